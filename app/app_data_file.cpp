@@ -56,7 +56,7 @@ std::filesystem::path sibling_file(const std::filesystem::path& file, std::strin
 }
 
 velk::Expected<void, std::string> write_beside_and_move(const std::filesystem::path& file,
-                                                       std::string_view temp_extension, std::string_view text) {
+                                                        std::string_view temp_extension, std::string_view text) {
   std::filesystem::path sibling = sibling_file(file, temp_extension);
   auto failed = [&sibling](std::string reason) -> velk::Expected<void, std::string> {
     std::error_code ignored;
@@ -90,7 +90,7 @@ velk::Expected<void, std::string> write_beside_and_move(const std::filesystem::p
 }
 
 velk::Expected<void, std::string> replace_app_data_file(const std::filesystem::path& file,
-                                                       std::string_view temp_extension, std::string_view text) {
+                                                        std::string_view temp_extension, std::string_view text) {
   std::filesystem::path folder = file.parent_path();
   if (!folder.empty()) {
     std::error_code ec;

@@ -20,12 +20,12 @@ std::filesystem::path sibling_file(const std::filesystem::path& file, std::strin
 // Writes `text` to the sibling (created or truncated), flushes it and moves it over `file`, whose
 // folder must exist; on failure the sibling is removed and the error is the system's reason.
 velk::Expected<void, std::string> write_beside_and_move(const std::filesystem::path& file,
-                                                       std::string_view temp_extension, std::string_view text);
+                                                        std::string_view temp_extension, std::string_view text);
 
 // Makes the folder when it is missing, writes `text` to the sibling, flushes it and moves it over
 // `file`; the previous file stays in force on any failure. The error texts name the folder
 // ("<folder> could not be made: <reason>") or the file ("<file> could not be written: <reason>").
 velk::Expected<void, std::string> replace_app_data_file(const std::filesystem::path& file,
-                                                       std::string_view temp_extension, std::string_view text);
+                                                        std::string_view temp_extension, std::string_view text);
 
 }  // namespace velk::app

@@ -45,8 +45,8 @@ class CoreWindowEngine final : public WindowEngine {
 }  // namespace
 
 EngineFactory core_engine_factory(std::function<void(std::string_view)> journal) {
-  return [journal = std::move(journal)](core::db::Database db)
-             -> velk::Expected<std::unique_ptr<WindowEngine>, core::value::CoreError> {
+  return [journal = std::move(journal)](
+             core::db::Database db) -> velk::Expected<std::unique_ptr<WindowEngine>, core::value::CoreError> {
     core::engine::EngineHooks hooks;
     hooks.journal = journal;
     return std::make_unique<CoreWindowEngine>(core::engine::new_engine(std::move(db), {}, std::move(hooks)));

@@ -36,22 +36,25 @@ WindowError held_elsewhere(const std::filesystem::path& database) {
   std::string path = database.string();
   std::optional<Presence> presence = read_presence(database);
   if (!presence) {
-    return window_error::said_refusal(path +
-                       " is already open in Velkora on this computer — in another window, or under someone else's "
-                       "sign-in if others use this computer too. Only one window can open a database file: to work "
-                       "in it together, have that window press Start sharing on the Sharing screen, then connect to "
-                       "it from here",
-                   "file.alreadyOpen", {{"path", path}});
+    return window_error::said_refusal(
+        path +
+            " is already open in Velkora on this computer — in another window, or under someone else's "
+            "sign-in if others use this computer too. Only one window can open a database file: to work "
+            "in it together, have that window press Start sharing on the Sharing screen, then connect to "
+            "it from here",
+        "file.alreadyOpen", {{"path", path}});
   }
   const std::string& who = presence->person;
   // Shared here only while the sharing it names answers, with the certificate beside the file.
   if (presence->sharing && here_share_answers(database, *presence->sharing)) {
-    return window_error::SharedHere{who + " has " + path + " open on this computer, and shares it. Sign in to work in it with them.",
-                                    core::value::Said{"here.sharedHere", {{"path", path}, {"who", who}}}};
+    return window_error::SharedHere{
+        who + " has " + path + " open on this computer, and shares it. Sign in to work in it with them.",
+        core::value::Said{"here.sharedHere", {{"path", path}, {"who", who}}}};
   }
-  return window_error::said_refusal(who + " has " + path + " open on this computer, and it is not shared. Ask " + who +
-                     " to press Start sharing on the Sharing screen, or to close the database. Then open it again here.",
-                 "here.openNotShared", {{"path", path}, {"who", who}});
+  return window_error::said_refusal(
+      who + " has " + path + " open on this computer, and it is not shared. Ask " + who +
+          " to press Start sharing on the Sharing screen, or to close the database. Then open it again here.",
+      "here.openNotShared", {{"path", path}, {"who", who}});
 }
 
 }  // namespace
@@ -113,7 +116,7 @@ void DatabaseLock::release() {
 }
 
 velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::path& database,
-                                                        const ClaimIdentity& identity) {
+                                                         const ClaimIdentity& identity) {
   std::filesystem::path lock_path = lock_file_for(database);
   if (lock_path.has_parent_path()) {
     std::error_code ec;
@@ -122,7 +125,7 @@ velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::
   }
   int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(window_error::Io{lock_path.string() + ": " + std::strerror(errno)});
-  struct ::flock whole {};
+  struct ::flock whole{};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   whole.l_start = 0;

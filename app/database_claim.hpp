@@ -32,15 +32,13 @@ constexpr auto describe(json::For<HereShare>) {
 // while that window shares it, how to join it. Only this account may read it: it holds the secret.
 struct Presence {
   std::string person;
-  std::string since;    // local "%Y-%m-%d %H:%M:%S"
-  std::string release;  // "1.7.5"
+  std::string since;                 // local "%Y-%m-%d %H:%M:%S"
+  std::string release;               // "1.7.5"
   std::optional<HereShare> sharing;  // left out while not shared
   bool operator==(const Presence&) const = default;
 };
 constexpr auto describe(json::For<Presence>) {
-  return json::record("Presence",
-                      json::member("person", &Presence::person),
-                      json::member("since", &Presence::since),
+  return json::record("Presence", json::member("person", &Presence::person), json::member("since", &Presence::since),
                       json::member("release", &Presence::release),
                       json::member("sharing", &Presence::sharing, json::omit_default));
 }
@@ -89,6 +87,6 @@ class DatabaseLock {
 // "here.openNotShared", "here.sharedHere"). Writes the presence note only when the ".host"
 // folder exists. Nothing here writes to the database file itself.
 velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::path& database,
-                                                        const ClaimIdentity& identity);
+                                                         const ClaimIdentity& identity);
 
 }  // namespace velk::app

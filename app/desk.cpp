@@ -11,9 +11,7 @@
 #include "core/schema/database_args.hpp"
 
 namespace velk::app {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 core::access::Caller local_caller() { return core::access::Caller{local_user_name(), 1, true, true}; }
 
@@ -25,7 +23,8 @@ bool same_database_path(const std::filesystem::path& a, const std::filesystem::p
   return a == b;
 }
 
-Desk::Desk(core::access::Caller caller, std::shared_ptr<DeskServices> services, std::optional<std::filesystem::path> recent_path)
+Desk::Desk(core::access::Caller caller, std::shared_ptr<DeskServices> services,
+           std::optional<std::filesystem::path> recent_path)
     : caller_(std::move(caller)), services_(std::move(services)), recent_path_(std::move(recent_path)) {}
 
 void Desk::journal(std::string_view line) const {
@@ -118,8 +117,8 @@ velk::Expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
     std::unique_lock hold(slot_lock_);
     if (LocalDatabase* here = local(); here && same_database_path(here->path, request.path)) {
       if (!is_there(request.path) && !request.create_as && !read_restore_marker(request.path)) {
-        return std::unexpected(window_error::said_refusal("there is no database at " + request.path.string(), "file.noDatabaseAt",
-                                       {{"path", request.path.string()}}));
+        return std::unexpected(window_error::said_refusal("there is no database at " + request.path.string(),
+                                                          "file.noDatabaseAt", {{"path", request.path.string()}}));
       }
       // Letting go of the claim is what lets the file be claimed again just below.
       discarded = std::exchange(slot_, std::monostate{});
@@ -170,11 +169,12 @@ velk::Expected<SharingStatus, SharingError> Desk::start_sharing() {
     path = here->path;
     name = here->engine->stored_display_name().value_or("");
   }
-  auto started = sharing_.start(std::move(engine), path,
-                                ShareSetup{services_->identity, services_->discovery, services_->instance_names, name, {}});
+  auto started =
+      sharing_.start(std::move(engine), path,
+                     ShareSetup{services_->identity, services_->discovery, services_->instance_names, name, {}});
   if (started) {
-    journal(fmt::format("sharing started at {} as '{}'", started->address.value_or("an address this machine could not name"),
-                        name));
+    journal(fmt::format("sharing started at {} as '{}'",
+                        started->address.value_or("an address this machine could not name"), name));
   }
   return started;
 }
@@ -201,15 +201,15 @@ std::optional<SharedAtOpen> Desk::share_at_open() {
     std::scoped_lock hold(slot_lock_);
     LocalDatabase* here = local();
     if (!here) return std::nullopt;
-    const core::engine::Answer info = here->engine->run(caller_, core::protocol::Command::make<core::protocol::CommandKind::describe_database>());
+    const core::engine::Answer info =
+        here->engine->run(caller_, core::protocol::Command::make<core::protocol::CommandKind::describe_database>());
     if (const auto* database = info ? info->data_if<core::protocol::ResponseKind::database>() : nullptr)
       asks = database->share_on_open;
   }
   if (!asks) return std::nullopt;
-  auto started = services_->start_sharing
-                     ? services_->start_sharing(*this)
-                     : velk::Expected<std::string, std::string>(
-                           std::unexpected("sharing over the network is not part of this program yet"));
+  auto started = services_->start_sharing ? services_->start_sharing(*this)
+                                          : velk::Expected<std::string, std::string>(std::unexpected(
+                                                "sharing over the network is not part of this program yet"));
   if (started) return SharedAtOpen{*started, std::nullopt};
   // The database stays open: only the sharing the file asks for is missing.
   const std::string text = "sharing did not start as the file asks: " + started.error();
@@ -220,12 +220,13 @@ std::optional<SharedAtOpen> Desk::share_at_open() {
 
 velk::Expected<OpenReport, WindowError> Desk::create(const std::filesystem::path& path, std::string_view display_name) {
   if (is_there(path)) {
-    return std::unexpected(window_error::said_refusal("there is already a file at " + path.string() +
-                                       " — open it instead, or choose another name",
-                                   "file.exists", {{"path", path.string()}}));
+    return std::unexpected(window_error::said_refusal(
+        "there is already a file at " + path.string() + " — open it instead, or choose another name", "file.exists",
+        {{"path", path.string()}}));
   }
   const std::string_view name = trim_white_space(display_name);
-  if (name.empty()) return std::unexpected(window_error::said_refusal("a database needs a name", "schema.databaseNeedsName"));
+  if (name.empty())
+    return std::unexpected(window_error::said_refusal("a database needs a name", "schema.databaseNeedsName"));
   return open(OpenRequest{path, std::string(name)});
 }
 
@@ -268,7 +269,8 @@ DeskView Desk::diagnostics_view() {
   local.path = here->path;
   local.size_bytes = database_file_size(here->path);
   local.format = here->engine->format_version();
-  const core::engine::Answer tables = here->engine->run(local_caller(), core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+  const core::engine::Answer tables =
+      here->engine->run(local_caller(), core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   if (tables) {
     if (const auto* list = tables->data_if<core::protocol::ResponseKind::tables>()) local.tables = list->size();
   }

@@ -67,7 +67,8 @@ bool same_database_path(const std::filesystem::path& a, const std::filesystem::p
 
 class Desk {
  public:
-  Desk(core::access::Caller caller, std::shared_ptr<DeskServices> services, std::optional<std::filesystem::path> recent_path);
+  Desk(core::access::Caller caller, std::shared_ptr<DeskServices> services,
+       std::optional<std::filesystem::path> recent_path);
   Desk(const Desk&) = delete;
   Desk& operator=(const Desk&) = delete;
 
@@ -129,13 +130,13 @@ class Desk {
   // puts the host's connection in place of what the window had; a failure leaves it as it was.
   velk::Expected<PairedHost, SharingError> pair_with_host(const NearbyHost& host, std::string_view code);
   velk::Expected<ConnectedHost, SharingError> connect_to_host(const NearbyHost& host, const std::string& login,
-                                                             const core::people::PasswordText& password);
+                                                              const core::people::PasswordText& password);
   // Joins a database another program of this computer shares: opens it when nobody holds it any
   // more, else pairs through its presence note (again once, when the host forgot this computer)
   // and connects. A refusal comes as the page's error.
   velk::Expected<JoinOutcome, core::value::CommandError> join_shared_here(const std::filesystem::path& path,
-                                                                  const std::string& login,
-                                                                  const core::people::PasswordText& password);
+                                                                          const std::string& login,
+                                                                          const core::people::PasswordText& password);
   // Opens the database this window last opened here, in place of the connection.
   velk::Expected<OpenReport, WindowError> return_to_own_database();
   // None unless connected with the connection alive.
@@ -163,8 +164,8 @@ class Desk {
 
  private:
   void journal(std::string_view line) const;
-  LocalDatabase* local();          // the slot's database open here; call under the slot lock
-  HostConnection* connection();    // the slot's host connection; call under the slot lock
+  LocalDatabase* local();        // the slot's database open here; call under the slot lock
+  HostConnection* connection();  // the slot's host connection; call under the slot lock
   void note_in_recent_list(const OpenReport& report);
   // Starts sharing when the database just opened asks for it; nothing when it does not ask.
   std::optional<SharedAtOpen> share_at_open();

@@ -6,7 +6,9 @@
 namespace velk::app {
 namespace {
 
-WindowError backup_error(const core::backup::BackupError& error) { return window_error::Backup{core::backup::backup_error_text(error)}; }
+WindowError backup_error(const core::backup::BackupError& error) {
+  return window_error::Backup{core::backup::backup_error_text(error)};
+}
 
 WindowError on_host(HostConnection& host) {
   return window_error::Message{"the database lives on " + host.server() +

@@ -12,12 +12,11 @@ velk::Expected<PairedHost, SharingError> Desk::pair_with_host(const NearbyHost& 
 }
 
 velk::Expected<ConnectedHost, SharingError> Desk::connect_to_host(const NearbyHost& host, const std::string& login,
-                                                                 const core::people::PasswordText& password) {
+                                                                  const core::people::PasswordText& password) {
   // No lock of the desk is held while the host is dialled: the window stays usable meanwhile.
   auto opened = open_host_connection(*services_->pairings, host, login, password, services_->host_timeouts);
   if (!opened) {
-    journal(fmt::format("could not connect to {} as '{}': {}", host.server, login,
-                        sharing_error_text(opened.error())));
+    journal(fmt::format("could not connect to {} as '{}': {}", host.server, login, sharing_error_text(opened.error())));
     return std::unexpected(opened.error());
   }
   std::unique_ptr<HostConnection> made = std::move(*opened);
@@ -57,9 +56,8 @@ bool host_forgot_us(const SharingError& error) {
 
 }  // namespace
 
-velk::Expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(const std::filesystem::path& path,
-                                                                      const std::string& login,
-                                                                      const core::people::PasswordText& password) {
+velk::Expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(
+    const std::filesystem::path& path, const std::string& login, const core::people::PasswordText& password) {
   auto opened = open(OpenRequest{path, std::nullopt});
   if (opened) return JoinOutcome{std::nullopt, std::move(*opened)};
   if (!std::holds_alternative<window_error::SharedHere>(opened.error()))
@@ -75,10 +73,9 @@ velk::Expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(co
   host.addresses = {*host.address};
   host.fingerprint = share->fingerprint;
   auto pair_here = [&]() -> velk::Expected<void, SharingError> {
-    auto paired = net::pair_with_sharing_window(share->port, share->secret, share->fingerprint,
-                                                net::computer_name() + " (" + caller_.name + ")",
-                                                services_->pairings->find(share->fingerprint),
-                                                services_->host_timeouts);
+    auto paired = net::pair_with_sharing_window(
+        share->port, share->secret, share->fingerprint, net::computer_name() + " (" + caller_.name + ")",
+        services_->pairings->find(share->fingerprint), services_->host_timeouts);
     if (!paired) return std::unexpected(SharingError{sharing_error::Net{std::move(paired.error())}});
     paired->last_connected = now_text();
     (void)services_->pairings->remember(std::move(*paired));
@@ -113,7 +110,8 @@ velk::Expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(co
 
 velk::Expected<OpenReport, WindowError> Desk::return_to_own_database() {
   const auto own = own_database();
-  if (!own) return std::unexpected(window_error::Message{"this window has no database of its own to go back to — open one"});
+  if (!own)
+    return std::unexpected(window_error::Message{"this window has no database of its own to go back to — open one"});
   return open(OpenRequest{*own, std::nullopt});
 }
 

@@ -9,8 +9,8 @@ namespace velk::app {
 namespace {
 
 template <class T>
-import::ImportResult<T> journalled(const JournalNote& journal, std::string_view action, const std::filesystem::path& path,
-                                   import::ImportResult<T> result) {
+import::ImportResult<T> journalled(const JournalNote& journal, std::string_view action,
+                                   const std::filesystem::path& path, import::ImportResult<T> result) {
   if (!result && journal) {
     journal(std::string(action) + " of " + import::file_name_text(path) +
             " failed: " + import::import_error_text(result.error()));

@@ -66,7 +66,8 @@ TEST_F(DeskTest, RefusesToCreateOverAFileOrWithoutAName) {
 
 TEST_F(DeskTest, AFileThatAsksToBeSharedStillOpensWhenSharingCannotStart) {
   EXPECT_FALSE(desk->open_report()->shared_at_open) << "a file that does not ask is not shared";
-  ASSERT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::set_share_on_open>({true})));
+  ASSERT_TRUE(
+      desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::set_share_on_open>({true})));
 
   auto refused = desk->open({shop, std::nullopt});
   ASSERT_TRUE(refused) << window_error_text(refused.error());
@@ -74,8 +75,11 @@ TEST_F(DeskTest, AFileThatAsksToBeSharedStillOpensWhenSharingCannotStart) {
   EXPECT_EQ(refused->shared_at_open->address, std::nullopt);
   EXPECT_EQ(refused->shared_at_open->refused,
             core::value::CommandError::invalid("sharing over the network is not part of this program yet"));
-  EXPECT_EQ(journal->back(), "sharing did not start as the file asks: sharing over the network is not part of this program yet");
-  EXPECT_EQ(errors->back(), "Velkora: sharing did not start as the file asks: sharing over the network is not part of this program yet");
+  EXPECT_EQ(journal->back(),
+            "sharing did not start as the file asks: sharing over the network is not part of this program yet");
+  EXPECT_EQ(
+      errors->back(),
+      "Velkora: sharing did not start as the file asks: sharing over the network is not part of this program yet");
   EXPECT_TRUE(desk->has_database_open());
   EXPECT_EQ(desk->open_report()->shared_at_open, refused->shared_at_open);
 

@@ -18,7 +18,7 @@ T read_leniently(const std::filesystem::path& file) {
 
 template <class T>
 velk::Expected<void, std::string> write_indented(const std::filesystem::path& file, std::string_view temp_extension,
-                                                const T& record) {
+                                                 const T& record) {
   std::string text;
   if (auto written = json::write_indented_text(record, text); !written) return std::unexpected(written.error().text());
   return replace_app_data_file(file, temp_extension, text);
@@ -30,17 +30,19 @@ std::vector<RecentDatabase> read_recent_file(const std::filesystem::path& file) 
   return read_leniently<std::vector<RecentDatabase>>(file);
 }
 
-StoredLinkKinds read_stored_link_kinds(const std::filesystem::path& file) { return read_leniently<StoredLinkKinds>(file); }
+StoredLinkKinds read_stored_link_kinds(const std::filesystem::path& file) {
+  return read_leniently<StoredLinkKinds>(file);
+}
 
 Remembered read_remembered(const std::filesystem::path& file) { return read_leniently<Remembered>(file); }
 
 velk::Expected<void, std::string> write_recent_file(const std::filesystem::path& file,
-                                                   const std::vector<RecentDatabase>& list) {
+                                                    const std::vector<RecentDatabase>& list) {
   return write_indented(file, "json.tmp", list);
 }
 
 velk::Expected<void, std::string> write_stored_link_kinds(const std::filesystem::path& file,
-                                                         const StoredLinkKinds& kinds) {
+                                                          const StoredLinkKinds& kinds) {
   return write_indented(file, "json.part", kinds);
 }
 

@@ -31,9 +31,9 @@ Remembered read_remembered(const std::filesystem::path& file);
 // Indented by two spaces a level, written beside the file ("json.tmp", "json.part") and moved over
 // it. A record holding a path that is not valid Unicode is not written.
 velk::Expected<void, std::string> write_recent_file(const std::filesystem::path& file,
-                                                   const std::vector<RecentDatabase>& list);
+                                                    const std::vector<RecentDatabase>& list);
 velk::Expected<void, std::string> write_stored_link_kinds(const std::filesystem::path& file,
-                                                         const StoredLinkKinds& kinds);
+                                                          const StoredLinkKinds& kinds);
 // Every failure is ignored: the change is then simply not kept.
 void write_remembered(const std::filesystem::path& file, const Remembered& remembered);
 

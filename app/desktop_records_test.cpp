@@ -16,8 +16,8 @@ namespace velk::app {
 namespace desktop_records_test {
 
 using core::json::road_checks::expect_round_trip;
-using core::json::road_checks::via_text;
 using core::json::road_checks::via_parsed;
+using core::json::road_checks::via_text;
 
 template <class T>
 std::string on_tree(const char* input) {
@@ -94,7 +94,8 @@ TEST_F(DesktopFiles, RecentListIsWrittenIndentedAndReadLeniently) {
   ASSERT_EQ(lenient.size(), 1U);
   EXPECT_FALSE(lenient[0].exists);
   EXPECT_FALSE(lenient[0].database_id.has_value());
-  for (const char* bad : {R"({"path":"/p"})", R"([{"path":"/p","display_name":"P"}])", "[] x", "\xEF\xBB\xBF[]", "nonsense"}) {
+  for (const char* bad :
+       {R"({"path":"/p"})", R"([{"path":"/p","display_name":"P"}])", "[] x", "\xEF\xBB\xBF[]", "nonsense"}) {
     put(file, bad);
     EXPECT_TRUE(read_recent_file(file).empty()) << bad;
   }
@@ -106,7 +107,8 @@ TEST_F(DesktopFiles, RecentListIsWrittenIndentedAndReadLeniently) {
 
 TEST_F(DesktopFiles, LinkKindsAndWebPageChoices) {
   auto kinds = dir_ / "link-kinds.json";
-  for (const char* empty : {"[]", "{}", R"({"added":null})", R"({"added":[]} x)", "\xEF\xBB\xBF{\"added\":[\"ftp\"]}"}) {
+  for (const char* empty :
+       {"[]", "{}", R"({"added":null})", R"({"added":[]} x)", "\xEF\xBB\xBF{\"added\":[\"ftp\"]}"}) {
     put(kinds, empty);
     EXPECT_TRUE(read_stored_link_kinds(kinds).added.empty()) << empty;
   }
@@ -148,18 +150,20 @@ TEST_F(DesktopFiles, RestoreMarker) {
   EXPECT_TRUE(read_restore_marker(db).has_value());
   put(restore_marker_path(db), R"({"pending":"a","replaced":"b","source":"c","staged_at":""} x)");
   EXPECT_FALSE(read_restore_marker(db).has_value());
-  EXPECT_EQ(written(PendingRestore{"C:\\a", "b", "c", "d"}), R"({"pending":"C:\\a","replaced":"b","source":"c","staged_at":"d"})");
+  EXPECT_EQ(written(PendingRestore{"C:\\a", "b", "c", "d"}),
+            R"({"pending":"C:\\a","replaced":"b","source":"c","staged_at":"d"})");
 }
 
 TEST(DesktopRecords, OpeningResults) {
-  OpenReport report{"/d/a.vlk", "A", false, std::nullopt, "/d/a Backups", std::nullopt, std::nullopt, true,
-                    std::nullopt, std::nullopt};
+  OpenReport report{"/d/a.vlk",   "A",          false, std::nullopt, "/d/a Backups",
+                    std::nullopt, std::nullopt, true,  std::nullopt, std::nullopt};
   const std::string plain = R"({"database":"/d/a.vlk","display_name":"A","created":false,"restore":null,)"
                             R"("backups":"/d/a Backups","off_machine":null,"off_machine_error":null,)"
                             R"("backups_running":true,"database_id":null})";
   EXPECT_EQ(written(report), plain);
   report.shared_at_open = SharedAtOpen{"192.0.2.1:4100", std::nullopt};
-  EXPECT_NE(written(report).find(R"(,"shared_at_open":{"address":"192.0.2.1:4100","refused":null}})"), std::string::npos);
+  EXPECT_NE(written(report).find(R"(,"shared_at_open":{"address":"192.0.2.1:4100","refused":null}})"),
+            std::string::npos);
   EXPECT_EQ(written(StartNotice{}), "{}");
   EXPECT_EQ(written(StartNotice{DatabaseNotFound{"/x.vlk", "X"}, std::nullopt}),
             R"({"not_found":{"path":"/x.vlk","display_name":"X"}})");
@@ -171,8 +175,9 @@ TEST(DesktopRecords, OpeningResults) {
   EXPECT_EQ(*join_result_text(JoinResult{report}), R"({"opened":)" + plain + "}");
   report.database = std::string("/d/\xff");
   EXPECT_FALSE(join_result_text(JoinResult{report}).has_value());
-  EXPECT_EQ(written(Arrivals{{"velk://x"}, {}, {NewDatabase{"/f/My Database.vlk", "My Database"}}}),
-            R"({"links":["velk://x"],"files":[],"new_databases":[{"path":"/f/My Database.vlk","display_name":"My Database"}]})");
+  EXPECT_EQ(
+      written(Arrivals{{"velk://x"}, {}, {NewDatabase{"/f/My Database.vlk", "My Database"}}}),
+      R"({"links":["velk://x"],"files":[],"new_databases":[{"path":"/f/My Database.vlk","display_name":"My Database"}]})");
   EXPECT_EQ(written(Arrivals{}), R"({"links":[],"files":[],"new_databases":[]})");
 }
 
@@ -222,16 +227,19 @@ TEST(DesktopRecords, UpdateCheck) {
 
 TEST(DesktopRecords, BackupsAndRestorePoints) {
   BackupStatus none;
-  EXPECT_EQ(written(none),
-            R"({"snapshots":0,"latest":null,"total_bytes":0,"failures":0,"last_error":null,"same_disk_as_database":false,)"
-            R"("remote":null,"remote_snapshots":0,"remote_error":null,"replaced_copies":0,"replaced_bytes":0,"oldest_replaced":null})");
+  EXPECT_EQ(
+      written(none),
+      R"({"snapshots":0,"latest":null,"total_bytes":0,"failures":0,"last_error":null,"same_disk_as_database":false,)"
+      R"("remote":null,"remote_snapshots":0,"remote_error":null,"replaced_copies":0,"replaced_bytes":0,"oldest_replaced":null})");
   RestorePoint point{"20260820-170000-02", SnapshotStamp{2026, 8, 20, 17, 0, 0}, 2, 4096, std::nullopt, "b/x.vlk"};
-  StagedRestore staged{point, "/b/x-fetched-20260820-170000-02.vlk",
-                       SnapshotInfo{"/b/x.vlk", "Books", 7, std::nullopt, 4096, 3, 120, {IntegrityProblem{"references", "r"}}, 2},
-                       {RestoreCheck{restore_check::CameFromOffMachine{"S3"}}, RestoreCheck{restore_check::NotTheNewest{2}},
-                        RestoreCheck{restore_check::RowsLost{10, 12}}, RestoreCheck{restore_check::DevicesChange{2, 3}},
-                        RestoreCheck{restore_check::Damaged{{}}}},
-                       true};
+  StagedRestore staged{
+      point,
+      "/b/x-fetched-20260820-170000-02.vlk",
+      SnapshotInfo{"/b/x.vlk", "Books", 7, std::nullopt, 4096, 3, 120, {IntegrityProblem{"references", "r"}}, 2},
+      {RestoreCheck{restore_check::CameFromOffMachine{"S3"}}, RestoreCheck{restore_check::NotTheNewest{2}},
+       RestoreCheck{restore_check::RowsLost{10, 12}}, RestoreCheck{restore_check::DevicesChange{2, 3}},
+       RestoreCheck{restore_check::Damaged{{}}}},
+      true};
   std::string text = written(staged);
   EXPECT_NE(text.find(R"("warnings":[{"kind":"CameFromOffMachine","store":"S3"},{"kind":"NotTheNewest","newer":2},)"
                       R"({"kind":"RowsLost","now":10,"in_backup":12},{"kind":"DevicesChange","in_backup":2,"now":3},)"
@@ -259,15 +267,18 @@ TEST(DesktopRecords, WebPageDocument) {
 
   EXPECT_EQ(on_tree<Part>(R"({"text":"Hi","part":"heading"})"), R"({"part":"heading","text":"Hi"})");
   EXPECT_EQ(on_tree<Part>(R"({"part":"paragraph","text":"a","rows":[]})"), R"({"part":"paragraph","text":"a"})");
-  EXPECT_EQ(on_tree<Part>(R"({"part":"table","head":[],"rows":[]})"), R"({"part":"table","head":[],"rows":[],"numeric":[]})");
-  EXPECT_EQ(on_tree<Part>(R"({"part":"table","head":[],"rows":[],"numeric":null})"), "invalid type: null, expected a sequence");
+  EXPECT_EQ(on_tree<Part>(R"({"part":"table","head":[],"rows":[]})"),
+            R"({"part":"table","head":[],"rows":[],"numeric":[]})");
+  EXPECT_EQ(on_tree<Part>(R"({"part":"table","head":[],"rows":[],"numeric":null})"),
+            "invalid type: null, expected a sequence");
   EXPECT_EQ(on_tree<Part>(R"({"part":"block","parts":[{"part":"block","parts":[]}]})"),
             R"({"part":"block","kind":"label","parts":[{"part":"block","kind":"label","parts":[]}]})");
   EXPECT_EQ(on_tree<Part>(R"({"part":"block","kind":null,"parts":[]})"), "invalid type: null, expected string or map");
   EXPECT_EQ(on_tree<Part>(R"({"part":"Heading","text":"x"})"),
             "unknown variant `Heading`, expected one of `heading`, `paragraph`, `table`, `grid`, `block`, `field`");
   EXPECT_EQ(on_tree<Part>(R"({"text":"x"})"), "missing field `part`");
-  EXPECT_EQ(on_tree<Part>(R"({"part":"field","name":"n","value":"v"})"), R"(invalid type: string "v", expected struct Cell)");
+  EXPECT_EQ(on_tree<Part>(R"({"part":"field","name":"n","value":"v"})"),
+            R"(invalid type: string "v", expected struct Cell)");
   EXPECT_EQ(on_tree<Part>("[]"), "missing field `part`");
   EXPECT_EQ(on_tree<TableRow>(R"({"kind":"Total","cells":[]})"),
             "unknown variant `Total`, expected one of `record`, `group`, `total`");
@@ -276,7 +287,8 @@ TEST(DesktopRecords, WebPageDocument) {
   EXPECT_EQ(on_tree<GridHead>(R"({"text":"h"})"),
             R"({"text":"h","across":1,"down":1,"numeric":false,"names_row":false,"shade":null,"starts_group":false})");
   EXPECT_EQ(on_tree<GridHead>(R"({"text":"h","across":65536})"), "invalid value: integer `65536`, expected u16");
-  EXPECT_EQ(on_tree<GridRow>(R"({"cells":[],"shade":null})"), R"({"kind":"record","heads":[],"cells":[],"shade":null})");
+  EXPECT_EQ(on_tree<GridRow>(R"({"cells":[],"shade":null})"),
+            R"({"kind":"record","heads":[],"cells":[],"shade":null})");
   EXPECT_EQ(on_tree<GridRow>(R"({"kind":"subtotal","cells":[]})"),
             "unknown variant `subtotal`, expected one of `record`, `group`, `total`");
   EXPECT_EQ(on_tree<Cell>(R"({"text":"a","link":null,"shade":null,"bold":true})"),
@@ -291,12 +303,17 @@ TEST(DesktopRecords, WebPageDocument) {
   linked.link = "mailto:a@x";
   linked.span = 2;
   GridHead region{"Region", 2, 1, true, true, core::protocol::Shade::blue, false};
-  WebPage page{"T", "15.12.2026", 2, "de",
-               {Part{part::Grid{{{region}}, {GridRow{RowKind::total, {head("North")}, {cell("1")}, core::protocol::Shade::grey}}}},
-                Part{part::Table{{cell("a")}, {TableRow{RowKind::group, {cell("g")}}}, {Numeric{true}, Numeric{false}}}},
-                Part{part::Block{BlockKind::certificate, {Part{part::Field{"Name", linked}}}}}},
-               {"Name"},
-               {{Cell{"Ada", std::nullopt, 1, std::nullopt, true, {CellLine{"1", core::protocol::Shade::yellow}}}}}};
+  WebPage page{
+      "T",
+      "15.12.2026",
+      2,
+      "de",
+      {Part{part::Grid{{{region}},
+                       {GridRow{RowKind::total, {head("North")}, {cell("1")}, core::protocol::Shade::grey}}}},
+       Part{part::Table{{cell("a")}, {TableRow{RowKind::group, {cell("g")}}}, {Numeric{true}, Numeric{false}}}},
+       Part{part::Block{BlockKind::certificate, {Part{part::Field{"Name", linked}}}}}},
+      {"Name"},
+      {{Cell{"Ada", std::nullopt, 1, std::nullopt, true, {CellLine{"1", core::protocol::Shade::yellow}}}}}};
   auto back = json::from_text<WebPage>(written(page));
   ASSERT_TRUE(back.has_value()) << back.error().text();
   EXPECT_EQ(*back, page);
@@ -309,7 +326,8 @@ TEST(DesktopRecords, WebPageRefusals) {
             R"("path":"/w/a.txt","template":null})");
   WebPageRefusal r = refuse_template("/t.html", TemplateProblem{3, Problem::unclosed, std::nullopt});
   std::string text = written(r);
-  EXPECT_NE(text.find(R"("path":"/t.html","template":{"line":3,"problem":"unclosed","name":null}})"), std::string::npos);
+  EXPECT_NE(text.find(R"("path":"/t.html","template":{"line":3,"problem":"unclosed","name":null}})"),
+            std::string::npos);
   auto value = json::to_parsed_value(r);
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(json::content_text(*value).substr(0, 11), R"({"message":)");

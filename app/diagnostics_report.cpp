@@ -83,8 +83,8 @@ std::optional<std::int64_t> minutes_of(std::string_view text) {
   const auto mo = digits_value(date.substr(first + 1, second - first - 1));
   const auto d = digits_value(date.substr(second + 1));
   const auto h = digits_value(time.substr(0, colon));
-  const auto mi = digits_value(time.substr(colon + 1, after_minutes == std::string_view::npos ? std::string_view::npos
-                                                                                           : after_minutes - colon - 1));
+  const auto mi = digits_value(time.substr(
+      colon + 1, after_minutes == std::string_view::npos ? std::string_view::npos : after_minutes - colon - 1));
   if (!y || !mo || !d || !h || !mi) return std::nullopt;
   // Far past any clock's reach; it keeps the arithmetic below inside 64 bits.
   constexpr std::int64_t most = 100000000;
@@ -101,7 +101,8 @@ void line(std::string& out, std::string_view text) {
 }  // namespace
 
 std::string utc_offset_text(std::int64_t minutes) {
-  const std::uint64_t magnitude = minutes < 0 ? static_cast<std::uint64_t>(-(minutes + 1)) + 1 : static_cast<std::uint64_t>(minutes);
+  const std::uint64_t magnitude =
+      minutes < 0 ? static_cast<std::uint64_t>(-(minutes + 1)) + 1 : static_cast<std::uint64_t>(minutes);
   return fmt::format("UTC{}{:02}:{:02}", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
 }
 
@@ -135,8 +136,9 @@ std::string time_zone_lines(const std::optional<WindowClock>& window, const Prog
   std::string sqlite_finding;
   if (program.sqlite)
     sqlite_finding = fmt::format(", SQLite's local time {} against UTC {}", program.sqlite->local, program.sqlite->utc);
-  line(out, fmt::format("Time zone, as the app sees it: {}, {}, {}{}", offset_text,
-                        program.tz ? "TZ=" + *program.tz : std::string("TZ not set"), program.localtime, sqlite_finding));
+  line(out,
+       fmt::format("Time zone, as the app sees it: {}, {}, {}{}", offset_text,
+                   program.tz ? "TZ=" + *program.tz : std::string("TZ not set"), program.localtime, sqlite_finding));
   if (window && offset && window->offset_minutes != *offset) {
     line(out, fmt::format("The window and the app disagree about the time zone ({} against {}): a new record takes the "
                           "window's time; a record made without a new row, such as an import, takes the app's.",
@@ -230,9 +232,12 @@ std::string platform_text(const std::optional<std::string>& os_release, bool in_
       break;
     }
   }
-  if (in_flatpak) parts.emplace_back("Flatpak");
-  else if (env("SNAP") != nullptr && env("SNAP_NAME") != nullptr) parts.emplace_back("Snap");
-  else if (env("APPIMAGE") != nullptr) parts.emplace_back("AppImage");
+  if (in_flatpak)
+    parts.emplace_back("Flatpak");
+  else if (env("SNAP") != nullptr && env("SNAP_NAME") != nullptr)
+    parts.emplace_back("Snap");
+  else if (env("APPIMAGE") != nullptr)
+    parts.emplace_back("AppImage");
   // The session type as the desktop says it, else what the display variables tell.
   if (auto session = line_text(env("XDG_SESSION_TYPE")); session && !session->empty()) {
     parts.push_back(*session);

@@ -61,7 +61,7 @@ struct DeskView {
 // What the program itself sees of the time: TZ, /etc/localtime and SQLite's two clocks.
 struct ProgramClock {
   std::optional<std::string> tz;
-  std::string localtime;  // the finding on /etc/localtime, written out
+  std::string localtime;                          // the finding on /etc/localtime, written out
   std::optional<core::db::DatabaseClock> sqlite;  // none when SQLite could not be asked
 };
 ProgramClock read_program_clock();

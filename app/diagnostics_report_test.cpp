@@ -16,8 +16,9 @@ const ProgramClock utc_clock{std::nullopt, "/etc/localtime \u2192 /usr/share/zon
                              core::db::DatabaseClock{"2026-12-15 10:00:00", "2026-12-15 10:00:00"}};
 
 DiagnosticsInputs inputs(DeskView desk, std::vector<std::string> journal = {}) {
-  return DiagnosticsInputs{"1.7.5", "linux x86_64", std::nullopt, std::move(desk), std::move(journal),
-                           "2026-12-15 10:00:00 +00:00", utc_clock};
+  return DiagnosticsInputs{"1.7.5",         "linux x86_64",     std::nullopt,
+                           std::move(desk), std::move(journal), "2026-12-15 10:00:00 +00:00",
+                           utc_clock};
 }
 
 TEST(Diagnostics, AWindowWithNothingOpen) {
@@ -47,7 +48,8 @@ TEST(Diagnostics, TheDatabaseBackupsSharingAndRestoreLines) {
     std::string_view lines;  // from "Database: " to the journal heading
   };
   const Case cases[] = {
-      {DeskView{"ann", LocalDatabaseView{"/d/a.velk", 0, 19, 3, std::nullopt, std::nullopt}, std::nullopt, std::nullopt},
+      {DeskView{"ann", LocalDatabaseView{"/d/a.velk", 0, 19, 3, std::nullopt, std::nullopt}, std::nullopt,
+                std::nullopt},
        "Database: /d/a.velk (0 bytes), format 19, 3 tables\nName: (none)\nBackups: not running\nSharing: off\n"},
       {DeskView{"ann",
                 LocalDatabaseView{"/d/a.velk", 4096, 19, 1, "Shop", BackupsView{0, std::nullopt, 0, std::nullopt}},
@@ -76,8 +78,9 @@ TEST(Diagnostics, TheDatabaseBackupsSharingAndRestoreLines) {
 }
 
 TEST(Diagnostics, OffsetsAreWrittenAsUtcWithHoursAndMinutes) {
-  const std::pair<std::int64_t, std::string_view> offsets[] = {
-      {0, "UTC+00:00"}, {-210, "UTC-03:30"}, {765, "UTC+12:45"}, {345, "UTC+05:45"}, {-300, "UTC-05:00"}, {-1, "UTC-00:01"}};
+  const std::pair<std::int64_t, std::string_view> offsets[] = {{0, "UTC+00:00"},    {-210, "UTC-03:30"},
+                                                               {765, "UTC+12:45"},  {345, "UTC+05:45"},
+                                                               {-300, "UTC-05:00"}, {-1, "UTC-00:01"}};
   for (auto [minutes, text] : offsets) EXPECT_EQ(utc_offset_text(minutes), text) << minutes;
   EXPECT_EQ(local_offset_minutes("2026-01-01 00:30:00", "2025-12-31 21:00:00"), 210);
   EXPECT_EQ(local_offset_minutes("2026-03-01 01:00:59", "2026-02-28 23:00:00"), 120);
@@ -125,12 +128,21 @@ TEST(Diagnostics, PlatformTellsReleasePackagingAndSession) {
   };
   const Case cases[] = {
       {std::nullopt, false, {}, "linux x86_64"},
-      {"NAME=\"Debian\"\r\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\r\nPRETTY_NAME=\"second\"\n", false,
-       {{"XDG_SESSION_TYPE", "wayland"}}, "linux x86_64, Debian GNU/Linux 12 (bookworm), wayland"},
-      {"PRETTY_NAME=Plain", true, {{"APPIMAGE", "/a.AppImage"}, {"DISPLAY", ":0"}}, "linux x86_64, Plain, Flatpak, x11"},
-      {std::nullopt, false, {{"APPIMAGE", ""}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
+      {"NAME=\"Debian\"\r\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\r\nPRETTY_NAME=\"second\"\n",
+       false,
+       {{"XDG_SESSION_TYPE", "wayland"}},
+       "linux x86_64, Debian GNU/Linux 12 (bookworm), wayland"},
+      {"PRETTY_NAME=Plain",
+       true,
+       {{"APPIMAGE", "/a.AppImage"}, {"DISPLAY", ":0"}},
+       "linux x86_64, Plain, Flatpak, x11"},
+      {std::nullopt,
+       false,
+       {{"APPIMAGE", ""}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
        "linux x86_64, AppImage, wayland"},
-      {std::nullopt, false, {{"SNAP", "/snap/velkora/1"}, {"SNAP_NAME", "velkora"}, {"APPIMAGE", "x"}},
+      {std::nullopt,
+       false,
+       {{"SNAP", "/snap/velkora/1"}, {"SNAP_NAME", "velkora"}, {"APPIMAGE", "x"}},
        "linux x86_64, Snap"},
       // A value that would break the report's lines is left out.
       {"PRETTY_NAME=\"A\x01B\"", false, {{"XDG_SESSION_TYPE", "x11\nVersion: 9.9.9"}}, "linux x86_64"},
@@ -165,7 +177,9 @@ TEST(Diagnostics, TheLocaltimeFindingTellsALinkAFileAndNothing) {
   const auto link = folder / "localtime-link";
   const auto file = folder / "localtime-file";
   std::filesystem::create_symlink("/usr/share/zoneinfo/Europe/Zurich", link);
-  { std::ofstream(file) << "TZif"; }
+  {
+    std::ofstream(file) << "TZif";
+  }
   EXPECT_EQ(localtime_finding(link), "/etc/localtime \u2192 /usr/share/zoneinfo/Europe/Zurich");
   EXPECT_EQ(localtime_finding(file), "/etc/localtime is a file, not a link");
   EXPECT_EQ(localtime_finding(folder / "none"), "no /etc/localtime");

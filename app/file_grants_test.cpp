@@ -34,7 +34,8 @@ TEST(FileGrants, EachImportChoiceReplacesTheLast) {
 }
 
 TEST(FileGrants, RefusalText) {
-  EXPECT_EQ(ungranted_path_message("/x/y.csv"), "/x/y.csv was not chosen in a file dialog, so it is not written or read");
+  EXPECT_EQ(ungranted_path_message("/x/y.csv"),
+            "/x/y.csv was not chosen in a file dialog, so it is not written or read");
 }
 
 }  // namespace file_grants_test

@@ -17,7 +17,8 @@ inline constexpr std::uint64_t host_request_limit = 62'914'560;
 class LocalTarget final : public import::CommandTarget {
  public:
   explicit LocalTarget(WindowEngine& engine) : engine_(engine) {}
-  import::TargetAnswer run_command(const core::access::Caller& caller, const core::protocol::Command& command) override {
+  import::TargetAnswer run_command(const core::access::Caller& caller,
+                                   const core::protocol::Command& command) override {
     return engine_.run(caller, command);
   }
   std::optional<std::uint64_t> request_limit() const override { return std::nullopt; }
@@ -32,7 +33,9 @@ using HostSend = std::function<import::TargetAnswer(const core::protocol::Comman
 class HostTarget final : public import::CommandTarget {
  public:
   explicit HostTarget(HostSend send) : send_(std::move(send)) {}
-  import::TargetAnswer run_command(const core::access::Caller&, const core::protocol::Command& command) override { return send_(command); }
+  import::TargetAnswer run_command(const core::access::Caller&, const core::protocol::Command& command) override {
+    return send_(command);
+  }
   std::optional<std::uint64_t> request_limit() const override { return host_request_limit; }
 
  private:

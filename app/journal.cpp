@@ -11,7 +11,7 @@ namespace velk::app {
 
 std::string local_time_text() {
   ::time_t now = ::time(nullptr);
-  struct ::tm local {};
+  struct ::tm local{};
   ::localtime_r(&now, &local);
   std::array<char, 32> text{};
   std::size_t n = ::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M:%S", &local);

@@ -19,10 +19,8 @@ struct LinkKinds {
   bool operator==(const LinkKinds&) const = default;
 };
 constexpr auto describe(json::For<LinkKinds>) {
-  return json::record("LinkKinds",
-                      json::member("built_in", &LinkKinds::built_in),
-                      json::member("added", &LinkKinds::added),
-                      json::member("never", &LinkKinds::never),
+  return json::record("LinkKinds", json::member("built_in", &LinkKinds::built_in),
+                      json::member("added", &LinkKinds::added), json::member("never", &LinkKinds::never),
                       json::member("ignored", &LinkKinds::ignored));
 }
 
@@ -32,8 +30,7 @@ struct StoredLinkKinds {
   bool operator==(const StoredLinkKinds&) const = default;
 };
 constexpr auto describe(json::For<StoredLinkKinds>) {
-  return json::record("StoredLinkKinds",
-                      json::member("added", &StoredLinkKinds::added, json::defaulted));
+  return json::record("StoredLinkKinds", json::member("added", &StoredLinkKinds::added, json::defaulted));
 }
 
 // Always opened: the web, mail, telephone, files and the program's own deep links.

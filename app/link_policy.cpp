@@ -20,12 +20,24 @@
 namespace velk::app {
 namespace {
 
-const std::array<std::string_view, 53> program_file_types{
-    "exe", "com", "bat", "cmd", "msi", "msp", "scr", "pif", "ps1", "psm1", "vbs", "vbe", "js", "jse",
-    "wsf", "wsh", "hta", "cpl", "reg", "lnk", "app", "sh", "run", "appimage", "jar", "jnlp", "command", "tool",
-    "workflow", "pkg", "mpkg", "msc", "chm", "hlp", "url", "website", "appref-ms", "application",
-    "settingcontent-ms", "library-ms", "search-ms", "scf", "inf", "diagcab", "msix", "msixbundle", "appx",
-    "appinstaller", "xll", "gadget", "py", "pyw", "desktop"};
+const std::array<std::string_view, 53> program_file_types{"exe",        "com",         "bat",
+                                                          "cmd",        "msi",         "msp",
+                                                          "scr",        "pif",         "ps1",
+                                                          "psm1",       "vbs",         "vbe",
+                                                          "js",         "jse",         "wsf",
+                                                          "wsh",        "hta",         "cpl",
+                                                          "reg",        "lnk",         "app",
+                                                          "sh",         "run",         "appimage",
+                                                          "jar",        "jnlp",        "command",
+                                                          "tool",       "workflow",    "pkg",
+                                                          "mpkg",       "msc",         "chm",
+                                                          "hlp",        "url",         "website",
+                                                          "appref-ms",  "application", "settingcontent-ms",
+                                                          "library-ms", "search-ms",   "scf",
+                                                          "inf",        "diagcab",     "msix",
+                                                          "msixbundle", "appx",        "appinstaller",
+                                                          "xll",        "gadget",      "py",
+                                                          "pyw",        "desktop"};
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -47,7 +59,8 @@ struct GFreeText {
 
 bool gio_calls_executable(const std::filesystem::path& path, const std::string& head) {
   gboolean uncertain = FALSE;
-  GFreeText type{g_content_type_guess(path.c_str(), reinterpret_cast<const guchar*>(head.data()), head.size(), &uncertain)};
+  GFreeText type{
+      g_content_type_guess(path.c_str(), reinterpret_cast<const guchar*>(head.data()), head.size(), &uncertain)};
   if (type.text == nullptr) return false;
   for (const char* program : {"application/x-executable", "application/x-sharedlib", "application/x-shellscript",
                               "application/x-desktop", "application/x-msdownload"}) {
@@ -73,7 +86,8 @@ std::string stored_json_text(const std::vector<std::string>& added) {
 LinkVerdict classify_link(std::string_view address, const std::vector<std::string>& added) {
   std::string_view t = trim_white_space(address);
   std::size_t colon = t.find(':');
-  if (colon == std::string_view::npos || !is_well_formed_link_kind(t.substr(0, colon))) return link_verdict::NotAnAddress{};
+  if (colon == std::string_view::npos || !is_well_formed_link_kind(t.substr(0, colon)))
+    return link_verdict::NotAnAddress{};
   std::string kind = lower_text(t.substr(0, colon));
   if (lists_kind(never_link_kinds(), kind)) return link_verdict::NeverOpened{kind};
   if (kind == "tel" || kind == "http" || kind == "https" || kind == "mailto") return link_verdict::Open{};
@@ -91,7 +105,7 @@ bool is_program_file(const std::filesystem::path& path) {
       std::find(program_file_types.begin(), program_file_types.end(), lower_text(name.substr(dot + 1))) !=
           program_file_types.end())
     return true;
-  struct ::stat info {};
+  struct ::stat info{};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return true;
   std::string head(4096, '\0');
@@ -112,8 +126,9 @@ std::string link_refusal_text(const LinkVerdict& verdict, std::string_view addre
            " under Settings › Links to open it";
   if (std::holds_alternative<link_verdict::Itself>(verdict))
     return u + " is a link to Velkora itself, which the window follows rather than handing to another program";
-  return u + " is not an address that can be opened — a link starts with https://, http://, mailto:, tel:, "
-             "file:/// or a kind of link added under Settings › Links";
+  return u +
+         " is not an address that can be opened — a link starts with https://, http://, mailto:, tel:, "
+         "file:/// or a kind of link added under Settings › Links";
 }
 
 velk::Expected<void, std::string> check_new_link_kind(std::string_view name, const std::vector<std::string>& added) {
@@ -126,10 +141,12 @@ velk::Expected<void, std::string> check_new_link_kind(std::string_view name, con
                            "digits, +, - and .");
   std::string k = lower_text(n);
   if (lists_kind(never_link_kinds(), k))
-    return std::unexpected(k + " links are never opened from a record: they can run something or read what is on this computer");
+    return std::unexpected(
+        k + " links are never opened from a record: they can run something or read what is on this computer");
   if (lists_kind(built_in_link_kinds(), k)) return std::unexpected(k + " links are always opened");
   if (lists_kind(added, k)) return std::unexpected(k + " links are already opened");
-  if (added.size() >= 40) return std::unexpected(std::string("this computer already opens the most kinds of link it can add, 40"));
+  if (added.size() >= 40)
+    return std::unexpected(std::string("this computer already opens the most kinds of link it can add, 40"));
   return {};
 }
 
@@ -142,7 +159,7 @@ std::vector<std::string> read_link_kinds_file(const std::filesystem::path& file)
 }
 
 velk::Expected<void, std::string> write_link_kinds_file(const std::filesystem::path& file,
-                                                       const std::vector<std::string>& added) {
+                                                        const std::vector<std::string>& added) {
   return replace_app_data_file(file, "json.part", stored_json_text(added));
 }
 
@@ -151,7 +168,7 @@ LinkKinds link_kinds_of(const LinkKindsFile& file) {
 }
 
 velk::Expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& file, std::string_view name,
-                                                          const JournalNote& journal) {
+                                                           const JournalNote& journal) {
   AppDataLock lock(file.path);
   std::vector<std::string> stored = read_link_kinds_file(file.path);
   auto checked = check_new_link_kind(name, link_kinds_table(StoredLinkKinds{stored}).added);
@@ -168,7 +185,7 @@ velk::Expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& 
 }
 
 velk::Expected<LinkKinds, std::string> remove_link_kind_entry(const LinkKindsFile& file, std::string_view name,
-                                                             const JournalNote& journal) {
+                                                              const JournalNote& journal) {
   AppDataLock lock(file.path);
   std::string k = plain_link_kind(name);
   std::vector<std::string> kept;
@@ -200,7 +217,8 @@ velk::Expected<std::filesystem::path, std::string> file_url_path(std::string_vie
   if (path.empty() || path.front() != '/') return std::unexpected(u + " is not a path on this computer");
   std::string decoded;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() + 0 && core::json::hex_value(path[i + 1]) >= 0 && core::json::hex_value(path[i + 2]) >= 0) {
+    if (path[i] == '%' && i + 2 < path.size() + 0 && core::json::hex_value(path[i + 1]) >= 0 &&
+        core::json::hex_value(path[i + 2]) >= 0) {
       decoded += static_cast<char>(core::json::hex_value(path[i + 1]) * 16 + core::json::hex_value(path[i + 2]));
       i += 2;
     } else {
@@ -212,7 +230,7 @@ velk::Expected<std::filesystem::path, std::string> file_url_path(std::string_vie
 }
 
 velk::Expected<void, std::string> open_link(std::string_view url, const std::vector<std::string>& added,
-                                           const SystemOpener& opener, const JournalNote& journal) {
+                                            const SystemOpener& opener, const JournalNote& journal) {
   std::string u(trim_white_space(url));
   LinkVerdict verdict = classify_link(u, added);
   if (std::holds_alternative<link_verdict::Open>(verdict)) {

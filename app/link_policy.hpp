@@ -48,7 +48,7 @@ std::vector<std::string> read_link_kinds_file(const std::filesystem::path& file)
 // Two-space indented, one entry a line, written beside itself as "link-kinds.json.part" and
 // renamed over the file.
 velk::Expected<void, std::string> write_link_kinds_file(const std::filesystem::path& file,
-                                                       const std::vector<std::string>& added);
+                                                        const std::vector<std::string>& added);
 
 // The path of "link-kinds.json" in the application-data folder; every operation reads it afresh.
 struct LinkKindsFile {
@@ -59,9 +59,9 @@ LinkKinds link_kinds_of(const LinkKindsFile& file);
 // Read, change and write under one lock on "link-kinds.json.lock", which also keeps out another
 // running copy; a failed write is journaled.
 velk::Expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& file, std::string_view name,
-                                                          const JournalNote& journal);
+                                                           const JournalNote& journal);
 velk::Expected<LinkKinds, std::string> remove_link_kind_entry(const LinkKindsFile& file, std::string_view name,
-                                                             const JournalNote& journal);
+                                                              const JournalNote& journal);
 
 // Hands an address (a URL) or a local file to the system; the error is the opener's text.
 struct SystemOpener {
@@ -71,7 +71,7 @@ struct SystemOpener {
 
 // The open_link command: classifies, checks a file link's file, journals and hands it over.
 velk::Expected<void, std::string> open_link(std::string_view url, const std::vector<std::string>& added,
-                                           const SystemOpener& opener, const JournalNote& journal);
+                                            const SystemOpener& opener, const JournalNote& journal);
 
 // A file URL's local path: "file:///a%20b" or "file://localhost/a" give "/a b" and "/a".
 // Errors are the refusal texts of a malformed file address and of a file on another computer.

@@ -39,11 +39,23 @@ TEST(LinkPolicy, ClassifiesATableOfAddresses) {
     std::size_t verdict;
     const char* kind;
   } cases[] = {
-      {"https://example.org/a", 4, ""}, {"HTTP://x", 4, ""}, {"MailTo:a@b.c", 4, ""}, {"tel:+301234", 4, ""},
-      {"  https://x  ", 4, ""},         {"file:///tmp/x", 5, ""}, {"velk://db/Shop", 3, ""},
-      {"zotero://select", 4, ""},       {"ZOTERO:x", 4, ""},     {"javascript:alert(1)", 1, "javascript"},
-      {"DATA:text/html,x", 1, "data"},  {"smb://server/share", 1, "smb"}, {"ftp://x", 2, "ftp"},
-      {"C:\\Users\\a.txt", 2, "c"},     {"no colon here", 0, ""}, {"1abc:x", 0, ""}, {"my kind:x", 0, ""},
+      {"https://example.org/a", 4, ""},
+      {"HTTP://x", 4, ""},
+      {"MailTo:a@b.c", 4, ""},
+      {"tel:+301234", 4, ""},
+      {"  https://x  ", 4, ""},
+      {"file:///tmp/x", 5, ""},
+      {"velk://db/Shop", 3, ""},
+      {"zotero://select", 4, ""},
+      {"ZOTERO:x", 4, ""},
+      {"javascript:alert(1)", 1, "javascript"},
+      {"DATA:text/html,x", 1, "data"},
+      {"smb://server/share", 1, "smb"},
+      {"ftp://x", 2, "ftp"},
+      {"C:\\Users\\a.txt", 2, "c"},
+      {"no colon here", 0, ""},
+      {"1abc:x", 0, ""},
+      {"my kind:x", 0, ""},
       {"", 0, ""},
   };
   for (const Case& c : cases) {
@@ -76,11 +88,16 @@ TEST(LinkPolicy, ProgramFiles) {
   write_file(folder / "notes.txt", "plain words\n");
   write_file(folder / "letter.pdf", "%PDF-1.4\n");
   write_file(folder / "SETUP.EXE", "MZ");
-  write_file(folder / "tool", "\x7f" "ELF\x02\x01\x01", true);
+  write_file(folder / "tool",
+             "\x7f"
+             "ELF\x02\x01\x01",
+             true);
   write_file(folder / "run-me.txt", "#!/bin/sh\necho hi\n");
   write_file(folder / "launcher.txt", "[Desktop Entry]\nExec=/bin/true\n");
   write_file(folder / "build.sh", "echo\n");
-  write_file(folder / "data.bin", "\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x3e\x00");
+  write_file(folder / "data.bin",
+             "\x7f"
+             "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x3e\x00");
   std::filesystem::create_directory(folder / "folder.d");
   EXPECT_FALSE(is_program_file(folder / "notes.txt"));
   EXPECT_FALSE(is_program_file(folder / "letter.pdf"));

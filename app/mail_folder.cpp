@@ -34,23 +34,26 @@ int open_folder(const std::filesystem::path& folder) {
 }
 
 core::value::CommandError folder_unreadable(const std::string& folder) {
-  return core::value::CommandError::invalid(fmt::format("The folder {} can't be read. Check that it is still there and that you "
-                                                 "may open it. Then choose it again.",
-                                                 folder))
+  return core::value::CommandError::invalid(
+             fmt::format("The folder {} can't be read. Check that it is still there and that you "
+                         "may open it. Then choose it again.",
+                         folder))
       .with_said(core::value::said("messages.folderUnreadable", {{"folder", folder}}));
 }
 
 core::value::CommandError file_unreadable(std::string_view name) {
   const std::string shown = core::value::lossy_utf8(name);
   return core::value::CommandError::invalid(
-             fmt::format("\u201c{}\u201d can't be read. It may have been moved, or be open in another program. Bring the "
-                         "folder in again.",
-                         shown))
+             fmt::format(
+                 "\u201c{}\u201d can't be read. It may have been moved, or be open in another program. Bring the "
+                 "folder in again.",
+                 shown))
       .with_said(core::value::said("messages.fileUnreadable", {{"name", shown}}));
 }
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view ending) {
-  return text.size() >= ending.size() && core::value::same_ignoring_ascii_case(text.substr(text.size() - ending.size()), ending);
+  return text.size() >= ending.size() &&
+         core::value::same_ignoring_ascii_case(text.substr(text.size() - ending.size()), ending);
 }
 
 }  // namespace
@@ -73,7 +76,8 @@ bool has_mail_file_ending(std::string_view name) {
   return ends_with_ignoring_case(name, ".eml") || ends_with_ignoring_case(name, ".msg");
 }
 
-velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(const std::filesystem::path& folder) {
+velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(
+    const std::filesystem::path& folder) {
   core::mail::MessageFolderListing listing;
   listing.folder = core::value::lossy_utf8(folder.native());
   const int fd = open_folder(folder);
@@ -91,7 +95,7 @@ velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat about {};
+    struct stat about{};
     const bool regular =
         ::fstatat(::dirfd(dir.get()), entry->d_name, &about, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(about.st_mode);
     if (!regular || !is_plain_file_name(name) || !has_mail_file_ending(name)) {
@@ -109,17 +113,19 @@ velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list
 }
 
 velk::Expected<core::mail::ByteList, core::value::CommandError> read_folder_file(const std::filesystem::path& folder,
-                                                                   std::string_view name) {
+                                                                                 std::string_view name) {
   if (!is_plain_file_name(name) || !has_mail_file_ending(name)) return std::unexpected(file_unreadable(name));
   const OwnedDescriptor dir(open_folder(folder));
   if (dir.fd < 0) return std::unexpected(file_unreadable(name));
   // Opened relative to the folder and never through a link; a FIFO must not hold the read up.
-  const OwnedDescriptor file(::openat(dir.fd, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const OwnedDescriptor file(
+      ::openat(dir.fd, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.fd < 0) return std::unexpected(file_unreadable(name));
-  struct stat about {};
+  struct stat about{};
   if (::fstat(file.fd, &about) != 0 || !S_ISREG(about.st_mode)) return std::unexpected(file_unreadable(name));
   const auto size = static_cast<std::uint64_t>(about.st_size);
-  if (size > core::mail::largest_mail_file) return std::unexpected(core::value::to_command_error(core::mail::mail_too_large(name, size)));
+  if (size > core::mail::largest_mail_file)
+    return std::unexpected(core::value::to_command_error(core::mail::mail_too_large(name, size)));
   core::mail::ByteList bytes(static_cast<std::size_t>(size));
   std::size_t have = 0;
   while (have < bytes.size()) {

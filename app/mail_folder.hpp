@@ -20,12 +20,13 @@ bool has_mail_file_ending(std::string_view name);
 // The regular files directly in the folder whose names are plain and end as mail files, by name
 // lower-cased and then exact bytes; every other entry counts in `others`. A folder that cannot be
 // read fails with "messages.folderUnreadable".
-velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(const std::filesystem::path& folder);
+velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(
+    const std::filesystem::path& folder);
 
 // The bytes of one file of the folder, opened relative to the folder and never through a link.
 // A name that is not a plain mail-file name, or a file that is not there, is not regular or cannot
 // be read, is refused with "messages.fileUnreadable"; one past the mail files' limit with "mail.tooLarge".
 velk::Expected<core::mail::ByteList, core::value::CommandError> read_folder_file(const std::filesystem::path& folder,
-                                                                   std::string_view name);
+                                                                                 std::string_view name);
 
 }  // namespace velk::app

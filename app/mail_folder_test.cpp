@@ -64,7 +64,8 @@ TEST_F(MailFolder, EndingsLinksAndOrder) {
   file("e.eml", "");
   fs::create_symlink(folder / "a.eml", folder / "z.eml");
   fs::create_symlink("/nowhere", folder / "w.eml");
-  EXPECT_EQ(listed(), (std::vector<std::string>{".eml", "a.eml", "B.eml", "b.eml", "e.eml", "Mail.Msg", "NOTE.EML", "Z.eml"}));
+  EXPECT_EQ(listed(),
+            (std::vector<std::string>{".eml", "a.eml", "B.eml", "b.eml", "e.eml", "Mail.Msg", "NOTE.EML", "Z.eml"}));
   auto listing = list_message_folder(folder.path());
   ASSERT_TRUE(listing);
   EXPECT_EQ(listing->others, 4u);  // x.eml.txt, y.emlx and the two links
@@ -80,12 +81,14 @@ TEST_F(MailFolder, AnEmptyFolderAndOneThatCannotBeRead) {
     auto refused = list_message_folder(bad);
     ASSERT_FALSE(refused);
     EXPECT_EQ(said_key(refused.error()), "messages.folderUnreadable");
-    EXPECT_NE(core::value::command_error_text(refused.error()).find("The folder " + bad.string() + " can't be read."), std::string::npos);
+    EXPECT_NE(core::value::command_error_text(refused.error()).find("The folder " + bad.string() + " can't be read."),
+              std::string::npos);
   }
 }
 
 TEST_F(MailFolder, NamesThatAreNotPlainMailFileNames) {
-  for (std::string_view name : {"", ".", "..", "a/b.eml", "a\\b.eml", "c:d.eml", "tab\t.eml", "\x7f.eml", "\xc2\x85.eml"}) {
+  for (std::string_view name :
+       {"", ".", "..", "a/b.eml", "a\\b.eml", "c:d.eml", "tab\t.eml", "\x7f.eml", "\xc2\x85.eml"}) {
     EXPECT_FALSE(is_plain_file_name(name)) << name;
   }
   EXPECT_TRUE(is_plain_file_name("Offer — 1.eml"));
@@ -109,9 +112,10 @@ TEST_F(MailFolder, ReadsOnlyRegularFilesInsideTheFolder) {
     ASSERT_FALSE(refused) << name;
     EXPECT_EQ(said_key(refused.error()), "messages.fileUnreadable") << name;
   }
-  EXPECT_EQ(core::value::command_error_text(read_folder_file(folder.path(), "notes.txt").error()),
-            "invalid request: \u201cnotes.txt\u201d can't be read. It may have been moved, or be open in another program. "
-            "Bring the folder in again.");
+  EXPECT_EQ(
+      core::value::command_error_text(read_folder_file(folder.path(), "notes.txt").error()),
+      "invalid request: \u201cnotes.txt\u201d can't be read. It may have been moved, or be open in another program. "
+      "Bring the folder in again.");
 }
 
 TEST_F(MailFolder, AFileOverTheLimitIsRefusedAsTooLarge) {

@@ -21,7 +21,7 @@ void clear_old_originals(const std::filesystem::path& temp_folder) {
     if (!entry.path().filename().string().starts_with("Velkora originals ")) continue;
     // Looked at without following a link, and only this user's own folders: a folder of that
     // name that someone else made in a shared folder is theirs.
-    struct stat about {};
+    struct stat about{};
     if (::lstat(entry.path().c_str(), &about) != 0 || !S_ISDIR(about.st_mode) || about.st_uid != ::getuid()) continue;
     const fs::file_time_type changed = fs::last_write_time(entry.path(), ec);
     if (ec || changed > cutoff) continue;

@@ -24,7 +24,7 @@ TEST(OldOriginals, OnlyFoldersOfTheRightNameUnchangedForAnHourGo) {
   };
   folder("Velkora originals Ab12Cd", true);
   folder("Velkora originals Ef34Gh", false);  // a running copy's
-  folder("Velkora originalsXy", true);         // no blank after the prefix
+  folder("Velkora originalsXy", true);        // no blank after the prefix
   folder("Kept", true);
   std::ofstream(temp / "Velkora originals file") << "x";
   fs::last_write_time(temp / "Velkora originals file", two_hours_ago);

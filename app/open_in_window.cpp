@@ -21,7 +21,8 @@ WindowError no_database_at(const std::filesystem::path& path) {
                                        core::value::Said{"file.noDatabaseAt", {{"path", path.string()}}}};
 }
 
-velk::Expected<core::db::Database, WindowError> create_file(const std::filesystem::path& path, const std::string& name) {
+velk::Expected<core::db::Database, WindowError> create_file(const std::filesystem::path& path,
+                                                            const std::string& name) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -35,14 +36,15 @@ velk::Expected<core::db::Database, WindowError> create_file(const std::filesyste
 }  // namespace
 
 BackupStarter automatic_backups(std::function<void(std::string_view)> journal) {
-  return [journal = std::move(journal)](const std::filesystem::path& path, const core::backup::BackupSettings& settings) {
-    return std::make_unique<core::backup::BackupThread>(path, settings, core::backup::BackupLoopHooks{{}, journal});
-  };
+  return
+      [journal = std::move(journal)](const std::filesystem::path& path, const core::backup::BackupSettings& settings) {
+        return std::make_unique<core::backup::BackupThread>(path, settings, core::backup::BackupLoopHooks{{}, journal});
+      };
 }
 
 velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
-                                                          const EngineFactory& make_engine,
-                                                          const BackupStarter& start_backups) {
+                                                           const EngineFactory& make_engine,
+                                                           const BackupStarter& start_backups) {
   const std::filesystem::path& path = request.path;
   std::error_code ec;
   bool marker = read_restore_marker(path).has_value();
@@ -95,8 +97,9 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
   if (settings.store) report.off_machine = settings.store->describe();
   std::unique_ptr<core::backup::BackupThread> backups = start_backups ? start_backups(path, settings) : nullptr;
   report.backups_running = backups != nullptr;
-  return OpenedInWindow{LocalDatabase{path, std::move(*lock), std::move(*engine), std::move(settings), std::move(backups)},
-                        std::move(report)};
+  return OpenedInWindow{
+      LocalDatabase{path, std::move(*lock), std::move(*engine), std::move(settings), std::move(backups)},
+      std::move(report)};
 }
 
 }  // namespace velk::app

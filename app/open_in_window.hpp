@@ -45,20 +45,21 @@ class WindowEngine {
 };
 
 // Builds the engine over an opened, checked database.
-using EngineFactory = std::function<velk::Expected<std::unique_ptr<WindowEngine>, core::value::CoreError>(core::db::Database)>;
+using EngineFactory =
+    std::function<velk::Expected<std::unique_ptr<WindowEngine>, core::value::CoreError>(core::db::Database)>;
 
 // The factory of the real engine: core's Engine over the database. Its fatal failures are written
 // through `journal`.
 EngineFactory core_engine_factory(std::function<void(std::string_view)> journal = {});
 
 struct OpenRequest {
-  std::filesystem::path path;           // kept exactly as the caller gave it
+  std::filesystem::path path;            // kept exactly as the caller gave it
   std::optional<std::string> create_as;  // a missing file is created under this display name
 };
 
 // Starts the automatic-backup thread of a database just opened; none runs without one.
-using BackupStarter =
-    std::function<std::unique_ptr<core::backup::BackupThread>(const std::filesystem::path&, const core::backup::BackupSettings&)>;
+using BackupStarter = std::function<std::unique_ptr<core::backup::BackupThread>(const std::filesystem::path&,
+                                                                                const core::backup::BackupSettings&)>;
 
 // The starter of the real thread, whose journal notes go through `journal`.
 BackupStarter automatic_backups(std::function<void(std::string_view)> journal = {});
@@ -81,7 +82,7 @@ struct OpenedInWindow {
 // The claim is taken before anything writes to the file (the write-ahead log, a migration or the
 // creation): only the existence check runs before it. Every failure after the claim gives it up.
 velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
-                                                          const EngineFactory& make_engine,
-                                                          const BackupStarter& start_backups = {});
+                                                           const EngineFactory& make_engine,
+                                                           const BackupStarter& start_backups = {});
 
 }  // namespace velk::app

@@ -173,10 +173,11 @@ TEST(OpenInWindow, OffsiteSettingsGiveTheStoreOrTheirErrorAndNeverStopTheOpen) {
   EXPECT_EQ(broken->local.backup_settings.store, nullptr);
   broken = std::unexpected(window_error::NothingOpen{});  // gives the claim up
 
-  ASSERT_TRUE(replace_app_data_file(
-                  file, "tmp",
-                  R"({"s3":{"bucket":"b","region":"eu-west-1"},"access_key_id":"K","secret_access_key":"S","prefix":"p/"})")
-                  .has_value());
+  ASSERT_TRUE(
+      replace_app_data_file(
+          file, "tmp",
+          R"({"s3":{"bucket":"b","region":"eu-west-1"},"access_key_id":"K","secret_access_key":"S","prefix":"p/"})")
+          .has_value());
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   auto attached = open_in_window({db, std::nullopt}, ann, fake_factory());
   ASSERT_TRUE(attached.has_value());

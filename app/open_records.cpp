@@ -1,7 +1,6 @@
 // The answer of join_shared_here, an object with one key naming what happened.
 #include "app/open_records.hpp"
 
-
 namespace velk::app {
 
 core::json::Result<std::string> join_result_text(const JoinResult& result) {

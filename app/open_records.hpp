@@ -7,7 +7,6 @@
 #include <variant>
 #include <vector>
 
-
 #include "core/json/json.hpp"
 #include "core/value/command_error.hpp"
 #include "core/schema/change/unfinished_import.hpp"
@@ -24,8 +23,7 @@ struct RestoreApplied {
   bool operator==(const RestoreApplied&) const = default;
 };
 constexpr auto describe(json::For<RestoreApplied>) {
-  return json::record("RestoreApplied",
-                      json::member("restored_from", &RestoreApplied::restored_from),
+  return json::record("RestoreApplied", json::member("restored_from", &RestoreApplied::restored_from),
                       json::member("previous_database", &RestoreApplied::previous_database),
                       json::member("other_database", &RestoreApplied::other_database));
 }
@@ -36,8 +34,7 @@ struct SharedAtOpen {
   bool operator==(const SharedAtOpen&) const = default;
 };
 constexpr auto describe(json::For<SharedAtOpen>) {
-  return json::record("SharedAtOpen",
-                      json::member("address", &SharedAtOpen::address),
+  return json::record("SharedAtOpen", json::member("address", &SharedAtOpen::address),
                       json::member("refused", &SharedAtOpen::refused));
 }
 
@@ -51,16 +48,14 @@ struct OpenReport {
   std::optional<std::string> off_machine_error;
   bool backups_running = false;
   std::optional<std::string> database_id;
-  std::optional<SharedAtOpen> shared_at_open;  // left out when absent
+  std::optional<SharedAtOpen> shared_at_open;                                   // left out when absent
   std::vector<core::schema::change::UnfinishedImport> unfinished_imports = {};  // left out when none
   bool operator==(const OpenReport&) const = default;
 };
 constexpr auto describe(json::For<OpenReport>) {
-  return json::record("OpenReport",
-                      json::member("database", &OpenReport::database),
+  return json::record("OpenReport", json::member("database", &OpenReport::database),
                       json::member("display_name", &OpenReport::display_name),
-                      json::member("created", &OpenReport::created),
-                      json::member("restore", &OpenReport::restore),
+                      json::member("created", &OpenReport::created), json::member("restore", &OpenReport::restore),
                       json::member("backups", &OpenReport::backups),
                       json::member("off_machine", &OpenReport::off_machine),
                       json::member("off_machine_error", &OpenReport::off_machine_error),
@@ -76,8 +71,7 @@ struct DatabaseNotFound {
   bool operator==(const DatabaseNotFound&) const = default;
 };
 constexpr auto describe(json::For<DatabaseNotFound>) {
-  return json::record("DatabaseNotFound",
-                      json::member("path", &DatabaseNotFound::path),
+  return json::record("DatabaseNotFound", json::member("path", &DatabaseNotFound::path),
                       json::member("display_name", &DatabaseNotFound::display_name));
 }
 
@@ -87,8 +81,7 @@ struct OpenRefused {
   bool operator==(const OpenRefused&) const = default;
 };
 constexpr auto describe(json::For<OpenRefused>) {
-  return json::record("OpenRefused",
-                      json::member("path", &OpenRefused::path),
+  return json::record("OpenRefused", json::member("path", &OpenRefused::path),
                       json::member("error", &OpenRefused::error));
 }
 
@@ -99,8 +92,7 @@ struct StartNotice {
   bool operator==(const StartNotice&) const = default;
 };
 constexpr auto describe(json::For<StartNotice>) {
-  return json::record("StartNotice",
-                      json::member("not_found", &StartNotice::not_found, json::omit_default),
+  return json::record("StartNotice", json::member("not_found", &StartNotice::not_found, json::omit_default),
                       json::member("refused", &StartNotice::refused, json::omit_default));
 }
 

@@ -36,7 +36,7 @@ bool is_compound(const core::mail::ByteList& bytes) {
 
 // The folder is ours only when it is a real folder (not a link) of this user that no one else may enter.
 bool is_private_folder(const fs::path& folder) {
-  struct stat about {};
+  struct stat about{};
   return ::lstat(folder.c_str(), &about) == 0 && S_ISDIR(about.st_mode) && about.st_uid == ::getuid() &&
          (about.st_mode & 077) == 0;
 }
@@ -44,7 +44,7 @@ bool is_private_folder(const fs::path& folder) {
 // Only a folder of this user is taken away whole; a link in its place goes alone, and what is not
 // ours stays.
 void remove_quietly(const fs::path& folder) {
-  struct stat about {};
+  struct stat about{};
   if (::lstat(folder.c_str(), &about) != 0) return;
   std::error_code ignored;
   if (S_ISLNK(about.st_mode)) {
@@ -87,7 +87,8 @@ std::string temp_original_name(std::string_view name, const core::mail::ByteList
   std::string_view kept = trim_dots_and_blanks(core::value::trim_white_space(safe), true);
   if (kept.size() >= 4) {
     const std::string_view ending = kept.substr(kept.size() - 4);
-    if (core::value::same_ignoring_ascii_case(ending, ".eml") || core::value::same_ignoring_ascii_case(ending, ".msg")) {
+    if (core::value::same_ignoring_ascii_case(ending, ".eml") ||
+        core::value::same_ignoring_ascii_case(ending, ".msg")) {
       kept = trim_dots_and_blanks(kept.substr(0, kept.size() - 4), false);
     }
   }
@@ -142,7 +143,7 @@ velk::Expected<fs::path, std::string> OriginalsFolder::write(std::string_view na
   if (!where) return std::unexpected(where.error());
   const OwnedDescriptor dir(::open(where->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.fd < 0) return std::unexpected(system_error(errno));
-  struct stat about {};
+  struct stat about{};
   if (::fstat(dir.fd, &about) != 0 || about.st_uid != ::getuid() || (about.st_mode & 077) != 0) {
     return std::unexpected(fmt::format("{} is not a private folder of this user", where->string()));
   }

@@ -24,7 +24,7 @@ std::string content(const fs::path& file) {
 }
 
 mode_t mode_of(const fs::path& path) {
-  struct stat about {};
+  struct stat about{};
   EXPECT_EQ(::lstat(path.c_str(), &about), 0);
   return about.st_mode & 0777;
 }
@@ -39,24 +39,23 @@ TEST(OriginalFiles, NamesAreMadeSafeAndTakeTheEndingOfTheirContent) {
     std::string file;
   };
   const std::string long_stem(119, 'a');
-  for (const Case& c : {Case{"Offer.eml", mail, "Offer.eml"}, Case{"Offer.msg", compound, "Offer.msg"},
-                        Case{"Offer.msg", mail, "Offer.eml"}, Case{"x", signature_only, "x.eml"},
-                        // A folder part stays in the name, its slashes made harmless.
-                        Case{"../../etc/passwd", mail, "_.._etc_passwd.eml"}, Case{"..\\secret.eml", mail, "_secret.eml"},
-                        Case{"C:\\Mail\\Re: hi?.EML", mail, "C__Mail_Re_ hi_.eml"},
-                        Case{"Re: Invoice?.eml", mail, "Re_ Invoice_.eml"}, Case{"...", mail, "message.eml"},
-                        Case{"..", mail, "message.eml"}, Case{".hidden", mail, "hidden.eml"},
-                        Case{"  Offer .msg. ", mail, "Offer.eml"}, Case{"bell\u0085ring", mail, "bell_ring.eml"},
-                        Case{"line\nbreak", mail, "line_break.eml"}, Case{"", mail, "message.eml"},
-                        // Names the colleagues' system keeps for its devices, whatever follows a dot.
-                        Case{"con.msg", compound, "_con.msg"}, Case{"Nul.txt", mail, "_Nul.txt.eml"},
-                        Case{"COM1.eml", mail, "_COM1.eml"}, Case{"COM10.eml", mail, "COM10.eml"},
-                        Case{"lpt\u00B2", mail, "_lpt\u00B2.eml"}, Case{"CONSOLE", mail, "CONSOLE.eml"},
-                        // 120 bytes at most, cut on a character and trimmed again.
-                        Case{long_stem + "b.eml", mail, long_stem + "b.eml"},
-                        Case{long_stem + "bc", mail, long_stem + "b.eml"},
-                        Case{long_stem + "\u00E9", mail, long_stem + ".eml"},
-                        Case{std::string(118, 'a') + " .x", mail, std::string(118, 'a') + ".eml"}}) {
+  for (const Case& c :
+       {Case{"Offer.eml", mail, "Offer.eml"}, Case{"Offer.msg", compound, "Offer.msg"},
+        Case{"Offer.msg", mail, "Offer.eml"}, Case{"x", signature_only, "x.eml"},
+        // A folder part stays in the name, its slashes made harmless.
+        Case{"../../etc/passwd", mail, "_.._etc_passwd.eml"}, Case{"..\\secret.eml", mail, "_secret.eml"},
+        Case{"C:\\Mail\\Re: hi?.EML", mail, "C__Mail_Re_ hi_.eml"}, Case{"Re: Invoice?.eml", mail, "Re_ Invoice_.eml"},
+        Case{"...", mail, "message.eml"}, Case{"..", mail, "message.eml"}, Case{".hidden", mail, "hidden.eml"},
+        Case{"  Offer .msg. ", mail, "Offer.eml"}, Case{"bell\u0085ring", mail, "bell_ring.eml"},
+        Case{"line\nbreak", mail, "line_break.eml"}, Case{"", mail, "message.eml"},
+        // Names the colleagues' system keeps for its devices, whatever follows a dot.
+        Case{"con.msg", compound, "_con.msg"}, Case{"Nul.txt", mail, "_Nul.txt.eml"},
+        Case{"COM1.eml", mail, "_COM1.eml"}, Case{"COM10.eml", mail, "COM10.eml"},
+        Case{"lpt\u00B2", mail, "_lpt\u00B2.eml"}, Case{"CONSOLE", mail, "CONSOLE.eml"},
+        // 120 bytes at most, cut on a character and trimmed again.
+        Case{long_stem + "b.eml", mail, long_stem + "b.eml"}, Case{long_stem + "bc", mail, long_stem + "b.eml"},
+        Case{long_stem + "\u00E9", mail, long_stem + ".eml"},
+        Case{std::string(118, 'a') + " .x", mail, std::string(118, 'a') + ".eml"}}) {
     EXPECT_EQ(temp_original_name(c.name, c.bytes), c.file) << c.name;
   }
 }
@@ -142,7 +141,10 @@ TEST(OriginalFiles, TheBaseFolderFollowsTheEnvironment) {
   EXPECT_EQ(originals_base_folder(), fs::path("/run/user/4242"));
   ::setenv("XDG_RUNTIME_DIR", "relative", 1);
   EXPECT_NE(originals_base_folder(), fs::path("relative"));
-  if (runtime != nullptr) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr)
+    ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace original_files_test

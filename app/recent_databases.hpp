@@ -24,8 +24,7 @@ struct RecentDatabase {
   bool operator==(const RecentDatabase&) const = default;
 };
 constexpr auto describe(json::For<RecentDatabase>) {
-  return json::record("RecentDatabase",
-                      json::member("path", &RecentDatabase::path),
+  return json::record("RecentDatabase", json::member("path", &RecentDatabase::path),
                       json::member("display_name", &RecentDatabase::display_name),
                       json::member("last_opened", &RecentDatabase::last_opened),
                       json::member("exists", &RecentDatabase::exists, json::defaulted),
@@ -39,8 +38,7 @@ struct NewDatabase {
   bool operator==(const NewDatabase&) const = default;
 };
 constexpr auto describe(json::For<NewDatabase>) {
-  return json::record("NewDatabase",
-                      json::member("path", &NewDatabase::path),
+  return json::record("NewDatabase", json::member("path", &NewDatabase::path),
                       json::member("display_name", &NewDatabase::display_name));
 }
 

@@ -8,7 +8,9 @@
 namespace velk::app {
 namespace recent_databases_test {
 
-RecentDatabase entry(std::string path) { return RecentDatabase{std::move(path), "Name", "2026-12-15 09:30:00", true, std::nullopt, false}; }
+RecentDatabase entry(std::string path) {
+  return RecentDatabase{std::move(path), "Name", "2026-12-15 09:30:00", true, std::nullopt, false};
+}
 
 TEST(RecentDatabases, KeepsTheTenNewestDistinctFiles) {
   std::vector<RecentDatabase> list;

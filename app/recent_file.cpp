@@ -28,8 +28,8 @@ bool is_set_aside(const std::filesystem::path& path) {
 }
 
 velk::Expected<void, std::string> RecentFile::remember(const std::filesystem::path& file,
-                                                      const std::filesystem::path& database, std::string display_name,
-                                                      std::optional<std::string> database_id) {
+                                                       const std::filesystem::path& database, std::string display_name,
+                                                       std::optional<std::string> database_id) {
   const std::string absolute = absolute_database_path(database.string());
   std::scoped_lock hold(lock_);
   std::vector<RecentDatabase> list = read_recent_file(file);

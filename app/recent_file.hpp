@@ -22,7 +22,7 @@ class RecentFile {
   // Puts the database in front (made absolute, with the time now), drops older entries of the
   // same file and keeps the first 10.
   velk::Expected<void, std::string> remember(const std::filesystem::path& file, const std::filesystem::path& database,
-                                            std::string display_name, std::optional<std::string> database_id);
+                                             std::string display_name, std::optional<std::string> database_id);
   // Takes out every entry for the file; writes only when one was taken out.
   velk::Expected<void, std::string> forget(const std::filesystem::path& file, const std::string& database);
   // The list with missing database ids read from the files and kept, then each entry's

@@ -25,23 +25,23 @@ TEST(RecordLinks, ReadsOnlyWellFormedLinks) {
   const Case cases[] = {
       {record + "42", true},
       {"VELK://RECORD/01234567-89AB-CDEF-0123-456789ABCDEF/Customers/42", true},
-      {"  \xEF\xBB\xBF" + record + "42 \t", true},   // link white space and a byte-order mark at the ends
-      {record + "42/", true},                         // one trailing "/"
-      {record + "42//", false},                       // a fifth, empty segment
+      {"  \xEF\xBB\xBF" + record + "42 \t", true},  // link white space and a byte-order mark at the ends
+      {record + "42/", true},                       // one trailing "/"
+      {record + "42//", false},                     // a fifth, empty segment
       {record + "0", false},
       {record + "042", false},
-      {record + "12345678901234567", false},          // 17 digits
+      {record + "12345678901234567", false},  // 17 digits
       {record + "9007199254740992", false},
       {record + "9007199254740991", true},
-      {record, false},                                // a record link without its id
+      {record, false},  // a record link without its id
       {"velk://table/" + std::string(id) + "/Customers", true},
       {"velk://table/" + std::string(id) + "/Customers/4", false},
       {"velk://record/" + std::string(id) + "/My%20Table/4", false},  // a space is no ident character
       {"velk://record/" + std::string(id) + "/Kund%C3%A4r/4", true},
-      {"velk://record/" + std::string(id) + "/Kund%C3/4", false},     // not UTF-8
+      {"velk://record/" + std::string(id) + "/Kund%C3/4", false},  // not UTF-8
       {"velk://record/" + std::string(id) + "/T%4/4", false},
       {"velk://record/" + std::string(id) + "/Cust omers/4", false},  // a space inside
-      {record + "4\xC2\x85", false},                  // U+0085 is not trimmed and spoils the id
+      {record + "4\xC2\x85", false},                                  // U+0085 is not trimmed and spoils the id
       {"velk://note/" + std::string(id) + "/T/4", false},
       {"https://record/" + std::string(id) + "/T/4", false},
       {record + "4#anything/else", true},

@@ -43,7 +43,8 @@ bool is_granted_page(const Remembered& r, const Kept& page) {
   return std::find(r.granted.begin(), r.granted.end(), page) != r.granted.end();
 }
 
-std::optional<std::string> web_page_saved_path(const Remembered& r, std::string_view database, std::string_view report) {
+std::optional<std::string> web_page_saved_path(const Remembered& r, std::string_view database,
+                                               std::string_view report) {
   for (auto it = r.saved.rbegin(); it != r.saved.rend(); ++it) {
     if (same_report(*it, database, report)) return it->path;
   }

@@ -20,9 +20,7 @@ struct Arrivals {
   bool operator==(const Arrivals&) const = default;
 };
 constexpr auto describe(json::For<Arrivals>) {
-  return json::record("Arrivals",
-                      json::member("links", &Arrivals::links),
-                      json::member("files", &Arrivals::files),
+  return json::record("Arrivals", json::member("links", &Arrivals::links), json::member("files", &Arrivals::files),
                       json::member("new_databases", &Arrivals::new_databases));
 }
 
@@ -34,9 +32,7 @@ struct Kept {
   bool operator==(const Kept&) const = default;
 };
 constexpr auto describe(json::For<Kept>) {
-  return json::record("Kept",
-                      json::member("database", &Kept::database),
-                      json::member("report", &Kept::report),
+  return json::record("Kept", json::member("database", &Kept::database), json::member("report", &Kept::report),
                       json::member("path", &Kept::path));
 }
 
@@ -48,8 +44,7 @@ struct Remembered {
   bool operator==(const Remembered&) const = default;
 };
 constexpr auto describe(json::For<Remembered>) {
-  return json::record("Remembered",
-                      json::member("granted", &Remembered::granted, json::defaulted),
+  return json::record("Remembered", json::member("granted", &Remembered::granted, json::defaulted),
                       json::member("saved", &Remembered::saved, json::defaulted),
                       json::member("templates", &Remembered::templates, json::defaulted),
                       json::member("chosen_templates", &Remembered::chosen_templates, json::defaulted));

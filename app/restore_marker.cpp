@@ -5,7 +5,8 @@
 
 namespace velk::app {
 
-velk::Expected<std::optional<RestoreApplied>, std::string> finish_staged_restore(const std::filesystem::path& database) {
+velk::Expected<std::optional<RestoreApplied>, std::string> finish_staged_restore(
+    const std::filesystem::path& database) {
   auto done = core::backup::complete_pending_restore(database);
   if (!done) return std::unexpected(core::backup::backup_error_text(done.error()));
   if (!*done) return std::optional<RestoreApplied>{};

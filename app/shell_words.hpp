@@ -26,8 +26,7 @@ struct ShellWords {
   bool operator==(const ShellWords&) const = default;
 };
 constexpr auto describe(json::For<ShellWords>) {
-  return json::record("ShellWords",
-                      json::member("dataFiles", &ShellWords::data_files),
+  return json::record("ShellWords", json::member("dataFiles", &ShellWords::data_files),
                       json::member("allFiles", &ShellWords::all_files),
                       json::member("csvFiles", &ShellWords::csv_files),
                       json::member("textFiles", &ShellWords::text_files, json::defaulted),
@@ -36,8 +35,7 @@ constexpr auto describe(json::For<ShellWords>) {
                       json::member("importTitle", &ShellWords::import_title),
                       json::member("importQuestion", &ShellWords::import_question),
                       json::member("importFolderQuestion", &ShellWords::import_folder_question, json::defaulted),
-                      json::member("import", &ShellWords::import_),
-                      json::member("cancel", &ShellWords::cancel),
+                      json::member("import", &ShellWords::import_), json::member("cancel", &ShellWords::cancel),
                       json::member("webPages", &ShellWords::web_pages, json::defaulted));
 }
 
@@ -47,8 +45,7 @@ struct WindowClock {
   bool operator==(const WindowClock&) const = default;
 };
 constexpr auto describe(json::For<WindowClock>) {
-  return json::record("WindowClock",
-                      json::member("zone", &WindowClock::zone, json::defaulted),
+  return json::record("WindowClock", json::member("zone", &WindowClock::zone, json::defaulted),
                       json::member("offset_minutes", &WindowClock::offset_minutes, json::defaulted));
 }
 

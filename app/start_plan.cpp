@@ -33,12 +33,11 @@ OpenRequest first_window_request(const std::string& named) {
 }
 
 StartPlan start_first_window(const std::vector<std::string>& arguments,
-                             const std::optional<std::string>& start_database,
-                             const std::filesystem::path& data_folder, const std::vector<RecentDatabase>& recent) {
+                             const std::optional<std::string>& start_database, const std::filesystem::path& data_folder,
+                             const std::vector<RecentDatabase>& recent) {
   StartPlan plan;
-  const bool only_flags_and_links = std::all_of(arguments.begin(), arguments.end(), [](const std::string& a) {
-    return is_flag(a) || is_app_link(a);
-  });
+  const bool only_flags_and_links = std::all_of(arguments.begin(), arguments.end(),
+                                                [](const std::string& a) { return is_flag(a) || is_app_link(a); });
   if (only_flags_and_links) {
     for (const std::string& argument : arguments) {
       if (!is_app_link(argument)) continue;

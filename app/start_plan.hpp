@@ -29,8 +29,8 @@ std::optional<std::string> database_named_at_start(const std::vector<std::string
 OpenRequest first_window_request(const std::string& named);
 
 StartPlan start_first_window(const std::vector<std::string>& arguments,
-                             const std::optional<std::string>& start_database,
-                             const std::filesystem::path& data_folder, const std::vector<RecentDatabase>& recent);
+                             const std::optional<std::string>& start_database, const std::filesystem::path& data_folder,
+                             const std::vector<RecentDatabase>& recent);
 
 // Opens the first database of the plan that opens and leaves the start notice in the desk: the
 // last database gone, or the first refusal (a refusal to join a shared database ends the tries).

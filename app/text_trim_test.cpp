@@ -18,10 +18,18 @@ TEST(LinkSpace, TrimsUnicodeWhiteSpaceAndTheByteOrderMarkButNotNextLine) {
 }
 
 TEST(LinkSpace, FindsItAnywhereButNotInBytesThatAreNotText) {
-  EXPECT_TRUE(holds_link_space("velk:a\xEF\xBB\xBF" "b"));
-  EXPECT_TRUE(holds_link_space("velk:a\xE2\x80\x89" "b"));
-  EXPECT_FALSE(holds_link_space("velk:a\xC2\x85" "b"));
-  EXPECT_FALSE(holds_link_space("velk:a\xA0" "b"));
+  EXPECT_TRUE(
+      holds_link_space("velk:a\xEF\xBB\xBF"
+                       "b"));
+  EXPECT_TRUE(
+      holds_link_space("velk:a\xE2\x80\x89"
+                       "b"));
+  EXPECT_FALSE(
+      holds_link_space("velk:a\xC2\x85"
+                       "b"));
+  EXPECT_FALSE(
+      holds_link_space("velk:a\xA0"
+                       "b"));
   EXPECT_FALSE(holds_link_space(""));
 }
 

@@ -71,7 +71,7 @@ velk::Expected<UpdateAnswer, std::string> fetch_update_manifest(std::string_view
 }
 
 velk::Expected<UpdateAnswer, std::string> update_check(bool in_flatpak, std::string_view own_version,
-                                                      const UpdateFeed& feed) {
+                                                       const UpdateFeed& feed) {
   if (in_flatpak) return UpdateAnswer{UpdateManaged{UpdateKeeper::flathub}};
   return fetch_update_manifest(own_version, feed);
 }

@@ -37,6 +37,6 @@ velk::Expected<UpdateAnswer, std::string> fetch_update_manifest(std::string_view
 
 // {"managed": "flathub"} in a Flatpak without asking anything; otherwise the fetched answer.
 velk::Expected<UpdateAnswer, std::string> update_check(bool in_flatpak, std::string_view own_version,
-                                                      const UpdateFeed& feed);
+                                                       const UpdateFeed& feed);
 
 }  // namespace velk::app

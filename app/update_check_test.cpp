@@ -68,9 +68,9 @@ class LocalHttpsServer {
       Listener probe;  // a free port, given back just before the server takes it
       port = probe.port();
     }
-    const std::string script = "cd '" + folder.string() + "' && exec openssl s_server -quiet -HTTP -accept 127.0.0.1:" +
-                               std::to_string(port) + " -cert '" + certificate.string() + "' -key '" + key.string() +
-                               "' >/dev/null 2>&1 </dev/null";
+    const std::string script =
+        "cd '" + folder.string() + "' && exec openssl s_server -quiet -HTTP -accept 127.0.0.1:" + std::to_string(port) +
+        " -cert '" + certificate.string() + "' -key '" + key.string() + "' >/dev/null 2>&1 </dev/null";
     const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
     if (::posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
     for (int i = 0; i < 200 && pid_ > 0 && !accepts_connections(port); ++i)
@@ -98,9 +98,10 @@ class UpdateCheck : public ::testing::Test {
     dir = new fs::path(fs::temp_directory_path() / ("velk-update-" + std::to_string(::getpid())));
     fs::remove_all(*dir);
     fs::create_directories(*dir / "site" / "velkora");
-    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=127.0.0.1"
-                             " -addext subjectAltName=IP:127.0.0.1 -keyout '" + (*dir / "key.pem").string() +
-                             "' -out '" + (*dir / "cert.pem").string() + "' >/dev/null 2>&1";
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        (*dir / "key.pem").string() + "' -out '" + (*dir / "cert.pem").string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0);
     server = new LocalHttpsServer(*dir / "site", *dir / "cert.pem", *dir / "key.pem");
   }
@@ -113,7 +114,8 @@ class UpdateCheck : public ::testing::Test {
 
   static void serve(std::string_view name, std::string_view body, std::string_view status = "200 OK") {
     std::ofstream(*dir / "site" / "velkora" / name, std::ios::binary)
-        << "HTTP/1.0 " << status << "\r\nContent-Type: application/json\r\n\r\n" << body;
+        << "HTTP/1.0 " << status << "\r\nContent-Type: application/json\r\n\r\n"
+        << body;
   }
   static UpdateFeed feed(std::string_view name = "latest.json") {
     UpdateFeed f;
@@ -130,7 +132,8 @@ TEST_F(UpdateCheck, ANewerManifestIsOffered) {
   serve("latest.json", R"({"version": " v1.8.0 ", "url": "https://x.example/get", "notes": " Faster finds "})");
   auto answer = fetch_update_manifest("1.7.5", feed());
   ASSERT_TRUE(answer.has_value()) << answer.error();
-  EXPECT_EQ(update_answer_text(*answer), R"({"version":"v1.8.0","url":"https://x.example/get","notes":"Faster finds"})");
+  EXPECT_EQ(update_answer_text(*answer),
+            R"({"version":"v1.8.0","url":"https://x.example/get","notes":"Faster finds"})");
   EXPECT_EQ(update_answer_text(*fetch_update_manifest("1.8.0", feed())), "null");
   EXPECT_EQ(update_answer_text(*fetch_update_manifest("1.8.1-beta.1", feed())), "null");
 }

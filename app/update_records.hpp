@@ -20,9 +20,7 @@ struct Latest {
   bool operator==(const Latest&) const = default;
 };
 constexpr auto describe(json::For<Latest>) {
-  return json::record("Latest",
-                      json::member("version", &Latest::version),
-                      json::member("url", &Latest::url),
+  return json::record("Latest", json::member("version", &Latest::version), json::member("url", &Latest::url),
                       json::member("notes", &Latest::notes, json::defaulted));
 }
 
@@ -37,18 +35,15 @@ struct UpdateOffer {
   bool operator==(const UpdateOffer&) const = default;
 };
 constexpr auto describe(json::For<UpdateOffer>) {
-  return json::record("UpdateOffer",
-                      json::member("version", &UpdateOffer::version),
-                      json::member("url", &UpdateOffer::url),
-                      json::member("notes", &UpdateOffer::notes));
+  return json::record("UpdateOffer", json::member("version", &UpdateOffer::version),
+                      json::member("url", &UpdateOffer::url), json::member("notes", &UpdateOffer::notes));
 }
 struct UpdateManaged {
   UpdateKeeper managed = UpdateKeeper::flathub;
   bool operator==(const UpdateManaged&) const = default;
 };
 constexpr auto describe(json::For<UpdateManaged>) {
-  return json::record("UpdateManaged",
-                      json::member("managed", &UpdateManaged::managed));
+  return json::record("UpdateManaged", json::member("managed", &UpdateManaged::managed));
 }
 using UpdateAnswer = std::optional<std::variant<UpdateOffer, UpdateManaged>>;
 

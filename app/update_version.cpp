@@ -75,7 +75,8 @@ std::optional<ReleaseVersion> read_release_version(std::string_view text) {
   std::size_t plus = text.find('+');
   std::size_t minus = text.find('-');
   if (minus != std::string_view::npos && (plus == std::string_view::npos || minus < plus)) {
-    std::string_view label = text.substr(minus + 1, plus == std::string_view::npos ? std::string_view::npos : plus - minus - 1);
+    std::string_view label =
+        text.substr(minus + 1, plus == std::string_view::npos ? std::string_view::npos : plus - minus - 1);
     if (!label.empty()) version.label = std::string(label);
   }
   return version;

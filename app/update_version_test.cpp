@@ -27,14 +27,21 @@ TEST(ReleaseVersion, TellsWhatIsNewer) {
     const char* own;
     bool newer;
   } cases[] = {
-      {"1.8.0", "1.7.5", true},   {"1.7.5", "1.7.5", false},  {"1.7.10", "1.7.9", true},
-      {"1.7.4", "1.7.5", false},  {" v1.8.0 ", "1.7.5", true}, {"1.8", "1.7.5", false},
+      {"1.8.0", "1.7.5", true},
+      {"1.7.5", "1.7.5", false},
+      {"1.7.10", "1.7.9", true},
+      {"1.7.4", "1.7.5", false},
+      {" v1.8.0 ", "1.7.5", true},
+      {"1.8", "1.7.5", false},
       {"1.8.0-beta.1", "1.7.5", false},  // a labelled build is never offered to a copy without one
       {"1.7.5", "1.7.5-rc.1", true},     // the final build follows the labelled ones
       {"1.7.4", "1.7.5-rc.1", false},
-      {"1.7.5-rc.2", "1.7.5-rc.1", true}, {"1.7.5-rc.1", "1.7.5-rc.1", false},
+      {"1.7.5-rc.2", "1.7.5-rc.1", true},
+      {"1.7.5-rc.1", "1.7.5-rc.1", false},
       {"1.7.5-rc.1.1", "1.7.5-rc.1", true},  // the longer of two labels sharing a start is greater
-      {"1.7.6-a", "1.7.5-z", true},       {"garbage", "1.7.5", false}, {"1.8.0", "garbage", false},
+      {"1.7.6-a", "1.7.5-z", true},
+      {"garbage", "1.7.5", false},
+      {"1.8.0", "garbage", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_newer_release(c.offered, c.own), c.newer) << c.offered << " vs " << c.own;
 }
@@ -56,7 +63,7 @@ TEST(ReleaseVersion, LabelsFollowSemanticVersioningPrecedence) {
       {"1.8.0-Beta", "1.8.0-beta", false},  // ASCII order: capitals first
       {"1.8.0-11", "1.8.0-9", true},
       {"1.8.0-18446744073709551617", "1.8.0-18446744073709551616", true},  // beyond 64 bits
-      {"1.8.0-rc.1+build.9", "1.8.0-rc.1+build.1", false},  // build information is ignored
+      {"1.8.0-rc.1+build.9", "1.8.0-rc.1+build.1", false},                 // build information is ignored
       {"1.8.0", "1.8.0-rc.1", true},
       {"1.8.0+build.7", "1.8.0", false},
   };

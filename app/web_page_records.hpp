@@ -20,8 +20,7 @@ struct CellLine {
   bool operator==(const CellLine&) const = default;
 };
 constexpr auto describe(json::For<CellLine>) {
-  return json::record("CellLine",
-                      json::member("text", &CellLine::text),
+  return json::record("CellLine", json::member("text", &CellLine::text),
                       json::member("shade", &CellLine::shade, json::defaulted));
 }
 
@@ -35,9 +34,7 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 constexpr auto describe(json::For<Cell>) {
-  return json::record("Cell",
-                      json::member("text", &Cell::text),
-                      json::member("link", &Cell::link, json::defaulted),
+  return json::record("Cell", json::member("text", &Cell::text), json::member("link", &Cell::link, json::defaulted),
                       json::member("span", &Cell::span, json::defaulted),
                       json::member("shade", &Cell::shade, json::defaulted),
                       json::member("starts_group", &Cell::starts_group, json::defaulted),
@@ -58,8 +55,7 @@ struct GridHead {
   bool operator==(const GridHead&) const = default;
 };
 constexpr auto describe(json::For<GridHead>) {
-  return json::record("GridHead",
-                      json::member("text", &GridHead::text),
+  return json::record("GridHead", json::member("text", &GridHead::text),
                       json::member("across", &GridHead::across, json::defaulted),
                       json::member("down", &GridHead::down, json::defaulted),
                       json::member("numeric", &GridHead::numeric, json::defaulted),
@@ -76,10 +72,8 @@ struct GridRow {
   bool operator==(const GridRow&) const = default;
 };
 constexpr auto describe(json::For<GridRow>) {
-  return json::record("GridRow",
-                      json::member("kind", &GridRow::kind, json::defaulted),
-                      json::member("heads", &GridRow::heads, json::defaulted),
-                      json::member("cells", &GridRow::cells),
+  return json::record("GridRow", json::member("kind", &GridRow::kind, json::defaulted),
+                      json::member("heads", &GridRow::heads, json::defaulted), json::member("cells", &GridRow::cells),
                       json::member("shade", &GridRow::shade, json::defaulted));
 }
 
@@ -89,8 +83,7 @@ struct TableRow {
   bool operator==(const TableRow&) const = default;
 };
 constexpr auto describe(json::For<TableRow>) {
-  return json::record("TableRow",
-                      json::member("kind", &TableRow::kind, json::defaulted),
+  return json::record("TableRow", json::member("kind", &TableRow::kind, json::defaulted),
                       json::member("cells", &TableRow::cells));
 }
 
@@ -154,7 +147,8 @@ constexpr auto describe(json::For<Part>) {
       json::alt<Table>("table", json::member("head", &Table::head), json::member("rows", &Table::rows),
                        json::member("numeric", &Table::numeric, json::defaulted)),
       json::alt<Grid>("grid", json::member("head", &Grid::head), json::member("rows", &Grid::rows)),
-      json::alt<Block>("block", json::member("kind", &Block::kind, json::defaulted), json::member("parts", &Block::parts)),
+      json::alt<Block>("block", json::member("kind", &Block::kind, json::defaulted),
+                       json::member("parts", &Block::parts)),
       json::alt<Field>("field", json::member("name", &Field::name), json::member("value", &Field::value)));
 }
 
@@ -169,14 +163,12 @@ struct WebPage {
   bool operator==(const WebPage&) const = default;
 };
 constexpr auto describe(json::For<WebPage>) {
-  return json::record("WebPage",
-                      json::member("title", &WebPage::title),
-                      json::member("date", &WebPage::date, json::defaulted),
-                      json::member("count", &WebPage::count, json::defaulted),
-                      json::member("lang", &WebPage::lang, json::defaulted),
-                      json::member("parts", &WebPage::parts, json::defaulted),
-                      json::member("fields", &WebPage::fields, json::defaulted),
-                      json::member("records", &WebPage::records, json::defaulted));
+  return json::record(
+      "WebPage", json::member("title", &WebPage::title), json::member("date", &WebPage::date, json::defaulted),
+      json::member("count", &WebPage::count, json::defaulted), json::member("lang", &WebPage::lang, json::defaulted),
+      json::member("parts", &WebPage::parts, json::defaulted),
+      json::member("fields", &WebPage::fields, json::defaulted),
+      json::member("records", &WebPage::records, json::defaulted));
 }
 
 struct SavedWebPage {
@@ -185,8 +177,7 @@ struct SavedWebPage {
   bool operator==(const SavedWebPage&) const = default;
 };
 constexpr auto describe(json::For<SavedWebPage>) {
-  return json::record("SavedWebPage",
-                      json::member("path", &SavedWebPage::path),
+  return json::record("SavedWebPage", json::member("path", &SavedWebPage::path),
                       json::member("bytes", &SavedWebPage::bytes));
 }
 

@@ -19,13 +19,15 @@ std::string template_problem_text(const TemplateProblem& p) {
   std::string rest;
   switch (p.problem) {
     case Problem::unclosed:
-      rest = "starts a block of records with <!--each record-->, and nothing after it ends the block with <!--end each-->";
+      rest =
+          "starts a block of records with <!--each record-->, and nothing after it ends the block with <!--end each-->";
       break;
     case Problem::end_without_each:
       rest = "ends a block of records with <!--end each-->, and no <!--each record--> before it starts one";
       break;
     case Problem::nested:
-      rest = "starts a block of records inside another one; end the first with <!--end each--> before starting the next";
+      rest =
+          "starts a block of records inside another one; end the first with <!--end each--> before starting the next";
       break;
     case Problem::open_placeholder:
       rest = "opens a placeholder with {{ and does not close it with }} on the same line";
@@ -44,7 +46,8 @@ std::string template_problem_text(const TemplateProblem& p) {
           name);
       break;
     case Problem::report_inside:
-      rest = "puts {{report}} between <!--each record--> and <!--end each-->, which would repeat the whole report for every record";
+      rest =
+          "puts {{report}} between <!--each record--> and <!--end each-->, which would repeat the whole report for every record";
       break;
     case Problem::unknown_filter:
       rest = fmt::format("writes {{{{{}}}}}; the only form after | is link, on a field: {{{{Field name|link}}}}", name);
@@ -57,7 +60,8 @@ std::string template_problem_text(const TemplateProblem& p) {
           name);
       break;
     case Problem::inside_script:
-      rest = fmt::format("puts {{{{{}}}}} inside <script> or <style>, where a value could run as code; move it out", name);
+      rest =
+          fmt::format("puts {{{{{}}}}} inside <script> or <style>, where a value could run as code; move it out", name);
       break;
     case Problem::unquoted:
       rest = fmt::format(

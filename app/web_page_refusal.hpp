@@ -15,15 +15,32 @@ namespace velk::app {
 
 namespace json = core::json;
 
-enum class Refused : std::uint8_t { not_html, not_chosen, template_not_chosen, template_unreadable, template_, write_failed };
+enum class Refused : std::uint8_t {
+  not_html,
+  not_chosen,
+  template_not_chosen,
+  template_unreadable,
+  template_,
+  write_failed
+};
 constexpr auto describe(json::For<Refused>) {
   return json::names<Refused>("Refused", "not_html", "not_chosen", "template_not_chosen", "template_unreadable",
                               "template", "write_failed");
 }
 
 enum class Problem : std::uint8_t {
-  unclosed, end_without_each, nested, open_placeholder, unknown_name, field_outside, report_inside,
-  unknown_filter, inside_tag, inside_script, unquoted, code_attribute
+  unclosed,
+  end_without_each,
+  nested,
+  open_placeholder,
+  unknown_name,
+  field_outside,
+  report_inside,
+  unknown_filter,
+  inside_tag,
+  inside_script,
+  unquoted,
+  code_attribute
 };
 constexpr auto describe(json::For<Problem>) {
   return json::names<Problem>("Problem", "unclosed", "end_without_each", "nested", "open_placeholder", "unknown_name",
@@ -38,10 +55,8 @@ struct TemplateProblem {
   bool operator==(const TemplateProblem&) const = default;
 };
 constexpr auto describe(json::For<TemplateProblem>) {
-  return json::record("TemplateProblem",
-                      json::member("line", &TemplateProblem::line),
-                      json::member("problem", &TemplateProblem::problem),
-                      json::member("name", &TemplateProblem::name));
+  return json::record("TemplateProblem", json::member("line", &TemplateProblem::line),
+                      json::member("problem", &TemplateProblem::problem), json::member("name", &TemplateProblem::name));
 }
 
 struct WebPageRefusal {
@@ -52,10 +67,8 @@ struct WebPageRefusal {
   bool operator==(const WebPageRefusal&) const = default;
 };
 constexpr auto describe(json::For<WebPageRefusal>) {
-  return json::record("WebPageRefusal",
-                      json::member("refused", &WebPageRefusal::refused),
-                      json::member("message", &WebPageRefusal::message),
-                      json::member("path", &WebPageRefusal::path),
+  return json::record("WebPageRefusal", json::member("refused", &WebPageRefusal::refused),
+                      json::member("message", &WebPageRefusal::message), json::member("path", &WebPageRefusal::path),
                       json::member("template", &WebPageRefusal::template_));
 }
 

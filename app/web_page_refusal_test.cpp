@@ -10,11 +10,14 @@ namespace velk::app {
 namespace web_page_refusal_test {
 
 TEST(WebPageRefusal, MessagesNameTheFile) {
-  EXPECT_EQ(refuse_not_html("/tmp/a.txt").message, "/tmp/a.txt is not a web page: its name has to end in .html or .htm");
+  EXPECT_EQ(refuse_not_html("/tmp/a.txt").message,
+            "/tmp/a.txt is not a web page: its name has to end in .html or .htm");
   EXPECT_EQ(refuse_not_chosen("/tmp/a.html").message,
             "/tmp/a.html was not chosen for a web page of this report in this computer's save dialog");
-  EXPECT_EQ(refuse_template_not_chosen("t.html").message, "the template t.html was not chosen in this computer's open dialog");
-  EXPECT_EQ(refuse_write_failed("a.html", "Permission denied").message, "a.html could not be written: Permission denied");
+  EXPECT_EQ(refuse_template_not_chosen("t.html").message,
+            "the template t.html was not chosen in this computer's open dialog");
+  EXPECT_EQ(refuse_write_failed("a.html", "Permission denied").message,
+            "a.html could not be written: Permission denied");
   WebPageRefusal r = refuse_not_html("x");
   EXPECT_FALSE(r.template_.has_value());
   EXPECT_EQ(r.path, "x");

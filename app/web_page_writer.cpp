@@ -148,8 +148,10 @@ std::string html_lines(std::string_view text) {
   }
   std::string out;
   for (char c : escape_html(lines)) {
-    if (c == '\n') out += "<br>\n";
-    else out += c;
+    if (c == '\n')
+      out += "<br>\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -276,8 +278,8 @@ std::string write_default_page(const WebPage& page, const AddedLinkKinds& added)
 }
 
 velk::Expected<std::string, TemplateProblem> render_web_page(const WebPage& page,
-                                                            const std::optional<std::string>& template_text,
-                                                            const AddedLinkKinds& added) {
+                                                             const std::optional<std::string>& template_text,
+                                                             const AddedLinkKinds& added) {
   if (!template_text) return write_default_page(page, added);
   auto nodes = parse_template(*template_text, page.fields);
   if (!nodes) return std::unexpected(nodes.error());

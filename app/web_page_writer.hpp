@@ -39,7 +39,7 @@ std::string write_default_page(const WebPage& page, const AddedLinkKinds& added)
 
 // The default page without a template; with one, the rendered template alone, or its problem.
 velk::Expected<std::string, TemplateProblem> render_web_page(const WebPage& page,
-                                                            const std::optional<std::string>& template_text,
-                                                            const AddedLinkKinds& added);
+                                                             const std::optional<std::string>& template_text,
+                                                             const AddedLinkKinds& added);
 
 }  // namespace velk::app

@@ -67,7 +67,8 @@ TEST(WebPageWriter, AReportWithoutPartsIsItsSheetAndHeadingAlone) {
   const std::string sheet = blocks.substr(0, blocks.find("</style>") + 8);
   ASSERT_TRUE(sheet.starts_with("<div class=\"velk-report\"><style>")) << sheet;
   EXPECT_EQ(std::count(sheet.begin(), sheet.end(), '}'), 24) << "24 rules, nothing between them";
-  for (const auto& [title, heading] : {std::pair{"Sales & costs", "<h1>Sales &amp; costs</h1>\n"}, {"", "<h1></h1>\n"}}) {
+  for (const auto& [title, heading] :
+       {std::pair{"Sales & costs", "<h1>Sales &amp; costs</h1>\n"}, {"", "<h1></h1>\n"}}) {
     WebPage page;
     page.title = title;
     EXPECT_EQ(report_html_wrapper(page, added), sheet + heading + "</div>") << title;
@@ -76,8 +77,11 @@ TEST(WebPageWriter, AReportWithoutPartsIsItsSheetAndHeadingAlone) {
 
 TEST(WebPageWriter, EscapesTheFiveCharactersOnly) {
   EXPECT_EQ(escape_html("a&b<c>d\"e'f é\n"), "a&amp;b&lt;c&gt;d&quot;e&#39;f é\n");
-  const std::pair<std::string_view, std::string_view> lines[] = {
-      {"a\r\nb", "a<br>\nb"}, {"a\rb", "a<br>\nb"}, {"a\n\rb", "a<br>\n<br>\nb"}, {"\r", "<br>\n"}, {"<\n>", "&lt;<br>\n&gt;"}};
+  const std::pair<std::string_view, std::string_view> lines[] = {{"a\r\nb", "a<br>\nb"},
+                                                                 {"a\rb", "a<br>\nb"},
+                                                                 {"a\n\rb", "a<br>\n<br>\nb"},
+                                                                 {"\r", "<br>\n"},
+                                                                 {"<\n>", "&lt;<br>\n&gt;"}};
   for (auto [in, out] : lines) EXPECT_EQ(html_lines(in), out) << in;
 }
 

@@ -41,10 +41,14 @@ std::optional<std::size_t> first_bad_utf8(std::string_view s) {
       ++i;
       continue;
     }
-    if (b >= 0xC2 && b <= 0xDF) length = 2, least = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) length = 3, least = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) length = 4, least = 0x10000;
-    else return i;
+    if (b >= 0xC2 && b <= 0xDF)
+      length = 2, least = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF)
+      length = 3, least = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4)
+      length = 4, least = 0x10000;
+    else
+      return i;
     if (i + length > s.size()) return i;
     char32_t c = b & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -87,7 +91,8 @@ Remembered load_web_pages_file(const WebPagesFile& file) {
 
 velk::Expected<void, std::string> store_web_pages_file(const WebPagesFile& file, const Remembered& remembered) {
   std::string text;
-  if (auto written = json::write_indented_text(remembered, text); !written) return std::unexpected(written.error().text());
+  if (auto written = json::write_indented_text(remembered, text); !written)
+    return std::unexpected(written.error().text());
   return replace_app_data_file(file.path, "json.part", text);
 }
 
@@ -148,8 +153,8 @@ velk::Expected<std::string, std::string> read_web_template(const std::filesystem
     text.append(buffer, static_cast<std::size_t>(n));
   }
   if (text.size() > template_byte_limit)
-    return std::unexpected(fmt::format("it is more than {0} KB, and a template is at most {0} KB",
-                                       template_byte_limit / 1024));
+    return std::unexpected(
+        fmt::format("it is more than {0} KB, and a template is at most {0} KB", template_byte_limit / 1024));
   if (auto bad = first_bad_utf8(text)) {
     return std::unexpected(fmt::format("it is not UTF-8 text: the bytes from offset {} are not UTF-8", *bad));
   }
@@ -157,10 +162,10 @@ velk::Expected<std::string, std::string> read_web_template(const std::filesystem
 }
 
 velk::Expected<SavedWebPage, WebPageRefusal> save_web_page_file(const WebPage& page,
-                                                               const std::optional<std::string>& template_path,
-                                                               const std::string& target, const WebPagesFile& file,
-                                                               const AddedLinkKinds& added, const WebPageKey& key,
-                                                               const JournalNote& journal) {
+                                                                const std::optional<std::string>& template_path,
+                                                                const std::string& target, const WebPagesFile& file,
+                                                                const AddedLinkKinds& added, const WebPageKey& key,
+                                                                const JournalNote& journal) {
   if (!is_web_page_path(target)) return std::unexpected(refuse_not_html(target));
   if (!web_page_granted(file, key, target)) return std::unexpected(refuse_not_chosen(target));
 

@@ -57,9 +57,9 @@ velk::Expected<std::string, std::string> read_web_template(const std::filesystem
 // Checks the target and the template, renders the page, writes it beside the target as
 // "html.part" and moves it over, then remembers where it went.
 velk::Expected<SavedWebPage, WebPageRefusal> save_web_page_file(const WebPage& page,
-                                                               const std::optional<std::string>& template_path,
-                                                               const std::string& target, const WebPagesFile& file,
-                                                               const AddedLinkKinds& added, const WebPageKey& key,
-                                                               const JournalNote& journal);
+                                                                const std::optional<std::string>& template_path,
+                                                                const std::string& target, const WebPagesFile& file,
+                                                                const AddedLinkKinds& added, const WebPageKey& key,
+                                                                const JournalNote& journal);
 
 }  // namespace velk::app

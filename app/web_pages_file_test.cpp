@@ -41,8 +41,8 @@ class SavingWebPages : public ::testing::Test {
     return path;
   }
   velk::Expected<SavedWebPage, WebPageRefusal> save(const std::string& path,
-                                                   std::optional<std::string> template_path = std::nullopt,
-                                                   const WebPageKey& k = WebPageKey{"db1", "Sales"}) {
+                                                    std::optional<std::string> template_path = std::nullopt,
+                                                    const WebPageKey& k = WebPageKey{"db1", "Sales"}) {
     return save_web_page_file(page, template_path, path, file, {}, k, note);
   }
   std::vector<fs::path> leftovers() const {
@@ -65,8 +65,8 @@ TEST_F(SavingWebPages, OnlyWebPageNamesPassTheFirstCheck) {
     std::string_view path;
     bool web_page;
   };
-  const Case cases[] = {{"Report.HTML", true}, {"a.htm", true}, {"dir/ x.html ", true}, {"a\\b.Htm", true},
-                        {"report.txt", false}, {".html", false}, {".htm", false}, {"dir/ .html", false},
+  const Case cases[] = {{"Report.HTML", true}, {"a.htm", true},  {"dir/ x.html ", true}, {"a\\b.Htm", true},
+                        {"report.txt", false}, {".html", false}, {".htm", false},        {"dir/ .html", false},
                         {"x.html/", false},    {"html", false},  {"a.html.txt", false}};
   for (const Case& c : cases) EXPECT_EQ(is_web_page_path(c.path), c.web_page) << c.path;
   EXPECT_EQ(save("report.txt").error().refused, Refused::not_html);
@@ -109,8 +109,8 @@ TEST_F(SavingWebPages, TheFileIsIndentedAndABrokenOneReadsEmpty) {
   EXPECT_EQ(text_of(file.path),
             "{\n  \"granted\": [],\n  \"saved\": [],\n  \"templates\": [\n    \"t.html\"\n  ],\n"
             "  \"chosen_templates\": []\n}");
-  for (std::string_view broken : {"", "not json", "[]", "{\"granted\": [{\"database\": \"d\"}]}",
-                                  "{\"templates\": [\"a\"]} x"}) {
+  for (std::string_view broken :
+       {"", "not json", "[]", "{\"granted\": [{\"database\": \"d\"}]}", "{\"templates\": [\"a\"]} x"}) {
     put(file.path, broken);
     EXPECT_EQ(load_web_pages_file(file), Remembered{}) << broken;
   }

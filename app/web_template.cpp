@@ -177,9 +177,7 @@ void MarkupScanner::step(char32_t c, std::string_view bytes) {
         name_ += lower_bytes(bytes);
       }
       return;
-    case State::tag:
-      step_in_tag(c, bytes);
-      return;
+    case State::tag: step_in_tag(c, bytes); return;
     case State::raw: {
       seen_ += lower_bytes(bytes);
       if (seen_.size() > 64) seen_.erase(0, seen_.size() - 64);
@@ -216,10 +214,14 @@ void MarkupScanner::step_in_tag(char32_t c, std::string_view bytes) {
       }
       return;
     case Where::attribute_name:
-      if (c == '=') where_ = Where::after_equals;
-      else if (space) where_ = Where::after_name;
-      else if (c == '/') where_ = Where::between;
-      else attribute_ += lower_bytes(bytes);
+      if (c == '=')
+        where_ = Where::after_equals;
+      else if (space)
+        where_ = Where::after_name;
+      else if (c == '/')
+        where_ = Where::between;
+      else
+        attribute_ += lower_bytes(bytes);
       return;
     case Where::after_name:
       if (c == '=') {
@@ -241,8 +243,7 @@ void MarkupScanner::step_in_tag(char32_t c, std::string_view bytes) {
         attribute_ = lower_bytes(bytes);
       }
       return;
-    case Where::quoted:
-      return;
+    case Where::quoted: return;
   }
 }
 
@@ -255,7 +256,7 @@ std::optional<std::size_t> field_position(std::string_view name, const std::vect
 }
 
 velk::Expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::string_view text,
-                                                                         const std::vector<std::string>& fields) {
+                                                                          const std::vector<std::string>& fields) {
   std::vector<TemplateNode> top;
   std::optional<std::pair<std::uint64_t, std::vector<TemplateNode>>> block;
   std::string gathered;
@@ -328,10 +329,14 @@ velk::Expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::s
     } else if (lowered == "title" || lowered == "date" || lowered == "count" || lowered == "report") {
       if (form) return std::unexpected(problem(line, Problem::unknown_filter, content));
       if (lowered == "report" && block) return std::unexpected(problem(line, Problem::report_inside));
-      if (lowered == "title") node = template_node::Title{};
-      else if (lowered == "date") node = template_node::Date{};
-      else if (lowered == "count") node = template_node::Count{};
-      else node = template_node::Report{};
+      if (lowered == "title")
+        node = template_node::Title{};
+      else if (lowered == "date")
+        node = template_node::Date{};
+      else if (lowered == "count")
+        node = template_node::Count{};
+      else
+        node = template_node::Report{};
     } else if (!block && position) {
       return std::unexpected(problem(line, Problem::field_outside, name));
     } else {
@@ -339,11 +344,11 @@ velk::Expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::s
     }
 
     switch (scanner.state()) {
-      case State::raw:
-        return std::unexpected(problem(line, Problem::inside_script, content));
+      case State::raw: return std::unexpected(problem(line, Problem::inside_script, content));
       case State::tag:
         if (scanner.where() == Where::quoted) {
-          if (is_code_attribute(scanner.attribute())) return std::unexpected(problem(line, Problem::code_attribute, content));
+          if (is_code_attribute(scanner.attribute()))
+            return std::unexpected(problem(line, Problem::code_attribute, content));
           if (const auto* field = std::get_if<template_node::Field>(&node); field && field->link) {
             // An address in a script's src, a base's href, an object, an embed, a link or a meta
             // would load code or move the page elsewhere.
@@ -362,11 +367,9 @@ velk::Expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::s
       case State::open:
       case State::closing:
       case State::bang:
-      case State::name:
-        return std::unexpected(problem(line, Problem::inside_tag, content));
+      case State::name: return std::unexpected(problem(line, Problem::inside_tag, content));
       case State::text:
-      case State::comment:
-        break;
+      case State::comment: break;
     }
     flush();
     target().push_back(std::move(node));
@@ -395,7 +398,8 @@ std::string render_template(const std::vector<TemplateNode>& nodes, const WebPag
           } else if constexpr (std::is_same_v<N, template_node::Report>) {
             out += report_html_wrapper(page, added);
           } else if constexpr (std::is_same_v<N, template_node::Field>) {
-            if (const Cell* cell = cell_at(n.position)) out += n.link ? cell_content(*cell, added) : html_lines(cell->text);
+            if (const Cell* cell = cell_at(n.position))
+              out += n.link ? cell_content(*cell, added) : html_lines(cell->text);
           } else if constexpr (std::is_same_v<N, template_node::Address>) {
             if (const Cell* cell = cell_at(n.position)) {
               if (auto link = admitted_link(cell->link, added)) out += escape_html(*link);

@@ -50,9 +50,9 @@ struct Each {
 };
 }  // namespace template_node
 
-struct TemplateNode : std::variant<template_node::Markup, template_node::Title, template_node::Date,
-                                   template_node::Count, template_node::Report, template_node::Field,
-                                   template_node::Address, template_node::Each> {
+struct TemplateNode
+    : std::variant<template_node::Markup, template_node::Title, template_node::Date, template_node::Count,
+                   template_node::Report, template_node::Field, template_node::Address, template_node::Each> {
   using variant::variant;
 };
 
@@ -90,7 +90,7 @@ class MarkupScanner {
 std::optional<std::size_t> field_position(std::string_view name, const std::vector<std::string>& fields);
 
 velk::Expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::string_view text,
-                                                                         const std::vector<std::string>& fields);
+                                                                          const std::vector<std::string>& fields);
 
 // The nodes written for the page; `record` is the current record's cells inside a block.
 std::string render_template(const std::vector<TemplateNode>& nodes, const WebPage& page,

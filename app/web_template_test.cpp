@@ -61,8 +61,8 @@ TEST(WebTemplate, RefusesTemplatesWithTheLineAndTheReason) {
       {"<!--each record--><object data=\"{{Site|link}}\"></object><!--end each-->", 1, Problem::code_attribute,
        "Site|link"},
       {"<!--each record--><EMBED src='{{Site|link}}'><!--end each-->", 1, Problem::code_attribute, "Site|link"},
-      {"<!--each record--><link rel=\"stylesheet\" href=\"{{Site|link}}\"><!--end each-->", 1,
-       Problem::code_attribute, "Site|link"},
+      {"<!--each record--><link rel=\"stylesheet\" href=\"{{Site|link}}\"><!--end each-->", 1, Problem::code_attribute,
+       "Site|link"},
       {"<!--each record--><meta http-equiv=\"refresh\" content=\"0;url={{Site|link}}\"><!--end each-->", 1,
        Problem::code_attribute, "Site|link"},
       // Line numbers count line feeds only.
@@ -104,7 +104,8 @@ TEST(WebTemplate, WritesThePlaceholdersWhereTheyMayStand) {
       {"<!--each record--><img src='{{site|link}}'>{{site|link}}<!--end each-->", "<img src=''>site<img src=''>"},
       {"<!-- {{title}} -->{{count}}", "<!-- {{title}} -->1234"},
       {"<!--each record-->a<!--end each-->", "aa"},
-      {"<p>{{title}}</p><!-- never closed {{nobody}} <!--end each-->", "<p>Q&amp;A</p><!-- never closed {{nobody}} <!--end each-->"},
+      {"<p>{{title}}</p><!-- never closed {{nobody}} <!--end each-->",
+       "<p>Q&amp;A</p><!-- never closed {{nobody}} <!--end each-->"},
       {"<scripts>{{title}}</scripts>", "<scripts>Q&amp;A</scripts>"},
       {"<script>1</script>{{title}}", "<script>1</script>Q&amp;A"},
       {"<?xml version=\"1.0\"?>{{title}}", "<?xml version=\"1.0\"?>Q&amp;A"},
@@ -120,7 +121,8 @@ TEST(WebTemplate, ABlockOverNoRecordsWritesNothingAndTheReportIsTheBody) {
   WebPage page;
   page.title = "T";
   page.fields = fields;
-  auto rendered = render_web_page(page, std::string("<main>{{report}}</main><!--each record-->{{Name}}<!--end each-->"), {});
+  auto rendered =
+      render_web_page(page, std::string("<main>{{report}}</main><!--each record-->{{Name}}<!--end each-->"), {});
   ASSERT_TRUE(rendered.has_value());
   EXPECT_EQ(*rendered, "<main>" + report_html_wrapper(page, {}) + "</main>");
   auto refused = render_web_page(page, std::string("{{nobody}}"), {});

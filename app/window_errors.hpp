@@ -40,7 +40,8 @@ struct SharedHere {
 };
 
 // A refusal with its text and its message key.
-inline MessageWithSaid said_refusal(std::string message, std::string key, std::map<std::string, std::string> params = {}) {
+inline MessageWithSaid said_refusal(std::string message, std::string key,
+                                    std::map<std::string, std::string> params = {}) {
   return {std::move(message), core::value::Said{std::move(key), std::move(params)}};
 }
 }  // namespace window_error
@@ -76,9 +77,9 @@ struct NoExtension {
 };
 }  // namespace import_run_error
 
-using ImportRunError = std::variant<import_run_error::Import, import_run_error::NothingOpen,
-                                    import_run_error::UnknownKind, import_run_error::Message,
-                                    import_run_error::NoExtension>;
+using ImportRunError =
+    std::variant<import_run_error::Import, import_run_error::NothingOpen, import_run_error::UnknownKind,
+                 import_run_error::Message, import_run_error::NoExtension>;
 
 // "Velkora does not know how to read .xyz files", "... has no file extension, so ...".
 std::string import_run_error_text(const ImportRunError& error);

@@ -71,7 +71,7 @@ std::optional<std::string> Windows::window_holding_database(const std::filesyste
 
 template <class Open>
 velk::Expected<OpenReport, WindowError> Windows::open_guarded(std::string_view label, const std::filesystem::path& path,
-                                                             Open open) {
+                                                              Open open) {
   std::shared_ptr<Desk> desk = find_desk(label);
   if (!desk) return std::unexpected(window_error::NothingOpen{});
   {
@@ -87,13 +87,13 @@ velk::Expected<OpenReport, WindowError> Windows::open_guarded(std::string_view l
 }
 
 velk::Expected<OpenReport, WindowError> Windows::desk_open_database(std::string_view label,
-                                                                   const OpenRequest& request) {
+                                                                    const OpenRequest& request) {
   return open_guarded(label, request.path, [&](Desk& desk) { return desk.open(request); });
 }
 
 velk::Expected<OpenReport, WindowError> Windows::desk_create_database(std::string_view label,
-                                                                     const std::filesystem::path& path,
-                                                                     std::string_view display_name) {
+                                                                      const std::filesystem::path& path,
+                                                                      std::string_view display_name) {
   return open_guarded(label, path, [&](Desk& desk) { return desk.create(path, display_name); });
 }
 
@@ -108,9 +108,9 @@ std::optional<std::string> Windows::window_with_host(std::string_view fingerprin
 }
 
 velk::Expected<ConnectedHost, SharingError> Windows::desk_connect_to_host(std::string_view label,
-                                                                         const NearbyHost& host,
-                                                                         const std::string& login,
-                                                                         const core::people::PasswordText& password) {
+                                                                          const NearbyHost& host,
+                                                                          const std::string& login,
+                                                                          const core::people::PasswordText& password) {
   std::shared_ptr<Desk> desk = find_desk(label);
   if (!desk) return std::unexpected(SharingError{sharing_error::NoDatabase{}});
   if (auto other = window_with_host(host.fingerprint, label))
@@ -119,9 +119,9 @@ velk::Expected<ConnectedHost, SharingError> Windows::desk_connect_to_host(std::s
 }
 
 velk::Expected<JoinOutcome, JoinRefusal> Windows::desk_join_shared_here(std::string_view label,
-                                                                       const std::filesystem::path& path,
-                                                                       const std::string& login,
-                                                                       const core::people::PasswordText& password) {
+                                                                        const std::filesystem::path& path,
+                                                                        const std::string& login,
+                                                                        const core::people::PasswordText& password) {
   auto elsewhere = [](std::string other) {
     return std::unexpected(JoinRefusal{open_error_reply(window_error::OpenInAnotherWindow{other}), other});
   };
@@ -174,7 +174,7 @@ std::string Windows::next_window_label() {
 }
 
 velk::Expected<std::optional<NewWindow>, WindowError> Windows::open_in_new_desk(std::string_view label,
-                                                                               const OpenRequest& request) {
+                                                                                const OpenRequest& request) {
   if (std::shared_ptr<Desk> own = find_desk(label); own && own->holds_database(request.path)) return std::nullopt;
   std::string new_label;
   {

@@ -44,8 +44,8 @@ class Windows {
   // holds the file or is opening it right now.
   velk::Expected<OpenReport, WindowError> desk_open_database(std::string_view label, const OpenRequest& request);
   velk::Expected<OpenReport, WindowError> desk_create_database(std::string_view label,
-                                                              const std::filesystem::path& path,
-                                                              std::string_view display_name);
+                                                               const std::filesystem::path& path,
+                                                               std::string_view display_name);
   // None when the calling window has the file open already; else the new window's label and
   // record (its desk is registered only once the database opened).
   velk::Expected<std::optional<NewWindow>, WindowError> open_in_new_desk(std::string_view label,
@@ -57,13 +57,13 @@ class Windows {
   // Connecting a window: refused with the other window's label when another window works with
   // that host already.
   velk::Expected<ConnectedHost, SharingError> desk_connect_to_host(std::string_view label, const NearbyHost& host,
-                                                                  const std::string& login,
-                                                                  const core::people::PasswordText& password);
+                                                                   const std::string& login,
+                                                                   const core::people::PasswordText& password);
   // Joining a database another program of this computer shares, guarded like an opening.
   velk::Expected<JoinOutcome, JoinRefusal> desk_join_shared_here(std::string_view label,
-                                                                const std::filesystem::path& path,
-                                                                const std::string& login,
-                                                                const core::people::PasswordText& password);
+                                                                 const std::filesystem::path& path,
+                                                                 const std::string& login,
+                                                                 const core::people::PasswordText& password);
   // Back from a host to the window's own database: refused with the other window's label when
   // another window holds that file now.
   velk::Expected<OpenReport, WindowError> desk_disconnect(std::string_view label);
@@ -95,7 +95,7 @@ class Windows {
   std::string next_label_locked() const;
   template <class Open>
   velk::Expected<OpenReport, WindowError> open_guarded(std::string_view label, const std::filesystem::path& path,
-                                                      Open open);
+                                                       Open open);
 
   std::shared_ptr<DeskServices> services_;
   std::mutex template_lock_;

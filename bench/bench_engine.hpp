@@ -44,12 +44,14 @@ struct BenchEngine {
 
 // The engine's part of the window's road for one request of the page: the command read as the
 // bridge reads `execute`'s argument, run, and its answer written as the window hands it on.
-inline std::string page_answer(core::engine::Engine& engine, const core::access::Caller& caller, std::string_view request) {
+inline std::string page_answer(core::engine::Engine& engine, const core::access::Caller& caller,
+                               std::string_view request) {
   std::string out;
   auto value = core::json::parsed_value_from_text(request);
   auto command = value ? core::protocol::command_from_parsed_value(*value) : std::unexpected(value.error());
   if (!command) {
-    core::value::write_command_error(core::value::CommandError::invalid("invalid request: " + command.error().text()), out);
+    core::value::write_command_error(core::value::CommandError::invalid("invalid request: " + command.error().text()),
+                                     out);
     return out;
   }
   core::engine::Answer answer = core::engine::handle_request(engine, caller, *command);

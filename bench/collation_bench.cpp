@@ -17,10 +17,35 @@ using velk::core::db::Connection;
 // Names as people type them: mixed case, some accents, some Greek, shared prefixes.
 std::string generated_text(std::mt19937_64& random) {
   static const char* const parts[] = {
-      "M\xC3\xBCller", "mueller", "Schmidt", "\xC3\x89" "cole", "ecole", "Stra\xC3\x9F" "e",
-      "strasse", "\xCE\x9F\xCE\xB4\xCF\x8C\xCF\x82", "Anna", "anna", "ZOE", "zo\xC3\xAB",
-      "Garc\xC3\xAD" "a", "garcia", "Oslo", "\xC3\x85" "lesund", "Nguy\xE1\xBB\x85n", "Kim",
-      "O'Brien", "obrien", "van Dijk", "Van Dijk", "10", "9", "Item",
+      "M\xC3\xBCller",
+      "mueller",
+      "Schmidt",
+      "\xC3\x89"
+      "cole",
+      "ecole",
+      "Stra\xC3\x9F"
+      "e",
+      "strasse",
+      "\xCE\x9F\xCE\xB4\xCF\x8C\xCF\x82",
+      "Anna",
+      "anna",
+      "ZOE",
+      "zo\xC3\xAB",
+      "Garc\xC3\xAD"
+      "a",
+      "garcia",
+      "Oslo",
+      "\xC3\x85"
+      "lesund",
+      "Nguy\xE1\xBB\x85n",
+      "Kim",
+      "O'Brien",
+      "obrien",
+      "van Dijk",
+      "Van Dijk",
+      "10",
+      "9",
+      "Item",
   };
   std::string text = parts[random() % std::size(parts)];
   text += ' ';
@@ -76,9 +101,10 @@ int run(int argc, char** argv) {
       {"sort/velk_key", "SELECT x FROM t ORDER BY velk_key(x)"},
   };
   for (const auto& sort : sorts) {
-    benchmark::RegisterBenchmark(sort.name, [&db, sql = sort.sql](benchmark::State& state) {
-      sort_all(state, db, sql);
-    })->Arg(rows)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(sort.name,
+                                 [&db, sql = sort.sql](benchmark::State& state) { sort_all(state, db, sql); })
+        ->Arg(rows)
+        ->Unit(benchmark::kMillisecond);
   }
   return velk::bench::run_registered(argc, argv);
 }

@@ -53,7 +53,8 @@ void BM_RunCrosstab(benchmark::State& state) {
     const std::string answer = velk::bench::page_answer(*bench->engine, bench->caller, request);
     if (answer.find("\"ran\"") == std::string::npos) std::abort();
     benchmark::DoNotOptimize(answer);
-    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    longest =
+        std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["longest_hold_ms"] = longest;
 }
@@ -76,7 +77,7 @@ void BM_PerDepthQueries(benchmark::State& state) {
   const std::string source = core::db::quote_ident("t_sales");
   for (auto _ : state) {
     auto figures = core::report::crosstab_figures(db, run, cross, *table, source, core::report::Selection{},
-                                          core::report::CrosstabGrouping::per_depth);
+                                                  core::report::CrosstabGrouping::per_depth);
     if (!figures || !figures->crosstab) std::abort();
     benchmark::DoNotOptimize(figures);
   }

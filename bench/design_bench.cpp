@@ -47,16 +47,19 @@ struct Bench : velk::bench::BenchEngine {
   int worn = 0;
   bool odd = false;  // which way the next rename goes
   Bench(int wearers, int listed) : BenchEngine("design", setup), worn(wearers) {
-    if (!db().run("INSERT INTO _sys_styles (name, definition) VALUES ('Odd', '{\"name\":\"Odd\",\"size_pt\":12}')")) std::abort();
+    if (!db().run("INSERT INTO _sys_styles (name, definition) VALUES ('Odd', '{\"name\":\"Odd\",\"size_pt\":12}')"))
+      std::abort();
     for (int i = 0; i < wearers; ++i) {
       const Form f = worn_form(fmt::format("f{}", i), "Odd");
-      if (!db().run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", f.name, velk::core::json::to_text(f))) {
+      if (!db().run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", f.name,
+                    velk::core::json::to_text(f))) {
         std::abort();
       }
     }
     for (int i = 0; i < listed; ++i) {
       const Form f = worn_form(fmt::format("Form {}", i), "Even");
-      if (!db().run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_list', ?1, ?2)", f.name, velk::core::json::to_text(f))) {
+      if (!db().run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_list', ?1, ?2)", f.name,
+                    velk::core::json::to_text(f))) {
         std::abort();
       }
     }
@@ -65,7 +68,8 @@ struct Bench : velk::bench::BenchEngine {
   // Odd becomes Renamed and back, so every run rewrites every wearer.
   std::pair<std::string, std::string> next() {
     odd = !odd;
-    return odd ? std::pair<std::string, std::string>{"Odd", "Renamed"} : std::pair<std::string, std::string>{"Renamed", "Odd"};
+    return odd ? std::pair<std::string, std::string>{"Odd", "Renamed"}
+               : std::pair<std::string, std::string>{"Renamed", "Odd"};
   }
 };
 
@@ -90,7 +94,8 @@ void BM_RenameStyleDirect(benchmark::State& state) {
     const std::string old_needle = "\"style_name\":\"" + from + "\"";
     const std::string new_needle = "\"style_name\":\"" + to + "\"";
     if (!db.exec("BEGIN") ||
-        !db.run("UPDATE _sys_styles SET name = ?2, definition = json_set(definition, '$.name', ?2) WHERE name = ?1", from, to) ||
+        !db.run("UPDATE _sys_styles SET name = ?2, definition = json_set(definition, '$.name', ?2) WHERE name = ?1",
+                from, to) ||
         !db.run("UPDATE _sys_forms SET definition = replace(definition, ?1, ?2), updated_at = datetime('now') "
                 "WHERE instr(definition, ?1) > 0",
                 old_needle, new_needle) ||
@@ -113,8 +118,9 @@ void BM_ListFormsThroughEngine(benchmark::State& state) {
 void BM_ListFormsDirect(benchmark::State& state) {
   const Connection& db = bench->db();
   for (auto _ : state) {
-    auto stmt = db.prepare("SELECT definition, created_at, updated_at FROM _sys_forms WHERE table_ident = 't_list' "
-                           "ORDER BY name COLLATE NOCASE");
+    auto stmt = db.prepare(
+        "SELECT definition, created_at, updated_at FROM _sys_forms WHERE table_ident = 't_list' "
+        "ORDER BY name COLLATE NOCASE");
     if (!stmt) std::abort();
     std::vector<velk::core::json::Content> forms;
     while (*stmt->step()) {

@@ -78,7 +78,8 @@ int run(int argc, char** argv) {
   bench = &b;
   benchmark::RegisterBenchmark("engine/ping_text", BM_PingThroughEngine)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("direct/ping", BM_PingDirect)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("engine/describe_table_text", BM_DescribeTableThroughEngine)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("engine/describe_table_text", BM_DescribeTableThroughEngine)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("direct/describe_table", BM_DescribeTableDirect)->Unit(benchmark::kMicrosecond);
   return velk::bench::run_registered(argc, argv);
 }

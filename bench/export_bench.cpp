@@ -46,7 +46,8 @@ Bench* bench = nullptr;
 void BM_ExportCsv(benchmark::State& state) {
   const std::string path = (bench->folder / "engine.csv").string();
   const std::string request = fmt::format(
-      R"({{"command":"export_csv","args":{{"table":"t_big","find":null,"sort":[],"path":"{}","columns":null}}}})", path);
+      R"({{"command":"export_csv","args":{{"table":"t_big","find":null,"sort":[],"path":"{}","columns":null}}}})",
+      path);
   for (auto _ : state) {
     const std::string answer = velk::bench::page_answer(*bench->engine, bench->caller, request);
     if (answer.find("\"exported\"") == std::string::npos) state.SkipWithError(answer.c_str());

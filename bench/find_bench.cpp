@@ -67,10 +67,11 @@ void BM_RunQuery(benchmark::State& state) {
 }
 
 void BM_GroupBy(benchmark::State& state) {
-  prepared_loop(state,
-                "SELECT \"t_orders\".\"town\", count(\"t_orders\".\"amount\"), coalesce(sum(\"t_orders\".\"amount\"), 0) "
-                "FROM \"t_orders\" GROUP BY 1 LIMIT 1001",
-                [](auto&) {});
+  prepared_loop(
+      state,
+      "SELECT \"t_orders\".\"town\", count(\"t_orders\".\"amount\"), coalesce(sum(\"t_orders\".\"amount\"), 0) "
+      "FROM \"t_orders\" GROUP BY 1 LIMIT 1001",
+      [](auto&) {});
 }
 
 void BM_FoundPage(benchmark::State& state) {
@@ -89,9 +90,10 @@ void BM_FoundSelect(benchmark::State& state) {
   const Connection& db = bench->engine->database.connection;
   constexpr const char* condition =
       "(velk_fold(\"name\") LIKE ?1 ESCAPE '\\' OR \"born\" BETWEEN ?2 AND ?3) AND NOT coalesce((\"active\" = ?4), 0)";
-  auto page = db.prepare(fmt::format("SELECT \"name\", \"_id\", \"_version\", \"town\", \"born\", \"active\", "
-                                     "\"amount\" FROM \"t_orders\" WHERE {} ORDER BY \"_id\" LIMIT 50",
-                                     condition));
+  auto page =
+      db.prepare(fmt::format("SELECT \"name\", \"_id\", \"_version\", \"town\", \"born\", \"active\", "
+                             "\"amount\" FROM \"t_orders\" WHERE {} ORDER BY \"_id\" LIMIT 50",
+                             condition));
   auto found = db.prepare(fmt::format("SELECT count(*) FROM \"t_orders\" WHERE {}", condition));
   auto all = db.prepare("SELECT count(*) FROM \"t_orders\"");
   if (!page || !found || !all) std::abort();

@@ -26,7 +26,8 @@ namespace core = velk::core;
 class EngineTarget final : public import::CommandTarget {
  public:
   explicit EngineTarget(core::engine::Engine& engine) : engine_(engine) {}
-  import::TargetAnswer run_command(const core::access::Caller& caller, const core::protocol::Command& command) override {
+  import::TargetAnswer run_command(const core::access::Caller& caller,
+                                   const core::protocol::Command& command) override {
     return core::engine::handle_request(engine_, caller, command);
   }
   std::optional<std::uint64_t> request_limit() const override { return std::nullopt; }
@@ -74,8 +75,8 @@ void BM_Sqlite3Import(benchmark::State& state) {
   }
   int round = 0;
   for (auto _ : state) {
-    const std::string command = fmt::format("sqlite3 '{}' \".import --csv '{}' cli_{}\"", (bench->folder / "cli.db").string(),
-                                            bench->csv.string(), ++round);
+    const std::string command = fmt::format("sqlite3 '{}' \".import --csv '{}' cli_{}\"",
+                                            (bench->folder / "cli.db").string(), bench->csv.string(), ++round);
     if (std::system(command.c_str()) != 0) state.SkipWithError("sqlite3 failed");
   }
 }
@@ -97,14 +98,17 @@ void BM_UpdateImport(benchmark::State& state) {
   if (!preview) return state.SkipWithError(import::import_error_text(preview.error()).c_str());
   auto made = import::import_into_database(target, bench->caller, first, {}, preview->plan);
   if (!made) return state.SkipWithError(import::import_error_text(made.error()).c_str());
-  auto tables = core::engine::handle_request(*bench->engine, bench->caller, core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+  auto tables = core::engine::handle_request(*bench->engine, bench->caller,
+                                             core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   std::string ident;
-  for (const auto& t : tables->data<core::protocol::ResponseKind::tables>()) if (t.display_name == made->table) ident = t.ident;
+  for (const auto& t : tables->data<core::protocol::ResponseKind::tables>())
+    if (t.display_name == made->table) ident = t.ident;
   auto table = import::describe_into_table(target, bench->caller, ident);
   if (!table) return state.SkipWithError("the stock table cannot be described");
   import::ImportPlan plan = preview->plan;
   plan.into = ident;
-  for (std::size_t i = 0; i < plan.fields.size() && i < table->fields.size(); ++i) plan.fields[i].target = table->fields[i].ident;
+  for (std::size_t i = 0; i < plan.fields.size() && i < table->fields.size(); ++i)
+    plan.fields[i].target = table->fields[i].ident;
   plan.update = import::Updating{{table->fields[0].ident}, false, false, std::nullopt};
   for (auto _ : state) {
     state.PauseTiming();
@@ -114,12 +118,14 @@ void BM_UpdateImport(benchmark::State& state) {
     state.ResumeTiming();
     auto outcome = import::import_into_database(target, bench->caller, changed, {}, plan);
     if (!outcome) return state.SkipWithError(import::import_error_text(outcome.error()).c_str());
-    if (outcome->updated != static_cast<std::uint64_t>(bench->update_rows)) state.SkipWithError("not every row was updated");
+    if (outcome->updated != static_cast<std::uint64_t>(bench->update_rows))
+      state.SkipWithError("not every row was updated");
   }
 }
 
 void BM_SqliteUpdate(benchmark::State& state) {
-  auto db = core::db::Connection::open((bench->folder / "plain.db").native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  auto db =
+      core::db::Connection::open((bench->folder / "plain.db").native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db || !db->exec("CREATE TABLE stock (id INTEGER PRIMARY KEY, no INTEGER, name TEXT, qty INTEGER)")) {
     return state.SkipWithError("the plain database cannot be made");
   }
@@ -150,9 +156,15 @@ int run(int argc, char** argv) {
   Bench b(rows);
   bench = &b;
   benchmark::RegisterBenchmark("engine/run_import_csv", BM_RunImport)->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::RegisterBenchmark("baseline/sqlite3_import_csv", BM_Sqlite3Import)->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::RegisterBenchmark("engine/update_import_csv", BM_UpdateImport)->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::RegisterBenchmark("baseline/sqlite_update_from_temp", BM_SqliteUpdate)->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("baseline/sqlite3_import_csv", BM_Sqlite3Import)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("engine/update_import_csv", BM_UpdateImport)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("baseline/sqlite_update_from_temp", BM_SqliteUpdate)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   return velk::bench::run_registered(argc, argv);
 }
 

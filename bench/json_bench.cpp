@@ -105,11 +105,11 @@ Command make_commit(int edits) {
 RowPage make_page(int rows) {
   RowPage p{{"name", "city", "amount", "joined", "active", "notes"}, {}, 1000000, 500};
   for (int i = 0; i < rows; ++i) {
-    p.rows.push_back(Row{500 + i,
-                         {Value::text("Person " + std::to_string(i)), Value::text("Zürich"), Value::decimal("1234.50"),
-                          Value::timestamp("2024-03-15 09:30:00"), Value::boolean(i % 2 == 0),
-                          Value::text("line one\nline two")},
-                         i % 7 == 0});
+    p.rows.push_back(
+        Row{500 + i,
+            {Value::text("Person " + std::to_string(i)), Value::text("Zürich"), Value::decimal("1234.50"),
+             Value::timestamp("2024-03-15 09:30:00"), Value::boolean(i % 2 == 0), Value::text("line one\nline two")},
+            i % 7 == 0});
   }
   return p;
 }
@@ -175,8 +175,8 @@ void copy_and_scan(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     std::memcpy(copy.data(), text.data(), text.size());
     std::size_t quotes = 0;
-    for (const char* p = copy.data(); (p = static_cast<const char*>(std::memchr(p, '"', copy.data() + copy.size() - p)));
-         ++p) {
+    for (const char* p = copy.data();
+         (p = static_cast<const char*>(std::memchr(p, '"', copy.data() + copy.size() - p))); ++p) {
       ++quotes;
     }
     benchmark::DoNotOptimize(quotes);
@@ -201,12 +201,14 @@ int run(int argc, char** argv) {
   RegisterBenchmark("commit/nlohmann_parse", [](benchmark::State& s) { nlohmann_parse(s, commit_f.text); });
   RegisterBenchmark("commit/velk_write", [](benchmark::State& s) { velk_write(s, commit, commit_f.text.size()); });
   RegisterBenchmark("commit/velk_count", [](benchmark::State& s) { velk_count(s, commit, commit_f.text.size()); });
-  RegisterBenchmark("commit/nlohmann_dump", [](benchmark::State& s) { nlohmann_dump(s, commit_f.tree, commit_f.text.size()); });
+  RegisterBenchmark("commit/nlohmann_dump",
+                    [](benchmark::State& s) { nlohmann_dump(s, commit_f.tree, commit_f.text.size()); });
   RegisterBenchmark("commit/copy_and_scan", [](benchmark::State& s) { copy_and_scan(s, commit_f.text); });
   RegisterBenchmark("page/velk_parse", [](benchmark::State& s) { velk_parse<RowPage>(s, page_f.text); });
   RegisterBenchmark("page/nlohmann_parse", [](benchmark::State& s) { nlohmann_parse(s, page_f.text); });
   RegisterBenchmark("page/velk_write", [](benchmark::State& s) { velk_write(s, page, page_f.text.size()); });
-  RegisterBenchmark("page/nlohmann_dump", [](benchmark::State& s) { nlohmann_dump(s, page_f.tree, page_f.text.size()); });
+  RegisterBenchmark("page/nlohmann_dump",
+                    [](benchmark::State& s) { nlohmann_dump(s, page_f.tree, page_f.text.size()); });
   RegisterBenchmark("page/copy_and_scan", [](benchmark::State& s) { copy_and_scan(s, page_f.text); });
   benchmark::AddCustomContext("commit_bytes", std::to_string(commit_f.text.size()));
   benchmark::AddCustomContext("page_bytes", std::to_string(page_f.text.size()));

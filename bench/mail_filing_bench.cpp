@@ -30,7 +30,8 @@ constexpr const char* setup =
 
 std::string mail_text(int i, int customers) {
   std::string body;
-  while (body.size() < 9000) body += fmt::format("Line {} of the message about order {}, with some words.\r\n", body.size(), i);
+  while (body.size() < 9000)
+    body += fmt::format("Line {} of the message about order {}, with some words.\r\n", body.size(), i);
   std::string html = "<html><body>";
   for (std::size_t at = 0; at < body.size(); at += 120) html += "<p>" + body.substr(at, 120) + "</p>";
   html += "</body></html>";
@@ -64,7 +65,8 @@ struct Bench : velk::bench::BenchEngine {
     if (!row) std::abort();
     for (int c = 1; c <= customers; ++c) {
       row->reset();
-      row->bind_all(std::int64_t{c}, fmt::format("Customer {}", c), fmt::format("Customer {0} <CUS{0}@example.com>", c));
+      row->bind_all(std::int64_t{c}, fmt::format("Customer {}", c),
+                    fmt::format("Customer {0} <CUS{0}@example.com>", c));
       if (!row->run()) std::abort();
     }
     if (!db.exec("COMMIT")) std::abort();
@@ -83,8 +85,8 @@ struct Bench : velk::bench::BenchEngine {
     auto key = db.first_text(
         "SELECT field_ident FROM _sys_field_meta WHERE table_ident = ?1 AND display_name = 'Customer'", table);
     if (!key || !*key) std::abort();
-    columns = {**key, m.fields.sent, m.fields.from, m.fields.to, m.fields.cc, m.fields.subject, m.fields.text,
-               m.fields.attachments, m.fields.message_id};
+    columns = {**key,         m.fields.sent,        m.fields.from,      m.fields.to, m.fields.cc, m.fields.subject,
+               m.fields.text, m.fields.attachments, m.fields.message_id};
     for (int i = 0; i < messages; ++i) {
       const std::string text = mail_text(i, customers);
       files.push_back({fmt::format("m{}.eml", i), Base64Bytes{ByteList(text.begin(), text.end())}});
@@ -93,7 +95,8 @@ struct Bench : velk::bench::BenchEngine {
 
   // Before each run: no message rows, no history of them, nothing the engine keeps of them.
   void empty_messages() const {
-    if (!engine->database.connection.exec(fmt::format("DELETE FROM {}; DELETE FROM _sys_history", quote_ident(table)))) {
+    if (!engine->database.connection.exec(
+            fmt::format("DELETE FROM {}; DELETE FROM _sys_history", quote_ident(table)))) {
       std::abort();
     }
     engine->address_cache.reset();
@@ -142,7 +145,8 @@ void BM_ParseAndPreparedInserts(benchmark::State& state) {
     if (!insert) std::abort();
     for (const MessageFile& file : bench->files) {
       const ByteList& bytes = file.bytes.bytes;
-      GMimeStream* stream = g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      GMimeStream* stream =
+          g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       GMimeParser* parser = g_mime_parser_new_with_stream(stream);
       GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
       if (!message) std::abort();

@@ -9,29 +9,75 @@
 #include <cstdio>
 #include <string_view>
 
-namespace collation_bench { int run(int argc, char** argv); }
-namespace commit_bench { int run(int argc, char** argv); }
-namespace crosstab_bench { int run(int argc, char** argv); }
-namespace design_bench { int run(int argc, char** argv); }
-namespace engine_bench { int run(int argc, char** argv); }
-namespace export_bench { int run(int argc, char** argv); }
-namespace find_bench { int run(int argc, char** argv); }
-namespace import_bench { int run(int argc, char** argv); }
-namespace json_bench { int run(int argc, char** argv); }
-namespace mail_filing_bench { int run(int argc, char** argv); }
-namespace numbering_bench { int run(int argc, char** argv); }
-namespace older_desk_bench { int run(int argc, char** argv); }
-namespace read_bench { int run(int argc, char** argv); }
-namespace report_bench { int run(int argc, char** argv); }
-namespace schema_bench { int run(int argc, char** argv); }
-namespace sharing_load { int run(int argc, char** argv); }
-namespace sharing_ping_bench { int run(int argc, char** argv); }
-namespace sight_bench { int run(int argc, char** argv); }
-namespace sign_in_bench { int run(int argc, char** argv); }
-namespace snapshot_bench { int run(int argc, char** argv); }
-namespace sqlite_baseline_bench { int run(int argc, char** argv); }
-namespace upload_bench { int run(int argc, char** argv); }
-namespace window_road_bench { int run(int argc, char** argv); }
+namespace collation_bench {
+int run(int argc, char** argv);
+}
+namespace commit_bench {
+int run(int argc, char** argv);
+}
+namespace crosstab_bench {
+int run(int argc, char** argv);
+}
+namespace design_bench {
+int run(int argc, char** argv);
+}
+namespace engine_bench {
+int run(int argc, char** argv);
+}
+namespace export_bench {
+int run(int argc, char** argv);
+}
+namespace find_bench {
+int run(int argc, char** argv);
+}
+namespace import_bench {
+int run(int argc, char** argv);
+}
+namespace json_bench {
+int run(int argc, char** argv);
+}
+namespace mail_filing_bench {
+int run(int argc, char** argv);
+}
+namespace numbering_bench {
+int run(int argc, char** argv);
+}
+namespace older_desk_bench {
+int run(int argc, char** argv);
+}
+namespace read_bench {
+int run(int argc, char** argv);
+}
+namespace report_bench {
+int run(int argc, char** argv);
+}
+namespace schema_bench {
+int run(int argc, char** argv);
+}
+namespace sharing_load {
+int run(int argc, char** argv);
+}
+namespace sharing_ping_bench {
+int run(int argc, char** argv);
+}
+namespace sight_bench {
+int run(int argc, char** argv);
+}
+namespace sign_in_bench {
+int run(int argc, char** argv);
+}
+namespace snapshot_bench {
+int run(int argc, char** argv);
+}
+namespace sqlite_baseline_bench {
+int run(int argc, char** argv);
+}
+namespace upload_bench {
+int run(int argc, char** argv);
+}
+namespace window_road_bench {
+int run(int argc, char** argv);
+}
 
 namespace {
 

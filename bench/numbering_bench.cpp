@@ -36,7 +36,8 @@ struct Bench : velk::bench::BenchEngine {
                                records))) {
       std::abort();
     }
-    const std::string steps = R"([{"step":"set_field","field":"amount","formula":"Amount + 1"},{"step":"save_record"}])";
+    const std::string steps =
+        R"([{"step":"set_field","field":"amount","formula":"Amount + 1"},{"step":"save_record"}])";
     for (int i = 0; i < designs * 3; ++i) {
       if (!db().run("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_invoices', ?1, ?2)",
                     fmt::format("m{}", i), fmt::format(R"({{"name":"m{}","steps":{},"key":null}})", i, steps))) {
@@ -46,8 +47,9 @@ struct Bench : velk::bench::BenchEngine {
     for (int i = 0; i < designs; ++i) {
       if (!db().run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_invoices', ?1, ?2)",
                     fmt::format("f{}", i), fmt::format(R"({{"name":"f{}","items":[],"when_opened":"m{}"}})", i, i)) ||
-          !db().run("INSERT INTO _sys_finds (table_ident, name, definition) VALUES ('t_invoices', ?1, '{\"requests\":[]}')",
-                    fmt::format("q{}", i))) {
+          !db().run(
+              "INSERT INTO _sys_finds (table_ident, name, definition) VALUES ('t_invoices', ?1, '{\"requests\":[]}')",
+              fmt::format("q{}", i))) {
         std::abort();
       }
     }
@@ -136,7 +138,8 @@ void save_macro_direct(benchmark::State& state, bool checkpoint) {
       while (*stmt->step()) bytes += stmt->column_optional_text(0).value_or("").size();
     }
     benchmark::DoNotOptimize(bytes);
-    if (!db.run("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_invoices', 'Saved', ?1)", definition)) {
+    if (!db.run("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_invoices', 'Saved', ?1)",
+                definition)) {
       std::abort();
     }
     if (checkpoint) {

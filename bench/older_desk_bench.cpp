@@ -50,14 +50,16 @@ std::string form_text(const std::string& name, int items, bool whole) {
 }
 
 std::string save_form_text(const std::string& form, const char* rename_from = "null") {
-  return R"({"command":"save_form","args":{"table":"t_people","form":)" + form + R"(,"rename_from":)" + rename_from + "}}";
+  return R"({"command":"save_form","args":{"table":"t_people","form":)" + form + R"(,"rename_from":)" + rename_from +
+         "}}";
 }
 
 // The 1.6.0 desk's placeholder for find_again, as it was sent the form and sends it back.
 std::string placeholder_form_text(int items) {
   std::string text = form_text("Big form", items, false);
   const std::string step = R"({"step":"find_again"})";
-  const std::string placeholder = R"({"step":"show_message","formula":"\"The step \"\"Find again\"\" needs Velkora 1.7.0 or later.\""})";
+  const std::string placeholder =
+      R"({"step":"show_message","formula":"\"The step \"\"Find again\"\" needs Velkora 1.7.0 or later.\""})";
   for (auto at = text.find(step); at != std::string::npos; at = text.find(step, at + placeholder.size())) {
     text.replace(at, step.size(), placeholder);
   }
@@ -71,8 +73,9 @@ struct Bench : velk::bench::BenchEngine {
   Command macro_read = Command::make<CommandKind::list_macros>({"t_people"});
 
   Bench(int items, int forms, int macros) : BenchEngine("older-desk", setup) {
-    const std::string report = R"({"command":"save_report","args":{"report":{"name":"List","table":"t_people",)"
-                               R"("layout":{"layout":"list","columns":[{"field":"name"}],"group_by":null,"totals":[]}},"folder":null,"rename_from":null}})";
+    const std::string report =
+        R"({"command":"save_report","args":{"report":{"name":"List","table":"t_people",)"
+        R"("layout":{"layout":"list","columns":[{"field":"name"}],"group_by":null,"totals":[]}},"folder":null,"rename_from":null}})";
     run_text(report);
     run_text(save_form_text(form_text("Big form", items, true)));
     whole_request = save_form_text(form_text("Big form", items, true), R"("Big form")");
@@ -80,7 +83,9 @@ struct Bench : velk::bench::BenchEngine {
     for (int i = 0; i < forms; ++i) run_text(save_form_text(form_text(fmt::format("Form {}", i), 40, true)));
     // A macro holds at most 8 steps, so a large answer is many macros, each ending in find_again.
     for (int m = 0; m < macros; ++m) {
-      std::string macro = fmt::format(R"({{"command":"save_macro","args":{{"table":"t_people","rename_from":null,"macro":{{"name":"M{}","key":null,"steps":[)", m);
+      std::string macro = fmt::format(
+          R"({{"command":"save_macro","args":{{"table":"t_people","rename_from":null,"macro":{{"name":"M{}","key":null,"steps":[)",
+          m);
       for (int i = 0; i < 7; ++i) macro += R"({"step":"show_all"},)";
       run_text(macro + R"({"step":"find_again"}]}}})");
     }

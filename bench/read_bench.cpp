@@ -70,8 +70,8 @@ std::unique_ptr<Engine> open_bench_engine(std::int64_t records) {
     std::filesystem::remove(making);
     {
       auto made = create_database_file(making, "Bench");
-      if (!made || !made->connection.exec(big_table(indexed_table, records, true) +
-                                          big_table(plain_table, records, false))) {
+      if (!made ||
+          !made->connection.exec(big_table(indexed_table, records, true) + big_table(plain_table, records, false))) {
         std::abort();
       }
     }
@@ -129,10 +129,10 @@ double resident_mb() {
 
 // Plain SQLite's page: a statement prepared once, stepped over 50 records.
 void direct_page(benchmark::State& state, std::uint64_t offset) {
-  auto stmt = bench->engine->database.connection.prepare(fmt::format(
-      "SELECT \"_id\", \"_version\", \"name\", \"qty\", \"born\" FROM \"{}\" ORDER BY {} ASC, \"_id\" ASC "
-      "LIMIT 50 OFFSET ?1",
-      table_of(state), order_of(state)));
+  auto stmt = bench->engine->database.connection.prepare(
+      fmt::format("SELECT \"_id\", \"_version\", \"name\", \"qty\", \"born\" FROM \"{}\" ORDER BY {} ASC, \"_id\" ASC "
+                  "LIMIT 50 OFFSET ?1",
+                  table_of(state), order_of(state)));
   if (!stmt) std::abort();
   for (auto _ : state) {
     stmt->reset();

@@ -57,7 +57,8 @@ int run(int argc, char** argv) {
   if (velk::bench::take_small_flag(argc, argv)) {
     rows = 1000;
   }
-  const auto path = std::filesystem::temp_directory_path() / ("velk-schema-bench-" + std::to_string(::getpid()) + ".vlk");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("velk-schema-bench-" + std::to_string(::getpid()) + ".vlk");
   Database db = filled(path, rows);
 
   // The benchmark runs its body more than once; the type keeps alternating across the runs, or a

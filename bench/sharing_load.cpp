@@ -95,7 +95,7 @@ std::vector<std::int64_t> make_load_database(const std::filesystem::path& path, 
   std::vector<std::int64_t> ids;
   for (int d = 0; d < desks; ++d) {
     auto id = core::people::add_user(db->connection, desk_login(d), fmt::format("Desk {}", d + 1),
-                             core::people::PasswordText(load_password), "Administrator");
+                                     core::people::PasswordText(load_password), "Administrator");
     if (!id) give_up("an account could not be made");
     ids.push_back(*id);
   }
@@ -107,8 +107,8 @@ struct DeskTally {
   std::vector<std::uint32_t> micros;  // every request's round trip
   std::uint64_t inserted = 0;
   std::uint64_t raised = 0;
-  std::uint64_t busy = 0;     // the shared record was locked by another
-  std::uint64_t failed = 0;   // an answer that should not have come
+  std::uint64_t busy = 0;    // the shared record was locked by another
+  std::uint64_t failed = 0;  // an answer that should not have come
   bool dropped = false;
   std::string first_failure;
 };
@@ -151,8 +151,10 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
       read_page();
     } else if (step % 4 == 1) {
       std::vector<core::data::RowEdit> edits{core::data::row_edit::Insert{
-          {{"name", core::value::Value::text(fmt::format("desk {} record {}", d + 1, ++own))}, {"qty", core::value::Value::integer(0)}}}};
-      auto answer = timed(core::protocol::Command::make<core::protocol::CommandKind::commit_edit>({load_table, std::move(edits)}));
+          {{"name", core::value::Value::text(fmt::format("desk {} record {}", d + 1, ++own))},
+           {"qty", core::value::Value::integer(0)}}}};
+      auto answer = timed(
+          core::protocol::Command::make<core::protocol::CommandKind::commit_edit>({load_table, std::move(edits)}));
       const auto* done = answer ? answer->data_if<core::protocol::ResponseKind::committed>() : nullptr;
       if (done && done->inserted.size() == 1) {
         ++tally.inserted;
@@ -160,7 +162,8 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
         failure(answer ? "an insert answered no id" : core::value::command_error_text(answer.error()));
       }
     } else {
-      auto locked = timed(core::protocol::Command::make<core::protocol::CommandKind::lock_record>({load_table, shared_id}));
+      auto locked =
+          timed(core::protocol::Command::make<core::protocol::CommandKind::lock_record>({load_table, shared_id}));
       const auto* lock = locked ? locked->data_if<core::protocol::ResponseKind::lock>() : nullptr;
       if (!lock) {
         failure(locked ? "a lock answered no lock" : core::value::command_error_text(locked.error()));
@@ -172,7 +175,8 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
       }
       auto first = timed(page_command(0, 1));
       const auto* page = first ? first->data_if<core::protocol::ResponseKind::rows>() : nullptr;
-      const auto qty = page ? std::find(page->columns.begin(), page->columns.end(), "qty") : std::vector<std::string>::const_iterator{};
+      const auto qty = page ? std::find(page->columns.begin(), page->columns.end(), "qty")
+                            : std::vector<std::string>::const_iterator{};
       if (!page || page->rows.empty() || page->rows[0].id != shared_id || qty == page->columns.end()) {
         failure(first ? "the shared record was not first" : core::value::command_error_text(first.error()));
       } else {
@@ -181,7 +185,8 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
         const std::int64_t now = value.kind() == core::value::ValueKind::integer ? value.as_integer() : 0;
         std::vector<core::data::RowEdit> edits{
             core::data::row_edit::Update{shared_id, row.version, {{"qty", core::value::Value::integer(now + 1)}}}};
-        auto committed = timed(core::protocol::Command::make<core::protocol::CommandKind::commit_edit>({load_table, std::move(edits)}));
+        auto committed = timed(
+            core::protocol::Command::make<core::protocol::CommandKind::commit_edit>({load_table, std::move(edits)}));
         const auto* done = committed ? committed->data_if<core::protocol::ResponseKind::committed>() : nullptr;
         if (done && done->updated == 1) {
           ++tally.raised;
@@ -189,7 +194,9 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
           failure(committed ? "a raise changed nothing" : core::value::command_error_text(committed.error()));
         }
       }
-      if (auto freed = timed(core::protocol::Command::make<core::protocol::CommandKind::unlock_record>({load_table, shared_id})); !freed)
+      if (auto freed =
+              timed(core::protocol::Command::make<core::protocol::CommandKind::unlock_record>({load_table, shared_id}));
+          !freed)
         failure(core::value::command_error_text(freed.error()));
     }
   }
@@ -240,13 +247,14 @@ RunFigures judge_run(std::string name, const std::vector<DeskTally>& tallies, do
   const bool no_lost_update = shared == static_cast<std::int64_t>(raised);
   const bool every_insert = records == inserted + 1;
   out.sound = no_lost_update && every_insert && dropped == 0 && failed == 0;
-  std::printf("%s: %zu desks, %llu requests; %llu records added (%llu in the table besides the shared one), %llu raises "
-              "(shared count %lld), %llu times the record was busy, %llu failures, %llu desks dropped%s\n",
-              out.name.c_str(), tallies.size(), static_cast<unsigned long long>(out.requests),
-              static_cast<unsigned long long>(inserted), static_cast<unsigned long long>(records ? records - 1 : 0),
-              static_cast<unsigned long long>(raised), static_cast<long long>(shared),
-              static_cast<unsigned long long>(busy), static_cast<unsigned long long>(failed),
-              static_cast<unsigned long long>(dropped), out.sound ? "" : "  <- NOT SOUND");
+  std::printf(
+      "%s: %zu desks, %llu requests; %llu records added (%llu in the table besides the shared one), %llu raises "
+      "(shared count %lld), %llu times the record was busy, %llu failures, %llu desks dropped%s\n",
+      out.name.c_str(), tallies.size(), static_cast<unsigned long long>(out.requests),
+      static_cast<unsigned long long>(inserted), static_cast<unsigned long long>(records ? records - 1 : 0),
+      static_cast<unsigned long long>(raised), static_cast<long long>(shared), static_cast<unsigned long long>(busy),
+      static_cast<unsigned long long>(failed), static_cast<unsigned long long>(dropped),
+      out.sound ? "" : "  <- NOT SOUND");
   std::printf("  p50 %.3f ms, p99 %.3f ms, %.0f requests/s\n", out.p50_ms, out.p99_ms, out.per_second);
   return out;
 }
@@ -365,7 +373,8 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   return figures;
 }
 
-RunFigures run_in_process(const std::filesystem::path& path, const LoadOptions& o, const std::vector<std::int64_t>& ids) {
+RunFigures run_in_process(const std::filesystem::path& path, const LoadOptions& o,
+                          const std::vector<std::int64_t>& ids) {
   auto db = core::db::check_database_file(path);
   if (!db) give_up("the copy could not be opened");
   std::shared_ptr<core::engine::Engine> engine = core::engine::new_engine(std::move(*db));
@@ -376,8 +385,9 @@ RunFigures run_in_process(const std::filesystem::path& path, const LoadOptions& 
   for (int d = 0; d < o.desks; ++d) {
     threads.emplace_back([&, d] {
       const core::access::Caller caller{fmt::format("Desk {}", d + 1), ids[static_cast<std::size_t>(d)], true, false};
-      run_desk_work(d, [&](const core::protocol::Command& c) { return core::engine::handle_request(*engine, caller, c); }, until,
-                    tallies[static_cast<std::size_t>(d)]);
+      run_desk_work(
+          d, [&](const core::protocol::Command& c) { return core::engine::handle_request(*engine, caller, c); }, until,
+          tallies[static_cast<std::size_t>(d)]);
     });
   }
   for (auto& t : threads) t.join();

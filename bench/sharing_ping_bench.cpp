@@ -31,7 +31,9 @@ struct Sharing {
   Sharing() {
     const auto path = folder / "Office.vlk";
     auto db = core::db::create_database_file(path, "Office");
-    if (!db || !core::people::add_user(db->connection, "clerk", "Clerk", core::people::PasswordText("correct horse"), "User")) std::abort();
+    if (!db ||
+        !core::people::add_user(db->connection, "clerk", "Clerk", core::people::PasswordText("correct horse"), "User"))
+      std::abort();
     std::shared_ptr<core::engine::Engine> engine = core::engine::new_engine(std::move(*db));
     auto made = net::load_or_create_identity(path);
     auto tls = made ? net::server_tls_config(*made) : std::unexpected(made.error());
@@ -48,7 +50,8 @@ struct Sharing {
     auto signed_in = net::sign_in({host->address()}, *pairing, "clerk", core::people::PasswordText("correct horse"));
     if (!signed_in) std::abort();
     link.emplace(std::move(*signed_in));
-    const std::string body = core::json::to_text(core::protocol::Request{1, core::protocol::Command::make<core::protocol::CommandKind::ping>()});
+    const std::string body = core::json::to_text(
+        core::protocol::Request{1, core::protocol::Command::make<core::protocol::CommandKind::ping>()});
     request = std::string(4, '\0') + body;
     for (int i = 0; i < 4; ++i) request[i] = static_cast<char>((body.size() >> (24 - 8 * i)) & 0xff);
     auto answer = link->send_command(core::protocol::Command::make<core::protocol::CommandKind::ping>());
@@ -115,7 +118,8 @@ void BM_TlsEcho(benchmark::State& state) {
     } else {
       std::string in;
       for (auto _ : state) {
-        if (!whole(**stream, sharing->request) || !exactly(**stream, in, reply_size)) state.SkipWithError("the echo failed");
+        if (!whole(**stream, sharing->request) || !exactly(**stream, in, reply_size))
+          state.SkipWithError("the echo failed");
       }
     }
   }

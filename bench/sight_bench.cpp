@@ -106,7 +106,8 @@ void BM_FullRightsPage(benchmark::State& state) {
 }
 
 void BM_DirectCount(benchmark::State& state) {
-  auto stmt = bench->engine->database.connection.prepare("SELECT count(*) FROM \"t_staff\" WHERE (" + bench->where + ")");
+  auto stmt =
+      bench->engine->database.connection.prepare("SELECT count(*) FROM \"t_staff\" WHERE (" + bench->where + ")");
   if (!stmt) std::abort();
   for (auto _ : state) {
     stmt->reset();

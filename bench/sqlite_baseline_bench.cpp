@@ -23,8 +23,7 @@ Db open_filled(int64_t rows) {
   sqlite3* raw = nullptr;
   sqlite3_open(":memory:", &raw);
   Db db(raw);
-  sqlite3_exec(raw, "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, amount REAL)", nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(raw, "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, amount REAL)", nullptr, nullptr, nullptr);
   sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(raw, "INSERT INTO t(name, amount) VALUES (?1, ?2)", -1, &ins, nullptr);
@@ -53,8 +52,8 @@ void BM_ReadSortedPage(benchmark::State& state) {
   const int64_t rows = state.range(0);
   Db db = open_filled(rows);
   sqlite3_stmt* raw = nullptr;
-  sqlite3_prepare_v2(db.get(), "SELECT id, name, amount FROM t ORDER BY name, id LIMIT 50 OFFSET ?1",
-                     -1, &raw, nullptr);
+  sqlite3_prepare_v2(db.get(), "SELECT id, name, amount FROM t ORDER BY name, id LIMIT 50 OFFSET ?1", -1, &raw,
+                     nullptr);
   Stmt page(raw);
   int64_t offset = 0;
   for (auto _ : state) {

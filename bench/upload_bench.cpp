@@ -64,15 +64,18 @@ void BM_UploadInParts(benchmark::State& state) {
 
 // The requests of the store's upload in parts, with the same part length, over one kept
 // connection, each with the payload hash "UNSIGNED-PAYLOAD".
-velk::Expected<void, std::string> send_unsigned_parts(const cloud::HttpAgent& agent, const cloud::RemoteSettings& settings,
-                                                     const std::filesystem::path& file, const std::string& key) {
+velk::Expected<void, std::string> send_unsigned_parts(const cloud::HttpAgent& agent,
+                                                      const cloud::RemoteSettings& settings,
+                                                      const std::filesystem::path& file, const std::string& key) {
   const cloud::Credentials credentials{settings.access_key_id, settings.secret_access_key, std::nullopt};
   const std::string host = cloud::s3_host(settings.s3);
   const std::string path = "/" + settings.s3.bucket + "/" + key;
-  const auto send = [&](const std::string& method, const cloud::Pairs& query,
-                        const std::function<void(cloud::HttpRequest&)>& fill) -> velk::Expected<cloud::HttpReply, std::string> {
+  const auto send =
+      [&](const std::string& method, const cloud::Pairs& query,
+          const std::function<void(cloud::HttpRequest&)>& fill) -> velk::Expected<cloud::HttpReply, std::string> {
     const std::string unsigned_payload = "UNSIGNED-PAYLOAD";
-    const cloud::RequestToSign to_sign{method, path, query, {{"x-amz-content-sha256", unsigned_payload}}, unsigned_payload};
+    const cloud::RequestToSign to_sign{
+        method, path, query, {{"x-amz-content-sha256", unsigned_payload}}, unsigned_payload};
     const cloud::SigningScope scope{host, settings.s3.region, "s3", cloud::amz_date(std::time(nullptr))};
     cloud::HttpRequest request;
     request.method = method;
@@ -89,7 +92,8 @@ velk::Expected<void, std::string> send_unsigned_parts(const cloud::HttpAgent& ag
   auto id = cloud::read_upload_id(started->body);
   if (!id) return std::unexpected(id.error());
   const std::uint64_t size = std::filesystem::file_size(file);
-  const std::uint64_t part_length = std::max({std::uint64_t{5242880}, cloud::StoreSizes{}.part_size, (size + 9999) / 10000});
+  const std::uint64_t part_length =
+      std::max({std::uint64_t{5242880}, cloud::StoreSizes{}.part_size, (size + 9999) / 10000});
   std::vector<cloud::UploadedPart> parts;
   for (std::uint64_t offset = 0; offset < size; offset += part_length) {
     const auto number = static_cast<std::uint32_t>(parts.size()) + 1;
@@ -130,8 +134,21 @@ void BM_CurlSinglePut(benchmark::State& state) {
   const std::string url = "http://127.0.0.1:" + std::to_string(*upload->server.port()) + "/backups/bench/plain.vlk";
   const std::string file = upload->file.string();
   // The server wants the payload's hash header; curl signs it as sent and streams the file once.
-  const char* argv[] = {"curl", "-sS", "-f", "-o", "/dev/null", "-T", file.c_str(), "--aws-sigv4", "aws:amz:us-east-1:s3",
-                        "--user", "S3RVER:S3RVER", "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD", url.c_str(), nullptr};
+  const char* argv[] = {"curl",
+                        "-sS",
+                        "-f",
+                        "-o",
+                        "/dev/null",
+                        "-T",
+                        file.c_str(),
+                        "--aws-sigv4",
+                        "aws:amz:us-east-1:s3",
+                        "--user",
+                        "S3RVER:S3RVER",
+                        "-H",
+                        "x-amz-content-sha256: UNSIGNED-PAYLOAD",
+                        url.c_str(),
+                        nullptr};
   for (auto _ : state) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {

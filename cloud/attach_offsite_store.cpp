@@ -7,7 +7,7 @@
 namespace velk::cloud {
 
 velk::Expected<core::backup::BackupSettings, std::string> attach_offsite_store(const std::filesystem::path& database,
-                                                                      core::backup::BackupSettings settings) {
+                                                                               core::backup::BackupSettings settings) {
   auto remote = read_remote_settings(offsite_settings_path(database));
   if (!remote) return std::unexpected(remote.error());
   if (!*remote) return settings;

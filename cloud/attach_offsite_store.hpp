@@ -12,6 +12,6 @@ namespace velk::cloud {
 // The settings with the store and key prefix of offsite.json; unchanged when there is no file.
 // An unreadable or invalid file is the error, and the settings then keep no store.
 velk::Expected<core::backup::BackupSettings, std::string> attach_offsite_store(const std::filesystem::path& database,
-                                                                      core::backup::BackupSettings settings);
+                                                                               core::backup::BackupSettings settings);
 
 }  // namespace velk::cloud

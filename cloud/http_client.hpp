@@ -23,9 +23,9 @@ struct FileRegion {
 struct HttpRequest {
   std::string method;
   std::string url;
-  Pairs headers;                         // sent as given, nothing added
-  std::optional<std::string> text_body;  // or
-  std::optional<FileRegion> file_body;   // a stretch of a file, with its length, never chunked
+  Pairs headers;                                 // sent as given, nothing added
+  std::optional<std::string> text_body;          // or
+  std::optional<FileRegion> file_body;           // a stretch of a file, with its length, never chunked
   std::optional<std::filesystem::path> body_to;  // a 2xx body goes into this file, made when it comes
 };
 

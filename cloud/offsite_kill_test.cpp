@@ -31,10 +31,11 @@ std::int64_t records(const std::filesystem::path& file) {
 // Tells the test through a pipe that an upload has begun, then sends it on.
 class TellingStore final : public core::backup::OffsiteStore {
  public:
-  TellingStore(std::shared_ptr<const core::backup::OffsiteStore> inner, int tell) : inner_(std::move(inner)), tell_(tell) {}
+  TellingStore(std::shared_ptr<const core::backup::OffsiteStore> inner, int tell)
+      : inner_(std::move(inner)), tell_(tell) {}
   std::string describe() const override { return inner_->describe(); }
   velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
-                                          std::string_view database_id) const override {
+                                           std::string_view database_id) const override {
     const char begun = 'u';
     (void)::write(tell_, &begun, 1);
     return inner_->upload(key, file, database_id);
@@ -62,8 +63,9 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
   const std::filesystem::path db = folder / "Shop.vlk";
   make_shop(db);
   // About 12 MB, so the copy goes up in three parts and the kill has a transfer to land in.
-  run_sql(db, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 20003) "
-              "INSERT INTO t_customers (\"_id\", name, visits) SELECT i, printf('%0600d', i), i FROM n");
+  run_sql(db,
+          "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 20003) "
+          "INSERT INTO t_customers (\"_id\", name, visits) SELECT i, printf('%0600d', i), i FROM n");
   StoreSizes sizes;
   sizes.single_put_limit = 1u << 20;
   sizes.part_size = 5u << 20;

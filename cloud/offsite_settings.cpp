@@ -24,7 +24,7 @@ velk::Expected<RemoteSettings, std::string> parse_remote_settings(std::string_vi
 }
 
 velk::Expected<std::optional<RemoteSettings>, std::string> read_remote_settings(const std::filesystem::path& file) {
-  struct stat info {};
+  struct stat info{};
   if (::stat(file.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<RemoteSettings>{};
     return std::unexpected(file.string() + ": " + std::strerror(errno));

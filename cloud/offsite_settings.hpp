@@ -22,8 +22,7 @@ struct S3Config {
   bool operator==(const S3Config&) const = default;
 };
 constexpr auto describe(json::For<S3Config>) {
-  return json::record("S3Config", json::member("bucket", &S3Config::bucket),
-                      json::member("region", &S3Config::region),
+  return json::record("S3Config", json::member("bucket", &S3Config::bucket), json::member("region", &S3Config::region),
                       json::member("endpoint", &S3Config::endpoint, json::defaulted),
                       json::member("path_style", &S3Config::path_style, json::defaulted),
                       json::member("insecure_http", &S3Config::insecure_http, json::defaulted));

@@ -20,9 +20,11 @@ TEST(OffsiteSettings, TakesValuesAsWrittenWithTheirDefaults) {
   EXPECT_EQ(s.secret_access_key, "S ");
   EXPECT_EQ(s.session_token, std::nullopt);
   EXPECT_EQ(s.prefix, "");
-  const RemoteSettings full = parse_remote_settings(
-      R"({"s3":{"bucket":"b","region":"r","endpoint":"h:9000","path_style":true,"insecure_http":true,"x":1},)"
-      R"("access_key_id":"K","secret_access_key":"S","session_token":"","prefix":"shop/","other":[]}  )").value();
+  const RemoteSettings full =
+      parse_remote_settings(
+          R"({"s3":{"bucket":"b","region":"r","endpoint":"h:9000","path_style":true,"insecure_http":true,"x":1},)"
+          R"("access_key_id":"K","secret_access_key":"S","session_token":"","prefix":"shop/","other":[]}  )")
+          .value();
   EXPECT_EQ(full.session_token, "");
   EXPECT_EQ(full.prefix, "shop/");
   EXPECT_TRUE(full.s3.path_style);
@@ -33,11 +35,12 @@ TEST(OffsiteSettings, RefusesBrokenFiles) {
     const char* text;
     const char* says;
   };
-  for (const Case& c : {Case{"\xEF\xBB\xBF{}", ""}, Case{R"({"s3":{"bucket":"b","region":"r"}})", "access_key_id"},
-                        Case{R"({"s3":{"bucket":"b","region":"r","path_style":"true"},"access_key_id":"K","secret_access_key":"S"})", ""},
-                        Case{R"({"s3":{"bucket":"b","region":"r"},"access_key_id":"K","secret_access_key":"S"} {})", ""},
-                        Case{R"({"s3":{"bucket":"b","region":"r"},"access_key_id":null,"secret_access_key":"S"})", ""},
-                        Case{"", ""}}) {
+  for (const Case& c :
+       {Case{"\xEF\xBB\xBF{}", ""}, Case{R"({"s3":{"bucket":"b","region":"r"}})", "access_key_id"},
+        Case{R"({"s3":{"bucket":"b","region":"r","path_style":"true"},"access_key_id":"K","secret_access_key":"S"})",
+             ""},
+        Case{R"({"s3":{"bucket":"b","region":"r"},"access_key_id":"K","secret_access_key":"S"} {})", ""},
+        Case{R"({"s3":{"bucket":"b","region":"r"},"access_key_id":null,"secret_access_key":"S"})", ""}, Case{"", ""}}) {
     auto parsed = parse_remote_settings(c.text);
     ASSERT_FALSE(parsed) << c.text;
     EXPECT_NE(parsed.error().find(c.says), std::string::npos) << parsed.error();

@@ -76,65 +76,115 @@ TEST(S3Faults, EachReplyIsTriedAgainOrNotAsItsStatusAndCodeSay) {
       R"({"status":200,"body":"<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>"})";
   const std::string slow = error_reply(503, "SlowDown", "Please reduce your request rate.");
   const Case cases[] = {
-      {"503 four times gives up after pauses of 1, 2 and 4 seconds", Operation::upload_small, {slow, slow, slow, slow},
+      {"503 four times gives up after pauses of 1, 2 and 4 seconds",
+       Operation::upload_small,
+       {slow, slow, slow, slow},
        "gave up uploading " + k + " after 4 attempts: 503 from uploading " + k +
            ": SlowDown — Please reduce your request rate.",
-       {"PUT", "PUT", "PUT", "PUT"}, {1s, 2s, 4s}},
-      {"400 with a code of lasting refusal is not tried again", Operation::upload_small,
-       {error_reply(400, "InvalidArgument", "Bad header")}, "400 from uploading " + k + ": InvalidArgument — Bad header",
-       {"PUT"}, {}},
-      {"400 SlowDown is tried again", Operation::upload_small, {error_reply(400, "SlowDown", "Slow down"), ok},
-       std::nullopt, {"PUT", "PUT"}, {1s}},
-      {"408 and 429 are tried again, with or without a reason", Operation::upload_small,
-       {R"({"status":408})", error_reply(429, "TooManyRequests", ""), ok}, std::nullopt, {"PUT", "PUT", "PUT"},
+       {"PUT", "PUT", "PUT", "PUT"},
+       {1s, 2s, 4s}},
+      {"400 with a code of lasting refusal is not tried again",
+       Operation::upload_small,
+       {error_reply(400, "InvalidArgument", "Bad header")},
+       "400 from uploading " + k + ": InvalidArgument — Bad header",
+       {"PUT"},
+       {}},
+      {"400 SlowDown is tried again",
+       Operation::upload_small,
+       {error_reply(400, "SlowDown", "Slow down"), ok},
+       std::nullopt,
+       {"PUT", "PUT"},
+       {1s}},
+      {"408 and 429 are tried again, with or without a reason",
+       Operation::upload_small,
+       {R"({"status":408})", error_reply(429, "TooManyRequests", ""), ok},
+       std::nullopt,
+       {"PUT", "PUT", "PUT"},
        {1s, 2s}},
-      {"403 with an empty body gives no reason and no dash", Operation::upload_small, {R"({"status":403})"},
-       "403 from uploading " + k + ": the server gave no reason", {"PUT"}, {}},
-      {"a completion answered 200 with InternalError is tried again", Operation::upload_large,
-       {started, part_stored, part_stored,
-        error_reply(200, "InternalError", "We encountered an internal error."), completed},
-       std::nullopt, {"POST", "PUT", "PUT", "POST", "POST"}, {1s}},
-      {"a completion answered 200 with AccessDenied is abandoned once listed absent", Operation::upload_large,
-       {started, part_stored, part_stored,
-        error_reply(200, "AccessDenied", "Access Denied"), empty_listing, R"({"status":404})"},
+      {"403 with an empty body gives no reason and no dash",
+       Operation::upload_small,
+       {R"({"status":403})"},
+       "403 from uploading " + k + ": the server gave no reason",
+       {"PUT"},
+       {}},
+      {"a completion answered 200 with InternalError is tried again",
+       Operation::upload_large,
+       {started, part_stored, part_stored, error_reply(200, "InternalError", "We encountered an internal error."),
+        completed},
+       std::nullopt,
+       {"POST", "PUT", "PUT", "POST", "POST"},
+       {1s}},
+      {"a completion answered 200 with AccessDenied is abandoned once listed absent",
+       Operation::upload_large,
+       {started, part_stored, part_stored, error_reply(200, "AccessDenied", "Access Denied"), empty_listing,
+        R"({"status":404})"},
        "200 from completing the upload of " + k + ": AccessDenied — Access Denied",
-       {"POST", "PUT", "PUT", "POST", "GET", "DELETE"}, {}},
-      {"a failed completion whose object is listed whole succeeds after all", Operation::upload_large,
-       {started, part_stored, part_stored,
-        error_reply(400, "MalformedXML", "lost"), listing_of_key},
-       std::nullopt, {"POST", "PUT", "PUT", "POST", "GET"}, {}},
+       {"POST", "PUT", "PUT", "POST", "GET", "DELETE"},
+       {}},
+      {"a failed completion whose object is listed whole succeeds after all",
+       Operation::upload_large,
+       {started, part_stored, part_stored, error_reply(400, "MalformedXML", "lost"), listing_of_key},
+       std::nullopt,
+       {"POST", "PUT", "PUT", "POST", "GET"},
+       {}},
       // The client sends the part again at once on a fresh connection, from the start of its stretch.
-      {"a kept connection closed with no reply carries the part on a new one, with no pause", Operation::upload_large,
-       {started, R"({"drop":true})", part_stored, part_stored, completed}, std::nullopt,
-       {"POST", "PUT", "PUT", "PUT", "POST"}, {}},
-      {"a part stored without an ETag is unreadable, not tried again, and abandoned", Operation::upload_large,
+      {"a kept connection closed with no reply carries the part on a new one, with no pause",
+       Operation::upload_large,
+       {started, R"({"drop":true})", part_stored, part_stored, completed},
+       std::nullopt,
+       {"POST", "PUT", "PUT", "PUT", "POST"},
+       {}},
+      {"a part stored without an ETag is unreadable, not tried again, and abandoned",
+       Operation::upload_large,
        {started, ok, R"({"status":204})"},
        "the reply from the server was not something this understands: part 1 of " + k + " was stored without an ETag",
-       {"POST", "PUT", "DELETE"}, {}},
-      {"an abandonment that fails too names the upload id", Operation::upload_large,
+       {"POST", "PUT", "DELETE"},
+       {}},
+      {"an abandonment that fails too names the upload id",
+       Operation::upload_large,
        {started, error_reply(400, "InvalidPart", "No such part"), error_reply(403, "AccessDenied", "No")},
-       "400 from uploading part 1 of " + k + ": InvalidPart — No such part — and the incomplete upload could not be "
-       "cleaned up (403 from abandoning the upload of " + k + ": AccessDenied — No), so its parts may still be stored: "
-       "upload id u1",
-       {"POST", "PUT", "DELETE"}, {}},
-      {"a start without an upload id is unreadable and leaves nothing to abandon", Operation::upload_large,
+       "400 from uploading part 1 of " + k +
+           ": InvalidPart — No such part — and the incomplete upload could not be "
+           "cleaned up (403 from abandoning the upload of " +
+           k +
+           ": AccessDenied — No), so its parts may still be stored: "
+           "upload id u1",
+       {"POST", "PUT", "DELETE"},
+       {}},
+      {"a start without an upload id is unreadable and leaves nothing to abandon",
+       Operation::upload_large,
        {R"({"status":200,"body":"<InitiateMultipartUploadResult/>"})"},
        "the reply from the server was not something this understands: expected an upload id; got "
        "<InitiateMultipartUploadResult/>",
-       {"POST"}, {}},
-      {"deleting what is not there is done", Operation::remove, {error_reply(404, "NoSuchKey", "gone")}, std::nullopt,
-       {"DELETE"}, {}},
-      {"a listing over two pages, one busy, gives every key in order", Operation::list,
+       {"POST"},
+       {}},
+      {"deleting what is not there is done",
+       Operation::remove,
+       {error_reply(404, "NoSuchKey", "gone")},
+       std::nullopt,
+       {"DELETE"},
+       {}},
+      {"a listing over two pages, one busy, gives every key in order",
+       Operation::list,
        {R"({"status":200,"body":"<ListBucketResult><IsTruncated>true</IsTruncated><NextContinuationToken>t2</NextContinuationToken><Contents><Key>shop/b</Key><Size>3</Size></Contents></ListBucketResult>"})",
         error_reply(500, "InternalError", ""),
         R"({"status":200,"body":"<ListBucketResult><IsTruncated>false</IsTruncated><Contents><Key>shop/a</Key><Size>1</Size></Contents></ListBucketResult>"})"},
-       std::nullopt, {"GET", "GET", "GET"}, {1s}},
+       std::nullopt,
+       {"GET", "GET", "GET"},
+       {1s}},
       // Servers that speak S3 differ here; a page that gives no way on is the last one asked for.
-      {"a listing that says it goes on with an empty token ends there", Operation::list,
+      {"a listing that says it goes on with an empty token ends there",
+       Operation::list,
        {R"({"status":200,"body":"<ListBucketResult><IsTruncated>true</IsTruncated><NextContinuationToken></NextContinuationToken><Contents><Key>shop/b</Key><Size>3</Size></Contents><Contents><Key>shop/a</Key><Size>1</Size></Contents></ListBucketResult>"})"},
-       std::nullopt, {"GET"}, {}},
-      {"a download refused with 404 writes nothing", Operation::download, {error_reply(404, "NoSuchKey", "gone")},
-       "404 from downloading " + k + ": NoSuchKey — gone", {"GET"}, {}},
+       std::nullopt,
+       {"GET"},
+       {}},
+      {"a download refused with 404 writes nothing",
+       Operation::download,
+       {error_reply(404, "NoSuchKey", "gone")},
+       "404 from downloading " + k + ": NoSuchKey — gone",
+       {"GET"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,8 +194,8 @@ TEST(S3Faults, EachReplyIsTriedAgainOrNotAsItsStatusAndCodeSay) {
     StoreSizes sizes;
     sizes.single_put_limit = 1u << 20;
     sizes.part_size = 5u << 20;
-    auto store = new_s3_store(fake.settings(), StoreClock{{}, [&](std::chrono::milliseconds d) { pauses.push_back(d); }, {}},
-                              sizes);
+    auto store = new_s3_store(fake.settings(),
+                              StoreClock{{}, [&](std::chrono::milliseconds d) { pauses.push_back(d); }, {}}, sizes);
     TestFolder folder;
     write_bytes(folder / "small.vlk", small_size);
     write_bytes(folder / "large.vlk", large_size);
@@ -197,7 +247,8 @@ TEST(S3Faults, ACutDownloadKeepsTheDestinationAndIsNotTriedAgain) {
   testing::S3FaultFake fake(R"([{"status":200,"body":"the first bytes","cut":true},{"status":200,"body":"x"}])");
   ASSERT_TRUE(fake.port()) << "the fault fake did not start: run tools/setup (python3-botocore)";
   Pauses pauses;
-  auto store = new_s3_store(fake.settings(), StoreClock{{}, [&](std::chrono::milliseconds d) { pauses.push_back(d); }, {}});
+  auto store =
+      new_s3_store(fake.settings(), StoreClock{{}, [&](std::chrono::milliseconds d) { pauses.push_back(d); }, {}});
   TestFolder folder;
   std::ofstream(folder / "backup.vlk") << "the old copy";
   auto fetched = store->download(key, folder / "backup.vlk");
@@ -261,7 +312,8 @@ TEST(S3Faults, AListingPageOfLongKeysIsReadWhole) {
     contents += fmt::format("<Contents><Key>shop/{:04}{}</Key><Size>1</Size></Contents>", i, std::string(1000, 'k'));
   }
   testing::S3FaultFake fake(fmt::format(
-      R"([{{"status":200,"body":"<ListBucketResult><IsTruncated>false</IsTruncated>{}</ListBucketResult>"}}])", contents));
+      R"([{{"status":200,"body":"<ListBucketResult><IsTruncated>false</IsTruncated>{}</ListBucketResult>"}}])",
+      contents));
   ASSERT_TRUE(fake.port()) << "the fault fake did not start: run tools/setup (python3-botocore)";
   auto store = new_s3_store(fake.settings(), StoreClock{{}, [](std::chrono::milliseconds) {}, {}});
   auto listed = store->list("shop/");
@@ -284,7 +336,8 @@ TEST(S3Faults, AFailureLateInTheTimeLimitIsNotTriedAgain) {
   settings.s3 = S3Config{"b", "us-east-1", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)), true, true};
   std::vector<std::chrono::milliseconds> readings{0ms, 119500ms};
   Pauses pauses;
-  auto store = new_s3_store(settings, StoreClock{{}, [&](std::chrono::milliseconds d) { pauses.push_back(d); },
+  auto store = new_s3_store(settings, StoreClock{{},
+                                                 [&](std::chrono::milliseconds d) { pauses.push_back(d); },
                                                  [&] {
                                                    const auto now = readings.front();
                                                    if (readings.size() > 1) readings.erase(readings.begin());

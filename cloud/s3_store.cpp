@@ -33,8 +33,7 @@ Failure unreadable(std::string_view why) {
 Failure status_failure(const std::string& step, long status, std::string code, const std::string& message) {
   const bool retry = is_passing_fault(status, code);
   if (code.empty()) code = "the server gave no reason";
-  return Failure{fmt::format("{} from {}: {}{}", status, step, code, message.empty() ? "" : " — " + message),
-                 retry};
+  return Failure{fmt::format("{} from {}: {}{}", status, step, code, message.empty() ? "" : " — " + message), retry};
 }
 
 Failure status_failure(const std::string& step, const HttpReply& reply) {
@@ -71,13 +70,15 @@ class S3Store final : public core::backup::OffsiteStore {
         retry_(retry) {
     if (!clock_.seconds_since_1970) {
       clock_.seconds_since_1970 = [] {
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
       };
     }
     if (!clock_.pause) clock_.pause = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     if (!clock_.steady) {
       clock_.steady = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
       };
     }
   }
@@ -88,7 +89,7 @@ class S3Store final : public core::backup::OffsiteStore {
   }
 
   velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
-                                          std::string_view database_id) const override {
+                                           std::string_view database_id) const override {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) return std::unexpected(file.string() + ": " + ec.message());
@@ -99,19 +100,21 @@ class S3Store final : public core::backup::OffsiteStore {
     return text_of(retried<HttpReply>(step, [&]() -> Step<HttpReply> {
       auto hash = file_sha256_hex(file);
       if (!hash) return std::unexpected(final_failure(hash.error()));
-      return checked(step, send(step, "PUT", key, {}, tag, *hash, [&](HttpRequest& r) { r.file_body = FileRegion{file, 0, size}; }));
+      return checked(step, send(step, "PUT", key, {}, tag, *hash,
+                                [&](HttpRequest& r) { r.file_body = FileRegion{file, 0, size}; }));
     }));
   }
 
   velk::Expected<void, std::string> download(const std::string& key,
-                                            const std::filesystem::path& destination) const override {
+                                             const std::filesystem::path& destination) const override {
     // The object goes into a partial file first, so a cut stream never leaves a copy that looks whole.
     const std::filesystem::path partial = partial_path(destination);
     const std::string step = "downloading " + key;
     std::error_code ec;
     auto fetched = retried<HttpReply>(step, [&]() -> Step<HttpReply> {
       std::filesystem::remove(partial, ec);
-      auto reply = send(step, "GET", key, {}, {}, std::string(empty_payload_hash), [&](HttpRequest& r) { r.body_to = partial; });
+      auto reply =
+          send(step, "GET", key, {}, {}, std::string(empty_payload_hash), [&](HttpRequest& r) { r.body_to = partial; });
       // The file exists only once a successful reply began: a break in its stream is not tried again.
       if (!reply && std::filesystem::exists(partial, ec)) return std::unexpected(final_failure(reply.error().text));
       return checked(step, std::move(reply));
@@ -244,7 +247,8 @@ class S3Store final : public core::backup::OffsiteStore {
   Step<void> abandon(const std::string& key, const std::string& id, Failure why) const {
     const std::string step = "abandoning the upload of " + key;
     auto done = retried<HttpReply>(step, [&] {
-      return checked(step, send(step, "DELETE", key, {{"uploadId", id}}, {}, std::string(empty_payload_hash), {}), true);
+      return checked(step, send(step, "DELETE", key, {{"uploadId", id}}, {}, std::string(empty_payload_hash), {}),
+                     true);
     });
     if (done) return std::unexpected(std::move(why));
     return std::unexpected(transport(fmt::format(
@@ -256,7 +260,8 @@ class S3Store final : public core::backup::OffsiteStore {
                              const Pairs& tag) const {
     const std::string start = "starting a multipart upload of " + key;
     auto id = retried<std::string>(start, [&]() -> Step<std::string> {
-      auto reply = checked(start, send(start, "POST", key, {{"uploads", ""}}, tag, std::string(empty_payload_hash), {}));
+      auto reply =
+          checked(start, send(start, "POST", key, {{"uploads", ""}}, tag, std::string(empty_payload_hash), {}));
       if (!reply) return std::unexpected(reply.error());
       auto read = read_upload_id(reply->body);
       if (!read) return std::unexpected(unreadable(read.error()));
@@ -273,11 +278,13 @@ class S3Store final : public core::backup::OffsiteStore {
       auto etag = retried<std::string>(step, [&]() -> Step<std::string> {
         auto hash = file_range_sha256_hex(file, offset, length);
         if (!hash) return std::unexpected(final_failure(hash.error()));
-        auto reply = checked(step, send(step, "PUT", key, {{"partNumber", std::to_string(number)}, {"uploadId", *id}}, {},
-                                        *hash, [&](HttpRequest& r) { r.file_body = FileRegion{file, offset, length}; }));
+        auto reply =
+            checked(step, send(step, "PUT", key, {{"partNumber", std::to_string(number)}, {"uploadId", *id}}, {}, *hash,
+                               [&](HttpRequest& r) { r.file_body = FileRegion{file, offset, length}; }));
         if (!reply) return std::unexpected(reply.error());
         auto taken = etag_of(*reply);
-        if (!taken) return std::unexpected(unreadable(fmt::format("part {} of {} was stored without an ETag", number, key)));
+        if (!taken)
+          return std::unexpected(unreadable(fmt::format("part {} of {} was stored without an ETag", number, key)));
         return std::move(*taken);
       });
       if (!etag) return abandon(key, *id, etag.error());
@@ -317,7 +324,8 @@ class S3Store final : public core::backup::OffsiteStore {
 
 bool is_passing_fault(long status, std::string_view code) {
   if (status >= 500 || status == 408 || status == 429) return true;
-  return std::find(std::begin(passing_fault_codes), std::end(passing_fault_codes), code) != std::end(passing_fault_codes);
+  return std::find(std::begin(passing_fault_codes), std::end(passing_fault_codes), code) !=
+         std::end(passing_fault_codes);
 }
 
 std::string s3_host(const S3Config& config) {
@@ -327,7 +335,7 @@ std::string s3_host(const S3Config& config) {
 }
 
 std::shared_ptr<const core::backup::OffsiteStore> new_s3_store(const RemoteSettings& settings, StoreClock clock,
-                                                       StoreSizes sizes, RetrySettings retry) {
+                                                               StoreSizes sizes, RetrySettings retry) {
   return std::make_shared<S3Store>(settings, std::move(clock), sizes, retry);
 }
 

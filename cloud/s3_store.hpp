@@ -31,8 +31,8 @@ struct StoreClock {
 
 // Codes that say the server is busy or had a passing fault, whatever the status they come with.
 inline constexpr std::string_view passing_fault_codes[] = {
-    "SlowDown", "InternalError", "RequestTimeout", "RequestThrottled", "ServiceUnavailable", "ThrottledException",
-    "RequestThrottledException"};
+    "SlowDown",           "InternalError",      "RequestTimeout",           "RequestThrottled",
+    "ServiceUnavailable", "ThrottledException", "RequestThrottledException"};
 
 // Whether a refusal with this status and code is worth another attempt.
 bool is_passing_fault(long status, std::string_view code);
@@ -47,7 +47,7 @@ inline constexpr std::string_view database_id_header = "x-amz-meta-velk-database
 
 // Builds the store; sends nothing. Its credentials never leave it.
 std::shared_ptr<const core::backup::OffsiteStore> new_s3_store(const RemoteSettings& settings, StoreClock clock = {},
-                                                       StoreSizes sizes = {}, RetrySettings retry = {});
+                                                               StoreSizes sizes = {}, RetrySettings retry = {});
 
 // "bucket.host" or the host alone in path style; the Amazon host of the region without an endpoint.
 std::string s3_host(const S3Config& config);

@@ -25,7 +25,9 @@ void write_bytes(const std::filesystem::path& file, std::size_t size) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-StoreClock instant() { return StoreClock{{}, [](std::chrono::milliseconds) {}, {}}; }
+StoreClock instant() {
+  return StoreClock{{}, [](std::chrono::milliseconds) {}, {}};
+}
 
 class StrictServer : public ::testing::Test {
  protected:

@@ -29,9 +29,8 @@ TEST(S3Xml, KeysAreDecodedButNotTrimmed) {
     std::string written;
     std::string read;
   };
-  for (const Case& c : {Case{"a&amp;b", "a&b"}, Case{"&#38;", "&#38;"}, Case{" k ", " k "},
-                        Case{"&amp;lt;", "&lt;"}, Case{"&lt;&gt;&quot;&apos;", "<>\"'"}, Case{"&nbsp;", "&nbsp;"},
-                        Case{"", ""}}) {
+  for (const Case& c : {Case{"a&amp;b", "a&b"}, Case{"&#38;", "&#38;"}, Case{" k ", " k "}, Case{"&amp;lt;", "&lt;"},
+                        Case{"&lt;&gt;&quot;&apos;", "<>\"'"}, Case{"&nbsp;", "&nbsp;"}, Case{"", ""}}) {
     auto page = read_bucket_listing(listing(entry(c.written, "1")));
     ASSERT_TRUE(page) << c.written;
     ASSERT_EQ(page->objects.size(), 1u) << c.written;
@@ -44,10 +43,10 @@ TEST(S3Xml, SizesReadAsUnsignedDecimalsOrZero) {
     std::string written;
     std::uint64_t size;
   };
-  for (const Case& c : {Case{"42", 42}, Case{" \t42\n", 42}, Case{"+42", 42}, Case{"0042", 42}, Case{"-1", 0},
-                        Case{"4.2", 0}, Case{"", 0}, Case{"+", 0}, Case{"++1", 0}, Case{"4 2", 0},
-                        Case{"18446744073709551615", 18446744073709551615u}, Case{"18446744073709551616", 0},
-                        Case{"99999999999999999999", 0}}) {
+  for (const Case& c :
+       {Case{"42", 42}, Case{" \t42\n", 42}, Case{"+42", 42}, Case{"0042", 42}, Case{"-1", 0}, Case{"4.2", 0},
+        Case{"", 0}, Case{"+", 0}, Case{"++1", 0}, Case{"4 2", 0}, Case{"18446744073709551615", 18446744073709551615u},
+        Case{"18446744073709551616", 0}, Case{"99999999999999999999", 0}}) {
     auto page = read_bucket_listing(listing(entry("k", c.written)));
     ASSERT_TRUE(page) << c.written;
     ASSERT_EQ(page->objects.size(), 1u);
@@ -71,9 +70,12 @@ TEST(S3Xml, AListingsEntriesAndWhetherItGoesOn) {
            Case{"a namespace on the listing's tag",
                 "<?xml version=\"1.0\"?><ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">" +
                     entry("a", "1") + "<Contents id=\"2\"><Key>b</Key></Contents></ListBucketResult>",
-                {"a"}, std::nullopt},
-           Case{"an entry without a key is skipped", listing("<Contents><Size>3</Size></Contents>" + entry("c", "1")),
-                {"c"}, std::nullopt},
+                {"a"},
+                std::nullopt},
+           Case{"an entry without a key is skipped",
+                listing("<Contents><Size>3</Size></Contents>" + entry("c", "1")),
+                {"c"},
+                std::nullopt},
            Case{"True goes on", listing("<IsTruncated> True </IsTruncated>" + token), {}, "t2"},
            Case{"TRUE goes on", listing("<IsTruncated>TRUE</IsTruncated>" + token), {}, "t2"},
            Case{"false with a token ends", listing("<IsTruncated>false</IsTruncated>" + token), {}, std::nullopt},
@@ -96,21 +98,23 @@ TEST(S3Xml, RepliesThatAreNotWhatWasAskedForSayWhatCame) {
     std::string listing_error;
     std::string upload_error;
   };
-  for (const Case& c : {
-           Case{"<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>", "AccessDenied: Access Denied",
-                "AccessDenied: Access Denied"},
-           Case{"<Error><Code>SlowDown</Code></Error>", "SlowDown: ", "SlowDown: "},
-           Case{"", "expected a bucket listing; got an empty reply", "expected an upload id; got an empty reply"},
-           Case{" \r\n\t", "expected a bucket listing; got an empty reply", "expected an upload id; got an empty reply"},
-           Case{"<Error><Code></Code><Message>m</Message></Error>",
-                "expected a bucket listing; got <Error><Code></Code><Message>m</Message></Error>",
-                "expected an upload id; got <Error><Code></Code><Message>m</Message></Error>"},
-           Case{"<InitiateMultipartUploadResult><UploadId> \n </UploadId></InitiateMultipartUploadResult>",
-                "expected a bucket listing; got <InitiateMultipartUploadResult><UploadId> \n </UploadId></InitiateMultipartUploadResult>",
-                "expected an upload id; got <InitiateMultipartUploadResult><UploadId> \n </UploadId></InitiateMultipartUploadResult>"},
-           Case{long_reply, "expected a bucket listing; got " + std::string(120, 'x'),
-                "expected an upload id; got " + std::string(120, 'x')},
-       }) {
+  for (
+      const Case& c : {
+          Case{"<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>",
+               "AccessDenied: Access Denied", "AccessDenied: Access Denied"},
+          Case{"<Error><Code>SlowDown</Code></Error>", "SlowDown: ", "SlowDown: "},
+          Case{"", "expected a bucket listing; got an empty reply", "expected an upload id; got an empty reply"},
+          Case{" \r\n\t", "expected a bucket listing; got an empty reply", "expected an upload id; got an empty reply"},
+          Case{"<Error><Code></Code><Message>m</Message></Error>",
+               "expected a bucket listing; got <Error><Code></Code><Message>m</Message></Error>",
+               "expected an upload id; got <Error><Code></Code><Message>m</Message></Error>"},
+          Case{
+              "<InitiateMultipartUploadResult><UploadId> \n </UploadId></InitiateMultipartUploadResult>",
+              "expected a bucket listing; got <InitiateMultipartUploadResult><UploadId> \n </UploadId></InitiateMultipartUploadResult>",
+              "expected an upload id; got <InitiateMultipartUploadResult><UploadId> \n </UploadId></InitiateMultipartUploadResult>"},
+          Case{long_reply, "expected a bucket listing; got " + std::string(120, 'x'),
+               "expected an upload id; got " + std::string(120, 'x')},
+      }) {
     auto page = read_bucket_listing(c.reply);
     ASSERT_FALSE(page) << c.reply;
     EXPECT_EQ(page.error(), c.listing_error);
@@ -130,8 +134,9 @@ TEST(S3Xml, ExcerptsCountCharactersNotBytes) {
 }
 
 TEST(S3Xml, AnUploadIdIsTrimmedWhateverTheRoot) {
-  EXPECT_EQ(read_upload_id("<InitiateMultipartUploadResult><UploadId> u-1\n</UploadId></InitiateMultipartUploadResult>"),
-            "u-1");
+  EXPECT_EQ(
+      read_upload_id("<InitiateMultipartUploadResult><UploadId> u-1\n</UploadId></InitiateMultipartUploadResult>"),
+      "u-1");
   EXPECT_EQ(read_upload_id("<Other><UploadId>u2</UploadId></Other>"), "u2");
 }
 

@@ -117,7 +117,7 @@ std::array<unsigned char, 32> signing_key(std::string_view secret, std::string_v
 }
 
 velk::Expected<std::string, std::string> file_range_sha256_hex(const std::filesystem::path& file, std::uint64_t offset,
-                                                              std::uint64_t length) {
+                                                               std::uint64_t length) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::unexpected(file.string() + " could not be opened");
   in.seekg(static_cast<std::streamoff>(offset));
@@ -135,8 +135,8 @@ velk::Expected<std::string, std::string> file_range_sha256_hex(const std::filesy
   }
   if (in.bad()) return std::unexpected(file.string() + " could not be read");
   if (read < length) {
-    return std::unexpected(fmt::format("unexpected end of file: expected {} bytes at offset {} but found {}", length,
-                                       offset, read));
+    return std::unexpected(
+        fmt::format("unexpected end of file: expected {} bytes at offset {} but found {}", length, offset, read));
   }
   return digest_hex(ctx.get());
 }

@@ -24,9 +24,9 @@ struct Credentials {
 
 struct RequestToSign {
   std::string method;
-  std::string path;     // not yet encoded: "/key" or "/bucket/key"
-  Pairs query;          // in the order given
-  Pairs headers;        // lower-case names, in the order given
+  std::string path;  // not yet encoded: "/key" or "/bucket/key"
+  Pairs query;       // in the order given
+  Pairs headers;     // lower-case names, in the order given
   std::string payload_hash;
 };
 
@@ -62,7 +62,7 @@ std::string hex_lower(const unsigned char* bytes, std::size_t size);
 // Of a whole file, or of `length` bytes from `offset`; read through one 64 KiB buffer.
 velk::Expected<std::string, std::string> file_sha256_hex(const std::filesystem::path& file);
 velk::Expected<std::string, std::string> file_range_sha256_hex(const std::filesystem::path& file, std::uint64_t offset,
-                                                              std::uint64_t length);
+                                                               std::uint64_t length);
 
 SignedRequest sign_request(const RequestToSign& request, const Credentials& credentials, const SigningScope& scope);
 

@@ -34,9 +34,11 @@ TEST(SigV4, SignsTheWorkedExamplesOfS3) {
          {"x-amz-storage-class", "REDUCED_REDUNDANCY"}},
         "44ce7dd67c959e0d3524ffac1771dfbba87d2b6b4b4e99e42034a8b803f8b072"},
        "98ad721746da40c64f1a55b78f14c238d841ea1380cd77a1b5971af0ece108bd"},
-      {"a subresource", {"GET", "/", {{"lifecycle", ""}}, {{"x-amz-content-sha256", empty}}, empty},
+      {"a subresource",
+       {"GET", "/", {{"lifecycle", ""}}, {{"x-amz-content-sha256", empty}}, empty},
        "fea454ca298b7da1c68078a5d1bdbfbbe0d65c699e0f91ac7a200a0136783543"},
-      {"a listing", {"GET", "/", {{"max-keys", "2"}, {"prefix", "J"}}, {{"x-amz-content-sha256", empty}}, empty},
+      {"a listing",
+       {"GET", "/", {{"max-keys", "2"}, {"prefix", "J"}}, {{"x-amz-content-sha256", empty}}, empty},
        "34b48302e7b5fa45bde8084f4b7868a86f0a534bc59db6670ed5711ef69dc6f7"},
   };
   for (const Case& c : cases) {
@@ -65,30 +67,44 @@ TEST(SigV4, SignsTheRequestsOfTheTestSuite) {
   const std::string u = unreserved_bytes;
   const SuiteCase cases[] = {
       {"get-vanilla", {"GET", "/", {}, {}, empty}, "5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
-      {"get-vanilla-empty-query-key", {"GET", "/", {{"Param1", "value1"}}, {}, empty},
+      {"get-vanilla-empty-query-key",
+       {"GET", "/", {{"Param1", "value1"}}, {}, empty},
        "a67d582fa61cc504c4bae71f336f98b97f1ea3c7a6bfe1b6e45aec72011b9aeb"},
-      {"get-vanilla-query-order-key-case", {"GET", "/", {{"Param2", "value2"}, {"Param1", "value1"}}, {}, empty},
+      {"get-vanilla-query-order-key-case",
+       {"GET", "/", {{"Param2", "value2"}, {"Param1", "value1"}}, {}, empty},
        "b97d918cfa904a5beff61c982a1b6f458b799221646efd99d3219ec94cdf2500"},
-      {"get-vanilla-query-unreserved", {"GET", "/", {{u, u}}, {}, empty},
+      {"get-vanilla-query-unreserved",
+       {"GET", "/", {{u, u}}, {}, empty},
        "9c3e54bfcdf0b19771a7f523ee5669cdf59bc7cc0884027167c21bb143a40197"},
-      {"get-vanilla-utf8-query", {"GET", "/", {{"\xE1\x88\xB4", "bar"}}, {}, empty},
+      {"get-vanilla-utf8-query",
+       {"GET", "/", {{"\xE1\x88\xB4", "bar"}}, {}, empty},
        "2cdec8eed098649ff3a119c94853b13c643bcf08f8b0a1d91e12c9027818dd04"},
-      {"get-unreserved", {"GET", "/" + u, {}, {}, empty},
+      {"get-unreserved",
+       {"GET", "/" + u, {}, {}, empty},
        "07ef7494c76fa4850883e2b006601f940f8a34d404d0cfa977f52a65bbf5f24f"},
-      {"get-utf8", {"GET", "/\xE1\x88\xB4", {}, {}, empty},
+      {"get-utf8",
+       {"GET", "/\xE1\x88\xB4", {}, {}, empty},
        "8318018e0b0f223aa2bbf98705b62bb787dc9c0e678f255a891fd03141be5d85"},
-      {"get-space", {"GET", "/example space/", {}, {}, empty},
+      {"get-space",
+       {"GET", "/example space/", {}, {}, empty},
        "652487583200325589f1fba4c7e578f72c47cb61beeca81406b39ddec1366741"},
-      {"get-header-value-trim", {"GET", "/", {}, {{"my-header1", " value1"}, {"my-header2", " \"a   b   c\""}}, empty},
+      {"get-header-value-trim",
+       {"GET", "/", {}, {{"my-header1", " value1"}, {"my-header2", " \"a   b   c\""}}, empty},
        "acc3ed3afb60bb290fc8d2dd0098b9911fcaa05412b367055dee359757a9c736"},
-      {"get-header-value-order", {"GET", "/", {}, {{"my-header1", "value4,value1,value3,value2"}}, empty},
+      {"get-header-value-order",
+       {"GET", "/", {}, {{"my-header1", "value4,value1,value3,value2"}}, empty},
        "08c7e5a9acfcfeb3ab6b2185e75ce8b1deb5e634ec47601a50643f830c755c01"},
-      {"post-vanilla", {"POST", "/", {}, {}, empty}, "5da7c1a2acd57cee7505fc6676e4e544621c30862966e37dddb68e92efbe5d6b"},
-      {"post-vanilla-query", {"POST", "/", {{"Param1", "value1"}}, {}, empty},
+      {"post-vanilla",
+       {"POST", "/", {}, {}, empty},
+       "5da7c1a2acd57cee7505fc6676e4e544621c30862966e37dddb68e92efbe5d6b"},
+      {"post-vanilla-query",
+       {"POST", "/", {{"Param1", "value1"}}, {}, empty},
        "28038455d6de14eafc1f9222cf5aa6f1a96197d7deb8263271d420d138af7f11"},
-      {"post-header-key-sort", {"POST", "/", {}, {{"my-header1", "value1"}}, empty},
+      {"post-header-key-sort",
+       {"POST", "/", {}, {{"my-header1", "value1"}}, empty},
        "c5410059b04c1ee005303aed430f6e6645f61f4dc9e1461ec8f8916fdf18852c"},
-      {"post-header-value-case", {"POST", "/", {}, {{"my-header1", "VALUE1"}}, empty},
+      {"post-header-value-case",
+       {"POST", "/", {}, {{"my-header1", "VALUE1"}}, empty},
        "cdbc9802e29d2942e5e10b5bccfdd67c5f22c7c4e8ae67b53629efa58b974b7d"},
       {"post-x-www-form-urlencoded",
        {"POST", "/", {}, {{"content-type", "application/x-www-form-urlencoded"}}, form_hash},
@@ -125,8 +141,7 @@ TEST(SigV4, SignsThePathAsSentWhereTheSuiteNormalisesIt) {
        "5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
       {"get-slash-dot-slash", "/./", "68714168e6557f8f2de0ef956fc24dc2593a4bd2961f8df51898d8a134695145",
        "5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
-      {"get-slash-pointless-dot", "/./example",
-       "beb03f223f7deae4146464f06e29eebbee9c8afbe15c290cf07aa8b119e14cff",
+      {"get-slash-pointless-dot", "/./example", "beb03f223f7deae4146464f06e29eebbee9c8afbe15c290cf07aa8b119e14cff",
        "ef75d96142cf21edca26f06005da7988e4f8dc83a165a80865db7089db637ec5"},
       {"get-slashes", "//example//", "87cca117541a147f6df867677d98a7d80dff226d2bfca9e4ffa899665623c7e5",
        "9a624bd73a37c9a373b5312afbebe7a714a789de108f0bdfe846570885f57e84"},
@@ -153,8 +168,8 @@ TEST(SigV4, EncodesKeysAndQueriesAsS3SignsThem) {
   EXPECT_EQ(canonical_uri(""), "/");
   const Pairs list{{"list-type", "2"}, {"max-keys", "1000"}, {"prefix", "db/"}, {"continuation-token", "t+1"}};
   EXPECT_EQ(query_text(list), "list-type=2&max-keys=1000&prefix=db%2F&continuation-token=t%2B1");
-  const SignedRequest listing = sign_request({"GET", "/", list, {{"x-amz-content-sha256", empty}}, empty}, example,
-                                             example_scope);
+  const SignedRequest listing =
+      sign_request({"GET", "/", list, {{"x-amz-content-sha256", empty}}, empty}, example, example_scope);
   EXPECT_NE(listing.canonical_request.find("\ncontinuation-token=t%2B1&list-type=2&max-keys=1000&prefix=db%2F\n"),
             std::string::npos);
 }
@@ -162,9 +177,9 @@ TEST(SigV4, EncodesKeysAndQueriesAsS3SignsThem) {
 TEST(SigV4, TrimsHeaderValuesOnlyInTheSignatureAndSignsAToken) {
   Credentials with_token = example;
   with_token.session_token = "";
-  const SignedRequest signed_request = sign_request(
-      {"GET", "/k", {}, {{"x-amz-content-sha256", empty}, {"x-amz-meta-note", "  two   words  "}}, empty}, with_token,
-      example_scope);
+  const SignedRequest signed_request =
+      sign_request({"GET", "/k", {}, {{"x-amz-content-sha256", empty}, {"x-amz-meta-note", "  two   words  "}}, empty},
+                   with_token, example_scope);
   EXPECT_NE(signed_request.canonical_request.find("\nx-amz-meta-note:two words\n"), std::string::npos);
   EXPECT_NE(signed_request.canonical_request.find(
                 "\nhost;x-amz-content-sha256;x-amz-date;x-amz-meta-note;x-amz-security-token\n"),

@@ -4,15 +4,29 @@
 
 namespace velk::core {
 namespace json {}
-namespace value { using namespace json; }
-namespace db { using namespace value; }
-namespace access { using namespace db; }
+namespace value {
+using namespace json;
+}
+namespace db {
+using namespace value;
+}
+namespace access {
+using namespace db;
+}
 
 // The areas, each over access/ and the areas it builds on.
-namespace schema { using namespace access; }
-namespace formula { using namespace schema; }
-namespace macro { using namespace access; }
-namespace people { using namespace formula; }
+namespace schema {
+using namespace access;
+}
+namespace formula {
+using namespace schema;
+}
+namespace macro {
+using namespace access;
+}
+namespace people {
+using namespace formula;
+}
 namespace design {
 using namespace schema;
 using namespace macro;
@@ -25,15 +39,25 @@ namespace relate {
 using namespace design;
 using namespace formula;
 }  // namespace relate
-namespace find { using namespace relate; }
-namespace report { using namespace find; }
-namespace query { using namespace report; }
+namespace find {
+using namespace relate;
+}
+namespace report {
+using namespace find;
+}
+namespace query {
+using namespace report;
+}
 namespace data {
 using namespace report;
 using namespace variable;
 }  // namespace data
-namespace mail { using namespace report; }
-namespace backup { using namespace formula; }
+namespace mail {
+using namespace report;
+}
+namespace backup {
+using namespace formula;
+}
 namespace design::stored {
 using namespace query;
 using namespace people;
@@ -49,9 +73,15 @@ namespace protocol {
 using namespace schema::change;
 using namespace backup;
 }  // namespace protocol
-namespace compat { using namespace protocol; }
-namespace engine { using namespace compat; }
+namespace compat {
+using namespace protocol;
+}
+namespace engine {
+using namespace compat;
+}
 
 // Test support reaches every layer, as the tests do.
-namespace testing { using namespace engine; }
+namespace testing {
+using namespace engine;
+}
 }  // namespace velk::core

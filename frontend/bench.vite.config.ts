@@ -7,5 +7,12 @@ export default defineConfig({
   base: './',
   root: 'bench',
   plugins: [tailwindcss(), svelte()],
-  build: { target: 'es2022', outDir: process.env.VELK_BENCH_OUT ?? '../../build/bench-grid', emptyOutDir: true, rollupOptions: { input: { grid: 'bench/grid.html', form: 'bench/form.html', report: 'bench/report.html', loop: 'bench/loop.html', designer: 'bench/designer.html' } } },
+  build: {
+    target: 'es2022',
+    outDir: process.env.VELK_BENCH_OUT ?? '../../build/bench-grid',
+    emptyOutDir: true,
+    rollupOptions: {
+      input: { grid: 'bench/grid.html', form: 'bench/form.html', report: 'bench/report.html', loop: 'bench/loop.html', designer: 'bench/designer.html' },
+    },
+  },
 });

@@ -19,9 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.line == 0) std::abort();
     rows.push_back(r.fields);
     for (const auto& cell : r.fields) {
-      for (const velk::core::value::FieldType& type : {velk::core::value::FieldType{ft::Integer{}}, velk::core::value::FieldType{ft::Decimal{2, {}}},
-                                                 velk::core::value::FieldType{ft::Date{}}, velk::core::value::FieldType{ft::Timestamp{}},
-                                                 velk::core::value::FieldType{ft::Boolean{}}, velk::core::value::FieldType{ft::Text{8}}}) {
+      for (const velk::core::value::FieldType& type :
+           {velk::core::value::FieldType{ft::Integer{}}, velk::core::value::FieldType{ft::Decimal{2, {}}},
+            velk::core::value::FieldType{ft::Date{}}, velk::core::value::FieldType{ft::Timestamp{}},
+            velk::core::value::FieldType{ft::Boolean{}}, velk::core::value::FieldType{ft::Text{8}}}) {
         (void)velk::import::text_cell_value(cell, type);
       }
     }

@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!back || *back != *version) std::abort();
   }
   (void)core::compat::older_texts::is_open_table_placeholder(text);
-  const std::string note = core::compat::older_texts::open_table_note(text, std::nullopt, std::string(text), std::nullopt);
-  if (!core::compat::older_texts::is_open_table_placeholder(core::compat::older_texts::formula_text_literal(note))) std::abort();
+  const std::string note =
+      core::compat::older_texts::open_table_note(text, std::nullopt, std::string(text), std::nullopt);
+  if (!core::compat::older_texts::is_open_table_placeholder(core::compat::older_texts::formula_text_literal(note)))
+    std::abort();
   return 0;
 }

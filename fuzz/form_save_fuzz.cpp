@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto form = json::from_text<core::design::Form>(text);
   if (!form) return 0;
   auto db = core::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
+  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) || !db->exec(fixture))
+    std::abort();
   // Half the inputs rename the stored form, so both the insert and the update are reached.
   const std::optional<std::string> rename_from = size % 2 == 0 ? std::optional<std::string>("Card") : std::nullopt;
   auto stored = core::design::stored::store_form_definition(*db, "t", *form, rename_from);

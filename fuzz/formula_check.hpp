@@ -164,14 +164,33 @@ class RandomFormulas {
   unsigned pick(unsigned n) { return n == 0 ? 0 : static_cast<unsigned>(random_() % n); }
 
   std::string stray() {
-    static const std::vector<std::string> strays{
-        ";", "'", "\"", "[", "]", ")", "(", ",", "--", "/*", "\\", "\x01", std::string(1, '\0'),
-        "\xC3", "\xF0\x9F\x98\x80", " x ", "1.", ".", "!", "e5", " and ", " not "};
+    static const std::vector<std::string> strays{";",
+                                                 "'",
+                                                 "\"",
+                                                 "[",
+                                                 "]",
+                                                 ")",
+                                                 "(",
+                                                 ",",
+                                                 "--",
+                                                 "/*",
+                                                 "\\",
+                                                 "\x01",
+                                                 std::string(1, '\0'),
+                                                 "\xC3",
+                                                 "\xF0\x9F\x98\x80",
+                                                 " x ",
+                                                 "1.",
+                                                 ".",
+                                                 "!",
+                                                 "e5",
+                                                 " and ",
+                                                 " not "};
     return strays[pick(static_cast<unsigned>(strays.size()))];
   }
 
   void expression(std::string& out, int depth) {
-    static const std::vector<std::string> ops{" + ", " - ", " * ", " / ", " & ", " = ", " <> ",
+    static const std::vector<std::string> ops{" + ",  " - ", " * ",  " / ", " & ",  " = ",   " <> ",
                                               " != ", " < ", " <= ", " > ", " >= ", " and ", " OR "};
     term(out, depth);
     const unsigned more = depth > 6 ? 0 : pick(3);
@@ -182,26 +201,36 @@ class RandomFormulas {
   }
 
   void term(std::string& out, int depth) {
-    static const std::vector<std::string> fields{
-        "[A]", "N", "x", "[M]", "m4", "M0", "b", "[D]", "h", "S", "[Odd]", "w", "[nope]", "true", "FALSE"};
+    static const std::vector<std::string> fields{"[A]", "N", "x",     "[M]", "m4",     "M0",   "b",    "[D]",
+                                                 "h",   "S", "[Odd]", "w",   "[nope]", "true", "FALSE"};
     static const std::vector<std::string> literals{
-        "0", "1", "2", "-3", "1.5", "0.050", "1.075", "9223372036854775807", "12.", "'x'",
-        "'It''s'", "\"q\"\"\"", "'a;b'", "'--'", "''", "'2024-02-28'", "'\\'"};
-    static const std::vector<std::string> functions{
-        "IF", "ISBLANK", "UPPER", "lower", "Trim", "LEFT", "RIGHT", "MID", "LENGTH", "REPLACE",
-        "TEXT", "ROUND", "ABS", "MIN", "MAX", "YEAR", "MONTH", "DAY", "NOW", "foo"};
-    static const std::vector<std::string> summaries{"COUNTOF", "SUMOF", "AVERAGEOF", "LEASTOF",
-                                                    "GREATESTOF"};
+        "0",       "1",         "2",     "-3",   "1.5", "0.050",        "1.075", "9223372036854775807", "12.", "'x'",
+        "'It''s'", "\"q\"\"\"", "'a;b'", "'--'", "''",  "'2024-02-28'", "'\\'"};
+    static const std::vector<std::string> functions{"IF",  "ISBLANK", "UPPER",   "lower", "Trim",  "LEFT", "RIGHT",
+                                                    "MID", "LENGTH",  "REPLACE", "TEXT",  "ROUND", "ABS",  "MIN",
+                                                    "MAX", "YEAR",    "MONTH",   "DAY",   "NOW",   "foo"};
+    static const std::vector<std::string> summaries{"COUNTOF", "SUMOF", "AVERAGEOF", "LEASTOF", "GREATESTOF"};
     static const std::vector<std::string> far_names{"Far", "two", "'Self'", "[Far]", "Nope", "1"};
     static const std::vector<std::string> far_fields{"V", "k", "txt", "Y", "z", "n", "a", "'v'", "2"};
     const unsigned choice = depth > 6 ? pick(2) : pick(9);
     switch (choice) {
       case 0: out += fields[pick(static_cast<unsigned>(fields.size()))]; return;
       case 1: out += literals[pick(static_cast<unsigned>(literals.size()))]; return;
-      case 2: out += "-"; term(out, depth + 1); return;
-      case 3: out += "not "; term(out, depth + 1); return;
-      case 4: out += "("; expression(out, depth + 1); out += ")"; return;
-      case 5: case 6: {
+      case 2:
+        out += "-";
+        term(out, depth + 1);
+        return;
+      case 3:
+        out += "not ";
+        term(out, depth + 1);
+        return;
+      case 4:
+        out += "(";
+        expression(out, depth + 1);
+        out += ")";
+        return;
+      case 5:
+      case 6: {
         out += functions[pick(static_cast<unsigned>(functions.size()))] + "(";
         const unsigned count = pick(4);
         for (unsigned i = 0; i < count; ++i) {

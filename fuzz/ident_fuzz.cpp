@@ -24,7 +24,8 @@ int checked_characters(const std::string& ident) {
     UChar32 c = 0;
     U8_NEXT(ident.data(), at, length, c);
     if (c < 0) std::abort();
-    if (c != '_' && !u_hasBinaryProperty(c, UCHAR_ALPHABETIC) && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) == U_NT_NONE)
+    if (c != '_' && !u_hasBinaryProperty(c, UCHAR_ALPHABETIC) &&
+        u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) == U_NT_NONE)
       std::abort();
     ++count;
   }

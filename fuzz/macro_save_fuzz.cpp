@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto macro = json::from_text<core::macro::Macro>(text);
   if (!macro) return 0;
   auto db = core::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
+  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) || !db->exec(fixture))
+    std::abort();
   // Every third input renames a stored macro, so the insert, the update and the rename passes are reached.
   const std::optional<std::string> rename_from = size % 3 == 0   ? std::optional<std::string>("Clear")
                                                  : size % 3 == 1 ? std::optional<std::string>("Outer")

@@ -59,9 +59,10 @@ constexpr const char* fixture =
 
 std::string designs(const core::db::Connection& db) {
   std::string all;
-  for (const char* sql : {"SELECT group_concat(definition) FROM _sys_forms", "SELECT group_concat(definition) FROM _sys_macros",
-                          "SELECT group_concat(definition) FROM _sys_reports", "SELECT group_concat(rules) FROM _sys_field_meta",
-                          "SELECT group_concat(definition) FROM _sys_finds"}) {
+  for (const char* sql :
+       {"SELECT group_concat(definition) FROM _sys_forms", "SELECT group_concat(definition) FROM _sys_macros",
+        "SELECT group_concat(definition) FROM _sys_reports", "SELECT group_concat(rules) FROM _sys_field_meta",
+        "SELECT group_concat(definition) FROM _sys_finds"}) {
     auto text = db.first_text(sql);
     if (!text) std::abort();
     all += text->value_or("") + "\n";
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Half the inputs come from a desk before 1.7.0, whose placeholders are restored first.
   if (size % 2 == 0 && !core::compat::restore_older_desk_save(*db, command, core::compat::versions::v1_6_0)) return 0;
   // Two thirds come from a desk before 1.7.4, whose variables are put back from the texts it was shown.
-  if (size % 3 != 0 && !core::compat::restore_variables_for_older_desk(*db, command, core::compat::versions::v1_7_3)) return 0;
+  if (size % 3 != 0 && !core::compat::restore_variables_for_older_desk(*db, command, core::compat::versions::v1_7_3))
+    return 0;
   const core::compat::Unsent unsent = core::compat::request_features(command.kind(), shape->command.args);
   auto checked = core::compat::older_desk_check(*db, command, unsent);
   if (designs(*db) != before) std::abort();  // the checks read the database and never write it

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto costs = core::people::read_phc_costs(text);
   if (!costs) return 0;
-  if (costs->memory_kib > core::people::max_memory_kib || costs->passes > core::people::max_passes || costs->lanes > core::people::max_lanes ||
-      costs->passes == 0 || costs->lanes == 0) {
+  if (costs->memory_kib > core::people::max_memory_kib || costs->passes > core::people::max_passes ||
+      costs->lanes > core::people::max_lanes || costs->passes == 0 || costs->lanes == 0) {
     std::abort();
   }
   return 0;

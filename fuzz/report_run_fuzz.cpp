@@ -41,13 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!report) return 0;
   report->table = "t";
   auto db = core::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
+  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) || !db->exec(fixture))
+    std::abort();
   auto def = core::schema::load_table_def(*db, "t");
   if (!def) std::abort();
   core::report::Report checked = *report;
   const bool passes = core::report::check_report(checked, *def).has_value();
   // Half the inputs answer each question with a text, the other half leave them unanswered.
-  const std::vector<core::value::Value> answers(size % 2 == 0 ? report->parameters.size() : 0, core::value::Value::text("?1"));
+  const std::vector<core::value::Value> answers(size % 2 == 0 ? report->parameters.size() : 0,
+                                                core::value::Value::text("?1"));
   auto run = core::report::build_report_sql(*db, *report, answers, core::report::ReportSights{});
   if (run && !passes) std::abort();
   if (!run && run.error().as<core::value::errors::Sqlite>() != nullptr) std::abort();

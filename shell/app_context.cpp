@@ -20,10 +20,16 @@ AppContext generate_context() {
       .description = "The Velkora desktop window.",
       .deep_link_scheme = "velk",
       .page_scheme = std::string(page_scheme),
-      .main_window = {.label = "main", .title = "Velkora", .width = 1280, .height = 800, .min_width = 720,
-                      .min_height = 600, .page = "/index.html"},
-      .security_policy = "default-src 'self'; img-src 'self' data: asset: http://asset.localhost; "
-                         "style-src 'self' 'unsafe-inline'",
+      .main_window = {.label = "main",
+                      .title = "Velkora",
+                      .width = 1280,
+                      .height = 800,
+                      .min_width = 720,
+                      .min_height = 600,
+                      .page = "/index.html"},
+      .security_policy =
+          "default-src 'self'; img-src 'self' data: asset: http://asset.localhost; "
+          "style-src 'self' 'unsafe-inline'",
       .page_files = page_assets(),
       .script_hashes = {},
   };

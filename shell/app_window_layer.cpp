@@ -186,7 +186,8 @@ velk::Expected<app::ConnectedHost, app::SharingError> AppWindowLayer::connect_to
 }
 
 velk::Expected<app::JoinOutcome, app::JoinRefusal> AppWindowLayer::join_shared_here(
-    std::string_view label, const std::string& path, const std::string& login, const core::people::PasswordText& password) {
+    std::string_view label, const std::string& path, const std::string& login,
+    const core::people::PasswordText& password) {
   return windows_.desk_join_shared_here(label, path, login, password);
 }
 
@@ -207,7 +208,7 @@ std::vector<app::RecentDatabase> AppWindowLayer::recent_databases(std::string_vi
 }
 
 velk::Expected<void, std::string> AppWindowLayer::forget_recent_database(std::string_view label,
-                                                                        const std::string& path) {
+                                                                         const std::string& path) {
   auto desk = windows_.find_desk(label);
   if (!desk) return {};
   if (auto forgotten = desk->forget_recent(path); !forgotten)
@@ -256,8 +257,12 @@ void AppWindowLayer::grant_import(std::vector<std::string> paths) { grants_.gran
 
 bool AppWindowLayer::may_import(std::string_view path) { return grants_.may_import(path); }
 
-void AppWindowLayer::grant_message_folder(std::string_view folder) { grants_.grant_message_folder(std::string(folder)); }
+void AppWindowLayer::grant_message_folder(std::string_view folder) {
+  grants_.grant_message_folder(std::string(folder));
+}
 
-bool AppWindowLayer::may_read_message_folder(std::string_view folder) { return grants_.may_read_message_folder(folder); }
+bool AppWindowLayer::may_read_message_folder(std::string_view folder) {
+  return grants_.may_read_message_folder(folder);
+}
 
 }  // namespace velk::shell

@@ -37,13 +37,12 @@ class AppWindowLayer final : public WindowLayer {
   velk::Expected<void, std::string> forget_recent_database(std::string_view label, const std::string& path) override;
   std::optional<app::StartNotice> start_notice(std::string_view label) override;
   std::optional<app::OpenReport> open_report(std::string_view label) override;
-  velk::Expected<app::ConnectedHost, app::SharingError> connect_to_host(std::string_view label,
-                                                                       const app::NearbyHost& host,
-                                                                       const std::string& login,
-                                                                       const core::people::PasswordText& password) override;
-  velk::Expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(std::string_view label, const std::string& path,
-                                                                     const std::string& login,
-                                                                     const core::people::PasswordText& password) override;
+  velk::Expected<app::ConnectedHost, app::SharingError> connect_to_host(
+      std::string_view label, const app::NearbyHost& host, const std::string& login,
+      const core::people::PasswordText& password) override;
+  velk::Expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(
+      std::string_view label, const std::string& path, const std::string& login,
+      const core::people::PasswordText& password) override;
   OpenAnswer disconnect_from_host(std::string_view label) override;
   void journal(std::string_view text) override;
   std::vector<std::string> report_journal() override;

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr const char* usage = "usage: velkora [--version | --check | --help | --serve [--port N]] [database | link ...]\n";
+constexpr const char* usage =
+    "usage: velkora [--version | --check | --help | --serve [--port N]] [database | link ...]\n";
 
 int print_usage(const std::string& why) {
   fmt::print(stderr, "velkora: {}\n{}", why, usage);
@@ -35,9 +36,7 @@ int main(int argc, char** argv) {
   if (!options) return print_usage(options.error());
 
   switch (options->mode) {
-    case StartOptions::Mode::help:
-      fmt::print("{}", usage);
-      return 0;
+    case StartOptions::Mode::help: fmt::print("{}", usage); return 0;
     case StartOptions::Mode::version:
       fmt::print("Velkora {} (SQLite {})\n", VELK_VERSION, velk::core::db::sqlite_version_text());
       return 0;

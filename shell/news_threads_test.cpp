@@ -18,8 +18,8 @@ TEST(NewsWatch, NudgesOnlyWhenTheNumberMoved) {
   EXPECT_EQ(watch.observe(std::nullopt), std::nullopt);
   EXPECT_EQ(watch.observe(5), std::nullopt);  // the baseline after opening
   EXPECT_EQ(watch.observe(5), std::nullopt);
-  EXPECT_EQ(watch.observe(7), 7u);            // two changes between readings: one nudge
-  EXPECT_EQ(watch.observe(3), 3u);            // down moves too
+  EXPECT_EQ(watch.observe(7), 7u);  // two changes between readings: one nudge
+  EXPECT_EQ(watch.observe(3), 3u);  // down moves too
   EXPECT_EQ(watch.observe(std::nullopt), std::nullopt);
   EXPECT_EQ(watch.observe(9), std::nullopt);  // a new database sets a new baseline
 }
@@ -39,7 +39,9 @@ TEST(NewsWatch, TellsThePageOnceWhenTheHostWentAway) {
 
 class CountingDesk : public DeskHandle {
  public:
-  EngineAnswer run_command(const core::protocol::Command&) override { return std::unexpected(core::value::CommandError::invalid("no database is open")); }
+  EngineAnswer run_command(const core::protocol::Command&) override {
+    return std::unexpected(core::value::CommandError::invalid("no database is open"));
+  }
   std::optional<std::uint64_t> latest_notice_number() override {
     ++readings;
     return number.load();
@@ -89,7 +91,8 @@ TEST(Setup, DeliversStartLinksAndWatchesTheMainWindow) {
   RecordingWindowHost host;
   const AppContext context = generate_context();
   Shell shell(context, layer, host, [](std::string_view) {});
-  shell.setup({"-x", "velk://record/0123456789abcdef0123456789abcdef/t/1", "/tmp/a.vlk"}, "/tmp/velk-data", std::nullopt);
+  shell.setup({"-x", "velk://record/0123456789abcdef0123456789abcdef/t/1", "/tmp/a.vlk"}, "/tmp/velk-data",
+              std::nullopt);
   EXPECT_TRUE(shell.news().running("main"));
   EXPECT_EQ(shell.link_kinds_file(), std::filesystem::path("/tmp/velk-data/link-kinds.json"));
   EXPECT_EQ(shell.web_pages_file(), std::filesystem::path("/tmp/velk-data/web-pages.json"));
@@ -109,8 +112,10 @@ TEST(Setup, NamesTheApplicationDataFolder) {
   EXPECT_EQ(application_data_folder("com.velkora.Velkora"), std::filesystem::path("/data/home/com.velkora.Velkora"));
   ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the XDG rules say
   EXPECT_EQ(application_data_folder("id").filename(), "id");
-  if (saved_data) ::setenv("XDG_DATA_HOME", keep.c_str(), 1);
-  else ::unsetenv("XDG_DATA_HOME");
+  if (saved_data)
+    ::setenv("XDG_DATA_HOME", keep.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace news_threads_test

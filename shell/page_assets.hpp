@@ -9,7 +9,7 @@
 namespace velk::shell {
 
 struct PageAsset {
-  std::string_view path;  // "/index.html", "/assets/index-1a2b.js"
+  std::string_view path;                 // "/index.html", "/assets/index-1a2b.js"
   std::span<const unsigned char> bytes;  // as stored: Brotli-compressed when `compressed`
   bool compressed = false;
   std::size_t served_size = 0;  // the size of the file as served

@@ -8,7 +8,6 @@
 namespace velk::shell {
 namespace page_assets_test {
 
-
 TEST(PageAssets, HoldsTheBuiltPage) {
   const PageAsset* index = find_page_asset("/");
   ASSERT_NE(index, nullptr);

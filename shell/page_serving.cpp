@@ -55,8 +55,10 @@ std::vector<Directive> parse_policy(std::string_view policy) {
       part.remove_prefix(start);
       const std::size_t end = part.find_first_of(" \t");
       const std::string_view word = part.substr(0, end);
-      if (d.name.empty()) d.name = std::string(word);
-      else d.sources.emplace_back(word);
+      if (d.name.empty())
+        d.name = std::string(word);
+      else
+        d.sources.emplace_back(word);
       part = end == std::string_view::npos ? std::string_view{} : part.substr(end);
     }
     if (!d.name.empty()) out.push_back(std::move(d));
@@ -130,8 +132,7 @@ PageAnswer serve_page_file(std::span<const PageAsset> files, std::string_view re
                            std::span<const std::string> script_hashes, const NonceSource& nonce) {
   const PageAsset* file = resolve_page_path(files, request_path);
   if (file == nullptr) return {404, "text/plain; charset=utf-8", "the page is missing from this build", std::nullopt};
-  PageAnswer answer{200, std::string(page_content_type(file->path)),
-                    page_file_bytes(*file), std::nullopt};
+  PageAnswer answer{200, std::string(page_content_type(file->path)), page_file_bytes(*file), std::nullopt};
   if (file->path.ends_with(".html")) {
     const auto style = fill_nonces(answer.body, style_nonce_placeholder, nonce);
     const auto script = fill_nonces(answer.body, script_nonce_placeholder, nonce);

@@ -38,9 +38,15 @@ TEST(PageServing, ResolvesPathsToFiles) {
     std::string_view request, served;
   };
   const Case cases[] = {
-      {"/", "/index.html"},          {"", "/index.html"},           {"/index.html", "/index.html"},
-      {"/demo", "/demo.html"},       {"/demo/", "/demo.html"},      {"/assets/app.js", "/assets/app.js"},
-      {"/assets/%61pp.js", "/assets/app.js"}, {"/databases/open", "/index.html"}, {"/%ff", "/index.html"},
+      {"/", "/index.html"},
+      {"", "/index.html"},
+      {"/index.html", "/index.html"},
+      {"/demo", "/demo.html"},
+      {"/demo/", "/demo.html"},
+      {"/assets/app.js", "/assets/app.js"},
+      {"/assets/%61pp.js", "/assets/app.js"},
+      {"/databases/open", "/index.html"},
+      {"/%ff", "/index.html"},
       {"/assets/app.js/", "/assets/app.js"},
   };
   for (const Case& c : cases) {
@@ -80,7 +86,8 @@ TEST(PageServing, GivesEachHtmlAnswerFreshNoncesAndTheScriptHashes) {
 TEST(PageServing, AmendsPoliciesDirectiveByDirective) {
   EXPECT_EQ(amend_security_policy("style-src 'unsafe-inline'", {7, 8}, {}, {}),
             "style-src 'unsafe-inline' 'self' 'nonce-7' 'nonce-8'");
-  EXPECT_EQ(amend_security_policy("default-src 'self'", {}, {9}, {}), "default-src 'self'; script-src 'self' 'nonce-9'");
+  EXPECT_EQ(amend_security_policy("default-src 'self'", {}, {9}, {}),
+            "default-src 'self'; script-src 'self' 'nonce-9'");
   EXPECT_EQ(amend_security_policy("default-src 'self'", {}, {}, {}), "default-src 'self'");
 }
 

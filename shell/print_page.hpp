@@ -21,7 +21,7 @@ struct PageSetupValues {
   double width_mm = 0;          // the paper upright
   double height_mm = 0;
   bool landscape = false;
-  double margin_mm = 0;         // the same on all four sides
+  double margin_mm = 0;  // the same on all four sides
 };
 
 // An unknown paper prints on A4 and any orientation but "landscape" upright, as the page draws them.

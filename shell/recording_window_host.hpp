@@ -112,7 +112,7 @@ class RecordingWindowHost : public WindowHost {
   std::vector<DialogRequest> dialogs;
   std::vector<std::string> opened;
   std::vector<std::pair<std::string, std::string>> opened_windows;  // label, title
-  std::optional<std::string> window_refusal;                         // set: new windows fail so
+  std::optional<std::string> window_refusal;                        // set: new windows fail so
 
  private:
   std::mutex lock_;

@@ -40,7 +40,8 @@ void Shell::setup(const std::vector<std::string>& arguments, const std::filesyst
   if (auto named = app::database_named_at_start(arguments, velk_database)) {
     windows_.grant_write(*named);
     std::error_code ec;
-    if (auto full = std::filesystem::absolute(*named, ec); !ec && full.string() != *named) windows_.grant_write(full.string());
+    if (auto full = std::filesystem::absolute(*named, ec); !ec && full.string() != *named)
+      windows_.grant_write(full.string());
   }
   link_kinds_file_ = data_folder / "link-kinds.json";
   web_pages_file_ = data_folder / "web-pages.json";

@@ -39,7 +39,8 @@ velk::Expected<StartOptions, std::string> read_start_options(const std::vector<s
       options.arguments.push_back(a);
     }
   }
-  if (port_given && options.mode != StartOptions::Mode::serve) return std::unexpected(std::string("--port goes with --serve"));
+  if (port_given && options.mode != StartOptions::Mode::serve)
+    return std::unexpected(std::string("--port goes with --serve"));
   if (test_given && options.mode != StartOptions::Mode::serve)
     return std::unexpected(std::string("--test-dialogs goes with --serve"));
   return options;

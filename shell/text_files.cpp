@@ -55,7 +55,7 @@ velk::Expected<void, std::string> write_text_beside(const fs::path& given, std::
 
   // A replaced file keeps its permissions; a new one gets the usual ones (umask applies).
   mode_t mode = 0666;
-  struct stat existing {};
+  struct stat existing{};
   if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
   FileDescriptor fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
@@ -81,14 +81,16 @@ velk::Expected<void, std::string> write_text_beside(const fs::path& given, std::
 }
 
 velk::Expected<std::string, std::string> read_template_text(const fs::path& path, std::string_view shown) {
-  const auto unreadable = [&](std::string_view why) { return std::unexpected(fmt::format("{} could not be read: {}", shown, why)); };
-  struct stat info {};
+  const auto unreadable = [&](std::string_view why) {
+    return std::unexpected(fmt::format("{} could not be read: {}", shown, why));
+  };
+  struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return unreadable(reason(errno));
   const auto size = static_cast<std::uintmax_t>(info.st_size);
   if (size > template_size_limit) {
-    return std::unexpected(fmt::format(
-        "{} is too large to be a template ({} MB); a template is the design of an app, not its records", shown,
-        size / 1'048'576));
+    return std::unexpected(
+        fmt::format("{} is too large to be a template ({} MB); a template is the design of an app, not its records",
+                    shown, size / 1'048'576));
   }
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return unreadable(reason(errno));
@@ -104,9 +106,9 @@ velk::Expected<std::string, std::string> read_template_text(const fs::path& path
     text.append(buffer, static_cast<std::size_t>(n));
     // The file may grow after its size was read; the limit holds for what is read.
     if (text.size() > template_size_limit) {
-      return std::unexpected(fmt::format(
-          "{} is too large to be a template ({} MB); a template is the design of an app, not its records", shown,
-          text.size() / 1'048'576));
+      return std::unexpected(
+          fmt::format("{} is too large to be a template ({} MB); a template is the design of an app, not its records",
+                      shown, text.size() / 1'048'576));
     }
   }
   if (!core::value::is_valid_utf8(text)) return unreadable("stream did not contain valid UTF-8");

@@ -15,8 +15,9 @@ TEST(WindowGeometry, WritesAndReadsEveryKindOfState) {
   states["main"] = {1280, 800, 10, -20, 5, 6, true, true, true, false};
   states["window-2"] = {720, 600, 0, 0, 0, 0, false, false, false, true};
   const std::string text = write_window_states(states);
-  EXPECT_PRED2([](const std::string& t, std::string_view head) { return t.starts_with(head); }, text,
-            R"({"main":{"width":1280,"height":800,"x":10,"y":-20,"prev_x":5,"prev_y":6,"maximized":true,"visible":true,"decorated":true,"fullscreen":false},"window-2":{"width":720,"height":600,"x":0,"y")");
+  EXPECT_PRED2(
+      [](const std::string& t, std::string_view head) { return t.starts_with(head); }, text,
+      R"({"main":{"width":1280,"height":800,"x":10,"y":-20,"prev_x":5,"prev_y":6,"maximized":true,"visible":true,"decorated":true,"fullscreen":false},"window-2":{"width":720,"height":600,"x":0,"y")");
   EXPECT_EQ(read_window_states(text), states);
 }
 

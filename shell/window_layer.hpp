@@ -50,9 +50,9 @@ class DeskHandle {
 
 // What start-up hands the window layer to open the first window's database.
 struct StartInputs {
-  std::vector<std::string> arguments;          // the command line without the program
-  std::optional<std::string> velk_database;    // VELK_DATABASE when set and valid text
-  std::filesystem::path data_folder;           // the application-data folder
+  std::vector<std::string> arguments;        // the command line without the program
+  std::optional<std::string> velk_database;  // VELK_DATABASE when set and valid text
+  std::filesystem::path data_folder;         // the application-data folder
 };
 
 // An open, a creation or a new window: its record, or the window layer's error (which names the
@@ -98,17 +98,15 @@ class WindowLayer {
 
   // Working in a database another computer shares: connecting refuses a host another window works
   // with already (naming that window); leaving goes back to the window's own database.
-  virtual velk::Expected<app::ConnectedHost, app::SharingError> connect_to_host(std::string_view label,
-                                                                               const app::NearbyHost& host,
-                                                                               const std::string& login,
-                                                                               const core::people::PasswordText& password) {
+  virtual velk::Expected<app::ConnectedHost, app::SharingError> connect_to_host(
+      std::string_view label, const app::NearbyHost& host, const std::string& login,
+      const core::people::PasswordText& password) {
     (void)label, (void)host, (void)login, (void)password;
     return std::unexpected(app::SharingError{app::sharing_error::NoDatabase{}});
   }
-  virtual velk::Expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(std::string_view label,
-                                                                             const std::string& path,
-                                                                             const std::string& login,
-                                                                             const core::people::PasswordText& password) {
+  virtual velk::Expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(
+      std::string_view label, const std::string& path, const std::string& login,
+      const core::people::PasswordText& password) {
     (void)label, (void)path, (void)login, (void)password;
     return std::unexpected(app::JoinRefusal{app::open_error_reply(app::window_error::NothingOpen{}), std::nullopt});
   }
@@ -128,10 +126,16 @@ class WindowLayer {
   virtual bool may_read_text_file(std::string_view path) = 0;
   // The files of the latest import choice replace those of the one before; exact text compared.
   virtual void grant_import(std::vector<std::string> paths) { (void)paths; }
-  virtual bool may_import(std::string_view path) { (void)path; return false; }
+  virtual bool may_import(std::string_view path) {
+    (void)path;
+    return false;
+  }
   // Folders of mail files chosen in this run; the set only grows.
   virtual void grant_message_folder(std::string_view folder) { (void)folder; }
-  virtual bool may_read_message_folder(std::string_view folder) { (void)folder; return false; }
+  virtual bool may_read_message_folder(std::string_view folder) {
+    (void)folder;
+    return false;
+  }
 };
 
 // "… was not chosen in a file dialog, so it is not written or read".

@@ -97,8 +97,8 @@ TEST_F(ConnectedWindow, PairsConnectsRunsRequestsAndHearsTheNews) {
   EXPECT_EQ(connected->signed_in_as, "Carl Clerk");
   EXPECT_EQ(connected->address, host.addresses[0]);
   EXPECT_FALSE(connected->here);
-  EXPECT_EQ(desking.journal->back(), "connected to " + connected->server + " at " + connected->address +
-                                         ": 'Shop', signed in as Carl Clerk");
+  EXPECT_EQ(desking.journal->back(),
+            "connected to " + connected->server + " at " + connected->address + ": 'Shop', signed in as Carl Clerk");
   EXPECT_EQ(desk->connection_status(), *connected);
   EXPECT_EQ(desk->host_fingerprint(), host.fingerprint);
   EXPECT_FALSE(desk->holds_database(own)) << "the window's own database was let go";
@@ -118,7 +118,8 @@ TEST_F(ConnectedWindow, PairsConnectsRunsRequestsAndHearsTheNews) {
       R"({"command":"create_table","args":{"display_name":"Customers","fields":[{"display_name":"Name","field_type":{"kind":"text"}}]}})"));
   ASSERT_TRUE(made) << core::value::command_error_text(made.error());
   EXPECT_TRUE(eventually([&] { return desk->latest_notice_number().value_or(0) > before; }));
-  auto tables = host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+  auto tables =
+      host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   ASSERT_TRUE(tables);
   ASSERT_EQ(tables->data_if<core::protocol::ResponseKind::tables>()->size(), 1u);
 
@@ -128,8 +129,8 @@ TEST_F(ConnectedWindow, PairsConnectsRunsRequestsAndHearsTheNews) {
   EXPECT_EQ(listed[0].person, "Carl Clerk");
   auto points = desk->restore_points();
   ASSERT_FALSE(points);
-  EXPECT_EQ(window_error_text(points.error()),
-            "the database lives on " + connected->server + " — backups and restore belong to the machine holding the file");
+  EXPECT_EQ(window_error_text(points.error()), "the database lives on " + connected->server +
+                                                   " — backups and restore belong to the machine holding the file");
   const auto backups = desk->backup_status();
   ASSERT_FALSE(backups) << "the backups of a database on another computer are that computer's";
   EXPECT_EQ(window_error_text(backups.error()), window_error_text(points.error()));
@@ -160,7 +161,8 @@ TEST_F(ConnectedWindow, ARefusedConnectLeavesTheWindowAsItWas) {
   ASSERT_FALSE(wrong);
   const core::value::CommandError reply = sharing_error_reply(wrong.error());
   EXPECT_EQ(said_key(reply), "signIn.wrongPassword");
-  EXPECT_EQ(core::value::command_error_text(reply), "invalid request: that name and password do not match an active account");
+  EXPECT_EQ(core::value::command_error_text(reply),
+            "invalid request: that name and password do not match an active account");
   EXPECT_TRUE(desk->holds_database(own));
   EXPECT_TRUE(desk->sharing_status().on) << "a failed connect keeps the window's own sharing";
   EXPECT_FALSE(desk->connection_status());
@@ -175,7 +177,8 @@ TEST_F(ConnectedWindow, ASecondWindowOfTheHostsProgramIsSentToTheFirst) {
   auto second = hosting.windows.desk_for_window("window-2");
   auto paired = second->pair_with_host(host, code());
   ASSERT_TRUE(paired) << sharing_error_text(paired.error());
-  auto refused = hosting.windows.desk_connect_to_host("window-2", host, "clerk", core::people::PasswordText("correct horse"));
+  auto refused =
+      hosting.windows.desk_connect_to_host("window-2", host, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_FALSE(refused);
   const auto* other = std::get_if<sharing_error::OpenElsewhere>(&refused.error());
   ASSERT_NE(other, nullptr);
@@ -183,7 +186,8 @@ TEST_F(ConnectedWindow, ASecondWindowOfTheHostsProgramIsSentToTheFirst) {
   EXPECT_EQ(said_key(sharing_error_reply(refused.error())), "file.openInAnotherWindow");
   EXPECT_EQ(hosting.windows.window_with_host(host.fingerprint, std::nullopt), "main");
 
-  auto closed = hosting.windows.desk_connect_to_host("gone", host, "clerk", core::people::PasswordText("correct horse"));
+  auto closed =
+      hosting.windows.desk_connect_to_host("gone", host, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_FALSE(closed);
   EXPECT_EQ(said_key(sharing_error_reply(closed.error())), "file.nothingOpen");
 }
@@ -219,7 +223,8 @@ TEST_F(ConnectedWindow, ARequestTooLargeForTheWireIsRefusedBeforeItIsWrittenAndT
 TEST_F(ConnectedWindow, LeavingWithoutAnOwnDatabaseIsRefusedAndKeepsTheConnection) {
   pair();
   auto fresh = desking.windows.desk_for_window("window-2");
-  auto connected = desking.windows.desk_connect_to_host("window-2", host, "clerk", core::people::PasswordText("correct horse"));
+  auto connected =
+      desking.windows.desk_connect_to_host("window-2", host, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_TRUE(connected) << sharing_error_text(connected.error());
   auto back = desking.windows.desk_disconnect("window-2");
   ASSERT_FALSE(back);
@@ -237,7 +242,7 @@ TEST_F(ConnectedWindow, SharingWritesThePresenceNoteOnlyThisAccountReadsAndStopp
   EXPECT_EQ(note->sharing->port, *host_desk->sharing_port());
   EXPECT_EQ(note->sharing->fingerprint, host.fingerprint);
   EXPECT_EQ(note->sharing->secret.size(), 20u);
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(presence_file_for(shop).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   host_desk->stop_sharing();
@@ -266,7 +271,8 @@ TEST_F(ConnectedWindow, JoinsADatabaseSharedHereWithoutACode) {
   std::string written;
   ASSERT_TRUE(core::json::write_text(*joined, written));
   EXPECT_EQ(written.rfind(R"({"joined":{)", 0), 0u) << written;
-  const auto devices = host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::list_devices>());
+  const auto devices =
+      host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::list_devices>());
   ASSERT_TRUE(devices);
   const auto& listed = *devices->data_if<core::protocol::ResponseKind::devices>();
   ASSERT_EQ(listed.size(), 1u);
@@ -274,8 +280,8 @@ TEST_F(ConnectedWindow, JoinsADatabaseSharedHereWithoutACode) {
 }
 
 TEST_F(ConnectedWindow, AJoinWhoseHostForgotThisComputerPairsAgainOnce) {
-  net::StoredPairing stale{host.fingerprint, "ZZZZZZZZZZZZZZZZZZZZ", "Shop", "host-pc", std::nullopt, std::nullopt,
-                           std::nullopt};
+  net::StoredPairing stale{host.fingerprint, "ZZZZZZZZZZZZZZZZZZZZ", "Shop",      "host-pc",
+                           std::nullopt,     std::nullopt,           std::nullopt};
   ASSERT_FALSE(desking.services->pairings->remember(stale)) << "a run without a credential store";
   auto joined = desk->join_shared_here(shop, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_TRUE(joined) << core::value::command_error_text(joined.error());
@@ -335,12 +341,14 @@ TEST(NearbyWindow, FindsTheHostPairsAndConnectsButNeverListsItself) {
   EXPECT_TRUE(own->empty()) << "a window never lists its own host";
 
   ASSERT_TRUE(desk->pair_with_host(shop, offered->pairing->code));
-  auto connected = desking.windows.desk_connect_to_host("main", shop, "clerk", core::people::PasswordText("correct horse"));
+  auto connected =
+      desking.windows.desk_connect_to_host("main", shop, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_TRUE(connected) << sharing_error_text(connected.error());
   EXPECT_EQ(connected->database, "Shop");
 
   // A rename on the host is announced again under the same name.
-  ASSERT_TRUE(host_desk->run_window_command(page_command(R"({"command":"rename_database","args":{"display_name":"Shop 2026"}})")));
+  ASSERT_TRUE(host_desk->run_window_command(
+      page_command(R"({"command":"rename_database","args":{"display_name":"Shop 2026"}})")));
   auto renamed = desk->nearby_hosts();
   ASSERT_TRUE(renamed);
   ASSERT_EQ(renamed->size(), 1u);

@@ -40,7 +40,7 @@ velk::Expected<std::vector<net::SocketAddress>, SharingError> dial_candidates(co
 }
 
 velk::Expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& pairings, const NearbyHost& host,
-                                                          std::string_view code, const net::DeskTimeouts& timeouts) {
+                                                           std::string_view code, const net::DeskTimeouts& timeouts) {
   auto addresses = dial_candidates(host);
   if (!addresses) return std::unexpected(addresses.error());
   // No lock is held while the network is used: the earlier pairing is a copy.

@@ -47,8 +47,8 @@ velk::Expected<std::vector<net::SocketAddress>, SharingError> dial_candidates(co
 // Pairs with the code the host's screen shows and remembers the pairing; the answer says whether
 // it could be kept beyond this run.
 velk::Expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& pairings, const NearbyHost& host,
-                                                          std::string_view code,
-                                                          const net::DeskTimeouts& timeouts = {});
+                                                           std::string_view code,
+                                                           const net::DeskTimeouts& timeouts = {});
 
 // Signs in twice with the remembered pairing: the first link carries requests, the second the
 // host's news. Either failure drops both. The pairing learns where the host answered.

@@ -62,13 +62,14 @@ TEST(RememberedPairings, AStoreThatCannotBeReadOrWrittenNeverLosesWhatItHolds) {
     std::optional<std::string> entry;
     std::optional<std::string> unavailable;
     std::optional<std::string> write_fault;
-    bool remembered;                    // what remember answers
+    bool remembered;                   // what remember answers
     std::optional<std::string> after;  // the entry afterwards
-    std::optional<std::string> aside;   // the text set aside
-    std::size_t listed;                 // entries listed afterwards
+    std::optional<std::string> aside;  // the text set aside
+    std::size_t listed;                // entries listed afterwards
   };
   const std::string fresh = core::json::to_text(std::vector<net::StoredPairing>{pairing("bb", "t2")});
-  const std::string both = core::json::to_text(std::vector<net::StoredPairing>{pairing("aa", "t1"), pairing("bb", "t2")});
+  const std::string both =
+      core::json::to_text(std::vector<net::StoredPairing>{pairing("aa", "t1"), pairing("bb", "t2")});
   const Case cases[] = {
       {"no entry", std::nullopt, std::nullopt, std::nullopt, true, fresh, std::nullopt, 1},
       {"an entry", kept, std::nullopt, std::nullopt, true, both, std::nullopt, 2},

@@ -11,7 +11,14 @@ const SecretSchema* velkora_schema() {
       "org.velkora.Pairings",
       SECRET_SCHEMA_NONE,
       {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"entry", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 
@@ -51,9 +58,9 @@ class SecretServiceStore final : public CredentialStore {
     const std::string value(text);
     const std::string label = "Velkora " + entry;
     ErrorHolder e;
-    const gboolean ok = secret_password_store_sync(velkora_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                   value.c_str(), nullptr, &e.error, "service", "Velkora", "entry",
-                                                   entry.c_str(), nullptr);
+    const gboolean ok =
+        secret_password_store_sync(velkora_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr,
+                                   &e.error, "service", "Velkora", "entry", entry.c_str(), nullptr);
     if (!ok || e.error) return std::unexpected(e.text());
     return {};
   }

@@ -15,8 +15,8 @@ namespace secret_store_test {
 const char* inside() { return std::getenv("VELK_SECRET_STORE_TEST"); }
 
 net::StoredPairing pairing(std::string fingerprint) {
-  return net::StoredPairing{std::move(fingerprint), "token-1", "Office", "host-pc", std::nullopt, std::nullopt,
-                            std::nullopt};
+  return net::StoredPairing{std::move(fingerprint), "token-1",    "Office",    "host-pc",
+                            std::nullopt,           std::nullopt, std::nullopt};
 }
 
 // Runs this program's test `name` with the mode set, through `shell_prefix`; its exit status.
@@ -88,9 +88,9 @@ TEST(SecretServiceStore, WithoutAServiceNothingIsWrittenAndTheRunKeepsItsPairing
   }
   if (inside()) GTEST_SKIP();
   core::testing::TestFolder home;
-  const int status = run_inside("none", "WithoutAServiceNothingIsWrittenAndTheRunKeepsItsPairings",
-                                "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home.path().string() + "/no-bus DISPLAY=",
-                                home.path());
+  const int status =
+      run_inside("none", "WithoutAServiceNothingIsWrittenAndTheRunKeepsItsPairings",
+                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home.path().string() + "/no-bus DISPLAY=", home.path());
   EXPECT_EQ(status, 0);
 }
 

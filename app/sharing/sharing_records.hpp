@@ -34,10 +34,9 @@ struct SharingStatus {
 };
 constexpr auto describe(core::json::For<SharingStatus>) {
   namespace json = core::json;
-  return json::record("SharingStatus", json::member("on", &SharingStatus::on),
-                      json::member("address", &SharingStatus::address),
-                      json::member("fingerprint", &SharingStatus::fingerprint),
-                      json::member("pairing", &SharingStatus::pairing));
+  return json::record(
+      "SharingStatus", json::member("on", &SharingStatus::on), json::member("address", &SharingStatus::address),
+      json::member("fingerprint", &SharingStatus::fingerprint), json::member("pairing", &SharingStatus::pairing));
 }
 
 struct DeskListing {
@@ -81,10 +80,9 @@ struct PairedHost {
 };
 constexpr auto describe(core::json::For<PairedHost>) {
   namespace json = core::json;
-  return json::record("PairedHost", json::member("database", &PairedHost::database),
-                      json::member("server", &PairedHost::server),
-                      json::member("fingerprint", &PairedHost::fingerprint),
-                      json::member("remembered", &PairedHost::remembered));
+  return json::record(
+      "PairedHost", json::member("database", &PairedHost::database), json::member("server", &PairedHost::server),
+      json::member("fingerprint", &PairedHost::fingerprint), json::member("remembered", &PairedHost::remembered));
 }
 
 // What the page is told of a window's connection to a host.
@@ -99,12 +97,11 @@ struct ConnectedHost {
 };
 constexpr auto describe(core::json::For<ConnectedHost>) {
   namespace json = core::json;
-  return json::record("HostConnection", json::member("database", &ConnectedHost::database),
-                      json::member("server", &ConnectedHost::server),
-                      json::member("signed_in_as", &ConnectedHost::signed_in_as),
-                      json::member("address", &ConnectedHost::address),
-                      json::member("database_id", &ConnectedHost::database_id),
-                      json::member("here", &ConnectedHost::here, json::omit_default));
+  return json::record(
+      "HostConnection", json::member("database", &ConnectedHost::database),
+      json::member("server", &ConnectedHost::server), json::member("signed_in_as", &ConnectedHost::signed_in_as),
+      json::member("address", &ConnectedHost::address), json::member("database_id", &ConnectedHost::database_id),
+      json::member("here", &ConnectedHost::here, json::omit_default));
 }
 
 // A remembered pairing as the page sees it: never its device token.
@@ -119,11 +116,10 @@ struct KnownHost {
 };
 constexpr auto describe(core::json::For<KnownHost>) {
   namespace json = core::json;
-  return json::record("KnownHost", json::member("database", &KnownHost::database),
-                      json::member("server", &KnownHost::server), json::member("fingerprint", &KnownHost::fingerprint),
-                      json::member("address", &KnownHost::address),
-                      json::member("database_id", &KnownHost::database_id),
-                      json::member("last_connected", &KnownHost::last_connected));
+  return json::record(
+      "KnownHost", json::member("database", &KnownHost::database), json::member("server", &KnownHost::server),
+      json::member("fingerprint", &KnownHost::fingerprint), json::member("address", &KnownHost::address),
+      json::member("database_id", &KnownHost::database_id), json::member("last_connected", &KnownHost::last_connected));
 }
 
 // What joining a database shared on this computer gave: the connection, or the file itself when it
@@ -155,10 +151,9 @@ struct Net {
   net::NetError error;
 };
 }  // namespace sharing_error
-using SharingError =
-    std::variant<sharing_error::NoDatabase, sharing_error::NotShared, sharing_error::NoReachableAddress,
-                 sharing_error::NotPaired, sharing_error::WorkingElsewhere, sharing_error::OpenElsewhere,
-                 sharing_error::Net>;
+using SharingError = std::variant<sharing_error::NoDatabase, sharing_error::NotShared,
+                                  sharing_error::NoReachableAddress, sharing_error::NotPaired,
+                                  sharing_error::WorkingElsewhere, sharing_error::OpenElsewhere, sharing_error::Net>;
 std::string sharing_error_text(const SharingError& error);
 // The page's error of a pairing or connecting failure: "invalid", with the message key of a
 // window-layer failure or the host's own refusal.

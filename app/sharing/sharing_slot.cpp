@@ -44,9 +44,8 @@ void TakenInstanceNames::release(const std::string& name) {
 
 namespace {
 
-std::unique_ptr<net::Announcement> announce(net::Discovery* discovery, const std::string& instance,
-                                            std::uint16_t port, const std::string& display_name,
-                                            const net::HostState& state) {
+std::unique_ptr<net::Announcement> announce(net::Discovery* discovery, const std::string& instance, std::uint16_t port,
+                                            const std::string& display_name, const net::HostState& state) {
   if (!discovery) return nullptr;
   auto published = discovery->publish(net::ServiceAnnouncement{
       instance, port, display_name.empty() ? "database" : display_name, state.server, state.identity.fingerprint});
@@ -77,8 +76,8 @@ PresenceGuard::~PresenceGuard() {
 }
 
 velk::Expected<SharingStatus, SharingError> SharingSlot::start(std::shared_ptr<core::engine::Engine> engine,
-                                                              const std::filesystem::path& database,
-                                                              ShareSetup setup) {
+                                                               const std::filesystem::path& database,
+                                                               ShareSetup setup) {
   std::lock_guard hold(lock_);
   if (share_) return status_locked();
   auto net_error = [](net::NetError e) { return std::unexpected(SharingError{sharing_error::Net{std::move(e)}}); };
@@ -154,7 +153,7 @@ void SharingSlot::readvertise(const std::string& display_name) {
 }
 
 velk::Expected<std::vector<NearbyHost>, SharingError> SharingSlot::nearby(net::Discovery& discovery,
-                                                                         std::chrono::milliseconds wait) {
+                                                                          std::chrono::milliseconds wait) {
   std::optional<std::string> own;
   {
     std::lock_guard hold(lock_);

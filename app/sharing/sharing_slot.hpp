@@ -81,8 +81,8 @@ struct WindowShare {
   PresenceGuard presence;
   InstanceName instance;
   std::shared_ptr<net::Discovery> discovery;
-  std::optional<std::string> address;       // where other computers reach the host
-  std::optional<std::string> pairing_code;  // the code of the pairing begun last
+  std::optional<std::string> address;               // where other computers reach the host
+  std::optional<std::string> pairing_code;          // the code of the pairing begun last
   std::unique_ptr<net::Announcement> announcement;  // none when announcing failed
   net::HostHandle host;
 };
@@ -91,7 +91,7 @@ class SharingSlot {
  public:
   // Already sharing: the status, unchanged.
   velk::Expected<SharingStatus, SharingError> start(std::shared_ptr<core::engine::Engine> engine,
-                                                   const std::filesystem::path& database, ShareSetup setup);
+                                                    const std::filesystem::path& database, ShareSetup setup);
   SharingStatus stop();
   SharingStatus status();
   velk::Expected<SharingStatus, SharingError> begin_pairing();
@@ -103,7 +103,7 @@ class SharingSlot {
   void readvertise(const std::string& display_name);
   // The hosts found nearby within `wait`, this window's own host left out.
   velk::Expected<std::vector<NearbyHost>, SharingError> nearby(net::Discovery& discovery,
-                                                              std::chrono::milliseconds wait);
+                                                               std::chrono::milliseconds wait);
 
  private:
   SharingStatus status_locked();

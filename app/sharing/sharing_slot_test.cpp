@@ -33,7 +33,7 @@ TEST_F(SharingWindow, SharesPairsListsAndStops) {
   EXPECT_EQ(started->fingerprint, net::host_fingerprint(shop));
   EXPECT_TRUE(journal->back().starts_with("sharing started at ")) << journal->back();
   EXPECT_TRUE(journal->back().ends_with(" as 'Shop'")) << journal->back();
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat((folder / "Shop.vlk.host").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // Starting again changes nothing.

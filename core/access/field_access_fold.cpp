@@ -10,7 +10,7 @@
 namespace velk::core::access {
 
 velk::Expected<std::vector<FieldAccess>, CoreError> field_access_rows(std::span<const GrantRow> rows,
-                                                                    std::string_view table) {
+                                                                      std::string_view table) {
   std::vector<FieldAccess> maps;
   maps.reserve(rows.size());
   for (const GrantRow& row : rows) {

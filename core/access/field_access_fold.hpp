@@ -30,7 +30,7 @@ inline constexpr std::uint8_t access_hidden = 2;
 // The map of each row, in row order; a NULL column is an empty map. Unreadable rules refuse the
 // whole reading, naming the role: an unread rule must never leave a field open by accident.
 velk::Expected<std::vector<FieldAccess>, CoreError> field_access_rows(std::span<const GrantRow> rows,
-                                                                    std::string_view table);
+                                                                      std::string_view table);
 
 // The code of `field` in a map.
 std::uint8_t field_access_code(const FieldAccess& map, std::string_view field);

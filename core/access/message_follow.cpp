@@ -23,7 +23,7 @@ constexpr std::string_view follow_columns =
     "AND json_type(definition, '$.customers') = 'text'";
 
 velk::Expected<std::vector<MessageFollow>, CoreError> read_follows(const Connection& db,
-                                                                  std::optional<std::string_view> table) {
+                                                                   std::optional<std::string_view> table) {
   std::vector<MessageFollow> out;
   auto present = meta_table_exists(db, "_sys_messages");
   if (!present) return std::unexpected(present.error());
@@ -48,7 +48,7 @@ struct GrantRowFlags {
 };
 
 velk::Expected<std::optional<GrantRowFlags>, CoreError> grant_row(const Connection& db, std::int64_t role,
-                                                                 std::string_view table) {
+                                                                  std::string_view table) {
   auto stmt = db.prepare(
       "SELECT can_read, can_create, can_update, can_delete, row_filter FROM _sys_permissions "
       "WHERE role_id = ?1 AND table_ident = ?2");
@@ -129,7 +129,8 @@ SplitFilter split_message_filter(std::string_view filter) {
   return SplitFilter{true, inner.empty() ? std::nullopt : std::optional<std::string>(inner)};
 }
 
-velk::Expected<std::optional<MessageFollow>, CoreError> message_follow_of(const Connection& db, std::string_view table) {
+velk::Expected<std::optional<MessageFollow>, CoreError> message_follow_of(const Connection& db,
+                                                                          std::string_view table) {
   auto found = read_follows(db, table);
   if (!found) return std::unexpected(found.error());
   if (found->empty()) return std::optional<MessageFollow>();
@@ -154,7 +155,7 @@ velk::Expected<std::vector<MessageFollow>, CoreError> live_message_follows(const
 }
 
 velk::Expected<void, CoreError> copy_customer_permissions(const Connection& db, std::string_view customers,
-                                                         std::string_view table) {
+                                                          std::string_view table) {
   if (auto done = db.run("DELETE FROM _sys_permissions WHERE table_ident = ?1", table); !done) {
     return std::unexpected(CoreError(done.error()));
   }
@@ -212,8 +213,8 @@ velk::Expected<void, CoreError> align_message_permissions(const Connection& db) 
 }
 
 velk::Expected<void, CoreError> narrow_to_customer_sight(const Connection& db, std::int64_t user_id,
-                                                        const MessageFollow& setup, Sight& sight,
-                                                        const SightReaders& readers, unsigned depth) {
+                                                         const MessageFollow& setup, Sight& sight,
+                                                         const SightReaders& readers, unsigned depth) {
   auto nested = message_follow_of(db, setup.customers);
   if (!nested) return std::unexpected(nested.error());
   std::string inner = "0";

@@ -52,7 +52,7 @@ velk::Expected<std::vector<MessageFollow>, CoreError> live_message_follows(const
 
 // Replaces the message table's grants by ones derived from the customer table's.
 velk::Expected<void, CoreError> copy_customer_permissions(const Connection& db, std::string_view customers,
-                                                         std::string_view table);
+                                                          std::string_view table);
 
 // Narrows every live message table's grants to what its customer table allows; opens no
 // transaction of its own.
@@ -61,7 +61,7 @@ velk::Expected<void, CoreError> align_message_permissions(const Connection& db);
 // Adds to the sight of a message table the condition that keeps only the messages of customer
 // records inside the user's sight of the customer table (worked out at the same depth).
 velk::Expected<void, CoreError> narrow_to_customer_sight(const Connection& db, std::int64_t user_id,
-                                                        const MessageFollow& setup, Sight& sight,
-                                                        const SightReaders& readers, unsigned depth);
+                                                         const MessageFollow& setup, Sight& sight,
+                                                         const SightReaders& readers, unsigned depth);
 
 }  // namespace velk::core::access

@@ -66,7 +66,7 @@ CoreError broken_filter(const Connection& db, const CoreError& failure, std::str
 }  // namespace
 
 velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
-                                           const SightReaders& readers, unsigned depth) {
+                                            const SightReaders& readers, unsigned depth) {
   auto admin = is_admin(db, user_id);
   if (!admin) return std::unexpected(admin.error());
   if (*admin) return Sight{};
@@ -99,8 +99,10 @@ velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t u
     bool nothing = false;
     if (filter) {
       SplitFilter split = split_message_filter(*filter);
-      if (*follows) filter = std::move(split.own);
-      else nothing = split.follows;
+      if (*follows)
+        filter = std::move(split.own);
+      else
+        nothing = split.follows;
     }
     filters.push_back(std::move(filter));
     none_through.push_back(nothing);
@@ -143,8 +145,8 @@ velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t u
 }
 
 velk::Expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::int64_t user_id,
-                                                     std::string_view table, const SightReaders& readers,
-                                                     Sight& sight, unsigned depth) {
+                                                      std::string_view table, const SightReaders& readers, Sight& sight,
+                                                      unsigned depth) {
   if (!readers.summaries) return {};
   auto fields = readers.summaries(table);
   if (!fields) return std::unexpected(fields.error());

@@ -53,11 +53,11 @@ struct SightReaders {
 // summary checks that led here (0 for a request); past 3 every summary field is hidden, which
 // also ends tables whose summaries reach one another in a circle.
 velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
-                                           const SightReaders& readers, unsigned depth = 0);
+                                            const SightReaders& readers, unsigned depth = 0);
 
 // Adds to `sight.hidden` each summary field of the table over a table the user does not see whole.
 velk::Expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::int64_t user_id,
-                                                     std::string_view table, const SightReaders& readers,
-                                                     Sight& sight, unsigned depth);
+                                                      std::string_view table, const SightReaders& readers, Sight& sight,
+                                                      unsigned depth);
 
 }  // namespace velk::core::access

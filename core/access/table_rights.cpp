@@ -22,7 +22,7 @@ velk::Expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user
 }
 
 velk::Expected<TableRights, CoreError> user_table_rights(const Connection& db, std::int64_t user_id,
-                                                        std::string_view table) {
+                                                         std::string_view table) {
   auto admin = is_admin(db, user_id);
   if (!admin) return std::unexpected(admin.error());
   if (*admin) return TableRights{true, true, true, true};

@@ -13,7 +13,7 @@ namespace velk::core::access {
 struct AccountStanding {
   bool present = false;  // false: the account's row is gone
   bool active = false;
-  bool admin = false;    // holds at least one role whose is_admin is 1
+  bool admin = false;  // holds at least one role whose is_admin is 1
 };
 
 struct TableRights {
@@ -32,6 +32,6 @@ velk::Expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user
 
 // The union of the rights the account's roles grant on the table; an administrator has all four.
 velk::Expected<TableRights, CoreError> user_table_rights(const Connection& db, std::int64_t user_id,
-                                                        std::string_view table);
+                                                         std::string_view table);
 
 }  // namespace velk::core::access

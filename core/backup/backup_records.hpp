@@ -13,8 +13,6 @@
 
 namespace velk::core::backup {
 
-
-
 struct BackupStatus {
   std::uint64_t snapshots = 0;
   std::optional<std::string> latest;
@@ -31,19 +29,16 @@ struct BackupStatus {
   bool operator==(const BackupStatus&) const = default;
 };
 constexpr auto describe(json::For<BackupStatus>) {
-  return json::record("BackupStatus",
-                      json::member("snapshots", &BackupStatus::snapshots),
-                      json::member("latest", &BackupStatus::latest),
-                      json::member("total_bytes", &BackupStatus::total_bytes),
-                      json::member("failures", &BackupStatus::failures),
-                      json::member("last_error", &BackupStatus::last_error),
-                      json::member("same_disk_as_database", &BackupStatus::same_disk_as_database),
-                      json::member("remote", &BackupStatus::remote),
-                      json::member("remote_snapshots", &BackupStatus::remote_snapshots),
-                      json::member("remote_error", &BackupStatus::remote_error),
-                      json::member("replaced_copies", &BackupStatus::replaced_copies),
-                      json::member("replaced_bytes", &BackupStatus::replaced_bytes),
-                      json::member("oldest_replaced", &BackupStatus::oldest_replaced));
+  return json::record(
+      "BackupStatus", json::member("snapshots", &BackupStatus::snapshots),
+      json::member("latest", &BackupStatus::latest), json::member("total_bytes", &BackupStatus::total_bytes),
+      json::member("failures", &BackupStatus::failures), json::member("last_error", &BackupStatus::last_error),
+      json::member("same_disk_as_database", &BackupStatus::same_disk_as_database),
+      json::member("remote", &BackupStatus::remote), json::member("remote_snapshots", &BackupStatus::remote_snapshots),
+      json::member("remote_error", &BackupStatus::remote_error),
+      json::member("replaced_copies", &BackupStatus::replaced_copies),
+      json::member("replaced_bytes", &BackupStatus::replaced_bytes),
+      json::member("oldest_replaced", &BackupStatus::oldest_replaced));
 }
 
 struct SnapshotStamp {
@@ -56,12 +51,9 @@ struct SnapshotStamp {
   bool operator==(const SnapshotStamp&) const = default;
 };
 constexpr auto describe(json::For<SnapshotStamp>) {
-  return json::record("SnapshotStamp",
-                      json::member("year", &SnapshotStamp::year),
-                      json::member("month", &SnapshotStamp::month),
-                      json::member("day", &SnapshotStamp::day),
-                      json::member("hour", &SnapshotStamp::hour),
-                      json::member("minute", &SnapshotStamp::minute),
+  return json::record("SnapshotStamp", json::member("year", &SnapshotStamp::year),
+                      json::member("month", &SnapshotStamp::month), json::member("day", &SnapshotStamp::day),
+                      json::member("hour", &SnapshotStamp::hour), json::member("minute", &SnapshotStamp::minute),
                       json::member("second", &SnapshotStamp::second));
 }
 
@@ -75,10 +67,8 @@ struct RestorePoint {
   bool operator==(const RestorePoint&) const = default;
 };
 constexpr auto describe(json::For<RestorePoint>) {
-  return json::record("RestorePoint",
-                      json::member("stamp", &RestorePoint::stamp),
-                      json::member("at", &RestorePoint::at),
-                      json::member("days_ago", &RestorePoint::days_ago),
+  return json::record("RestorePoint", json::member("stamp", &RestorePoint::stamp),
+                      json::member("at", &RestorePoint::at), json::member("days_ago", &RestorePoint::days_ago),
                       json::member("bytes", &RestorePoint::bytes),
                       json::member("on_this_computer", &RestorePoint::on_this_computer),
                       json::member("off_machine", &RestorePoint::off_machine));
@@ -93,8 +83,7 @@ struct PendingRestore {
   bool operator==(const PendingRestore&) const = default;
 };
 constexpr auto describe(json::For<PendingRestore>) {
-  return json::record("PendingRestore",
-                      json::member("pending", &PendingRestore::pending),
+  return json::record("PendingRestore", json::member("pending", &PendingRestore::pending),
                       json::member("replaced", &PendingRestore::replaced),
                       json::member("source", &PendingRestore::source),
                       json::member("staged_at", &PendingRestore::staged_at));
@@ -108,8 +97,7 @@ struct RestorePoints {
   bool operator==(const RestorePoints&) const = default;
 };
 constexpr auto describe(json::For<RestorePoints>) {
-  return json::record("RestorePoints",
-                      json::member("points", &RestorePoints::points),
+  return json::record("RestorePoints", json::member("points", &RestorePoints::points),
                       json::member("off_machine", &RestorePoints::off_machine),
                       json::member("off_machine_error", &RestorePoints::off_machine_error),
                       json::member("pending", &RestorePoints::pending));
@@ -121,8 +109,7 @@ struct IntegrityProblem {
   bool operator==(const IntegrityProblem&) const = default;
 };
 constexpr auto describe(json::For<IntegrityProblem>) {
-  return json::record("IntegrityProblem",
-                      json::member("invariant", &IntegrityProblem::invariant),
+  return json::record("IntegrityProblem", json::member("invariant", &IntegrityProblem::invariant),
                       json::member("detail", &IntegrityProblem::detail));
 }
 
@@ -139,16 +126,13 @@ struct SnapshotInfo {
   bool operator==(const SnapshotInfo&) const = default;
 };
 constexpr auto describe(json::For<SnapshotInfo>) {
-  return json::record("SnapshotInfo",
-                      json::member("path", &SnapshotInfo::path),
-                      json::member("database_name", &SnapshotInfo::database_name),
-                      json::member("format_version", &SnapshotInfo::format_version),
-                      json::member("taken_at", &SnapshotInfo::taken_at),
-                      json::member("bytes", &SnapshotInfo::bytes),
-                      json::member("tables", &SnapshotInfo::tables),
-                      json::member("total_rows", &SnapshotInfo::total_rows),
-                      json::member("problems", &SnapshotInfo::problems),
-                      json::member("paired_devices", &SnapshotInfo::paired_devices));
+  return json::record(
+      "SnapshotInfo", json::member("path", &SnapshotInfo::path),
+      json::member("database_name", &SnapshotInfo::database_name),
+      json::member("format_version", &SnapshotInfo::format_version), json::member("taken_at", &SnapshotInfo::taken_at),
+      json::member("bytes", &SnapshotInfo::bytes), json::member("tables", &SnapshotInfo::tables),
+      json::member("total_rows", &SnapshotInfo::total_rows), json::member("problems", &SnapshotInfo::problems),
+      json::member("paired_devices", &SnapshotInfo::paired_devices));
 }
 
 // Tagged by "kind" with capitalised names; each variant's keys in the order it writes them.
@@ -188,7 +172,8 @@ constexpr auto describe(json::For<RestoreCheck>) {
       json::alt<DevicesChange>("DevicesChange", json::member("in_backup", &DevicesChange::in_backup),
                                json::member("now", &DevicesChange::now)),
       json::alt<NotTheNewest>("NotTheNewest", json::member("newer", &NotTheNewest::newer)),
-      json::alt<RowsLost>("RowsLost", json::member("now", &RowsLost::now), json::member("in_backup", &RowsLost::in_backup)));
+      json::alt<RowsLost>("RowsLost", json::member("now", &RowsLost::now),
+                          json::member("in_backup", &RowsLost::in_backup)));
 }
 
 struct StagedRestore {
@@ -200,13 +185,10 @@ struct StagedRestore {
   bool operator==(const StagedRestore&) const = default;
 };
 constexpr auto describe(json::For<StagedRestore>) {
-  return json::record("StagedRestore",
-                      json::member("point", &StagedRestore::point),
-                      json::member("file", &StagedRestore::file),
-                      json::member("report", &StagedRestore::report),
+  return json::record("StagedRestore", json::member("point", &StagedRestore::point),
+                      json::member("file", &StagedRestore::file), json::member("report", &StagedRestore::report),
                       json::member("warnings", &StagedRestore::warnings),
                       json::member("can_restore", &StagedRestore::can_restore));
 }
 
 }  // namespace velk::core::backup
-

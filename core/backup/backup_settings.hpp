@@ -27,9 +27,9 @@ class OffsiteStore {
   virtual std::string describe() const = 0;
   // Stores the file under the key, tagged with the database it belongs to (no tag when empty).
   virtual velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
-                                                  std::string_view database_id) const = 0;
+                                                   std::string_view database_id) const = 0;
   virtual velk::Expected<void, std::string> download(const std::string& key,
-                                                    const std::filesystem::path& destination) const = 0;
+                                                     const std::filesystem::path& destination) const = 0;
   // Every object whose key begins with the prefix, in key order.
   virtual velk::Expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const = 0;
   // An object that is not there counts as removed.
@@ -39,8 +39,8 @@ class OffsiteStore {
 };
 
 struct BackupSettings {
-  std::filesystem::path folder;      // "<stem> Backups" beside the database file
-  std::string key_prefix;            // of the off-machine copies; empty unless offsite.json gives one
+  std::filesystem::path folder;  // "<stem> Backups" beside the database file
+  std::string key_prefix;        // of the off-machine copies; empty unless offsite.json gives one
   std::chrono::milliseconds interval{900'000};
   std::uint64_t keep_recent = 96;
   std::uint64_t keep_days = 14;

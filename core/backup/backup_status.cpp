@@ -18,7 +18,7 @@ std::optional<dev_t> device_of(std::filesystem::path path) {
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   if (!ec) path = absolute;
   for (;;) {
-    struct stat info {};
+    struct stat info{};
     if (::stat(path.c_str(), &info) == 0) return info.st_dev;
     if (!path.has_relative_path()) return std::nullopt;
     path = path.parent_path();
@@ -52,8 +52,7 @@ bool same_device(const std::filesystem::path& a, const std::filesystem::path& b)
   return first && second && *first == *second;
 }
 
-BackupStatus read_backup_status(const std::filesystem::path& database,
-                                                            const BackupSettings& settings) {
+BackupStatus read_backup_status(const std::filesystem::path& database, const BackupSettings& settings) {
   BackupStatus status;
   const std::vector<Snapshot> local = list_snapshots(settings.folder, database_stem(database));
   status.snapshots = local.size();

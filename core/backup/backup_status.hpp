@@ -22,8 +22,7 @@ struct SharedBackupStatus {
 
 // The status as the folders and the store show it now, with no failures. Lists the store, so it
 // may take as long as the store's time limits allow.
-BackupStatus read_backup_status(const std::filesystem::path& database,
-                                                            const BackupSettings& settings);
+BackupStatus read_backup_status(const std::filesystem::path& database, const BackupSettings& settings);
 
 // The two folders lie on one device: each, or its nearest existing parent, reports the same one.
 bool same_device(const std::filesystem::path& a, const std::filesystem::path& b);

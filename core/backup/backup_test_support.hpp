@@ -36,7 +36,8 @@ inline void make_shop(const std::filesystem::path& path) {
 
 // Runs SQL on the file through a connection of its own, as the window's engine would.
 inline void run_sql(const std::filesystem::path& path, const std::string& sql) {
-  auto db = open_database_file(path, [](const Database&, std::string_view) -> velk::Expected<void, CoreError> { return {}; });
+  auto db =
+      open_database_file(path, [](const Database&, std::string_view) -> velk::Expected<void, CoreError> { return {}; });
   ASSERT_TRUE(db) << db.error().text();
   ASSERT_TRUE(db->connection.exec(sql)) << sql;
 }
@@ -63,7 +64,7 @@ class MemoryStore : public OffsiteStore {
 
   std::string describe() const override { return "the bucket 'b' on memory"; }
   velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
-                                          std::string_view database_id) const override {
+                                           std::string_view database_id) const override {
     std::lock_guard held(lock);
     calls.push_back("upload " + key);
     if (fail_upload) return std::unexpected(std::string("no route to host"));
@@ -74,7 +75,7 @@ class MemoryStore : public OffsiteStore {
     return {};
   }
   velk::Expected<void, std::string> download(const std::string& key,
-                                            const std::filesystem::path& destination) const override {
+                                             const std::filesystem::path& destination) const override {
     std::lock_guard held(lock);
     calls.push_back("download " + key);
     auto found = objects.find(key);

@@ -88,9 +88,8 @@ BackupThread::BackupThread(std::filesystem::path database, BackupSettings settin
     : running_(std::make_shared<std::atomic<bool>>(true)), status_(std::make_shared<SharedBackupStatus>()) {
   status_->status = read_backup_status(database, settings);
   thread_ = std::thread([database = std::move(database), settings = std::move(settings), hooks = std::move(hooks),
-                         running = running_, status = status_] {
-    backup_loop(database, settings, *running, *status, hooks);
-  });
+                         running = running_,
+                         status = status_] { backup_loop(database, settings, *running, *status, hooks); });
 }
 
 BackupThread::~BackupThread() { stop(); }

@@ -45,8 +45,8 @@ UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesys
     return Failed{fmt::format("{} arrived as {} bytes but the snapshot is {}; the upload was truncated", key,
                               found->size, local)};
   }
-  for (const Snapshot& old : dropped_snapshots(offsite_snapshots_of_stem(*listed, prefix, stem), settings.keep_recent,
-                                               settings.keep_days)) {
+  for (const Snapshot& old :
+       dropped_snapshots(offsite_snapshots_of_stem(*listed, prefix, stem), settings.keep_recent, settings.keep_days)) {
     // Another database with the same stem may share the prefix: its tagged copies stay.
     auto owner = store.database_id_of(old.name);
     if (!owner) break;
@@ -57,7 +57,7 @@ UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesys
 }
 
 velk::Expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const BackupSettings& settings,
-                                                                         std::string_view stem) {
+                                                                          std::string_view stem) {
   if (!settings.store) return std::unexpected(std::string("no off-machine copies are configured"));
   const std::string prefix = listing_prefix(settings.key_prefix);
   auto listed = settings.store->list(prefix);

@@ -42,6 +42,6 @@ UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesys
                               std::string_view stem, std::string_view database_id);
 
 velk::Expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const BackupSettings& settings,
-                                                                         std::string_view stem);
+                                                                          std::string_view stem);
 
 }  // namespace velk::core::backup

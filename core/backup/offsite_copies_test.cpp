@@ -29,7 +29,8 @@ struct Copies : ::testing::Test {
 TEST_F(Copies, AnUploadIsConfirmedUnderThePrefixWithItsTrailingSlashOnce) {
   EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", "id-1"),
             UploadOutcome{upload_outcome::Uploaded{"backups/shop/Shop-20260301-235900.vlk"}});
-  EXPECT_EQ(store->calls, (std::vector<std::string>{"upload backups/shop/Shop-20260301-235900.vlk", "list backups/shop/"}));
+  EXPECT_EQ(store->calls,
+            (std::vector<std::string>{"upload backups/shop/Shop-20260301-235900.vlk", "list backups/shop/"}));
   EXPECT_EQ(store->objects.begin()->second.database_id, "id-1");
 
   settings.key_prefix = "";
@@ -42,9 +43,10 @@ TEST_F(Copies, AnUploadIsConfirmedUnderThePrefixWithItsTrailingSlashOnce) {
 TEST_F(Copies, FailuresAreMessagesAndNeverDeleteAnything) {
   store->put("backups/shop/Shop-20200101-000000.vlk", 1);
   store->shorten_to = 3;
-  EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", ""),
-            UploadOutcome{upload_outcome::Failed{
-                "backups/shop/Shop-20260301-235900.vlk arrived as 3 bytes but the snapshot is 14; the upload was truncated"}});
+  EXPECT_EQ(
+      upload_snapshot(settings, snapshot, "Shop", ""),
+      UploadOutcome{upload_outcome::Failed{
+          "backups/shop/Shop-20260301-235900.vlk arrived as 3 bytes but the snapshot is 14; the upload was truncated"}});
   store->fail_upload = true;
   EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", ""),
             UploadOutcome{upload_outcome::Failed{"could not upload to the bucket 'b' on memory: no route to host"}});

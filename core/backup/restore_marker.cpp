@@ -78,7 +78,7 @@ std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& d
 }
 
 velk::Expected<void, BackupError> write_restore_marker(const std::filesystem::path& database,
-                                                      const PendingRestore& pending) {
+                                                       const PendingRestore& pending) {
   std::string text;
   if (auto written = json::write_indented_text(pending, text); !written) {
     return std::unexpected(BackupError::json(written.error().text()));
@@ -90,12 +90,13 @@ velk::Expected<void, BackupError> write_restore_marker(const std::filesystem::pa
     out.flush();
     if (!out) return std::unexpected(BackupError::io(marker.string() + " could not be written"));
   }
-  if (auto synced = sync_file(marker); !synced) return std::unexpected(BackupError::io(marker.string() + ": " + synced.error()));
+  if (auto synced = sync_file(marker); !synced)
+    return std::unexpected(BackupError::io(marker.string() + ": " + synced.error()));
   return {};
 }
 
 velk::Expected<void, BackupError> move_with_companions(const std::filesystem::path& from,
-                                                      const std::filesystem::path& to) {
+                                                       const std::filesystem::path& to) {
   std::error_code ec;
   std::filesystem::rename(from, to, ec);
   if (ec) return std::unexpected(BackupError::io(from.string() + ": " + ec.message()));
@@ -107,7 +108,8 @@ velk::Expected<void, BackupError> move_with_companions(const std::filesystem::pa
     if (ec) {
       // Put back what moved, so the file and its log stay together where they were.
       std::error_code ignored;
-      for (const std::string_view back : moved) std::filesystem::rename(with_suffix(to, back), with_suffix(from, back), ignored);
+      for (const std::string_view back : moved)
+        std::filesystem::rename(with_suffix(to, back), with_suffix(from, back), ignored);
       std::filesystem::rename(to, from, ignored);
       return std::unexpected(BackupError::io(source.string() + ": " + ec.message()));
     }

@@ -25,13 +25,13 @@ bool is_replaced_copy(const std::filesystem::path& path);
 std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& database);
 // Written in place and flushed to the disk with its folder.
 velk::Expected<void, BackupError> write_restore_marker(const std::filesystem::path& database,
-                                                      const PendingRestore& pending);
+                                                       const PendingRestore& pending);
 
 // Renames the file, then its "-wal" and "-shm" companions that exist. A companion that cannot
 // be moved is an error too, and what moved goes back: a log parted from its file would be
 // deleted or replayed into the wrong one.
 velk::Expected<void, BackupError> move_with_companions(const std::filesystem::path& from,
-                                                      const std::filesystem::path& to);
+                                                       const std::filesystem::path& to);
 void remove_companions(const std::filesystem::path& database);
 
 struct RestoreOutcome {

@@ -68,7 +68,8 @@ RestorePoints restore_points_on(const std::filesystem::path& database, const Bac
   for (const Snapshot& s : list_snapshots(settings.folder, stem)) {
     const auto at = read_snapshot_stamp(s.stamp);
     if (!at) continue;
-    answer.points.push_back({s.stamp, *at, days_between(today, *at), s.size, std::filesystem::path(s.name), std::nullopt});
+    answer.points.push_back(
+        {s.stamp, *at, days_between(today, *at), s.size, std::filesystem::path(s.name), std::nullopt});
   }
   if (settings.store) {
     answer.off_machine = settings.store->describe();
@@ -101,11 +102,11 @@ std::filesystem::path fetched_copy_path(const std::filesystem::path& database, c
 }
 
 velk::Expected<StagedRestore, BackupError> examine_restore_point(const std::filesystem::path& database,
-                                                                const BackupSettings& settings,
-                                                                std::string_view stamp) {
+                                                                 const BackupSettings& settings,
+                                                                 std::string_view stamp) {
   const RestorePoints listed = restore_points(database, settings);
-  const auto found = std::find_if(listed.points.begin(), listed.points.end(),
-                                  [&](const RestorePoint& p) { return p.stamp == stamp; });
+  const auto found =
+      std::find_if(listed.points.begin(), listed.points.end(), [&](const RestorePoint& p) { return p.stamp == stamp; });
   if (found == listed.points.end()) {
     return std::unexpected(BackupError::message(fmt::format("there is no backup stamped {} to restore from", stamp)));
   }

@@ -30,8 +30,8 @@ RestorePoints restore_points_on(const std::filesystem::path& database, const Bac
 // Makes the point's file available here (fetching it when it is only in the store), reads it
 // and warns about what restoring it would change.
 velk::Expected<StagedRestore, BackupError> examine_restore_point(const std::filesystem::path& database,
-                                                                const BackupSettings& settings,
-                                                                std::string_view stamp);
+                                                                 const BackupSettings& settings,
+                                                                 std::string_view stamp);
 
 // "<stem>-fetched-<stamp>.vlk" in the backup folder.
 std::filesystem::path fetched_copy_path(const std::filesystem::path& database, const BackupSettings& settings,

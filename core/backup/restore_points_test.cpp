@@ -51,8 +51,8 @@ TEST_F(Points, LocalAndOffMachinePointsMeetByStampNewestFirst) {
   store->put("shop/Shopping-20261229-100000.vlk", 7);
 
   const RestorePoints points = restore_points_on(db, settings, "20270101-120000");
-  EXPECT_EQ(stamps(points), (std::vector<std::string>{"20270101-090000-02", "20270101-090000", "20261231-100000",
-                                                      "20261230-100000"}));
+  EXPECT_EQ(stamps(points),
+            (std::vector<std::string>{"20270101-090000-02", "20270101-090000", "20261231-100000", "20261230-100000"}));
   const RestorePoint& both = points.points[2];
   EXPECT_EQ(both.days_ago, 1);
   EXPECT_EQ(both.bytes, 4u);
@@ -96,7 +96,8 @@ TEST_F(Points, ExaminingWarnsOfNewerPointsAndLostRecords) {
 
   auto oldest = examine_restore_point(db, settings, "20260101-100000");
   ASSERT_TRUE(oldest);
-  EXPECT_EQ(oldest->warnings, (std::vector<RestoreCheck>{restore_check::NotTheNewest{2}, restore_check::RowsLost{4, 3}}));
+  EXPECT_EQ(oldest->warnings,
+            (std::vector<RestoreCheck>{restore_check::NotTheNewest{2}, restore_check::RowsLost{4, 3}}));
 
   auto missing = examine_restore_point(db, settings, "20250101-100000");
   ASSERT_FALSE(missing);

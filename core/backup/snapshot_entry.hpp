@@ -13,14 +13,14 @@
 namespace velk::core::backup {
 
 struct StoreEntry {
-  std::string key;          // the object's key in the store
-  std::uint64_t size = 0;   // what the listing says besides the key
+  std::string key;         // the object's key in the store
+  std::uint64_t size = 0;  // what the listing says besides the key
   bool operator==(const StoreEntry&) const = default;
 };
 
 struct StoredSnapshot {
-  std::string name;         // the entry's key
-  std::string stamp;        // "%Y%m%d-%H%M%S", with "-NN" when several share one stamp
+  std::string name;   // the entry's key
+  std::string stamp;  // "%Y%m%d-%H%M%S", with "-NN" when several share one stamp
   std::uint64_t size = 0;
   bool operator==(const StoredSnapshot&) const = default;
 };

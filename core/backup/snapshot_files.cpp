@@ -107,9 +107,9 @@ std::vector<Snapshot> dropped_snapshots(const std::vector<Snapshot>& snapshots, 
 }
 
 velk::Expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(const std::filesystem::path& folder,
-                                                                               std::string_view stem,
-                                                                               std::uint64_t keep_recent,
-                                                                               std::uint64_t keep_days) {
+                                                                                std::string_view stem,
+                                                                                std::uint64_t keep_recent,
+                                                                                std::uint64_t keep_days) {
   std::vector<std::filesystem::path> removed;
   for (const Snapshot& s : dropped_snapshots(list_snapshots(folder, stem), keep_recent, keep_days)) {
     std::error_code ec;

@@ -45,9 +45,9 @@ std::vector<Snapshot> dropped_snapshots(const std::vector<Snapshot>& snapshots, 
 // Deletes the stem's snapshots retention does not keep, oldest first; the first failed deletion
 // ends it. The paths removed.
 velk::Expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(const std::filesystem::path& folder,
-                                                                               std::string_view stem,
-                                                                               std::uint64_t keep_recent,
-                                                                               std::uint64_t keep_days);
+                                                                                std::string_view stem,
+                                                                                std::uint64_t keep_recent,
+                                                                                std::uint64_t keep_days);
 
 // Deletes the copies an interrupted run left under their unfinished names; failures ignored.
 void remove_unfinished_copies(const std::filesystem::path& folder, std::string_view stem);

@@ -74,8 +74,7 @@ std::string object_key(std::string_view key_prefix, std::string_view file_name) 
   return key;
 }
 
-std::vector<StoredSnapshot> snapshots_of_stem(const std::vector<StoreEntry>& entries,
-                                              std::string_view stem) {
+std::vector<StoredSnapshot> snapshots_of_stem(const std::vector<StoreEntry>& entries, std::string_view stem) {
   const std::string prefix = std::string(stem) + "-";
   std::vector<StoredSnapshot> kept;
   for (const StoreEntry& entry : entries) {

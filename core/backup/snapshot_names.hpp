@@ -20,7 +20,6 @@ std::optional<std::string> path_first_component(std::string_view path);
 std::string object_key(std::string_view key_prefix, std::string_view file_name);
 
 // The snapshots of the database named `stem` among the listed entries, oldest stamp first.
-std::vector<StoredSnapshot> snapshots_of_stem(const std::vector<StoreEntry>& entries,
-                                              std::string_view stem);
+std::vector<StoredSnapshot> snapshots_of_stem(const std::vector<StoreEntry>& entries, std::string_view stem);
 
 }  // namespace velk::core::backup

@@ -10,8 +10,7 @@ TEST(SnapshotNames, FirstComponentTellsTheDisk) {
   EXPECT_EQ(path_first_component("C:\\Data\\Shop.vlk"), std::optional<std::string>("c:"));
   EXPECT_EQ(path_first_component("c:\\Backups"), path_first_component("C:\\Data\\Shop.vlk"));
   EXPECT_NE(path_first_component("D:\\Backups"), path_first_component("C:\\Data"));
-  EXPECT_EQ(path_first_component("\\\\Server\\Share\\a\\b"),
-            std::optional<std::string>("\\\\server\\share"));
+  EXPECT_EQ(path_first_component("\\\\Server\\Share\\a\\b"), std::optional<std::string>("\\\\server\\share"));
   EXPECT_EQ(path_first_component("\\\\server\\share\\c"), path_first_component("\\\\SERVER\\Share\\d"));
   EXPECT_NE(path_first_component("\\\\server\\other\\c"), path_first_component("\\\\server\\share\\d"));
   EXPECT_EQ(path_first_component("\\\\?\\C:\\x"), std::optional<std::string>("\\\\?\\c:"));
@@ -26,8 +25,7 @@ TEST(SnapshotNames, FirstComponentTellsTheDisk) {
 }
 
 TEST(SnapshotNames, KeysJoinThePrefixAndTheFileName) {
-  EXPECT_EQ(object_key("backups/shop//", "shop-20240101-120000.vlk"),
-            "backups/shop/shop-20240101-120000.vlk");
+  EXPECT_EQ(object_key("backups/shop//", "shop-20240101-120000.vlk"), "backups/shop/shop-20240101-120000.vlk");
   EXPECT_EQ(object_key("", "a.vlk"), "a.vlk");
   EXPECT_EQ(object_key("/", "a.vlk"), "/a.vlk");
   EXPECT_EQ(object_key("///", "a.vlk"), "/a.vlk");
@@ -36,14 +34,12 @@ TEST(SnapshotNames, KeysJoinThePrefixAndTheFileName) {
 
 TEST(SnapshotNames, PicksTheStemsSnapshotsInStampOrder) {
   const std::vector<StoreEntry> entries{
-      {"x/shop-20240301-101500.vlk", 3},
-      {"x/shop-20240101-090000-02.vlk", 2},
-      {"x/shopping-20240101-090000.vlk", 9},   // another database
-      {"x/shop-20240101-090000.txt", 9},       // another extension
-      {"x/shop-2024011-090000.vlk", 9},        // malformed stamp
-      {"x/shop-20240101-090000.vlk", 1},
-      {"shop-.vlk", 9},
-      {"x/shop-20240101-090000.vlk", 7},       // same stamp: listed order kept
+      {"x/shop-20240301-101500.vlk", 3},     {"x/shop-20240101-090000-02.vlk", 2},
+      {"x/shopping-20240101-090000.vlk", 9},  // another database
+      {"x/shop-20240101-090000.txt", 9},      // another extension
+      {"x/shop-2024011-090000.vlk", 9},       // malformed stamp
+      {"x/shop-20240101-090000.vlk", 1},     {"shop-.vlk", 9},
+      {"x/shop-20240101-090000.vlk", 7},  // same stamp: listed order kept
   };
   const std::vector<StoredSnapshot> expected{
       {"x/shop-20240101-090000.vlk", "20240101-090000", 1},

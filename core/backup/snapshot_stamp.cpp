@@ -29,11 +29,14 @@ bool is_snapshot_stamp(std::string_view stamp) {
 
 std::optional<SnapshotStamp> read_snapshot_stamp(std::string_view stamp) {
   if (!is_snapshot_stamp(stamp)) return std::nullopt;
-  SnapshotStamp at{static_cast<std::int32_t>(number(stamp.substr(0, 4))), number(stamp.substr(4, 2)),
-                   number(stamp.substr(6, 2)), number(stamp.substr(9, 2)), number(stamp.substr(11, 2)),
+  SnapshotStamp at{static_cast<std::int32_t>(number(stamp.substr(0, 4))),
+                   number(stamp.substr(4, 2)),
+                   number(stamp.substr(6, 2)),
+                   number(stamp.substr(9, 2)),
+                   number(stamp.substr(11, 2)),
                    number(stamp.substr(13, 2))};
-  bool in_range = at.month >= 1 && at.month <= 12 && at.day >= 1 && at.day <= 31 && at.hour <= 23 &&
-                  at.minute <= 59 && at.second <= 59;
+  bool in_range = at.month >= 1 && at.month <= 12 && at.day >= 1 && at.day <= 31 && at.hour <= 23 && at.minute <= 59 &&
+                  at.second <= 59;
   if (!in_range) return std::nullopt;
   return at;
 }

@@ -16,8 +16,8 @@ std::int64_t system_seconds() {
 }
 
 velk::Expected<PendingRestore, BackupError> stage_restore(const std::filesystem::path& database,
-                                                         const BackupSettings& settings, std::string_view stamp,
-                                                         const SecondsClock& clock) {
+                                                          const BackupSettings& settings, std::string_view stamp,
+                                                          const SecondsClock& clock) {
   auto examined = examine_restore_point(database, settings, stamp);
   if (!examined) return std::unexpected(examined.error());
   if (!examined->can_restore) {
@@ -27,12 +27,14 @@ velk::Expected<PendingRestore, BackupError> stage_restore(const std::filesystem:
   const std::filesystem::path& file = examined->file;
   auto info = read_snapshot_info(file);
   if (!info) {
-    return std::unexpected(BackupError::message(fmt::format("{} cannot be used to restore from: {}. Nothing has been changed.",
-                                                            file.string(), backup_error_text(info.error()))));
+    return std::unexpected(
+        BackupError::message(fmt::format("{} cannot be used to restore from: {}. Nothing has been changed.",
+                                         file.string(), backup_error_text(info.error()))));
   }
   if (has_blocking_problem(info->problems)) {
-    return std::unexpected(BackupError::message(fmt::format("{} is damaged and was not restored. Nothing has been changed.\n{}",
-                                                            file.string(), problem_list(info->problems, "  ", "\n"))));
+    return std::unexpected(
+        BackupError::message(fmt::format("{} is damaged and was not restored. Nothing has been changed.\n{}",
+                                         file.string(), problem_list(info->problems, "  ", "\n"))));
   }
   const std::filesystem::path pending = pending_copy_path(database);
   const std::int64_t now = clock();
@@ -46,13 +48,15 @@ velk::Expected<PendingRestore, BackupError> stage_restore(const std::filesystem:
   if (ec) return std::unexpected(BackupError::io(pending.string() + ": " + ec.message()));
   // The copy is on the disk before the marker names it, so a crash never leaves a marker over a
   // half-written copy.
-  if (auto synced = sync_file(pending); !synced) return std::unexpected(BackupError::io(pending.string() + ": " + synced.error()));
+  if (auto synced = sync_file(pending); !synced)
+    return std::unexpected(BackupError::io(pending.string() + ": " + synced.error()));
   if (auto written = write_restore_marker(database, marker); !written) return std::unexpected(written.error());
   (void)remove_fetched_copies(settings, database);
   return marker;
 }
 
-velk::Expected<void, BackupError> cancel_restore(const std::filesystem::path& database, const BackupSettings& settings) {
+velk::Expected<void, BackupError> cancel_restore(const std::filesystem::path& database,
+                                                 const BackupSettings& settings) {
   std::error_code ignored;
   if (auto marker = read_restore_marker(database)) std::filesystem::remove(marker->pending, ignored);
   std::filesystem::remove(restore_marker_path(database), ignored);

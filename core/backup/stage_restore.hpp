@@ -21,8 +21,8 @@ std::int64_t system_seconds();
 // Examines the point, refuses a damaged one before any file is touched, then writes the pending
 // copy and the marker (both flushed to the disk) and removes fetched copies.
 velk::Expected<PendingRestore, BackupError> stage_restore(const std::filesystem::path& database,
-                                                         const BackupSettings& settings, std::string_view stamp,
-                                                         const SecondsClock& clock = system_seconds);
+                                                          const BackupSettings& settings, std::string_view stamp,
+                                                          const SecondsClock& clock = system_seconds);
 
 // Removes the pending copy, the marker and the fetched copies.
 velk::Expected<void, BackupError> cancel_restore(const std::filesystem::path& database, const BackupSettings& settings);

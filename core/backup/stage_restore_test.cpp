@@ -141,10 +141,10 @@ TEST(ReplacedCopies, OnlyTheNamesStagingWritesCount) {
     const char* name;
     bool replaced;
   };
-  for (const Case& c : {Case{"Shop.vlk.replaced-17.vlk", true}, Case{"Shop.vlk.replaced-.vlk", false},
-                        Case{"Shop.vlk.replaced-01.vlk", false}, Case{"Shop.vlk.replaced-x.vlk", false},
-                        Case{".replaced-1.vlk", false}, Case{"Shop.vlk.restore-pending", false},
-                        Case{"Shop.vlk.replaced-99999999999999999999999.vlk", false}}) {
+  for (const Case& c :
+       {Case{"Shop.vlk.replaced-17.vlk", true}, Case{"Shop.vlk.replaced-.vlk", false},
+        Case{"Shop.vlk.replaced-01.vlk", false}, Case{"Shop.vlk.replaced-x.vlk", false}, Case{".replaced-1.vlk", false},
+        Case{"Shop.vlk.restore-pending", false}, Case{"Shop.vlk.replaced-99999999999999999999999.vlk", false}}) {
     EXPECT_EQ(is_replaced_copy(std::filesystem::path("/data") / c.name), c.replaced) << c.name;
   }
 }

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::string_view no_stamp = "00000000-000000";
 
-
 // Releasing a connection runs a passive checkpoint first.
 void release(std::optional<Database>& db) {
   if (!db) return;
@@ -39,7 +38,7 @@ std::optional<std::int64_t> data_version(const Connection& watching) {
 }
 
 velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
-                                                         std::optional<Fingerprint> before) {
+                                                          std::optional<Fingerprint> before) {
   if (file_is_there(target)) {
     return std::unexpected(BackupError::message(
         fmt::format("{} already exists; choose another name rather than writing over a backup", target.string())));
@@ -74,11 +73,11 @@ velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source
     // A copy whose source cannot be fingerprinted is still a copy; it only cannot tell the next
     // run whether anything changed, so that run takes another.
     if (auto fingerprint = database_fingerprint(source.connection); !fingerprint) {
-      copied.note = fmt::format("{} was copied without its fingerprint: {}", source.path.string(),
-                                fingerprint.error().text());
+      copied.note =
+          fmt::format("{} was copied without its fingerprint: {}", source.path.string(), fingerprint.error().text());
     } else if (!before || *before != *fingerprint) {
-      copied.note = fmt::format("{} was copied without its fingerprint: it changed while it was copied",
-                                source.path.string());
+      copied.note =
+          fmt::format("{} was copied without its fingerprint: it changed while it was copied", source.path.string());
     } else if (auto done = set_meta_value(c, "backup_source_fingerprint", json::to_text(*fingerprint)); !done) {
       return std::unexpected(BackupError::database(done.error()));
     }
@@ -89,9 +88,9 @@ velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source
 }
 
 velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
-                                                          const BackupSettings& settings, const LastSnapshot& last,
-                                                          const Connection* watching,
-                                                          const SnapshotStampClock& stamp_clock) {
+                                                           const BackupSettings& settings, const LastSnapshot& last,
+                                                           const Connection* watching,
+                                                           const SnapshotStampClock& stamp_clock) {
   std::error_code ec;
   std::filesystem::create_directories(settings.folder, ec);
   if (ec) return std::unexpected(BackupError::io(settings.folder.string() + ": " + ec.message()));

@@ -59,7 +59,7 @@ struct CopiedSnapshot {
 // and that second reading would otherwise record a fingerprint newer than the copy, and the next
 // run would take the copy for the database as it is and keep no backup of the newer records.
 velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
-                                                         std::optional<Fingerprint> before = std::nullopt);
+                                                          std::optional<Fingerprint> before = std::nullopt);
 
 // Reads "PRAGMA data_version" on the connection; none when it fails.
 std::optional<std::int64_t> data_version(const Connection& watching);
@@ -71,9 +71,8 @@ std::string local_snapshot_stamp(const Connection& db);
 
 // One run. `watching` is a connection the caller keeps open across runs to read the data
 // version; without one only the fingerprint tells a change.
-velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
-                                                          const BackupSettings& settings, const LastSnapshot& last,
-                                                          const Connection* watching = nullptr,
-                                                          const SnapshotStampClock& stamp_clock = local_snapshot_stamp);
+velk::Expected<SnapshotOutcome, BackupError> take_snapshot(
+    const std::filesystem::path& database, const BackupSettings& settings, const LastSnapshot& last,
+    const Connection* watching = nullptr, const SnapshotStampClock& stamp_clock = local_snapshot_stamp);
 
 }  // namespace velk::core::backup

@@ -1,7 +1,6 @@
 // Snapshot runs on real files: naming, unchanged databases, checks of the copy and crashes.
 #include "core/backup/take_snapshot.hpp"
 
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -53,7 +52,8 @@ TEST_F(Snapshots, ATakenSnapshotIsNamedStampedAndCarriesWhereItCameFrom) {
   ASSERT_TRUE(copy);
   EXPECT_EQ(meta_value(copy->connection, "backup_source").value(), db.string());
   EXPECT_EQ(meta_value(copy->connection, "backup_taken_at").value()->size(), 19u);
-  auto recorded = json::from_text<Fingerprint>(meta_value(copy->connection, "backup_source_fingerprint").value().value());
+  auto recorded =
+      json::from_text<Fingerprint>(meta_value(copy->connection, "backup_source_fingerprint").value().value());
   ASSERT_TRUE(recorded);
   EXPECT_EQ(*recorded, *outcome.fingerprint);
   EXPECT_EQ(count_all_records(copy->connection).value(), 3);
@@ -92,7 +92,8 @@ TEST_F(Snapshots, TheNinetyNinthNameOfOneSecondIsTheLast) {
   const std::string stamp = "20260101-120000";
   std::filesystem::create_directories(settings.folder);
   testing::write_file(settings.folder / snapshot_file_name("Shop", stamp), "x");
-  for (unsigned n = 2; n <= 99; ++n) testing::write_file(settings.folder / numbered_snapshot_file_name("Shop", stamp, n), "x");
+  for (unsigned n = 2; n <= 99; ++n)
+    testing::write_file(settings.folder / numbered_snapshot_file_name("Shop", stamp, n), "x");
   const std::size_t before = list_snapshots(settings.folder, "Shop").size();
   auto outcome = take_snapshot(db, settings, {}, nullptr, [&](const Connection&) { return stamp; });
   ASSERT_TRUE(outcome) << backup_error_text(outcome.error());
@@ -172,8 +173,9 @@ TEST_F(Snapshots, ATriggerThisProgramNeverWritesKeepsTheCopyFromBeingKept) {
 // A run killed at any moment leaves the database as it was and nothing that lists as a snapshot
 // but is not whole; the next run tidies the unfinished copy away.
 TEST_F(Snapshots, AKilledRunLeavesNoHalfWrittenSnapshot) {
-  run_sql(db, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
-              "INSERT INTO t_customers (\"_id\", name, visits) SELECT i, printf('customer %d', i), i FROM n");
+  run_sql(db,
+          "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+          "INSERT INTO t_customers (\"_id\", name, visits) SELECT i, printf('customer %d', i), i FROM n");
   for (const double fraction : testing::kill_fractions) {
     testing::run_and_kill(fraction, [&](const auto& report) {
       for (;;) {

@@ -11,10 +11,14 @@
 namespace velk::core::compat {
 namespace {
 
-constexpr std::array<std::string_view, 8> crosstab_size_keys{
-    "design.crosstabTooWide",           "design.crosstabTooLong",           "design.crosstabTooTall",
-    "design.crosstabTooWideOne",        "design.crosstabTooManyFigures",    "design.crosstabTooWideNoSubtotals",
-    "design.crosstabTooLongNoSubtotals", "design.crosstabTooTallNoSubtotals"};
+constexpr std::array<std::string_view, 8> crosstab_size_keys{"design.crosstabTooWide",
+                                                             "design.crosstabTooLong",
+                                                             "design.crosstabTooTall",
+                                                             "design.crosstabTooWideOne",
+                                                             "design.crosstabTooManyFigures",
+                                                             "design.crosstabTooWideNoSubtotals",
+                                                             "design.crosstabTooLongNoSubtotals",
+                                                             "design.crosstabTooTallNoSubtotals"};
 
 }  // namespace
 

@@ -54,8 +54,7 @@ void note_several_related_fields(Form& form, const Connection& db, const std::op
   for (Item& item : form.items) {
     const auto* f = std::get_if<item::Field>(&item);
     if (f == nullptr || !f->via) continue;
-    const std::optional<bool> several =
-        table ? relationship_gives_several(db, *table, *f->via) : std::optional<bool>{};
+    const std::optional<bool> several = table ? relationship_gives_several(db, *table, *f->via) : std::optional<bool>{};
     if (several.value_or(f->several)) item = related_note(*f, db, table, older_texts::related_needs_172);
   }
 }
@@ -176,8 +175,7 @@ void adapt_answer_for_desk(Response& answer, DeskVersion desk, const Connection&
         });
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -28,7 +28,8 @@ std::optional<DeskVersion> parse_desk_version(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t dot = text.find('.', start);
-    const std::string_view piece = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view piece =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (count == numbers.size()) return std::nullopt;
     auto number = version_piece(piece);
     if (!number) return std::nullopt;

@@ -72,7 +72,8 @@ void merge_via_items(std::vector<Item>& items, const std::vector<Item>& stored, 
   };
   std::vector<Candidate> candidates;
   for (const Item& item : stored) {
-    if (const auto* f = std::get_if<item::Field>(&item); f && f->via) candidates.push_back({f, accepted_note_texts(*f, db, table)});
+    if (const auto* f = std::get_if<item::Field>(&item); f && f->via)
+      candidates.push_back({f, accepted_note_texts(*f, db, table)});
   }
   std::vector<bool> taken(items.size(), false);
   std::vector<std::optional<std::size_t>> paired(candidates.size());
@@ -253,8 +254,8 @@ std::vector<std::pair<std::size_t, std::size_t>> match_buttons(const std::vector
   }
   std::vector<bool> mine_paired(mine.size(), false), kept_paired(kept.size(), false);
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  auto unpaired_with = [](const std::vector<Item>& list, const std::vector<std::size_t>& at, const std::vector<bool>& paired,
-                          auto key, const std::string& value) {
+  auto unpaired_with = [](const std::vector<Item>& list, const std::vector<std::size_t>& at,
+                          const std::vector<bool>& paired, auto key, const std::string& value) {
     std::vector<std::size_t> out;
     for (std::size_t n = 0; n < at.size(); ++n) {
       if (!paired[n] && key(std::get<item::Button>(list[at[n]])) == value) out.push_back(n);
@@ -326,7 +327,9 @@ void merge_open_table_apps(const std::vector<Step*>& steps, const std::vector<co
       mine_of[static_cast<std::size_t>(found)].push_back(i);
     }
   };
-  group_by([](const step::OpenTable& a, const step::OpenTable& b) { return a.table == b.table && a.form == b.form && a.find == b.find; });
+  group_by([](const step::OpenTable& a, const step::OpenTable& b) {
+    return a.table == b.table && a.form == b.form && a.find == b.find;
+  });
   group_by([](const step::OpenTable& a, const step::OpenTable& b) { return a.table == b.table; });
   for (std::size_t i = 0; i < mine.size(); ++i) {
     if (!unsent_at(without_app, i)) continue;
@@ -390,11 +393,13 @@ Positions ordinals_within(const std::vector<Item>& items, std::size_t button, co
   std::size_t before = 0;
   for (std::size_t i = 0; i < button; ++i) {
     if (const auto* b = std::get_if<item::Button>(&items[i])) {
-      before += static_cast<std::size_t>(std::count_if(b->steps.begin(), b->steps.end(), [](const Step& s) { return s.is<K>(); }));
+      before += static_cast<std::size_t>(
+          std::count_if(b->steps.begin(), b->steps.end(), [](const Step& s) { return s.is<K>(); }));
     }
   }
   const auto& steps = std::get<item::Button>(items[button]).steps;
-  const auto count = static_cast<std::size_t>(std::count_if(steps.begin(), steps.end(), [](const Step& s) { return s.is<K>(); }));
+  const auto count =
+      static_cast<std::size_t>(std::count_if(steps.begin(), steps.end(), [](const Step& s) { return s.is<K>(); }));
   Positions out;
   for (std::uint32_t at : all) {
     if (at >= before && at < before + count) out.push_back(static_cast<std::uint32_t>(at - before));
@@ -415,18 +420,20 @@ std::vector<const Step*> steps_of(const item::Button& b) {
 
 // The button-by-button merges of apps and grids, shared by forms and certificates.
 velk::Expected<void, CoreError> merge_buttons_pairwise(const Connection& db, std::string_view table, Form& form,
-                                                      const Form& stored, const Unsent& unsent) {
+                                                       const Form& stored, const Unsent& unsent) {
   const auto pairs = match_buttons(form.items, stored.items);
   const std::vector<Item> before = form.items;  // ordinals count the steps as the desk sent them
   for (auto [mine, kept] : pairs) {
-    merge_open_table_apps(steps_of(std::get<item::Button>(form.items[mine])), steps_of(std::get<item::Button>(stored.items[kept])),
+    merge_open_table_apps(steps_of(std::get<item::Button>(form.items[mine])),
+                          steps_of(std::get<item::Button>(stored.items[kept])),
                           ordinals_within<step::OpenTable>(before, mine, unsent.open_table_steps_without_app));
   }
   if (unsent.show_form_steps_without_grid.empty()) return {};
   auto grids = grid_names_of_table(db, table);
   if (!grids) return std::unexpected(std::move(grids.error()));
   for (auto [mine, kept] : pairs) {
-    merge_show_form_grids(steps_of(std::get<item::Button>(form.items[mine])), steps_of(std::get<item::Button>(stored.items[kept])),
+    merge_show_form_grids(steps_of(std::get<item::Button>(form.items[mine])),
+                          steps_of(std::get<item::Button>(stored.items[kept])),
                           ordinals_within<step::ShowForm>(before, mine, unsent.show_form_steps_without_grid), *grids);
   }
   return {};
@@ -435,15 +442,16 @@ velk::Expected<void, CoreError> merge_buttons_pairwise(const Connection& db, std
 }  // namespace
 
 velk::Expected<void, CoreError> merge_certificate_form(const Connection& db, std::string_view table, Form& form,
-                                                      const Form& stored, const Unsent& unsent) {
+                                                       const Form& stored, const Unsent& unsent) {
   merge_field_items(form.items, stored.items, unsent);
   merge_related_items(form.items, stored.items, unsent);
-  merge_show_related_forms(button_steps(form.items), button_steps(stored.items), unsent.show_related_steps_without_form);
+  merge_show_related_forms(button_steps(form.items), button_steps(stored.items),
+                           unsent.show_related_steps_without_form);
   return merge_buttons_pairwise(db, table, form, stored, unsent);
 }
 
 velk::Expected<void, CoreError> older_desk_form(const Connection& db, std::string_view table, Form& form,
-                                               const std::optional<std::string>& rename_from, const Unsent& unsent) {
+                                                const std::optional<std::string>& rename_from, const Unsent& unsent) {
   auto kept = stored_form(db, table, stored_lookup_name(rename_from, form.name));
   if (!kept) return std::unexpected(std::move(kept.error()));
   if (!*kept) return {};
@@ -458,7 +466,7 @@ velk::Expected<void, CoreError> older_desk_form(const Connection& db, std::strin
 }
 
 velk::Expected<void, CoreError> older_desk_macro(const Connection& db, std::string_view table, Macro& macro,
-                                                const std::optional<std::string>& rename_from, const Unsent& unsent) {
+                                                 const std::optional<std::string>& rename_from, const Unsent& unsent) {
   auto kept = stored_macro(db, table, stored_lookup_name(rename_from, macro.name));
   if (!kept) return std::unexpected(std::move(kept.error()));
   if (!*kept) return {};

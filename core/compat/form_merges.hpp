@@ -51,11 +51,11 @@ void merge_show_form_grids(const std::vector<Step*>& steps, const std::vector<co
 
 // The form case of older_desk_check for save_form, and the macro case for save_macro.
 velk::Expected<void, CoreError> older_desk_form(const Connection& db, std::string_view table, Form& form,
-                                               const std::optional<std::string>& rename_from, const Unsent& unsent);
-velk::Expected<void, CoreError> older_desk_macro(const Connection& db, std::string_view table, Macro& macro,
                                                 const std::optional<std::string>& rename_from, const Unsent& unsent);
+velk::Expected<void, CoreError> older_desk_macro(const Connection& db, std::string_view table, Macro& macro,
+                                                 const std::optional<std::string>& rename_from, const Unsent& unsent);
 // The item and button merges a certificate's form takes (no notes, no web pages).
 velk::Expected<void, CoreError> merge_certificate_form(const Connection& db, std::string_view table, Form& form,
-                                                      const Form& stored, const Unsent& unsent);
+                                                       const Form& stored, const Unsent& unsent);
 
 }  // namespace velk::core::compat

@@ -123,35 +123,25 @@ DeskVersion arguments_need(const Command& command) {
     case K::set_up_messages:
     case K::read_messages:
     case K::add_messages:
-    case K::read_original:
-      return v1_7_5;
+    case K::read_original: return v1_7_5;
     case K::set_share_on_open:
     case K::check_numbering:
     case K::number_records:
     case K::list_variables:
     case K::save_variable:
     case K::delete_variable:
-    case K::variable_usage:
-      return v1_7_4;
+    case K::variable_usage: return v1_7_4;
     case K::list_grids:
     case K::save_grid:
-    case K::delete_grid:
-      return v1_7_3;
-    case K::set_field_shown:
-      return v1_7_2;
-    case K::list_choices:
-      return v1_7_0;
+    case K::delete_grid: return v1_7_3;
+    case K::set_field_shown: return v1_7_2;
+    case K::list_choices: return v1_7_0;
     case K::clear_field_unique:
-    case K::set_field_required:
-      return v1_5_0;
-    case K::set_field_default:
-      return command.args<K::set_field_default>().counts ? v1_7_4 : v1_4_1;
-    case K::export_csv:
-      return command.args<K::export_csv>().columns ? v1_7_3 : v1_4_1;
-    case K::export_csv_text:
-      return command.args<K::export_csv_text>().columns ? v1_7_3 : v1_4_1;
-    case K::save_form:
-      return form_need(command.args<K::save_form>().form);
+    case K::set_field_required: return v1_5_0;
+    case K::set_field_default: return command.args<K::set_field_default>().counts ? v1_7_4 : v1_4_1;
+    case K::export_csv: return command.args<K::export_csv>().columns ? v1_7_3 : v1_4_1;
+    case K::export_csv_text: return command.args<K::export_csv_text>().columns ? v1_7_3 : v1_4_1;
+    case K::save_form: return form_need(command.args<K::save_form>().form);
     case K::save_macro: {
       const Macro& macro = command.args<K::save_macro>().macro;
       DeskVersion need = steps_need(macro.steps);
@@ -179,21 +169,17 @@ DeskVersion arguments_need(const Command& command) {
       }
       return need;
     }
-    case K::set_field_rules:
-      return rules_need(command.args<K::set_field_rules>().rules);
-    case K::add_field:
-      return has_currency(command.args<K::add_field>().field.field_type) ? v1_7_0 : v1_4_1;
-    case K::check_field_type:
-      return has_currency(command.args<K::check_field_type>().field_type) ? v1_7_0 : v1_4_1;
-    case K::change_field_type:
-      return has_currency(command.args<K::change_field_type>().field_type) ? v1_7_0 : v1_4_1;
+    case K::set_field_rules: return rules_need(command.args<K::set_field_rules>().rules);
+    case K::add_field: return has_currency(command.args<K::add_field>().field.field_type) ? v1_7_0 : v1_4_1;
+    case K::check_field_type: return has_currency(command.args<K::check_field_type>().field_type) ? v1_7_0 : v1_4_1;
+    case K::change_field_type: return has_currency(command.args<K::change_field_type>().field_type) ? v1_7_0 : v1_4_1;
     case K::create_table: {
       const auto& fields = command.args<K::create_table>().fields;
-      const bool any = std::any_of(fields.begin(), fields.end(), [](const NewField& f) { return has_currency(f.field_type); });
+      const bool any =
+          std::any_of(fields.begin(), fields.end(), [](const NewField& f) { return has_currency(f.field_type); });
       return any ? v1_7_0 : v1_4_1;
     }
-    default:
-      return v1_4_1;
+    default: return v1_4_1;
   }
 }
 

@@ -59,9 +59,10 @@ velk::Expected<void, CoreError> older_desk_rules(const Connection& db, SetFieldR
       return std::find(offered_texts.begin(), offered_texts.end(), value_text(v)) != offered_texts.end();
     });
     if (!unchanged) {
-      return refuse(fmt::format("The list for '{}' is kept in a table. Change it on a computer with Velkora 1.7.0 or later.",
-                                field->display_name),
-                    said("design.olderDeskList", {{"field", field->display_name}}));
+      return refuse(
+          fmt::format("The list for '{}' is kept in a table. Change it on a computer with Velkora 1.7.0 or later.",
+                      field->display_name),
+          said("design.olderDeskList", {{"field", field->display_name}}));
     }
     one_of->values.clear();
     one_of->from = kept->from;
@@ -75,10 +76,11 @@ velk::Expected<void, CoreError> older_desk_counter(const Connection& db, SetFiel
   const FieldDef* field = field_named(*def, args.field);
   if (field == nullptr || !field->counts) return {};
   if (!older_texts::is_counter_description(*field->counts, args.default_value)) {
-    return refuse(fmt::format("'{}' gives each new record the next number. Change its starting value on a computer with "
-                              "Velkora 1.7.4 or later.",
-                              field->display_name),
-                  said("counter.olderDesk", {{"field", field->display_name}}));
+    return refuse(
+        fmt::format("'{}' gives each new record the next number. Change its starting value on a computer with "
+                    "Velkora 1.7.4 or later.",
+                    field->display_name),
+        said("counter.olderDesk", {{"field", field->display_name}}));
   }
   // The person left the counter alone: it stays, and the note it was shown as is no default.
   args.default_value.reset();
@@ -132,15 +134,17 @@ velk::Expected<void, CoreError> older_desk_check(const Connection& db, Command& 
         return {};
       });
     case K::save_form:
-      return with_args<K::save_form>(command, [&](auto& a) { return older_desk_form(db, a.table, a.form, a.rename_from, unsent); });
+      return with_args<K::save_form>(
+          command, [&](auto& a) { return older_desk_form(db, a.table, a.form, a.rename_from, unsent); });
     case K::save_macro:
-      return with_args<K::save_macro>(command, [&](auto& a) { return older_desk_macro(db, a.table, a.macro, a.rename_from, unsent); });
+      return with_args<K::save_macro>(
+          command, [&](auto& a) { return older_desk_macro(db, a.table, a.macro, a.rename_from, unsent); });
     case K::save_report:
-      return with_args<K::save_report>(command, [&](auto& a) { return older_desk_save_report(db, a.report, a.rename_from, unsent); });
+      return with_args<K::save_report>(
+          command, [&](auto& a) { return older_desk_save_report(db, a.report, a.rename_from, unsent); });
     case K::run_report:
       return with_args<K::run_report>(command, [&](auto& a) { return older_desk_run_report(db, a.report, unsent); });
-    default:
-      return {};
+    default: return {};
   }
 }
 

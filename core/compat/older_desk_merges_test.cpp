@@ -18,7 +18,8 @@ TEST(OlderDeskTexts, CounterNotesAreBuiltAsTheDeskWasSentThem) {
   EXPECT_EQ(older_texts::counter_note(plain), "numbered from 100, counting up by 10 (set in Velkora 1.7.4)");
   // Held at the 64-bit limit, not wrapped.
   const Counter top{INT64_MAX, 5, "", 0, std::nullopt};
-  EXPECT_NE(older_texts::counter_next_numbers(top).find("9223372036854775807, 9223372036854775807,"), std::string::npos);
+  EXPECT_NE(older_texts::counter_next_numbers(top).find("9223372036854775807, 9223372036854775807,"),
+            std::string::npos);
 
   struct Case {
     std::optional<FieldDefault> sent;
@@ -28,7 +29,8 @@ TEST(OlderDeskTexts, CounterNotesAreBuiltAsTheDeskWasSentThem) {
       {FieldDefault{field_default::Expression{older_texts::counter_note(inv)}}, true},
       {FieldDefault{field_default::Expression{older_texts::counter_next_numbers(inv)}}, true},
       {FieldDefault{field_default::Expression{" " + older_texts::counter_note(inv)}}, false},
-      {FieldDefault{field_default::Expression{"numbered from INV0002, counting up by 1 (set in Velkora 1.7.4)"}}, false},
+      {FieldDefault{field_default::Expression{"numbered from INV0002, counting up by 1 (set in Velkora 1.7.4)"}},
+       false},
       {std::nullopt, false},
   };
   for (const Case& c : cases) EXPECT_EQ(older_texts::is_counter_description(inv, c.sent), c.recognised);
@@ -106,7 +108,8 @@ TEST(OlderDeskMerges, WebPagesArePlacedOrRefused) {
     for (std::uint32_t i = 0; i < c.sent; ++i) lacking.push_back(i);
     EXPECT_EQ(restore_web_pages(steps, stored, lacking), c.placed) << c.name;
     if (c.placed && c.sent == c.stored.size()) {
-      for (std::size_t i = 0; i < c.sent; ++i) EXPECT_EQ(mine[i].as<step::ExportRecords>()->web_page.has_value(), c.stored[i].has_value());
+      for (std::size_t i = 0; i < c.sent; ++i)
+        EXPECT_EQ(mine[i].as<step::ExportRecords>()->web_page.has_value(), c.stored[i].has_value());
     }
   }
 }

@@ -17,7 +17,8 @@ std::string related_field_note(std::string_view relationship, std::string_view f
 
 bool is_related_note_of(std::string_view text, std::string_view relationship) {
   const std::size_t head = relationship.size() + related_separator.size();
-  if (text.size() < head || !text.starts_with(relationship) || text.substr(relationship.size(), related_separator.size()) != related_separator) {
+  if (text.size() < head || !text.starts_with(relationship) ||
+      text.substr(relationship.size(), related_separator.size()) != related_separator) {
     return false;
   }
   for (std::string_view suffix : {related_needs_170, related_needs_172}) {

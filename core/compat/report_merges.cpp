@@ -97,8 +97,8 @@ bool merge_crosstab_options(Layout& layout, const Layout& stored, const Unsent& 
 }
 
 velk::Expected<void, CoreError> older_desk_save_report(const Connection& db, Report& report,
-                                                      const std::optional<std::string>& rename_from,
-                                                      const Unsent& unsent) {
+                                                       const std::optional<std::string>& rename_from,
+                                                       const Unsent& unsent) {
   auto kept = stored_report(db, report.table, stored_lookup_name(rename_from, report.name));
   if (!kept) return std::unexpected(std::move(kept.error()));
   if (!*kept) return {};
@@ -112,7 +112,8 @@ velk::Expected<void, CoreError> older_desk_save_report(const Connection& db, Rep
   auto* certificate = std::get_if<layout::Certificate>(&report.layout);
   const auto* stored_certificate = std::get_if<layout::Certificate>(&stored.layout);
   if (certificate != nullptr && stored_certificate != nullptr) {
-    if (auto merged = merge_certificate_form(db, report.table, certificate->form, stored_certificate->form, unsent); !merged) {
+    if (auto merged = merge_certificate_form(db, report.table, certificate->form, stored_certificate->form, unsent);
+        !merged) {
       return merged;
     }
   }
@@ -150,8 +151,8 @@ velk::Expected<void, CoreError> older_desk_run_report(const Connection& db, Repo
 namespace velk::core::compat {
 
 velk::Expected<void, CoreError> restore_crosstab_totals(const Connection& db, Report& report,
-                                                       const std::optional<std::string>& rename_from,
-                                                       DeskVersion version) {
+                                                        const std::optional<std::string>& rename_from,
+                                                        DeskVersion version) {
   auto* mine = std::get_if<layout::Crosstab>(&report.layout);
   if (version >= versions::v1_7_1 || mine == nullptr) return {};
   auto kept = stored_report(db, report.table, stored_lookup_name(rename_from, report.name));
@@ -176,8 +177,8 @@ velk::Expected<void, CoreError> restore_crosstab_totals(const Connection& db, Re
 }
 
 velk::Expected<void, CoreError> settle_every_record(const Connection& db, Report& report,
-                                                   const std::optional<std::string>& rename_from,
-                                                   DeskVersion version, const Unsent& unsent) {
+                                                    const std::optional<std::string>& rename_from, DeskVersion version,
+                                                    const Unsent& unsent) {
   if (version < versions::v1_7_0 || version >= versions::v1_7_2 || !unsent.missing_every_record) return {};
   const bool all = std::holds_alternative<records::All>(report.records);
   if (!all) {

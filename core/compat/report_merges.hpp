@@ -21,8 +21,8 @@ bool merge_crosstab_options(Layout& layout, const Layout& stored, const Unsent& 
 
 // The report case of older_desk_check for save_report, and the run case for run_report (never a refusal).
 velk::Expected<void, CoreError> older_desk_save_report(const Connection& db, Report& report,
-                                                      const std::optional<std::string>& rename_from,
-                                                      const Unsent& unsent);
+                                                       const std::optional<std::string>& rename_from,
+                                                       const Unsent& unsent);
 velk::Expected<void, CoreError> older_desk_run_report(const Connection& db, Report& report, const Unsent& unsent);
 
 }  // namespace velk::core::compat
@@ -32,11 +32,11 @@ namespace velk::core::compat {
 // A desk before 1.7.1 saving a crosstab with `more` was shown only three further totals: the
 // stored ones beyond those come back unless the desk's list still holds them.
 velk::Expected<void, CoreError> restore_crosstab_totals(const Connection& db, Report& report,
-                                                       const std::optional<std::string>& rename_from,
-                                                       DeskVersion version);
+                                                        const std::optional<std::string>& rename_from,
+                                                        DeskVersion version);
 // A 1.7.0 or 1.7.1 desk knows no `every_record`: what its found-set flag meant is settled here.
 velk::Expected<void, CoreError> settle_every_record(const Connection& db, Report& report,
-                                                   const std::optional<std::string>& rename_from,
-                                                   DeskVersion version, const Unsent& unsent);
+                                                    const std::optional<std::string>& rename_from, DeskVersion version,
+                                                    const Unsent& unsent);
 
 }  // namespace velk::core::compat

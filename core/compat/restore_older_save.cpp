@@ -44,7 +44,8 @@ auto button_refusal(const std::string& label) {
 }
 
 velk::Expected<void, CoreError> restore_form(const Connection& db, Form& form, const Form& stored) {
-  if (auto owner = restore_placeholders(db, button_steps(form.items), owned_button_steps(stored))) return button_refusal(*owner);
+  if (auto owner = restore_placeholders(db, button_steps(form.items), owned_button_steps(stored)))
+    return button_refusal(*owner);
   return {};
 }
 
@@ -56,7 +57,8 @@ std::optional<std::string> restore_placeholders(const Connection& db, const std:
   for (const PlaceholderSource& s : stored) {
     auto formula = step_placeholder_formula(*s.step, db);
     if (!formula) continue;
-    auto at = std::find_if(groups.begin(), groups.end(), [&](const PlaceholderGroup& g) { return g.formula == *formula; });
+    auto at =
+        std::find_if(groups.begin(), groups.end(), [&](const PlaceholderGroup& g) { return g.formula == *formula; });
     if (at == groups.end()) {
       groups.push_back({*formula, *s.step, s.owner, 1, 0});
     } else {
@@ -68,7 +70,8 @@ std::optional<std::string> restore_placeholders(const Connection& db, const std:
   for (Step* s : steps) {
     const auto* message = s->as<step::ShowMessage>();
     if (message == nullptr) continue;
-    auto at = std::find_if(groups.begin(), groups.end(), [&](const PlaceholderGroup& g) { return g.formula == message->formula; });
+    auto at = std::find_if(groups.begin(), groups.end(),
+                           [&](const PlaceholderGroup& g) { return g.formula == message->formula; });
     if (at != groups.end()) {
       *s = at->step;
       ++at->given_back;
@@ -146,8 +149,7 @@ velk::Expected<void, CoreError> restore_older_desk_save(const Connection& db, Co
       command = Command::make<K::save_report>(std::move(args));
       return {};
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 

@@ -99,7 +99,8 @@ void restore_variable_boxes(Form& form, const Form& stored) {
   for (Item& item : form.items) {
     auto* text = std::get_if<item::Text>(&item);
     if (text == nullptr || text->variable) continue;
-    auto box = std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return !b.taken && b.text->text == text->text; });
+    auto box =
+        std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return !b.taken && b.text->text == text->text; });
     if (box == boxes.end()) continue;
     text->variable = box->text->variable;
     box->taken = true;
@@ -156,7 +157,7 @@ void restore_find_variables(Find& find, const Find* stored, std::span<const Vari
 }
 
 velk::Expected<void, CoreError> restore_variables_for_older_desk(const Connection& db, Command& command,
-                                                                DeskVersion desk) {
+                                                                 DeskVersion desk) {
   if (desk >= versions::v1_7_4) return {};
   using K = CommandKind;
   switch (command.kind()) {
@@ -178,8 +179,7 @@ velk::Expected<void, CoreError> restore_variables_for_older_desk(const Connectio
       command = Command::make<K::save_macro>(std::move(args));
       return {};
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 

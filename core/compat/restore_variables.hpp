@@ -17,7 +17,7 @@ namespace velk::core::compat {
 
 // Changes the command in place; an error means: answer it and do not run the command.
 velk::Expected<void, CoreError> restore_variables_for_older_desk(const Connection& db, Command& command,
-                                                                DeskVersion desk);
+                                                                 DeskVersion desk);
 
 // The find part on its own: criteria whose text is a variable's criterion text get the variable
 // back, and an `is` among them the comparison the stored find made with it.

@@ -18,7 +18,9 @@ Criterion shown(std::string field, std::string name) {
   return Criterion{.field = std::move(field), .test = test::Is{Value::text(variable_criterion_text(name))}};
 }
 Criterion stored(std::string field, std::string ident, Test real) {
-  return Criterion{.field = std::move(field), .variable = std::move(ident), .variable_test = std::move(real),
+  return Criterion{.field = std::move(field),
+                   .variable = std::move(ident),
+                   .variable_test = std::move(real),
                    .test = test::Is{Value::text("shown")}};
 }
 Find find_of(std::vector<Criterion> criteria) { return Find{{FindRequest{std::move(criteria), false}}}; }
@@ -29,15 +31,15 @@ const Test kLess = test::LessThan{Value::text("l")};
 const Test kAtLeast = test::AtLeast{Value::text("a")};
 
 TEST(RestoreFindVariables, EntriesAreTakenByFieldThenByVariableThenNone) {
-  const Find kept = find_of({stored("pay", "_var_rate", kMore), stored("bonus", "_var_rate", kLess),
-                             stored("pay", "_var_rate", kAtLeast)});
+  const Find kept = find_of(
+      {stored("pay", "_var_rate", kMore), stored("bonus", "_var_rate", kLess), stored("pay", "_var_rate", kAtLeast)});
   Find arrived = find_of({shown("pay", "Rate"), shown("pay", "Rate"), shown("pay", "Rate"), shown("pay", "Rate")});
   restore_find_variables(arrived, &kept, kVariables);
   const auto& c = criteria(arrived);
   for (const Criterion& one : c) EXPECT_EQ(one.variable, "_var_rate");
-  EXPECT_EQ(c[0].test, kMore);     // the first of its field
-  EXPECT_EQ(c[1].test, kAtLeast);  // the second of its field
-  EXPECT_EQ(c[2].test, kLess);     // then another field's, with the same variable
+  EXPECT_EQ(c[0].test, kMore);                               // the first of its field
+  EXPECT_EQ(c[1].test, kAtLeast);                            // the second of its field
+  EXPECT_EQ(c[2].test, kLess);                               // then another field's, with the same variable
   EXPECT_TRUE(std::holds_alternative<test::Is>(c[3].test));  // none left: stays is
 }
 
@@ -48,15 +50,21 @@ TEST(RestoreFindVariables, OnlyTextTestsNamingAVariableAreTaken) {
     std::optional<std::string> variable;
   };
   const std::vector<Case> cases{
-      {"is_not keeps its test", Criterion{.field = "pay", .test = test::IsNot{Value::text(variable_criterion_text("Cap"))}},
+      {"is_not keeps its test",
+       Criterion{.field = "pay", .test = test::IsNot{Value::text(variable_criterion_text("Cap"))}}, "_var_cap"},
+      {"contains carries a text", Criterion{.field = "n", .test = test::Contains{variable_criterion_text("Rate")}},
+       "_var_rate"},
+      {"matches carries a text", Criterion{.field = "n", .test = test::Matches{variable_criterion_text("Cap")}},
        "_var_cap"},
-      {"contains carries a text", Criterion{.field = "n", .test = test::Contains{variable_criterion_text("Rate")}}, "_var_rate"},
-      {"matches carries a text", Criterion{.field = "n", .test = test::Matches{variable_criterion_text("Cap")}}, "_var_cap"},
       {"a name the table has not", shown("pay", "Gone"), std::nullopt},
       {"the name without its text", Criterion{.field = "n", .test = test::Is{Value::text("Rate")}}, std::nullopt},
-      {"a text of another case", Criterion{.field = "n", .test = test::Is{Value::text(variable_criterion_text("rate"))}}, std::nullopt},
-      {"between holds no text", Criterion{.field = "n", .test = test::Between{Value::text(variable_criterion_text("Rate")), Value::null()}}, std::nullopt},
-      {"a decimal value is no text", Criterion{.field = "n", .test = test::Is{Value::decimal(variable_criterion_text("Rate"))}}, std::nullopt},
+      {"a text of another case",
+       Criterion{.field = "n", .test = test::Is{Value::text(variable_criterion_text("rate"))}}, std::nullopt},
+      {"between holds no text",
+       Criterion{.field = "n", .test = test::Between{Value::text(variable_criterion_text("Rate")), Value::null()}},
+       std::nullopt},
+      {"a decimal value is no text",
+       Criterion{.field = "n", .test = test::Is{Value::decimal(variable_criterion_text("Rate"))}}, std::nullopt},
       {"empty", Criterion{.field = "n", .test = test::Empty{}}, std::nullopt},
   };
   const Find kept = find_of({stored("pay", "_var_cap", kMore)});

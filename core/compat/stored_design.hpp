@@ -19,11 +19,11 @@ std::string stored_lookup_name(const std::optional<std::string>& rename_from, st
 
 // None when there is no such design or its definition does not read; a database error is returned.
 velk::Expected<std::optional<Form>, CoreError> stored_form(const Connection& db, std::string_view table,
-                                                          std::string_view name);
+                                                           std::string_view name);
 velk::Expected<std::optional<Macro>, CoreError> stored_macro(const Connection& db, std::string_view table,
-                                                            std::string_view name);
+                                                             std::string_view name);
 // A report counts only when it is on the same table.
 velk::Expected<std::optional<Report>, CoreError> stored_report(const Connection& db, std::string_view table,
-                                                              std::string_view name);
+                                                               std::string_view name);
 
 }  // namespace velk::core::compat

@@ -76,7 +76,8 @@ void note_report(const ReportShape& report, Unsent& out) {
   // The cell's own total is position 0 and the further totals follow it.
   if (f.cell_without_shade) out.totals_without_shade.push_back(0);
   for (std::uint32_t at : f.more_without_shade) out.totals_without_shade.push_back(at + 1);
-  if (report.layout && report.layout->layout == "certificate" && report.layout->form) note_form(*report.layout->form, out);
+  if (report.layout && report.layout->layout == "certificate" && report.layout->form)
+    note_form(*report.layout->form, out);
 }
 
 }  // namespace
@@ -117,11 +118,8 @@ Unsent request_features(CommandKind kind, const ArgsShape& shape) {
     case CommandKind::change_field_type:
       out.missing_currency = shape.field_type && shape.field_type->kind == "decimal" && !shape.field_type->currency;
       break;
-    case CommandKind::set_field_default:
-      out.missing_counts = !shape.counts;
-      break;
-    default:
-      break;
+    case CommandKind::set_field_default: out.missing_counts = !shape.counts; break;
+    default: break;
   }
   return out;
 }

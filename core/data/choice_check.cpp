@@ -60,11 +60,11 @@ bool same_stored(const SqlValue& a, const SqlValue& b) {
 }
 
 CoreError not_on_list(const ListCheck& check, const std::string& shown) {
-  return refusal(fmt::format("'{}' is not on the list for '{}', which is kept in '{}'. Choose a value from the "
-                             "list, or add it to '{}' first.",
-                             shown, check.field.display_name, check.list_name, check.list_name),
-                 said("rule.notOnTableList",
-                      {{"value", shown}, {"field", check.field.display_name}, {"list", check.list_name}}));
+  return refusal(
+      fmt::format("'{}' is not on the list for '{}', which is kept in '{}'. Choose a value from the "
+                  "list, or add it to '{}' first.",
+                  shown, check.field.display_name, check.list_name, check.list_name),
+      said("rule.notOnTableList", {{"value", shown}, {"field", check.field.display_name}, {"list", check.list_name}}));
 }
 
 }  // namespace
@@ -77,11 +77,12 @@ const rule::OneOf* table_list_rule(const FieldDef& field) {
 }
 
 velk::Expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(const Connection& db,
-                                                                              const ListFrom& from,
-                                                                              const ChoiceReach& reach) {
+                                                                               const ListFrom& from,
+                                                                               const ChoiceReach& reach) {
   auto def = load_table_def(db, from.table);
   if (!def) return std::optional<std::vector<Value>>();
-  auto field = std::find_if(def->fields.begin(), def->fields.end(), [&](const FieldDef& f) { return f.ident == from.field; });
+  auto field =
+      std::find_if(def->fields.begin(), def->fields.end(), [&](const FieldDef& f) { return f.ident == from.field; });
   if (field == def->fields.end()) return std::optional<std::vector<Value>>();
   std::string sql = fmt::format("SELECT {} FROM {} WHERE {} IS NOT NULL", quote_ident(from.field),
                                 quote_ident(from.table), quote_ident(from.field));
@@ -145,7 +146,7 @@ bool on_choice_list(const ChoiceSet& set, const SqlValue& value) {
 }
 
 velk::Expected<SqlValue, CoreError> check_choice_value(const ListCheck& check, SqlValue value,
-                                                      const std::optional<SqlValue>& stored) {
+                                                       const std::optional<SqlValue>& stored) {
   if (std::holds_alternative<SqlNull>(value)) return value;
   if (!check.several) {
     if (const auto* t = std::get_if<std::string>(&value); t != nullptr && check.only) {

@@ -43,15 +43,15 @@ struct ChoiceReach {
 // The distinct values of the list's field in list order (the order_by field, else the field
 // itself), none when the list's table or field is gone.
 velk::Expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(const Connection& db,
-                                                                              const ListFrom& from,
-                                                                              const ChoiceReach& reach = {});
+                                                                               const ListFrom& from,
+                                                                               const ChoiceReach& reach = {});
 
 ChoiceSet build_choice_set(const std::vector<Value>& values, const FieldDef& field);
 bool on_choice_list(const ChoiceSet& set, const SqlValue& value);
 
 // The value to write instead (a list spelling, several values in list order), or the refusal.
 velk::Expected<SqlValue, CoreError> check_choice_value(const ListCheck& check, SqlValue value,
-                                                      const std::optional<SqlValue>& stored);
+                                                       const std::optional<SqlValue>& stored);
 
 // The first one_of rule of the field that takes its values from a table, if any.
 const rule::OneOf* table_list_rule(const FieldDef& field);

@@ -51,7 +51,8 @@ TEST(ChoiceSet, FirstSpellingAndFirstPositionCount) {
 
 TEST(ChoiceSet, ValuesAreTakenInTheFieldsStoredForm) {
   const FieldDef number = field_of(field_type::Number{});
-  const ChoiceSet set = build_choice_set({Value::text("pear"), Value::number(-0.0), Value::number(2.5), Value::null()}, number);
+  const ChoiceSet set =
+      build_choice_set({Value::text("pear"), Value::number(-0.0), Value::number(2.5), Value::null()}, number);
   EXPECT_EQ(set.entries.size(), 2u) << "a word does not convert to a number; a null never is an entry";
   EXPECT_TRUE(on_choice_list(set, SqlValue(0.0))) << "negative zero on the list matches a written zero";
   EXPECT_TRUE(on_choice_list(set, SqlValue(2.5)));
@@ -61,7 +62,13 @@ TEST(ChoiceSet, ValuesAreTakenInTheFieldsStoredForm) {
 TEST(CheckChoiceValue, OneValue) {
   const ListCheck only = check_of(texts({"Apple", "Pear"}), true, false);
   const ListCheck open = check_of(texts({"Apple", "Pear"}), false, false);
-  struct Case { const char* what; const ListCheck* check; SqlValue value; std::optional<SqlValue> stored; std::string expected; };
+  struct Case {
+    const char* what;
+    const ListCheck* check;
+    SqlValue value;
+    std::optional<SqlValue> stored;
+    std::string expected;
+  };
   const std::string refusal =
       "refused: 'Plum' is not on the list for 'Fruit', which is kept in 'Fruits'. Choose a value from the list, or add it "
       "to 'Fruits' first.";
@@ -70,8 +77,10 @@ TEST(CheckChoiceValue, OneValue) {
            Case{"on the list", &only, std::string("Pear"), std::nullopt, "Pear"},
            Case{"spelled as the list spells it", &only, std::string("pEAR"), std::nullopt, "Pear"},
            Case{"off the list on an insert", &only, std::string("Plum"), std::nullopt, refusal},
-           Case{"kept from before though it left the list", &only, std::string("Plum"), SqlValue(std::string("Plum")), "Plum"},
-           Case{"another value from before does not help", &only, std::string("Plum"), SqlValue(std::string("Fig")), refusal},
+           Case{"kept from before though it left the list", &only, std::string("Plum"), SqlValue(std::string("Plum")),
+                "Plum"},
+           Case{"another value from before does not help", &only, std::string("Plum"), SqlValue(std::string("Fig")),
+                refusal},
            Case{"an open list takes anything", &open, std::string("Plum"), std::nullopt, "Plum"},
            Case{"an open list keeps the person's spelling", &open, std::string("pEAR"), std::nullopt, "pEAR"},
        }) {
@@ -87,15 +96,21 @@ TEST(CheckChoiceValue, OneValue) {
 TEST(CheckChoiceValue, SeveralValuesAreStoredInListOrder) {
   const ListCheck only = check_of(texts({"Apple", "Pear"}), true, true);
   const ListCheck open = check_of(texts({"Apple", "Pear"}), false, true);
-  struct Case { const char* what; const ListCheck* check; std::string value; std::optional<SqlValue> stored; std::string expected; };
+  struct Case {
+    const char* what;
+    const ListCheck* check;
+    std::string value;
+    std::optional<SqlValue> stored;
+    std::string expected;
+  };
   for (const Case& c : {
            Case{"list order", &only, "Pear\nApple", std::nullopt, "Apple\nPear"},
            Case{"each once", &only, "Apple\nPear\nApple", std::nullopt, "Apple\nPear"},
            Case{"a line off the list", &only, "Apple\nPlum", std::nullopt,
                 "refused: 'Plum' is not on the list for 'Fruit', which is kept in 'Fruits'. Choose a value from the "
                 "list, or add it to 'Fruits' first."},
-           Case{"a line held before stays, after the list's lines", &only, "Plum\nPear", SqlValue(std::string("Plum\nApple")),
-                "Pear\nPlum"},
+           Case{"a line held before stays, after the list's lines", &only, "Plum\nPear",
+                SqlValue(std::string("Plum\nApple")), "Pear\nPlum"},
            Case{"an open list keeps other lines after the list's", &open, "Fig\nPear\nFig", std::nullopt, "Pear\nFig"},
        }) {
     EXPECT_EQ(written(*c.check, c.value, c.stored), c.expected) << c.what;

@@ -20,7 +20,7 @@ bool is_text_kind(const FieldType& type) {
 
 // An index on the table itself, covering every row, whose first column is the field under velk_text.
 velk::Expected<bool, CoreError> has_collation_index(const Connection& db, std::string_view table,
-                                                   std::string_view field) {
+                                                    std::string_view field) {
   auto found = db.first_int64(
       "SELECT 1 FROM pragma_index_list(?1) AS il, pragma_index_xinfo(il.name) AS ix "
       "WHERE il.partial = 0 AND ix.seqno = 0 AND ix.key = 1 AND ix.name = ?2 AND ix.coll = 'velk_text' LIMIT 1",
@@ -35,8 +35,7 @@ velk::Expected<bool, CoreError> holds_only_text(const Connection& db, std::strin
   const std::string column = quote_ident(field);
   const std::string source = quote_ident(table);
   const std::string probe = fmt::format(
-      "SELECT typeof({0}) FROM {1} WHERE {0} IS NOT NULL ORDER BY {0} COLLATE velk_text {{}} LIMIT 1", column,
-      source);
+      "SELECT typeof({0}) FROM {1} WHERE {0} IS NOT NULL ORDER BY {0} COLLATE velk_text {{}} LIMIT 1", column, source);
   for (std::string_view direction : {"ASC", "DESC"}) {
     auto kind = db.first_text(fmt::format(fmt::runtime(probe), direction));
     if (!kind) return std::unexpected(CoreError(kind.error()));
@@ -54,8 +53,8 @@ velk::Expected<bool, CoreError> column_serves(const Connection& db, std::string_
 }  // namespace
 
 velk::Expected<bool, CoreError> collation_order_serves(const Connection& db, std::string_view table,
-                                                      const TableDef& visible, const std::vector<SortKey>& sort,
-                                                      ReadMemo* memo) {
+                                                       const TableDef& visible, const std::vector<SortKey>& sort,
+                                                       ReadMemo* memo) {
   bool any_text = false;
   for (const SortKey& key : sort) {
     const FieldDef* field = field_by_ident(visible, key.field);

@@ -22,8 +22,8 @@ namespace velk::core::data {
 // as text, so any other value could place a record differently. `memo` (may be null) keeps the
 // answers while the file stays unchanged.
 velk::Expected<bool, CoreError> collation_order_serves(const Connection& db, std::string_view table,
-                                                      const TableDef& visible, const std::vector<SortKey>& sort,
-                                                      ReadMemo* memo);
+                                                       const TableDef& visible, const std::vector<SortKey>& sort,
+                                                       ReadMemo* memo);
 
 // The quoted columns of the text and memo keys of `sort`, the ones whose order the collation and
 // the sort key may give differently.

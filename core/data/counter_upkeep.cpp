@@ -70,7 +70,7 @@ void counter_saw_value(Counters& counters, std::string_view field, const SqlValu
 }
 
 velk::Expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& counters, const Connection& db,
-                                                                     std::string_view field) {
+                                                                      std::string_view field) {
   CounterState* state = nullptr;
   for (CounterState& s : counters.states) {
     if (s.field.ident == field) state = &s;
@@ -106,9 +106,9 @@ velk::Expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& 
     state->next = after;
     state->changed = true;
   }
-  return std::unexpected(refusal(
-      fmt::format("the counter of '{}' can give no further number", state->field.display_name),
-      said("counter.exhausted", {{"field", state->field.display_name}})));
+  return std::unexpected(
+      refusal(fmt::format("the counter of '{}' can give no further number", state->field.display_name),
+              said("counter.exhausted", {{"field", state->field.display_name}})));
 }
 
 velk::Expected<void, CoreError> save_counters(const Counters& counters, const Connection& db) {

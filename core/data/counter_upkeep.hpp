@@ -40,7 +40,7 @@ void counter_saw_value(Counters& counters, std::string_view field, const SqlValu
 // The counter's next value that no record holds yet, moving the counter past it; none when the
 // field has no counter. Refused when the counter has run out of numbers.
 velk::Expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& counters, const Connection& db,
-                                                                     std::string_view field);
+                                                                      std::string_view field);
 
 velk::Expected<void, CoreError> save_counters(const Counters& counters, const Connection& db);
 

@@ -128,7 +128,8 @@ void append_csv_column(std::string& out, const Statement& stmt, int column, cons
   append_csv_field(out, csv_cell_text(value_from_column(type, stored_value(stmt, column))));
 }
 
-std::vector<std::string> csv_header_fields(const std::vector<FieldDef>& fields, const std::vector<std::size_t>& chosen) {
+std::vector<std::string> csv_header_fields(const std::vector<FieldDef>& fields,
+                                           const std::vector<std::size_t>& chosen) {
   std::vector<std::string> out;
   out.reserve(chosen.size());
   for (std::size_t position : chosen) out.push_back(csv_field(fields.at(position).display_name));

@@ -75,14 +75,46 @@ TEST(CsvCells, HeaderNamesAreQuotedButNeverGuardedAndPositionsPick) {
 TEST(CsvCells, ColumnCellsMatchTheCellsOfTheirValues) {
   auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   ASSERT_TRUE(db);
-  const FieldType types[] = {field_type::Text{},      field_type::Memo{},    field_type::Integer{},
-                             field_type::Number{},    field_type::Decimal{2, std::nullopt}, field_type::Boolean{},
-                             field_type::Date{},      field_type::Time{},    field_type::Timestamp{}};
+  const FieldType types[] = {field_type::Text{},
+                             field_type::Memo{},
+                             field_type::Integer{},
+                             field_type::Number{},
+                             field_type::Decimal{2, std::nullopt},
+                             field_type::Boolean{},
+                             field_type::Date{},
+                             field_type::Time{},
+                             field_type::Timestamp{}};
   const char* stored[] = {
-      "NULL", "''", "'plain'", "'=1+1'", "'@x'", "'-5'", "'-5a'", "'+'", "'a,b'", "'say \"hi\"'",
-      "'=A1,B1'", "'two' || char(10) || 'lines'", "char(9) || 'tab'", "char(13) || 'cr'", "'résumé'",
-      "CAST(X'61FF62' AS TEXT)", "'2024-03-01'", "0", "1", "-42", "1250", "9223372036854775807", "2.0", "0.1",
-      "1e20", "-0.0", "1.5e-7", "X''", "X'00FF'", "X'3D31'",
+      "NULL",
+      "''",
+      "'plain'",
+      "'=1+1'",
+      "'@x'",
+      "'-5'",
+      "'-5a'",
+      "'+'",
+      "'a,b'",
+      "'say \"hi\"'",
+      "'=A1,B1'",
+      "'two' || char(10) || 'lines'",
+      "char(9) || 'tab'",
+      "char(13) || 'cr'",
+      "'résumé'",
+      "CAST(X'61FF62' AS TEXT)",
+      "'2024-03-01'",
+      "0",
+      "1",
+      "-42",
+      "1250",
+      "9223372036854775807",
+      "2.0",
+      "0.1",
+      "1e20",
+      "-0.0",
+      "1.5e-7",
+      "X''",
+      "X'00FF'",
+      "X'3D31'",
   };
   auto stmt = db->prepare(fmt::format("SELECT {}", fmt::join(stored, ", ")));
   ASSERT_TRUE(stmt);
@@ -106,8 +138,10 @@ TEST(CsvCells, GuardedFieldsQuoteAroundTheApostrophe) {
     std::string want;
   };
   const Case cases[] = {
-      {"=1", true, "'=1"},      {"=A1,B1", true, "\"'=A1,B1\""},
-      {"\"", false, "\"\"\"\""}, {"a\"\"b,", true, "\"'a\"\"\"\"b,\""},
+      {"=1", true, "'=1"},
+      {"=A1,B1", true, "\"'=A1,B1\""},
+      {"\"", false, "\"\"\"\""},
+      {"a\"\"b,", true, "\"'a\"\"\"\"b,\""},
   };
   for (const Case& c : cases) {
     std::string out;

@@ -57,7 +57,8 @@ class TextSink {
 };
 
 // The chosen fields as positions in the visible list; an ident the caller cannot see is skipped.
-std::vector<std::size_t> chosen_positions(const TableDef& visible, const std::optional<std::vector<Identifier>>& columns) {
+std::vector<std::size_t> chosen_positions(const TableDef& visible,
+                                          const std::optional<std::vector<Identifier>>& columns) {
   std::vector<std::size_t> out;
   if (!columns) {
     for (std::size_t i = 0; i < visible.fields.size(); ++i) out.push_back(i);
@@ -88,7 +89,7 @@ velk::Expected<void, CoreError> add_line(Sink& sink, const std::vector<std::stri
 
 template <class Sink>
 velk::Expected<std::uint64_t, CoreError> write_csv(const Connection& db, const CsvRequest& request,
-                                                  const ReadSight& sight, Sink& sink) {
+                                                   const ReadSight& sight, Sink& sink) {
   auto def = load_table_def(db, request.table);
   if (!def) return std::unexpected(std::move(def.error()));
   const TableDef visible = remove_hidden_fields(std::move(*def), sight.sight);
@@ -135,7 +136,7 @@ CoreError export_write_error() {
 }
 
 velk::Expected<std::uint64_t, CoreError> export_csv(const Database& database, const CsvRequest& request,
-                                                   const std::filesystem::path& path, const ReadSight& sight) {
+                                                    const std::filesystem::path& path, const ReadSight& sight) {
   const std::string shown = path.string();
   if (is_database_file(database, path)) {
     return std::unexpected(
@@ -155,7 +156,7 @@ velk::Expected<std::uint64_t, CoreError> export_csv(const Database& database, co
 }
 
 velk::Expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db, const CsvRequest& request,
-                                                           const ReadSight& sight) {
+                                                            const ReadSight& sight) {
   TextSink sink;
   auto written = write_csv(db, request, sight, sink);
   if (!written) return std::unexpected(std::move(written.error()));

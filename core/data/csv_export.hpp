@@ -32,7 +32,7 @@ struct CsvRequest {
 // Writes the file and gives the number of records written; a failure part-way leaves what was
 // written. The database file itself is never written over.
 velk::Expected<std::uint64_t, CoreError> export_csv(const Database& database, const CsvRequest& request,
-                                                   const std::filesystem::path& path, const ReadSight& sight);
+                                                    const std::filesystem::path& path, const ReadSight& sight);
 
 struct CsvTextExport {
   std::string text;
@@ -40,7 +40,7 @@ struct CsvTextExport {
 };
 
 velk::Expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db, const CsvRequest& request,
-                                                           const ReadSight& sight);
+                                                            const ReadSight& sight);
 
 // The refusal of a text export past most_csv_text_bytes.
 CoreError export_write_error();

@@ -32,12 +32,16 @@ void expect_refusals(std::initializer_list<Refusal> cases) {
 
 TEST(Row, WritesEveryKeyAndReadsAWithoutAudit) {
   Row bare{-4, 0, {Value(), Value::text("a")}, {}};
-  expect_round_trip(bare,
-                    R"({"id":-4,"version":0,"values":[{"type":"null"},{"type":"text","value":"a"}],"audit":{"created_at":null,"created_by":null,"updated_at":null,"updated_by":null}})");
-  EXPECT_EQ(json::from_text<Row>(R"({"id":-4,"version":0,"values":[{"type":"null"},{"type":"text","value":"a"}],"x":[1]})"), bare);
+  expect_round_trip(
+      bare,
+      R"({"id":-4,"version":0,"values":[{"type":"null"},{"type":"text","value":"a"}],"audit":{"created_at":null,"created_by":null,"updated_at":null,"updated_by":null}})");
+  EXPECT_EQ(
+      json::from_text<Row>(R"({"id":-4,"version":0,"values":[{"type":"null"},{"type":"text","value":"a"}],"x":[1]})"),
+      bare);
   Row stamped{7, 2, {}, Audit{"2026-08-24 17:02:11", "Ann", "2026-08-24 17:02:11", std::nullopt}};
-  expect_round_trip(stamped,
-                    R"({"id":7,"version":2,"values":[],"audit":{"created_at":"2026-08-24 17:02:11","created_by":"Ann","updated_at":"2026-08-24 17:02:11","updated_by":null}})");
+  expect_round_trip(
+      stamped,
+      R"({"id":7,"version":2,"values":[],"audit":{"created_at":"2026-08-24 17:02:11","created_by":"Ann","updated_at":"2026-08-24 17:02:11","updated_by":null}})");
   expect_refusals<Row>({
       {R"({"id":1,"version":0,"values":[],"audit":null})", "invalid type: null, expected struct Audit"},
       {R"({"id":1,"version":0})", "missing field `values`"},
@@ -53,13 +57,18 @@ TEST(Row, WritesEveryKeyAndReadsAWithoutAudit) {
 TEST(RowPage, CarriesColumnsAndCounts) {
   RowPage page{{"f1", "f2"}, {Row{1, 0, {Value::integer(3), Value()}, {}}}, 18446744073709551615u, 1, 1};
   expect_round_trip(page, json::to_text(page));
-  EXPECT_EQ(json::to_text(RowPage{{"a"}, {}, 0, 0, 0}), R"({"columns":["a"],"rows":[],"offset":0,"total":0,"table_total":0})");
+  EXPECT_EQ(json::to_text(RowPage{{"a"}, {}, 0, 0, 0}),
+            R"({"columns":["a"],"rows":[],"offset":0,"total":0,"table_total":0})");
   expect_refusals<RowPage>({
       {R"({"columns":[],"rows":[],"offset":0,"total":0})", "missing field `table_total`"},
-      {R"({"columns":[],"rows":[],"offset":0,"total":-1,"table_total":0})", "invalid value: integer `-1`, expected u64"},
-      {R"({"columns":[],"rows":[],"offset":0,"total":2.5,"table_total":0})", "invalid type: floating point `2.5`, expected u64"},
-      {R"({"columns":[],"rows":[],"offset":0,"total":"1","table_total":0})", "invalid type: string \"1\", expected u64"},
-      {R"({"columns":[1],"rows":[],"offset":0,"total":0,"table_total":0})", "invalid type: integer `1`, expected a string"},
+      {R"({"columns":[],"rows":[],"offset":0,"total":-1,"table_total":0})",
+       "invalid value: integer `-1`, expected u64"},
+      {R"({"columns":[],"rows":[],"offset":0,"total":2.5,"table_total":0})",
+       "invalid type: floating point `2.5`, expected u64"},
+      {R"({"columns":[],"rows":[],"offset":0,"total":"1","table_total":0})",
+       "invalid type: string \"1\", expected u64"},
+      {R"({"columns":[1],"rows":[],"offset":0,"total":0,"table_total":0})",
+       "invalid type: integer `1`, expected a string"},
   });
 }
 
@@ -75,15 +84,16 @@ TEST(SortKey, DescendingDefaultsToFalse) {
       {R"("a")", "invalid type: string \"a\", expected struct SortKey"},
   });
   EXPECT_EQ(without_position(wire_refusal<SortKey>(R"({"field":"a","field":"b"})")), "duplicate field `field`");
-  expect_refusals<std::vector<SortKey>>({{"null", "invalid type: null, expected a sequence"},
-                                         {"[null]", "invalid type: null, expected struct SortKey"}});
+  expect_refusals<std::vector<SortKey>>(
+      {{"null", "invalid type: null, expected a sequence"}, {"[null]", "invalid type: null, expected struct SortKey"}});
 }
 
 TEST(RowEdit, EveryVariantRoundTripsWithValuesInIdentOrder) {
   expect_round_trip(RowEdit{row_edit::Insert{}}, R"({"edit":"insert","values":{}})");
-  expect_round_trip(RowEdit{row_edit::Update{12, 3, {{"b", Value::integer(1)}, {"a", Value()}}}},
-                    R"({"edit":"update","id":12,"version":3,"values":{"a":{"type":"null"},"b":{"type":"integer","value":1}}})",
-                    R"({"edit":"update","id":12,"values":{"a":{"type":"null"},"b":{"type":"integer","value":1}},"version":3})");
+  expect_round_trip(
+      RowEdit{row_edit::Update{12, 3, {{"b", Value::integer(1)}, {"a", Value()}}}},
+      R"({"edit":"update","id":12,"version":3,"values":{"a":{"type":"null"},"b":{"type":"integer","value":1}}})",
+      R"({"edit":"update","id":12,"values":{"a":{"type":"null"},"b":{"type":"integer","value":1}},"version":3})");
   expect_round_trip(RowEdit{row_edit::Delete{-1, 3}}, R"({"edit":"delete","id":-1,"version":3})");
   // A prefix sorts before the longer key.
   EXPECT_EQ(json::to_text(RowEdit{row_edit::Insert{{{"ab", Value()}, {"a", Value()}, {"B", Value()}}}}),
@@ -107,9 +117,11 @@ TEST(RowEdit, Refusals) {
   expect_refusals<RowEdit>({
       {R"({"edit":"update","id":5,"version":2})", "missing field `values`"},
       {R"({"edit":"delete","id":5})", "missing field `version`"},
-      {R"({"edit":"remove","id":5,"version":2})", "unknown variant `remove`, expected one of `insert`, `update`, `delete`"},
+      {R"({"edit":"remove","id":5,"version":2})",
+       "unknown variant `remove`, expected one of `insert`, `update`, `delete`"},
       {R"({"edit":"update","id":"5","version":2,"values":{}})", "invalid type: string \"5\", expected i64"},
-      {R"({"edit":"delete","id":9223372036854775808,"version":2})", "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"edit":"delete","id":9223372036854775808,"version":2})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"id":5})", "missing field `edit`"},
       {R"(["update",12,3])", "invalid length 2, expected struct variant RowEdit::Update with 3 elements"},
       {R"(["insert"])", "invalid length 0, expected struct variant RowEdit::Insert with 1 element"},
@@ -132,7 +144,8 @@ TEST(CommitOutcome, RoundTripsAndRefusesNegativeCounts) {
 }
 
 HistoryEntry entry() {
-  return HistoryEntry{"t", 5, "f", "Qty", "2024-03-01 09:15:00", "Ann", 3, Value(), Value::integer(2), ChangeKind::added};
+  return HistoryEntry{
+      "t", 5, "f", "Qty", "2024-03-01 09:15:00", "Ann", 3, Value(), Value::integer(2), ChangeKind::added};
 }
 
 TEST(History, RoundTripsWithOptionalTimesAsNull) {
@@ -143,8 +156,9 @@ TEST(History, RoundTripsWithOptionalTimesAsNull) {
   dropped.kind = ChangeKind::restored;
   History page{{entry(), dropped}, true, "2024-01-01 00:00:00", "2024-02-01 00:00:00"};
   expect_round_trip(page, json::to_text(page));
-  EXPECT_EQ(json::to_text(entry()),
-            R"({"table":"t","row_id":5,"field":"f","field_name":"Qty","at":"2024-03-01 09:15:00","by":"Ann","by_user_id":3,"old":{"type":"null"},"new":{"type":"integer","value":2},"kind":"added"})");
+  EXPECT_EQ(
+      json::to_text(entry()),
+      R"({"table":"t","row_id":5,"field":"f","field_name":"Qty","at":"2024-03-01 09:15:00","by":"Ann","by_user_id":3,"old":{"type":"null"},"new":{"type":"integer","value":2},"kind":"added"})");
   EXPECT_EQ(json::from_text<History>(R"({"entries":[],"more":true})"), (History{{}, true, {}, {}}));
   EXPECT_EQ(json::from_text<History>(R"([[],true])"), (History{{}, true, {}, {}}));
   EXPECT_EQ(json::from_text<ChangeKind>(R"({"deleted":null})"), ChangeKind::deleted);
@@ -173,7 +187,8 @@ TEST(ReadAnswers, RoundTripEveryPayload) {
   expect_round_trip(Filled{0}, R"({"changed":0})");
   expect_round_trip(Exported{10}, R"({"records":10})");
   expect_round_trip(CsvText{"\xEF\xBB\xBFName\r\n", 0}, "{\"text\":\"\xEF\xBB\xBFName\\r\\n\",\"records\":0}");
-  expect_round_trip(Records{{"f1"}, {Row{5, 0, {Value::integer(1)}, {}}}}, json::to_text(Records{{"f1"}, {Row{5, 0, {Value::integer(1)}, {}}}}));
+  expect_round_trip(Records{{"f1"}, {Row{5, 0, {Value::integer(1)}, {}}}},
+                    json::to_text(Records{{"f1"}, {Row{5, 0, {Value::integer(1)}, {}}}}));
   expect_refusals<Filled>({{R"({"changed":-1})", "invalid value: integer `-1`, expected u64"},
                            {R"({"changed":2.5})", "invalid type: floating point `2.5`, expected u64"},
                            {R"({})", "missing field `changed`"}});

@@ -50,15 +50,15 @@ std::string quoted_list(const std::vector<std::string>& names) {
 }
 
 velk::Expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(const Connection& db,
-                                                                              std::string_view sql,
-                                                                              const std::vector<SqlValue>& params) {
+                                                                                std::string_view sql,
+                                                                                const std::vector<SqlValue>& params) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   return read_stored_row(*stmt, params);
 }
 
 velk::Expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(Statement& stmt,
-                                                                              const std::vector<SqlValue>& params) {
+                                                                                const std::vector<SqlValue>& params) {
   if (auto count = check_parameter_count(stmt, static_cast<int>(params.size())); !count) {
     return std::unexpected(CoreError(count.error()));
   }

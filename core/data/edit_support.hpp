@@ -47,11 +47,11 @@ std::string quoted_list(const std::vector<std::string>& names);
 
 // Every column of the first row as stored; none when there is no row.
 velk::Expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(const Connection& db,
-                                                                              std::string_view sql,
-                                                                              const std::vector<SqlValue>& params);
+                                                                                std::string_view sql,
+                                                                                const std::vector<SqlValue>& params);
 // The same through a statement already prepared, as a batch of edits reuses it.
 velk::Expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(Statement& stmt,
-                                                                              const std::vector<SqlValue>& params);
+                                                                                const std::vector<SqlValue>& params);
 
 // The definition without the fields the caller may not see.
 TableDef without_hidden(TableDef def, const std::set<std::string>& hidden);

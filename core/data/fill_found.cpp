@@ -74,7 +74,8 @@ std::vector<FieldDef> text_fields(const TableDef& visible) {
 }
 
 CoreError fill_report(const Connection& db, std::string_view table, const TableDef& visible, const FieldDef& field,
-                      std::int64_t id, const std::optional<std::string>& holder, const std::optional<CoreError>& error) {
+                      std::int64_t id, const std::optional<std::string>& holder,
+                      const std::optional<CoreError>& error) {
   if (holder) return held_record_refusal(db, table, visible, id, *holder);
   const auto name = record_name(db, table, text_fields(visible), id);
   const std::string number = std::to_string(id);
@@ -82,10 +83,10 @@ CoreError fill_report(const Connection& db, std::string_view table, const TableD
   if (!reason_said) return *error;
   const std::string reason = error->text();
   if (!name) {
-    return refusal(fmt::format("'{}' was set on no record: record {} would not take it — {}", field.display_name, number,
-                               reason),
-                   add_said_part(said("fill.refusedNumbered", {{"field", field.display_name}, {"id", number}}),
-                                 "reason", reason, reason_said));
+    return refusal(
+        fmt::format("'{}' was set on no record: record {} would not take it — {}", field.display_name, number, reason),
+        add_said_part(said("fill.refusedNumbered", {{"field", field.display_name}, {"id", number}}), "reason", reason,
+                      reason_said));
   }
   return refusal(fmt::format("'{}' was set on no record: the record '{}' would not take it — {}", field.display_name,
                              *name, reason),
@@ -113,7 +114,7 @@ bool looks_like_plain_number(std::string_view text) {
 }
 
 velk::Expected<FillSource, CoreError> prepare_fill_source(const FieldDef& field, std::string_view formula,
-                                                         const FormulaScope& scope) {
+                                                          const FormulaScope& scope) {
   if (field_kind(field.field_type) == FieldKind::decimal && looks_like_plain_number(formula)) {
     const Value amount = Value::decimal(plain_decimal_text(trim_white_space(formula)));
     auto stored = convert_value(amount, field.field_type, field.display_name);
@@ -121,7 +122,8 @@ velk::Expected<FillSource, CoreError> prepare_fill_source(const FieldDef& field,
     return FillSource{std::move(*stored), "NULL", field.field_type};
   }
   auto compiled = parse_formula(formula, scope);
-  if (!compiled) return std::unexpected(formula_broken_error(field, formula, compiled.error().message, compiled.error().said));
+  if (!compiled)
+    return std::unexpected(formula_broken_error(field, formula, compiled.error().message, compiled.error().said));
   if (!result_suits(field.field_type, compiled->kind)) {
     const FieldType result_type = field_type_of_formula(compiled->kind);
     const std::string kind = type_plural(result_type);
@@ -144,7 +146,8 @@ std::optional<std::string> record_name(const Connection& db, std::string_view ta
   if (names.empty()) return std::nullopt;
   auto source = read_source_name(db, table);
   if (!source) return std::nullopt;
-  auto stmt = db.prepare(fmt::format("SELECT {} FROM {} WHERE {} = ?1", quoted_list(names), *source, quote_ident("_id")));
+  auto stmt =
+      db.prepare(fmt::format("SELECT {} FROM {} WHERE {} = ?1", quoted_list(names), *source, quote_ident("_id")));
   if (!stmt) return std::nullopt;
   stmt->bind(1, id);
   auto row = stmt->step();
@@ -172,7 +175,8 @@ CoreError held_record_refusal(const Connection& db, std::string_view table, cons
                  said("fill.heldNamed", {{"holder", holder}, {"record", *name}}));
 }
 
-velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Connection& db, const FillRequest& request) {
+velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Connection& db,
+                                                                        const FillRequest& request) {
   const FillFieldArgs& args = request.args;
   const std::string table = args.table;
   auto def = load_table_def(db, table);
@@ -188,7 +192,8 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
                     field.display_name),
         said("data.formulaField", {{"field", field.display_name}})));
   }
-  if (auto ro = check_read_only_fields(request.sight.read_only, visible.fields, FieldValues{{field.ident, Value::null()}});
+  if (auto ro =
+          check_read_only_fields(request.sight.read_only, visible.fields, FieldValues{{field.ident, Value::null()}});
       !ro) {
     return std::unexpected(ro.error());
   }
@@ -214,13 +219,13 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
   };
   std::vector<Found> rows;
   {
-    auto stmt = db.prepare(fmt::format("SELECT {}, ({}), {} FROM {}{} ORDER BY {}", quote_ident("_id"),
-                                       source->literal ? std::string("NULL") : source->sql, quote_ident(field.ident),
-                                       // Formulas name the table's own columns through its ident, also when
-                                       // the records are read from its view.
-                                       *from == quote_ident(table) ? *from : *from + " AS " + quote_ident(table),
-                                       where->condition ? " WHERE " + *where->condition : std::string(),
-                                       quote_ident("_id")));
+    auto stmt =
+        db.prepare(fmt::format("SELECT {}, ({}), {} FROM {}{} ORDER BY {}", quote_ident("_id"),
+                               source->literal ? std::string("NULL") : source->sql, quote_ident(field.ident),
+                               // Formulas name the table's own columns through its ident, also when
+                               // the records are read from its view.
+                               *from == quote_ident(table) ? *from : *from + " AS " + quote_ident(table),
+                               where->condition ? " WHERE " + *where->condition : std::string(), quote_ident("_id")));
     if (!stmt) return std::unexpected(CoreError(stmt.error()));
     bind_values(*stmt, where->params);
     while (true) {
@@ -240,7 +245,8 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
         fmt::format("the records found changed while you were being asked — there are now {}, not {} — so nothing "
                     "was set",
                     rows.size(), args.expect),
-        said("fill.countChanged", {{"count", std::to_string(rows.size())}, {"expected", std::to_string(args.expect)}})));
+        said("fill.countChanged",
+             {{"count", std::to_string(rows.size())}, {"expected", std::to_string(args.expect)}})));
   }
   std::optional<HistoryBatch> history;
   if (*keeps) {
@@ -250,12 +256,12 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
   }
   auto counters = load_counters(db, visible);
   if (!counters) return std::unexpected(counters.error());
-  auto update = db.prepare(fmt::format("UPDATE {} SET {} = ?1, {} = {} + 1{} WHERE {} = ?3", quote_ident(table),
-                                       quote_ident(field.ident), quote_ident("_version"), quote_ident("_version"),
-                                       *audit ? fmt::format(", {} = datetime('now'), {} = ?2", quote_ident("_updated_at"),
-                                                            quote_ident("_updated_by"))
-                                              : std::string(),
-                                       quote_ident("_id")));
+  auto update = db.prepare(fmt::format(
+      "UPDATE {} SET {} = ?1, {} = {} + 1{} WHERE {} = ?3", quote_ident(table), quote_ident(field.ident),
+      quote_ident("_version"), quote_ident("_version"),
+      *audit ? fmt::format(", {} = datetime('now'), {} = ?2", quote_ident("_updated_at"), quote_ident("_updated_by"))
+             : std::string(),
+      quote_ident("_id")));
   if (!update) return std::unexpected(CoreError(update.error()));
 
   std::vector<std::int64_t> changed;
@@ -280,7 +286,8 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
       value = std::move(*fitted);
     }
     if (same_stored_value(value, row.current)) continue;
-    if (auto held = request.held.find(row.id); held != request.held.end()) return stop(row.id, held->second, std::nullopt);
+    if (auto held = request.held.find(row.id); held != request.held.end())
+      return stop(row.id, held->second, std::nullopt);
     update->reset();
     bind_value(*update, 1, value);
     update->bind(2, request.caller.name);

@@ -42,7 +42,8 @@ struct FillRequest {
 };
 
 // The ids changed, ascending; nothing is written on any error.
-velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Connection& db, const FillRequest& request);
+velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Connection& db,
+                                                                        const FillRequest& request);
 
 bool looks_like_plain_number(std::string_view text);
 
@@ -52,7 +53,7 @@ CoreError held_record_refusal(const Connection& db, std::string_view table, cons
                               const std::string& holder);
 
 velk::Expected<FillSource, CoreError> prepare_fill_source(const FieldDef& field, std::string_view formula,
-                                                         const FormulaScope& scope);
+                                                          const FormulaScope& scope);
 
 // The first non-blank text of the given text and memo fields of the record, trimmed.
 std::optional<std::string> record_name(const Connection& db, std::string_view table,

@@ -51,16 +51,17 @@ velk::Expected<bool, CoreError> walked_by_index(const Connection& db, const std:
 // The ids at places [from, to) of the order, read from the nearer end so SQLite never walks more
 // than it must: forwards in `terms`, or backwards in `back` from the last record.
 velk::Expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connection& db, const OrderSource& source,
-                                                                 const std::vector<std::string>& terms,
-                                                                 const std::vector<std::string>& back,
-                                                                 std::uint64_t from, std::uint64_t to,
-                                                                 std::uint64_t total, ReadMemo& memo) {
+                                                                  const std::vector<std::string>& terms,
+                                                                  const std::vector<std::string>& back,
+                                                                  std::uint64_t from, std::uint64_t to,
+                                                                  std::uint64_t total, ReadMemo& memo) {
   const bool backwards = total - from < to;
   const std::size_t k = source.records.params.size();
-  auto stmt = prepare_for_reading(
-      db, fmt::format("{} LIMIT ?{} OFFSET ?{}", ids_sql(source.name, source.records, backwards ? back : terms), k + 1,
-                      k + 2),
-      &memo.statements());
+  auto stmt =
+      prepare_for_reading(db,
+                          fmt::format("{} LIMIT ?{} OFFSET ?{}",
+                                      ids_sql(source.name, source.records, backwards ? back : terms), k + 1, k + 2),
+                          &memo.statements());
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(**stmt, source.records.params);
   (*stmt)->bind(static_cast<int>(k + 1), static_cast<std::int64_t>(to - from));
@@ -82,8 +83,7 @@ velk::Expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connecti
 
 // The places of the stretch to read for `page`: the rows next to the kept stretch when the page
 // borders on it, so scrolling on grows one stretch, else a stretch centred on the page.
-std::pair<std::uint64_t, std::uint64_t> stretch_for(const OrderPage& page, const FoundOrder* kept,
-                                                    std::uint64_t rows) {
+std::pair<std::uint64_t, std::uint64_t> stretch_for(const OrderPage& page, const FoundOrder* kept, std::uint64_t rows) {
   const std::uint64_t first = page.offset;
   const std::uint64_t last = std::min(page.total, first + std::min(page.size, page.total - first));
   const std::uint64_t span = std::max(rows, last - first);
@@ -108,7 +108,7 @@ struct DeepTerms {
   bool collation = false;
 };
 velk::Expected<DeepTerms, CoreError> deep_terms(const Connection& db, const OrderSource& source,
-                                               const std::vector<SortKey>& sort, ReadMemo& memo) {
+                                                const std::vector<SortKey>& sort, ReadMemo& memo) {
   bool collation = false;
   if (source.name == quote_ident(source.table)) {
     auto serves = collation_order_serves(db, source.table, source.visible, sort, &memo);
@@ -139,9 +139,10 @@ std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, co
 }
 
 velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
-                                                                        const OrderSource& source,
-                                                                        const std::vector<SortKey>& sort, bool read,
-                                                                        ReadMemo& memo, std::optional<OrderPage> page) {
+                                                                         const OrderSource& source,
+                                                                         const std::vector<SortKey>& sort, bool read,
+                                                                         ReadMemo& memo,
+                                                                         std::optional<OrderPage> page) {
   std::string key = found_order_key(source.name, source.records, sort);
   auto kept = memo.order(key, source.records.params);
   if (kept && (kept->whole() || (page && kept->total == page->total && kept->covers(page->offset, page->size)))) {
@@ -197,15 +198,15 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const C
       return memo.keep_order(std::move(key), source.records.params, std::move(order));
     }
   }
-  auto order = read_found_order(db, source.name, source.records, std::move(terms),
-                                text_sort_columns(source.visible, sort));
+  auto order =
+      read_found_order(db, source.name, source.records, std::move(terms), text_sort_columns(source.visible, sort));
   if (!order) return std::unexpected(std::move(order.error()));
   return memo.keep_order(std::move(key), source.records.params, std::move(*order));
 }
 
 velk::Expected<void, CoreError> read_order_aside(const Connection& db, const OrderSource& source,
-                                               const std::vector<SortKey>& sort, std::uint64_t total,
-                                               ReadMemo& memo) {
+                                                 const std::vector<SortKey>& sort, std::uint64_t total,
+                                                 ReadMemo& memo) {
   const MemoLimits& limits = memo.limits();
   if (sort.empty() || total <= limits.order_from || total < limits.aside_from) return {};
   std::string key = found_order_key(source.name, source.records, sort);
@@ -226,16 +227,19 @@ velk::Expected<void, CoreError> read_order_aside(const Connection& db, const Ord
     if (stretch) return {};
   }
   memo.read_order_aside(db, std::move(key), source.records.params,
-                        OrderReading{std::string(source.name), source.records, std::move(deep->terms),
-                                     text_sort_columns(source.visible, sort), {}});
+                        OrderReading{std::string(source.name),
+                                     source.records,
+                                     std::move(deep->terms),
+                                     text_sort_columns(source.visible, sort),
+                                     {}});
   return {};
 }
 
 velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
-                                                                         const OrderSource& source,
-                                                                         const std::vector<SortKey>& sort,
-                                                                         const PageTerms& terms,
-                                                                         const OrderPage& page, ReadMemo& memo) {
+                                                                          const OrderSource& source,
+                                                                          const std::vector<SortKey>& sort,
+                                                                          const PageTerms& terms, const OrderPage& page,
+                                                                          ReadMemo& memo) {
   const MemoLimits& limits = memo.limits();
   const std::uint64_t rows = std::min<std::uint64_t>(limits.window_rows, collation_reach);
   if (sort.empty() || rows == 0 || page.offset >= page.total) return nullptr;
@@ -269,9 +273,9 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const 
 }
 
 velk::Expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,
-                                                                                    const OrderSource& source,
-                                                                                    const std::vector<SortKey>& sort,
-                                                                                    std::int64_t id, ReadMemo& memo) {
+                                                                                      const OrderSource& source,
+                                                                                      const std::vector<SortKey>& sort,
+                                                                                      std::int64_t id, ReadMemo& memo) {
   using Place = std::optional<std::optional<std::uint64_t>>;
   auto deep = deep_terms(db, source, sort, memo);
   if (!deep) return std::unexpected(std::move(deep.error()));
@@ -304,11 +308,10 @@ velk::Expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_
     const std::string own = fmt::format("(SELECT {} FROM {} WHERE {} = {})", key, source.name, id_column, the_id);
     // Empty keys come first going up and last going down.
     const std::string before = count_where(fmt::format("{}{} {} {}", same, key, descending ? ">" : "<", own));
-    const std::string empty_before =
-        descending ? fmt::format("CASE WHEN {} IS NULL THEN {} ELSE 0 END", own,
-                                 count_where(fmt::format("{}{} IS NOT NULL", same, key)))
-                   : fmt::format("CASE WHEN {} IS NULL THEN 0 ELSE {} END", own,
-                                 count_where(fmt::format("{}{} IS NULL", same, key)));
+    const std::string empty_before = descending ? fmt::format("CASE WHEN {} IS NULL THEN {} ELSE 0 END", own,
+                                                              count_where(fmt::format("{}{} IS NOT NULL", same, key)))
+                                                : fmt::format("CASE WHEN {} IS NULL THEN 0 ELSE {} END", own,
+                                                              count_where(fmt::format("{}{} IS NULL", same, key)));
     parts.push_back(before);
     parts.push_back(empty_before);
     same += fmt::format("{} IS {} AND ", key, own);
@@ -329,15 +332,15 @@ velk::Expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_
 }
 
 velk::Expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Connection& db,
-                                                                      std::string_view source_name,
-                                                                      const TableDef& visible, bool audit,
-                                                                      std::span<const std::int64_t> ids,
-                                                                      KeptStatements* statements) {
-  auto stmt = prepare_for_reading(db,
-                                  fmt::format("SELECT {} FROM {} WHERE {} = ?1",
-                                              fmt::join(row_select_list(visible, audit), ", "), source_name,
-                                              quote_ident("_id")),
-                                  statements);
+                                                                       std::string_view source_name,
+                                                                       const TableDef& visible, bool audit,
+                                                                       std::span<const std::int64_t> ids,
+                                                                       KeptStatements* statements) {
+  auto stmt = prepare_for_reading(
+      db,
+      fmt::format("SELECT {} FROM {} WHERE {} = ?1", fmt::join(row_select_list(visible, audit), ", "), source_name,
+                  quote_ident("_id")),
+      statements);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<Row> rows;
   rows.reserve(ids.size());

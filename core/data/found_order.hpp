@@ -52,17 +52,16 @@ struct OrderPage {
 // stretch around the page (joined to the kept one it borders on), else the whole order. Null
 // when nothing may be kept: the reading reads the clock, chance or a reading view.
 velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
-                                                                        const OrderSource& source,
-                                                                        const std::vector<SortKey>& sort, bool read,
-                                                                        ReadMemo& memo,
-                                                                        std::optional<OrderPage> page = std::nullopt);
+                                                                         const OrderSource& source,
+                                                                         const std::vector<SortKey>& sort, bool read,
+                                                                         ReadMemo& memo,
+                                                                         std::optional<OrderPage> page = std::nullopt);
 
 // For a page near the start of a large found set in `sort`, whose deep pages would read the whole
 // order: starts reading that order aside (see ReadMemo::read_order_aside), so the deep page that
 // follows waits at most for the rest of that reading instead of making it from its start.
 velk::Expected<void, CoreError> read_order_aside(const Connection& db, const OrderSource& source,
-                                               const std::vector<SortKey>& sort, std::uint64_t total,
-                                               ReadMemo& memo);
+                                                 const std::vector<SortKey>& sort, std::uint64_t total, ReadMemo& memo);
 
 // The page's own order both ways: `forwards` in the order's direction and `backwards` against it,
 // as a page near the start and one near the end read them.
@@ -77,10 +76,10 @@ struct PageTerms {
 // the deep orders in the forwards terms, so the pages that follow near that end are slices of
 // it while the whole order is still being read aside. Null when none may serve the page.
 velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
-                                                                         const OrderSource& source,
-                                                                         const std::vector<SortKey>& sort,
-                                                                         const PageTerms& terms,
-                                                                         const OrderPage& page, ReadMemo& memo);
+                                                                          const OrderSource& source,
+                                                                          const std::vector<SortKey>& sort,
+                                                                          const PageTerms& terms, const OrderPage& page,
+                                                                          ReadMemo& memo);
 
 // The order kept for the found set in `sort`, whole or a stretch, without reading anything.
 std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, const std::vector<SortKey>& sort,
@@ -91,15 +90,15 @@ std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, co
 // without reading the order: for no sort key or one. Nothing when no index walks the order or
 // the sort has more keys; the caller then reads the whole order.
 velk::Expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,
-                                                                                    const OrderSource& source,
-                                                                                    const std::vector<SortKey>& sort,
-                                                                                    std::int64_t id, ReadMemo& memo);
+                                                                                      const OrderSource& source,
+                                                                                      const std::vector<SortKey>& sort,
+                                                                                      std::int64_t id, ReadMemo& memo);
 
 // The records of `ids` in that order, as a page reads them; none when one of them is gone.
 velk::Expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Connection& db,
-                                                                      std::string_view source_name,
-                                                                      const TableDef& visible, bool audit,
-                                                                      std::span<const std::int64_t> ids,
-                                                                      KeptStatements* statements);
+                                                                       std::string_view source_name,
+                                                                       const TableDef& visible, bool audit,
+                                                                       std::span<const std::int64_t> ids,
+                                                                       KeptStatements* statements);
 
 }  // namespace velk::core::data

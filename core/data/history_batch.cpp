@@ -22,7 +22,7 @@ std::string_view kind_text(ChangeKind kind) {
 }  // namespace
 
 velk::Expected<HistoryBatch, CoreError> HistoryBatch::start(const Connection& db, std::string_view table,
-                                                           const Caller& caller) {
+                                                            const Caller& caller) {
   auto at = db.first_text("SELECT datetime('now')");
   if (!at) return std::unexpected(CoreError(at.error()));
   auto one = db.prepare(std::string(insert_head) + "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
@@ -31,16 +31,17 @@ velk::Expected<HistoryBatch, CoreError> HistoryBatch::start(const Connection& db
 }
 
 velk::Expected<void, CoreError> HistoryBatch::note_change(std::int64_t row_id, std::optional<std::string> field,
-                                                         const std::optional<Value>& old_value,
-                                                         const std::optional<Value>& new_value, ChangeKind kind) {
-  pending_.push_back(Pending{std::move(field), history_value_text(old_value), history_value_text(new_value), kind, row_id});
+                                                          const std::optional<Value>& old_value,
+                                                          const std::optional<Value>& new_value, ChangeKind kind) {
+  pending_.push_back(
+      Pending{std::move(field), history_value_text(old_value), history_value_text(new_value), kind, row_id});
   if (pending_.size() == rows_per_statement) return write_hundred();
   return {};
 }
 
 velk::Expected<void, CoreError> HistoryBatch::note_record(std::int64_t row_id,
-                                                         const std::vector<std::pair<std::string, Value>>& fields,
-                                                         ChangeKind kind) {
+                                                          const std::vector<std::pair<std::string, Value>>& fields,
+                                                          ChangeKind kind) {
   bool any = false;
   for (const auto& [field, value] : fields) {
     if (value.is_null()) continue;

@@ -25,16 +25,16 @@ class HistoryBatch {
 
   // Reads the time once and prepares the one-row insert; runs inside the caller's transaction.
   static velk::Expected<HistoryBatch, CoreError> start(const Connection& db, std::string_view table,
-                                                      const Caller& caller);
+                                                       const Caller& caller);
 
   velk::Expected<void, CoreError> note_change(std::int64_t row_id, std::optional<std::string> field,
-                                             const std::optional<Value>& old_value,
-                                             const std::optional<Value>& new_value, ChangeKind kind);
+                                              const std::optional<Value>& old_value,
+                                              const std::optional<Value>& new_value, ChangeKind kind);
   // One row per pair holding a value (deleted: as old, else as new); a record with no value
   // leaves one row naming no field.
   velk::Expected<void, CoreError> note_record(std::int64_t row_id,
-                                             const std::vector<std::pair<std::string, Value>>& fields,
-                                             ChangeKind kind);
+                                              const std::vector<std::pair<std::string, Value>>& fields,
+                                              ChangeKind kind);
   // Writes what is still pending; the batch is done afterwards whatever the outcome.
   velk::Expected<void, CoreError> finish();
 
@@ -49,7 +49,10 @@ class HistoryBatch {
     std::int64_t row_id;
   };
   HistoryBatch(const Connection& db, std::string table, std::string at, const Caller& caller, Statement one)
-      : db_(&db), table_(std::move(table)), at_(std::move(at)), by_(caller.name),
+      : db_(&db),
+        table_(std::move(table)),
+        at_(std::move(at)),
+        by_(caller.name),
         by_user_id_(caller.full_rights ? std::nullopt : std::optional<std::int64_t>(caller.user_id)),
         one_(std::move(one)) {
     pending_.reserve(rows_per_statement);

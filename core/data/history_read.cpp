@@ -43,8 +43,8 @@ velk::Expected<void, CoreError> add_horizon(const Connection& db, History& histo
 }  // namespace
 
 velk::Expected<History, CoreError> read_history(const Connection& db, const TableDef& table, const Sight& sight,
-                                               std::string_view condition, const std::array<HistoryParam, 2>& params,
-                                               std::uint32_t page) {
+                                                std::string_view condition, const std::array<HistoryParam, 2>& params,
+                                                std::uint32_t page) {
   std::string sql =
       "SELECT row_id, field_ident, at, by, by_user_id, old, new, kind\n"
       "             FROM _sys_history WHERE ";
@@ -63,7 +63,8 @@ velk::Expected<History, CoreError> read_history(const Connection& db, const Tabl
   if (sqlite3_bind_parameter_count(stmt->handle()) != wanted) {
     return std::unexpected(CoreError(SqliteError{SQLITE_RANGE, "the history condition does not match its parameters"}));
   }
-  for (int i = 0; i < 2; ++i) std::visit([&](const auto& p) { stmt->bind(i + 1, p); }, params[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 2; ++i)
+    std::visit([&](const auto& p) { stmt->bind(i + 1, p); }, params[static_cast<std::size_t>(i)]);
   int index = 3;
   for (const std::string& ident : sight.hidden) stmt->bind(index++, ident);
 
@@ -96,8 +97,8 @@ velk::Expected<History, CoreError> read_history(const Connection& db, const Tabl
 }
 
 velk::Expected<History, CoreError> read_table_history(const Connection& db, std::string_view table,
-                                                     const std::optional<std::string>& since, std::uint32_t page,
-                                                     const Sight& sight) {
+                                                      const std::optional<std::string>& since, std::uint32_t page,
+                                                      const Sight& sight) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   std::string condition = "table_ident = ?1 AND at >= ?2";
@@ -109,7 +110,7 @@ velk::Expected<History, CoreError> read_table_history(const Connection& db, std:
 }
 
 velk::Expected<History, CoreError> read_record_history(const Connection& db, std::string_view table, std::int64_t id,
-                                                      const Sight& sight) {
+                                                       const Sight& sight) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   if (sight.row_filter) {

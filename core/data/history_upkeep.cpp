@@ -102,13 +102,16 @@ velk::Expected<std::set<std::string>, CoreError> remembered_field_idents(const C
         [&](std::string ident) { idents.insert(std::move(ident)); }, true);
     if (!done) return std::unexpected(done.error());
   }
-  auto done = collect("SELECT field_access FROM _sys_permissions WHERE table_ident = ?1", [&](const std::string& text) {
-    auto content = json::content_from_text(text);
-    // A text that is not an object of field access is skipped.
-    const auto* map = content ? std::get_if<json::Content::Map>(&content->node) : nullptr;
-    if (map == nullptr) return;
-    for (const json::ContentMember& m : *map) idents.insert(m.first);
-  }, false);
+  auto done = collect(
+      "SELECT field_access FROM _sys_permissions WHERE table_ident = ?1",
+      [&](const std::string& text) {
+        auto content = json::content_from_text(text);
+        // A text that is not an object of field access is skipped.
+        const auto* map = content ? std::get_if<json::Content::Map>(&content->node) : nullptr;
+        if (map == nullptr) return;
+        for (const json::ContentMember& m : *map) idents.insert(m.first);
+      },
+      false);
   if (!done) return std::unexpected(done.error());
   return idents;
 }

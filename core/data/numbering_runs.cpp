@@ -31,7 +31,7 @@ std::string filter_sql(const std::optional<std::string>& row_filter) {
 
 template <class... Args>
 velk::Expected<std::optional<std::int64_t>, CoreError> query_number(const Connection& db, const std::string& sql,
-                                                                   const Args&... args) {
+                                                                    const Args&... args) {
   auto n = db.first_int64(sql, args...);
   if (!n) return std::unexpected(CoreError(n.error()));
   return *n;
@@ -55,9 +55,9 @@ Counter working_counter(const Counter& counter, const FieldDef& field) {
 }
 
 velk::Expected<std::int64_t, CoreError> inspect_numbering(const Connection& db, std::string_view table,
-                                                         std::string_view source, const FieldDef& field,
-                                                         const Counter& counter,
-                                                         const std::optional<std::string>& row_filter) {
+                                                          std::string_view source, const FieldDef& field,
+                                                          const Counter& counter,
+                                                          const std::optional<std::string>& row_filter) {
   std::int64_t first = counter.start;
   auto stored = read_counter(db, table, field.ident);
   if (!stored) return std::unexpected(stored.error());
@@ -69,16 +69,16 @@ velk::Expected<std::int64_t, CoreError> inspect_numbering(const Connection& db, 
   velk::Expected<std::optional<std::int64_t>, CoreError> largest;
   if (is_text(field)) {
     const auto length = static_cast<std::int64_t>(utf8_length(counter.letters));
-    largest = query_number(db,
-                           fmt::format("SELECT max(CAST(substr({0}, ?1) AS INTEGER)) FROM {1} WHERE {0} >= ?2 AND {0} < ?3 "
-                                       "AND length({0}) BETWEEN ?4 AND ?5 AND substr({0}, ?1) NOT GLOB '*[^0-9]*'{2}",
-                                       col, source, filter_sql(row_filter)),
-                           length + 1, counter.letters + "0", counter.letters + ":", length + 1, length + 18);
+    largest =
+        query_number(db,
+                     fmt::format("SELECT max(CAST(substr({0}, ?1) AS INTEGER)) FROM {1} WHERE {0} >= ?2 AND {0} < ?3 "
+                                 "AND length({0}) BETWEEN ?4 AND ?5 AND substr({0}, ?1) NOT GLOB '*[^0-9]*'{2}",
+                                 col, source, filter_sql(row_filter)),
+                     length + 1, counter.letters + "0", counter.letters + ":", length + 1, length + 18);
   } else {
-    largest = query_number(db,
-                           fmt::format("SELECT max({0}) FROM {1} WHERE {0} BETWEEN -9223372036854775808 AND "
-                                       "9223372036854775807{2}",
-                                       col, source, filter_sql(row_filter)));
+    largest = query_number(db, fmt::format("SELECT max({0}) FROM {1} WHERE {0} BETWEEN -9223372036854775808 AND "
+                                           "9223372036854775807{2}",
+                                           col, source, filter_sql(row_filter)));
   }
   if (!largest) return std::unexpected(largest.error());
   if (*largest) first = std::max(first, saturating_add(**largest, counter.step));
@@ -86,21 +86,21 @@ velk::Expected<std::int64_t, CoreError> inspect_numbering(const Connection& db, 
 }
 
 velk::Expected<std::int64_t, CoreError> inspect_numbering_of_table(const Connection& db, std::string_view table,
-                                                                  const FieldDef& field, const Counter& counter) {
+                                                                   const FieldDef& field, const Counter& counter) {
   return inspect_numbering(db, table, quote_ident(table), field, counter, std::nullopt);
 }
 
 velk::Expected<std::int64_t, CoreError> empty_record_count(const Connection& db, std::string_view table,
-                                                          const FieldDef& field) {
-  auto empty = query_number(db, fmt::format("SELECT count(*) FROM {} WHERE {}", quote_ident(table),
-                                            empty_test(quote_ident(field.ident))));
+                                                           const FieldDef& field) {
+  auto empty = query_number(
+      db, fmt::format("SELECT count(*) FROM {} WHERE {}", quote_ident(table), empty_test(quote_ident(field.ident))));
   if (!empty) return std::unexpected(empty.error());
   return empty->value_or(0);
 }
 
 velk::Expected<NumberingCheck, CoreError> check_numbering(const Connection& db, std::string_view table,
-                                                         std::string_view ident, const Counter& proposed,
-                                                         const std::optional<std::string>& row_filter) {
+                                                          std::string_view ident, const Counter& proposed,
+                                                          const std::optional<std::string>& row_filter) {
   auto found = field_for_default(db, table, ident);
   if (!found) return std::unexpected(found.error());
   const FieldDef& field = found->second;
@@ -117,7 +117,8 @@ velk::Expected<NumberingCheck, CoreError> check_numbering(const Connection& db, 
   auto first = inspect_numbering(db, table, source, field, counter, row_filter);
   if (!first) return std::unexpected(first.error());
   const std::string col = quote_ident(field.ident);
-  auto empty = query_number(db, fmt::format("SELECT count(*) FROM {} WHERE {}{}", source, empty_test(col), filter_sql(row_filter)));
+  auto empty = query_number(
+      db, fmt::format("SELECT count(*) FROM {} WHERE {}{}", source, empty_test(col), filter_sql(row_filter)));
   if (!empty) return std::unexpected(empty.error());
   const std::int64_t waiting = empty->value_or(0);
   if (auto ok = check_counter_for_field(counter, field, *first, waiting); !ok) return std::unexpected(ok.error());
@@ -138,17 +139,18 @@ velk::Expected<NumberingCheck, CoreError> check_numbering(const Connection& db, 
 }
 
 velk::Expected<NumberedRecords, CoreError> number_records(const Connection& db, std::string_view table,
-                                                         std::string_view ident, const Caller& caller,
-                                                         const HeldRecords& held) {
+                                                          std::string_view ident, const Caller& caller,
+                                                          const HeldRecords& held) {
   auto found = field_for_default(db, table, ident);
   if (!found) return std::unexpected(found.error());
   const auto& [def, field] = *found;
   if (!field.counts) {
-    return std::unexpected(with_said(
-        CoreError::invalid(fmt::format("'{}' does not number its records. Choose \u201cThe next number\u2026\u201d as its "
-                                       "starting value first.",
-                                       field.display_name)),
-        said("counter.notNumbered", {{"field", field.display_name}})));
+    return std::unexpected(
+        with_said(CoreError::invalid(
+                      fmt::format("'{}' does not number its records. Choose \u201cThe next number\u2026\u201d as its "
+                                  "starting value first.",
+                                  field.display_name)),
+                  said("counter.notNumbered", {{"field", field.display_name}})));
   }
   const Counter counter = working_counter(*field.counts, field);
   // The stored counter is read from the file as it is, so a hand-edited one is checked again.
@@ -158,7 +160,8 @@ velk::Expected<NumberedRecords, CoreError> number_records(const Connection& db, 
   const std::string tab = quote_ident(table);
   const std::string col = quote_ident(field.ident);
   for (const auto& [id, holder] : held) {
-    auto waiting = query_number(db, fmt::format("SELECT count(*) FROM {} WHERE \"_id\" = ?1 AND {}", tab, empty_test(col)), id);
+    auto waiting =
+        query_number(db, fmt::format("SELECT count(*) FROM {} WHERE \"_id\" = ?1 AND {}", tab, empty_test(col)), id);
     if (!waiting) return std::unexpected(waiting.error());
     if (waiting->value_or(0) > 0) return std::unexpected(held_record_refusal(db, table, def, id, holder));
   }
@@ -191,9 +194,10 @@ velk::Expected<NumberedRecords, CoreError> number_records(const Connection& db, 
   if (auto ok = check_counter_for_field(counter, field, *first, count); !ok) return std::unexpected(ok.error());
   if (count > 0) {
     const std::string audit_sql = *audit ? ", \"_updated_at\" = datetime('now'), \"_updated_by\" = ?1" : "";
-    auto update = run->prepare(fmt::format("UPDATE {0} SET {1} = {2}, \"_version\" = \"_version\" + 1{3} FROM "
-                                           "temp.numbering AS k WHERE {0}.\"_id\" = k.id",
-                                           tab, col, value_sql(counter, field, 2), audit_sql));
+    auto update =
+        run->prepare(fmt::format("UPDATE {0} SET {1} = {2}, \"_version\" = \"_version\" + 1{3} FROM "
+                                 "temp.numbering AS k WHERE {0}.\"_id\" = k.id",
+                                 tab, col, value_sql(counter, field, 2), audit_sql));
     if (!update) return std::unexpected(update.error());
     if (*audit) update->bind(1, caller.name);
     if (is_text(field)) update->bind(2, counter.letters);
@@ -203,11 +207,12 @@ velk::Expected<NumberedRecords, CoreError> number_records(const Connection& db, 
       const std::string type_word = is_text(field) ? "text" : "integer";
       const std::optional<std::int64_t> user =
           caller.full_rights ? std::nullopt : std::optional<std::int64_t>(caller.user_id);
-      auto note = run->prepare(fmt::format("INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", "
-                                           "by_user_id, old, new, kind) SELECT ?1, k.id, ?2, datetime('now'), ?3, ?4, "
-                                           "NULL, json_object('type', '{}', 'value', {}), 'changed' FROM "
-                                           "temp.numbering AS k ORDER BY k.id",
-                                           type_word, value_sql(counter, field, 5)));
+      auto note =
+          run->prepare(fmt::format("INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", "
+                                   "by_user_id, old, new, kind) SELECT ?1, k.id, ?2, datetime('now'), ?3, ?4, "
+                                   "NULL, json_object('type', '{}', 'value', {}), 'changed' FROM "
+                                   "temp.numbering AS k ORDER BY k.id",
+                                   type_word, value_sql(counter, field, 5)));
       if (!note) return std::unexpected(note.error());
       note->bind_all(std::string(table), field.ident, caller.name, user);
       if (is_text(field)) note->bind(5, counter.letters);
@@ -232,7 +237,8 @@ velk::Expected<NumberedRecords, CoreError> number_records(const Connection& db, 
   if (auto counted_step = run->step("UPDATE _sys_field_meta SET counts"); !counted_step) {
     return std::unexpected(counted_step.error());
   }
-  if (auto kept = store_counter(db, field_meta_row_of(table, field), stored); !kept) return std::unexpected(kept.error());
+  if (auto kept = store_counter(db, field_meta_row_of(table, field), stored); !kept)
+    return std::unexpected(kept.error());
   if (auto done = run->commit(); !done) return std::unexpected(done.error());
   out.numbered.count = static_cast<std::uint64_t>(count);
   if (count > 0) {

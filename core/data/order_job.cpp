@@ -1,7 +1,7 @@
 // The background reading of a whole order: its connection is opened, put in a read transaction
 // and moved to the snapshot of the starting connection (or shown to read that state when SQLite
-// gives no snapshot) before the thread begins, so no commit in between can slip into the order; the starting request's memo keeps the job only while the file
-// stays as that snapshot shows it.
+// gives no snapshot) before the thread begins, so no commit in between can slip into the order; the starting request's
+// memo keeps the job only while the file stays as that snapshot shows it.
 #include "core/data/order_job.hpp"
 
 #include <sqlite3.h>
@@ -88,7 +88,8 @@ velk::Expected<std::shared_ptr<OrderJob>, CoreError> OrderJob::start(const Conne
   }
   std::shared_ptr<OrderJob> job(new OrderJob(std::move(*opened)));
   sqlite3_progress_handler(job->connection_.handle(), 1000, stop_asked, &job->stop_);
-  job->thread_ = std::thread([job = job.get(), reading = std::move(reading)]() mutable { job->run(std::move(reading)); });
+  job->thread_ =
+      std::thread([job = job.get(), reading = std::move(reading)]() mutable { job->run(std::move(reading)); });
   return job;
 }
 

@@ -54,9 +54,8 @@ std::vector<std::uint64_t> unmatched_positions_by_key_s16_2(std::uint64_t from, 
 // The same test over the second list, which carries its own matched flags.
 template <class Entry, class KeyOf>
 std::vector<std::uint64_t> unmatched_positions_by_key_s16_3(std::uint64_t from, std::uint64_t to,
-                                                            std::span<const Entry> entries,
-                                                            const MatchedFlags& matched, KeyOf key_of,
-                                                            std::string_view wanted) {
+                                                            std::span<const Entry> entries, const MatchedFlags& matched,
+                                                            KeyOf key_of, std::string_view wanted) {
   auto out = position_matching::kept();
   for (std::uint64_t p = from; p < to; ++p) {
     const Entry& entry = position_matching::at(entries, p);

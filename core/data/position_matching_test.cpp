@@ -29,7 +29,7 @@ TEST(UnmatchedPositionsByKey, FirstListSkipsMatchedAndComparesBytes) {
   const Case cases[] = {
       {0, 5, {0, 4}},  // no folding, no trimming, the matched entry 2 passed over
       {1, 4, {}},
-      {2, 2, {}},      // an empty range
+      {2, 2, {}},  // an empty range
   };
   for (const Case& c : cases) {
     EXPECT_EQ(unmatched_positions_by_key_s16_2(c.from, c.to, std::span<const Entry>(list), matched, text_key, "a"),

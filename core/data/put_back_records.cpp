@@ -19,9 +19,9 @@
 namespace velk::core::data {
 
 velk::Expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection& db, std::string_view table,
-                                                                const std::vector<RemovedRecord>& records,
-                                                                const std::optional<std::string>& row_filter,
-                                                                const Caller& caller) {
+                                                                 const std::vector<RemovedRecord>& records,
+                                                                 const std::optional<std::string>& row_filter,
+                                                                 const Caller& caller) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   auto keeps = has_history_table(db);
@@ -63,16 +63,17 @@ velk::Expected<CommitOutcome, CoreError> put_back_deleted_record(const Connectio
     auto stmt = db.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", quoted, quoted_list(record.columns), marks));
     if (!stmt) return std::unexpected(CoreError(stmt.error()));
     bind_values(*stmt, record.values);
-    if (auto done = stmt->run(); !done) return std::unexpected(explain_constraint_failure(*def, CoreError(done.error())));
+    if (auto done = stmt->run(); !done)
+      return std::unexpected(explain_constraint_failure(*def, CoreError(done.error())));
     well->put_back(record.id);
     if (row_filter) {
       auto inside = record_in_filter(row_filter, db, table, record.id);
       if (!inside) return std::unexpected(inside.error());
       if (!*inside) {
-        return std::unexpected(refusal(
-            fmt::format("the record being put back is outside the records you may work with in '{}'",
-                        def->display_name),
-            said("undelete.outside", {{"table", def->display_name}})));
+        return std::unexpected(
+            refusal(fmt::format("the record being put back is outside the records you may work with in '{}'",
+                                def->display_name),
+                    said("undelete.outside", {{"table", def->display_name}})));
       }
     }
     if (history) {

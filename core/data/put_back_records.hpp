@@ -17,8 +17,8 @@ namespace velk::core::data {
 
 // Every record of the list comes back, in order, or none does.
 velk::Expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection& db, std::string_view table,
-                                                                const std::vector<RemovedRecord>& records,
-                                                                const std::optional<std::string>& row_filter,
-                                                                const Caller& caller);
+                                                                 const std::vector<RemovedRecord>& records,
+                                                                 const std::optional<std::string>& row_filter,
+                                                                 const Caller& caller);
 
 }  // namespace velk::core::data

@@ -35,9 +35,7 @@ struct Filled {
   bool operator==(const Filled&) const = default;
 };
 
-constexpr auto describe(json::For<Filled>) {
-  return json::record("Filled", json::member("changed", &Filled::changed));
-}
+constexpr auto describe(json::For<Filled>) { return json::record("Filled", json::member("changed", &Filled::changed)); }
 
 struct Exported {
   std::uint64_t records = 0;

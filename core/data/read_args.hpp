@@ -67,9 +67,8 @@ struct LocateRecordArgs {
 constexpr auto describe(json::For<LocateRecordArgs>) {
   using json::member;
   using L = LocateRecordArgs;
-  return json::record("LocateRecordArgs", member("table", &L::table), member("id", &L::id),
-                      member("find", &L::find), member("sort", &L::sort, json::defaulted),
-                      member("made", &L::made));
+  return json::record("LocateRecordArgs", member("table", &L::table), member("id", &L::id), member("find", &L::find),
+                      member("sort", &L::sort, json::defaulted), member("made", &L::made));
 }
 
 struct RelatedRowsArgs {

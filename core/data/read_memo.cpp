@@ -47,7 +47,8 @@ bool answers_steadily(std::string_view sql) {
   std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   // Reading views and SQLite's own tables and functions, wherever the name stands.
   static constexpr std::array<std::string_view, 2> unsteady_names{"_view_", "sqlite_"};
-  if (std::ranges::any_of(unsteady_names, [&](std::string_view word) { return lower.find(word) != std::string::npos; })) {
+  if (std::ranges::any_of(unsteady_names,
+                          [&](std::string_view word) { return lower.find(word) != std::string::npos; })) {
     return false;
   }
   // Names of the clock and chance functions and the clock keywords, outside quoted names, so a
@@ -60,9 +61,9 @@ bool answers_steadily(std::string_view sql) {
       c = ' ';
     }
   }
-  static constexpr std::array<std::string_view, 11> unsteady{"date", "time", "julianday", "unixepoch", "strftime",
-                                                             "random", "current_", "now", "changes",
-                                                             "last_insert_rowid", "pragma"};
+  static constexpr std::array<std::string_view, 11> unsteady{
+      "date",     "time", "julianday", "unixepoch",         "strftime", "random",
+      "current_", "now",  "changes",   "last_insert_rowid", "pragma"};
   return std::ranges::none_of(unsteady, [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }
 
@@ -136,7 +137,8 @@ void ReadMemo::keep_shape(std::string table, TableShape shape) {
 }
 
 std::shared_ptr<const FoundOrder> ReadMemo::order(std::string_view key, const std::vector<SqlValue>& params) {
-  auto it = std::ranges::find_if(orders_, [&](const KeptOrder& kept) { return kept.key == key && kept.params == params; });
+  auto it =
+      std::ranges::find_if(orders_, [&](const KeptOrder& kept) { return kept.key == key && kept.params == params; });
   if (it == orders_.end()) return nullptr;
   orders_.splice(orders_.begin(), orders_, it);
   return orders_.front().order;
@@ -231,7 +233,7 @@ bool ReadMemo::order_aside(std::string_view key, const std::vector<SqlValue>& pa
 bool ReadMemo::order_aside_ready() const { return aside_ != nullptr && aside_->ready(); }
 
 std::optional<velk::Expected<FoundOrder, CoreError>> ReadMemo::take_order_aside(std::string_view key,
-                                                                               const std::vector<SqlValue>& params) {
+                                                                                const std::vector<SqlValue>& params) {
   if (!order_aside(key, params)) return std::nullopt;
   auto order = aside_->take();
   aside_.reset();

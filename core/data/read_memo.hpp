@@ -117,14 +117,20 @@ class ReadMemo {
   // Inside a read transaction begun for one request that only reads (ReadSnapshot): what the
   // memo keeps is trusted there, and brought up to the file's state once, as nothing can move
   // under that transaction until it ends.
-  void hold_snapshot(bool held) { snapshot_ = held; snapshot_fresh_ = false; }
+  void hold_snapshot(bool held) {
+    snapshot_ = held;
+    snapshot_fresh_ = false;
+  }
 
   // Around one request's checks and reading (MemoTurn): the file's mark is read once for them
   // instead of at every gate, and read again only after this connection changed a row. What
   // another connection commits meanwhile is seen by the next request, as if it came just after
   // this one began. A request that goes on to change the file's schema or records lets go of the
   // turn first (hold_turn(false)), as a schema change moves no count of changed rows.
-  void hold_turn(bool held) { turn_ = held; turn_fresh_ = false; }
+  void hold_turn(bool held) {
+    turn_ = held;
+    turn_fresh_ = false;
+  }
 
   std::optional<std::uint64_t> count(std::string_view sql, const std::vector<SqlValue>& params) const;
   void keep_count(std::string sql, std::vector<SqlValue> params, std::uint64_t count);
@@ -151,7 +157,7 @@ class ReadMemo {
   bool order_aside_ready() const;
   // The order read aside for `key`, waited for; none when none is under way for it.
   std::optional<velk::Expected<FoundOrder, CoreError>> take_order_aside(std::string_view key,
-                                                                       const std::vector<SqlValue>& params);
+                                                                        const std::vector<SqlValue>& params);
 
   // What the gates read of accounts, roles and grants: all of it lives in the file, so it holds
   // exactly as long as everything else kept here.
@@ -197,7 +203,7 @@ class ReadMemo {
   std::map<std::int64_t, AccountStanding> standings_;
   std::map<std::string, TableRights, std::less<>> rights_;  // by user_table_key
   std::map<std::string, Sight, std::less<>> sights_;        // by user_table_key
-  std::list<KeptOrder> orders_;  // the most recently used first
+  std::list<KeptOrder> orders_;                             // the most recently used first
   std::size_t order_bytes_ = 0;
   std::string aside_key_;
   std::vector<SqlValue> aside_params_;

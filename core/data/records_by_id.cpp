@@ -15,14 +15,14 @@
 namespace velk::core::data {
 
 velk::Expected<Records, CoreError> read_records_by_id(const Connection& db, std::string_view table,
-                                                     const std::vector<std::int64_t>& ids, const Sight& sight) {
+                                                      const std::vector<std::int64_t>& ids, const Sight& sight) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(std::move(def.error()));
   const TableDef visible = remove_hidden_fields(std::move(*def), sight);
   Records out;
   for (const FieldDef& f : visible.fields) out.columns.push_back(f.ident);
-  const std::vector<std::int64_t> kept(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(
-                                                                     std::min(ids.size(), most_records_by_id)));
+  const std::vector<std::int64_t> kept(
+      ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), most_records_by_id)));
   if (kept.empty()) return out;
 
   auto name = read_source_name(db, table);
@@ -33,8 +33,8 @@ velk::Expected<Records, CoreError> read_records_by_id(const Connection& db, std:
   if (sight.row_filter) condition = fmt::format("({}) AND ({})", condition, *sight.row_filter);
   auto audit = has_audit_columns(db, table);
   if (!audit) return std::unexpected(std::move(audit.error()));
-  auto stmt = db.prepare(fmt::format("SELECT {} FROM {} WHERE {}", fmt::join(row_select_list(visible, *audit), ", "),
-                                     *name, condition));
+  auto stmt = db.prepare(
+      fmt::format("SELECT {} FROM {} WHERE {}", fmt::join(row_select_list(visible, *audit), ", "), *name, condition));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   for (std::size_t i = 0; i < kept.size(); ++i) stmt->bind(static_cast<int>(i + 1), kept[i]);
 

@@ -20,6 +20,6 @@ inline constexpr std::size_t most_records_by_id = 1000;
 // The visible columns and the rows of the ids in the order asked, each record once; an id that
 // does not exist or lies outside the row filter adds nothing.
 velk::Expected<Records, CoreError> read_records_by_id(const Connection& db, std::string_view table,
-                                                     const std::vector<std::int64_t>& ids, const Sight& sight);
+                                                      const std::vector<std::int64_t>& ids, const Sight& sight);
 
 }  // namespace velk::core::data

@@ -58,9 +58,9 @@ struct NearKeys {
 };
 
 velk::Expected<std::optional<NearKeys>, CoreError> near_key_values(const Connection& db, const std::string& source,
-                                                                  const Side& near,
-                                                                  const std::vector<FieldType>& types,
-                                                                  std::int64_t id, const Sight& sight) {
+                                                                   const Side& near,
+                                                                   const std::vector<FieldType>& types, std::int64_t id,
+                                                                   const Sight& sight) {
   std::vector<std::string> select;
   for (const std::string& field : near.fields) select.push_back(column_of(source, field));
   const std::string suffix = sight.row_filter ? fmt::format(" AND ({})", *sight.row_filter) : std::string();
@@ -85,7 +85,7 @@ bool numeric(const FieldType& type) {
 }
 
 velk::Expected<std::uint64_t, CoreError> count_joined(const Connection& db, const std::string& source,
-                                                     const std::string& condition, const std::vector<SqlValue>& keys) {
+                                                      const std::string& condition, const std::vector<SqlValue>& keys) {
   auto stmt = db.prepare(fmt::format("SELECT count(*) FROM {} WHERE {}", source, condition));
   if (!stmt) return fail(stmt.error());
   bind_values(*stmt, keys);
@@ -98,8 +98,8 @@ velk::Expected<std::uint64_t, CoreError> count_joined(const Connection& db, cons
 }  // namespace
 
 velk::Expected<RowPage, CoreError> read_related_rows(const Connection& db, const Relationship& rel,
-                                                    const RelatedRequest& request, const Sight& near_sight,
-                                                    const Sight& far_sight) {
+                                                     const RelatedRequest& request, const Sight& near_sight,
+                                                     const Sight& far_sight) {
   // Byte equality, `from` first: a relationship of a table with itself goes from `from` to `to`.
   const bool from_near = rel.from.table == request.table;
   if (!from_near && rel.to.table != request.table) return std::unexpected(not_from_error(rel.name, request.table));

@@ -28,7 +28,7 @@ struct RelatedRequest {
 // counted within the far row filter; join.notFrom when the table is on neither side. A relationship
 // of a table with itself is followed from its `from` side.
 velk::Expected<RowPage, CoreError> read_related_rows(const Connection& db, const Relationship& rel,
-                                                    const RelatedRequest& request, const Sight& near_sight,
-                                                    const Sight& far_sight);
+                                                     const RelatedRequest& request, const Sight& near_sight,
+                                                     const Sight& far_sight);
 
 }  // namespace velk::core::data

@@ -24,10 +24,9 @@ struct Audit {
 constexpr auto describe(json::For<Audit>) {
   using json::defaulted;
   using json::member;
-  return json::record("Audit", member("created_at", &Audit::created_at, defaulted),
-                      member("created_by", &Audit::created_by, defaulted),
-                      member("updated_at", &Audit::updated_at, defaulted),
-                      member("updated_by", &Audit::updated_by, defaulted));
+  return json::record(
+      "Audit", member("created_at", &Audit::created_at, defaulted), member("created_by", &Audit::created_by, defaulted),
+      member("updated_at", &Audit::updated_at, defaulted), member("updated_by", &Audit::updated_by, defaulted));
 }
 
 // `values` follows the `columns` of the answer that carries the row, by position.

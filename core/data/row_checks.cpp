@@ -54,9 +54,9 @@ velk::Expected<SqlValue, CoreError> fit_several_lines(const FieldDef& field, Sql
     const bool blank = trim_white_space(line).empty();
     const std::string words = or_list(entries);
     if (blank) {
-      return std::unexpected(refusal(
-          fmt::format("'{}' has an empty line: each line has to be one of {}.", field.display_name, words),
-          add_said_list(said("rule.emptyLine", {{"field", field.display_name}}), "values", items)));
+      return std::unexpected(
+          refusal(fmt::format("'{}' has an empty line: each line has to be one of {}.", field.display_name, words),
+                  add_said_list(said("rule.emptyLine", {{"field", field.display_name}}), "values", items)));
     }
     return std::unexpected(refusal(
         fmt::format("'{}' cannot hold '{}': each line has to be one of {}.", field.display_name, line, words),
@@ -87,8 +87,7 @@ std::vector<std::string> record_column_names(const TableDef& def, bool with_audi
 }
 
 velk::Expected<void, CoreError> check_read_only_fields(const std::set<std::string>& read_only,
-                                                      const std::vector<FieldDef>& fields,
-                                                      const FieldValues& values) {
+                                                       const std::vector<FieldDef>& fields, const FieldValues& values) {
   if (values.empty() || read_only.empty()) return {};
   for (const auto& [key, value] : values) {
     if (!read_only.contains(key)) continue;
@@ -96,9 +95,9 @@ velk::Expected<void, CoreError> check_read_only_fields(const std::set<std::strin
     for (const FieldDef& f : fields) {
       if (f.ident == key) name = f.display_name;
     }
-    return std::unexpected(refusal(
-        fmt::format("'{}' can be read here but not changed — your role holds it read-only", name),
-        said("sight.readOnlyField", {{"field", name}})));
+    return std::unexpected(
+        refusal(fmt::format("'{}' can be read here but not changed — your role holds it read-only", name),
+                said("sight.readOnlyField", {{"field", name}})));
   }
   return {};
 }
@@ -114,11 +113,11 @@ velk::Expected<TypedValues, CoreError> type_row_values(const TableDef& def, cons
     const FieldDef* field = field_of(def, key);
     if (field == nullptr) return std::unexpected(no_such_field(key, def.ident));
     if (field->calculated) {
-      return std::unexpected(refusal(
-          fmt::format("'{}' is worked out from other fields, so it cannot be typed into. Change the fields it "
-                      "reads instead.",
-                      field->display_name),
-          said("data.formulaField", {{"field", field->display_name}})));
+      return std::unexpected(
+          refusal(fmt::format("'{}' is worked out from other fields, so it cannot be typed into. Change the fields it "
+                              "reads instead.",
+                              field->display_name),
+                  said("data.formulaField", {{"field", field->display_name}})));
     }
     auto stored = convert_value_or_blank(value, field->field_type, field->display_name);
     if (!stored) return std::unexpected(value_error_to_core(stored.error()));
@@ -238,7 +237,7 @@ std::vector<std::pair<std::string, SqlValue>> leave_out_fields(const std::vector
 }
 
 velk::Expected<bool, CoreError> record_in_filter(const std::optional<std::string>& filter, const Connection& db,
-                                                std::string_view table, std::int64_t id) {
+                                                 std::string_view table, std::int64_t id) {
   if (!filter) return true;
   auto n = db.first_int64(
       fmt::format("SELECT count(*) FROM {} WHERE {} = ?1 AND ({})", quote_ident(table), quote_ident("_id"), *filter),

@@ -33,8 +33,7 @@ inline bool is_stored_field(const FieldDef& f) { return !f.calculated && !f.summ
 std::vector<std::string> record_column_names(const TableDef& def, bool with_audit);
 
 velk::Expected<void, CoreError> check_read_only_fields(const std::set<std::string>& read_only,
-                                                      const std::vector<FieldDef>& fields,
-                                                      const FieldValues& values);
+                                                       const std::vector<FieldDef>& fields, const FieldValues& values);
 
 // Each value in its field's stored form, with several-values lists put in list order.
 velk::Expected<TypedValues, CoreError> type_row_values(const TableDef& def, const FieldValues& values);
@@ -52,7 +51,7 @@ std::vector<std::pair<std::string, SqlValue>> leave_out_fields(const std::vector
 
 // Whether the record meets the caller's row filter; true without one.
 velk::Expected<bool, CoreError> record_in_filter(const std::optional<std::string>& filter, const Connection& db,
-                                                std::string_view table, std::int64_t id);
+                                                 std::string_view table, std::int64_t id);
 
 // "text, up to 5 characters", "whole numbers", "a date": what a field of the type holds.
 std::string type_holds_wording(const FieldType& type);

@@ -19,7 +19,8 @@ TableDef orders() {
   due.ident = "due_date";
   due.display_name = "Due";
   due.field_type = field_type::Date{};
-  due.rules = {rule::Between{Value::date("2024-01-01"), std::nullopt}, rule::Between{std::nullopt, Value::date("2030-01-01")}};
+  due.rules = {rule::Between{Value::date("2024-01-01"), std::nullopt},
+               rule::Between{std::nullopt, Value::date("2030-01-01")}};
   FieldDef first;
   first.ident = "first";
   first.display_name = "First name";
@@ -58,8 +59,13 @@ TEST(ExplainConstraintFailure, KnownFormsBecomeMessagesOthersStay) {
 
 TEST(TypeRowValues, RefusesSystemUnknownAndFormulaFieldsBlankTextIsNull) {
   TableDef def = orders();
-  EXPECT_NE(type_row_values(def, {{"_version", Value::integer(1)}, {"age", Value::integer(2)}}).error().text().find("maintained"), std::string::npos);
-  EXPECT_NE(type_row_values(def, {{"age", Value::integer(2)}}).error().text().find("no field 'age'"), std::string::npos);
+  EXPECT_NE(type_row_values(def, {{"_version", Value::integer(1)}, {"age", Value::integer(2)}})
+                .error()
+                .text()
+                .find("maintained"),
+            std::string::npos);
+  EXPECT_NE(type_row_values(def, {{"age", Value::integer(2)}}).error().text().find("no field 'age'"),
+            std::string::npos);
   auto typed = type_row_values(def, {{"first", Value::text("   ")}});
   ASSERT_TRUE(typed);
   EXPECT_TRUE(std::holds_alternative<SqlNull>(typed->front().value));
@@ -76,7 +82,10 @@ TEST(ErrorAt, KeepsOnePosition) {
 TEST(LeaveOutFields, DropsOnlyTheListedKeepingTheOrder) {
   using Pairs = std::vector<std::pair<std::string, SqlValue>>;
   const Pairs pairs{{"b", std::int64_t{1}}, {"a", std::string("x")}, {"c", SqlNull{}}};
-  struct Case { std::vector<std::string> idents; Pairs kept; };
+  struct Case {
+    std::vector<std::string> idents;
+    Pairs kept;
+  };
   for (const Case& c : {Case{{}, pairs}, Case{{"a"}, {pairs[0], pairs[2]}}, Case{{"c", "b", "nope"}, {pairs[1]}},
                         Case{{"a", "b", "c"}, {}}}) {
     EXPECT_EQ(leave_out_fields(c.idents, pairs), c.kept) << c.idents.size() << " idents";
@@ -91,17 +100,22 @@ TEST(HistoryBatch, WritesHundredsAndTheRestWithOneTime) {
   ASSERT_TRUE(c.exec("BEGIN"));
   auto batch = HistoryBatch::start(c, "t", Caller{"Ann", 7, false, false});
   ASSERT_TRUE(batch);
-  for (int i = 0; i < 250; ++i) ASSERT_TRUE(batch->note_change(i, "f", std::nullopt, Value::integer(i), ChangeKind::added));
+  for (int i = 0; i < 250; ++i)
+    ASSERT_TRUE(batch->note_change(i, "f", std::nullopt, Value::integer(i), ChangeKind::added));
   EXPECT_EQ(c.first_int64("SELECT count(*) FROM _sys_history")->value_or(-1), 200);
   ASSERT_TRUE(batch->note_record(900, {{"a", Value::null()}}, ChangeKind::deleted));
   ASSERT_TRUE(batch->finish());
   ASSERT_TRUE(c.exec("COMMIT"));
   EXPECT_EQ(c.first_int64("SELECT count(*) FROM _sys_history")->value_or(-1), 251);
   EXPECT_EQ(c.first_int64("SELECT count(DISTINCT at) FROM _sys_history")->value_or(-1), 1);
-  EXPECT_EQ(c.first_int64("SELECT count(*) FROM _sys_history WHERE row_id = 900 AND field_ident IS NULL AND old IS NULL "
-                          "AND new IS NULL AND kind = 'deleted' AND by_user_id = 7")->value_or(-1), 1);
+  EXPECT_EQ(
+      c.first_int64("SELECT count(*) FROM _sys_history WHERE row_id = 900 AND field_ident IS NULL AND old IS NULL "
+                    "AND new IS NULL AND kind = 'deleted' AND by_user_id = 7")
+          ->value_or(-1),
+      1);
   EXPECT_EQ(history_value_text(Value::integer(9007199254740991)), "{\"type\":\"integer\",\"value\":9007199254740991}");
-  EXPECT_EQ(history_value_text(Value::integer(9007199254740992)), "{\"type\":\"integer\",\"value\":\"9007199254740992\"}");
+  EXPECT_EQ(history_value_text(Value::integer(9007199254740992)),
+            "{\"type\":\"integer\",\"value\":\"9007199254740992\"}");
   EXPECT_EQ(history_value_text(Value::null()), std::nullopt);
 }
 

@@ -47,11 +47,10 @@ struct Source {
 };
 
 velk::Expected<Source, CoreError> source_for(const Connection& db, std::string_view table, const Find& find,
-                                            const ReadSight& sight, ReadMemo* memo = nullptr) {
+                                             const ReadSight& sight, ReadMemo* memo = nullptr) {
   auto shape = table_shape(db, table, memo);
   if (!shape) return std::unexpected(std::move(shape.error()));
-  Source out{remove_hidden_fields(std::move(shape->def), sight.sight), std::move(shape->source_name), {},
-             shape->audit};
+  Source out{remove_hidden_fields(std::move(shape->def), sight.sight), std::move(shape->source_name), {}, shape->audit};
   auto found = found_rows_sql(db, out.visible, find, sight.through);
   if (!found) return std::unexpected(std::move(found.error()));
   out.records = and_where(std::move(*found), sight.sight.row_filter);
@@ -59,7 +58,7 @@ velk::Expected<Source, CoreError> source_for(const Connection& db, std::string_v
 }
 
 velk::Expected<std::uint64_t, CoreError> count_rows(const Connection& db, const std::string& sql,
-                                                   const std::vector<SqlValue>& params, ReadMemo* memo) {
+                                                    const std::vector<SqlValue>& params, ReadMemo* memo) {
   const bool keep = memo != nullptr && answers_steadily(sql);
   if (keep) {
     if (auto kept = memo->count(sql, params)) return *kept;
@@ -94,14 +93,14 @@ std::vector<std::string> row_select_list(const TableDef& visible, bool audit) {
 }
 
 velk::Expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef& visible, std::string_view table,
-                                                                  const std::vector<SortKey>& sort, bool force_key,
-                                                                  std::uint64_t reach, bool backwards) {
+                                                                   const std::vector<SortKey>& sort, bool force_key,
+                                                                   std::uint64_t reach, bool backwards) {
   std::vector<std::string> terms;
   for (const SortKey& key : sort) {
     const FieldDef* field = field_by_ident(visible, key.field);
     if (field == nullptr) return std::unexpected(no_such_field(key.field, table));
-    terms.push_back(sort_term(quote_ident(field->ident), field->field_type, key.descending != backwards, force_key,
-                              reach));
+    terms.push_back(
+        sort_term(quote_ident(field->ident), field->field_type, key.descending != backwards, force_key, reach));
   }
   terms.push_back(fmt::format("{} {}", quote_ident("_id"), backwards ? "DESC" : "ASC"));
   return terms;
@@ -110,8 +109,8 @@ velk::Expected<std::vector<std::string>, CoreError> order_by_terms(const TableDe
 velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit) {
   const int needed = static_cast<int>(visible.fields.size()) + 2 + (audit ? 4 : 0);
   if (stmt.column_count() < needed) {
-    return fail(CoreError::invalid(
-        fmt::format("a reading gave {} columns where {} were needed", stmt.column_count(), needed)));
+    return fail(
+        CoreError::invalid(fmt::format("a reading gave {} columns where {} were needed", stmt.column_count(), needed)));
   }
   if (stmt.column_type(0) != ColumnType::integer || stmt.column_type(1) != ColumnType::integer) {
     return fail(CoreError::invalid("a record's id or version is not a whole number"));
@@ -154,9 +153,11 @@ OrderSource order_source(std::string_view table, const Source& source) {
 
 // The page's records from the kept order when it serves the page's forwards `terms`; none when
 // it does not, or when the file moved under it (the reading then goes the plain way).
-velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(
-    const Connection& db, const Source& source, const FoundOrder& order, const std::vector<std::string>& terms,
-    std::uint64_t total, std::uint64_t offset, std::uint64_t size, ReadMemo& memo) {
+velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(const Connection& db, const Source& source,
+                                                                           const FoundOrder& order,
+                                                                           const std::vector<std::string>& terms,
+                                                                           std::uint64_t total, std::uint64_t offset,
+                                                                           std::uint64_t size, ReadMemo& memo) {
   if (!order_serves(order, terms) || order.total != total || !order.covers(offset, size)) {
     return std::optional<std::vector<Row>>();
   }
@@ -164,16 +165,16 @@ velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(
   const std::uint64_t to = std::min<std::uint64_t>(saturating_sum(from, size), total);
   if (from == to) return std::optional<std::vector<Row>>(std::vector<Row>{});
   return rows_of_ids(db, source.name, source.visible, source.audit,
-                     std::span<const std::int64_t>(order.ids)
-                         .subspan(static_cast<std::size_t>(from - order.from), static_cast<std::size_t>(to - from)),
+                     std::span<const std::int64_t>(order.ids).subspan(static_cast<std::size_t>(from - order.from),
+                                                                      static_cast<std::size_t>(to - from)),
                      &memo.statements());
 }
 
 }  // namespace
 
 velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
-                                                const std::vector<SortKey>& sort, std::uint64_t offset,
-                                                std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
+                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
+                                                 std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
   // A memo is only trusted outside a transaction, whose changes may yet be rolled back.
   if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
   auto source = source_for(db, table, find, sight, memo);
@@ -190,7 +191,8 @@ velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::stri
   if (!table_total) return std::unexpected(std::move(table_total.error()));
   page.table_total = *table_total;
   if (source->records.condition) {
-    auto total = count_rows(db, fmt::format("SELECT count(*) FROM {}{}", source->name, where), source->records.params, memo);
+    auto total =
+        count_rows(db, fmt::format("SELECT count(*) FROM {}{}", source->name, where), source->records.params, memo);
     if (!total) return std::unexpected(std::move(total.error()));
     page.total = *total;
   } else {
@@ -315,15 +317,15 @@ velk::Expected<std::uint64_t, CoreError> step_found_rows(
 
 CoreError too_many_ids_error(std::uint64_t most) {
   const std::string shown = fmt::format("{}", most);
-  return refusal(fmt::format("the find selects more than {} records, too many to list in one answer; find fewer first",
-                             shown),
-                 said("records.tooManyIds", {{"most", shown}}));
+  return refusal(
+      fmt::format("the find selects more than {} records, too many to list in one answer; find fewer first", shown),
+      said("records.tooManyIds", {{"most", shown}}));
 }
 
 velk::Expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
-                                                                   const Find& find, const std::vector<SortKey>& sort,
-                                                                   const ReadSight& sight, std::uint64_t most,
-                                                                   ReadMemo* memo) {
+                                                                    const Find& find, const std::vector<SortKey>& sort,
+                                                                    const ReadSight& sight, std::uint64_t most,
+                                                                    ReadMemo* memo) {
   if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
   auto source = source_for(db, table, find, sight, memo);
   if (!source) return std::unexpected(std::move(source.error()));
@@ -362,9 +364,9 @@ velk::Expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connec
 }
 
 velk::Expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
-                                                        const Find& find, const std::vector<SortKey>& sort,
-                                                        const ReadSight& sight,
-                                                        const std::optional<std::string>& made, ReadMemo* memo) {
+                                                         const Find& find, const std::vector<SortKey>& sort,
+                                                         const ReadSight& sight, const std::optional<std::string>& made,
+                                                         ReadMemo* memo) {
   if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
   auto shape = table_shape(db, table, memo);
   if (!shape) return std::unexpected(std::move(shape.error()));
@@ -397,8 +399,8 @@ velk::Expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, s
 
   if (made) {
     if (!shape->audit) return locate::NotTheOne{};
-    auto stamp = db.prepare(
-        fmt::format("SELECT {} FROM {} WHERE {} = ?1", quote_ident("_created_at"), *name, id_column));
+    auto stamp =
+        db.prepare(fmt::format("SELECT {} FROM {} WHERE {} = ?1", quote_ident("_created_at"), *name, id_column));
     if (!stamp) return fail(stamp.error());
     stamp->bind(1, id);
     auto row = stamp->step();

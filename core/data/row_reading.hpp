@@ -51,7 +51,6 @@ struct NotTheOne {
 }  // namespace locate
 using LocateOutcome = std::variant<locate::InFound, locate::OutsideSight, locate::Missing, locate::NotTheOne>;
 
-
 // "_id", "_version", each visible field in order, then the four audit columns when asked; all quoted.
 std::vector<std::string> row_select_list(const TableDef& visible, bool audit);
 
@@ -59,8 +58,8 @@ std::vector<std::string> row_select_list(const TableDef& visible, bool audit);
 // backwards turns every direction round. A key on a field the caller cannot see is refused as a
 // field that does not exist.
 velk::Expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef& visible, std::string_view table,
-                                                                  const std::vector<SortKey>& sort, bool force_key,
-                                                                  std::uint64_t reach, bool backwards);
+                                                                   const std::vector<SortKey>& sort, bool force_key,
+                                                                   std::uint64_t reach, bool backwards);
 
 // One result row of a statement selecting row_select_list.
 velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit);
@@ -75,9 +74,8 @@ struct ReadSight {
 // reading deep into a found set keeps its whole order, from which every later page, found ids
 // and place of the same found set and sort are taken while the file stays unchanged.
 velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
-                                                const std::vector<SortKey>& sort, std::uint64_t offset,
-                                                std::uint32_t limit, const ReadSight& sight,
-                                                ReadMemo* memo = nullptr);
+                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
+                                                 std::uint32_t limit, const ReadSight& sight, ReadMemo* memo = nullptr);
 
 // Every found record in the sort order, read by one statement from first to last; `take` is handed
 // the statement on each row, whose columns are those of row_select_list without the audit
@@ -90,16 +88,15 @@ velk::Expected<std::uint64_t, CoreError> step_found_rows(
 
 // Every id the find selects in the sort order; more than `most` is refused.
 velk::Expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
-                                                                   const Find& find, const std::vector<SortKey>& sort,
-                                                                   const ReadSight& sight,
-                                                                   std::uint64_t most = most_found_ids,
-                                                                   ReadMemo* memo = nullptr);
+                                                                    const Find& find, const std::vector<SortKey>& sort,
+                                                                    const ReadSight& sight,
+                                                                    std::uint64_t most = most_found_ids,
+                                                                    ReadMemo* memo = nullptr);
 
 velk::Expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
-                                                        const Find& find, const std::vector<SortKey>& sort,
-                                                        const ReadSight& sight,
-                                                        const std::optional<std::string>& made,
-                                                        ReadMemo* memo = nullptr);
+                                                         const Find& find, const std::vector<SortKey>& sort,
+                                                         const ReadSight& sight, const std::optional<std::string>& made,
+                                                         ReadMemo* memo = nullptr);
 
 // The refusal of a found set larger than `most` ids.
 CoreError too_many_ids_error(std::uint64_t most);

@@ -46,8 +46,9 @@ struct RowReading : t::EngineFixture, ::testing::WithParamInterface<t::MemoMode>
     EngineFixture::SetUp();
     ASSERT_TRUE(db().exec(items_setup));
     if (t::memo_mode_indexes(GetParam())) {
-      ASSERT_TRUE(db().exec("CREATE INDEX i_items_label ON t_items (label COLLATE velk_text);"
-                            "CREATE INDEX i_items_amount ON t_items (amount); CREATE INDEX i_items_due ON t_items (due)"));
+      ASSERT_TRUE(
+          db().exec("CREATE INDEX i_items_label ON t_items (label COLLATE velk_text);"
+                    "CREATE INDEX i_items_amount ON t_items (amount); CREATE INDEX i_items_due ON t_items (due)"));
     }
   }
   RowPage page(std::vector<SortKey> sort, std::uint64_t offset, std::uint32_t limit, const ReadSight& sight = {},
@@ -98,7 +99,8 @@ TEST_P(RowReading, TextSortAgreesBetweenCollationAndSortKey) {
     std::vector<std::string> firsts;
     const RowPage p = page({{"label", descending}}, 0, 50);
     for (const Row& r : p.rows) {
-      firsts.push_back(r.values[0].is_null() ? "" : std::string(1, static_cast<char>(std::tolower(r.values[0].as_text()[0]))));
+      firsts.push_back(
+          r.values[0].is_null() ? "" : std::string(1, static_cast<char>(std::tolower(r.values[0].as_text()[0]))));
     }
     if (descending) std::ranges::reverse(firsts);
     EXPECT_TRUE(std::ranges::is_sorted(firsts)) << descending;
@@ -192,7 +194,8 @@ TEST_P(RowReading, SortTermsQuoteEveryNameAndSwitchToTheKeyWhenDeep) {
 
 TEST_P(RowReading, PlacesFollowTheFoundIdsOfTheSameOrder) {
   const Find some{{FindRequest{{Criterion{.field = "amount", .test = test::AtLeast{Value::number(1)}}}}}};
-  for (const std::vector<SortKey>& sort : {std::vector<SortKey>{{"amount", true}}, std::vector<SortKey>{{"label", false}}}) {
+  for (const std::vector<SortKey>& sort :
+       {std::vector<SortKey>{{"amount", true}}, std::vector<SortKey>{{"label", false}}}) {
     auto found = list_found_ids(db(), "t_items", some, sort, {}, most_found_ids, kept());
     ASSERT_TRUE(found);
     for (std::size_t i = 0; i < found->size(); ++i) {
@@ -217,8 +220,9 @@ TEST_P(RowReading, PlacesInSortsOnSeveralKeysFollowTheFoundIds) {
                                         {{"label", true}, {"due", true}}};
   for (const bool two_keys : {false, true}) {
     if (two_keys) {
-      ASSERT_TRUE(db().exec("UPDATE t_items SET label = NULL, due = NULL WHERE \"_id\" = 6;"
-                            "CREATE INDEX i_items_due_label ON t_items (due, label COLLATE velk_text DESC)"));
+      ASSERT_TRUE(
+          db().exec("UPDATE t_items SET label = NULL, due = NULL WHERE \"_id\" = 6;"
+                    "CREATE INDEX i_items_due_label ON t_items (due, label COLLATE velk_text DESC)"));
     }
     for (const Find& find : {Find{}, some}) {
       for (const auto& sort : sorts) {
@@ -243,8 +247,9 @@ TEST_P(RowReading, PlacesInSortsOnSeveralKeysFollowTheFoundIds) {
 }
 
 TEST_P(RowReading, LocateOutcomesOutsideTheFoundSet) {
-  ASSERT_TRUE(db().exec("DELETE FROM t_items WHERE \"_id\" = 9; UPDATE t_items SET \"_created_at\" = "
-                        "'2024-01-01 10:00:00' WHERE \"_id\" = 1"));
+  ASSERT_TRUE(
+      db().exec("DELETE FROM t_items WHERE \"_id\" = 9; UPDATE t_items SET \"_created_at\" = "
+                "'2024-01-01 10:00:00' WHERE \"_id\" = 1"));
   ReadSight narrowed;
   narrowed.sight.row_filter = "amount > 5";
   struct Case {
@@ -255,14 +260,10 @@ TEST_P(RowReading, LocateOutcomesOutsideTheFoundSet) {
   };
   const ReadSight open{};
   const Case cases[] = {
-      {9, std::nullopt, &open, locate::Missing{true}},
-      {12, std::nullopt, &open, locate::Missing{true}},
-      {13, std::nullopt, &open, locate::Missing{false}},
-      {0, std::nullopt, &open, locate::Missing{false}},
-      {1, std::nullopt, &narrowed, locate::OutsideSight{}},
-      {1, "2024-01-01 10:00:00", &open, locate::InFound{0}},
-      {1, "2024-01-01 10:00:01", &open, locate::NotTheOne{}},
-      {2, "", &open, locate::NotTheOne{}},
+      {9, std::nullopt, &open, locate::Missing{true}},        {12, std::nullopt, &open, locate::Missing{true}},
+      {13, std::nullopt, &open, locate::Missing{false}},      {0, std::nullopt, &open, locate::Missing{false}},
+      {1, std::nullopt, &narrowed, locate::OutsideSight{}},   {1, "2024-01-01 10:00:00", &open, locate::InFound{0}},
+      {1, "2024-01-01 10:00:01", &open, locate::NotTheOne{}}, {2, "", &open, locate::NotTheOne{}},
   };
   for (const Case& c : cases) {
     auto got = locate_in_found(db(), "t_items", c.id, {}, {}, *c.sight, c.made, kept());
@@ -280,7 +281,8 @@ TEST_P(RowReading, FoundIdsPastTheLimitAreRefusedNotCut) {
   auto refused = list_found_ids(db(), "t_items", all, {{"label", false}}, {}, 9, kept());
   ASSERT_FALSE(refused);
   EXPECT_EQ(said_key_of(refused.error()), "records.tooManyIds");
-  EXPECT_EQ(refused.error().text(), "the find selects more than 9 records, too many to list in one answer; find fewer first");
+  EXPECT_EQ(refused.error().text(),
+            "the find selects more than 9 records, too many to list in one answer; find fewer first");
   auto exactly = list_found_ids(db(), "t_items", all, {{"label", false}}, {}, 10, kept());
   ASSERT_TRUE(exactly);
   EXPECT_EQ(exactly->size(), 10u);

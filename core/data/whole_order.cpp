@@ -32,12 +32,12 @@ CoreError stopped_error() { return CoreError::invalid("the reading of the order 
 }  // namespace
 
 velk::Expected<FoundOrder, CoreError> read_found_order(const Connection& db, std::string_view source_name,
-                                                      const FindSql& records, std::vector<std::string> terms,
-                                                      const std::vector<std::string>& text_columns,
-                                                      const std::atomic<bool>* stop) {
-  auto stmt = db.prepare(fmt::format("SELECT {}, {} FROM {}{} ORDER BY {}", quote_ident("_id"),
-                                     only_text_test(text_columns), source_name, whole_order_where(records),
-                                     fmt::join(terms, ", ")));
+                                                       const FindSql& records, std::vector<std::string> terms,
+                                                       const std::vector<std::string>& text_columns,
+                                                       const std::atomic<bool>* stop) {
+  auto stmt =
+      db.prepare(fmt::format("SELECT {}, {} FROM {}{} ORDER BY {}", quote_ident("_id"), only_text_test(text_columns),
+                             source_name, whole_order_where(records), fmt::join(terms, ", ")));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(*stmt, records.params);
   FoundOrder order{{}, std::move(terms), true};

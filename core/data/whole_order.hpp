@@ -18,8 +18,8 @@ namespace velk::core::data {
 // sort columns whose values decide whether the collation and the sort key agree. A reading that
 // `stop` turns true on the way ends with an error.
 velk::Expected<FoundOrder, CoreError> read_found_order(const Connection& db, std::string_view source_name,
-                                                      const FindSql& records, std::vector<std::string> terms,
-                                                      const std::vector<std::string>& text_columns,
-                                                      const std::atomic<bool>* stop = nullptr);
+                                                       const FindSql& records, std::vector<std::string> terms,
+                                                       const std::vector<std::string>& text_columns,
+                                                       const std::atomic<bool>* stop = nullptr);
 
 }  // namespace velk::core::data

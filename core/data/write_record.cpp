@@ -37,9 +37,9 @@ struct Writer {
   TableDef full;
   TableDef visible;
   bool audit = false;
-  std::vector<std::string> columns;          // the whole record, for a delete's copy
-  std::vector<const FieldDef*> stored;       // stored fields of the full definition, table order
-  std::vector<const FieldDef*> logged;       // the stored fields an insert's history keeps
+  std::vector<std::string> columns;     // the whole record, for a delete's copy
+  std::vector<const FieldDef*> stored;  // stored fields of the full definition, table order
+  std::vector<const FieldDef*> logged;  // the stored fields an insert's history keeps
   std::vector<ListCheck> lists;
   std::optional<HistoryBatch> history;
   std::optional<IdWell> well;
@@ -197,7 +197,8 @@ struct Writer {
     }
     const std::size_t n = pairs->size();
     std::string sets;
-    for (std::size_t i = 0; i < n; ++i) sets += fmt::format("{}{} = ?{}", i > 0 ? ", " : "", quote_ident(names[i]), i + 1);
+    for (std::size_t i = 0; i < n; ++i)
+      sets += fmt::format("{}{} = ?{}", i > 0 ? ", " : "", quote_ident(names[i]), i + 1);
     const std::string version = quote_ident("_version");
     std::string sql;
     if (audit) {
@@ -268,8 +269,8 @@ struct Writer {
 }  // namespace
 
 velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
-                                                    const std::vector<RowEdit>& edits, const Sight& sight,
-                                                    const Caller& caller, const std::vector<std::string>& unlogged) {
+                                                     const std::vector<RowEdit>& edits, const Sight& sight,
+                                                     const Caller& caller, const std::vector<std::string>& unlogged) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   Writer w(db, std::string(table), sight, caller, std::move(*def));

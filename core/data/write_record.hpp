@@ -26,8 +26,8 @@ struct WrittenEdits {
 // `unlogged` are left out of the history written for inserted rows (a filed message's text and
 // attachments, which the row itself keeps).
 velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
-                                                    const std::vector<RowEdit>& edits, const Sight& sight,
-                                                    const Caller& caller,
-                                                    const std::vector<std::string>& unlogged = {});
+                                                     const std::vector<RowEdit>& edits, const Sight& sight,
+                                                     const Caller& caller,
+                                                     const std::vector<std::string>& unlogged = {});
 
 }  // namespace velk::core::data

@@ -14,8 +14,7 @@ namespace {
 // Short-lived connections with SQLite's defaults and the busy timeout: a file may be busy for
 // a moment while its window lets it go.
 velk::Expected<Connection, SqliteError> open_plain(const std::filesystem::path& path, bool write) {
-  return Connection::open(path.native(),
-                          (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX);
+  return Connection::open(path.native(), (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX);
 }
 
 // A file that is missing, is not a database, or lacks the table or column asked for holds
@@ -81,7 +80,7 @@ std::optional<std::string> read_file_database_id(const std::filesystem::path& pa
 }
 
 velk::Expected<bool, CoreError> carry_identity_meta(const std::filesystem::path& source,
-                                                   const std::filesystem::path& target) {
+                                                    const std::filesystem::path& target) {
   auto from = read_source_identity(source);
   if (!from) return std::unexpected(from.error());
   if (!from->id) return false;
@@ -104,18 +103,18 @@ velk::Expected<bool, CoreError> carry_identity_meta(const std::filesystem::path&
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
         "database_id", *from->id);
     if (!written) return std::unexpected(CoreError(written.error()));
-    auto given = from->given_at
-                     ? db->run("INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) "
-                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                               "database_id_given_at", *from->given_at)
-                     : db->run("DELETE FROM _sys_meta WHERE key = ?1", "database_id_given_at");
+    auto given = from->given_at ? db->run(
+                                      "INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) "
+                                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                      "database_id_given_at", *from->given_at)
+                                : db->run("DELETE FROM _sys_meta WHERE key = ?1", "database_id_given_at");
     if (!given) return std::unexpected(CoreError(given.error()));
     return own_id->has_value() && given_before_backup;
   });
 }
 
 velk::Expected<void, CoreError> carry_last_ids(const std::filesystem::path& source,
-                                              const std::filesystem::path& target) {
+                                               const std::filesystem::path& target) {
   std::vector<std::pair<std::string, std::int64_t>> last_ids;
   {
     auto db = open_plain(source, false);

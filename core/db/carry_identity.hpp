@@ -23,13 +23,13 @@ std::optional<std::string> read_file_database_id(const std::filesystem::path& pa
 // backup was taken. A source without an id, or a target that already carries it, changes
 // nothing. Failing to read the source or to write the target is reported.
 velk::Expected<bool, CoreError> carry_identity_meta(const std::filesystem::path& source,
-                                                   const std::filesystem::path& target);
+                                                    const std::filesystem::path& target);
 
 // Raises each table's last_id in the target to at least the source's, in one transaction, so a
 // record id handed out before the restore is never handed out again. A source that holds no
 // last_id (missing, not a database, an older format) carries nothing; other failures are
 // reported and leave the target as it was.
 velk::Expected<void, CoreError> carry_last_ids(const std::filesystem::path& source,
-                                              const std::filesystem::path& target);
+                                               const std::filesystem::path& target);
 
 }  // namespace velk::core::db

@@ -8,8 +8,8 @@
 namespace velk::core::db {
 
 velk::Expected<DatabaseClock, SqliteError> database_clock() {
-  auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                             SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  auto db =
+      Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   if (!db) return std::unexpected(db.error());
   auto stmt = db->prepare("SELECT datetime('now','localtime'), datetime('now')");
   if (!stmt) return std::unexpected(stmt.error());

@@ -28,7 +28,8 @@ SqliteError invalid_utf8_column(int index) {
 }
 
 SqliteError invalid_parameter_count(int expected, int actual) {
-  return SqliteError{SQLITE_RANGE, fmt::format("the statement takes {} parameters, and {} were bound", actual, expected)};
+  return SqliteError{SQLITE_RANGE,
+                     fmt::format("the statement takes {} parameters, and {} were bound", actual, expected)};
 }
 
 SqliteError no_rows() { return SqliteError{SQLITE_DONE, "no rows returned"}; }

@@ -49,7 +49,7 @@ class Connection {
   // Column 0 of the first row as an integer or as text; none when there is no row or it is NULL.
   template <class... Args>
   velk::Expected<std::optional<std::int64_t>, SqliteError> first_int64(std::string_view sql,
-                                                                      const Args&... args) const {
+                                                                       const Args&... args) const {
     auto stmt = prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
     stmt->bind_all(args...);
@@ -59,8 +59,7 @@ class Connection {
     return std::optional<std::int64_t>(stmt->column_int64(0));
   }
   template <class... Args>
-  velk::Expected<std::optional<std::string>, SqliteError> first_text(std::string_view sql,
-                                                                    const Args&... args) const {
+  velk::Expected<std::optional<std::string>, SqliteError> first_text(std::string_view sql, const Args&... args) const {
     auto stmt = prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
     stmt->bind_all(args...);

@@ -68,26 +68,24 @@ std::string sql_value_text(sqlite3_value* value) {
 
 velk::Expected<void, CoreError> register_text_functions(const Connection& connection) {
   sqlite3* db = connection.handle();
-  int rc = sqlite3_create_collation_v2(db, "velk_text", SQLITE_UTF8, nullptr, velk_text_compare,
-                                       nullptr);
+  int rc = sqlite3_create_collation_v2(db, "velk_text", SQLITE_UTF8, nullptr, velk_text_compare, nullptr);
   if (rc != SQLITE_OK) return std::unexpected(CoreError(connection.error_of(rc)));
   // Deterministic but not innocuous: with trusted schema off they stay out of views,
   // triggers, CHECKs and indexes, so a fold or a key is never stored in the file.
-  rc = sqlite3_create_function_v2(db, "velk_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                  velk_fold_function, nullptr, nullptr, nullptr);
+  rc = sqlite3_create_function_v2(db, "velk_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, velk_fold_function,
+                                  nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return std::unexpected(CoreError(connection.error_of(rc)));
-  rc = sqlite3_create_function_v2(db, "velk_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                  velk_key_function, nullptr, nullptr, nullptr);
+  rc = sqlite3_create_function_v2(db, "velk_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, velk_key_function,
+                                  nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return std::unexpected(CoreError(connection.error_of(rc)));
   return {};
 }
 
 velk::Expected<void, CoreError> set_up_connection(const Connection& connection) {
-  for (const auto& [option, value] : {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1},
-                                      std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
-                                      std::pair{SQLITE_DBCONFIG_DQS_DML, 0},
-                                      std::pair{SQLITE_DBCONFIG_DQS_DDL, 0},
-                                      std::pair{SQLITE_DBCONFIG_ENABLE_FKEY, 1}}) {
+  for (const auto& [option, value] :
+       {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}, std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+        std::pair{SQLITE_DBCONFIG_DQS_DML, 0}, std::pair{SQLITE_DBCONFIG_DQS_DDL, 0},
+        std::pair{SQLITE_DBCONFIG_ENABLE_FKEY, 1}}) {
     if (auto done = db_config(connection, option, value); !done) return done;
   }
   if (auto done = connection.exec("PRAGMA foreign_keys = ON"); !done) {

@@ -79,7 +79,9 @@ TEST(Connection, InvalidTextReadsWithReplacementCharacters) {
   Connection db = memory();
   auto text = db.first_text("SELECT CAST(x'61ff62' AS TEXT)");
   ASSERT_TRUE(text);
-  EXPECT_EQ(**text, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(**text,
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(Connection, RefusesAPathWithAZeroByte) {

@@ -12,7 +12,7 @@ constexpr std::string_view select_counts =
     "SELECT counts FROM _sys_field_meta WHERE table_ident = ?1 AND field_ident = ?2";
 
 velk::Expected<std::optional<StoredCounter>, CoreError> stored_counter(const Connection& db, std::string_view table,
-                                                                      std::string_view field) {
+                                                                       std::string_view field) {
   auto text = db.first_text(select_counts, table, field);
   if (!text) return std::unexpected(CoreError(text.error()));
   if (!*text) return std::optional<StoredCounter>();
@@ -21,9 +21,8 @@ velk::Expected<std::optional<StoredCounter>, CoreError> stored_counter(const Con
 
 }  // namespace
 
-velk::Expected<CounterHistory, CoreError> read_counter_history(const Connection& db,
-                                                              std::string_view table_ident,
-                                                              std::string_view field_ident) {
+velk::Expected<CounterHistory, CoreError> read_counter_history(const Connection& db, std::string_view table_ident,
+                                                               std::string_view field_ident) {
   auto stored = stored_counter(db, table_ident, field_ident);
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return CounterHistory();
@@ -36,7 +35,7 @@ velk::Expected<CounterHistory, CoreError> read_counter_history(const Connection&
 }
 
 velk::Expected<void, CoreError> store_counter(const Connection& db, const FieldMetaRow& field,
-                                             const std::optional<Counter>& counter) {
+                                              const std::optional<Counter>& counter) {
   auto has_column = has_counts_column(db);
   if (!has_column) return std::unexpected(has_column.error());
   if (!*has_column) {
@@ -65,9 +64,8 @@ velk::Expected<void, CoreError> store_counter(const Connection& db, const FieldM
   return {};
 }
 
-velk::Expected<std::optional<Counter>, CoreError> read_counter(const Connection& db,
-                                                              std::string_view table_ident,
-                                                              std::string_view field_ident) {
+velk::Expected<std::optional<Counter>, CoreError> read_counter(const Connection& db, std::string_view table_ident,
+                                                               std::string_view field_ident) {
   auto has_column = has_counts_column(db);
   if (!has_column) return std::unexpected(has_column.error());
   if (!*has_column) return std::optional<Counter>();
@@ -77,9 +75,10 @@ velk::Expected<std::optional<Counter>, CoreError> read_counter(const Connection&
   return (*stored)->counter;
 }
 
-velk::Expected<std::optional<std::int64_t>, CoreError> read_counter_checked(
-    const Connection& db, std::string_view table_ident, std::string_view field_ident,
-    std::string_view prefix) {
+velk::Expected<std::optional<std::int64_t>, CoreError> read_counter_checked(const Connection& db,
+                                                                            std::string_view table_ident,
+                                                                            std::string_view field_ident,
+                                                                            std::string_view prefix) {
   auto has_column = has_counts_column(db);
   if (!has_column) return std::unexpected(has_column.error());
   if (!*has_column) return std::optional<std::int64_t>();

@@ -19,20 +19,19 @@ namespace velk::core::db {
 // Stores the field's counter, or clears it, keeping the history. `field` is the row written
 // when the field has no catalog row yet. Runs in the caller's transaction, if any.
 velk::Expected<void, CoreError> store_counter(const Connection& db, const FieldMetaRow& field,
-                                             const std::optional<Counter>& counter);
+                                              const std::optional<Counter>& counter);
 
-velk::Expected<std::optional<Counter>, CoreError> read_counter(const Connection& db,
-                                                              std::string_view table_ident,
-                                                              std::string_view field_ident);
+velk::Expected<std::optional<Counter>, CoreError> read_counter(const Connection& db, std::string_view table_ident,
+                                                               std::string_view field_ident);
 
 // The highest next number remembered for the prefix (exact match).
-velk::Expected<std::optional<std::int64_t>, CoreError> read_counter_checked(
-    const Connection& db, std::string_view table_ident, std::string_view field_ident,
-    std::string_view prefix);
+velk::Expected<std::optional<std::int64_t>, CoreError> read_counter_checked(const Connection& db,
+                                                                            std::string_view table_ident,
+                                                                            std::string_view field_ident,
+                                                                            std::string_view prefix);
 
 // The history, the stored counter's own letters and next included. Assumes the column exists.
-velk::Expected<CounterHistory, CoreError> read_counter_history(const Connection& db,
-                                                              std::string_view table_ident,
-                                                              std::string_view field_ident);
+velk::Expected<CounterHistory, CoreError> read_counter_history(const Connection& db, std::string_view table_ident,
+                                                               std::string_view field_ident);
 
 }  // namespace velk::core::db

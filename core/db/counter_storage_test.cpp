@@ -14,13 +14,11 @@ namespace counter_storage_test {
 using testing::TestFolder;
 
 FieldMetaRow number_field(std::string field = "no") {
-  return FieldMetaRow{"orders", std::move(field), "Number", "text", "{\"kind\":\"text\"}", 3,
-                      std::nullopt, std::nullopt, std::nullopt};
+  return FieldMetaRow{"orders", std::move(field), "Number",     "text",      "{\"kind\":\"text\"}",
+                      3,        std::nullopt,     std::nullopt, std::nullopt};
 }
 
-Counter counter(std::string letters, std::int64_t next) {
-  return Counter{1, 1, std::move(letters), 4, next};
-}
+Counter counter(std::string letters, std::int64_t next) { return Counter{1, 1, std::move(letters), 4, next}; }
 
 class CounterStorage : public ::testing::Test {
  protected:
@@ -82,8 +80,9 @@ TEST_F(CounterStorage, RemovingACounterWithoutHistoryStoresNull) {
 
 TEST_F(CounterStorage, AFieldWithoutACatalogRowGetsOne) {
   ASSERT_TRUE(store_counter(db, number_field("ref"), counter("R", 2)));
-  auto row = db.first_text("SELECT display_name || '|' || type_tag || '|' || counts FROM _sys_field_meta "
-                           "WHERE field_ident = 'ref'");
+  auto row = db.first_text(
+      "SELECT display_name || '|' || type_tag || '|' || counts FROM _sys_field_meta "
+      "WHERE field_ident = 'ref'");
   ASSERT_TRUE(row && *row);
   EXPECT_EQ(**row, "Number|text|{\"digits\":4,\"letters\":\"R\",\"next\":2,\"start\":1,\"step\":1}");
 }
@@ -111,7 +110,8 @@ TEST(FieldMeta, ConstraintClausesAreNamedByPosition) {
                                                 "CONSTRAINT \"chk_orders_qty_2\" CHECK (qty > 2)"}));
   EXPECT_EQ(asked, (std::vector<std::size_t>{0, 2}));
   auto refused = column_constraints_sql("t", "f", fixed, [](std::size_t position) {
-    if (position == 2) return velk::Expected<std::string, CoreError>(std::unexpected(CoreError::invalid("no such field")));
+    if (position == 2)
+      return velk::Expected<std::string, CoreError>(std::unexpected(CoreError::invalid("no such field")));
     return velk::Expected<std::string, CoreError>("1");
   });
   ASSERT_FALSE(refused);
@@ -121,10 +121,12 @@ TEST(FieldMeta, ConstraintClausesAreNamedByPosition) {
 
 TEST(FieldMeta, ColumnAffinity) {
   const std::pair<const char*, FieldKind> cases[] = {
-      {"BIGINT", FieldKind::integer}, {"int", FieldKind::integer},   {"POINT", FieldKind::integer},
-      {"DOUBLE PRECISION", FieldKind::number}, {"FLOAT", FieldKind::number}, {"real", FieldKind::number},
-      {"VARCHAR(20)", FieldKind::text}, {"NUMERIC", FieldKind::text}, {"DECIMAL", FieldKind::text},
-      {"BOOLEAN", FieldKind::text},   {"DATE", FieldKind::text},     {"", FieldKind::text},
+      {"BIGINT", FieldKind::integer},   {"int", FieldKind::integer},
+      {"POINT", FieldKind::integer},    {"DOUBLE PRECISION", FieldKind::number},
+      {"FLOAT", FieldKind::number},     {"real", FieldKind::number},
+      {"VARCHAR(20)", FieldKind::text}, {"NUMERIC", FieldKind::text},
+      {"DECIMAL", FieldKind::text},     {"BOOLEAN", FieldKind::text},
+      {"DATE", FieldKind::text},        {"", FieldKind::text},
   };
   for (const auto& [declared, kind] : cases) {
     EXPECT_EQ(column_affinity(declared), field_type_of(kind)) << declared;
@@ -140,8 +142,9 @@ TEST(FieldMeta, RowsAreWrittenAsGivenAndOnlyOnce) {
   FieldMetaRow row = number_field("qty");
   row.rules_json = "[{\"rule\":\"between\"}]";
   ASSERT_TRUE(insert_field_meta(db, row));
-  auto stored = db.first_text("SELECT display_order || '|' || coalesce(formula, 'NULL') || '|' || rules || "
-                              "'|' || coalesce(formatting, 'NULL') FROM _sys_field_meta");
+  auto stored = db.first_text(
+      "SELECT display_order || '|' || coalesce(formula, 'NULL') || '|' || rules || "
+      "'|' || coalesce(formatting, 'NULL') FROM _sys_field_meta");
   EXPECT_EQ(**stored, "3|NULL|[{\"rule\":\"between\"}]|NULL");
   auto twice = insert_field_meta(db, row);
   ASSERT_FALSE(twice);

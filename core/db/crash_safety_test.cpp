@@ -21,9 +21,9 @@
 namespace velk::core::db {
 namespace crash_safety_test {
 
+using testing::kill_fractions;
 using testing::layout;
 using testing::rows;
-using testing::kill_fractions;
 using testing::run_and_kill;
 using testing::TestFolder;
 
@@ -37,8 +37,7 @@ std::vector<std::filesystem::path> visible_files(const std::filesystem::path& fo
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (!name.starts_with(".") && !name.ends_with("-wal") && !name.ends_with("-shm") &&
-        !name.ends_with("-journal")) {
+    if (!name.starts_with(".") && !name.ends_with("-wal") && !name.ends_with("-shm") && !name.ends_with("-journal")) {
       files.push_back(entry.path());
     }
   }
@@ -116,8 +115,7 @@ TEST(CrashSafety, MigrationLeavesEachFileAtAFormatItWasMeantToHave) {
         EXPECT_EQ(rows(*c, "PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << path;
         EXPECT_EQ(layout(*c), layouts[format]) << path << " at format " << format;
         EXPECT_EQ(scalar(*c, "SELECT count(*) FROM orders"), 4) << path;
-        EXPECT_EQ(rows(*c, "SELECT user_id, role_id FROM _sys_user_roles"),
-                  std::vector<std::string>{"7|2"}) << path;
+        EXPECT_EQ(rows(*c, "SELECT user_id, role_id FROM _sys_user_roles"), std::vector<std::string>{"7|2"}) << path;
       }
       // A copy that exists is whole: the file as it was at format 1.
       const auto copy = migration_copy_path(path, 1);

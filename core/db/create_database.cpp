@@ -17,19 +17,17 @@ namespace {
 
 // Builds the complete file at `work`. It keeps the rollback journal while it is built, so once
 // the connection is closed the file alone holds everything and can be moved.
-velk::Expected<void, CoreError> build_file(const std::filesystem::path& work,
-                                          const std::filesystem::path& path,
-                                          std::string_view display_name) {
-  auto connection = Connection::open(
-      work.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+velk::Expected<void, CoreError> build_file(const std::filesystem::path& work, const std::filesystem::path& path,
+                                           std::string_view display_name) {
+  auto connection = Connection::open(work.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
   if (!connection) {
     return std::unexpected(errors::CannotOpen{path, sqlite_error_text(connection.error())});
   }
   if (auto done = set_up_connection(*connection); !done) return done;
-  if (auto done = connection->exec(fmt::format(
-          "PRAGMA synchronous = FULL; BEGIN IMMEDIATE; PRAGMA application_id = {}; "
-          "PRAGMA user_version = {};",
-          velk_application_id, current_format));
+  if (auto done =
+          connection->exec(fmt::format("PRAGMA synchronous = FULL; BEGIN IMMEDIATE; PRAGMA application_id = {}; "
+                                       "PRAGMA user_version = {};",
+                                       velk_application_id, current_format));
       !done) {
     return std::unexpected(CoreError(done.error()));
   }
@@ -47,10 +45,9 @@ velk::Expected<void, CoreError> build_file(const std::filesystem::path& work,
 }  // namespace
 
 velk::Expected<Database, CoreError> create_database_file(const std::filesystem::path& path,
-                                                        std::string_view display_name) {
+                                                         std::string_view display_name) {
   if (!is_valid_utf8(path.native())) {
-    return std::unexpected(
-        errors::CannotOpen{path, "its name is not valid UTF-8 text; choose another name"});
+    return std::unexpected(errors::CannotOpen{path, "its name is not valid UTF-8 text; choose another name"});
   }
   if (auto place = check_file_place(path)) return std::unexpected(errors::BadPlace{path, *place});
   if (anything_at(path)) {
@@ -67,8 +64,7 @@ velk::Expected<Database, CoreError> create_database_file(const std::filesystem::
     return std::unexpected(errors::CannotOpen{path, moved.error()});
   }
 
-  auto connection =
-      Connection::open(path.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  auto connection = Connection::open(path.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   if (!connection) {
     return std::unexpected(errors::CannotOpen{path, sqlite_error_text(connection.error())});
   }

@@ -15,6 +15,6 @@ namespace velk::core::db {
 // moves it into place only when it is complete, and opens it for use. On any failure nothing
 // is left at the path.
 velk::Expected<Database, CoreError> create_database_file(const std::filesystem::path& path,
-                                                        std::string_view display_name);
+                                                         std::string_view display_name);
 
 }  // namespace velk::core::db

@@ -46,8 +46,10 @@ TEST(CreateDatabase, WritesIdentityTablesRolesAndMeta) {
   auto mode = c.first_text("PRAGMA journal_mode");
   EXPECT_EQ(**mode, "wal");
   EXPECT_FALSE(*has_counts_column(c));
-  EXPECT_EQ(scalar(c, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE '\\_sys\\_%' ESCAPE '\\'"), 20);
-  EXPECT_EQ(scalar(c, "SELECT count(*) FROM sqlite_schema WHERE name IN ('idx_sys_history_row', 'idx_sys_signins_at')"), 2);
+  EXPECT_EQ(scalar(c, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE '\\_sys\\_%' ESCAPE '\\'"),
+            20);
+  EXPECT_EQ(scalar(c, "SELECT count(*) FROM sqlite_schema WHERE name IN ('idx_sys_history_row', 'idx_sys_signins_at')"),
+            2);
   // No hidden work files are left beside the new one.
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++entries;
@@ -64,13 +66,16 @@ TEST(CreateDatabase, ConstraintsOfTheLayoutHold) {
   EXPECT_TRUE(c.exec("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('u', 'GO', '{}')"));
   ASSERT_TRUE(c.exec("INSERT INTO _sys_apps (name, position) VALUES ('Shop', 1)"));
   EXPECT_FALSE(c.exec("INSERT INTO _sys_apps (name, position) VALUES ('SHOP', 2)"));
-  EXPECT_FALSE(c.exec("INSERT INTO _sys_history (table_ident, row_id, at, \"by\", kind) VALUES ('t', 1, 'x', 'y', 'moved')"));
-  EXPECT_TRUE(c.exec("INSERT INTO _sys_history (table_ident, row_id, at, \"by\", kind) VALUES ('t', 1, 'x', 'y', 'restored')"));
+  EXPECT_FALSE(
+      c.exec("INSERT INTO _sys_history (table_ident, row_id, at, \"by\", kind) VALUES ('t', 1, 'x', 'y', 'moved')"));
+  EXPECT_TRUE(
+      c.exec("INSERT INTO _sys_history (table_ident, row_id, at, \"by\", kind) VALUES ('t', 1, 'x', 'y', 'restored')"));
   EXPECT_FALSE(c.exec("INSERT INTO _sys_roles (name, is_admin) VALUES ('X', 2)"));
   // STRICT tables refuse a text in an integer column.
   EXPECT_FALSE(c.exec("INSERT INTO _sys_table_meta (table_ident, display_name, last_id) VALUES ('t', 'T', 'many')"));
   // Foreign keys are enforced.
-  EXPECT_FALSE(c.exec("INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json) VALUES ('nowhere', 'f', 'F', 'text', '{}')"));
+  EXPECT_FALSE(c.exec(
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json) VALUES ('nowhere', 'f', 'F', 'text', '{}')"));
 }
 
 TEST(CreateDatabase, RefusesATakenPathAndABadPlaceAndLeavesNothing) {
@@ -107,13 +112,13 @@ TEST(SchemaQueries, UserTablesIndexesAndAutoincrement) {
   auto db = create_database_file(folder / "q.vlk", "Q");
   ASSERT_TRUE(db);
   const Connection& c = db->connection;
-  ASSERT_TRUE(c.exec(
-      "CREATE TABLE zeta (_id INTEGER PRIMARY KEY AUTOINCREMENT, a TEXT UNIQUE);"
-      "INSERT INTO zeta (a) VALUES ('x');"
-      "CREATE TABLE _under (_id INTEGER PRIMARY KEY);"
-      "CREATE TABLE sys_meta (_id INTEGER PRIMARY KEY);"
-      "CREATE TABLE Alpha (_id integer primary key autoincrement);"
-      "CREATE INDEX zeta_a ON zeta (a);"));
+  ASSERT_TRUE(
+      c.exec("CREATE TABLE zeta (_id INTEGER PRIMARY KEY AUTOINCREMENT, a TEXT UNIQUE);"
+             "INSERT INTO zeta (a) VALUES ('x');"
+             "CREATE TABLE _under (_id INTEGER PRIMARY KEY);"
+             "CREATE TABLE sys_meta (_id INTEGER PRIMARY KEY);"
+             "CREATE TABLE Alpha (_id integer primary key autoincrement);"
+             "CREATE INDEX zeta_a ON zeta (a);"));
   auto names = user_table_names(c);
   ASSERT_TRUE(names);
   EXPECT_EQ(*names, (std::vector<std::string>{"Alpha", "_under", "sys_meta", "zeta"}));
@@ -139,11 +144,7 @@ TEST(Meta, RetiredTablesReadLeniently) {
     std::vector<std::string> read;
   };
   const Case cases[] = {
-      {"[\"orders\",\"a\\\"b\"]", {"orders", "a\"b"}},
-      {"[1,2]", {}},
-      {"not json", {}},
-      {"{\"a\":1}", {}},
-      {"[]", {}},
+      {"[\"orders\",\"a\\\"b\"]", {"orders", "a\"b"}}, {"[1,2]", {}}, {"not json", {}}, {"{\"a\":1}", {}}, {"[]", {}},
   };
   for (const Case& k : cases) {
     ASSERT_TRUE(set_meta_value(c, "retired_tables", k.stored));

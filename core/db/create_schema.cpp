@@ -16,9 +16,8 @@ velk::Expected<void, CoreError> create_schema(const Connection& db, std::string_
   auto id = new_database_id();
   if (!id) return std::unexpected(id.error());
   if (auto done = set_meta_value(db, "database_id", *id); !done) return done;
-  if (auto done = db.exec(
-          "INSERT INTO _sys_meta (key, value) VALUES ('created_at', datetime('now')) "
-          "ON CONFLICT(key) DO NOTHING");
+  if (auto done = db.exec("INSERT INTO _sys_meta (key, value) VALUES ('created_at', datetime('now')) "
+                          "ON CONFLICT(key) DO NOTHING");
       !done) {
     return std::unexpected(CoreError(done.error()));
   }

@@ -12,20 +12,20 @@ velk::Expected<void, CoreError> insert_field_meta(const Connection& db, const Fi
   auto done = db.run(
       "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, "
       "display_order, formula, rules, formatting) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-      row.table_ident, row.field_ident, row.display_name, row.type_tag, row.type_json,
-      row.display_order, row.formula, row.rules_json, row.formatting_json);
+      row.table_ident, row.field_ident, row.display_name, row.type_tag, row.type_json, row.display_order, row.formula,
+      row.rules_json, row.formatting_json);
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};
 }
 
-std::string constraint_name(std::string_view table_ident, std::string_view field_ident,
-                            std::size_t position) {
+std::string constraint_name(std::string_view table_ident, std::string_view field_ident, std::size_t position) {
   return fmt::format("chk_{}_{}_{}", table_ident, field_ident, position);
 }
 
-velk::Expected<std::vector<std::string>, CoreError> column_constraints_sql(
-    std::string_view table_ident, std::string_view field_ident, std::span<const bool> fixed_in_schema,
-    const RuleTest& rule_test) {
+velk::Expected<std::vector<std::string>, CoreError> column_constraints_sql(std::string_view table_ident,
+                                                                           std::string_view field_ident,
+                                                                           std::span<const bool> fixed_in_schema,
+                                                                           const RuleTest& rule_test) {
   std::vector<std::string> clauses;
   for (std::size_t position = 0; position < fixed_in_schema.size(); ++position) {
     if (!fixed_in_schema[position]) continue;

@@ -36,8 +36,7 @@ struct FieldMetaRow {
 velk::Expected<void, CoreError> insert_field_meta(const Connection& db, const FieldMetaRow& row);
 
 // "chk_" + table + "_" + field + "_" + the rule's position among all the field's rules.
-std::string constraint_name(std::string_view table_ident, std::string_view field_ident,
-                            std::size_t position);
+std::string constraint_name(std::string_view table_ident, std::string_view field_ident, std::size_t position);
 
 // The test of the rule at a position, or the refusal of a rule that cannot become one.
 using RuleTest = std::function<velk::Expected<std::string, CoreError>(std::size_t position)>;
@@ -45,9 +44,10 @@ using RuleTest = std::function<velk::Expected<std::string, CoreError>(std::size_
 // The constraint clauses of a field's column, in rule order: one per rule whose entry in
 // `fixed_in_schema` is true (a choice list drawn from elsewhere is not), each named by its
 // position. The first refusal ends it, with no clauses.
-velk::Expected<std::vector<std::string>, CoreError> column_constraints_sql(
-    std::string_view table_ident, std::string_view field_ident, std::span<const bool> fixed_in_schema,
-    const RuleTest& rule_test);
+velk::Expected<std::vector<std::string>, CoreError> column_constraints_sql(std::string_view table_ident,
+                                                                           std::string_view field_ident,
+                                                                           std::span<const bool> fixed_in_schema,
+                                                                           const RuleTest& rule_test);
 
 // INT: integer; REAL, FLOA, DOUB: number; anything else text without a maximum length.
 FieldType column_affinity(std::string_view declared_type);

@@ -28,9 +28,13 @@ class TimeZone {
     ::tzset();
   }
   ~TimeZone() {
-    if (old_) ::setenv("TZ", old_->c_str(), 1); else ::unsetenv("TZ");
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
+
  private:
   std::optional<std::string> old_;
 };
@@ -130,7 +134,9 @@ TEST_F(CarryIdentity, ReadingAFileThatHoldsNothingGivesNone) {
   EXPECT_EQ(read_file_meta_value(folder.path(), "database_id"), std::nullopt);
   EXPECT_EQ(read_file_meta_value(folder / "missing.vlk", "database_id"), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(folder / "missing.vlk"));
-  { std::ofstream(folder / "notes.txt") << "not a database, but long enough to look like one....."; }
+  {
+    std::ofstream(folder / "notes.txt") << "not a database, but long enough to look like one.....";
+  }
   EXPECT_EQ(read_file_meta_value(folder / "notes.txt", "database_id"), std::nullopt);
   {
     auto c = Connection::open((folder / "plain.db").native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -185,11 +191,13 @@ TEST_F(CarryIdentity, LastIdsOnlyRise) {
   const auto target = make("target.vlk", "t");
   {
     auto s = Connection::open(source.native(), SQLITE_OPEN_READWRITE);
-    ASSERT_TRUE(s->exec("INSERT INTO _sys_table_meta (table_ident, display_name, last_id) VALUES "
-                        "('a', 'A', 80), ('b', 'B', 80), ('only_source', 'S', 5)"));
+    ASSERT_TRUE(
+        s->exec("INSERT INTO _sys_table_meta (table_ident, display_name, last_id) VALUES "
+                "('a', 'A', 80), ('b', 'B', 80), ('only_source', 'S', 5)"));
     auto t = Connection::open(target.native(), SQLITE_OPEN_READWRITE);
-    ASSERT_TRUE(t->exec("INSERT INTO _sys_table_meta (table_ident, display_name, last_id) VALUES "
-                        "('a', 'A', 95), ('b', 'B', 30), ('only_target', 'T', 7)"));
+    ASSERT_TRUE(
+        t->exec("INSERT INTO _sys_table_meta (table_ident, display_name, last_id) VALUES "
+                "('a', 'A', 95), ('b', 'B', 30), ('only_target', 'T', 7)"));
   }
   ASSERT_TRUE(carry_last_ids(source, target));
   auto t = Connection::open(target.native(), SQLITE_OPEN_READONLY);

@@ -14,7 +14,7 @@
 namespace velk::core::db {
 
 velk::Expected<void, std::string> rename_no_replace(const std::filesystem::path& from,
-                                                   const std::filesystem::path& to) {
+                                                    const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     sync_parent_folder(to);
     return {};
@@ -71,7 +71,7 @@ void remove_database_files(const std::filesystem::path& path) {
 }
 
 bool anything_at(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   return ::lstat(path.c_str(), &info) == 0;
 }
 

@@ -10,8 +10,7 @@
 namespace velk::core::db {
 
 // Moves `from` to `to` only when nothing exists at `to`; the failure is the system's text.
-velk::Expected<void, std::string> rename_no_replace(const std::filesystem::path& from,
-                                                   const std::filesystem::path& to);
+velk::Expected<void, std::string> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Flushes a file's contents, then the folder entry that names it, to the disk.
 velk::Expected<void, std::string> sync_file(const std::filesystem::path& path);

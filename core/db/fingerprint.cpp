@@ -23,7 +23,7 @@ std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
 }
 
 velk::Expected<std::int64_t, CoreError> wrapping_sum(const Connection& db, const std::string& table,
-                                                    const std::string& column) {
+                                                     const std::string& column) {
   auto stmt = db.prepare("SELECT " + quote_ident(column) + " FROM " + quote_ident(table));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::int64_t sum = 0;
@@ -46,7 +46,7 @@ velk::Expected<std::int64_t, CoreError> wrapping_sum(const Connection& db, const
 }
 
 velk::Expected<std::int64_t, CoreError> column_sum(const Connection& db, const std::string& table,
-                                                  const std::string& column) {
+                                                   const std::string& column) {
   auto stmt = db.prepare("SELECT COALESCE(SUM(" + quote_ident(column) + "), 0) FROM " + quote_ident(table));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   auto row = stmt->step();
@@ -60,7 +60,7 @@ velk::Expected<std::int64_t, CoreError> column_sum(const Connection& db, const s
 // overflows fails the whole statement, and a real result cannot be kept as it is, so those columns
 // are summed again on their own as column_sum does.
 velk::Expected<void, CoreError> count_and_sum(const Connection& db, const std::string& table,
-                                             const std::vector<std::string>& columns, Fingerprint& fingerprint) {
+                                              const std::vector<std::string>& columns, Fingerprint& fingerprint) {
   std::string sql = "SELECT count(*)";
   for (const std::string& column : columns) sql += ", COALESCE(SUM(" + quote_ident(column) + "), 0)";
   sql += " FROM " + quote_ident(table);

@@ -8,8 +8,7 @@
 namespace velk::core::db {
 
 constexpr auto describe(json::For<ColumnShape>) {
-  return json::record("ColumnShape",
-                      json::member("name", &ColumnShape::name),
+  return json::record("ColumnShape", json::member("name", &ColumnShape::name),
                       json::member("declared_type", &ColumnShape::declared_type),
                       json::member("not_null", &ColumnShape::not_null),
                       json::member("default", &ColumnShape::default_value, json::defaulted),
@@ -17,11 +16,9 @@ constexpr auto describe(json::For<ColumnShape>) {
 }
 
 constexpr auto describe(json::For<Fingerprint>) {
-  return json::record("Fingerprint",
-                      json::member("row_counts", &Fingerprint::row_counts),
+  return json::record("Fingerprint", json::member("row_counts", &Fingerprint::row_counts),
                       json::member("numeric_sums", &Fingerprint::numeric_sums),
-                      json::member("schema", &Fingerprint::schema),
-                      json::member("catalog", &Fingerprint::catalog));
+                      json::member("schema", &Fingerprint::schema), json::member("catalog", &Fingerprint::catalog));
 }
 
 }  // namespace velk::core::db

@@ -16,7 +16,8 @@ TEST(FingerprintJson, WritesMapsInKeyOrderAndReadsBack) {
   Fingerprint f;
   f.row_counts = {{"b", 2}, {"_sys_meta", 5}};
   f.numeric_sums = {{"b.n", -3}};
-  f.schema = {{"b", {ColumnShape{"n", "bigint", false, std::nullopt, false}, ColumnShape{"id", "INTEGER", true, "0", true}}}};
+  f.schema = {
+      {"b", {ColumnShape{"n", "bigint", false, std::nullopt, false}, ColumnShape{"id", "INTEGER", true, "0", true}}}};
   f.catalog = {{"b", {FieldTag{"n", "integer"}}}};
   std::string text = written(f);
   EXPECT_EQ(text, R"({"row_counts":{"_sys_meta":5,"b":2},"numeric_sums":{"b.n":-3},"schema":{"b":[)"
@@ -25,9 +26,14 @@ TEST(FingerprintJson, WritesMapsInKeyOrderAndReadsBack) {
                   R"("catalog":{"b":[["n","integer"]]}})");
   EXPECT_EQ(*json::from_text<Fingerprint>(text), f);
   EXPECT_FALSE(json::from_text<ColumnShape>(R"({"name":"n","declared_type":"","not_null":false})").has_value());
-  EXPECT_TRUE(json::from_text<ColumnShape>(R"({"name":"n","declared_type":"","not_null":false,"primary_key":true})").has_value());
-  EXPECT_EQ(json::from_text<Fingerprint>(R"({"row_counts":{"a":1,"a":2},"numeric_sums":{},"schema":{},"catalog":{}})")->row_counts.at("a"), 2);
-  EXPECT_FALSE(json::from_text<Fingerprint>(R"({"row_counts":{},"numeric_sums":{},"schema":{},"catalog":{"b":[["n"]]}})").has_value());
+  EXPECT_TRUE(json::from_text<ColumnShape>(R"({"name":"n","declared_type":"","not_null":false,"primary_key":true})")
+                  .has_value());
+  EXPECT_EQ(json::from_text<Fingerprint>(R"({"row_counts":{"a":1,"a":2},"numeric_sums":{},"schema":{},"catalog":{}})")
+                ->row_counts.at("a"),
+            2);
+  EXPECT_FALSE(
+      json::from_text<Fingerprint>(R"({"row_counts":{},"numeric_sums":{},"schema":{},"catalog":{"b":[["n"]]}})")
+          .has_value());
 }
 
 }  // namespace fingerprint_json_test

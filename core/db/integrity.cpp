@@ -32,8 +32,8 @@ bool is_system_column(std::string_view name) {
 }  // namespace
 
 velk::Expected<FieldCatalog, CoreError> load_field_catalog(const Connection& db) {
-  auto stmt = db.prepare(
-      "SELECT table_ident, field_ident, type_tag FROM _sys_field_meta ORDER BY table_ident, field_ident");
+  auto stmt =
+      db.prepare("SELECT table_ident, field_ident, type_tag FROM _sys_field_meta ORDER BY table_ident, field_ident");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   FieldCatalog catalog;
   for (;;) {
@@ -44,8 +44,7 @@ velk::Expected<FieldCatalog, CoreError> load_field_catalog(const Connection& db)
   }
 }
 
-velk::Expected<std::vector<ColumnShape>, CoreError> table_columns(const Connection& db,
-                                                                 std::string_view table) {
+velk::Expected<std::vector<ColumnShape>, CoreError> table_columns(const Connection& db, std::string_view table) {
   // The table-valued form of PRAGMA table_info takes the name as a bound parameter.
   auto stmt = db.prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -80,8 +79,7 @@ velk::Expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const C
     auto row = broken->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
-    const std::string rowid =
-        broken->column_is_null(1) ? "" : fmt::format(" (rowid {})", broken->column_int64(1));
+    const std::string rowid = broken->column_is_null(1) ? "" : fmt::format(" (rowid {})", broken->column_int64(1));
     findings.push_back({"references", fmt::format("a row in '{}'{} points at something that no "
                                                   "longer exists",
                                                   broken->column_bytes(0), rowid)});
@@ -104,8 +102,8 @@ velk::Expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const C
     auto columns = table_columns(db, table);
     if (!columns) return std::unexpected(columns.error());
     for (const auto& field : fields) {
-      const bool has_column = std::any_of(columns->begin(), columns->end(),
-                                          [&](const ColumnShape& c) { return c.name == field.ident; });
+      const bool has_column =
+          std::any_of(columns->begin(), columns->end(), [&](const ColumnShape& c) { return c.name == field.ident; });
       if (!has_column) {
         findings.push_back({"catalog", fmt::format("the catalog lists a field '{}' on '{}' that has "
                                                    "no column, so the grid will show it and every "
@@ -122,9 +120,8 @@ velk::Expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const C
     for (const ColumnShape& column : *columns) {
       if (is_system_column(column.name)) continue;
       const bool in_catalog =
-          described != catalog->end() &&
-          std::any_of(described->second.begin(), described->second.end(),
-                      [&](const FieldTag& field) { return field.ident == column.name; });
+          described != catalog->end() && std::any_of(described->second.begin(), described->second.end(),
+                                                     [&](const FieldTag& field) { return field.ident == column.name; });
       if (!in_catalog) {
         findings.push_back({"catalog", fmt::format("'{}' has a column '{}' the catalog does not "
                                                    "describe, so it is invisible in the app and its "
@@ -133,8 +130,8 @@ velk::Expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const C
       }
     }
     for (const SystemColumn& system : system_columns) {
-      const bool present = std::any_of(columns->begin(), columns->end(),
-                                       [&](const ColumnShape& c) { return c.name == system.name; });
+      const bool present =
+          std::any_of(columns->begin(), columns->end(), [&](const ColumnShape& c) { return c.name == system.name; });
       if (!present) {
         findings.push_back({"system-columns", fmt::format("'{}' has no '{}' column, so {} cannot "
                                                           "work on it",

@@ -43,8 +43,7 @@ using FieldCatalog = std::map<std::string, std::vector<FieldTag>>;
 velk::Expected<FieldCatalog, CoreError> load_field_catalog(const Connection& db);
 
 // A table's columns, sorted (in effect by name).
-velk::Expected<std::vector<ColumnShape>, CoreError> table_columns(const Connection& db,
-                                                                 std::string_view table);
+velk::Expected<std::vector<ColumnShape>, CoreError> table_columns(const Connection& db, std::string_view table);
 
 // The findings in the order they are found; empty for a sound file. Reads only.
 velk::Expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const Connection& db);

@@ -28,7 +28,8 @@ class Integrity : public ::testing::Test {
     auto made = create_database_file(folder / "i.vlk", "I");
     ASSERT_TRUE(made);
     db = std::move(made->connection);
-    ASSERT_TRUE(db.exec(std::string("CREATE TABLE orders (") + system_columns + ", qty INTEGER, note TEXT);"
+    ASSERT_TRUE(db.exec(std::string("CREATE TABLE orders (") + system_columns +
+                        ", qty INTEGER, note TEXT);"
                         "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('orders', 'Orders');"
                         "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json) "
                         "VALUES ('orders', 'qty', 'Qty', 'integer', '{}'), ('orders', 'note', 'Note', 'text', '{}');"));
@@ -55,51 +56,61 @@ TEST_F(Integrity, CatalogDisagreements) {
       "CREATE TABLE bare (_id INTEGER PRIMARY KEY, _updated_at TEXT, _updated_by TEXT, _created_at TEXT, x TEXT);"
       "INSERT INTO _sys_permissions (role_id, table_ident) VALUES (1, 'deleted'), (2, 'deleted');"));
   const std::vector<IntegrityFinding> expected = {
-      {"catalog", "the catalog describes a table 'dropped' that does not exist, so anything "
-                  "referring to it will fail when it is used"},
-      {"catalog", "the catalog lists a field 'gone' on 'orders' that has no column, so the grid "
-                  "will show it and every read of it will fail"},
-      {"catalog", "'bare' has a column 'x' the catalog does not describe, so it is invisible in "
-                  "the app and its name and type are unrecorded"},
+      {"catalog",
+       "the catalog describes a table 'dropped' that does not exist, so anything "
+       "referring to it will fail when it is used"},
+      {"catalog",
+       "the catalog lists a field 'gone' on 'orders' that has no column, so the grid "
+       "will show it and every read of it will fail"},
+      {"catalog",
+       "'bare' has a column 'x' the catalog does not describe, so it is invisible in "
+       "the app and its name and type are unrecorded"},
       {"system-columns", "'bare' has no '_version' column, so detecting concurrent edits cannot work on it"},
       {"system-columns", "'bare' has no '_created_by' column, so detecting concurrent edits cannot work on it"},
-      {"catalog", "'orders' has a column '_version2' the catalog does not describe, so it is "
-                  "invisible in the app and its name and type are unrecorded"},
-      {"catalog", "'orders' has a column 'extra' the catalog does not describe, so it is invisible "
-                  "in the app and its name and type are unrecorded"},
-      {"catalog", "permissions still exist for 'deleted', which has been deleted; recreating a "
-                  "table with that name will collide"},
+      {"catalog",
+       "'orders' has a column '_version2' the catalog does not describe, so it is "
+       "invisible in the app and its name and type are unrecorded"},
+      {"catalog",
+       "'orders' has a column 'extra' the catalog does not describe, so it is invisible "
+       "in the app and its name and type are unrecorded"},
+      {"catalog",
+       "permissions still exist for 'deleted', which has been deleted; recreating a "
+       "table with that name will collide"},
   };
   EXPECT_EQ(findings(), expected);
 }
 
 TEST_F(Integrity, MissingRowIdentityAndBrokenReferences) {
-  ASSERT_TRUE(db.exec(
-      "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
-      "CREATE TABLE kids (k TEXT PRIMARY KEY, p INTEGER REFERENCES parent(id)) WITHOUT ROWID;"
-      "CREATE TABLE pets (p INTEGER REFERENCES parent(id));"
-      "PRAGMA foreign_keys = OFF;"
-      "INSERT INTO kids VALUES ('a', 9); INSERT INTO pets VALUES (9);"));
+  ASSERT_TRUE(
+      db.exec("CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+              "CREATE TABLE kids (k TEXT PRIMARY KEY, p INTEGER REFERENCES parent(id)) WITHOUT ROWID;"
+              "CREATE TABLE pets (p INTEGER REFERENCES parent(id));"
+              "PRAGMA foreign_keys = OFF;"
+              "INSERT INTO kids VALUES ('a', 9); INSERT INTO pets VALUES (9);"));
   const auto found = findings();
   ASSERT_GE(found.size(), 2u);
   EXPECT_EQ(found[0], (IntegrityFinding{"references", "a row in 'kids' points at something that no longer exists"}));
-  EXPECT_EQ(found[1], (IntegrityFinding{"references", "a row in 'pets' (rowid 1) points at something that no longer exists"}));
-  EXPECT_NE(std::find(found.begin(), found.end(),
-                      IntegrityFinding{"system-columns", "'kids' has no '_id' column, so row identity cannot work on it"}),
-            found.end());
+  EXPECT_EQ(found[1],
+            (IntegrityFinding{"references", "a row in 'pets' (rowid 1) points at something that no longer exists"}));
+  EXPECT_NE(
+      std::find(found.begin(), found.end(),
+                IntegrityFinding{"system-columns", "'kids' has no '_id' column, so row identity cannot work on it"}),
+      found.end());
 }
 
 TEST_F(Integrity, DamageIsTheOneFinding) {
-  ASSERT_TRUE(db.exec("CREATE TABLE t (a INTEGER, b INTEGER); CREATE INDEX t_a ON t (a);"
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
-                      "INSERT INTO t SELECT i, -i FROM n;"
-                      "PRAGMA wal_checkpoint(TRUNCATE);"));
+  ASSERT_TRUE(
+      db.exec("CREATE TABLE t (a INTEGER, b INTEGER); CREATE INDEX t_a ON t (a);"
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+              "INSERT INTO t SELECT i, -i FROM n;"
+              "PRAGMA wal_checkpoint(TRUNCATE);"));
   db = Connection();
   {
     // Point the index at the other column behind SQLite's back: its entries no longer match.
     auto raw = Connection::open((folder / "i.vlk").native(), SQLITE_OPEN_READWRITE);
-    ASSERT_TRUE(raw->exec("PRAGMA writable_schema = ON;"
-                          "UPDATE sqlite_schema SET sql = 'CREATE INDEX t_a ON t (b)' WHERE name = 't_a';"));
+    ASSERT_TRUE(
+        raw->exec("PRAGMA writable_schema = ON;"
+                  "UPDATE sqlite_schema SET sql = 'CREATE INDEX t_a ON t (b)' WHERE name = 't_a';"));
   }
   auto reopened = Connection::open((folder / "i.vlk").native(), SQLITE_OPEN_READONLY);
   ASSERT_TRUE(reopened);
@@ -128,10 +139,11 @@ TEST(Fingerprint, SummarisesWhatTheFileHolds) {
   auto made = create_database_file(folder / "f.vlk", "F");
   ASSERT_TRUE(made);
   const Connection& db = made->connection;
-  ASSERT_TRUE(db.exec("CREATE TABLE a (_id INTEGER PRIMARY KEY AUTOINCREMENT, big BIGINT, small int, "
-                      "r REAL, n NUMERIC, t TEXT, blank INTEGER);"
-                      "INSERT INTO a (big, small, r, n, t) VALUES (1, 2, 1.5, 3, 'x'), (10, 20, 2.5, 4, 'y');"
-                      "CREATE TABLE empty (_id INTEGER PRIMARY KEY, v INTEGER);"));
+  ASSERT_TRUE(
+      db.exec("CREATE TABLE a (_id INTEGER PRIMARY KEY AUTOINCREMENT, big BIGINT, small int, "
+              "r REAL, n NUMERIC, t TEXT, blank INTEGER);"
+              "INSERT INTO a (big, small, r, n, t) VALUES (1, 2, 1.5, 3, 'x'), (10, 20, 2.5, 4, 'y');"
+              "CREATE TABLE empty (_id INTEGER PRIMARY KEY, v INTEGER);"));
   auto fp = database_fingerprint(db);
   ASSERT_TRUE(fp) << fp.error().text();
   EXPECT_EQ(fp->row_counts.at("a"), 2);
@@ -156,8 +168,9 @@ TEST(Fingerprint, OverflowsAndRealsInIntegerColumnsDoNotSinkIt) {
   for (int copy = 0; copy < 2; ++copy) {
     auto made = create_database_file(folder / ("o" + std::to_string(copy) + ".vlk"), "O");
     ASSERT_TRUE(made);
-    ASSERT_TRUE(made->connection.exec("CREATE TABLE o (v INTEGER); CREATE TABLE ok (v INTEGER);"
-                                      "INSERT INTO ok VALUES (5), (6);"));
+    ASSERT_TRUE(
+        made->connection.exec("CREATE TABLE o (v INTEGER); CREATE TABLE ok (v INTEGER);"
+                              "INSERT INTO ok VALUES (5), (6);"));
     // The second copy holds the same rows in the other order.
     for (int i = 0; i < 4; ++i) {
       const int k = copy == 0 ? i : 3 - i;

@@ -38,7 +38,7 @@ velk::Expected<LentStatement, SqliteError> KeptStatements::lend(const Connection
 }
 
 velk::Expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
-                                                              KeptStatements* kept) {
+                                                               KeptStatements* kept) {
   if (kept != nullptr) return kept->lend(db, sql);
   auto made = db.prepare(sql);
   if (!made) return std::unexpected(made.error());

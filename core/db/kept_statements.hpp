@@ -56,6 +56,6 @@ class KeptStatements {
 
 // The statement from `kept` when given, else one prepared for this reading alone.
 velk::Expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
-                                                              KeptStatements* kept);
+                                                               KeptStatements* kept);
 
 }  // namespace velk::core::db

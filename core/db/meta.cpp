@@ -10,15 +10,13 @@
 
 namespace velk::core::db {
 
-velk::Expected<std::optional<std::string>, CoreError> meta_value(const Connection& db,
-                                                                std::string_view key) {
+velk::Expected<std::optional<std::string>, CoreError> meta_value(const Connection& db, std::string_view key) {
   auto value = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", key);
   if (!value) return std::unexpected(CoreError(value.error()));
   return *value;
 }
 
-velk::Expected<void, CoreError> set_meta_value(const Connection& db, std::string_view key,
-                                              std::string_view value) {
+velk::Expected<void, CoreError> set_meta_value(const Connection& db, std::string_view key, std::string_view value) {
   auto done = db.run(
       "INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) "
       "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
@@ -47,9 +45,8 @@ void ensure_database_id(const Connection& db) {
   if (!read_only || *read_only) return;
   auto id = new_database_id();
   if (!id) return;
-  auto inserted = db.run(
-      "INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO NOTHING",
-      "database_id", *id);
+  auto inserted =
+      db.run("INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO NOTHING", "database_id", *id);
   // Another connection that stored an id meanwhile wins; only our own id gets a time.
   if (!inserted || db.changes() != 1) return;
   (void)db.run(

@@ -13,10 +13,8 @@
 
 namespace velk::core::db {
 
-velk::Expected<std::optional<std::string>, CoreError> meta_value(const Connection& db,
-                                                                std::string_view key);
-velk::Expected<void, CoreError> set_meta_value(const Connection& db, std::string_view key,
-                                              std::string_view value);
+velk::Expected<std::optional<std::string>, CoreError> meta_value(const Connection& db, std::string_view key);
+velk::Expected<void, CoreError> set_meta_value(const Connection& db, std::string_view key, std::string_view value);
 
 // 16 bytes from the system's random source as 32 lower-case hexadecimal digits.
 velk::Expected<std::string, CoreError> new_database_id();

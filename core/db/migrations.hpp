@@ -14,9 +14,8 @@ namespace velk::core::db {
 
 // Migrates the file open on `db` from `from_format` to the current format, one committed step
 // per format, after a complete copy of the file has been set aside at migration_copy_path.
-velk::Expected<void, CoreError> migrate_schema(const Connection& db,
-                                              const std::filesystem::path& path,
-                                              std::int32_t from_format);
+velk::Expected<void, CoreError> migrate_schema(const Connection& db, const std::filesystem::path& path,
+                                               std::int32_t from_format);
 
 // Sales.vlk at format 12 gives Sales.v12.backup.vlk.
 std::filesystem::path migration_copy_path(const std::filesystem::path& path, std::int32_t format);
@@ -26,7 +25,6 @@ bool parse_migration_copy_name(const std::filesystem::path& path);
 
 // The SQL that brings the file to `format`, worked out from the file as it is now; none when
 // no step is defined for that format.
-velk::Expected<std::optional<std::string>, CoreError> migration_step_sql(const Connection& db,
-                                                                        std::int32_t format);
+velk::Expected<std::optional<std::string>, CoreError> migration_step_sql(const Connection& db, std::int32_t format);
 
 }  // namespace velk::core::db

@@ -20,9 +20,9 @@
 namespace velk::core::db {
 namespace migrations_test {
 
-using testing::TestFolder;
 using testing::layout;
 using testing::rows;
+using testing::TestFolder;
 using testing::write_old_format_file;
 
 std::int64_t scalar(const Connection& db, const std::string& sql) {
@@ -57,14 +57,12 @@ TEST_P(EveryOldFormat, MigratesToTheCurrentLayoutKeepingDataAndACopy) {
   EXPECT_TRUE(*uses_autoincrement(c, "_sys_devices"));
 
   // The data survived every rebuild.
-  EXPECT_EQ(rows(c, "SELECT id, login, display_name FROM _sys_users"),
-            std::vector<std::string>{"7|ann|Ann Example"});
+  EXPECT_EQ(rows(c, "SELECT id, login, display_name FROM _sys_users"), std::vector<std::string>{"7|ann|Ann Example"});
   EXPECT_EQ(rows(c, "SELECT user_id, role_id FROM _sys_user_roles"), std::vector<std::string>{"7|2"});
   EXPECT_EQ(rows(c, "SELECT role_id, table_ident, can_read, row_filter, field_access FROM _sys_permissions"),
             std::vector<std::string>{format >= 10 ? "2|orders|1|qty > 1|NULL" : "2|orders|1|NULL|NULL"});
   EXPECT_EQ(rows(c, "SELECT field_ident, display_name, formula, rules, formatting FROM _sys_field_meta"),
-            std::vector<std::string>{format >= 5 ? "qty|Quantity|qty * 2|NULL|NULL"
-                                                 : "qty|Quantity|NULL|NULL|NULL"});
+            std::vector<std::string>{format >= 5 ? "qty|Quantity|qty * 2|NULL|NULL" : "qty|Quantity|NULL|NULL|NULL"});
   EXPECT_EQ(scalar(c, "SELECT count(*) FROM orders"), 4);
   EXPECT_EQ(scalar(c, "SELECT count(*) FROM _sys_finds"), 1);
   EXPECT_EQ(scalar(c, "SELECT count(*) FROM _sys_reports"), 1);
@@ -74,16 +72,16 @@ TEST_P(EveryOldFormat, MigratesToTheCurrentLayoutKeepingDataAndACopy) {
 
   // Audit columns on every user table, the odd name included.
   for (const char* table : {"orders", "it's \"odd\""}) {
-    auto stmt = c.prepare("SELECT count(*) FROM pragma_table_info(?1) WHERE name LIKE '\\_created\\_%' "
-                          "ESCAPE '\\' OR name LIKE '\\_updated\\_%' ESCAPE '\\'");
+    auto stmt = c.prepare(
+        "SELECT count(*) FROM pragma_table_info(?1) WHERE name LIKE '\\_created\\_%' "
+        "ESCAPE '\\' OR name LIKE '\\_updated\\_%' ESCAPE '\\'");
     ASSERT_TRUE(stmt);
     stmt->bind(1, table);
     ASSERT_TRUE(stmt->step());
     EXPECT_EQ(stmt->column_int64(0), 4) << table;
   }
   // Record ids are never given out again: the largest id, or the history's largest row id.
-  EXPECT_EQ(scalar(c, "SELECT last_id FROM _sys_table_meta WHERE table_ident = 'orders'"),
-            format >= 17 ? 55 : 40);
+  EXPECT_EQ(scalar(c, "SELECT last_id FROM _sys_table_meta WHERE table_ident = 'orders'"), format >= 17 ? 55 : 40);
   EXPECT_EQ(scalar(c, "SELECT last_id FROM _sys_table_meta WHERE table_ident = 'it''s \"odd\"'"), 2);
   EXPECT_TRUE(meta_value(c, "history_since")->has_value());
 
@@ -102,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, EveryOldFormat, ::testing::Range(1, 19));
 TEST(Migrations, ACurrentFileIsNotTouchedAndNoCopyIsMade) {
   TestFolder folder;
   const auto path = folder / "Sales.vlk";
-  { ASSERT_TRUE(create_database_file(path, "Sales")); }
+  {
+    ASSERT_TRUE(create_database_file(path, "Sales"));
+  }
   ASSERT_TRUE(check_database_file(path));
   for (int f = 1; f <= 19; ++f) EXPECT_FALSE(std::filesystem::exists(migration_copy_path(path, f)));
 }
@@ -113,7 +113,9 @@ TEST(Migrations, AnExistingCopyIsNeverOverwritten) {
   ASSERT_TRUE(write_old_format_file(path, 12));
   const auto copy = migration_copy_path(path, 12);
   EXPECT_EQ(copy, folder / "Sales.v12.backup.vlk");
-  { std::ofstream(copy) << "earlier copy"; }
+  {
+    std::ofstream(copy) << "earlier copy";
+  }
   ASSERT_TRUE(check_database_file(path));
   std::ifstream in(copy);
   std::string text;
@@ -140,15 +142,15 @@ TEST(Migrations, Step16RebuildsOnlyWhatLacksAutoincrement) {
   ASSERT_TRUE(write_old_format_file(path, 15));
   auto c = Connection::open(path.native(), SQLITE_OPEN_READWRITE);
   ASSERT_TRUE(c);
-  ASSERT_TRUE(c->exec(
-      "DROP TABLE _sys_user_roles; DROP TABLE _sys_users;"
-      "CREATE TABLE _sys_users (id INTEGER PRIMARY KEY AUTOINCREMENT, login TEXT NOT NULL UNIQUE, "
-      "display_name TEXT NOT NULL, password_hash TEXT, is_active INTEGER NOT NULL DEFAULT 1, "
-      "created_at TEXT NOT NULL DEFAULT (datetime('now'))) STRICT;"
-      "CREATE TABLE _sys_user_roles (user_id INTEGER NOT NULL, role_id INTEGER NOT NULL, "
-      "PRIMARY KEY (user_id, role_id)) STRICT;"
-      "INSERT INTO _sys_users (id, login, display_name) VALUES (7, 'ann', 'Ann');"
-      "INSERT INTO _sys_user_roles VALUES (7, 2);"));
+  ASSERT_TRUE(
+      c->exec("DROP TABLE _sys_user_roles; DROP TABLE _sys_users;"
+              "CREATE TABLE _sys_users (id INTEGER PRIMARY KEY AUTOINCREMENT, login TEXT NOT NULL UNIQUE, "
+              "display_name TEXT NOT NULL, password_hash TEXT, is_active INTEGER NOT NULL DEFAULT 1, "
+              "created_at TEXT NOT NULL DEFAULT (datetime('now'))) STRICT;"
+              "CREATE TABLE _sys_user_roles (user_id INTEGER NOT NULL, role_id INTEGER NOT NULL, "
+              "PRIMARY KEY (user_id, role_id)) STRICT;"
+              "INSERT INTO _sys_users (id, login, display_name) VALUES (7, 'ann', 'Ann');"
+              "INSERT INTO _sys_user_roles VALUES (7, 2);"));
   const auto sql = **migration_step_sql(*c, 16);
   EXPECT_EQ(sql.find("_sys_users_v16"), std::string::npos);
   EXPECT_NE(sql.find("_sys_devices_v16"), std::string::npos);
@@ -203,8 +205,9 @@ TEST(Migrations, Step18RaisesLastIdButNeverLowersIt) {
   {
     auto c = Connection::open(path.native(), SQLITE_OPEN_READWRITE);
     ASSERT_TRUE(c);
-    ASSERT_TRUE(c->exec("CREATE TABLE empty (_id INTEGER PRIMARY KEY);"
-                        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('empty', 'E');"));
+    ASSERT_TRUE(
+        c->exec("CREATE TABLE empty (_id INTEGER PRIMARY KEY);"
+                "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('empty', 'E');"));
   }
   auto db = check_database_file(path);
   ASSERT_TRUE(db) << db.error().text();
@@ -273,12 +276,18 @@ TEST(Migrations, RecognisesCopyNames) {
     bool copy;
   };
   const Case cases[] = {
-      {"Sales.v12.backup.vlk", true},       {"My.data.v3.backup.vlk", true},
-      {"Sales.v012.backup.vlk", false},     {"Sales.v+12.backup.vlk", false},
-      {"Sales.v.backup.vlk", false},        {".v3.backup.vlk", false},
-      {"Sales.V12.backup.vlk", false},      {"Sales.v12.backup.VLK", false},
-      {"Sales.v99999999999.backup.vlk", false}, {"Sales.vlk", false},
-      {"Sales.v12.backup.vlk.tmp", false},  {".backup.vlk", false},
+      {"Sales.v12.backup.vlk", true},
+      {"My.data.v3.backup.vlk", true},
+      {"Sales.v012.backup.vlk", false},
+      {"Sales.v+12.backup.vlk", false},
+      {"Sales.v.backup.vlk", false},
+      {".v3.backup.vlk", false},
+      {"Sales.V12.backup.vlk", false},
+      {"Sales.v12.backup.VLK", false},
+      {"Sales.v99999999999.backup.vlk", false},
+      {"Sales.vlk", false},
+      {"Sales.v12.backup.vlk.tmp", false},
+      {".backup.vlk", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_migration_copy_name(std::filesystem::path("/data") / c.name), c.copy) << c.name;

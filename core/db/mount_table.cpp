@@ -18,10 +18,8 @@ std::string unescape_octal(std::string_view field) {
   std::string out;
   out.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
-        octal(field[i + 3])) {
-      out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
-                               (field[i + 3] - '0'));
+    if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) && octal(field[i + 3])) {
+      out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
       i += 3;
       continue;
     }
@@ -43,15 +41,15 @@ std::vector<std::string_view> split_spaces(std::string_view line) {
 }
 
 constexpr std::array network_fuse = {
-    "sshfs",      "rclone",   "s3fs",           "gcsfuse",   "goofys",    "davfs",
-    "davfs2",     "gvfsd-fuse", "glusterfs",    "ceph-fuse", "smbnetfs",  "curlftpfs",
-    "onedriver",  "google-drive-ocamlfuse",     "juicefs",   "mfsmount",  "lizardfs",
-    "afpfs",      "fusesmb",  "httpdirfs",      "cvmfs2",    "mountpoint-s3", "blobfuse2",
+    "sshfs",         "rclone",    "s3fs",      "gcsfuse",  "goofys",    "davfs",     "davfs2",
+    "gvfsd-fuse",    "glusterfs", "ceph-fuse", "smbnetfs", "curlftpfs", "onedriver", "google-drive-ocamlfuse",
+    "juicefs",       "mfsmount",  "lizardfs",  "afpfs",    "fusesmb",   "httpdirfs", "cvmfs2",
+    "mountpoint-s3", "blobfuse2",
 };
 
 constexpr std::array network_other = {
-    "afs", "ceph", "glusterfs", "9p", "davfs", "ncpfs", "lustre", "gpfs", "beegfs", "orangefs",
-    "pvfs2", "ocfs2", "gfs2", "cvmfs",
+    "afs",  "ceph",   "glusterfs", "9p",    "davfs", "ncpfs", "lustre",
+    "gpfs", "beegfs", "orangefs",  "pvfs2", "ocfs2", "gfs2",  "cvmfs",
 };
 
 }  // namespace
@@ -73,8 +71,7 @@ std::vector<MountEntry> parse_mountinfo(std::string_view text) {
   return table;
 }
 
-std::optional<MountEntry> mount_of(const std::vector<MountEntry>& table,
-                                   const std::filesystem::path& path) {
+std::optional<MountEntry> mount_of(const std::vector<MountEntry>& table, const std::filesystem::path& path) {
   std::optional<MountEntry> best;
   std::size_t best_depth = 0;
   for (const MountEntry& entry : table) {
@@ -135,7 +132,7 @@ std::optional<FilePlace> place_of_magic(std::int64_t f_type) {
 PlaceSystem this_system() {
   PlaceSystem system;
   system.metadata_readable = [](const std::filesystem::path& p) {
-    struct stat info {};
+    struct stat info{};
     return ::stat(p.c_str(), &info) == 0;
   };
   system.canonical = [](const std::filesystem::path& p) -> std::optional<std::filesystem::path> {
@@ -152,7 +149,7 @@ PlaceSystem this_system() {
     return text.str();
   };
   system.filesystem_magic = [](const std::filesystem::path& p) -> std::optional<std::int64_t> {
-    struct statfs info {};
+    struct statfs info{};
     if (::statfs(p.c_str(), &info) != 0) return std::nullopt;
     return static_cast<std::int64_t>(info.f_type);
   };

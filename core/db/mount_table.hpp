@@ -24,8 +24,7 @@ std::vector<MountEntry> parse_mountinfo(std::string_view text);
 
 // The entry whose mount point holds the (canonical, absolute) path: the longest mount point
 // that is a whole-component prefix, the later of equal ones (a later mount hides an earlier).
-std::optional<MountEntry> mount_of(const std::vector<MountEntry>& table,
-                                   const std::filesystem::path& path);
+std::optional<MountEntry> mount_of(const std::vector<MountEntry>& table, const std::filesystem::path& path);
 
 // What a file system type means for a database file: a network kind, the sandbox's document
 // portal, or none for a local disk (NTFS and exFAT sticks through fuseblk included).

@@ -21,7 +21,7 @@ namespace {
 constexpr std::string_view folder_why = "it is a folder, not a file";
 
 bool is_folder(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -32,8 +32,7 @@ std::optional<CoreError> refuse_non_utf8(const std::filesystem::path& path) {
 }
 
 // Reads application_id: a file that is no SQLite database at all is NotOurFile too.
-velk::Expected<void, CoreError> check_application_id(const Connection& db,
-                                                    const std::filesystem::path& path) {
+velk::Expected<void, CoreError> check_application_id(const Connection& db, const std::filesystem::path& path) {
   auto id = db.first_int64("PRAGMA application_id");
   if (!id) {
     if (id.error().primary_code() == SQLITE_NOTADB) return std::unexpected(errors::NotOurFile{path});
@@ -46,7 +45,7 @@ velk::Expected<void, CoreError> check_application_id(const Connection& db,
 velk::Expected<std::int32_t, CoreError> read_format(const Connection& db) { return user_version(db); }
 
 bool live_wal_beside(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   return ::stat((path.native() + "-wal").c_str(), &info) == 0 && info.st_size > 0;
 }
 
@@ -83,7 +82,7 @@ velk::Expected<Database, CoreError> check_database_file(const std::filesystem::p
 }
 
 velk::Expected<Database, CoreError> open_database_file(const std::filesystem::path& path,
-                                                   const ViewRebuilder& rebuild) {
+                                                       const ViewRebuilder& rebuild) {
   if (auto refused = refuse_non_utf8(path)) return std::unexpected(*refused);
   if (auto place = check_file_place(path)) return std::unexpected(errors::BadPlace{path, *place});
   auto db = check_database_file(path);
@@ -102,8 +101,8 @@ std::string read_only_uri(const std::filesystem::path& path, bool immutable) {
   std::string uri = "file:";
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                       b == '-' || b == '.' || b == '/' || b == '_' || b == '~';
+    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+                       b == '.' || b == '/' || b == '_' || b == '~';
     if (plain) {
       uri += c;
     } else {
@@ -117,7 +116,7 @@ std::string read_only_uri(const std::filesystem::path& path, bool immutable) {
 velk::Expected<Database, CoreError> open_read_only(const std::filesystem::path& path) {
   if (auto refused = refuse_non_utf8(path)) return std::unexpected(*refused);
   if (is_folder(path)) return std::unexpected(errors::CannotOpen{path, std::string(folder_why)});
-  struct stat info {};
+  struct stat info{};
   if (::stat(path.c_str(), &info) != 0) {
     return std::unexpected(errors::CannotOpen{path, "there is no such file"});
   }
@@ -127,8 +126,7 @@ velk::Expected<Database, CoreError> open_read_only(const std::filesystem::path& 
   if (absolute.empty()) absolute = path;
   // Immutable would make SQLite skip a live write-ahead log and read stale or torn pages.
   const std::string uri = read_only_uri(absolute, !live_wal_beside(path));
-  auto connection =
-      open_connection(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  auto connection = open_connection(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   if (!connection) {
     return std::unexpected(errors::CannotOpen{path, sqlite_error_text(connection.error())});
   }
@@ -154,8 +152,8 @@ void repair_table_views(const Database& db, const ViewRebuilder& rebuild) {
   if (!tables) return;
   for (const std::string& table : *tables) {
     const std::string view = "_view_" + table;
-    auto count = db.connection.first_int64(
-        "SELECT count(*) FROM sqlite_schema WHERE type = 'view' AND name = ?1", view);
+    auto count =
+        db.connection.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'view' AND name = ?1", view);
     if (!count || count->value_or(0) != 1) continue;
     if (db.connection.prepare("SELECT * FROM " + quote_ident(view) + " LIMIT 0")) continue;
     (void)rebuild(db, table);

@@ -18,7 +18,6 @@ velk::Expected<Connection, SqliteError> open_connection(std::string_view target,
 // Checks, sets up and, for formats 1 to 18, migrates one file. No place check.
 velk::Expected<Database, CoreError> check_database_file(const std::filesystem::path& path);
 
-
 // Opens a copy for examination; never writes, never migrates.
 velk::Expected<Database, CoreError> open_read_only(const std::filesystem::path& path);
 
@@ -35,7 +34,6 @@ void repair_table_views(const Database& db, const ViewRebuilder& rebuild);
 // The full opening for use: the place check, check_database_file, then a database id, broken
 // views rebuilt by `rebuild` and the message-table upgrade, whose failures are dropped. The
 // views are built by the areas above, so the opener is handed the rebuilding.
-velk::Expected<Database, CoreError> open_database_file(const std::filesystem::path& path,
-                                                      const ViewRebuilder& rebuild);
+velk::Expected<Database, CoreError> open_database_file(const std::filesystem::path& path, const ViewRebuilder& rebuild);
 
 }  // namespace velk::core::db

@@ -38,23 +38,24 @@ E error_as(const velk::Expected<Database, CoreError>& result) {
 
 TEST(OpenDatabase, RefusesFoldersMissingFilesAndOtherFiles) {
   TestFolder folder;
-  EXPECT_EQ(error_as<errors::CannotOpen>(check_database_file(folder.path())).why,
-            "it is a folder, not a file");
-  EXPECT_EQ(error_as<errors::CannotOpen>(open_read_only(folder.path())).why,
-            "it is a folder, not a file");
+  EXPECT_EQ(error_as<errors::CannotOpen>(check_database_file(folder.path())).why, "it is a folder, not a file");
+  EXPECT_EQ(error_as<errors::CannotOpen>(open_read_only(folder.path())).why, "it is a folder, not a file");
 
   const auto missing = folder / "missing.vlk";
   EXPECT_EQ(error_as<errors::CannotOpen>(open_read_only(missing)).why, "there is no such file");
-  EXPECT_EQ(error_as<errors::CannotOpen>(check_database_file(missing)).why,
-            "unable to open database file");
+  EXPECT_EQ(error_as<errors::CannotOpen>(check_database_file(missing)).why, "unable to open database file");
   EXPECT_FALSE(std::filesystem::exists(missing));
 
   const auto empty = folder / "empty.vlk";
-  { std::ofstream touch(empty); }
+  {
+    std::ofstream touch(empty);
+  }
   error_as<errors::NotOurFile>(check_database_file(empty));
   error_as<errors::NotOurFile>(open_read_only(empty));
   const auto text = folder / "notes.vlk";
-  { std::ofstream(text) << "These are my notes and not a database at all, however long.\n"; }
+  {
+    std::ofstream(text) << "These are my notes and not a database at all, however long.\n";
+  }
   error_as<errors::NotOurFile>(check_database_file(text));
   error_as<errors::NotOurFile>(open_read_only(text));
   auto refused = check_database_file(text);
@@ -78,8 +79,9 @@ TEST(OpenDatabase, FormatsAboveAndBelowAreRefused) {
   EXPECT_EQ(newer.supported, 19);
   EXPECT_EQ(error_as<errors::TooNew>(open_read_only(path)).found, 20);
   EXPECT_EQ(check_database_file(path).error().text(),
-            path.string() + " was created by a newer version of Velkora (format 20, this build "
-                            "understands 19). Upgrade to open it.");
+            path.string() +
+                " was created by a newer version of Velkora (format 20, this build "
+                "understands 19). Upgrade to open it.");
   for (int old : {0, -1}) {
     set_format(path, old);
     EXPECT_EQ(error_as<errors::TooOld>(check_database_file(path)).format, old);
@@ -115,8 +117,7 @@ TEST(OpenDatabase, ReadOnlyRefusesOldFormatsItCannotReadAndNeverMigrates) {
 
 TEST(OpenDatabase, ReadOnlyUrisArePercentEncoded) {
   EXPECT_EQ(read_only_uri("C:\\a b\\x.vlk", true), "file:/C%3A/a%20b/x.vlk?immutable=1");
-  EXPECT_EQ(read_only_uri("/data/50% \xC3\xA9t\xC3\xA9.vlk", true),
-            "file:/data/50%25%20%C3%A9t%C3%A9.vlk?immutable=1");
+  EXPECT_EQ(read_only_uri("/data/50% \xC3\xA9t\xC3\xA9.vlk", true), "file:/data/50%25%20%C3%A9t%C3%A9.vlk?immutable=1");
   EXPECT_EQ(read_only_uri("/a/b.vlk", false), "file:/a/b.vlk");
 
   TestFolder folder;
@@ -164,7 +165,9 @@ TEST(OpenDatabase, OpenForUseGivesAnIdAndRefusesBadPlaces) {
 TEST(OpenDatabase, RefusesNamesThatAreNotUtf8) {
   TestFolder folder;
   const auto path = folder / "caf\xE9.vlk";
-  { std::ofstream touch(path); }
+  {
+    std::ofstream touch(path);
+  }
   EXPECT_EQ(error_as<errors::CannotOpen>(check_database_file(path)).why,
             "its name is not valid UTF-8 text; rename it and try again");
   error_as<errors::CannotOpen>(open_read_only(path));
@@ -176,13 +179,13 @@ TEST(OpenDatabase, BrokenViewsAreRebuiltOnlyWhereBrokenAndWritable) {
   {
     auto db = create_database_file(path, "V");
     ASSERT_TRUE(db);
-    ASSERT_TRUE(db->connection.exec(
-        "CREATE TABLE good (_id INTEGER PRIMARY KEY, a TEXT);"
-        "CREATE VIEW _view_good AS SELECT _id, a FROM good;"
-        "CREATE TABLE bad (_id INTEGER PRIMARY KEY, a TEXT, b TEXT);"
-        "CREATE VIEW _view_bad AS SELECT _id, b FROM bad;"
-        // Made again without b, as a rebuild by hand would: the view now names nothing.
-        "DROP TABLE bad; CREATE TABLE bad (_id INTEGER PRIMARY KEY, a TEXT);"));
+    ASSERT_TRUE(
+        db->connection.exec("CREATE TABLE good (_id INTEGER PRIMARY KEY, a TEXT);"
+                            "CREATE VIEW _view_good AS SELECT _id, a FROM good;"
+                            "CREATE TABLE bad (_id INTEGER PRIMARY KEY, a TEXT, b TEXT);"
+                            "CREATE VIEW _view_bad AS SELECT _id, b FROM bad;"
+                            // Made again without b, as a rebuild by hand would: the view now names nothing.
+                            "DROP TABLE bad; CREATE TABLE bad (_id INTEGER PRIMARY KEY, a TEXT);"));
   }
   std::vector<std::string> rebuilt;
   const ViewRebuilder record = [&](const Database&, std::string_view table) {

@@ -12,16 +12,14 @@ std::optional<std::string> service_of_folder(const std::string& lowered) {
   if (lowered == "owncloud") return "ownCloud";
   if (lowered == "nextcloud") return "Nextcloud";
   if (lowered == "googledrive" || lowered == "google drive") return "Google Drive";
-  if (lowered == "icloud drive" || lowered == "mobile documents" ||
-      lowered == "com~apple~clouddocs") {
+  if (lowered == "icloud drive" || lowered == "mobile documents" || lowered == "com~apple~clouddocs") {
     return "iCloud Drive";
   }
   if (lowered.starts_with("onedrive")) return "OneDrive";
   return std::nullopt;
 }
 
-std::optional<FilePlace> place_of_resolved(const std::filesystem::path& resolved,
-                                           const PlaceSystem& system) {
+std::optional<FilePlace> place_of_resolved(const std::filesystem::path& resolved, const PlaceSystem& system) {
   if (is_network_path(resolved)) return NetworkFilesystem{FilesystemKind::network_share};
   if (auto service = sync_folder_service(resolved / "x")) return SyncFolder{*service};
   if (auto text = system.mount_table_text ? system.mount_table_text() : std::nullopt) {
@@ -69,8 +67,7 @@ std::optional<FilePlace> check_file_place(const std::filesystem::path& path) {
   return check_file_place(path, this_system());
 }
 
-std::optional<FilePlace> check_file_place(const std::filesystem::path& path,
-                                          const PlaceSystem& system) {
+std::optional<FilePlace> check_file_place(const std::filesystem::path& path, const PlaceSystem& system) {
   if (auto service = sync_folder_service(path)) return SyncFolder{*service};
 
   // A new file is judged by its nearest existing folder.

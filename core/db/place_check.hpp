@@ -12,8 +12,7 @@ namespace velk::core::db {
 
 // None when the place is fine. Never fails: file system errors on the way count as fine.
 std::optional<FilePlace> check_file_place(const std::filesystem::path& path);
-std::optional<FilePlace> check_file_place(const std::filesystem::path& path,
-                                          const PlaceSystem& system);
+std::optional<FilePlace> check_file_place(const std::filesystem::path& path, const PlaceSystem& system);
 
 // The sync service whose folder holds the file: the first folder on the path (the file's own
 // name aside) whose lower-cased name is one a sync client keeps.

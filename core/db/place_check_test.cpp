@@ -39,11 +39,16 @@ TEST(PlaceCheck, NetworkPathsAsWritten) {
     bool network;
   };
   const Case cases[] = {
-      {"\\\\server\\share\\a.vlk", true}, {"//server/share/a.vlk", true},
-      {"\\\\?\\C:\\a.vlk", false},       {"\\\\?\\UNC\\server\\share", true},
-      {"\\\\?\\unc\\server\\share", true}, {"\\\\.\\UNC\\server", true},
-      {"\\\\.\\C:\\a", false},           {"\\\\?\\UN", false},
-      {"/home/a.vlk", false},            {"\\", false},
+      {"\\\\server\\share\\a.vlk", true},
+      {"//server/share/a.vlk", true},
+      {"\\\\?\\C:\\a.vlk", false},
+      {"\\\\?\\UNC\\server\\share", true},
+      {"\\\\?\\unc\\server\\share", true},
+      {"\\\\.\\UNC\\server", true},
+      {"\\\\.\\C:\\a", false},
+      {"\\\\?\\UN", false},
+      {"/home/a.vlk", false},
+      {"\\", false},
       {"C:\\a.vlk", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_network_path(c.path), c.network) << c.path;
@@ -104,11 +109,8 @@ TEST(MountTable, NetworkFileSystemsAreTold) {
 PlaceSystem fake_system(std::set<std::string> existing, std::optional<std::string> mountinfo,
                         std::map<std::string, std::string> links = {}) {
   PlaceSystem system;
-  system.metadata_readable = [existing](const std::filesystem::path& p) {
-    return existing.contains(p.string());
-  };
-  system.canonical = [existing, links](const std::filesystem::path& p)
-      -> std::optional<std::filesystem::path> {
+  system.metadata_readable = [existing](const std::filesystem::path& p) { return existing.contains(p.string()); };
+  system.canonical = [existing, links](const std::filesystem::path& p) -> std::optional<std::filesystem::path> {
     if (!existing.contains(p.string())) return std::nullopt;
     if (auto link = links.find(p.string()); link != links.end()) return link->second;
     return p;
@@ -119,15 +121,12 @@ PlaceSystem fake_system(std::set<std::string> existing, std::optional<std::strin
 }
 
 TEST(PlaceCheck, JudgesByTheNearestExistingFolderAndFollowsLinks) {
-  const std::set<std::string> existing = {"/", "/mnt", "/mnt/nas", "/home", "/home/ann",
-                                          "/home/ann/nas-link", "/media/ann/STICK"};
-  const auto system = fake_system(existing, std::string(sample_mountinfo),
-                                  {{"/home/ann/nas-link", "/mnt/nas/work"}});
-  EXPECT_EQ(check_file_place("/mnt/nas/new/deeper/a.vlk", system),
-            FilePlace(NetworkFilesystem{FilesystemKind::nfs}));
+  const std::set<std::string> existing = {
+      "/", "/mnt", "/mnt/nas", "/home", "/home/ann", "/home/ann/nas-link", "/media/ann/STICK"};
+  const auto system = fake_system(existing, std::string(sample_mountinfo), {{"/home/ann/nas-link", "/mnt/nas/work"}});
+  EXPECT_EQ(check_file_place("/mnt/nas/new/deeper/a.vlk", system), FilePlace(NetworkFilesystem{FilesystemKind::nfs}));
   EXPECT_EQ(check_file_place("/home/ann/a.vlk", system), std::nullopt);
-  EXPECT_EQ(check_file_place("/home/ann/nas-link/a.vlk", system),
-            FilePlace(NetworkFilesystem{FilesystemKind::nfs}));
+  EXPECT_EQ(check_file_place("/home/ann/nas-link/a.vlk", system), FilePlace(NetworkFilesystem{FilesystemKind::nfs}));
   EXPECT_EQ(check_file_place("/media/ann/STICK/a.vlk", system), std::nullopt);
   EXPECT_EQ(check_file_place("/run/user/1000/doc/abc/a.vlk",
                              fake_system({"/run/user/1000/doc/abc"}, std::string(sample_mountinfo))),

@@ -25,13 +25,19 @@ Statement one_row(const Connection& db, const char* sql) {
 
 // "ok" or the error's message.
 template <class T>
-std::string outcome(const velk::Expected<T, SqliteError>& r) { return r ? "ok" : r.error().message; }
+std::string outcome(const velk::Expected<T, SqliteError>& r) {
+  return r ? "ok" : r.error().message;
+}
 
 TEST(RowReaders, EachReaderTakesOnlyItsStorageClasses) {
   Connection db = memory();
   // Columns: 0 integer, 1 real, 2 valid text, 3 invalid UTF-8 text, 4 blob, 5 null, 6 a 64-bit integer.
   Statement row = one_row(db, "SELECT 7, 2.5, 'é', CAST(X'41C3' AS TEXT), X'00FF', NULL, 5000000000");
-  struct Case { const char* reader; int column; std::string expected; };
+  struct Case {
+    const char* reader;
+    int column;
+    std::string expected;
+  };
   auto run = [&](std::string_view reader, int column) -> std::string {
     if (reader == "int32") return outcome(read_int32(row, column));
     if (reader == "int64") return outcome(read_int64(row, column));

@@ -39,16 +39,18 @@ inline std::set<std::string> layout(const Connection& db) {
          rows(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('" + table + "')")) {
       shape.insert(table + " column " + column);
     }
-    for (const std::string& fk : rows(db, "SELECT \"table\", \"from\", \"to\", on_delete FROM "
-                                          "pragma_foreign_key_list('" + table + "')")) {
+    for (const std::string& fk : rows(db,
+                                      "SELECT \"table\", \"from\", \"to\", on_delete FROM "
+                                      "pragma_foreign_key_list('" +
+                                          table + "')")) {
       shape.insert(table + " fk " + fk);
     }
     for (const std::string& index :
          rows(db, "SELECT name, \"unique\", origin FROM pragma_index_list('" + table + "')")) {
       const std::string name = index.substr(0, index.find('|'));
       std::string columns;
-      for (const std::string& c : rows(db, "SELECT name, coll FROM pragma_index_xinfo('" + name +
-                                               "') WHERE key = 1 ORDER BY seqno")) {
+      for (const std::string& c :
+           rows(db, "SELECT name, coll FROM pragma_index_xinfo('" + name + "') WHERE key = 1 ORDER BY seqno")) {
         columns += c + ",";
       }
       shape.insert(table + " index " + index.substr(index.find('|')) + " on " + columns);

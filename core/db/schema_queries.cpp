@@ -17,8 +17,7 @@ velk::Expected<std::vector<std::string>, CoreError> user_table_names(const Conne
   }
 }
 
-velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db,
-                                                               std::string_view table) {
+velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db, std::string_view table) {
   // The table-valued form takes the name as a bound parameter.
   auto stmt = db.prepare("SELECT name, \"unique\" FROM pragma_index_list(?1)");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -44,8 +43,7 @@ velk::Expected<bool, CoreError> uses_autoincrement(const Connection& db, std::st
 }
 
 velk::Expected<bool, CoreError> has_counts_column(const Connection& db) {
-  auto count = db.first_int64(
-      "SELECT count(*) FROM pragma_table_info('_sys_field_meta') WHERE name = 'counts'");
+  auto count = db.first_int64("SELECT count(*) FROM pragma_table_info('_sys_field_meta') WHERE name = 'counts'");
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
 }

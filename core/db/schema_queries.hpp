@@ -20,8 +20,7 @@ struct IndexInfo {
   bool operator==(const IndexInfo&) const = default;
 };
 // PRAGMA index_list of a table, in SQLite's order.
-velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db,
-                                                               std::string_view table);
+velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db, std::string_view table);
 
 // Whether a table's CREATE statement says AUTOINCREMENT (in any letter case); a missing table
 // says no.

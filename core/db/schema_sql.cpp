@@ -6,44 +6,39 @@
 namespace velk::core::db::schema_sql {
 
 #define VELK_NOW "(datetime('now'))"
-#define VELK_FLAG(column, fallback) \
-  column " INTEGER NOT NULL DEFAULT " #fallback " CHECK (" column " IN (0, 1))"
+#define VELK_FLAG(column, fallback) column " INTEGER NOT NULL DEFAULT " #fallback " CHECK (" column " IN (0, 1))"
 
 const TableBody meta{"_sys_meta", "key TEXT PRIMARY KEY, value TEXT NOT NULL"};
 
-const TableBody table_meta{
-    "_sys_table_meta",
-    "table_ident TEXT PRIMARY KEY, display_name TEXT NOT NULL, description TEXT, folder TEXT, "
-    "created_at TEXT NOT NULL DEFAULT " VELK_NOW ", updated_at TEXT NOT NULL DEFAULT " VELK_NOW
-    ", last_id INTEGER NOT NULL DEFAULT 0"};
+const TableBody table_meta{"_sys_table_meta",
+                           "table_ident TEXT PRIMARY KEY, display_name TEXT NOT NULL, description TEXT, folder TEXT, "
+                           "created_at TEXT NOT NULL DEFAULT " VELK_NOW ", updated_at TEXT NOT NULL DEFAULT " VELK_NOW
+                           ", last_id INTEGER NOT NULL DEFAULT 0"};
 
-const TableBody field_meta{
-    "_sys_field_meta",
-    "table_ident TEXT NOT NULL REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE, "
-    "field_ident TEXT NOT NULL, display_name TEXT NOT NULL, type_tag TEXT NOT NULL, "
-    "type_json TEXT NOT NULL, display_order INTEGER NOT NULL DEFAULT 0, description TEXT, "
-    "formula TEXT, rules TEXT, formatting TEXT, PRIMARY KEY (table_ident, field_ident)"};
+const TableBody field_meta{"_sys_field_meta",
+                           "table_ident TEXT NOT NULL REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE, "
+                           "field_ident TEXT NOT NULL, display_name TEXT NOT NULL, type_tag TEXT NOT NULL, "
+                           "type_json TEXT NOT NULL, display_order INTEGER NOT NULL DEFAULT 0, description TEXT, "
+                           "formula TEXT, rules TEXT, formatting TEXT, PRIMARY KEY (table_ident, field_ident)"};
 
-const TableBody roles{"_sys_roles",
-                      "id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, " VELK_FLAG("is_admin", 0)};
+const TableBody roles{"_sys_roles", "id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, " VELK_FLAG("is_admin", 0)};
 
 const TableBody users{"_sys_users",
                       "id INTEGER PRIMARY KEY AUTOINCREMENT, login TEXT NOT NULL UNIQUE, "
-                      "display_name TEXT NOT NULL, password_hash TEXT, " VELK_FLAG("is_active", 1)
-                      ", created_at TEXT NOT NULL DEFAULT " VELK_NOW};
+                      "display_name TEXT NOT NULL, password_hash TEXT, " VELK_FLAG(
+                          "is_active", 1) ", created_at TEXT NOT NULL DEFAULT " VELK_NOW};
 
-const TableBody user_roles{
-    "_sys_user_roles",
-    "user_id INTEGER NOT NULL REFERENCES _sys_users(id) ON DELETE CASCADE, "
-    "role_id INTEGER NOT NULL REFERENCES _sys_roles(id) ON DELETE CASCADE, "
-    "PRIMARY KEY (user_id, role_id)"};
+const TableBody user_roles{"_sys_user_roles",
+                           "user_id INTEGER NOT NULL REFERENCES _sys_users(id) ON DELETE CASCADE, "
+                           "role_id INTEGER NOT NULL REFERENCES _sys_roles(id) ON DELETE CASCADE, "
+                           "PRIMARY KEY (user_id, role_id)"};
 
 const TableBody permissions{
     "_sys_permissions",
     "role_id INTEGER NOT NULL REFERENCES _sys_roles(id) ON DELETE CASCADE, "
-    "table_ident TEXT NOT NULL, " VELK_FLAG("can_read", 0) ", " VELK_FLAG("can_create", 0) ", "
-    VELK_FLAG("can_update", 0) ", " VELK_FLAG("can_delete", 0)
-    ", row_filter TEXT, field_access TEXT, PRIMARY KEY (role_id, table_ident)"};
+    "table_ident TEXT NOT NULL, " VELK_FLAG("can_read", 0) ", " VELK_FLAG("can_create", 0) ", " VELK_FLAG(
+        "can_update", 0) ", " VELK_FLAG("can_delete",
+                                        0) ", row_filter TEXT, field_access TEXT, PRIMARY KEY (role_id, table_ident)"};
 
 const TableBody devices{"_sys_devices",
                         "id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
@@ -74,8 +69,7 @@ const TableBody forms{"_sys_forms",
 const TableBody macros{"_sys_macros",
                        "id INTEGER PRIMARY KEY, table_ident TEXT NOT NULL, "
                        "name TEXT NOT NULL COLLATE NOCASE, definition TEXT NOT NULL, "
-                       "created_at TEXT NOT NULL DEFAULT " VELK_NOW
-                       ", updated_at TEXT NOT NULL DEFAULT " VELK_NOW
+                       "created_at TEXT NOT NULL DEFAULT " VELK_NOW ", updated_at TEXT NOT NULL DEFAULT " VELK_NOW
                        ", UNIQUE (table_ident, name)"};
 
 const TableBody reports{"_sys_reports",
@@ -83,8 +77,8 @@ const TableBody reports{"_sys_reports",
                         "definition TEXT NOT NULL, created_at TEXT NOT NULL DEFAULT " VELK_NOW
                         ", updated_at TEXT NOT NULL DEFAULT " VELK_NOW};
 
-#define VELK_NAMED_DESIGN                                                                \
-  "id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, definition TEXT NOT NULL, "        \
+#define VELK_NAMED_DESIGN                                                         \
+  "id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, definition TEXT NOT NULL, " \
   "created_at TEXT NOT NULL DEFAULT " VELK_NOW ", updated_at TEXT NOT NULL DEFAULT " VELK_NOW
 
 const TableBody queries{"_sys_queries", VELK_NAMED_DESIGN};
@@ -95,25 +89,22 @@ const TableBody apps{"_sys_apps",
                      "position INTEGER NOT NULL, created_at TEXT NOT NULL DEFAULT " VELK_NOW
                      ", updated_at TEXT NOT NULL DEFAULT " VELK_NOW};
 
-const TableBody app_tables{
-    "_sys_app_tables",
-    "app_id INTEGER NOT NULL REFERENCES _sys_apps(id) ON DELETE CASCADE, "
-    "table_ident TEXT NOT NULL REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE, "
-    "position INTEGER NOT NULL, PRIMARY KEY (app_id, table_ident)"};
+const TableBody app_tables{"_sys_app_tables",
+                           "app_id INTEGER NOT NULL REFERENCES _sys_apps(id) ON DELETE CASCADE, "
+                           "table_ident TEXT NOT NULL REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE, "
+                           "position INTEGER NOT NULL, PRIMARY KEY (app_id, table_ident)"};
 
 #undef VELK_NAMED_DESIGN
 #undef VELK_FLAG
 
 std::string create_table(const TableBody& table, bool if_not_exists) {
-  return fmt::format("CREATE TABLE {}{} ({}) STRICT;\n", if_not_exists ? "IF NOT EXISTS " : "",
-                     table.name, table.body);
+  return fmt::format("CREATE TABLE {}{} ({}) STRICT;\n", if_not_exists ? "IF NOT EXISTS " : "", table.name, table.body);
 }
 
 std::string schema_batch() {
   std::string sql;
-  for (const TableBody* table :
-       {&meta, &table_meta, &field_meta, &roles, &users, &user_roles, &permissions, &devices,
-        &finds, &relationships, &relationship_fields, &forms}) {
+  for (const TableBody* table : {&meta, &table_meta, &field_meta, &roles, &users, &user_roles, &permissions, &devices,
+                                 &finds, &relationships, &relationship_fields, &forms}) {
     sql += create_table(*table, false);
   }
   sql += create_table(macros, true);
@@ -133,7 +124,8 @@ std::string history_batch() {
          "(kind IN ('added', 'changed', 'deleted', 'restored'))) STRICT;\n"
          "CREATE INDEX IF NOT EXISTS idx_sys_history_row ON _sys_history (table_ident, row_id, at);\n"
          "CREATE TABLE IF NOT EXISTS _sys_signins (id INTEGER PRIMARY KEY, "
-         "at TEXT NOT NULL DEFAULT " VELK_NOW ", login TEXT NOT NULL, user_id INTEGER, "
+         "at TEXT NOT NULL DEFAULT " VELK_NOW
+         ", login TEXT NOT NULL, user_id INTEGER, "
          "device_id INTEGER, device_name TEXT, outcome TEXT NOT NULL CHECK (outcome IN ('ok', "
          "'wrong_password', 'unknown_login', 'suspended', 'device_revoked', 'throttled')), "
          "address TEXT) STRICT;\n"

@@ -22,9 +22,7 @@ std::optional<std::filesystem::path> canonical_of(const std::filesystem::path& p
   return resolved;
 }
 
-std::filesystem::path place_of(const Database& db) {
-  return canonical_of(db.path).value_or(db.path);
-}
+std::filesystem::path place_of(const Database& db) { return canonical_of(db.path).value_or(db.path); }
 
 }  // namespace
 
@@ -44,9 +42,7 @@ bool same_path_text(const std::filesystem::path& a, const std::filesystem::path&
   }
 }
 
-std::string computer_name_from(std::string_view reported) {
-  return lower_text(trim_white_space(lossy_utf8(reported)));
-}
+std::string computer_name_from(std::string_view reported) { return lower_text(trim_white_space(lossy_utf8(reported))); }
 
 std::string this_computer_name() {
   std::array<char, HOST_NAME_MAX + 1> name{};
@@ -75,8 +71,7 @@ velk::Expected<void, CoreError> store_share_on_open(const Database& db, bool on)
     }
     return set_meta_value(db.connection, "share_on_open_on", this_computer_name());
   }
-  auto done = db.connection.run("DELETE FROM _sys_meta WHERE key IN (?1, ?2)", "share_on_open_at",
-                                "share_on_open_on");
+  auto done = db.connection.run("DELETE FROM _sys_meta WHERE key IN (?1, ?2)", "share_on_open_at", "share_on_open_on");
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};
 }

@@ -10,8 +10,7 @@ std::string sqlite_version_text() { return sqlite3_libversion(); }
 
 velk::Expected<void, std::string> check_sqlite_build() {
   if (sqlite3_libversion_number() < minimum_sqlite_version) {
-    return std::unexpected(fmt::format("SQLite {} is too old: Velkora needs 3.46 or later",
-                                       sqlite3_libversion()));
+    return std::unexpected(fmt::format("SQLite {} is too old: Velkora needs 3.46 or later", sqlite3_libversion()));
   }
   for (std::string_view option : required_sqlite_options) {
     const std::string name(option);

@@ -17,8 +17,7 @@ using Db = std::unique_ptr<sqlite3, CloseDb>;
 
 Db open_memory() {
   sqlite3* raw = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-            SQLITE_OK);
+  EXPECT_EQ(sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
   return Db(raw);
 }
 
@@ -45,12 +44,8 @@ TEST(SqliteBuild, BehavesLikeTheVersionTheResultsDependOn) {
   };
   // Rounding of the exact binary value arrived in 3.43; older libraries give 1.01 and 2.68.
   const Case cases[] = {
-      {"SELECT round(1.005, 2)", "1.0"},
-      {"SELECT round(2.675, 2)", "2.67"},
-      {"SELECT printf('%.2f', 1.005)", "1.00"},
-      {"SELECT sqrt(16.0)", "4.0"},
-      {"SELECT unhex('414243')", "ABC"},
-      {"SELECT \"no_such_column\"", "error"},
+      {"SELECT round(1.005, 2)", "1.0"}, {"SELECT round(2.675, 2)", "2.67"}, {"SELECT printf('%.2f', 1.005)", "1.00"},
+      {"SELECT sqrt(16.0)", "4.0"},      {"SELECT unhex('414243')", "ABC"},  {"SELECT \"no_such_column\"", "error"},
   };
   for (const Case& c : cases) EXPECT_EQ(scalar_text(db.get(), c.sql), c.expected) << c.sql;
 }

@@ -48,7 +48,6 @@ void run_and_kill(double fraction, Work work) {
   ::waitpid(child, &status, 0);
 }
 
-
 inline constexpr double kill_fractions[] = {0.0, 0.1, 0.25, 0.4, 0.55, 0.7, 0.85, 1.0, 1.3, 1.7};
 
 }  // namespace velk::core::testing

@@ -43,17 +43,16 @@ const UCollator* root_collator() {
 }
 
 int32_t clamp_length(std::size_t n) {
-  return n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())
-             ? std::numeric_limits<int32_t>::max()
-             : static_cast<int32_t>(n);
+  return n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                           : static_cast<int32_t>(n);
 }
 
 }  // namespace
 
 int compare_text(std::string_view a, std::string_view b) {
   UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult result = ucol_strcollUTF8(root_collator(), a.data(), clamp_length(a.size()),
-                                                   b.data(), clamp_length(b.size()), &status);
+  const UCollationResult result =
+      ucol_strcollUTF8(root_collator(), a.data(), clamp_length(a.size()), b.data(), clamp_length(b.size()), &status);
   if (U_FAILURE(status)) return a.compare(b);
   return static_cast<int>(result);
 }
@@ -67,8 +66,7 @@ std::vector<std::uint8_t> collation_key(std::string_view text) {
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
     const int32_t room = clamp_length(key.size() - used);
-    const int32_t written = ucol_nextSortKeyPart(root_collator(), &iter, state, key.data() + used,
-                                                 room, &status);
+    const int32_t written = ucol_nextSortKeyPart(root_collator(), &iter, state, key.data() + used, room, &status);
     if (U_FAILURE(status)) break;
     used += static_cast<std::size_t>(written);
     if (written < room) break;  // the key is complete
@@ -84,8 +82,7 @@ std::string lower_text(std::string_view text) {
   out.reserve(valid.size());
   icu::StringByteSink<std::string> sink(&out);
   UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(valid.data(), clamp_length(valid.size())), sink,
-                            nullptr, status);
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(valid.data(), clamp_length(valid.size())), sink, nullptr, status);
   if (U_FAILURE(status)) return valid;
   return out;
 }

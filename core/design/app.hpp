@@ -14,7 +14,6 @@ struct App {
   bool operator==(const App&) const = default;
 };
 
-
 constexpr auto describe(json::For<App>) {
   namespace j = json;
   return j::record("App", j::member("name", &App::name), j::member("tables", &App::tables));

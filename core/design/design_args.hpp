@@ -69,7 +69,6 @@ struct ReorderAppsArgs {
   bool operator==(const ReorderAppsArgs&) const = default;
 };
 
-
 // Every member is always written; an absent rename_from as null.
 constexpr auto describe(json::For<ListFormsArgs>) {
   return json::record("ListForms", json::member("table", &ListFormsArgs::table));

@@ -27,20 +27,20 @@ struct SavedForm {
   bool operator==(const SavedForm&) const = default;
 };
 
-
 // Stored forms are searched as text (a style's name after "style_name":), so the writer's
 // output is the one form a stored definition has.
 constexpr auto describe(json::For<Form>) {
   namespace j = json;
   return j::record("Form", j::member("name", &Form::name), j::member("width", &Form::width, j::defaulted),
-                   j::member("items", &Form::items, j::defaulted), j::member("when_opened", &Form::when_opened, j::defaulted),
+                   j::member("items", &Form::items, j::defaulted),
+                   j::member("when_opened", &Form::when_opened, j::defaulted),
                    j::member("when_new", &Form::when_new, j::defaulted));
 }
 
 constexpr auto describe(json::For<SavedForm>) {
   namespace j = json;
-  return j::record("SavedForm", j::member("form", &SavedForm::form),
-                   j::member("created_at", &SavedForm::created_at), j::member("updated_at", &SavedForm::updated_at));
+  return j::record("SavedForm", j::member("form", &SavedForm::form), j::member("created_at", &SavedForm::created_at),
+                   j::member("updated_at", &SavedForm::updated_at));
 }
 
 }  // namespace velk::core::design

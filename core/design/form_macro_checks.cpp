@@ -44,7 +44,7 @@ std::vector<StepList> button_lists(std::span<const Form> forms) {
 }
 
 velk::Expected<void, CoreError> check_form_macros_exist(const Form& form, const TableMacros& macros,
-                                                       std::string_view table_name) {
+                                                        std::string_view table_name) {
   const auto message = [&](std::string_view key, const std::string& name) {
     return said(key, {{"form", form.name}, {"name", name}, {"table", std::string(table_name)}});
   };
@@ -65,8 +65,8 @@ velk::Expected<void, CoreError> check_form_macro_repeats(const Form& form, const
   for (const Named& named : named_macros(form, macros)) {
     VisitedMacros visited;
     if (named.opened && steps_show_form(named.steps, form.name, macros, visited)) {
-      return refuse(fmt::format("'{}' shows '{}' itself, so running it whenever '{}' opens would never stop", named.macro,
-                                form.name, form.name),
+      return refuse(fmt::format("'{}' shows '{}' itself, so running it whenever '{}' opens would never stop",
+                                named.macro, form.name, form.name),
                     said("design.openedShowsForm", {{"form", form.name}, {"name", named.macro}}));
     }
     if (!named.opened && walk_macro_steps(named.steps, visited, macros, starts_new).step != nullptr) {
@@ -86,11 +86,11 @@ velk::Expected<void, CoreError> check_form_macro_loops(const Form& form, const T
     if (walk_macro_steps(named.steps, visited, macros, loops).step == nullptr) continue;
     const std::string when = named.opened ? fmt::format("whenever '{}' opens", form.name)
                                           : fmt::format("whenever a new record starts on '{}'", form.name);
-    return refuse(fmt::format("'{}' runs a macro on every record found, so it cannot run {} \u2014 a run over every "
-                              "record is something a person asks for, with the count in front of them",
-                              named.macro, when),
-                  said(named.opened ? "design.openedLoops" : "design.newLoops",
-                       {{"form", form.name}, {"name", named.macro}}));
+    return refuse(
+        fmt::format("'{}' runs a macro on every record found, so it cannot run {} \u2014 a run over every "
+                    "record is something a person asks for, with the count in front of them",
+                    named.macro, when),
+        said(named.opened ? "design.openedLoops" : "design.newLoops", {{"form", form.name}, {"name", named.macro}}));
   }
   return {};
 }
@@ -102,10 +102,10 @@ velk::Expected<void, CoreError> check_form_macro_leaves(const Form& form, const 
     const WalkHit hit = walk_macro_steps(named.steps, visited, macros, leaving);
     if (hit.step == nullptr) continue;
     const std::string label(step_kind_label(*hit.step));
-    const std::string when =
-        named.opened ? fmt::format("when '{}' opens", form.name) : fmt::format("when a new record starts on '{}'", form.name);
-    return refuse(fmt::format("'{}' has the step '{}'. That step leaves '{}'. So '{}' cannot run {}.", named.macro, label,
-                              form.name, named.macro, when),
+    const std::string when = named.opened ? fmt::format("when '{}' opens", form.name)
+                                          : fmt::format("when a new record starts on '{}'", form.name);
+    return refuse(fmt::format("'{}' has the step '{}'. That step leaves '{}'. So '{}' cannot run {}.", named.macro,
+                              label, form.name, named.macro, when),
                   add_said_part(said(named.opened ? "design.openedLeaves" : "design.newLeaves",
                                      {{"form", form.name}, {"name", named.macro}}),
                                 "step", label, step_kind_said(*hit.step)));

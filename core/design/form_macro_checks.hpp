@@ -17,7 +17,7 @@ namespace velk::core::design {
 std::vector<StepList> button_lists(std::span<const Form> forms);
 
 velk::Expected<void, CoreError> check_form_macros_exist(const Form& form, const TableMacros& macros,
-                                                       std::string_view table_name);
+                                                        std::string_view table_name);
 // The opening macro may not show the form again; the new-record macro may not start another.
 velk::Expected<void, CoreError> check_form_macro_repeats(const Form& form, const TableMacros& macros);
 // Neither may run a macro on every record found.

@@ -11,8 +11,8 @@ namespace velk::core::json {
 using namespace design;
 namespace {
 
-constexpr std::array<std::string_view, 7> item_keys{"item",      "style_name", "via",  "label_width",
-                                                    "sort",      "read_only",  "steps"};
+constexpr std::array<std::string_view, 7> item_keys{"item", "style_name", "via",  "label_width",
+                                                    "sort", "read_only",  "steps"};
 constexpr std::array<std::string_view, 1> form_keys{"items"};
 
 // Each probed key (every one of item_keys but the tag) in the kinds of item whose key it is.
@@ -23,7 +23,8 @@ constexpr std::array<ProbedKey, 7> probed_item_keys{{{"field", "style_name"},
                                                      {"field", "read_only"},
                                                      {"related", "read_only"},
                                                      {"button", "steps"}}};
-static_assert(all_always_written<Item>(probed_item_keys), "an item key the probe notes is one the writer may leave out");
+static_assert(all_always_written<Item>(probed_item_keys),
+              "an item key the probe notes is one the writer may leave out");
 static_assert(
     [] {
       for (std::size_t i = 1; i < item_keys.size(); ++i) {

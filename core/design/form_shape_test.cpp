@@ -38,8 +38,9 @@ TEST(ItemShapeJson, Reads) {
 }
 
 TEST(ItemShapeJson, Refusals) {
-  for (std::string_view bad : {R"({"item":5})", R"({"steps":null})", R"({"via":1,"via":2})", R"({"item":"a","item":"b"})",
-                               R"(["box",0,0,0,0,0,[],1])", R"([1])", "null", R"({"steps":[{"step":"x","step":"y"}]})"}) {
+  for (std::string_view bad :
+       {R"({"item":5})", R"({"steps":null})", R"({"via":1,"via":2})", R"({"item":"a","item":"b"})",
+        R"(["box",0,0,0,0,0,[],1])", R"([1])", "null", R"({"steps":[{"step":"x","step":"y"}]})"}) {
     EXPECT_FALSE(probe<ItemShape>(bad).has_value()) << bad;
   }
 }

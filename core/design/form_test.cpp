@@ -13,11 +13,13 @@ using namespace json::road_checks;
 
 TEST(FormJson, RoundTrips) {
   expect_round_trip(Form{"Card"}, R"({"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null})");
-  expect_round_trip(Form{"q\"\\", 0, {item::Box{Rect{1, 2, 3, 4}}}, "", "New"},
-                    R"({"name":"q\"\\","width":0,"items":[{"item":"box","at":{"x":1,"y":2,"w":3,"h":4}}],"when_opened":"","when_new":"New"})");
+  expect_round_trip(
+      Form{"q\"\\", 0, {item::Box{Rect{1, 2, 3, 4}}}, "", "New"},
+      R"({"name":"q\"\\","width":0,"items":[{"item":"box","at":{"x":1,"y":2,"w":3,"h":4}}],"when_opened":"","when_new":"New"})");
   expect_round_trip(Form{"é", 65535}, R"({"name":"é","width":65535,"items":[],"when_opened":null,"when_new":null})");
-  expect_round_trip(SavedForm{Form{"Card"}, "2026-08-24 17:02:11", ""},
-                    R"({"form":{"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null},"created_at":"2026-08-24 17:02:11","updated_at":""})");
+  expect_round_trip(
+      SavedForm{Form{"Card"}, "2026-08-24 17:02:11", ""},
+      R"({"form":{"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null},"created_at":"2026-08-24 17:02:11","updated_at":""})");
   expect_round_trip(std::vector<SavedForm>{}, "[]");
   expect_round_trip(FormOnTable{"Card", "Customers"}, R"({"form":"Card","table":"Customers"})");
   expect_round_trip(ButtonUse{"Card", ""}, R"({"form":"Card","label":""})");
@@ -38,10 +40,12 @@ TEST(FormJson, ReadsLenientForms) {
   expect_reads_as<Form>(R"({"name":"Card","when_opened":null,"extra":{"a":[1,{"b":[]}]}})", card);
   expect_reads_as<Form>(R"(["Card",96,[],null,null])", card);
   expect_reads_as<Form>("{\"name\":\"Card\"} \t\r\n", card);
-  expect_reads_as<SavedForm>(R"([["Card"],"a","b"])",
-                             R"({"form":{"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null},"created_at":"a","updated_at":"b"})");
-  expect_reads_as<SavedForm>(R"({"updated_at":"b","id":7,"created_at":"a","form":{"name":"Card"}})",
-                             R"({"form":{"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null},"created_at":"a","updated_at":"b"})");
+  expect_reads_as<SavedForm>(
+      R"([["Card"],"a","b"])",
+      R"({"form":{"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null},"created_at":"a","updated_at":"b"})");
+  expect_reads_as<SavedForm>(
+      R"({"updated_at":"b","id":7,"created_at":"a","form":{"name":"Card"}})",
+      R"({"form":{"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null},"created_at":"a","updated_at":"b"})");
   expect_reads_as<ButtonUse>(R"({"label":"Go","form":"Card","x":[]})", R"({"form":"Card","label":"Go"})");
   expect_reads_as<ButtonUse>(R"(["Card","Go"])", R"({"form":"Card","label":"Go"})");
 }
@@ -73,15 +77,19 @@ TEST(FormJson, Refusals) {
   // Over-long arrays are told apart by road; a stored definition may be followed by white space only.
   EXPECT_EQ(refusal(via_text<Form>(R"(["C",96,[],null,null,1])")), "trailing characters");
   EXPECT_EQ(refusal(via_text<Form>(R"(["C",96,[],null,null,])")), "trailing comma");
-  EXPECT_EQ(refusal(via_content<Form>(R"(["C",96,[],null,null,1])")), "invalid length 6, expected 5 elements in sequence");
+  EXPECT_EQ(refusal(via_content<Form>(R"(["C",96,[],null,null,1])")),
+            "invalid length 6, expected 5 elements in sequence");
   EXPECT_EQ(refusal(via_text<Form>(R"({"name":"C"}x)")), "trailing characters");
 
   expect_refused<SavedForm>(R"({"form":{"name":"C"},"created_at":"a"})", "missing field `updated_at`");
-  expect_refused<SavedForm>(R"({"form":{"name":"C"},"created_at":"a","created_at":"a"})", "duplicate field `created_at`");
-  expect_refused<SavedForm>(R"({"form":{"name":"C"},"created_at":5,"updated_at":"b"})", "invalid type: integer `5`, expected a string");
+  expect_refused<SavedForm>(R"({"form":{"name":"C"},"created_at":"a","created_at":"a"})",
+                            "duplicate field `created_at`");
+  expect_refused<SavedForm>(R"({"form":{"name":"C"},"created_at":5,"updated_at":"b"})",
+                            "invalid type: integer `5`, expected a string");
   expect_refused<SavedForm>(R"([{"name":"C"},"a"])", "invalid length 2, expected struct SavedForm with 3 elements");
   expect_refused<std::vector<SavedForm>>("null", "invalid type: null, expected a sequence");
-  expect_refused<std::vector<SavedForm>>(R"([{"form":{"name":"C"},"created_at":"a","updated_at":"b"},{}])", "missing field `form`");
+  expect_refused<std::vector<SavedForm>>(R"([{"form":{"name":"C"},"created_at":"a","updated_at":"b"},{}])",
+                                         "missing field `form`");
   expect_refused<FormOnTable>(R"({"form":"C"})", "missing field `table`");
   expect_refused<FormOnTable>(R"(["C"])", "invalid length 1, expected struct FormOnTable with 2 elements");
   expect_refused<ButtonUse>(R"(["C"])", "invalid length 1, expected struct ButtonUse with 2 elements");

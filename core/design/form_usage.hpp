@@ -19,7 +19,6 @@ struct ButtonUse {
   bool operator==(const ButtonUse&) const = default;
 };
 
-
 constexpr auto describe(json::For<FormOnTable>) {
   namespace j = json;
   return j::record("FormOnTable", j::member("form", &FormOnTable::form), j::member("table", &FormOnTable::table));

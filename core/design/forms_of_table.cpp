@@ -18,8 +18,8 @@ velk::Expected<std::vector<SavedForm>, CoreError> forms_of_table(const Connectio
     if (!*row) break;
     auto form = json::from_text<Form>(stmt->column_optional_text(0).value_or(""));
     if (!form) continue;
-    forms.push_back({std::move(*form), stmt->column_optional_text(1).value_or(""),
-                     stmt->column_optional_text(2).value_or("")});
+    forms.push_back(
+        {std::move(*form), stmt->column_optional_text(1).value_or(""), stmt->column_optional_text(2).value_or("")});
   }
   return forms;
 }

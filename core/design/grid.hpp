@@ -36,7 +36,6 @@ struct GridDeleted {
   bool operator==(const GridDeleted&) const = default;
 };
 
-
 // A column's width is left out when absent.
 constexpr auto describe(json::For<GridColumn>) {
   namespace j = json;

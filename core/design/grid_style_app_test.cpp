@@ -15,15 +15,19 @@ using namespace json::road_checks;
 TEST(GridJson, RoundTripsAndReads) {
   expect_round_trip(Grid{"Phone list", {{"surname", 160}, {"phone", {}}}},
                     R"({"name":"Phone list","columns":[{"field":"surname","width":160},{"field":"phone"}]})");
-  expect_round_trip(Grid{"", {{"a", 0}, {"a", 65535}}}, R"({"name":"","columns":[{"field":"a","width":0},{"field":"a","width":65535}]})");
+  expect_round_trip(Grid{"", {{"a", 0}, {"a", 65535}}},
+                    R"({"name":"","columns":[{"field":"a","width":0},{"field":"a","width":65535}]})");
   expect_round_trip(Grid{"\x1f\"\\é"}, R"({"name":"\u001f\"\\é","columns":[]})");
   expect_reads_as<Grid>(R"({"name":"Phone list"})", R"({"name":"Phone list","columns":[]})");
   expect_reads_as<Grid>(R"(["Phone list"])", R"({"name":"Phone list","columns":[]})");
-  expect_reads_as<Grid>(R"(["Phone list",[["phone",120]]])", R"({"name":"Phone list","columns":[{"field":"phone","width":120}]})");
+  expect_reads_as<Grid>(R"(["Phone list",[["phone",120]]])",
+                        R"({"name":"Phone list","columns":[{"field":"phone","width":120}]})");
   expect_reads_as<Grid>(R"({"Name":"x","name":"g","hidden":true,"columns":[{"field":"phone","width":null}]})",
                         R"({"name":"g","columns":[{"field":"phone"}]})");
-  expect_round_trip(SavedGrid{Grid{"g"}, "2026-08-24 17:02:11", "ä"}, R"({"grid":{"name":"g","columns":[]},"created_at":"2026-08-24 17:02:11","updated_at":"ä"})");
-  expect_reads_as<SavedGrid>(R"([["g"],"a","b"])", R"({"grid":{"name":"g","columns":[]},"created_at":"a","updated_at":"b"})");
+  expect_round_trip(SavedGrid{Grid{"g"}, "2026-08-24 17:02:11", "ä"},
+                    R"({"grid":{"name":"g","columns":[]},"created_at":"2026-08-24 17:02:11","updated_at":"ä"})");
+  expect_reads_as<SavedGrid>(R"([["g"],"a","b"])",
+                             R"({"grid":{"name":"g","columns":[]},"created_at":"a","updated_at":"b"})");
   expect_round_trip(GridDeleted{0}, R"({"steps":0})");
   expect_round_trip(GridDeleted{18446744073709551615u}, R"({"steps":18446744073709551615})");
 }
@@ -67,21 +71,28 @@ TEST(GridJson, Refusals) {
 }
 
 TEST(StyleJson, RoundTripsAndReads) {
-  constexpr std::string_view body = R"({"name":"Body","size_pt":12,"bold":false,"italic":false,"align":"left","color":"#000000"})";
+  constexpr std::string_view body =
+      R"({"name":"Body","size_pt":12,"bold":false,"italic":false,"align":"left","color":"#000000"})";
   expect_round_trip(Style{"Body", 12}, body);
   expect_round_trip(Style{"", 0, true, true, Align::center, "red"},
                     R"({"name":"","size_pt":0,"bold":true,"italic":true,"align":"center","color":"red"})");
   expect_reads_as<Style>(R"({"name":"Body","size_pt":12})", body);
   expect_reads_as<Style>(R"(["Body",12])", body);
-  expect_reads_as<Style>(R"({"color":"#000000","align":"left","x":{"y":[]},"italic":false,"bold":false,"size_pt":12,"name":"Body"})", body);
-  expect_reads_as<Style>(R"(["Body",12,true,false,"right","#1d4ed8"])",
-                         R"({"name":"Body","size_pt":12,"bold":true,"italic":false,"align":"right","color":"#1d4ed8"})");
-  expect_reads_as<Style>(R"({"name":"B","size_pt":255,"align":{"center":null}})",
-                         R"({"name":"B","size_pt":255,"bold":false,"italic":false,"align":"center","color":"#000000"})");
-  expect_round_trip(SavedStyle{Style{"B", 9}, "a", "b"},
-                    R"({"style":{"name":"B","size_pt":9,"bold":false,"italic":false,"align":"left","color":"#000000"},"created_at":"a","updated_at":"b"})");
-  expect_reads_as<SavedStyle>(R"({"updated_at":"b","style":{"name":"B","size_pt":9},"created_at":"a","more":1})",
-                              R"({"style":{"name":"B","size_pt":9,"bold":false,"italic":false,"align":"left","color":"#000000"},"created_at":"a","updated_at":"b"})");
+  expect_reads_as<Style>(
+      R"({"color":"#000000","align":"left","x":{"y":[]},"italic":false,"bold":false,"size_pt":12,"name":"Body"})",
+      body);
+  expect_reads_as<Style>(
+      R"(["Body",12,true,false,"right","#1d4ed8"])",
+      R"({"name":"Body","size_pt":12,"bold":true,"italic":false,"align":"right","color":"#1d4ed8"})");
+  expect_reads_as<Style>(
+      R"({"name":"B","size_pt":255,"align":{"center":null}})",
+      R"({"name":"B","size_pt":255,"bold":false,"italic":false,"align":"center","color":"#000000"})");
+  expect_round_trip(
+      SavedStyle{Style{"B", 9}, "a", "b"},
+      R"({"style":{"name":"B","size_pt":9,"bold":false,"italic":false,"align":"left","color":"#000000"},"created_at":"a","updated_at":"b"})");
+  expect_reads_as<SavedStyle>(
+      R"({"updated_at":"b","style":{"name":"B","size_pt":9},"created_at":"a","more":1})",
+      R"({"style":{"name":"B","size_pt":9,"bold":false,"italic":false,"align":"left","color":"#000000"},"created_at":"a","updated_at":"b"})");
 }
 
 TEST(StyleJson, Refusals) {
@@ -98,8 +109,10 @@ TEST(StyleJson, Refusals) {
       {R"({"name":"B","size_pt":12.0})", "invalid type: floating point `12.0`, expected u8"},
       {R"({"name":"B","size_pt":"12"})", "invalid type: string \"12\", expected u8"},
       {R"({"name":"B","size_pt":12,"bold":1})", "invalid type: integer `1`, expected a boolean"},
-      {R"({"name":"B","size_pt":12,"align":"middle"})", "unknown variant `middle`, expected one of `left`, `center`, `right`"},
-      {R"({"name":"B","size_pt":12,"align":"Center"})", "unknown variant `Center`, expected one of `left`, `center`, `right`"},
+      {R"({"name":"B","size_pt":12,"align":"middle"})",
+       "unknown variant `middle`, expected one of `left`, `center`, `right`"},
+      {R"({"name":"B","size_pt":12,"align":"Center"})",
+       "unknown variant `Center`, expected one of `left`, `center`, `right`"},
       {R"({"name":"B","size_pt":12,"bold":true,"bold":true})", "duplicate field `bold`"},
       {R"({})", "missing field `name`"},
       {R"({"name":"B"})", "missing field `size_pt`"},
@@ -107,17 +120,22 @@ TEST(StyleJson, Refusals) {
   for (const Case& c : cases) expect_refused<Style>(c.input, c.message);
   // An alignment that is no name: the text reader has no value to take, held content names what it found.
   EXPECT_EQ(refusal(via_text<Style>(R"({"name":"B","size_pt":1,"align":null})")), "expected value");
-  EXPECT_EQ(refusal(via_content<Style>(R"({"name":"B","size_pt":1,"align":null})")), "invalid type: null, expected string or map");
-  EXPECT_EQ(refusal(via_content<Style>(R"({"name":"B","size_pt":1,"align":{}})")), "invalid value: map, expected map with a single key");
-  EXPECT_EQ(refusal(via_content<Style>(R"({"name":"B","size_pt":1,"align":1})")), "invalid type: integer `1`, expected string or map");
+  EXPECT_EQ(refusal(via_content<Style>(R"({"name":"B","size_pt":1,"align":null})")),
+            "invalid type: null, expected string or map");
+  EXPECT_EQ(refusal(via_content<Style>(R"({"name":"B","size_pt":1,"align":{}})")),
+            "invalid value: map, expected map with a single key");
+  EXPECT_EQ(refusal(via_content<Style>(R"({"name":"B","size_pt":1,"align":1})")),
+            "invalid type: integer `1`, expected string or map");
   EXPECT_EQ(refusal(via_text<Style>(R"(["B",1,false,false,"left","#000000",1])")), "trailing characters");
-  EXPECT_EQ(refusal(via_content<Style>(R"(["B",1,false,false,"left","#000000",1])")), "invalid length 7, expected 6 elements in sequence");
+  EXPECT_EQ(refusal(via_content<Style>(R"(["B",1,false,false,"left","#000000",1])")),
+            "invalid length 7, expected 6 elements in sequence");
   expect_refused<std::vector<SavedStyle>>("[null]", "invalid type: null, expected struct SavedStyle");
   expect_refused<SavedStyle>(R"([["s",1],"a"])", "invalid length 2, expected struct SavedStyle with 3 elements");
 }
 
 TEST(AppJson, RoundTripsAndRefusals) {
-  expect_round_trip(App{"Sales", {"orders", "people", "orders"}}, R"({"name":"Sales","tables":["orders","people","orders"]})");
+  expect_round_trip(App{"Sales", {"orders", "people", "orders"}},
+                    R"({"name":"Sales","tables":["orders","people","orders"]})");
   expect_round_trip(App{"", {}}, R"({"name":"","tables":[]})");
   expect_round_trip(std::vector<App>{}, "[]");
   expect_reads_as<App>(R"({"tables":[],"name":"S","x":null})", R"({"name":"S","tables":[]})");

@@ -72,22 +72,24 @@ constexpr auto describe(json::For<Item>) {
   namespace j = json;
   return j::internally_tagged<Item>(
       "Item", "item",
-      j::alt<Field>("field", j::member("field", &Field::field), j::member("at", &Field::at),
-                    j::member("label", &Field::label, j::defaulted), j::member("label_at", &Field::label_at, j::defaulted),
-                    j::member("style_name", &Field::style_name, j::defaulted), j::member("via", &Field::via, j::defaulted),
-                    j::member("read_only", &Field::read_only, j::defaulted),
-                    j::member("label_width", &Field::label_width, j::defaulted),
-                    j::member("several", &Field::several, j::omit_default)),
+      j::alt<Field>(
+          "field", j::member("field", &Field::field), j::member("at", &Field::at),
+          j::member("label", &Field::label, j::defaulted), j::member("label_at", &Field::label_at, j::defaulted),
+          j::member("style_name", &Field::style_name, j::defaulted), j::member("via", &Field::via, j::defaulted),
+          j::member("read_only", &Field::read_only, j::defaulted),
+          j::member("label_width", &Field::label_width, j::defaulted),
+          j::member("several", &Field::several, j::omit_default)),
       j::alt<Text>("text", j::member("text", &Text::text), j::member("at", &Text::at),
-                   j::member("style", &Text::style, j::defaulted), j::member("style_name", &Text::style_name, j::defaulted),
+                   j::member("style", &Text::style, j::defaulted),
+                   j::member("style_name", &Text::style_name, j::defaulted),
                    j::member("variable", &Text::variable, j::omit_default)),
       j::alt<Box>("box", j::member("at", &Box::at)),
       j::alt<Related>("related", j::member("relationship", &Related::relationship),
                       j::member("columns", &Related::columns, j::defaulted), j::member("at", &Related::at),
-                      j::member("sort", &Related::sort, j::defaulted), j::member("read_only", &Related::read_only, j::defaulted)),
+                      j::member("sort", &Related::sort, j::defaulted),
+                      j::member("read_only", &Related::read_only, j::defaulted)),
       j::alt<Button>("button", j::member("label", &Button::label), j::member("at", &Button::at),
                      j::member("steps", &Button::steps, j::defaulted)));
 }
 
 }  // namespace velk::core::design::item
-

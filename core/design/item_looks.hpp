@@ -32,7 +32,6 @@ struct Cells {
 using LabelWidth = std::variant<label_width::Third, label_width::Fit, label_width::Cells>;
 inline constexpr std::array<std::string_view, 3> label_width_names{"third", "fit", "cells"};
 
-
 constexpr auto describe(json::For<TextStyle>) {
   return json::names<TextStyle>("TextStyle", "heading", "subheading", "normal");
 }

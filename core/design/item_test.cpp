@@ -19,23 +19,34 @@ std::string with_at(std::string_view before, std::string_view after) {
 
 TEST(ItemJson, EveryKindRoundTrips) {
   item::Field plain{"surname", kAt};
-  expect_round_trip(Item{plain}, with_at(R"({"item":"field","field":"surname","at":)",
-                                         R"(,"label":null,"label_at":"above","style_name":null,"via":null,"read_only":false,"label_width":"third"})"));
+  expect_round_trip(
+      Item{plain},
+      with_at(
+          R"({"item":"field","field":"surname","at":)",
+          R"(,"label":null,"label_at":"above","style_name":null,"via":null,"read_only":false,"label_width":"third"})"));
   item::Field full{"city", kAt, "Town", LabelAt::left, "Body", "Lives", true, label_width::Cells{12}, true};
-  expect_round_trip(Item{full}, with_at(R"({"item":"field","field":"city","at":)",
-                                        R"(,"label":"Town","label_at":"left","style_name":"Body","via":"Lives","read_only":true,"label_width":{"cells":12},"several":true})"));
+  expect_round_trip(
+      Item{full},
+      with_at(
+          R"({"item":"field","field":"city","at":)",
+          R"(,"label":"Town","label_at":"left","style_name":"Body","via":"Lives","read_only":true,"label_width":{"cells":12},"several":true})"));
   expect_round_trip(Item{item::Text{"Title", kAt}},
                     with_at(R"({"item":"text","text":"Title","at":)", R"(,"style":"normal","style_name":null})"));
-  expect_round_trip(Item{item::Text{"t", kAt, TextStyle::heading, "Big", VariableBox{"_var_x", "Total", LabelAt::hidden, label_width::Fit{}}}},
-                    with_at(R"({"item":"text","text":"t","at":)",
-                            R"(,"style":"heading","style_name":"Big","variable":{"ident":"_var_x","label":"Total","label_at":"hidden","label_width":"fit"}})"));
+  expect_round_trip(
+      Item{item::Text{"t", kAt, TextStyle::heading, "Big",
+                      VariableBox{"_var_x", "Total", LabelAt::hidden, label_width::Fit{}}}},
+      with_at(
+          R"({"item":"text","text":"t","at":)",
+          R"(,"style":"heading","style_name":"Big","variable":{"ident":"_var_x","label":"Total","label_at":"hidden","label_width":"fit"}})"));
   expect_round_trip(Item{item::Box{kAt}}, with_at(R"({"item":"box","at":)", "}"));
-  expect_round_trip(Item{item::Related{"Orders", {}, kAt, {}, false}},
-                    with_at(R"({"item":"related","relationship":"Orders","columns":[],"at":)", R"(,"sort":null,"read_only":false})"));
+  expect_round_trip(
+      Item{item::Related{"Orders", {}, kAt, {}, false}},
+      with_at(R"({"item":"related","relationship":"Orders","columns":[],"at":)", R"(,"sort":null,"read_only":false})"));
   expect_round_trip(Item{item::Related{"Orders", {"a", "b"}, kAt, SortKey{"a", true}, true}},
                     with_at(R"({"item":"related","relationship":"Orders","columns":["a","b"],"at":)",
                             R"(,"sort":{"field":"a","descending":true},"read_only":true})"));
-  expect_round_trip(Item{item::Button{"Go", kAt, {}}}, with_at(R"({"item":"button","label":"Go","at":)", R"(,"steps":[]})"));
+  expect_round_trip(Item{item::Button{"Go", kAt, {}}},
+                    with_at(R"({"item":"button","label":"Go","at":)", R"(,"steps":[]})"));
   expect_round_trip(Item{item::Button{"Go", kAt, {step::ShowAll{}}}},
                     with_at(R"({"item":"button","label":"Go","at":)", R"(,"steps":[{"step":"show_all"}]})"));
 }
@@ -47,20 +58,24 @@ TEST(ItemJson, ReadsLenientForms) {
   const Case cases[] = {
       {with_at(R"({"at":)", R"(,"item":"box"})"), with_at(R"({"item":"box","at":)", "}")},
       {with_at(R"({"item":"field","field":"f","several":false,"style":"heading","at":)", "}"),
-       with_at(R"({"item":"field","field":"f","at":)",
-               R"(,"label":null,"label_at":"above","style_name":null,"via":null,"read_only":false,"label_width":"third"})")},
+       with_at(
+           R"({"item":"field","field":"f","at":)",
+           R"(,"label":null,"label_at":"above","style_name":null,"via":null,"read_only":false,"label_width":"third"})")},
       {with_at(R"({"item":"text","text":"t","variable":null,"at":)", "}"),
        with_at(R"({"item":"text","text":"t","at":)", R"(,"style":"normal","style_name":null})")},
-      {R"(["text","Title",[1,2,30,4]])", R"({"item":"text","text":"Title","at":{"x":1,"y":2,"w":30,"h":4},"style":"normal","style_name":null})"},
+      {R"(["text","Title",[1,2,30,4]])",
+       R"({"item":"text","text":"Title","at":{"x":1,"y":2,"w":30,"h":4},"style":"normal","style_name":null})"},
   };
   for (const Case& c : cases) expect_reads_as<Item>(c.input, c.written);
   // A fifth key beside the rectangle's four is skipped.
   expect_reads_as<Item>(R"({"item":"box","at":{"x":0,"y":0,"w":65535,"h":1,"z":7}})",
                         R"({"item":"box","at":{"x":0,"y":0,"w":65535,"h":1}})");
-  expect_reads_as<Item>(R"({"item":"field","field":"f","at":[0,0,1,1],"label_at":{"left":null},"label_width":{"third":null}})",
-                        R"({"item":"field","field":"f","at":{"x":0,"y":0,"w":1,"h":1},"label":null,"label_at":"left","style_name":null,"via":null,"read_only":false,"label_width":"third"})");
-  expect_reads_as<Item>(R"({"item":"field","field":"f","at":[0,0,1,1],"label_at":{"left":{}}})",
-                        R"({"item":"field","field":"f","at":{"x":0,"y":0,"w":1,"h":1},"label":null,"label_at":"left","style_name":null,"via":null,"read_only":false,"label_width":"third"})");
+  expect_reads_as<Item>(
+      R"({"item":"field","field":"f","at":[0,0,1,1],"label_at":{"left":null},"label_width":{"third":null}})",
+      R"({"item":"field","field":"f","at":{"x":0,"y":0,"w":1,"h":1},"label":null,"label_at":"left","style_name":null,"via":null,"read_only":false,"label_width":"third"})");
+  expect_reads_as<Item>(
+      R"({"item":"field","field":"f","at":[0,0,1,1],"label_at":{"left":{}}})",
+      R"({"item":"field","field":"f","at":{"x":0,"y":0,"w":1,"h":1},"label":null,"label_at":"left","style_name":null,"via":null,"read_only":false,"label_width":"third"})");
 }
 
 TEST(ItemJson, TagByPositionOnlyInBufferedContent) {
@@ -82,8 +97,7 @@ TEST(ItemJson, Refusals) {
       {R"("box")", "invalid type: string \"box\", expected internally tagged enum Item"},
       {with_at(R"({"at":)", "}"), "missing field `item`"},
       {"[]", "missing field `item`"},
-      {with_at(R"({"item":"box","item":"box","at":)", "}"),
-       "duplicate field `item`"},
+      {with_at(R"({"item":"box","item":"box","at":)", "}"), "duplicate field `item`"},
       {with_at(R"({"item":"Field","at":)", "}"),
        "unknown variant `Field`, expected one of `field`, `text`, `box`, `related`, `button`"},
       {R"({"item":"field","field":"f"})", "missing field `at`"},
@@ -98,18 +112,26 @@ TEST(ItemJson, Refusals) {
       {R"(["related","Orders"])", "invalid length 2, expected struct variant Item::Related with 5 elements"},
       {with_at(R"({"item":"field","field":5,"at":)", "}"), "invalid type: integer `5`, expected a string"},
       {with_at(R"({"item":"field","field":"f","via":3,"at":)", "}"), "invalid type: integer `3`, expected a string"},
-      {with_at(R"({"item":"related","relationship":"r","columns":[1],"at":)", "}"), "invalid type: integer `1`, expected a string"},
+      {with_at(R"({"item":"related","relationship":"r","columns":[1],"at":)", "}"),
+       "invalid type: integer `1`, expected a string"},
       {with_at(R"({"item":"field","field":"f","read_only":null,"at":)", "}"), "invalid type: null, expected a boolean"},
-      {with_at(R"({"item":"field","field":"f","several":1,"at":)", "}"), "invalid type: integer `1`, expected a boolean"},
-      {with_at(R"({"item":"related","relationship":"r","columns":null,"at":)", "}"), "invalid type: null, expected a sequence"},
+      {with_at(R"({"item":"field","field":"f","several":1,"at":)", "}"),
+       "invalid type: integer `1`, expected a boolean"},
+      {with_at(R"({"item":"related","relationship":"r","columns":null,"at":)", "}"),
+       "invalid type: null, expected a sequence"},
       {with_at(R"({"item":"button","label":"b","steps":null,"at":)", "}"), "invalid type: null, expected a sequence"},
       {with_at(R"({"item":"button","label":"b","steps":[{"step":"run_find"}],"at":)", "}"), "missing field `name`"},
-      {with_at(R"({"item":"related","relationship":"r","sort":{"descending":true},"at":)", "}"), "missing field `field`"},
-      {with_at(R"({"item":"related","relationship":"r","sort":[],"at":)", "}"), "invalid length 0, expected struct SortKey with 2 elements"},
-      {with_at(R"({"item":"related","relationship":"r","sort":["a",true,1],"at":)", "}"), "invalid length 3, expected 2 elements in sequence"},
+      {with_at(R"({"item":"related","relationship":"r","sort":{"descending":true},"at":)", "}"),
+       "missing field `field`"},
+      {with_at(R"({"item":"related","relationship":"r","sort":[],"at":)", "}"),
+       "invalid length 0, expected struct SortKey with 2 elements"},
+      {with_at(R"({"item":"related","relationship":"r","sort":["a",true,1],"at":)", "}"),
+       "invalid length 3, expected 2 elements in sequence"},
       {with_at(R"({"item":"text","text":"t","variable":{"label":"x"},"at":)", "}"), "missing field `ident`"},
-      {with_at(R"({"item":"text","text":"t","variable":[],"at":)", "}"), "invalid length 0, expected struct VariableBox with 4 elements"},
-      {with_at(R"({"item":"text","text":"t","variable":5,"at":)", "}"), "invalid type: integer `5`, expected struct VariableBox"},
+      {with_at(R"({"item":"text","text":"t","variable":[],"at":)", "}"),
+       "invalid length 0, expected struct VariableBox with 4 elements"},
+      {with_at(R"({"item":"text","text":"t","variable":5,"at":)", "}"),
+       "invalid type: integer `5`, expected struct VariableBox"},
       {R"({"item":"box","at":5})", "invalid type: integer `5`, expected struct Rect"},
       {R"({"item":"box","at":{"x":1,"y":2,"w":3}})", "missing field `h`"},
       {R"({"item":"box","at":{"x":1,"x":1,"y":2,"w":3,"h":4}})", "duplicate field `x`"},
@@ -129,9 +151,12 @@ TEST(ItemLooksJson, EnumerationsRoundTripAndCount) {
     LabelWidth value;
     std::string_view text;
   };
-  const Case cases[] = {{label_width::Third{}, R"("third")"},       {label_width::Fit{}, R"("fit")"},
-                        {label_width::Cells{0}, R"({"cells":0})"},   {label_width::Cells{1}, R"({"cells":1})"},
-                        {label_width::Cells{9}, R"({"cells":9})"},   {label_width::Cells{10}, R"({"cells":10})"},
+  const Case cases[] = {{label_width::Third{}, R"("third")"},
+                        {label_width::Fit{}, R"("fit")"},
+                        {label_width::Cells{0}, R"({"cells":0})"},
+                        {label_width::Cells{1}, R"({"cells":1})"},
+                        {label_width::Cells{9}, R"({"cells":9})"},
+                        {label_width::Cells{10}, R"({"cells":10})"},
                         {label_width::Cells{65535}, R"({"cells":65535})"}};
   for (const Case& c : cases) expect_round_trip(c.value, c.text);
   EXPECT_EQ(json::byte_count(LabelWidth{label_width::Cells{12}}), 12u);

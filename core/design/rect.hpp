@@ -14,7 +14,6 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-
 constexpr auto describe(json::For<Rect>) {
   namespace j = json;
   return j::record("Rect", j::member("x", &Rect::x), j::member("y", &Rect::y), j::member("w", &Rect::w),

@@ -47,8 +47,7 @@ TEST(FormFindings, PositionsCountEveryItem) {
 TEST(FormFindings, StepsAreNumberedAcrossButtons) {
   ItemShape first = kind("button"), second = kind("button");
   first.steps = {step("export_records", true), step("show_form")};
-  second.steps = {step("export_records"), step("open_table", false, false, true),
-                  step("show_related", false, true)};
+  second.steps = {step("export_records"), step("open_table", false, false, true), step("show_related", false, true)};
   FormFindings f = form_findings(FormShape{{first, second}});
   EXPECT_EQ(f.steps.export_without_web_page, Positions{1});
   EXPECT_EQ(f.steps.export_count, 2u);
@@ -58,9 +57,8 @@ TEST(FormFindings, StepsAreNumberedAcrossButtons) {
 }
 
 TEST(MacroFindings, KeyAndSteps) {
-  MacroFindings m = macro_findings(MacroShape{{step("show_form", false, true), step("show_form", false, true, false, true),
-                                               step("show_related")},
-                                              false});
+  MacroFindings m = macro_findings(MacroShape{
+      {step("show_form", false, true), step("show_form", false, true, false, true), step("show_related")}, false});
   EXPECT_TRUE(m.key_left_out);
   EXPECT_EQ(m.steps.show_form_without_grid, Positions{0});
   EXPECT_EQ(m.steps.show_related_without_form, Positions{0});

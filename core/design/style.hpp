@@ -30,7 +30,6 @@ struct SavedStyle {
   bool operator==(const SavedStyle&) const = default;
 };
 
-
 constexpr auto describe(json::For<Align>) { return json::names<Align>("Align", "left", "center", "right"); }
 
 // All six keys are always written, defaults included.

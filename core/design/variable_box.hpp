@@ -10,13 +10,12 @@
 namespace velk::core::design {
 
 struct VariableBox {
-  std::string ident;                 // the variable's ident ("_var_...")
+  std::string ident;                   // the variable's ident ("_var_...")
   std::optional<std::string> label{};  // left out when absent
   LabelAt label_at = LabelAt::above;
   LabelWidth label_width = label_width::Third{};
   bool operator==(const VariableBox&) const = default;
 };
-
 
 constexpr auto describe(json::For<VariableBox>) {
   namespace j = json;

@@ -5,12 +5,9 @@ namespace velk::core::engine {
 
 std::optional<std::string> form_command_table(const Command& command) {
   switch (command.kind()) {
-    case CommandKind::list_forms:
-      return command.args<CommandKind::list_forms>().table;
-    case CommandKind::save_form:
-      return command.args<CommandKind::save_form>().table;
-    default:
-      return std::nullopt;
+    case CommandKind::list_forms: return command.args<CommandKind::list_forms>().table;
+    case CommandKind::save_form: return command.args<CommandKind::save_form>().table;
+    default: return std::nullopt;
   }
 }
 

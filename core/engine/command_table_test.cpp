@@ -30,11 +30,12 @@ TEST(CommandTable, DerivedSetsHoldForEveryRow) {
     const bool people_daily =
         r.kind == CommandKind::create_user || r.kind == CommandKind::grant || r.kind == CommandKind::grant_app;
     EXPECT_EQ(r.daily, changing_class || people_daily);
-    const bool extra_checkpoint = std::set<CommandKind>{
-        CommandKind::set_password, CommandKind::set_own_password, CommandKind::set_user_active,
-        CommandKind::set_user_role, CommandKind::delete_user, CommandKind::revoke_device,
-        CommandKind::delete_report, CommandKind::pin_report, CommandKind::unpin_report,
-        CommandKind::delete_query, CommandKind::pin_query, CommandKind::unpin_query}.contains(r.kind);
+    const bool extra_checkpoint =
+        std::set<CommandKind>{CommandKind::set_password,  CommandKind::set_own_password, CommandKind::set_user_active,
+                              CommandKind::set_user_role, CommandKind::delete_user,      CommandKind::revoke_device,
+                              CommandKind::delete_report, CommandKind::pin_report,       CommandKind::unpin_report,
+                              CommandKind::delete_query,  CommandKind::pin_query,        CommandKind::unpin_query}
+            .contains(r.kind);
     EXPECT_EQ(r.checkpoint, r.daily || extra_checkpoint);
     if (r.notice != FrameNotice::none) {
       EXPECT_TRUE(r.checkpoint);

@@ -148,9 +148,15 @@ TEST_F(CrosstabRuns, TwoLevelsDownWithSubtotals) {
   for (const CrosstabLine& line : with.levels->down) keys.push_back(line.keys);
   const Value none = Value::null();
   const auto txt = [](const char* s) { return Value::text(s); };
-  EXPECT_EQ(keys, (std::vector<std::vector<Value>>{{none, txt("Bath")}, {none}, {txt("North"), txt("Leeds")},
-                                                   {txt("North"), txt("York")}, {txt("North")}, {txt("South"), txt("Leeds")},
-                                                   {txt("South"), txt("York")}, {txt("South")}, {txt("West"), txt("Bath")},
+  EXPECT_EQ(keys, (std::vector<std::vector<Value>>{{none, txt("Bath")},
+                                                   {none},
+                                                   {txt("North"), txt("Leeds")},
+                                                   {txt("North"), txt("York")},
+                                                   {txt("North")},
+                                                   {txt("South"), txt("Leeds")},
+                                                   {txt("South"), txt("York")},
+                                                   {txt("South")},
+                                                   {txt("West"), txt("Bath")},
                                                    {txt("West")}}));
   for (const CrosstabLine& line : with.levels->down) {
     std::vector<std::string> where{is("region", line.keys[0])};
@@ -203,12 +209,14 @@ TEST_F(CrosstabRuns, AveragesPerColumnLeaveOutRecordsWithNothingAcross) {
     ASSERT_EQ(line.averages.size(), 2U);
     const std::string region = is("region", line.key);
     EXPECT_EQ(line.averages[0],
-              Value::decimal(plain_text("SELECT printf('%.2f', sum(amount) / 4.0) FROM t_sales WHERE q IS NOT NULL AND " +
-                                        region)));
+              Value::decimal(plain_text(
+                  "SELECT printf('%.2f', sum(amount) / 4.0) FROM t_sales WHERE q IS NOT NULL AND " + region)));
     // The mean of each quarter's exact average.
-    EXPECT_EQ(line.averages[1],
-              Value::decimal(plain_text("SELECT printf('%.2f', avg(a)) FROM (SELECT sum(price) / 100.0 / count(price) AS "
-                                        "a FROM t_sales WHERE q IS NOT NULL AND " + region + " GROUP BY q)")));
+    EXPECT_EQ(
+        line.averages[1],
+        Value::decimal(plain_text("SELECT printf('%.2f', avg(a)) FROM (SELECT sum(price) / 100.0 / count(price) AS "
+                                  "a FROM t_sales WHERE q IS NOT NULL AND " +
+                                  region + " GROUP BY q)")));
   }
   ASSERT_EQ(run.averages.size(), 2U);
   EXPECT_EQ(run.averages[0],
@@ -257,9 +265,10 @@ TEST_F(CrosstabRuns, SizeRefusalsComeBeforeAnyCell) {
   EXPECT_EQ(t::said_key(wide), "design.crosstabTooWideOne");
   ASSERT_FALSE(wide);
   EXPECT_EQ(error_said(wide.error())->params, (std::map<std::string, std::string>{{"count", "41"}, {"most", "40"}}));
-  EXPECT_EQ(command_error_text(wide.error()),
-            "invalid request: Across the top, this crosstab would have 41 columns. A crosstab can have at most 40. Choose a field with "
-            "fewer values, or choose fewer records.");
+  EXPECT_EQ(
+      command_error_text(wide.error()),
+      "invalid request: Across the top, this crosstab would have 41 columns. A crosstab can have at most 40. Choose a field with "
+      "fewer values, or choose fewer records.");
   // Two levels across: 4 regions (a blank one among them) by 12 months, and 4 subtotal keys.
   layout::Crosstab two = crosstab("q", "region", total("amount", Summary::sum));
   two.across_inner = {"month"};
@@ -360,8 +369,10 @@ TEST_F(CrosstabRuns, SummedUpCellsAreTheGroupedQueriesCells) {
     for (std::size_t s = 0; s < selections.size(); ++s) {
       RunReport run;
       run.report = report_of(c.layout);
-      const auto summed = crosstab_figures(db(), run, c.layout, *table, source, selections[s], CrosstabGrouping::summed_up);
-      const auto grouped = crosstab_figures(db(), run, c.layout, *table, source, selections[s], CrosstabGrouping::per_depth);
+      const auto summed =
+          crosstab_figures(db(), run, c.layout, *table, source, selections[s], CrosstabGrouping::summed_up);
+      const auto grouped =
+          crosstab_figures(db(), run, c.layout, *table, source, selections[s], CrosstabGrouping::per_depth);
       EXPECT_EQ(text_of(summed), text_of(grouped)) << c.name << ", selection " << s;
     }
   }

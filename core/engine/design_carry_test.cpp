@@ -47,21 +47,25 @@ struct DesignCarry : t::EngineFixture {
     Find rich{{FindRequest{{Criterion{.field = "salary", .test = test::MoreThan{Value::integer(5)}}}}}};
     Find named{{FindRequest{{Criterion{.field = "name", .test = test::NotEmpty{}}}},
                 FindRequest{{Criterion{.field = "salary", .via = "Orders", .test = test::Empty{}}}}}};
-    put("INSERT INTO _sys_finds (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "Rich", design_text(rich));
-    put("INSERT INTO _sys_finds (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "Named", design_text(named));
+    put("INSERT INTO _sys_finds (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "Rich",
+        design_text(rich));
+    put("INSERT INTO _sys_finds (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "Named",
+        design_text(named));
     Form form{"Main", 96, {}, std::nullopt, std::nullopt};
     form.items.push_back(item::Field{.field = "name", .at = {}});
     form.items.push_back(item::Field{.field = "salary", .at = {}});
     form.items.push_back(item::Button{"Raise", {}, {set_field("salary", "Salary + 1")}});
     form.items.push_back(item::Button{"Hello", {}, {show_message("'hi ' & Name")}});
-    put("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "Main", design_text(form));
+    put("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "Main",
+        design_text(form));
     Form orders{"Lines", 96, {}, std::nullopt, std::nullopt};
-    orders.items.push_back(item::Related{.relationship = "Orders", .columns = {"salary", "name"}, .at = {},
-                                         .sort = SortKey{"salary", false}});
+    orders.items.push_back(item::Related{
+        .relationship = "Orders", .columns = {"salary", "name"}, .at = {}, .sort = SortKey{"salary", false}});
     put("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_orders', ?1, ?2)", "Lines",
         design_text(orders));
     Macro bump{"Bump", {set_field("salary", "Salary * 2"), show_message("Name & [Salary]")}, std::nullopt};
-    put("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "Bump", design_text(bump));
+    put("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "Bump",
+        design_text(bump));
     Query by_salary{"t_people", {"salary"}, {}, std::nullopt, {}};
     Query by_name{"t_people", {"name"}, {}, std::nullopt, {}};
     put("INSERT INTO _sys_queries (name, definition) VALUES (?1, ?2)", "BySalary", design_text(by_salary));
@@ -69,7 +73,8 @@ struct DesignCarry : t::EngineFixture {
     Report pay{};
     pay.name = "Pay";
     pay.table = "t_people";
-    pay.layout = layout::List{{ReportColumn{std::nullopt, "name", std::nullopt, 1}}, std::nullopt,
+    pay.layout = layout::List{{ReportColumn{std::nullopt, "name", std::nullopt, 1}},
+                              std::nullopt,
                               {Total{"salary", Summary::sum, std::nullopt, std::nullopt}}};
     Report names = pay;
     names.name = "Names";
@@ -104,8 +109,7 @@ struct DesignCarry : t::EngineFixture {
           "SELECT table_ident || name || definition FROM _sys_forms ORDER BY id",
           "SELECT table_ident || name || definition FROM _sys_macros ORDER BY id",
           "SELECT name || definition FROM _sys_reports ORDER BY id",
-          "SELECT name || definition FROM _sys_queries ORDER BY id",
-          "SELECT name FROM _sys_relationships ORDER BY id",
+          "SELECT name || definition FROM _sys_queries ORDER BY id", "SELECT name FROM _sys_relationships ORDER BY id",
           "SELECT role_id || coalesce(row_filter, '-') FROM _sys_permissions ORDER BY role_id",
           "SELECT table_ident || field_ident || display_name || coalesce(formula, '-') || coalesce(rules, '-') "
           "|| coalesce(formatting, '-') FROM _sys_field_meta ORDER BY 1",
@@ -125,12 +129,14 @@ TEST_F(DesignCarry, DroppingAFieldDeletesWhatDependsOnItAndTrimsWhatShowsIt) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"a find on the field goes; one through a relationship stays", "SELECT name FROM _sys_finds ORDER BY name",
+      {"a find on the field goes; one through a relationship stays",
+       "SELECT name FROM _sys_finds ORDER BY name",
        {"Named"}},
       {"a report totalling the field goes", "SELECT name FROM _sys_reports ORDER BY name", {"Names"}},
       {"a worksheet grouping by the field goes", "SELECT name FROM _sys_queries ORDER BY name", {"ByName"}},
       {"a row filter reading the field lets nothing through; another is kept",
-       "SELECT coalesce(row_filter, '-') FROM _sys_permissions ORDER BY role_id", {"false", "name <> 'Bob'"}},
+       "SELECT coalesce(row_filter, '-') FROM _sys_permissions ORDER BY role_id",
+       {"false", "name <> 'Bob'"}},
       {"the people's other values stay", "SELECT name || code FROM t_people ORDER BY \"_id\"", {"Anna", "Bobb"}},
   };
   for (const Case& c : cases) EXPECT_EQ(names_in(c.sql), c.expected) << c.what;
@@ -237,15 +243,22 @@ TEST_F(DesignCarry, ARetypeCarriesTheDesignsThatReadTheField) {
     std::vector<std::string> raise;    // the Raise button's steps, or nothing when it went
   };
   const std::vector<Case> cases = {
-      {"a number keeps every design, its values converted", field_type::Number{}, {"Named", "Rich"},
+      {"a number keeps every design, its values converted",
+       field_type::Number{},
+       {"Named", "Rich"},
        design_text(Find{{FindRequest{{Criterion{.field = "salary", .test = test::MoreThan{Value::number(5)}}}}}}),
-       {"Names:0", "Pay:1"}, {"Salary > 5", "name <> 'Bob'"}, {"set_field"}},
+       {"Names:0", "Pay:1"},
+       {"Salary > 5", "name <> 'Bob'"},
+       {"set_field"}},
       // A saved find whose values the text can hold follows as text: the person who changed the
       // type keeps the find, now comparing text.
-      {"text: a sum cannot be made, a test no longer decides, a compared value becomes text", field_type::Text{},
+      {"text: a sum cannot be made, a test no longer decides, a compared value becomes text",
+       field_type::Text{},
        {"Named", "Rich"},
        design_text(Find{{FindRequest{{Criterion{.field = "salary", .test = test::MoreThan{Value::text("5")}}}}}}),
-       {"Names:0", "Pay:0"}, {"false", "name <> 'Bob'"}, {}},
+       {"Names:0", "Pay:0"},
+       {"false", "name <> 'Bob'"},
+       {}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -324,10 +337,12 @@ TEST_F(DesignCarry, ARetypeKeepsWhatTheNewTypeCanGiveAndNothingElse) {
     std::vector<std::string> reports;  // name: what is left of its figures and questions
   };
   const std::vector<Case> cases = {
-      {"boolean: no averages, questions only by 'is'", field_type::Boolean{},
+      {"boolean: no averages, questions only by 'is'",
+       field_type::Boolean{},
        {"Asked: 2 totals, 1 questions", "Counts: count", "Cross: count, 0 more", "Names: 0 totals, 0 questions",
         "Pay: 0 totals, 0 questions"}},
-      {"memo: least goes too, every question stays", field_type::Memo{},
+      {"memo: least goes too, every question stays",
+       field_type::Memo{},
        {"Asked: 1 totals, 3 questions", "Counts: count", "Cross: count, 0 more", "Names: 0 totals, 0 questions",
         "Pay: 0 totals, 0 questions"}},
   };
@@ -353,8 +368,9 @@ TEST_F(DesignCarry, ARetypeKeepsWhatTheNewTypeCanGiveAndNothingElse) {
     }
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.reports) << c.what;
-    EXPECT_EQ(names_in("SELECT formatting FROM _sys_field_meta WHERE table_ident = 't_people' AND field_ident = 'code'"),
-              std::vector<std::string>{R"([{"when":"Name = 'Ann'","style":"Bold"}])"})
+    EXPECT_EQ(
+        names_in("SELECT formatting FROM _sys_field_meta WHERE table_ident = 't_people' AND field_ident = 'code'"),
+        std::vector<std::string>{R"([{"when":"Name = 'Ann'","style":"Bold"}])"})
         << c.what << ": a highlight that no longer decides goes, the other stays";
     EXPECT_EQ(names_in("SELECT definition FROM _sys_macros WHERE name = 'Check'"),
               std::vector<std::string>{design_text(Macro{"Check", {show_message("'big'")}, std::nullopt})})
@@ -372,7 +388,8 @@ TEST_F(DesignCarry, ARetypeDeletesTheDesignsTheNewTypeNoLongerRuns) {
   put("INSERT INTO _sys_reports (name, definition) VALUES (?1, ?2)", "Lowest", design_text(chart));
   const Query summed{"t_people", {}, {Total{"salary", Summary::sum, std::nullopt, std::nullopt}}, std::nullopt, {}};
   put("INSERT INTO _sys_queries (name, definition) VALUES (?1, ?2)", "Summed", design_text(summed));
-  const Answer a = run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}));
+  const Answer a =
+      run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}));
   ASSERT_TRUE(a) << t::said_key(a);
   EXPECT_TRUE(names_in("SELECT name FROM _sys_reports WHERE name = 'Lowest'").empty());
   EXPECT_TRUE(names_in("SELECT name FROM _sys_queries WHERE name = 'Summed'").empty());
@@ -380,8 +397,8 @@ TEST_F(DesignCarry, ARetypeDeletesTheDesignsTheNewTypeNoLongerRuns) {
 }
 
 TEST_F(DesignCarry, AFieldBecomingWorkedOutIsHeldBackByTheDesignsThatCouldNotStandIt) {
-  const Answer a =
-      run(t::full_caller, cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}));
+  const Answer a = run(t::full_caller,
+                       cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}));
   ASSERT_TRUE(a);
   const TypeChange& change = t::data_of<ResponseKind::conversion>(*a);
   ASSERT_TRUE(change.blocked_said);
@@ -391,8 +408,8 @@ TEST_F(DesignCarry, AFieldBecomingWorkedOutIsHeldBackByTheDesignsThatCouldNotSta
             "macro 'Bump', the saved find 'Rich', the report 'Pay', which could not stand once it is worked out from "
             "other fields — change those first.");
   const std::string before = dump();
-  EXPECT_FALSE(
-      run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "Name", false})));
+  EXPECT_FALSE(run(t::full_caller,
+                   cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "Name", false})));
   EXPECT_EQ(dump(), before);
 }
 
@@ -469,11 +486,12 @@ TEST_F(GridsKept, GridsFollowTheFieldsOfTheirTables) {
        cmd<CommandKind::drop_field>({"t_people", "salary"}),
        {R"(t_people {"name":"pay","columns":[{"field":"name","width":80}]})", codes, lines, broken},
        {"t_people", "t_orders"}},
-      {"a new field never turns up in an old grid", cmd<CommandKind::add_field>({"t_people", phone}),
-       {R"(t_people {"name":"pay","columns":[{"field":"name","width":80},{"field":"salary"}]})", codes, lines,
-        broken},
+      {"a new field never turns up in an old grid",
+       cmd<CommandKind::add_field>({"t_people", phone}),
+       {R"(t_people {"name":"pay","columns":[{"field":"name","width":80},{"field":"salary"}]})", codes, lines, broken},
        {"t_people", "t_orders"}},
-      {"a dropped table takes its grids and its place in apps", cmd<CommandKind::drop_table>({"t_people"}),
+      {"a dropped table takes its grids and its place in apps",
+       cmd<CommandKind::drop_table>({"t_people"}),
        {lines},
        {"t_orders"}},
   };
@@ -567,8 +585,12 @@ TEST_F(DesignCarry, AChoiceListPickingRowsByAValueHoldsBackARetypeThatCouldNotHo
     const char* value;
   };
   const std::vector<Case> cases = {
-      {"a text value the whole numbers cannot hold", {"who", Value::text("a")}, "who", field_type::Integer{},
-       "change.choosesList", "a"},
+      {"a text value the whole numbers cannot hold",
+       {"who", Value::text("a")},
+       "who",
+       field_type::Integer{},
+       "change.choosesList",
+       "a"},
       {"the listed field, not the one that picks", {"qty", Value::integer(3)}, "who", field_type::Integer{}, "", ""},
       {"a whole number the numbers can hold", {"qty", Value::integer(3)}, "qty", field_type::Number{}, "", ""},
   };
@@ -589,7 +611,8 @@ TEST_F(DesignCarry, AChoiceListPickingRowsByAValueHoldsBackARetypeThatCouldNotHo
         << c.what;
     EXPECT_EQ(plan.blocked_said->params.at("value"), c.value) << c.what;
     const std::string before = dump();
-    const Answer refused = run(t::full_caller, cmd<CommandKind::change_field_type>({"t_orders", c.field, c.to, {}, false}));
+    const Answer refused =
+        run(t::full_caller, cmd<CommandKind::change_field_type>({"t_orders", c.field, c.to, {}, false}));
     EXPECT_EQ(t::said_key(refused), c.refused) << c.what;
     EXPECT_EQ(dump(), before) << c.what;
   }
@@ -598,8 +621,8 @@ TEST_F(DesignCarry, AChoiceListPickingRowsByAValueHoldsBackARetypeThatCouldNotHo
 // A choice list drawn from a field, by its values or by the value that picks its rows, checks
 // what its own field may hold: the field's usage lists it among the checks.
 TEST_F(DesignCarry, UsageListsTheChoiceListsDrawnFromTheField) {
-  std::vector<Rule> rules{
-      Rule{rule::OneOf{{}, false, ListFrom{"t_orders", "who", ListWhen{"qty", Value::integer(3)}, std::nullopt, false}}}};
+  std::vector<Rule> rules{Rule{
+      rule::OneOf{{}, false, ListFrom{"t_orders", "who", ListWhen{"qty", Value::integer(3)}, std::nullopt, false}}}};
   put("UPDATE _sys_field_meta SET rules = ?2 WHERE table_ident = 't_people' AND field_ident = ?1", "code",
       *rules_json(rules));
   struct Case {
@@ -633,16 +656,17 @@ TEST_F(DesignCarry, RenamingAFieldReachesButtonsAndMacros) {
 // Every formula a macro step holds follows the rename, a step an older desk's wrapper guards
 // included; the wrapper's own test, the note an older desk shows, is left as it was.
 TEST_F(DesignCarry, RenamingAFieldReachesEveryStepFormulaAndLeavesTheWrappersNote) {
-  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::save_variable>({"t_people", std::nullopt, "Bonus",
-                                                                   field_type::Integer{}, std::nullopt})));
-  auto saved = run(t::full_caller, cmd<CommandKind::save_macro>(
-                                       {"t_people",
-                                        Macro{"Every",
-                                              {run_macro_if("Salary > 1", "Bump"), only_if("Salary > 0"),
-                                               step::OpenLink{"\"https://x/\" & Salary"}, step::FillField{"salary", "Salary + 1"},
-                                               set_field("salary", "Salary + Bonus")},
-                                              {}},
-                                        std::nullopt}));
+  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::save_variable>(
+                                      {"t_people", std::nullopt, "Bonus", field_type::Integer{}, std::nullopt})));
+  auto saved = run(
+      t::full_caller,
+      cmd<CommandKind::save_macro>(
+          {"t_people",
+           Macro{"Every",
+                 {run_macro_if("Salary > 1", "Bump"), only_if("Salary > 0"), step::OpenLink{"\"https://x/\" & Salary"},
+                  step::FillField{"salary", "Salary + 1"}, set_field("salary", "Salary + Bonus")},
+                 {}},
+           std::nullopt}));
   ASSERT_TRUE(saved) << command_error_text(saved.error());
   const auto every = [&] {
     auto macros = stored_macros(db(), "t_people");
@@ -679,7 +703,8 @@ TEST_F(DesignCarry, AChangeBrokenAtAnyStatementLeavesDesignsAndDataAsTheyWere) {
       {"rename_field", cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})},
       {"drop_table", cmd<CommandKind::drop_table>({"t_orders"})},
       {"retype to text", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
-      {"retype to number", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Number{}, {}, false})},
+      {"retype to number",
+       cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Number{}, {}, false})},
   };
   for (const auto& [what, command] : commands) {
     for (std::size_t n = 1;; ++n) {
@@ -708,10 +733,10 @@ struct ReportsThroughOrders : DesignCarry {
     Report lines{};
     lines.name = "Lines";
     lines.table = "t_people";
-    lines.layout = layout::List{{ReportColumn{std::nullopt, "name", std::nullopt, 1},
-                                 ReportColumn{"Orders", "qty", std::nullopt, 1}},
-                                std::nullopt,
-                                {}};
+    lines.layout = layout::List{
+        {ReportColumn{std::nullopt, "name", std::nullopt, 1}, ReportColumn{"Orders", "qty", std::nullopt, 1}},
+        std::nullopt,
+        {}};
     Report only = lines;
     only.name = "OnlyOrders";
     only.layout = layout::List{{ReportColumn{"Orders", "qty", std::nullopt, 1}}, std::nullopt, {}};
@@ -723,7 +748,8 @@ struct ReportsThroughOrders : DesignCarry {
 TEST_F(ReportsThroughOrders, DroppingATableTakesItsRelationshipsOutOfOtherTablesReports) {
   const Answer a = run(t::full_caller, cmd<CommandKind::drop_table>({"t_orders"}));
   ASSERT_TRUE(a);
-  EXPECT_EQ(names_in("SELECT name FROM _sys_reports ORDER BY name"), (std::vector<std::string>{"Lines", "Names", "Pay"}))
+  EXPECT_EQ(names_in("SELECT name FROM _sys_reports ORDER BY name"),
+            (std::vector<std::string>{"Lines", "Names", "Pay"}))
       << "a report left with no column goes";
   auto reports = stored_reports(db());
   ASSERT_TRUE(reports);

@@ -24,7 +24,9 @@ item::Text text_item(std::string words, std::optional<std::string> style = std::
   t.style_name = std::move(style);
   return t;
 }
-item::Button button(std::string label, std::vector<Step> steps) { return item::Button{std::move(label), {0, 0, 8, 2}, std::move(steps)}; }
+item::Button button(std::string label, std::vector<Step> steps) {
+  return item::Button{std::move(label), {0, 0, 8, 2}, std::move(steps)};
+}
 Form form_of(std::string name, std::vector<Item> items) { return Form{std::move(name), 96, std::move(items), {}, {}}; }
 Style style_of(std::string name) { return Style{std::move(name), 12, false, false, Align::left, "#000000"}; }
 
@@ -35,7 +37,8 @@ struct DesignCommands : EngineFixture {
     EngineFixture::SetUp();
     engine->hooks.journal = [this](std::string_view line) { journal.emplace_back(line); };
   }
-  Answer save_form(Form form, std::optional<std::string> rename_from = std::nullopt, const Caller& who = t::full_caller) {
+  Answer save_form(Form form, std::optional<std::string> rename_from = std::nullopt,
+                   const Caller& who = t::full_caller) {
     return run(who, Command::make<K::save_form>({"t_people", std::move(form), std::move(rename_from)}));
   }
   Form saved_form(Form form, std::optional<std::string> rename_from = std::nullopt) {
@@ -50,7 +53,9 @@ struct DesignCommands : EngineFixture {
     const Answer a = save_style(std::move(style));
     ASSERT_TRUE(a) << command_error_text(a.error());
   }
-  Answer delete_style(std::string name) { return run(t::full_caller, Command::make<K::delete_style>({std::move(name)})); }
+  Answer delete_style(std::string name) {
+    return run(t::full_caller, Command::make<K::delete_style>({std::move(name)}));
+  }
   std::vector<SavedForm> forms() {
     const Answer a = run(t::full_caller, Command::make<K::list_forms>({"t_people"}));
     EXPECT_TRUE(a);
@@ -61,8 +66,8 @@ struct DesignCommands : EngineFixture {
 };
 
 TEST_F(DesignCommands, AFormIsStoredShapedAndListed) {
-  Form form = form_of("  Card ", {field_item("name", {390, 5000, 20, 1}), field_item("salary", {0, 0, 0, 500}),
-                                  text_item("Hello")});
+  Form form = form_of(
+      "  Card ", {field_item("name", {390, 5000, 20, 1}), field_item("salary", {0, 0, 0, 500}), text_item("Hello")});
   form.width = 1000;
   std::get<item::Field>(form.items[0]).label_width = label_width::Cells{0};
   std::get<item::Field>(form.items[1]).via = "   ";
@@ -106,19 +111,36 @@ TEST_F(DesignCommands, FormRefusalsStoreNothing) {
   opens.when_opened = " Nowhere ";
   const std::vector<Case> cases{
       {"blank name", form_of("   ", {}), {}, "design.formNeedsName"},
-      {"no such field", form_of("F", {field_item("nothing")}), {}, "schema.noSuchField", "no field 'nothing' in 'People'"},
+      {"no such field",
+       form_of("F", {field_item("nothing")}),
+       {},
+       "schema.noSuchField",
+       "no field 'nothing' in 'People'"},
       {"a variable as a field", form_of("F", {field_item("_var_x")}), {}, "schema.noSuchField"},
       {"blank label", form_of("F", {button("  ", {})}), {}, "design.buttonNeedsLabel"},
-      {"nine steps", form_of("F", {button("Go", std::vector<Step>(9, Step{step::SaveRecord{}}))}), {}, "",
+      {"nine steps",
+       form_of("F", {button("Go", std::vector<Step>(9, Step{step::SaveRecord{}}))}),
+       {},
+       "",
        "a button can do 8 things, and 'Go' does 9."},
-      {"missing form step", form_of("F", {button("Go", {step::ShowForm{std::string("Nowhere"), {}}})}), {}, "",
+      {"missing form step",
+       form_of("F", {button("Go", {step::ShowForm{std::string("Nowhere"), {}}})}),
+       {},
+       "",
        "'Go' shows the form 'Nowhere', and 'People' has no form by that name"},
       {"taken", form_of("Held", {}), {}, "design.formTaken"},
       {"nothing kept", form_of("New", {}), std::string("Gone"), "design.noFormKept"},
       {"text style gone", form_of("F", {text_item("x", "plain")}), {}, "style.noSuchOnText"},
       {"field style gone", form_of("F", {worn}), {}, "style.noSuchOnField", "'Name' on 'F' wears the style 'Gone'"},
       {"opening macro gone", opens, {}, "design.openedNoMacro"},
-      {"reach without a join", form_of("F", {[] { auto f = field_item("x"); f.via = "Nope"; return f; }()}), {}, "design.reachNoJoin"},
+      {"reach without a join",
+       form_of("F", {[] {
+                 auto f = field_item("x");
+                 f.via = "Nope";
+                 return f;
+               }()}),
+       {},
+       "design.reachNoJoin"},
   };
   for (const Case& c : cases) {
     const Answer a = save_form(c.form, c.rename_from);
@@ -132,7 +154,8 @@ TEST_F(DesignCommands, FormRefusalsStoreNothing) {
     }
   }
   EXPECT_EQ(forms().size(), 1u);
-  const Answer missing = run(t::full_caller, Command::make<K::save_form>({"t_nowhere", form_of("F", {}), std::nullopt}));
+  const Answer missing =
+      run(t::full_caller, Command::make<K::save_form>({"t_nowhere", form_of("F", {}), std::nullopt}));
   ASSERT_FALSE(missing);
   EXPECT_TRUE(std::holds_alternative<command_error::NotFound>(missing.error().kind));
 }
@@ -140,9 +163,10 @@ TEST_F(DesignCommands, FormRefusalsStoreNothing) {
 TEST_F(DesignCommands, ARenameRewritesTheStepsThatShowTheForm) {
   saved_form(form_of("Entry", {}));
   saved_form(form_of("Menu", {button("Open", {step::ShowForm{std::string("Entry"), {}}})}));
-  exec("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', 'Go', "
-       "'{\"name\":\"Go\",\"steps\":[{\"step\":\"open_table\",\"table\":\"t_people\",\"form\":\"Entry\",\"find\":null},"
-       "{\"step\":\"show_form\",\"form\":\"entry\"}],\"key\":null}')");
+  exec(
+      "INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', 'Go', "
+      "'{\"name\":\"Go\",\"steps\":[{\"step\":\"open_table\",\"table\":\"t_people\",\"form\":\"Entry\",\"find\":null},"
+      "{\"step\":\"show_form\",\"form\":\"entry\"}],\"key\":null}')");
   exec("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', 'Broken', '{\"items\":[\"Entry\"')");
   const std::string created = text_of("SELECT created_at FROM _sys_forms WHERE name = 'Entry'");
   saved_form(form_of("Main entry", {}), std::string(" Entry "));
@@ -155,12 +179,14 @@ TEST_F(DesignCommands, ARenameRewritesTheStepsThatShowTheForm) {
   EXPECT_EQ(text_of("SELECT created_at FROM _sys_forms WHERE name = 'Main entry'"), created);
   // The same name in other letters is a rename too, while the form itself is saved in place.
   saved_form(form_of("MAIN ENTRY", {}), std::string("Main entry"));
-  EXPECT_NE(text_of("SELECT definition FROM _sys_forms WHERE name = 'Menu'").find("\"form\":\"MAIN ENTRY\""), std::string::npos);
+  EXPECT_NE(text_of("SELECT definition FROM _sys_forms WHERE name = 'Menu'").find("\"form\":\"MAIN ENTRY\""),
+            std::string::npos);
   saved_form(form_of("MAIN ENTRY", {field_item("name")}), std::string("MAIN ENTRY"));
 
   ASSERT_TRUE(run(t::full_caller, Command::make<K::delete_form>({"t_people", "MAIN ENTRY"})));
   ASSERT_TRUE(run(t::full_caller, Command::make<K::delete_form>({"t_people", "never there"})));
-  EXPECT_NE(text_of("SELECT definition FROM _sys_forms WHERE name = 'Menu'").find("\"form\":\"MAIN ENTRY\""), std::string::npos)
+  EXPECT_NE(text_of("SELECT definition FROM _sys_forms WHERE name = 'Menu'").find("\"form\":\"MAIN ENTRY\""),
+            std::string::npos)
       << "deleting leaves the steps that name the form";
 }
 
@@ -190,7 +216,8 @@ TEST_F(DesignCommands, StylesAreCheckedAndStored) {
   const Answer listed = run(t::full_caller, Command::make<K::list_styles>({}));
   ASSERT_TRUE(listed);
   ASSERT_EQ(data_of<ResponseKind::styles>(*listed).size(), 2u);
-  EXPECT_EQ(said_key(save_style(style_of("Title"), std::string("   "))), "design.styleTaken") << "a blank former name is none";
+  EXPECT_EQ(said_key(save_style(style_of("Title"), std::string("   "))), "design.styleTaken")
+      << "a blank former name is none";
 }
 
 TEST_F(DesignCommands, AStyleRenameCarriesItsWearersAndAWornStyleStays) {
@@ -198,14 +225,17 @@ TEST_F(DesignCommands, AStyleRenameCarriesItsWearersAndAWornStyleStays) {
   item::Field worn = field_item("name");
   worn.style_name = "Big";
   saved_form(form_of("Card", {worn, text_item("x", "Big"), text_item("y", "Big")}));
-  exec("UPDATE _sys_field_meta SET formatting = '[{\"when\":\"[Salary] > 1\",\"style\":\"Big\"},{\"when\":\"1\",\"style\":\"big\"}]'"
-       " WHERE field_ident = 'salary'");
+  exec(
+      "UPDATE _sys_field_meta SET formatting = '[{\"when\":\"[Salary] > 1\",\"style\":\"Big\"},{\"when\":\"1\",\"style\":\"big\"}]'"
+      " WHERE field_ident = 'salary'");
   const Answer refused = delete_style("Big");
   ASSERT_FALSE(refused);
   EXPECT_EQ(said_key(refused), "style.inUse");
-  EXPECT_NE(command_error_text(refused.error())
-                .find("the style 'Big' is used by 'Card', 'Name' on 'Card', a highlight on 'People \u00b7 Salary' \u2014 restyle those first"),
-            std::string::npos)
+  EXPECT_NE(
+      command_error_text(refused.error())
+          .find(
+              "the style 'Big' is used by 'Card', 'Name' on 'Card', a highlight on 'People \u00b7 Salary' \u2014 restyle those first"),
+      std::string::npos)
       << command_error_text(refused.error());
   EXPECT_TRUE(delete_style("BIG")) << "letter case makes another style";
 
@@ -223,8 +253,8 @@ TEST_F(DesignCommands, AStyleRenameCarriesItsWearersAndAWornStyleStays) {
 // escapes are found as well.
 TEST_F(DesignCommands, NamesThatJsonEscapesAreFoundAmongWearers) {
   int n = 0;
-  for (const std::string& name : {std::string("Say \"hi\""), std::string("back\\slash"), std::string("tab\there"),
-                                 std::string("bell\x07")}) {
+  for (const std::string& name :
+       {std::string("Say \"hi\""), std::string("back\\slash"), std::string("tab\there"), std::string("bell\x07")}) {
     saved_style(style_of(name));
     saved_form(form_of("Form " + std::to_string(++n), {text_item("x", name)}));
     EXPECT_EQ(said_key(delete_style(name)), "style.inUse") << name;
@@ -237,7 +267,8 @@ TEST_F(DesignCommands, NineWearersListEightAndCountTheRest) {
   const Answer a = delete_style("S");
   ASSERT_FALSE(a);
   EXPECT_EQ(said_key(a), "style.inUseMore");
-  EXPECT_NE(command_error_text(a.error()).find("'F8' and 1 more \u2014"), std::string::npos) << command_error_text(a.error());
+  EXPECT_NE(command_error_text(a.error()).find("'F8' and 1 more \u2014"), std::string::npos)
+      << command_error_text(a.error());
 }
 
 // A hand-damaged style row keeps the listing from passing it off as absent, but an existence
@@ -271,7 +302,8 @@ struct HighlightCommands : testing::EngineFixture {
 };
 
 TEST_F(HighlightCommands, HighlightsAreCheckedBeforeTheyAreStored) {
-  ASSERT_TRUE(run(t::full_caller, Command::make<K::save_style>({Style{"Red", 12, false, false, Align::left, "#ff0000"}, {}})));
+  ASSERT_TRUE(
+      run(t::full_caller, Command::make<K::save_style>({Style{"Red", 12, false, false, Align::left, "#ff0000"}, {}})));
   const Highlight good{"Salary > 10", "Red"};
   ASSERT_TRUE(mark({good, good, good, good}));
   struct Case {
@@ -293,16 +325,19 @@ TEST_F(HighlightCommands, HighlightsAreCheckedBeforeTheyAreStored) {
     }
     EXPECT_NE(command_error_text(a.error()).find(c.text), std::string::npos) << command_error_text(a.error());
   }
-  EXPECT_NE(engine->database.connection.first_text("SELECT formatting FROM _sys_field_meta WHERE field_ident = 'salary'")
-                ->value_or("")
-                .find("Salary > 10"),
-            std::string::npos)
+  EXPECT_NE(
+      engine->database.connection.first_text("SELECT formatting FROM _sys_field_meta WHERE field_ident = 'salary'")
+          ->value_or("")
+          .find("Salary > 10"),
+      std::string::npos)
       << "a refused list leaves the stored one";
   // A damaged style row does not stop clearing the highlights.
   ASSERT_TRUE(engine->database.connection.exec("INSERT INTO _sys_styles (name, definition) VALUES ('Bad', 'nope')"));
   ASSERT_TRUE(mark({}));
-  EXPECT_EQ(engine->database.connection.first_text("SELECT formatting FROM _sys_field_meta WHERE field_ident = 'salary'").value(),
-            std::nullopt);
+  EXPECT_EQ(
+      engine->database.connection.first_text("SELECT formatting FROM _sys_field_meta WHERE field_ident = 'salary'")
+          .value(),
+      std::nullopt);
 }
 
 }  // namespace design_commands_test
@@ -328,18 +363,25 @@ struct GridCommands : testing::EngineFixture {
     return a ? data_of<ResponseKind::grids>(*a) : std::vector<SavedGrid>{};
   }
   std::string stored(const std::string& name) {
-    return engine->database.connection.first_text("SELECT definition FROM _sys_grids WHERE name = ?1", name)->value_or("");
+    return engine->database.connection.first_text("SELECT definition FROM _sys_grids WHERE name = ?1", name)
+        ->value_or("");
   }
 };
 
 TEST_F(GridCommands, GridsAreCheckedTrimmedAndListed) {
   EXPECT_TRUE(listed().empty());
-  EXPECT_EQ(engine->database.connection.first_int64("SELECT count(*) FROM sqlite_schema WHERE name = '_sys_grids'")->value_or(-1), 0)
+  EXPECT_EQ(engine->database.connection.first_int64("SELECT count(*) FROM sqlite_schema WHERE name = '_sys_grids'")
+                ->value_or(-1),
+            0)
       << "listing makes no table";
-  const Answer a = save(grid_of("  Phone list ", {{"name", 10}, {"code", 700}, {"name", 300}, {"salary", std::nullopt}}));
+  const Answer a =
+      save(grid_of("  Phone list ", {{"name", 10}, {"code", 700}, {"name", 300}, {"salary", std::nullopt}}));
   ASSERT_TRUE(a) << command_error_text(a.error());
-  EXPECT_EQ(data_of<ResponseKind::grid>(*a), grid_of("Phone list", {{"name", 64}, {"code", 640}, {"salary", std::nullopt}}));
-  EXPECT_EQ(stored("Phone list"), R"({"name":"Phone list","columns":[{"field":"name","width":64},{"field":"code","width":640},{"field":"salary"}]})");
+  EXPECT_EQ(data_of<ResponseKind::grid>(*a),
+            grid_of("Phone list", {{"name", 64}, {"code", 640}, {"salary", std::nullopt}}));
+  EXPECT_EQ(
+      stored("Phone list"),
+      R"({"name":"Phone list","columns":[{"field":"name","width":64},{"field":"code","width":640},{"field":"salary"}]})");
   struct Case {
     Grid grid;
     std::optional<std::string> rename_from;
@@ -391,9 +433,11 @@ TEST_F(GridCommands, HiddenColumnsStayWhereTheyWere) {
   const Answer a = save(grid_of("People", {{"code", {}}, {"name", {}}}), std::string("People"), t::reader_caller);
   ASSERT_TRUE(a) << command_error_text(a.error());
   EXPECT_EQ(data_of<ResponseKind::grid>(*a).columns, (std::vector<GridColumn>{{"code", {}}, {"name", {}}}));
-  EXPECT_EQ(stored("People"), R"({"name":"People","columns":[{"field":"code"},{"field":"name"},{"field":"salary","width":100}]})");
+  EXPECT_EQ(stored("People"),
+            R"({"name":"People","columns":[{"field":"code"},{"field":"name"},{"field":"salary","width":100}]})");
   ASSERT_TRUE(save(grid_of("Pay first", {{"code", {}}, {"name", {}}}), std::string("Pay first"), t::reader_caller));
-  EXPECT_EQ(stored("Pay first"), R"({"name":"Pay first","columns":[{"field":"salary"},{"field":"code"},{"field":"name"}]})");
+  EXPECT_EQ(stored("Pay first"),
+            R"({"name":"Pay first","columns":[{"field":"salary"},{"field":"code"},{"field":"name"}]})");
   const Answer hidden = save(grid_of("Mine", {{"salary", {}}}), std::nullopt, t::reader_caller);
   EXPECT_EQ(said_key(hidden), "schema.noSuchField");
   EXPECT_NE(command_error_text(hidden.error()).find("no field 'salary' in 'People'"), std::string::npos);
@@ -410,7 +454,9 @@ struct AppCommands : testing::EngineFixture {
     }
     return out;
   }
-  Answer reorder(std::vector<std::string> order) { return run(t::full_caller, Command::make<K::reorder_apps>({std::move(order)})); }
+  Answer reorder(std::vector<std::string> order) {
+    return run(t::full_caller, Command::make<K::reorder_apps>({std::move(order)}));
+  }
 };
 
 TEST_F(AppCommands, AppsAreSavedOrderedAndDeleted) {
@@ -419,7 +465,8 @@ TEST_F(AppCommands, AppsAreSavedOrderedAndDeleted) {
   ASSERT_TRUE(first) << command_error_text(first.error());
   EXPECT_EQ(data_of<ResponseKind::apps>(*first), (std::vector<App>{App{"Sales", {"t_people"}}}));
   ASSERT_TRUE(save(App{"Stock", {}}));
-  EXPECT_EQ(names(save(App{"SALES", {}})), (std::vector<std::string>{"SALES", "Stock"})) << "the same app in other capitals";
+  EXPECT_EQ(names(save(App{"SALES", {}})), (std::vector<std::string>{"SALES", "Stock"}))
+      << "the same app in other capitals";
   struct Case {
     App app;
     std::optional<std::string> rename_from;
@@ -459,7 +506,8 @@ TEST_F(AppCommands, ARenameCarriesTheStepsThatOpenTheApp) {
       "{\"step\":\"open_table\",\"table\":\"t_people\",\"form\":null,\"find\":null,\"app\":\"Sales team\"}],\"key\":null}')"));
   const Answer a = save(App{"Sales 2024", {"t_people"}}, std::string("sales"));
   ASSERT_TRUE(a) << command_error_text(a.error());
-  const std::string go = engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = 'Go'")->value_or("");
+  const std::string go =
+      engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = 'Go'")->value_or("");
   EXPECT_NE(go.find("\"app\":\"Sales 2024\""), std::string::npos) << go;
   EXPECT_NE(go.find("\"app\":\"Sales team\""), std::string::npos) << go;
 }
@@ -470,7 +518,9 @@ TEST_F(AppCommands, AFailedRewriteLeavesTheOldName) {
   ASSERT_TRUE(engine->database.connection.exec(
       "INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', 'Go', "
       "'{\"name\":\"Go\",\"steps\":[{\"step\":\"open_table\",\"table\":\"t_people\",\"form\":null,\"find\":null,\"app\":\"Sales\"}],\"key\":null}')"));
-  engine->schema_settings.fault = [](std::size_t, std::string_view sql) { return sql.starts_with("UPDATE _sys_macros"); };
+  engine->schema_settings.fault = [](std::size_t, std::string_view sql) {
+    return sql.starts_with("UPDATE _sys_macros");
+  };
   EXPECT_FALSE(save(App{"Renamed", {"t_people"}}, std::string("Sales")));
   engine->schema_settings.fault = {};
   EXPECT_EQ(names(run(t::full_caller, Command::make<K::list_apps>({}))), (std::vector<std::string>{"Sales"}));
@@ -519,7 +569,8 @@ struct DesignRenames : testing::EngineFixture {
 // A fault at any statement of a rename leaves the old designs whole; with none, the new ones.
 TEST_F(DesignRenames, ARenameBrokenAtAnyStatementLeavesTheOldDesigns) {
   const std::vector<std::pair<std::string, Command>> commands = {
-      {"style", Command::make<K::save_style>({Style{"Large", 20, false, false, Align::left, "#000000"}, std::string("Big")})},
+      {"style",
+       Command::make<K::save_style>({Style{"Large", 20, false, false, Align::left, "#000000"}, std::string("Big")})},
       {"form", Command::make<K::save_form>({"t_people", Form{"Main entry", 96, {}, {}, {}}, std::string("Entry")})},
       {"grid", Command::make<K::save_grid>({"t_people", Grid{"Narrow", {{"name", {}}}}, std::string("wide")})},
       {"app", Command::make<K::save_app>({App{"Sales 2024", {}}, std::string("Sales")})},
@@ -539,7 +590,10 @@ TEST_F(DesignRenames, ARenameBrokenAtAnyStatementLeavesTheOldDesigns) {
       if (!hit) {
         ASSERT_TRUE(a) << what << ": " << command_error_text(a.error());
         EXPECT_NE(dump(), before) << what;
-        EXPECT_EQ(dump().find(what == "style" ? "\"Big\"" : what == "form" ? "\"Entry\"" : what == "grid" ? "\"Wide\"" : "\"Sales\""),
+        EXPECT_EQ(dump().find(what == "style"  ? "\"Big\""
+                              : what == "form" ? "\"Entry\""
+                              : what == "grid" ? "\"Wide\""
+                                               : "\"Sales\""),
                   std::string::npos)
             << what << ": " << dump();
         break;
@@ -558,9 +612,9 @@ TEST_F(DesignRenames, TwoEnginesNeverLeaveAFormWearingAVanishedStyle) {
   ASSERT_TRUE(second_db) << second_db.error().text();
   auto second = new_engine(std::move(*second_db));
   const auto rename_big = [&] {
-    return handle_request(*engine, t::full_caller,
-                          Command::make<K::save_style>({Style{"Alert", 20, false, false, Align::left, "#000000"},
-                                                        std::string("Big")}));
+    return handle_request(
+        *engine, t::full_caller,
+        Command::make<K::save_style>({Style{"Alert", 20, false, false, Align::left, "#000000"}, std::string("Big")}));
   };
   bool tried = false;
   second->schema_settings.fault = [&](std::size_t, std::string_view) {
@@ -575,8 +629,8 @@ TEST_F(DesignRenames, TwoEnginesNeverLeaveAFormWearingAVanishedStyle) {
   worn.text = "x";
   worn.at = {0, 0, 4, 2};
   worn.style_name = "Big";
-  const Answer saved =
-      handle_request(*second, t::full_caller, Command::make<K::save_form>({"t_people", Form{"Card", 96, {worn}, {}, {}}, {}}));
+  const Answer saved = handle_request(*second, t::full_caller,
+                                      Command::make<K::save_form>({"t_people", Form{"Card", 96, {worn}, {}, {}}, {}}));
   ASSERT_TRUE(saved) << command_error_text(saved.error());
   EXPECT_TRUE(tried);
   const Answer renamed = rename_big();
@@ -589,8 +643,8 @@ TEST_F(DesignRenames, TwoEnginesNeverLeaveAFormWearingAVanishedStyle) {
   }
   // Saved afterwards, the old name is refused outright.
   second->schema_settings.fault = nullptr;
-  const Answer late =
-      handle_request(*second, t::full_caller, Command::make<K::save_form>({"t_people", Form{"Late", 96, {worn}, {}, {}}, {}}));
+  const Answer late = handle_request(*second, t::full_caller,
+                                     Command::make<K::save_form>({"t_people", Form{"Late", 96, {worn}, {}, {}}, {}}));
   EXPECT_EQ(testing::said_key(late), "style.noSuchOnText");
 }
 

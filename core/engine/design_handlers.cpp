@@ -43,7 +43,8 @@ Answer handle_list_forms(Engine& engine, const Caller&, const Command& c) {
 
 Answer handle_save_form(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::save_form>();
-  if (auto ok = check_form_fields(engine, caller.user_id, caller.full_rights, args.table, args.form, args.rename_from); !ok) {
+  if (auto ok = check_form_fields(engine, caller.user_id, caller.full_rights, args.table, args.form, args.rename_from);
+      !ok) {
     return std::unexpected(ok.error());
   }
   if (!caller.full_rights) {
@@ -54,7 +55,8 @@ Answer handle_save_form(Engine& engine, const Caller& caller, const Command& c) 
     for (const SavedForm& s : *saved) {
       if (s.form.name != stored_name) continue;
       for (const Item& item : s.form.items) {
-        if (const auto* button = std::get_if<item::Button>(&item)) stored.insert(stored.end(), button->steps.begin(), button->steps.end());
+        if (const auto* button = std::get_if<item::Button>(&item))
+          stored.insert(stored.end(), button->steps.begin(), button->steps.end());
       }
       break;
     }
@@ -62,7 +64,8 @@ Answer handle_save_form(Engine& engine, const Caller& caller, const Command& c) 
     for (const Item& item : args.form.items) {
       if (const auto* button = std::get_if<item::Button>(&item)) lists.push_back({button->label, button->steps});
     }
-    if (auto ok = check_design_steps(engine, caller.user_id, args.table, lists, stored); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_design_steps(engine, caller.user_id, args.table, lists, stored); !ok)
+      return std::unexpected(ok.error());
   }
   return answer_with(store_form_definition(engine.database.connection, args.table, args.form, args.rename_from,
                                            engine.schema_settings, journal_unreadable_style(engine)),
@@ -98,15 +101,17 @@ Answer handle_save_grid(Engine& engine, const Caller& caller, const Command& c) 
         with_said(CoreError::invalid("no field '" + column.field + "' in '" + full->display_name + "'"),
                   said("schema.noSuchField", {{"field", column.field}, {"table", full->display_name}}))));
   }
-  auto saved = save_grid(engine.database.connection, args.table, args.grid, args.rename_from, *visible, engine.schema_settings);
+  auto saved =
+      save_grid(engine.database.connection, args.table, args.grid, args.rename_from, *visible, engine.schema_settings);
   if (!saved) return std::unexpected(to_command_error(saved.error()));
   return Response::make<ResponseKind::grid>(visible_columns(std::move(*saved), *visible));
 }
 
 Answer handle_delete_grid(Engine& engine, const Caller&, const Command& c) {
   const auto& args = c.args<CommandKind::delete_grid>();
-  return answer_with(delete_saved_grid(engine.database.connection, args.table, args.name, engine.schema_settings),
-                     [](std::uint64_t steps) { return Response::make<ResponseKind::grid_deleted>(GridDeleted{steps}); });
+  return answer_with(
+      delete_saved_grid(engine.database.connection, args.table, args.name, engine.schema_settings),
+      [](std::uint64_t steps) { return Response::make<ResponseKind::grid_deleted>(GridDeleted{steps}); });
 }
 
 Answer handle_list_apps(Engine& engine, const Caller&, const Command&) { return apps_after(engine, {}); }
@@ -128,8 +133,9 @@ Answer handle_reorder_apps(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_list_styles(Engine& engine, const Caller&, const Command&) {
-  return answer_with(read_saved_styles(engine.database.connection),
-                     [](std::vector<SavedStyle> list) { return Response::make<ResponseKind::styles>(std::move(list)); });
+  return answer_with(read_saved_styles(engine.database.connection), [](std::vector<SavedStyle> list) {
+    return Response::make<ResponseKind::styles>(std::move(list));
+  });
 }
 
 Answer handle_save_style(Engine& engine, const Caller&, const Command& c) {

@@ -9,7 +9,6 @@ namespace velk::core::engine {
 // Each stored style that does not read, written to the engine's journal.
 UnreadableStyle journal_unreadable_style(Engine& engine);
 
-
 Answer handle_list_forms(Engine&, const Caller&, const Command&);
 Answer handle_save_form(Engine&, const Caller&, const Command&);
 Answer handle_delete_form(Engine&, const Caller&, const Command&);

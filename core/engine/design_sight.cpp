@@ -23,7 +23,8 @@ std::unexpected<CommandError> refused(std::string text, Said message) {
 }
 
 // The other side's table of the relationship of that exact name, when it joins the table.
-std::optional<std::string> far_table(std::span<const Related> relationships, std::string_view name, std::string_view table) {
+std::optional<std::string> far_table(std::span<const Related> relationships, std::string_view name,
+                                     std::string_view table) {
   for (const Related& r : relationships) {
     if (r.relationship.name != name) continue;
     if (r.relationship.from.table == table) return r.relationship.to.table;
@@ -36,8 +37,8 @@ std::optional<std::string> far_table(std::span<const Related> relationships, std
 }  // namespace
 
 velk::Expected<void, CommandError> check_form_fields(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                    std::string_view table, const Form& form,
-                                                    const std::optional<std::string>& rename_from) {
+                                                     std::string_view table, const Form& form,
+                                                     const std::optional<std::string>& rename_from) {
   const auto reaches = [](const Item& item) {
     const auto* field = std::get_if<item::Field>(&item);
     return field != nullptr && field->via;
@@ -47,7 +48,8 @@ velk::Expected<void, CommandError> check_form_fields(Engine& engine, std::int64_
   const std::string stored_name(trim_white_space(rename_from ? *rename_from : form.name));
   auto saved = forms_of_table(db, table);
   if (!saved) return std::unexpected(to_command_error(saved.error()));
-  const auto stored = std::find_if(saved->begin(), saved->end(), [&](const SavedForm& s) { return s.form.name == stored_name; });
+  const auto stored =
+      std::find_if(saved->begin(), saved->end(), [&](const SavedForm& s) { return s.form.name == stored_name; });
   auto relationships = read_relationships(db);
   if (!relationships) return std::unexpected(to_command_error(relationships.error()));
   for (const Item& item : form.items) {
@@ -77,7 +79,7 @@ velk::Expected<void, CommandError> check_form_fields(Engine& engine, std::int64_
 }
 
 velk::Expected<void, CommandError> check_design_steps(Engine& engine, std::int64_t user_id, std::string_view table,
-                                                     std::span<const StepList> lists, std::span<const Step> stored) {
+                                                      std::span<const StepList> lists, std::span<const Step> stored) {
   const Connection& db = engine.database.connection;
   const auto may_read = [&](std::string_view t) -> velk::Expected<bool, CommandError> {
     auto rights = user_table_rights(db, user_id, t);

@@ -19,11 +19,11 @@
 namespace velk::core::engine {
 
 velk::Expected<void, CommandError> check_form_fields(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                    std::string_view table, const Form& form,
-                                                    const std::optional<std::string>& rename_from);
+                                                     std::string_view table, const Form& form,
+                                                     const std::optional<std::string>& rename_from);
 
 // Run only for callers without full rights; refusals speak as if the hidden thing did not exist.
 velk::Expected<void, CommandError> check_design_steps(Engine& engine, std::int64_t user_id, std::string_view table,
-                                                     std::span<const StepList> lists, std::span<const Step> stored);
+                                                      std::span<const StepList> lists, std::span<const Step> stored);
 
 }  // namespace velk::core::engine

@@ -39,9 +39,11 @@ TEST_F(DesignWork, StylesFormsGridsAndAppsThroughTheTextRoad) {
   const std::string balance = field_ident("Balance");
   const int seen = 0;
 
-  EXPECT_NE(send(R"({"command":"save_style","args":{"style":{"name":"Warning","size_pt":12,"color":"#CC0000"},"rename_from":null}})")
-                .find("\"color\":\"#cc0000\""),
-            std::string::npos);
+  EXPECT_NE(
+      send(
+          R"({"command":"save_style","args":{"style":{"name":"Warning","size_pt":12,"color":"#CC0000"},"rename_from":null}})")
+          .find("\"color\":\"#cc0000\""),
+      std::string::npos);
   const std::string marked = send(fmt::format(
       R"({{"command":"set_field_formatting","args":{{"table":"{}","field":"{}","formatting":[{{"when":"Balance < 0","style":"Warning"}}]}}}})",
       table, balance));
@@ -56,9 +58,11 @@ TEST_F(DesignWork, StylesFormsGridsAndAppsThroughTheTextRoad) {
   EXPECT_NE(card.find(R"("at":{"x":350,"y":4000,"w":50,"h":2})"), std::string::npos) << card;
   EXPECT_NE(card.find(R"("at":{"x":0,"y":0,"w":2,"h":3})"), std::string::npos) << card;
 
-  ASSERT_NE(send(R"({"command":"save_style","args":{"style":{"name":"Alert","size_pt":12,"color":"#cc0000"},"rename_from":"Warning"}})")
-                .find("\"response\":\"style\""),
-            std::string::npos);
+  ASSERT_NE(
+      send(
+          R"({"command":"save_style","args":{"style":{"name":"Alert","size_pt":12,"color":"#cc0000"},"rename_from":"Warning"}})")
+          .find("\"response\":\"style\""),
+      std::string::npos);
   const std::string forms = send(fmt::format(R"({{"command":"list_forms","args":{{"table":"{}"}}}})", table));
   EXPECT_EQ(forms.find("Warning"), std::string::npos) << forms;
   EXPECT_NE(forms.find("\"style_name\":\"Alert\""), std::string::npos) << forms;
@@ -67,34 +71,47 @@ TEST_F(DesignWork, StylesFormsGridsAndAppsThroughTheTextRoad) {
   const std::string refused = send(R"({"command":"delete_style","args":{"name":"Alert"}})");
   EXPECT_NE(refused.find("\"key\":\"style.inUse\""), std::string::npos) << refused;
 
-  ASSERT_NE(send(fmt::format(R"({{"command":"save_grid","args":{{"table":"{}","grid":{{"name":"Narrow","columns":[{{"field":"{}","width":30}}]}},"rename_from":null}}}})",
-                             table, name))
-                .find(R"("width":64)"),
-            std::string::npos);
+  ASSERT_NE(
+      send(
+          fmt::format(
+              R"({{"command":"save_grid","args":{{"table":"{}","grid":{{"name":"Narrow","columns":[{{"field":"{}","width":30}}]}},"rename_from":null}}}})",
+              table, name))
+          .find(R"("width":64)"),
+      std::string::npos);
   const std::string menu = send(fmt::format(
       R"({{"command":"save_form","args":{{"table":"{}","rename_from":null,"form":{{"name":"Menu","items":[)"
       R"({{"item":"button","label":"Card","at":{{"x":0,"y":0,"w":8,"h":2}},"steps":[{{"step":"show_form","form":"Card"}},{{"step":"show_form","form":null,"grid":"Narrow"}}]}}]}}}}}})",
       table));
   ASSERT_NE(menu.find("\"response\":\"form\""), std::string::npos) << menu;
-  ASSERT_NE(send(fmt::format(R"({{"command":"save_form","args":{{"table":"{}","rename_from":"Card","form":{{"name":"Customer card","items":[]}}}}}})", table))
-                .find("\"response\":\"form\""),
-            std::string::npos);
-  EXPECT_NE(send(fmt::format(R"({{"command":"list_forms","args":{{"table":"{}"}}}})", table)).find(R"("form":"Customer card")"),
+  ASSERT_NE(
+      send(
+          fmt::format(
+              R"({{"command":"save_form","args":{{"table":"{}","rename_from":"Card","form":{{"name":"Customer card","items":[]}}}}}})",
+              table))
+          .find("\"response\":\"form\""),
+      std::string::npos);
+  EXPECT_NE(send(fmt::format(R"({{"command":"list_forms","args":{{"table":"{}"}}}})", table))
+                .find(R"("form":"Customer card")"),
             std::string::npos);
 
-  EXPECT_EQ(send(fmt::format(R"({{"command":"save_app","args":{{"app":{{"name":"Sales","tables":["{}"]}},"rename_from":null}}}})", table)),
-            fmt::format(R"({{"response":"apps","data":[{{"name":"Sales","tables":["{}"]}}]}})", table));
+  EXPECT_EQ(
+      send(fmt::format(
+          R"({{"command":"save_app","args":{{"app":{{"name":"Sales","tables":["{}"]}},"rename_from":null}}}})", table)),
+      fmt::format(R"({{"response":"apps","data":[{{"name":"Sales","tables":["{}"]}}]}})", table));
   (void)send(R"({"command":"save_app","args":{"app":{"name":"Stock","tables":[]},"rename_from":null}})");
-  EXPECT_EQ(send(R"({"command":"reorder_apps","args":{"names":["stock","SALES"]}})"),
-            fmt::format(R"({{"response":"apps","data":[{{"name":"Stock","tables":[]}},{{"name":"Sales","tables":["{}"]}}]}})", table));
+  EXPECT_EQ(
+      send(R"({"command":"reorder_apps","args":{"names":["stock","SALES"]}})"),
+      fmt::format(R"({{"response":"apps","data":[{{"name":"Stock","tables":[]}},{{"name":"Sales","tables":["{}"]}}]}})",
+                  table));
   EXPECT_EQ(send(R"({"command":"delete_app","args":{"name":"Stock"}})"),
             fmt::format(R"({{"response":"apps","data":[{{"name":"Sales","tables":["{}"]}}]}})", table));
   EXPECT_EQ(send(fmt::format(R"({{"command":"delete_grid","args":{{"table":"{}","name":"narrow"}}}})", table)),
             R"({"response":"grid_deleted","data":{"steps":1}})");
   // The table, its formatting, the grid's save and delete and the four app changes are schema
   // changes; forms and styles tell nobody.
-  EXPECT_EQ(notices_since(seen), "schema_changed schema_changed schema_changed schema_changed schema_changed schema_changed "
-                                 "schema_changed schema_changed ");
+  EXPECT_EQ(notices_since(seen),
+            "schema_changed schema_changed schema_changed schema_changed schema_changed schema_changed "
+            "schema_changed schema_changed ");
 }
 
 }  // namespace design_work_test

@@ -33,25 +33,18 @@ bool looked_at(Engine& engine, const Caller& caller, const Command& command) {
     case K::set_field_rules:
     case K::set_field_default:
     case K::check_field_type:
-    case K::change_field_type:
-      return true;
-    case K::save_find:
-      return remote_table_gate(engine, caller, command.args<K::save_find>().table);
-    case K::save_form:
-      return remote_table_gate(engine, caller, command.args<K::save_form>().table);
-    case K::save_macro:
-      return remote_table_gate(engine, caller, command.args<K::save_macro>().table);
-    case K::save_report:
-      return remote_table_gate(engine, caller, command.args<K::save_report>().report.table);
-    case K::run_report:
-      return remote_table_gate(engine, caller, command.args<K::run_report>().report.table);
-    default:
-      return false;
+    case K::change_field_type: return true;
+    case K::save_find: return remote_table_gate(engine, caller, command.args<K::save_find>().table);
+    case K::save_form: return remote_table_gate(engine, caller, command.args<K::save_form>().table);
+    case K::save_macro: return remote_table_gate(engine, caller, command.args<K::save_macro>().table);
+    case K::save_report: return remote_table_gate(engine, caller, command.args<K::save_report>().report.table);
+    case K::run_report: return remote_table_gate(engine, caller, command.args<K::run_report>().report.table);
+    default: return false;
   }
 }
 
 velk::Expected<void, CoreError> last_report_steps(const Connection& db, Command& command, DeskVersion version,
-                                                 const Unsent& unsent) {
+                                                  const Unsent& unsent) {
   if (command.kind() != CommandKind::save_report) return {};
   auto args = command.args<CommandKind::save_report>();
   if (!unsent.missing_more) {
@@ -65,8 +58,8 @@ velk::Expected<void, CoreError> last_report_steps(const Connection& db, Command&
 }  // namespace
 
 velk::Expected<Command, CommandError> desk_request_checks(Engine& engine, const Caller& caller, DeskVersion version,
-                                                         Command command, std::string_view frame_text,
-                                                         const std::function<void(std::string_view)>& note) {
+                                                          Command command, std::string_view frame_text,
+                                                          const std::function<void(std::string_view)>& note) {
   // The checks go by the keys the request carries, whatever desk sent it: this program's writer
   // writes every key they look at (null, false or [] when empty), so a current desk's cleared
   // value reads as sent and stays cleared.
@@ -89,7 +82,8 @@ velk::Expected<Command, CommandError> desk_request_checks(Engine& engine, const 
     return command;
   }
   const Unsent unsent = request_features(command.kind(), shape->command.args);
-  if (auto checked = older_desk_check(db, command, unsent); !checked) return std::unexpected(to_command_error(checked.error()));
+  if (auto checked = older_desk_check(db, command, unsent); !checked)
+    return std::unexpected(to_command_error(checked.error()));
   if (auto settled = last_report_steps(db, command, version, unsent); !settled) {
     return std::unexpected(to_command_error(settled.error()));
   }

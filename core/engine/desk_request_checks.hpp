@@ -18,8 +18,8 @@ namespace velk::core::engine {
 // (possibly changed) or the error to answer instead. Runs under the engine lock. `note` is told
 // of a request whose keys could not be read a second time, which goes on as decoded.
 velk::Expected<Command, CommandError> desk_request_checks(Engine& engine, const Caller& caller, DeskVersion version,
-                                                         Command command, std::string_view frame_text,
-                                                         const std::function<void(std::string_view)>& note);
+                                                          Command command, std::string_view frame_text,
+                                                          const std::function<void(std::string_view)>& note);
 
 // The answer as a desk of this version can show it (under the same engine lock), the choices
 // a desk before 1.7 reads from a rule filled in as the caller may see them.

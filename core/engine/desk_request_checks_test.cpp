@@ -64,7 +64,8 @@ struct OlderDeskRequests : EngineFixture {
     auto command = command_from_text(request_text);
     if (!command) return std::unexpected(CommandError::invalid(command.error().text()));
     std::string written;
-    if (!write_command(*command, written)) return std::unexpected(CommandError::invalid("not written: " + request_text));
+    if (!write_command(*command, written))
+      return std::unexpected(CommandError::invalid("not written: " + request_text));
     return from_desk(format_desk_version(own_desk_version()), written);
   }
 
@@ -81,7 +82,8 @@ struct OlderDeskRequests : EngineFixture {
       const std::string name = c["name"].str();
       const std::string sql = c["sql"].str();
       const std::string before = stored(sql);
-      const Answer a = written_here ? from_this_desk(c["request"].text()) : from_desk(c["desk"].str(), c["request"].text());
+      const Answer a =
+          written_here ? from_this_desk(c["request"].text()) : from_desk(c["desk"].str(), c["request"].text());
       if (c.contains("refused")) {
         EXPECT_EQ(said_key(a), c["refused"].str()) << name;
         EXPECT_EQ(stored(sql), before) << name << ": a refused save changes nothing";
@@ -89,9 +91,12 @@ struct OlderDeskRequests : EngineFixture {
         EXPECT_TRUE(a) << name << ": " << (a ? "" : command_error_text(a.error()));
       }
       const std::string after = stored(sql);
-      for (const auto& text : c["has"].items()) EXPECT_NE(after.find(text.str()), std::string::npos) << name << "\n" << after;
-      for (const auto& text : c["lacks"].items()) EXPECT_EQ(after.find(text.str()), std::string::npos) << name << "\n" << after;
-      for (const auto& [part, n] : c["times"].members()) EXPECT_EQ(occurrences(after, part), n.whole()) << name << ": " << part << "\n" << after;
+      for (const auto& text : c["has"].items())
+        EXPECT_NE(after.find(text.str()), std::string::npos) << name << "\n" << after;
+      for (const auto& text : c["lacks"].items())
+        EXPECT_EQ(after.find(text.str()), std::string::npos) << name << "\n" << after;
+      for (const auto& [part, n] : c["times"].members())
+        EXPECT_EQ(occurrences(after, part), n.whole()) << name << ": " << part << "\n" << after;
     }
   }
 };
@@ -110,9 +115,10 @@ TEST_F(OlderDeskRequests, ARequestWhoseKeysCannotBeReadAgainGoesOnAsDecodedAndIs
       R"({"command":"save_form","args":{"table":"t_people","rename_from":null,"form":{"name":"Card","items":[]}}})";
   auto command = command_from_text(request);
   ASSERT_TRUE(command);
-  const std::string frame = R"({"id":1,"command":{"command":"save_form","args":{"table":"t_people","rename_from":null,)"
-                            R"("form":{"name":"Card","items":[{"item":"button","label":"B","at":{"x":0,"y":0,"w":1,"h":1},)"
-                            R"("steps":[{"step":"show_all","step":"show_all"}]}]}}}})";
+  const std::string frame =
+      R"({"id":1,"command":{"command":"save_form","args":{"table":"t_people","rename_from":null,)"
+      R"("form":{"name":"Card","items":[{"item":"button","label":"B","at":{"x":0,"y":0,"w":1,"h":1},)"
+      R"("steps":[{"step":"show_all","step":"show_all"}]}]}}}})";
   auto checked = desk_request_checks(*engine, t::admin_caller, versions::v1_6_0, *command, frame,
                                      [this](std::string_view line) { notes.emplace_back(line); });
   ASSERT_TRUE(checked) << command_error_text(checked.error());
@@ -159,8 +165,9 @@ TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderSteps) {
   ASSERT_TRUE(answer);
   prepare_answer_for_desk(*engine, t::admin_caller, list, versions::v1_6_0, *answer);
   const std::string sent = response_to_json_text(*answer).value_or("");
-  EXPECT_NE(sent.find(R"({"step":"show_message","formula":"\"The step \"\"Find again\"\" needs Velkora 1.7.0 or later.\""})"),
-            std::string::npos)
+  EXPECT_NE(
+      sent.find(R"({"step":"show_message","formula":"\"The step \"\"Find again\"\" needs Velkora 1.7.0 or later.\""})"),
+      std::string::npos)
       << sent;
   EXPECT_EQ(sent.find("find_again"), std::string::npos) << sent;
 
@@ -177,19 +184,20 @@ TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderSteps) {
 struct OlderDeskAnswers : OlderDeskRequests {
   void SetUp() override {
     OlderDeskRequests::SetUp();
-    for (const char* text : {
-             R"({"command":"add_field","args":{"table":"t_people","field":{"display_name":"No","field_type":{"kind":"text"}}}})",
-             R"({"command":"set_field_default","args":{"table":"t_people","field":"no_",)"
-             R"("counts":{"letters":"INV","start":1,"step":1,"digits":4}}})",
-             R"({"command":"create_table","args":{"display_name":"Pets","fields":[{"display_name":"Owner","field_type":{"kind":"text"}},)"
-             R"({"display_name":"Name","field_type":{"kind":"text"}}]}})",
-             R"({"command":"set_field_rules","args":{"table":"t_people","field":"code","rules":[{"rule":"one_of","values":[],)"
-             R"("from":{"table":"pets","field":"name"}}]}})",
-             R"({"command":"save_relationship","args":{"relationship":{"name":"Pets","from":{"table":"t_people","fields":["code"]},)"
-             R"("to":{"table":"pets","fields":["owner"]}}}})",
-             R"({"command":"save_relationship","args":{"relationship":{"name":"Favourite","from":{"table":"t_people","fields":["salary"]},)"
-             R"("to":{"table":"pets","fields":["_id"]}}}})",
-         }) {
+    for (
+        const char* text : {
+            R"({"command":"add_field","args":{"table":"t_people","field":{"display_name":"No","field_type":{"kind":"text"}}}})",
+            R"({"command":"set_field_default","args":{"table":"t_people","field":"no_",)"
+            R"("counts":{"letters":"INV","start":1,"step":1,"digits":4}}})",
+            R"({"command":"create_table","args":{"display_name":"Pets","fields":[{"display_name":"Owner","field_type":{"kind":"text"}},)"
+            R"({"display_name":"Name","field_type":{"kind":"text"}}]}})",
+            R"({"command":"set_field_rules","args":{"table":"t_people","field":"code","rules":[{"rule":"one_of","values":[],)"
+            R"("from":{"table":"pets","field":"name"}}]}})",
+            R"({"command":"save_relationship","args":{"relationship":{"name":"Pets","from":{"table":"t_people","fields":["code"]},)"
+            R"("to":{"table":"pets","fields":["owner"]}}}})",
+            R"({"command":"save_relationship","args":{"relationship":{"name":"Favourite","from":{"table":"t_people","fields":["salary"]},)"
+            R"("to":{"table":"pets","fields":["_id"]}}}})",
+        }) {
       auto command = command_from_text(text);
       ASSERT_TRUE(command) << text;
       const Answer a = run(t::full_caller, *command);
@@ -206,11 +214,11 @@ struct OlderDeskAnswers : OlderDeskRequests {
     prepare_answer_for_desk(*engine, t::admin_caller, describe, version, *answer);
     return response_to_json_text(*answer).value_or("");
   }
-
 };
 
 TEST_F(OlderDeskAnswers, CountersAsNotesAndChoicesFromAnotherTableInTheRule) {
-  const std::string note = R"x({"default":"expression","sql":"numbered from INV0001, counting up by 1 (set in Velkora 1.7.4)"})x";
+  const std::string note =
+      R"x({"default":"expression","sql":"numbered from INV0001, counting up by 1 (set in Velkora 1.7.4)"})x";
   const std::string filled = R"("values":[{"type":"text","value":"Rex"},{"type":"text","value":"Tom"}])";
   struct Case {
     DeskVersion desk;
@@ -225,7 +233,8 @@ TEST_F(OlderDeskAnswers, CountersAsNotesAndChoicesFromAnotherTableInTheRule) {
     EXPECT_EQ(text.find(note) != std::string::npos, c.counter_note) << text;
     EXPECT_EQ(text.find(R"("counts":)") == std::string::npos, c.counter_note) << text;
     EXPECT_EQ(text.find(filled) != std::string::npos, c.choices_filled) << text;
-    EXPECT_NE(text.find(R"("from":{"table":"pets","field":"name")"), std::string::npos) << "the rule still names its table";
+    EXPECT_NE(text.find(R"("from":{"table":"pets","field":"name")"), std::string::npos)
+        << "the rule still names its table";
   }
 }
 
@@ -236,8 +245,8 @@ TEST_F(OlderDeskAnswers, FieldsThroughARelationshipAsNotesByWhatTheRelationshipG
   Form form{"Card", 96, {}, std::nullopt, std::nullopt};
   // Pets gives several pets for a person, whatever the item says; Favourite reaches one pet by its
   // record id; a relationship that is gone leaves the item's own word.
-  form.items = {item::Field{.field = "name", .at = {}}, through("Pets", "name", false, 2), through("Favourite", "owner", true, 4),
-                through("Gone", "x", true, 6), through("Gone", "y", false, 8)};
+  form.items = {item::Field{.field = "name", .at = {}}, through("Pets", "name", false, 2),
+                through("Favourite", "owner", true, 4), through("Gone", "x", true, 6), through("Gone", "y", false, 8)};
   const Response answer = Response::make<ResponseKind::form>(form);
   struct Case {
     DeskVersion desk;
@@ -270,7 +279,8 @@ TEST_F(OlderDeskAnswers, ReportsWithTheirFoundSetAndThreeMoreFigures) {
   layout::Crosstab crosstab;
   crosstab.down = "name";
   crosstab.across = "code";
-  for (const char* field : {"a", "b", "c", "d", "e"}) crosstab.more.push_back(Total{field, Summary::count, std::nullopt, std::nullopt});
+  for (const char* field : {"a", "b", "c", "d", "e"})
+    crosstab.more.push_back(Total{field, Summary::count, std::nullopt, std::nullopt});
   Report report;
   report.name = "Cross";
   report.table = "t_people";

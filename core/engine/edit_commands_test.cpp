@@ -14,8 +14,8 @@
 namespace velk::core::engine {
 namespace edit_commands_test {
 
-using testing::EngineFixture;
 using testing::data_of;
+using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
 
@@ -48,18 +48,23 @@ struct EditCommands : EngineFixture, ::testing::WithParamInterface<t::MemoMode> 
       std::visit(
           [&](const auto& n) {
             using T = std::remove_cvref_t<decltype(n)>;
-            if constexpr (std::is_same_v<T, notice::RowChanged>) out.push_back(fmt::format("changed {}", n.id));
-            else if constexpr (std::is_same_v<T, notice::RowDeleted>) out.push_back(fmt::format("deleted {}", n.id));
-            else if constexpr (std::is_same_v<T, notice::RecordFreed>) out.push_back(fmt::format("freed {}", n.id));
-            else out.push_back("other");
+            if constexpr (std::is_same_v<T, notice::RowChanged>)
+              out.push_back(fmt::format("changed {}", n.id));
+            else if constexpr (std::is_same_v<T, notice::RowDeleted>)
+              out.push_back(fmt::format("deleted {}", n.id));
+            else if constexpr (std::is_same_v<T, notice::RecordFreed>)
+              out.push_back(fmt::format("freed {}", n.id));
+            else
+              out.push_back("other");
           },
           static_cast<const Notice::variant&>(e.notice));
     }
     return out;
   }
   std::string people() {
-    return text_of("SELECT group_concat(\"_id\" || ':' || \"_version\" || ':' || name || ':' || coalesce(salary, '-'), ' ') "
-                   "FROM (SELECT * FROM t_people ORDER BY \"_id\")");
+    return text_of(
+        "SELECT group_concat(\"_id\" || ':' || \"_version\" || ':' || name || ':' || coalesce(salary, '-'), ' ') "
+        "FROM (SELECT * FROM t_people ORDER BY \"_id\")");
   }
   static RowEdit insert(std::string name, std::optional<std::int64_t> salary = std::nullopt) {
     FieldValues v{{"name", Value::text(std::move(name))}};
@@ -165,12 +170,22 @@ TEST_P(EditCommands, EmptyBatchAndEmptyUpdateWriteNothing) {
 
 TEST_P(EditCommands, StaleVersionsAreAnsweredTogetherAndNothingStays) {
   const std::string start = people();
-  struct Case { const char* what; std::vector<RowEdit> edits; std::vector<std::int64_t> stale; };
+  struct Case {
+    const char* what;
+    std::vector<RowEdit> edits;
+    std::vector<std::int64_t> stale;
+  };
   const std::vector<Case> cases{
-      {"an old version", {insert("New"), row_edit::Update{1, 3, {{"salary", Value::integer(1)}}}, row_edit::Delete{2, 9}}, {1, 2}},
-      {"two updates of one record", {row_edit::Update{1, 0, {{"salary", Value::integer(1)}}},
-                                     row_edit::Update{1, 0, {{"salary", Value::integer(2)}}}}, {1}},
-      {"a delete then an update", {row_edit::Delete{1, 0}, row_edit::Update{1, 0, {{"salary", Value::integer(2)}}}}, {1}},
+      {"an old version",
+       {insert("New"), row_edit::Update{1, 3, {{"salary", Value::integer(1)}}}, row_edit::Delete{2, 9}},
+       {1, 2}},
+      {"two updates of one record",
+       {row_edit::Update{1, 0, {{"salary", Value::integer(1)}}},
+        row_edit::Update{1, 0, {{"salary", Value::integer(2)}}}},
+       {1}},
+      {"a delete then an update",
+       {row_edit::Delete{1, 0}, row_edit::Update{1, 0, {{"salary", Value::integer(2)}}}},
+       {1}},
       {"a record gone", {row_edit::Delete{99, 0}}, {99}},
   };
   for (const Case& c : cases) {
@@ -187,8 +202,9 @@ TEST_P(EditCommands, StaleVersionsAreAnsweredTogetherAndNothingStays) {
 
 TEST_P(EditCommands, AFailingThirdEditLeavesRowsHistoryCountersAndLastIdAsBefore) {
   ASSERT_TRUE(db().exec("ALTER TABLE _sys_field_meta ADD COLUMN counts TEXT"));
-  ASSERT_TRUE(db().exec("UPDATE _sys_field_meta SET counts = '{\"start\":100,\"step\":1,\"next\":100}' "
-                        "WHERE table_ident = 't_people' AND field_ident = 'salary'"));
+  ASSERT_TRUE(
+      db().exec("UPDATE _sys_field_meta SET counts = '{\"start\":100,\"step\":1,\"next\":100}' "
+                "WHERE table_ident = 't_people' AND field_ident = 'salary'"));
   ASSERT_TRUE(commit(t::full_caller, {insert("Counted")}));
   ASSERT_EQ(text_of("SELECT salary FROM t_people WHERE name = 'Counted'"), "100") << "the counter gave the value";
   const std::string rows = people();
@@ -196,8 +212,9 @@ TEST_P(EditCommands, AFailingThirdEditLeavesRowsHistoryCountersAndLastIdAsBefore
   const std::int64_t history = count("SELECT count(*) FROM _sys_history");
   const std::int64_t last = count("SELECT last_id FROM _sys_table_meta WHERE table_ident = 't_people'");
   const std::uint64_t seq = engine->notice_seq;
-  auto failed = commit(t::full_caller, {insert("Fine"), row_edit::Update{1, 0, {{"name", Value::text("Anna")}}},
-                                        row_edit::Insert{{{"name", Value::text("Clash")}, {"code", Value::text("a")}}}});
+  auto failed =
+      commit(t::full_caller, {insert("Fine"), row_edit::Update{1, 0, {{"name", Value::text("Anna")}}},
+                              row_edit::Insert{{{"name", Value::text("Clash")}, {"code", Value::text("a")}}}});
   ASSERT_FALSE(failed);
   EXPECT_EQ(said_key(failed), "unique.clash");
   const auto* conflict = std::get_if<command_error::Conflict>(&failed.error().kind);
@@ -215,22 +232,43 @@ TEST_P(EditCommands, AFailingThirdEditLeavesRowsHistoryCountersAndLastIdAsBefore
 }
 
 TEST_P(EditCommands, RefusalsCarryTheirKeysAndPositions) {
-  struct Case { const char* what; const Caller* who; std::vector<RowEdit> edits; const char* key; std::optional<std::uint64_t> at; };
+  struct Case {
+    const char* what;
+    const Caller* who;
+    std::vector<RowEdit> edits;
+    const char* key;
+    std::optional<std::uint64_t> at;
+  };
   const std::vector<Case> cases{
       {"reader, who may change nothing", &t::reader_caller, {insert("X")}, "denied.change", std::nullopt},
       {"clerk adds", &t::clerk_caller, {insert("X")}, "denied.addRecords", std::nullopt},
       {"clerk deletes", &t::clerk_caller, {row_edit::Delete{1, 0}}, "denied.deleteRecords", std::nullopt},
-      {"clerk changes Bob, outside the filter", &t::clerk_caller,
-       {row_edit::Update{1, 0, {{"salary", Value::integer(3)}}}, row_edit::Update{2, 0, {{"salary", Value::integer(3)}}}},
-       "sight.outside", 1},
-      {"clerk moves Ann outside the filter: allowed by the update check", &t::clerk_caller,
-       {row_edit::Update{1, 0, {{"name", Value::text("Bob")}}}}, "", std::nullopt},
-      {"a required field left empty", &t::full_caller, {row_edit::Insert{{{"salary", Value::integer(1)}}}},
-       "rule.required", 0},
-      {"a system column", &t::full_caller, {row_edit::Update{1, 1, {{"_version", Value::integer(5)}}}},
-       "data.systemField", 0},
-      {"an unknown field", &t::full_caller, {row_edit::Update{1, 1, {{"nope", Value::integer(5)}}}},
-       "schema.noSuchField", 0},
+      {"clerk changes Bob, outside the filter",
+       &t::clerk_caller,
+       {row_edit::Update{1, 0, {{"salary", Value::integer(3)}}},
+        row_edit::Update{2, 0, {{"salary", Value::integer(3)}}}},
+       "sight.outside",
+       1},
+      {"clerk moves Ann outside the filter: allowed by the update check",
+       &t::clerk_caller,
+       {row_edit::Update{1, 0, {{"name", Value::text("Bob")}}}},
+       "",
+       std::nullopt},
+      {"a required field left empty",
+       &t::full_caller,
+       {row_edit::Insert{{{"salary", Value::integer(1)}}}},
+       "rule.required",
+       0},
+      {"a system column",
+       &t::full_caller,
+       {row_edit::Update{1, 1, {{"_version", Value::integer(5)}}}},
+       "data.systemField",
+       0},
+      {"an unknown field",
+       &t::full_caller,
+       {row_edit::Update{1, 1, {{"nope", Value::integer(5)}}}},
+       "schema.noSuchField",
+       0},
   };
   for (const Case& c : cases) {
     const std::string start = people();
@@ -242,7 +280,11 @@ TEST_P(EditCommands, RefusalsCarryTheirKeysAndPositions) {
     ASSERT_FALSE(a) << c.what;
     EXPECT_EQ(said_key(a), c.key) << c.what << ": " << command_error_text(a.error());
     std::optional<std::uint64_t> at;
-    std::visit([&](const auto& e) { if constexpr (requires { e.at; }) at = e.at; }, a.error().kind);
+    std::visit(
+        [&](const auto& e) {
+          if constexpr (requires { e.at; }) at = e.at;
+        },
+        a.error().kind);
     EXPECT_EQ(at, c.at) << c.what;
     EXPECT_EQ(people(), start) << c.what;
   }
@@ -288,7 +330,12 @@ TEST_P(EditCommands, DeletedRecordsComeBackWholeOnce) {
 
 TEST_P(EditCommands, RestoreRefusalsLeaveTheCopies) {
   ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{1, 0}, row_edit::Delete{2, 0}}));
-  struct Case { const char* what; const Caller* who; std::vector<std::int64_t> ids; const char* key; };
+  struct Case {
+    const char* what;
+    const Caller* who;
+    std::vector<std::int64_t> ids;
+    const char* key;
+  };
   for (const Case& c : {Case{"an id twice", &t::full_caller, {1, 1}, "undelete.placeTaken"},
                         Case{"one id never deleted", &t::full_caller, {1, 7}, "undelete.gone"},
                         Case{"no create right", &t::clerk_caller, {1}, "denied.addRecords"}}) {
@@ -325,7 +372,8 @@ TEST_P(EditCommands, NamesThatNeedQuotingSurviveADeleteAndItsPuttingBack) {
       " ('t o\"dd', 'or\"der', 'Order', 'text', '{\"kind\":\"text\"}', 1),"
       " ('t o\"dd', 'select', 'Select', 'integer', '{\"kind\":\"integer\"}', 2);"));
   const std::string odd = "t o\"dd";
-  auto added = commit(t::full_caller, {row_edit::Insert{{{"or\"der", Value::text("x")}, {"select", Value::integer(4)}}}}, odd);
+  auto added =
+      commit(t::full_caller, {row_edit::Insert{{{"or\"der", Value::text("x")}, {"select", Value::integer(4)}}}}, odd);
   ASSERT_TRUE(added) << command_error_text(added.error());
   ASSERT_TRUE(commit(t::full_caller, {row_edit::Update{1, 0, {{"or\"der", Value::text("y")}}}}, odd));
   auto gone = commit(t::full_caller, {row_edit::Delete{1, 1}}, odd);
@@ -366,13 +414,21 @@ TEST_P(EditCommands, FillWithAConstantAndAFormulaOverFoundRecords) {
   EXPECT_EQ(said_key(fill(t::full_caller, "salary", "8", 1, ann)), "fill.heldNamed");
   EXPECT_EQ(said_key(fill(t::full_caller, "salary", "8", 2)), "fill.heldNamed");
   EXPECT_EQ(people(), "1:2:Ann:7 2:1:Bob:40") << "records before the held one are not changed either";
-  auto nobody = fill(t::full_caller, "salary", "8", 0, Find{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Zed")}}}}}});
+  auto nobody = fill(t::full_caller, "salary", "8", 0,
+                     Find{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Zed")}}}}}});
   ASSERT_TRUE(nobody);
   EXPECT_EQ(data_of<ResponseKind::filled>(*nobody).changed, 0u);
 }
 
 TEST_P(EditCommands, FillRefusals) {
-  struct Case { const char* what; const Caller* who; const char* field; const char* formula; std::uint64_t expect; const char* key; };
+  struct Case {
+    const char* what;
+    const Caller* who;
+    const char* field;
+    const char* formula;
+    std::uint64_t expect;
+    const char* key;
+  };
   for (const Case& c : {
            Case{"count moved", &t::full_caller, "salary", "3", 3, "fill.countChanged"},
            Case{"no such field", &t::full_caller, "nope", "3", 2, "schema.noSuchField"},
@@ -399,7 +455,8 @@ TEST_P(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
   for (const char* formula : {"'x' & SUMOF(Orders, Qty)", "'x' & [Salary]"}) {
     const std::string start = people();
     auto hidden = fill(payroll, "code", formula, 2);
-    EXPECT_EQ(said_key(hidden), "fill.formulaBroken") << formula << ": " << (hidden ? "" : command_error_text(hidden.error()));
+    EXPECT_EQ(said_key(hidden), "fill.formulaBroken")
+        << formula << ": " << (hidden ? "" : command_error_text(hidden.error()));
     EXPECT_EQ(people(), start);
     auto seen = fill(t::full_caller, "code", formula, 2);
     EXPECT_TRUE(seen) << "the same formula works for a caller who sees everything: "
@@ -407,7 +464,8 @@ TEST_P(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
   }
   auto counted = fill(payroll, "code", "'c' & COUNTOF(Orders)", 1,
                       Find{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Ann")}}}}}});
-  EXPECT_TRUE(counted) << "what the role sees of the far table still counts: " << (counted ? "" : command_error_text(counted.error()));
+  EXPECT_TRUE(counted) << "what the role sees of the far table still counts: "
+                       << (counted ? "" : command_error_text(counted.error()));
 }
 
 // The record's own id is in sight of anyone who reads the table, so a join on it reaches as far
@@ -425,7 +483,10 @@ TEST_P(EditCommands, AFillFormulaReachesAcrossAJoinOnTheRecordsOwnId) {
       " (2, 'Placed', 't_people', 't_orders'), (3, 'Latest', 't_people', 't_orders'), (4, 'Paid', 't_people', 't_orders');"
       "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES"
       " (2, 0, '_id', 'person'), (3, 0, 'last_order', '_id'), (4, 0, 'salary', '_id');"));
-  struct Case { const char* formula; const char* codes; };
+  struct Case {
+    const char* formula;
+    const char* codes;
+  };
   for (const Case& c : {Case{"'c' & COUNTOF(Placed)", "c2 c0"}, Case{"'l' & COUNTOF(Latest)", "l1 l0"}}) {
     auto filled = fill(payroll, "code", c.formula, 2);
     ASSERT_TRUE(filled) << c.formula << ": " << command_error_text(filled.error());
@@ -439,15 +500,21 @@ TEST_P(EditCommands, AFillFormulaReachesAcrossAJoinOnTheRecordsOwnId) {
 TEST_P(EditCommands, AFillFindOnAHiddenFieldIsRefusedLikeEveryFind) {
   add_orders_and_payroll();
   auto on = [](const char* field, std::optional<std::string> via) {
-    return Find{{FindRequest{{Criterion{.field = field, .via = std::move(via), .test = test::MoreThan{Value::integer(0)}}}}}};
+    return Find{
+        {FindRequest{{Criterion{.field = field, .via = std::move(via), .test = test::MoreThan{Value::integer(0)}}}}}};
   };
-  struct Case { const char* what; Find find; std::uint64_t found; };
+  struct Case {
+    const char* what;
+    Find find;
+    std::uint64_t found;
+  };
   for (const Case& c : {Case{"hidden here", on("salary", std::nullopt), 2},
                         Case{"hidden at the far table", on("qty", std::string("Orders")), 1}}) {
     const std::string start = people();
     auto a = fill(payroll, "code", "'x'", c.found, c.find);
     EXPECT_EQ(said_key(a), "denied.searchHidden") << c.what << ": " << (a ? "" : command_error_text(a.error()));
-    EXPECT_EQ(said_key(run(payroll, Command::make<CommandKind::found_ids>({"t_people", c.find, {}}))), "denied.searchHidden")
+    EXPECT_EQ(said_key(run(payroll, Command::make<CommandKind::found_ids>({"t_people", c.find, {}}))),
+              "denied.searchHidden")
         << c.what << ": the same refusal as a read";
     EXPECT_EQ(people(), start) << c.what;
     auto full = fill(t::full_caller, "name", "[Name]", c.found, c.find);
@@ -457,18 +524,23 @@ TEST_P(EditCommands, AFillFindOnAHiddenFieldIsRefusedLikeEveryFind) {
 
 TEST_P(EditCommands, StoredBytesAreKeptExactlyOrTheEditIsRefused) {
   // Ann's name holds bytes that are not UTF-8; Bob's is a blob.
-  ASSERT_TRUE(db().exec("UPDATE t_people SET name = CAST(X'416EC3' AS TEXT) WHERE \"_id\" = 1;"
-                        "UPDATE t_people SET name = X'00FF0A' WHERE \"_id\" = 2;"));
+  ASSERT_TRUE(
+      db().exec("UPDATE t_people SET name = CAST(X'416EC3' AS TEXT) WHERE \"_id\" = 1;"
+                "UPDATE t_people SET name = X'00FF0A' WHERE \"_id\" = 2;"));
   auto stored = [&](std::int64_t id) {
     return text_of(fmt::format("SELECT typeof(name) || ':' || hex(name) FROM t_people WHERE \"_id\" = {}", id));
   };
   const std::int64_t history = count("SELECT count(*) FROM _sys_history");
-  struct Case { const char* what; RowEdit edit; };
+  struct Case {
+    const char* what;
+    RowEdit edit;
+  };
   for (const Case& c : {Case{"delete", row_edit::Delete{1, 0}},
                         Case{"update with history", row_edit::Update{1, 0, {{"name", Value::text("Ann")}}}}}) {
     auto a = commit(t::full_caller, {c.edit});
     ASSERT_FALSE(a) << c.what << ": a copy or an old value would differ from what is stored";
-    EXPECT_NE(command_error_text(a.error()).find("not valid UTF-8"), std::string::npos) << command_error_text(a.error());
+    EXPECT_NE(command_error_text(a.error()).find("not valid UTF-8"), std::string::npos)
+        << command_error_text(a.error());
     EXPECT_EQ(stored(1), "text:416EC3") << c.what;
   }
   EXPECT_TRUE(engine->recently_deleted.empty());
@@ -476,7 +548,8 @@ TEST_P(EditCommands, StoredBytesAreKeptExactlyOrTheEditIsRefused) {
   auto filled = fill(t::full_caller, "name", "'Ann'", 1,
                      Find{{FindRequest{{Criterion{.field = "_id", .test = test::Is{Value::integer(1)}}}}}});
   ASSERT_FALSE(filled) << "the fill would note an altered old value";
-  EXPECT_NE(command_error_text(filled.error()).find("not valid UTF-8"), std::string::npos) << command_error_text(filled.error());
+  EXPECT_NE(command_error_text(filled.error()).find("not valid UTF-8"), std::string::npos)
+      << command_error_text(filled.error());
   EXPECT_EQ(stored(1), "text:416EC3");
 
   ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{2, 0}}));
@@ -490,18 +563,37 @@ TEST_P(EditCommands, WrittenValuesPassTheListsRolesAndFormulaChecks) {
     return row_edit::Insert{{{"name", Value::text(name)}, {"fruit", Value::text(fruit)}}};
   };
   auto tags_update = [](const char* tags) -> RowEdit { return row_edit::Update{2, 0, {{"tags", Value::text(tags)}}}; };
-  struct Case { const char* what; const Caller* who; std::vector<RowEdit> edits; const char* key; std::optional<std::uint64_t> at; };
+  struct Case {
+    const char* what;
+    const Caller* who;
+    std::vector<RowEdit> edits;
+    const char* key;
+    std::optional<std::uint64_t> at;
+  };
   const std::vector<Case> cases{
       {"a fruit off the list", &t::full_caller, {insert("X"), fruit_insert("Y", "Plum")}, "rule.notOnTableList", 1},
-      {"a value that left the list cannot be added", &t::full_caller, {fruit_insert("Y", "Fig")}, "rule.notOnTableList", 0},
+      {"a value that left the list cannot be added",
+       &t::full_caller,
+       {fruit_insert("Y", "Fig")},
+       "rule.notOnTableList",
+       0},
       {"an empty line among the tags", &t::full_caller, {tags_update("red\n\ngreen")}, "rule.emptyLine", 0},
       {"tags match exactly", &t::full_caller, {tags_update("Red")}, "rule.lineNotOnList", 0},
-      {"a field worked out by a formula", &t::full_caller, {row_edit::Update{2, 0, {{"twice", Value::integer(4)}}}},
-       "data.formulaField", 0},
-      {"a field the role holds read-only", &editor, {insert("X"), row_edit::Update{2, 0, {{"code", Value::text("z")}}}},
-       "sight.readOnlyField", 1},
-      {"a field the role hides is no field", &editor, {row_edit::Update{2, 0, {{"salary", Value::integer(1)}}}},
-       "schema.noSuchField", 0},
+      {"a field worked out by a formula",
+       &t::full_caller,
+       {row_edit::Update{2, 0, {{"twice", Value::integer(4)}}}},
+       "data.formulaField",
+       0},
+      {"a field the role holds read-only",
+       &editor,
+       {insert("X"), row_edit::Update{2, 0, {{"code", Value::text("z")}}}},
+       "sight.readOnlyField",
+       1},
+      {"a field the role hides is no field",
+       &editor,
+       {row_edit::Update{2, 0, {{"salary", Value::integer(1)}}}},
+       "schema.noSuchField",
+       0},
       {"a record added outside the role's records", &editor, {insert("X"), insert("Zed")}, "sight.outsideAdding", 1},
   };
   for (const Case& c : cases) {
@@ -511,14 +603,19 @@ TEST_P(EditCommands, WrittenValuesPassTheListsRolesAndFormulaChecks) {
     ASSERT_FALSE(a) << c.what;
     EXPECT_EQ(said_key(a), c.key) << c.what << ": " << command_error_text(a.error());
     std::optional<std::uint64_t> at;
-    std::visit([&](const auto& e) { if constexpr (requires { e.at; }) at = e.at; }, a.error().kind);
+    std::visit(
+        [&](const auto& e) {
+          if constexpr (requires { e.at; }) at = e.at;
+        },
+        a.error().kind);
     EXPECT_EQ(at, c.at) << c.what;
     EXPECT_EQ(people(), start) << c.what;
     EXPECT_EQ(count("SELECT count(*) FROM t_people"), records) << c.what;
   }
   // What passes: the list's spelling, a value kept from before, several lines in list order.
-  auto kept = commit(t::full_caller, {fruit_insert("Cy", "pEAR"), row_edit::Update{1, 0, {{"fruit", Value::text("Fig")}}},
-                                      tags_update("green\nred\ngreen")});
+  auto kept =
+      commit(t::full_caller, {fruit_insert("Cy", "pEAR"), row_edit::Update{1, 0, {{"fruit", Value::text("Fig")}}},
+                              tags_update("green\nred\ngreen")});
   ASSERT_TRUE(kept) << command_error_text(kept.error());
   EXPECT_EQ(text_of("SELECT group_concat(coalesce(fruit, '-') || '/' || coalesce(tags, '-'), ' ') FROM "
                     "(SELECT * FROM t_people ORDER BY \"_id\")"),
@@ -537,7 +634,15 @@ TEST_P(EditCommands, FillChecksAndItsWordingOfARecord) {
     }
     return "";
   };
-  struct Case { const char* what; const Caller* who; const char* field; const char* formula; std::uint64_t expect; const char* key; const char* part; };
+  struct Case {
+    const char* what;
+    const Caller* who;
+    const char* field;
+    const char* formula;
+    std::uint64_t expect;
+    const char* key;
+    const char* part;
+  };
   const auto check = [&](const Case& c, std::optional<Find> find) {
     const std::string start = people();
     auto a = fill(*c.who, c.field, c.formula, c.expect, find);
@@ -548,7 +653,8 @@ TEST_P(EditCommands, FillChecksAndItsWordingOfARecord) {
   for (const Case& c : {
            Case{"a field worked out by a formula", &t::full_caller, "twice", "1", 2, "data.formulaField", ""},
            Case{"a field the role holds read-only", &editor, "code", "'z'", 2, "sight.readOnlyField", ""},
-           Case{"a number for a text field", &t::full_caller, "code", "1 + 2", 2, "fill.formulaBroken", "fill.worksOutAs"},
+           Case{"a number for a text field", &t::full_caller, "code", "1 + 2", 2, "fill.formulaBroken",
+                "fill.worksOutAs"},
            Case{"a fruit off the list, on a named record", &t::full_caller, "fruit", "'Plum'", 2, "fill.refusedNamed",
                 "rule.notOnTableList"},
        }) {
@@ -561,12 +667,14 @@ TEST_P(EditCommands, FillChecksAndItsWordingOfARecord) {
         first);
   auto refused = fill(t::full_caller, "fruit", "'Plum'", 1, first);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(command_error_text(refused.error()),
-            "invalid request: 'Fruit' was set on no record: record 1 would not take it — 'Plum' is not on the list for 'Fruit', which is "
-            "kept in 'Fruits'. Choose a value from the list, or add it to 'Fruits' first.");
+  EXPECT_EQ(
+      command_error_text(refused.error()),
+      "invalid request: 'Fruit' was set on no record: record 1 would not take it — 'Plum' is not on the list for 'Fruit', which is "
+      "kept in 'Fruits'. Choose a value from the list, or add it to 'Fruits' first.");
   ASSERT_TRUE(run(t::admin_caller, Command::make<CommandKind::lock_record>({"t_people", 1})));
-  check(Case{"a record without a name held by someone else", &t::full_caller, "salary", "99", 1, "fill.heldNumbered", ""},
-        first);
+  check(
+      Case{"a record without a name held by someone else", &t::full_caller, "salary", "99", 1, "fill.heldNumbered", ""},
+      first);
   auto held = fill(t::full_caller, "salary", "99", 1, first);
   ASSERT_FALSE(held);
   EXPECT_EQ(command_error_text(held.error()),
@@ -596,8 +704,10 @@ TEST_P(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {
         version = stmt->column_int64(0);
         salary = stmt->column_int64(1);
       }
-      auto a = handle_request(e, t::full_caller, Command::make<CommandKind::commit_edit>(
-                                                    {"t_people", {row_edit::Update{1, version, {{"salary", Value::integer(salary + 1)}}}}}));
+      auto a =
+          handle_request(e, t::full_caller,
+                         Command::make<CommandKind::commit_edit>(
+                             {"t_people", {row_edit::Update{1, version, {{"salary", Value::integer(salary + 1)}}}}}));
       if (a) ++done;
     }
   };
@@ -612,10 +722,13 @@ TEST_P(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {
 }
 
 TEST(FillSource, PlainNumbers) {
-  struct Case { const char* text; bool plain; };
-  for (const Case c : {Case{"12.5", true}, Case{" +.5 ", true}, Case{"5.", true}, Case{"-3", true}, Case{".", false},
-                       Case{"-", false}, Case{"1.2.3", false}, Case{"1e5", false}, Case{"12 000", false}, Case{"", false},
-                       Case{"[Salary]", false}}) {
+  struct Case {
+    const char* text;
+    bool plain;
+  };
+  for (const Case c :
+       {Case{"12.5", true}, Case{" +.5 ", true}, Case{"5.", true}, Case{"-3", true}, Case{".", false}, Case{"-", false},
+        Case{"1.2.3", false}, Case{"1e5", false}, Case{"12 000", false}, Case{"", false}, Case{"[Salary]", false}}) {
     EXPECT_EQ(looks_like_plain_number(c.text), c.plain) << c.text;
   }
   EXPECT_TRUE(looks_like_plain_number("0." + std::string(255, '1')));
@@ -627,11 +740,15 @@ TEST_P(EditCommands, AnAmountIsSetExactlyWithoutTheFormulaLanguage) {
       "ALTER TABLE t_people ADD COLUMN amount INTEGER;"
       "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
       " ('t_people', 'amount', 'Amount', 'decimal', '{\"kind\":\"decimal\",\"scale\":2}', 4);"));
-  struct Case { const char* text; const char* stored; };
+  struct Case {
+    const char* text;
+    const char* stored;
+  };
   for (const Case c : {Case{"12.5", "1250"}, Case{"+.5", "50"}, Case{"5.", "500"}, Case{"-3", "-300"}}) {
     auto a = fill(t::full_caller, "amount", c.text, 2);
     ASSERT_TRUE(a) << c.text << ": " << command_error_text(a.error());
-    EXPECT_EQ(text_of("SELECT group_concat(amount, ' ') FROM t_people"), std::string(c.stored) + " " + c.stored) << c.text;
+    EXPECT_EQ(text_of("SELECT group_concat(amount, ' ') FROM t_people"), std::string(c.stored) + " " + c.stored)
+        << c.text;
   }
   const std::string start = people();
   auto precise = fill(t::full_caller, "amount", "12.345", 2);

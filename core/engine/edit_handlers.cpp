@@ -25,7 +25,7 @@ namespace velk::core::engine {
 namespace {
 
 velk::Expected<void, CommandError> require_right(Engine& engine, const Caller& caller, std::string_view table,
-                                                bool TableRights::*right, const char* action, const char* key) {
+                                                 bool TableRights::* right, const char* action, const char* key) {
   if (caller.full_rights) return {};
   auto rights = caller_table_rights(engine, caller.user_id, table);
   if (!rights) return std::unexpected(rights.error());
@@ -43,7 +43,7 @@ bool join_field_in_sight(const TableDef& seen, const Identifier& field) {
 // The formula of a fill sees what its caller sees: relationships whose far table the caller
 // cannot read, or reads only in part of its rows, are left out, and hidden far fields with them.
 velk::Expected<FormulaScope, CommandError> fill_formula_scope(Engine& engine, const Caller& caller,
-                                                             const TableDef& visible) {
+                                                              const TableDef& visible) {
   auto scope = formula_scope(engine.database.connection, visible);
   if (!scope) return failed(scope.error());
   if (caller.full_rights) return std::move(*scope);
@@ -54,11 +54,10 @@ velk::Expected<FormulaScope, CommandError> fill_formula_scope(Engine& engine, co
     auto sight = table_rights_for(engine, caller.user_id, false, reach.far.ident);
     if (!sight || sight->row_filter) continue;
     TableDef far = remove_hidden_fields(std::move(reach.far), *sight);
-    const bool joins_seen =
-        std::all_of(reach.near.begin(), reach.near.end(),
-                    [&](const Identifier& f) { return join_field_in_sight(visible, f); }) &&
-        std::all_of(reach.far_fields.begin(), reach.far_fields.end(),
-                    [&](const Identifier& f) { return join_field_in_sight(far, f); });
+    const bool joins_seen = std::all_of(reach.near.begin(), reach.near.end(),
+                                        [&](const Identifier& f) { return join_field_in_sight(visible, f); }) &&
+                            std::all_of(reach.far_fields.begin(), reach.far_fields.end(),
+                                        [&](const Identifier& f) { return join_field_in_sight(far, f); });
     if (!joins_seen) continue;
     reach.far = std::move(far);
     kept.push_back(std::move(reach));
@@ -118,7 +117,8 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   }
 
   std::vector<DeletedRecord> kept;
-  for (const RemovedRecord& r : written->removed) kept.push_back(DeletedRecord{table, r.id, removed_record_text(r), {}});
+  for (const RemovedRecord& r : written->removed)
+    kept.push_back(DeletedRecord{table, r.id, removed_record_text(r), {}});
   if (!kept.empty()) remember_deleted(engine, table, std::move(kept));
 
   for (const std::int64_t id : written->outcome.inserted) publish_notice(engine, notice::RowChanged{table, id});
@@ -141,7 +141,8 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
 Answer handle_restore_deleted(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::restore_deleted>();
   const std::string table = args.table;
-  if (auto right = require_right(engine, caller, table, &TableRights::create, "add records to '{}'", "denied.addRecords");
+  if (auto right =
+          require_right(engine, caller, table, &TableRights::create, "add records to '{}'", "denied.addRecords");
       !right) {
     return std::unexpected(right.error());
   }

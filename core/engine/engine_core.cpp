@@ -31,7 +31,10 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
     : database(std::move(db)), checkpoint_turn(database.path), clock(std::move(c)), hooks(std::move(h)) {
   // Message tables are brought up to date before the database serves any request.
   retire_message_originals(database);
-  if (!hooks.journal) hooks.journal = [](std::string_view line) { std::fprintf(stderr, "Velkora: %.*s\n", static_cast<int>(line.size()), line.data()); };
+  if (!hooks.journal)
+    hooks.journal = [](std::string_view line) {
+      std::fprintf(stderr, "Velkora: %.*s\n", static_cast<int>(line.size()), line.data());
+    };
   // Old history goes once per local day; a failed purge never stops the engine or a request.
   if (!hooks.purge_old_history) hooks.purge_old_history = [](Database& db) { (void)purge_old_history(db.connection); };
   hooks.purge_old_history(database);

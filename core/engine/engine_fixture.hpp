@@ -49,8 +49,8 @@ struct EngineFixture : ::testing::Test {
   void SetUp() override {
     // A fixture that starts over within one test takes a new file.
     engine.reset();
-    auto db = create_database_file(folder / (files++ == 0 ? std::string("test.vlk") : "test" + std::to_string(files) + ".vlk"),
-                                   "Test Base");
+    auto db = create_database_file(
+        folder / (files++ == 0 ? std::string("test.vlk") : "test" + std::to_string(files) + ".vlk"), "Test Base");
     ASSERT_TRUE(db) << db.error().text();
     ASSERT_TRUE(db->connection.exec(people_setup)) << "setup";
     EngineClock clock{[this] { return now; }, [this] { return today; }};
@@ -60,9 +60,7 @@ struct EngineFixture : ::testing::Test {
     engine = new_engine(std::move(*db), std::move(clock), std::move(hooks));
   }
 
-  Answer run(const Caller& who, const Command& c) {
-    return handle_request(*engine, who, c);
-  }
+  Answer run(const Caller& who, const Command& c) { return handle_request(*engine, who, c); }
   std::string text(const Caller& who, std::string_view request) { return handle_request_text(*engine, who, request); }
 };
 

@@ -10,8 +10,8 @@
 namespace velk::core::engine {
 namespace engine_test {
 
-using testing::EngineFixture;
 using testing::data_of;
+using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
 
@@ -41,22 +41,24 @@ TEST_F(EngineFixture, TextRoadAnswersTheListingCommandsFromTheFile) {
   const std::string bad = text(t::full_caller, R"({"command":"ping","args":{}})");
   EXPECT_NE(bad.find("\"error\":\"invalid\""), std::string::npos) << bad;
   // Filing is served now: a table without messages is refused as such, not as a missing command.
-  const std::string later = text(t::full_caller, R"({"command":"read_messages","args":{"table":"t_people","files":[],"record":null}})");
+  const std::string later =
+      text(t::full_caller, R"({"command":"read_messages","args":{"table":"t_people","files":[],"record":null}})");
   EXPECT_NE(later.find("\"error\":\"invalid\""), std::string::npos) << later;
   EXPECT_NE(later.find("messages.notMessages"), std::string::npos) << later;
 }
 
 TEST_F(EngineFixture, DescribeTableSpeaksAsTheCallerSees) {
   const std::string full = text(t::full_caller, R"({"command":"describe_table","args":{"table":"t_people"}})");
-  EXPECT_EQ(full,
-            "{\"response\":\"table\",\"data\":{\"ident\":\"t_people\",\"display_name\":\"People\",\"fields\":["
-            "{\"ident\":\"name\",\"display_name\":\"Name\",\"field_type\":{\"kind\":\"text\",\"max_len\":null},\"required\":true,"
-            "\"unique\":false,\"display_order\":1,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false},"
-            "{\"ident\":\"salary\",\"display_name\":\"Salary\",\"field_type\":{\"kind\":\"integer\"},\"required\":"
-            "false,\"unique\":false,\"display_order\":2,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false},"
-            "{\"ident\":\"code\",\"display_name\":\"Code\",\"field_type\":{\"kind\":\"text\",\"max_len\":null},\"required\":false,"
-            "\"unique\":true,\"display_order\":3,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false}],"
-            "\"unique_together\":[],\"rights\":{\"create\":true,\"update\":true,\"delete\":true,\"narrowed\":false}}}");
+  EXPECT_EQ(
+      full,
+      "{\"response\":\"table\",\"data\":{\"ident\":\"t_people\",\"display_name\":\"People\",\"fields\":["
+      "{\"ident\":\"name\",\"display_name\":\"Name\",\"field_type\":{\"kind\":\"text\",\"max_len\":null},\"required\":true,"
+      "\"unique\":false,\"display_order\":1,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false},"
+      "{\"ident\":\"salary\",\"display_name\":\"Salary\",\"field_type\":{\"kind\":\"integer\"},\"required\":"
+      "false,\"unique\":false,\"display_order\":2,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false},"
+      "{\"ident\":\"code\",\"display_name\":\"Code\",\"field_type\":{\"kind\":\"text\",\"max_len\":null},\"required\":false,"
+      "\"unique\":true,\"display_order\":3,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false}],"
+      "\"unique_together\":[],\"rights\":{\"create\":true,\"update\":true,\"delete\":true,\"narrowed\":false}}}");
 
   const Answer reader = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_people"}));
   ASSERT_TRUE(reader);
@@ -80,8 +82,9 @@ TEST_F(EngineFixture, DescribeTableSpeaksAsTheCallerSees) {
 }
 
 TEST_F(EngineFixture, RefusalsNameTablesByDisplayNameOrIdentWhenUnreadable) {
-  ASSERT_TRUE(engine->database.connection.exec("CREATE TABLE t_secret (id INTEGER PRIMARY KEY);"
-                                   "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_secret', 'Secret');"));
+  ASSERT_TRUE(engine->database.connection.exec(
+      "CREATE TABLE t_secret (id INTEGER PRIMARY KEY);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_secret', 'Secret');"));
   const Answer a = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_secret"}));
   ASSERT_FALSE(a);
   EXPECT_EQ(a.error(), denied_error("read 'Secret'", said("denied.read", {{"table", "Secret"}})));
@@ -162,7 +165,8 @@ TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
   ASSERT_TRUE(run(t::clerk_caller, lock(5)));
   const std::uint64_t checkpoints = engine->checkpoints;
   const Answer waiting = run(t::admin_caller, enter());
-  EXPECT_EQ(data_of<ResponseKind::maintenance>(waiting.value()), (MaintenanceState{false, std::nullopt, {"Carl Clerk"}}));
+  EXPECT_EQ(data_of<ResponseKind::maintenance>(waiting.value()),
+            (MaintenanceState{false, std::nullopt, {"Carl Clerk"}}));
   EXPECT_EQ(engine->checkpoints, checkpoints) << "a refused entry is not checkpointed";
   EXPECT_FALSE(engine->maintenance);
 
@@ -185,8 +189,9 @@ TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
   Caller same_account_elsewhere{"Ada on the laptop", 10, true, false};
   EXPECT_TRUE(run(same_account_elsewhere, Command::make<CommandKind::rename_database>({"Y"})));
 
-  EXPECT_EQ(data_of<ResponseKind::maintenance>(run(t::full_caller, Command::make<CommandKind::leave_maintenance>()).value()),
-            (MaintenanceState{false, std::nullopt, {}}));
+  EXPECT_EQ(
+      data_of<ResponseKind::maintenance>(run(t::full_caller, Command::make<CommandKind::leave_maintenance>()).value()),
+      (MaintenanceState{false, std::nullopt, {}}));
   EXPECT_EQ(engine->news.back().notice, Notice(notice::MaintenanceOff{}));
   const std::uint64_t after = engine->notice_seq;
   ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::leave_maintenance>()));
@@ -217,11 +222,13 @@ TEST_F(EngineFixture, RenameDatabaseTrimsStoresAndAnnounces) {
 TEST_F(EngineFixture, ShareOnOpenFollowsTheFile) {
   EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::set_share_on_open>({false})));
   EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::set_share_on_open>({true})));
-  EXPECT_TRUE(data_of<ResponseKind::database>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
-                  .share_on_open);
+  EXPECT_TRUE(
+      data_of<ResponseKind::database>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
+          .share_on_open);
   engine->database.path = folder / "elsewhere.vlk";
-  EXPECT_FALSE(data_of<ResponseKind::database>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
-                   .share_on_open);
+  EXPECT_FALSE(
+      data_of<ResponseKind::database>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
+          .share_on_open);
 }
 
 TEST_F(EngineFixture, SchemaNoticeOnlyAfterSuccessAndPurgeOncePerDay) {
@@ -265,7 +272,8 @@ TEST_F(EngineFixture, AFatalErrorInAHandlerRollsBackAndLeavesTheEngineUsable) {
     EXPECT_EQ(journal.size(), 1u);
     EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Test Base");
     EXPECT_TRUE(engine->news.empty() || engine->news.back().seq <= seq) << "the rename notice is withdrawn";
-    EXPECT_EQ(data_of<ResponseKind::pong>(run(t::full_caller, Command::make<CommandKind::ping>({"ok"})).value()).token, "ok");
+    EXPECT_EQ(data_of<ResponseKind::pong>(run(t::full_caller, Command::make<CommandKind::ping>({"ok"})).value()).token,
+              "ok");
     engine->hooks.after_handler = nullptr;
   }
   EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"Kept"})));
@@ -357,8 +365,8 @@ TEST_F(EngineFixture, RecordGateRefusesTheFirstEditWithoutItsRight) {
   const std::vector<RowEdit> edits{row_edit::Update{}, row_edit::Delete{}, row_edit::Insert{}};
   const auto refused = check_record_gate(*engine, t::clerk_caller.user_id, false, "t_people", edits);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), denied_error("delete records from 'People'",
-                                          said("denied.deleteRecords", {{"table", "People"}})));
+  EXPECT_EQ(refused.error(),
+            denied_error("delete records from 'People'", said("denied.deleteRecords", {{"table", "People"}})));
   EXPECT_TRUE(check_record_gate(*engine, 0, true, "t_people", edits));
   EXPECT_TRUE(check_record_gate(*engine, t::clerk_caller.user_id, false, "t_people", {row_edit::Update{}}));
 }

@@ -65,8 +65,7 @@ TEST_F(FieldChoices, EachCallerIsOfferedWhatItsSightAllows) {
        texts({"b", "a"}), texts({"b", "a"})},
       {"a table's field within the row filter", names, texts({"Ann", "Bob"}), texts({"Ann", "Bob"}),
        texts({"Ann", "Bob"}), texts({"Ann"}), none},
-      {"a field the reader's role hides", salaries, integers({10, 20}), integers({10, 20}), none, integers({10}),
-       none},
+      {"a field the reader's role hides", salaries, integers({10, 20}), integers({10, 20}), none, integers({10}), none},
       {"a table only some may read", secret, texts({"dark", "hush"}), texts({"dark", "hush"}), none, none, none},
   };
   for (const auto& c : cases) {
@@ -102,9 +101,9 @@ TEST_F(FieldChoices, EveryProblemOffersAnEmptyList) {
 }
 
 TEST_F(FieldChoices, AListDrawnFromATableOffersAtMostTwoThousandValues) {
-  ASSERT_TRUE(engine->database.connection.exec(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100)"
-      " INSERT INTO t_secret (word) SELECT printf('w%05d', i) FROM n;"));
+  ASSERT_TRUE(
+      engine->database.connection.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100)"
+                                       " INSERT INTO t_secret (word) SELECT printf('w%05d', i) FROM n;"));
   const auto values = choices(t::full_caller, drawn_from("t_secret", "word"));
   ASSERT_EQ(values.size(), choice_limit);
   EXPECT_EQ(values.front(), Value::text("dark"));
@@ -114,10 +113,12 @@ TEST_F(FieldChoices, AListDrawnFromATableOffersAtMostTwoThousandValues) {
 // Through the command: the field's choices within the caller's sight; a field the caller cannot
 // see is answered as one that does not exist.
 TEST_F(FieldChoices, TheCommandAnswersTheChoicesOfAFieldTheCallerSees) {
-  ASSERT_TRUE(engine->database.connection.exec("UPDATE t_people SET name = 'a', code = CASE \"_id\" WHEN 1 THEN 'a' ELSE 'b' END"));
+  ASSERT_TRUE(engine->database.connection.exec(
+      "UPDATE t_people SET name = 'a', code = CASE \"_id\" WHEN 1 THEN 'a' ELSE 'b' END"));
   for (const char* field : {"code", "name"}) {
-    const Answer set = run(t::full_caller, Command::make<CommandKind::set_field_rules>(
-                                               {"t_people", field, {rule::OneOf{texts({"b", "a"}), false, std::nullopt}}}));
+    const Answer set =
+        run(t::full_caller, Command::make<CommandKind::set_field_rules>(
+                                {"t_people", field, {rule::OneOf{texts({"b", "a"}), false, std::nullopt}}}));
     ASSERT_TRUE(set) << field;
   }
   const struct {

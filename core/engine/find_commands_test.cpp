@@ -22,7 +22,9 @@ namespace find_commands_test {
 namespace t = velk::core::testing;
 
 Criterion name_is(std::string v) { return Criterion{.field = "name", .test = test::Is{Value::text(std::move(v))}}; }
-Find find_of(std::vector<Criterion> criteria, bool omit = false) { return Find{{FindRequest{std::move(criteria), omit}}}; }
+Find find_of(std::vector<Criterion> criteria, bool omit = false) {
+  return Find{{FindRequest{std::move(criteria), omit}}};
+}
 item::Button button_of(std::vector<Step> steps) { return item::Button{"Go", {}, std::move(steps)}; }
 Step run_find(std::string name) { return step::RunFind{std::move(name)}; }
 Step open_people(std::optional<std::string> find) { return step::OpenTable{"t_people", std::nullopt, std::move(find)}; }
@@ -49,7 +51,8 @@ struct FindCommands : t::EngineFixture {
 
   Answer save(std::string name, Find find, std::optional<std::string> rename_from = std::nullopt,
               const Caller& who = t::full_caller) {
-    return run(who, Command::make<CommandKind::save_find>({"t_people", std::move(name), std::move(find), std::move(rename_from)}));
+    return run(who, Command::make<CommandKind::save_find>(
+                        {"t_people", std::move(name), std::move(find), std::move(rename_from)}));
   }
   std::vector<SavedFind> list(const Caller& who = t::full_caller) {
     auto a = run(who, Command::make<CommandKind::list_finds>({"t_people"}));
@@ -80,9 +83,11 @@ struct FindCommands : t::EngineFixture {
 };
 
 TEST_F(FindCommands, NamesAreStoredTrimmedAndExactAndListedIgnoringCase) {
-  const std::vector<std::pair<std::string, std::string>> cases{
-      {"  North \t", "North"}, {"north", "north"}, {"O'Brien \"x\"", "O'Brien \"x\""},
-      {"a[b]%_\\", "a[b]%_\\"}, {"Zed", "Zed"}};
+  const std::vector<std::pair<std::string, std::string>> cases{{"  North \t", "North"},
+                                                               {"north", "north"},
+                                                               {"O'Brien \"x\"", "O'Brien \"x\""},
+                                                               {"a[b]%_\\", "a[b]%_\\"},
+                                                               {"Zed", "Zed"}};
   for (const auto& [given, kept] : cases) {
     auto a = save(given, find_of({name_is("Ann")}));
     ASSERT_TRUE(a) << given << ": " << command_error_text(a.error());
@@ -110,15 +115,28 @@ TEST_F(FindCommands, RefusalsNameTheFaultAndWriteNothing) {
     std::optional<std::string> rename_from;
     std::string key;
   } cases[] = {
-      {"a missing field", "New", find_of({Criterion{.field = "gone", .test = test::Empty{}}}), {}, "schema.noSuchField"},
-      {"a relationship", "New", find_of({Criterion{.field = "who", .via = "Orders", .test = test::Empty{}}}), {},
+      {"a missing field",
+       "New",
+       find_of({Criterion{.field = "gone", .test = test::Empty{}}}),
+       {},
+       "schema.noSuchField"},
+      {"a relationship",
+       "New",
+       find_of({Criterion{.field = "who", .via = "Orders", .test = test::Empty{}}}),
+       {},
        "design.findThroughNotKept"},
-      {"an unknown variable", "New", find_of({Criterion{.field = "name", .variable = "_var_gone", .test = test::Is{}}}), {},
+      {"an unknown variable",
+       "New",
+       find_of({Criterion{.field = "name", .variable = "_var_gone", .test = test::Is{}}}),
+       {},
        "variable.noSuch"},
       {"a variable of another type", "New", find_of({day_between}), {}, "variable.findTest"},
-      {"a variable between", "New",
-       find_of({Criterion{.field = "name", .variable = "_var_who", .test = test::Between{Value::null(), Value::null()}}}),
-       {}, "variable.findTest"},
+      {"a variable between",
+       "New",
+       find_of(
+           {Criterion{.field = "name", .variable = "_var_who", .test = test::Between{Value::null(), Value::null()}}}),
+       {},
+       "variable.findTest"},
       {"a taken name", "Kept", find_of({}), {}, "design.findTaken"},
       {"a rename of nothing kept", "Other", find_of({}), "Missing", "design.noFindKept"},
   };
@@ -272,7 +290,8 @@ TEST_F(FindCommands, TwoEnginesSavingOneNameAtOnceLeaveOneAndTellTheOther) {
       {"query", "design.queryTaken",
        [](std::string name) {
          return Command::make<CommandKind::save_query>(
-             {std::move(name), Query{"t_people", {"name"}, {Total{"salary", Summary::sum, std::nullopt, std::nullopt}}}, std::nullopt});
+             {std::move(name), Query{"t_people", {"name"}, {Total{"salary", Summary::sum, std::nullopt, std::nullopt}}},
+              std::nullopt});
        }},
   };
   for (const Case& c : cases) {
@@ -291,9 +310,11 @@ TEST_F(FindCommands, TwoEnginesSavingOneNameAtOnceLeaveOneAndTellTheOther) {
       savers.clear();
       const int saved = (answers[0] ? 1 : 0) + (answers[1] ? 1 : 0);
       ASSERT_EQ(saved, 1) << c.what << " " << name << ": "
-                          << (answers[0] ? command_error_text(answers[1].error()) : command_error_text(answers[0].error()));
+                          << (answers[0] ? command_error_text(answers[1].error())
+                                         : command_error_text(answers[0].error()));
       const Answer& refused = answers[0] ? answers[1] : answers[0];
-      ASSERT_EQ(t::said_key(refused), c.taken_key) << c.what << " " << name << ": " << command_error_text(refused.error());
+      ASSERT_EQ(t::said_key(refused), c.taken_key)
+          << c.what << " " << name << ": " << command_error_text(refused.error());
     }
   }
   EXPECT_EQ(names().size(), 12U);

@@ -51,20 +51,22 @@ velk::Expected<Find, CoreError> stored_form(const Connection& db, const TableDef
   for (FindRequest& request : out.requests) {
     for (Criterion& c : request.criteria) {
       if (!c.variable) continue;
-      auto v = std::find_if(variables->begin(), variables->end(), [&](const Variable& x) { return x.ident == *c.variable; });
+      auto v =
+          std::find_if(variables->begin(), variables->end(), [&](const Variable& x) { return x.ident == *c.variable; });
       if (v == variables->end()) {
         std::string bare = c.variable->starts_with("_var_") ? c.variable->substr(5) : *c.variable;
-        return std::unexpected(
-            refusal(fmt::format("'{}' has no variable '{}' any more. Somebody may have deleted it.", def.display_name, bare),
-                    said("variable.noSuch", {{"name", bare}, {"table", def.display_name}})));
+        return std::unexpected(refusal(
+            fmt::format("'{}' has no variable '{}' any more. Somebody may have deleted it.", def.display_name, bare),
+            said("variable.noSuch", {{"name", bare}, {"table", def.display_name}})));
       }
       const FieldDef* field = field_by_ident(def, c.field);
       if (field == nullptr) return std::unexpected(no_such_field(c.field, def.display_name));
       if (!variable_test_allowed(c, field->field_type, v->field_type)) {
         return std::unexpected(refusal(
-            fmt::format("A find can't compare '{}' with the variable '{}' that way. Compare it as one value of the same "
-                        "kind: is, is not, more than, less than, or, for text, contains or starts with.",
-                        field->display_name, v->name),
+            fmt::format(
+                "A find can't compare '{}' with the variable '{}' that way. Compare it as one value of the same "
+                "kind: is, is not, more than, less than, or, for text, contains or starts with.",
+                field->display_name, v->name),
             said("variable.findTest", {{"field", field->display_name}, {"name", v->name}})));
       }
       mask_variable_criterion(c, fmt::format("(the variable “{}”: needs Velkora 1.7.4)", v->name));

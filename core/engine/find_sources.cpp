@@ -15,7 +15,8 @@
 namespace velk::core::engine {
 
 velk::Expected<void, CommandError> check_search_sight(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                     std::string_view table, const std::vector<FindRequest>& requests) {
+                                                      std::string_view table,
+                                                      const std::vector<FindRequest>& requests) {
   if (full_rights) return {};
   auto hidden = hidden_fields_for(engine, user_id, false, table);
   if (!hidden) return std::unexpected(hidden.error());
@@ -24,9 +25,9 @@ velk::Expected<void, CommandError> check_search_sight(Engine& engine, std::int64
       for (const Criterion& criterion : request.criteria) {
         if (criterion.via || criterion.field != field.ident) continue;
         const std::string name = table_display_name(engine, table);
-        return std::unexpected(
-            denied_error(fmt::format("search by '{}' in '{}': your role does not show that field", field.display_name, name),
-                         said("denied.searchHidden", {{"field", field.display_name}, {"table", name}})));
+        return std::unexpected(denied_error(
+            fmt::format("search by '{}' in '{}': your role does not show that field", field.display_name, name),
+            said("denied.searchHidden", {{"field", field.display_name}, {"table", name}})));
       }
     }
   }
@@ -34,8 +35,8 @@ velk::Expected<void, CommandError> check_search_sight(Engine& engine, std::int64
 }
 
 velk::Expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                          std::string_view table, const std::optional<Find>& find,
-                                                          Sight sight) {
+                                                           std::string_view table, const std::optional<Find>& find,
+                                                           Sight sight) {
   ReadSight out{std::move(sight), {}};
   if (!find) return out;
   std::set<std::string> names;  // byte order, each once
@@ -83,7 +84,7 @@ velk::Expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::
 }
 
 velk::Expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
-                                                      const std::optional<Find>& find) {
+                                                       const std::optional<Find>& find) {
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
   if (find) {

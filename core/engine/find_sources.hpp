@@ -20,17 +20,17 @@ namespace velk::core::engine {
 // Refuses the first criterion (without a relationship) on a field the caller's role hides;
 // a caller with full rights passes without any reading.
 velk::Expected<void, CommandError> check_search_sight(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                     std::string_view table, const std::vector<FindRequest>& requests);
+                                                      std::string_view table, const std::vector<FindRequest>& requests);
 
 // The relationship look-up and the join test apply to every caller; the rights of the far
 // tables only to a caller without full rights.
 velk::Expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                          std::string_view table, const std::optional<Find>& find,
-                                                          Sight sight);
+                                                           std::string_view table, const std::optional<Find>& find,
+                                                           Sight sight);
 
 // The caller's sight of the table and of the tables the find reaches, once the find's criteria
 // are known to name only fields the caller may see: the checks every find command runs.
 velk::Expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
-                                                      const std::optional<Find>& find);
+                                                       const std::optional<Find>& find);
 
 }  // namespace velk::core::engine

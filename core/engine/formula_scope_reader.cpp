@@ -22,7 +22,7 @@ struct StoredRelationship {
 };
 
 velk::Expected<std::vector<StoredRelationship>, CoreError> relationships_naming(const Connection& db,
-                                                                               std::string_view table) {
+                                                                                std::string_view table) {
   auto list = db.prepare(
       "SELECT id, name, from_table, to_table FROM _sys_relationships "
       "WHERE from_table = ?1 OR to_table = ?1 ORDER BY id");
@@ -35,8 +35,8 @@ velk::Expected<std::vector<StoredRelationship>, CoreError> relationships_naming(
     if (!*row) break;
     out.push_back({list->column_int64(0), list->column_text(1), list->column_text(2), list->column_text(3), {}, {}});
   }
-  auto pairs = db.prepare(
-      "SELECT from_field, to_field FROM _sys_relationship_fields WHERE relationship = ?1 ORDER BY position");
+  auto pairs =
+      db.prepare("SELECT from_field, to_field FROM _sys_relationship_fields WHERE relationship = ?1 ORDER BY position");
   if (!pairs) return std::unexpected(CoreError(pairs.error()));
   for (StoredRelationship& r : out) {
     pairs->reset();

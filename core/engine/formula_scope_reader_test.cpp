@@ -8,8 +8,8 @@
 namespace velk::core::engine {
 namespace formula_scope_reader_test {
 
-using testing::EngineFixture;
 using testing::data_of;
+using testing::EngineFixture;
 namespace t = velk::core::testing;
 
 // Orders joins People to their orders by code; Buyer is stored the other way round; Ghost reaches

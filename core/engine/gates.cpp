@@ -17,7 +17,9 @@
 
 namespace velk::core::engine {
 
-CommandError denied_error(std::string action, Said s) { return CommandError::denied(std::move(action)).with_said(std::move(s)); }
+CommandError denied_error(std::string action, Said s) {
+  return CommandError::denied(std::move(action)).with_said(std::move(s));
+}
 
 namespace {
 
@@ -49,7 +51,7 @@ velk::Expected<TableDef, CoreError> definition_of(Engine& engine, std::string_vi
 }  // namespace
 
 velk::Expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
-                                                             std::string_view table) {
+                                                              std::string_view table) {
   ReadMemo* memo = trusted_memo(engine);
   if (memo != nullptr) {
     if (auto kept = memo->rights(user_id, table)) return *kept;
@@ -61,17 +63,16 @@ velk::Expected<TableRights, CommandError> caller_table_rights(Engine& engine, st
 }
 
 velk::Expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                  const CommandClass& cls) {
+                                                   const CommandClass& cls) {
   if (full_rights) return {};
   auto standing = standing_of(engine, user_id);
   if (!standing) return std::unexpected(to_command_error(standing.error()));
   if (!standing->present || !standing->active) {
-    return std::unexpected(denied_error("use this database: the account has been suspended or removed",
-                                        said("denied.accountGone")));
+    return std::unexpected(
+        denied_error("use this database: the account has been suspended or removed", said("denied.accountGone")));
   }
   switch (cls.kind) {
-    case ClassKind::Open:
-      return {};
+    case ClassKind::Open: return {};
     case ClassKind::ReadTable:
     case ClassKind::ChangeTable: {
       auto rights = caller_table_rights(engine, user_id, cls.table);
@@ -98,7 +99,7 @@ velk::Expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t 
 }
 
 velk::Expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                    std::string_view table, const std::vector<RowEdit>& edits) {
+                                                     std::string_view table, const std::vector<RowEdit>& edits) {
   if (full_rights) return {};
   auto rights = caller_table_rights(engine, user_id, table);
   if (!rights) return std::unexpected(rights.error());
@@ -188,7 +189,7 @@ SightReaders sight_readers(const Connection& db) {
 }
 
 velk::Expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                    std::string_view table) {
+                                                     std::string_view table) {
   if (full_rights) return Sight{};
   ReadMemo* memo = trusted_memo(engine);
   if (memo != nullptr) {
@@ -201,7 +202,7 @@ velk::Expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_
 }
 
 velk::Expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                 std::string_view table) {
+                                                  std::string_view table) {
   if (full_rights) return true;
   auto rights = caller_table_rights(engine, user_id, table);
   if (!rights) return std::unexpected(rights.error());
@@ -209,7 +210,7 @@ velk::Expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t u
 }
 
 velk::Expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
-                                                               std::string_view table) {
+                                                          std::string_view table) {
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
   auto def = definition_of(engine, table);
@@ -218,7 +219,7 @@ velk::Expected<TableDef, CommandError> visible_definition(Engine& engine, const 
 }
 
 velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
-                                                                        bool full_rights, std::string_view table) {
+                                                                      bool full_rights, std::string_view table) {
   if (full_rights) return std::vector<FieldDef>{};
   auto sight = table_rights_for(engine, user_id, false, table);
   if (!sight) return std::unexpected(sight.error());

@@ -30,12 +30,12 @@ struct CommandClass {
 CommandError denied_error(std::string action, Said said);
 
 velk::Expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                  const CommandClass& cls);
+                                                   const CommandClass& cls);
 // Each edit of a commit against the right its kind needs; the first refused edit answers.
 velk::Expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                    std::string_view table, const std::vector<RowEdit>& edits);
+                                                     std::string_view table, const std::vector<RowEdit>& edits);
 velk::Expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
-                                                             std::string_view table);
+                                                              std::string_view table);
 // What a sight needs of the file as stored now: a role's record filter compiled over the table's
 // definition, and the table's summary fields with the tables they summarise over.
 SightReaders sight_readers(const Connection& db);
@@ -47,15 +47,14 @@ DeskStanding desk_standing(Engine& engine, std::int64_t device_id, std::int64_t 
                            const std::optional<std::string>& created_at);
 
 velk::Expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                    std::string_view table);
+                                                     std::string_view table);
 velk::Expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                 std::string_view table);
+                                                  std::string_view table);
 
-velk::Expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
-                                                               std::string_view table);
+velk::Expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller, std::string_view table);
 
 velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
-                                                                        bool full_rights, std::string_view table);
+                                                                      bool full_rights, std::string_view table);
 
 // The table's display name, or the ident as given when the definition cannot be read.
 std::string table_display_name(Engine& engine, std::string_view table);

@@ -70,7 +70,8 @@ Answer handle_describe_database(Engine& engine, const Caller&, const Command&) {
 Answer handle_rename_database(Engine& engine, const Caller&, const Command& c) {
   const std::string name(trim_white_space(c.args<CommandKind::rename_database>().display_name));
   if (name.empty()) {
-    return std::unexpected(CommandError::invalid("a database needs a name").with_said(said("schema.databaseNeedsName")));
+    return std::unexpected(
+        CommandError::invalid("a database needs a name").with_said(said("schema.databaseNeedsName")));
   }
   if (auto done = set_meta_value(engine.database.connection, "display_name", name); !done) return core_failure(done);
   publish_notice(engine, notice::DatabaseRenamed{name});
@@ -115,7 +116,8 @@ Answer handle_catch_up(Engine& engine, const Caller& caller, const Command& c) {
 
 Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Command& c) {
   if (engine.maintenance) {
-    if (engine.maintenance->belongs_to(caller)) return Response::make<ResponseKind::maintenance>(MaintenanceState{true, caller.name, {}});
+    if (engine.maintenance->belongs_to(caller))
+      return Response::make<ResponseKind::maintenance>(MaintenanceState{true, caller.name, {}});
     const std::string& holder = engine.maintenance->name;
     return std::unexpected(
         CommandError::conflict(fmt::format("the database is already closed for maintenance by {}", holder))
@@ -129,7 +131,8 @@ Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Comm
   }
   std::sort(blocking.begin(), blocking.end());
   blocking.erase(std::unique(blocking.begin(), blocking.end()), blocking.end());
-  if (!blocking.empty() && !c.args<CommandKind::enter_maintenance>().force) return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, std::move(blocking)});
+  if (!blocking.empty() && !c.args<CommandKind::enter_maintenance>().force)
+    return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, std::move(blocking)});
   std::vector<LockKey> freed;
   for (const auto& [key, lock] : engine.locks) {
     if (!lock.belongs_to(caller)) freed.push_back(key);

@@ -53,14 +53,16 @@ TEST_F(KeptGates, EveryChangeToAccountsGrantsAndDefinitionsShowsInTheNextRequest
   };
   auto grant_by = [](Engine& by, std::optional<std::string> filter) {
     return [&by, filter] {
-      const Answer a = handle_request(by, t::full_caller,
-                                      Command::make<K::grant>(GrantArgs{"Clerk", "t_people", {true, false, true, false}, filter, {}}));
+      const Answer a = handle_request(
+          by, t::full_caller,
+          Command::make<K::grant>(GrantArgs{"Clerk", "t_people", {true, false, true, false}, filter, {}}));
       ASSERT_TRUE(a) << command_error_text(a.error());
     };
   };
   const Case cases[] = {
-      {"a filter lifted behind every engine", behind_sql("UPDATE _sys_permissions SET row_filter = NULL WHERE role_id = 4"),
-       &t::clerk_caller, "name salary code | Ann", "name salary code | Ann Bob"},
+      {"a filter lifted behind every engine",
+       behind_sql("UPDATE _sys_permissions SET row_filter = NULL WHERE role_id = 4"), &t::clerk_caller,
+       "name salary code | Ann", "name salary code | Ann Bob"},
       {"a filter set by another engine", grant_by(*second, "Name = 'Bob'"), &t::clerk_caller,
        "name salary code | Ann Bob", "name salary code | Bob"},
       {"a filter set by this engine", grant_by(*engine, "Name <> 'Bob'"), &t::clerk_caller, "name salary code | Bob",
@@ -71,9 +73,10 @@ TEST_F(KeptGates, EveryChangeToAccountsGrantsAndDefinitionsShowsInTheNextRequest
        &t::reader_caller, "name code | Ann Bob", "name salary code | Ann Bob"},
       {"an account suspended", behind_sql("UPDATE _sys_users SET is_active = 0 WHERE id = 11"), &t::reader_caller,
        "name salary code | Ann Bob", "denied.accountGone"},
-      {"reading taken away", behind_sql("UPDATE _sys_permissions SET can_read = 0 WHERE role_id = 4"),
-       &t::clerk_caller, "name salary code | Ann Bob", "denied.read"},
-      {"the table renamed", behind_sql("UPDATE _sys_table_meta SET display_name = 'Staff list' WHERE table_ident = 't_people'"),
+      {"reading taken away", behind_sql("UPDATE _sys_permissions SET can_read = 0 WHERE role_id = 4"), &t::clerk_caller,
+       "name salary code | Ann Bob", "denied.read"},
+      {"the table renamed",
+       behind_sql("UPDATE _sys_table_meta SET display_name = 'Staff list' WHERE table_ident = 't_people'"),
        &t::clerk_caller, "denied.read", "denied.read"},
   };
   for (const Case& c : cases) {

@@ -58,13 +58,14 @@ struct KeptOrders : t::EngineFixture, ::testing::WithParamInterface<t::MemoMode>
     ASSERT_TRUE(db().exec(deals_setup));
     std::string fill = "INSERT INTO t_deals (label, qty, due) VALUES ";
     for (int i = 0; i < first_records; ++i) {
-      fill += fmt::format("{}('{}', {}, '2024-{:02}-{:02}')", i == 0 ? "" : ", ", label(), i % 7, 1 + i % 12,
-                          1 + i % 28);
+      fill +=
+          fmt::format("{}('{}', {}, '2024-{:02}-{:02}')", i == 0 ? "" : ", ", label(), i % 7, 1 + i % 12, 1 + i % 28);
     }
     ASSERT_TRUE(db().exec(fill));
     if (t::memo_mode_indexes(GetParam())) {
-      ASSERT_TRUE(db().exec("CREATE INDEX i_deals_label ON t_deals (label COLLATE velk_text);"
-                            "CREATE INDEX i_deals_qty ON t_deals (qty); CREATE INDEX i_deals_due ON t_deals (due)"));
+      ASSERT_TRUE(
+          db().exec("CREATE INDEX i_deals_label ON t_deals (label COLLATE velk_text);"
+                    "CREATE INDEX i_deals_qty ON t_deals (qty); CREATE INDEX i_deals_due ON t_deals (due)"));
     }
     // Every page of this engine reads from a kept order, however near the start: the whole order,
     // or short stretches of it that the pages grow and meet the edges of.
@@ -114,7 +115,8 @@ struct KeptOrders : t::EngineFixture, ::testing::WithParamInterface<t::MemoMode>
         if (kind == 2) edits.push_back(row_edit::Delete{id, version});
       }
     }
-    const Answer done = handle_request(by, t::full_caller, Command::make<K::commit_edit>({"t_deals", std::move(edits)}));
+    const Answer done =
+        handle_request(by, t::full_caller, Command::make<K::commit_edit>({"t_deals", std::move(edits)}));
     ASSERT_TRUE(done) << command_error_text(done.error());
   }
 
@@ -122,9 +124,10 @@ struct KeptOrders : t::EngineFixture, ::testing::WithParamInterface<t::MemoMode>
   // collation and the sort key no longer agree on the order.
   void write_behind() {
     const std::string sql =
-        pick(4) == 0 ? fmt::format("UPDATE t_deals SET label = {} WHERE \"_id\" % 11 = {}", pick(50), pick(11))
-                     : fmt::format("UPDATE t_deals SET label = '{}', \"_version\" = \"_version\" + 1 WHERE \"_id\" % 13 = {}",
-                                   label(), pick(13));
+        pick(4) == 0
+            ? fmt::format("UPDATE t_deals SET label = {} WHERE \"_id\" % 11 = {}", pick(50), pick(11))
+            : fmt::format("UPDATE t_deals SET label = '{}', \"_version\" = \"_version\" + 1 WHERE \"_id\" % 13 = {}",
+                          label(), pick(13));
     ASSERT_TRUE(behind->connection.exec(sql)) << sql;
   }
 };
@@ -164,7 +167,8 @@ TEST_P(KeptOrders, EveryReadingEqualsAPlainOneWhileTwoEnginesAndAThirdConnection
       }
       case 4: {
         const auto records = ids_and_versions();
-        const std::int64_t id = records.empty() ? 1 : records[static_cast<std::size_t>(pick(static_cast<int>(records.size())))].first;
+        const std::int64_t id =
+            records.empty() ? 1 : records[static_cast<std::size_t>(pick(static_cast<int>(records.size())))].first;
         auto kept = locate_in_found(db(), "t_deals", id, find, sort, sight, std::nullopt, &memo);
         auto plain = locate_in_found(db(), "t_deals", id, find, sort, sight, std::nullopt);
         ASSERT_EQ(kept.has_value(), plain.has_value());
@@ -279,12 +283,13 @@ TEST_F(OrderAside, ReadingsMeanwhileAndChangesMeanwhileGiveWhatAPlainReadingGive
         case Change::other_engine: {
           Engine& by = change == Change::this_engine ? *engine : *second;
           std::vector<RowEdit> edits;
-          auto stmt = by.database.connection.prepare("SELECT \"_id\", \"_version\", label FROM t_deals WHERE \"_id\" % 3 = 0");
+          auto stmt =
+              by.database.connection.prepare("SELECT \"_id\", \"_version\", label FROM t_deals WHERE \"_id\" % 3 = 0");
           ASSERT_TRUE(stmt);
           while (stmt->step().value_or(false)) {
-            edits.push_back(row_edit::Update{stmt->column_int64(0), stmt->column_int64(1),
-                                             FieldValues{{"label", stmt->column_is_null(2) ? Value::text("mango")
-                                                                                           : Value::null()}}});
+            edits.push_back(row_edit::Update{
+                stmt->column_int64(0), stmt->column_int64(1),
+                FieldValues{{"label", stmt->column_is_null(2) ? Value::text("mango") : Value::null()}}});
           }
           const Answer done =
               handle_request(by, t::full_caller, Command::make<K::commit_edit>({"t_deals", std::move(edits)}));

@@ -40,15 +40,15 @@ TEST_F(LargeTable, OneCommitOfTwentyThousandAndDeepSortedPagesMatchPlainSql) {
                   {"salary", Value::integer(i % 97)}};
     edits.push_back(row_edit::Insert{std::move(v)});
   }
-  const Answer committed =
-      run(t::full_caller, Command::make<K::commit_edit>({"t_people", std::move(edits)}));
+  const Answer committed = run(t::full_caller, Command::make<K::commit_edit>({"t_people", std::move(edits)}));
   ASSERT_TRUE(committed) << command_error_text(committed.error());
   EXPECT_EQ(db().first_int64("SELECT count(*) FROM t_people").value().value_or(-1), record_count + 2);
 
   for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{10'000}, std::uint64_t{19'950}}) {
     SCOPED_TRACE(offset);
-    const Answer a = run(t::full_caller, Command::make<K::query_rows>(
-                                             {"t_people", std::nullopt, {{"name", false}, {"salary", true}}, offset, 50}));
+    const Answer a =
+        run(t::full_caller,
+            Command::make<K::query_rows>({"t_people", std::nullopt, {{"name", false}, {"salary", true}}, offset, 50}));
     ASSERT_TRUE(a) << command_error_text(a.error());
     const RowPage& page = data_of<ResponseKind::rows>(a.value());
     EXPECT_EQ(page.total, static_cast<std::uint64_t>(record_count + 2));

@@ -23,8 +23,8 @@ Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c
     if (!rights) return std::unexpected(rights.error());
     if (!rights->update && !rights->del) {
       const std::string name = table_display_name(engine, args.table);
-      return std::unexpected(denied_error(fmt::format("change records in '{}'", name),
-                                          said("denied.changeRecords", {{"table", name}})));
+      return std::unexpected(
+          denied_error(fmt::format("change records in '{}'", name), said("denied.changeRecords", {{"table", name}})));
     }
   }
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
@@ -44,7 +44,8 @@ Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c
   }
   // A renewal restarts the whole lease and tells no one.
   const bool renewal = has_lock(engine, key);
-  put_lock(engine, key, LockEntry{caller.name, engine.clock.now() + engine.lock_lease, caller.full_rights, caller.user_id});
+  put_lock(engine, key,
+           LockEntry{caller.name, engine.clock.now() + engine.lock_lease, caller.full_rights, caller.user_id});
   if (!renewal) publish_notice(engine, notice::RecordBusy{args.table, args.id, caller.name});
   return Response::make<ResponseKind::lock>(Lock{true, caller.name});
 }

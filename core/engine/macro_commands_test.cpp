@@ -27,7 +27,9 @@ struct MacroCommands : EngineFixture {
     EXPECT_TRUE(a);
     return data_of<ResponseKind::macros>(*a);
   }
-  std::int64_t rows() { return engine->database.connection.first_int64("SELECT count(*) FROM _sys_macros")->value_or(-1); }
+  std::int64_t rows() {
+    return engine->database.connection.first_int64("SELECT count(*) FROM _sys_macros")->value_or(-1);
+  }
   void store_form(const std::string& name, const std::string& definition) {
     ASSERT_TRUE(engine->database.connection.run(
         "INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", name, definition));
@@ -88,10 +90,13 @@ TEST_F(MacroCommands, RefusesAndStoresNothing) {
       {"missing macro", Macro{"M", {runs("Nowhere")}, std::nullopt}, "design.noSuchMacro"},
       {"leaves early", Macro{"M", {step::FindAgain{}, step::SaveRecord{}}, std::nullopt}, "design.leavesNotLast"},
       {"no relationship", Macro{"M", {step::ShowRelated{"r", std::nullopt}}, std::nullopt}, "design.stepNoJoin"},
-      {"missing field", Macro{"M", {step::SetField{"nothing", "1"}}, std::nullopt}, "", "'M' sets 'nothing', and there is no such field in 'People'"},
+      {"missing field", Macro{"M", {step::SetField{"nothing", "1"}}, std::nullopt}, "",
+       "'M' sets 'nothing', and there is no such field in 'People'"},
       {"no compile", Macro{"M", {set_salary("Salary +")}, std::nullopt}, "", "'M' sets 'Salary':"},
-      {"misfit", Macro{"M", {set_salary("\"text\"")}, std::nullopt}, "", "'M' would set 'Salary' to text, and that field holds a whole number."},
-      {"web path", Macro{"M", {step::ExportRecords{WebPageExport{"R", "C:\\out\\page.txt"}}}, std::nullopt}, "design.stepWebPagePath"},
+      {"misfit", Macro{"M", {set_salary("\"text\"")}, std::nullopt}, "",
+       "'M' would set 'Salary' to text, and that field holds a whole number."},
+      {"web path", Macro{"M", {step::ExportRecords{WebPageExport{"R", "C:\\out\\page.txt"}}}, std::nullopt},
+       "design.stepWebPagePath"},
       {"empty test", Macro{"M", {step::OnlyIf{"  ", {}}}, std::nullopt}, "design.stepTestEmpty"},
       {"not yes or no", Macro{"M", {step::OnlyIf{"Salary + 1", {}}}, std::nullopt}, "design.stepGuardNotYesNo"},
       {"cursor on nothing", Macro{"M", {step::GoToField{"nowhere"}}, std::nullopt}, "design.stepNoField"},
@@ -119,14 +124,17 @@ TEST_F(MacroCommands, ChainsAndLoopsAcrossMacros) {
   const Answer circle = save(Macro{"A", {runs("B")}, std::nullopt}, std::string("A"));
   ASSERT_FALSE(circle);
   EXPECT_EQ(said_key(circle), "design.macroLoop");
-  EXPECT_NE(command_error_text(circle.error()).find("'A' runs 'B', which runs 'A', so it would never stop"), std::string::npos);
+  EXPECT_NE(command_error_text(circle.error()).find("'A' runs 'B', which runs 'A', so it would never stop"),
+            std::string::npos);
 
   saved(Macro{"Inner", {step::ShowMessage{"\"hi\""}}, std::nullopt});
   saved(Macro{"Looped", {runs("Inner")}, std::nullopt});
   const Answer loop = save(Macro{"Each", {step::ForEachRecord{"Looped"}}, std::nullopt});
   ASSERT_FALSE(loop);
   EXPECT_EQ(said_key(loop), "design.loopAsks");
-  EXPECT_NE(command_error_text(loop.error()).find("'Looped' cannot run on every record: the step 'Show a message' in 'Inner'"), std::string::npos)
+  EXPECT_NE(command_error_text(loop.error())
+                .find("'Looped' cannot run on every record: the step 'Show a message' in 'Inner'"),
+            std::string::npos)
       << command_error_text(loop.error());
 
   saved(Macro{"Away", {step::OpenTable{"t_people", {}, {}, {}}}, std::nullopt});
@@ -138,7 +146,8 @@ TEST_F(MacroCommands, ChainsAndLoopsAcrossMacros) {
 // A chain as long as the table allows is walked without using the thread's stack for each macro.
 TEST_F(MacroCommands, ALongChainIsWalkedWithoutRecursion) {
   saved(Macro{"m0", {}, std::nullopt});
-  for (int i = 1; i < 300; ++i) saved(Macro{"m" + std::to_string(i), {runs("m" + std::to_string(i - 1))}, std::nullopt});
+  for (int i = 1; i < 300; ++i)
+    saved(Macro{"m" + std::to_string(i), {runs("m" + std::to_string(i - 1))}, std::nullopt});
   const Answer closed = save(Macro{"m0", {runs("m299")}, std::nullopt}, std::string("m0"));
   ASSERT_FALSE(closed);
   EXPECT_EQ(said_key(closed), "design.macroLoop");
@@ -151,12 +160,16 @@ TEST_F(MacroCommands, ARenameFollowsIntoFormsAndMacros) {
       "INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', 'Caller', "
       "'{\"name\":\"Caller\",\"steps\":[{\"step\":\"run_macro\",\"name\":\"Tally\"},{\"step\":\"run_macro\",\"name\":\"tally\"}],\"key\":null}')"));
   store_form("Card", R"({"name":"Card","items":[],"when_new":"Tally"})");
-  const std::string created = engine->database.connection.first_text("SELECT created_at FROM _sys_macros WHERE name = 'Tally'")->value_or("");
+  const std::string created =
+      engine->database.connection.first_text("SELECT created_at FROM _sys_macros WHERE name = 'Tally'")->value_or("");
   const Answer renamed = save(Macro{"Tallies", {}, std::nullopt}, std::string(" tally "));
   ASSERT_TRUE(renamed) << command_error_text(renamed.error());
   EXPECT_EQ(rows(), 2);
-  EXPECT_EQ(engine->database.connection.first_text("SELECT created_at FROM _sys_macros WHERE name = 'Tallies'")->value_or(""), created);
-  const std::string caller = engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = 'Caller'")->value_or("");
+  EXPECT_EQ(
+      engine->database.connection.first_text("SELECT created_at FROM _sys_macros WHERE name = 'Tallies'")->value_or(""),
+      created);
+  const std::string caller =
+      engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = 'Caller'")->value_or("");
   EXPECT_NE(caller.find("\"name\":\"Tallies\""), std::string::npos) << caller;
   EXPECT_NE(caller.find("\"name\":\"tally\""), std::string::npos) << "only the exact name is renamed: " << caller;
   const std::string card = engine->database.connection.first_text("SELECT definition FROM _sys_forms")->value_or("");
@@ -166,7 +179,8 @@ TEST_F(MacroCommands, ARenameFollowsIntoFormsAndMacros) {
 
 TEST_F(MacroCommands, FormMacrosMayNotRepeatOrLeave) {
   store_form("Card", R"({"name":"Card","items":[],"when_opened":"Opener","when_new":"Starter"})");
-  EXPECT_EQ(said_key(save(Macro{"Opener", {step::ShowForm{std::string("Card"), {}}}, std::nullopt})), "design.openedShowsForm");
+  EXPECT_EQ(said_key(save(Macro{"Opener", {step::ShowForm{std::string("Card"), {}}}, std::nullopt})),
+            "design.openedShowsForm");
   EXPECT_EQ(said_key(save(Macro{"Starter", {step::DuplicateRecord{}}, std::nullopt})), "design.newStartsNew");
   EXPECT_EQ(said_key(save(Macro{"Opener", {step::FindAgain{}}, std::nullopt})), "design.openedLeaves");
   EXPECT_TRUE(save(Macro{"Opener", {step::DuplicateRecord{}}, std::nullopt}));
@@ -184,7 +198,8 @@ TEST_F(MacroCommands, UsageAndDeleteLeaveNamesInPlace) {
   ASSERT_TRUE(run(t::full_caller, Command::make<K::delete_macro>({"t_people", "never there"})));
   EXPECT_EQ(rows(), 1);
   // Deleting leaves the callers naming it on purpose: the runner tells the person it is gone.
-  const std::string card = engine->database.connection.first_text("SELECT definition FROM _sys_forms WHERE name = 'Card'")->value_or("");
+  const std::string card =
+      engine->database.connection.first_text("SELECT definition FROM _sys_forms WHERE name = 'Card'")->value_or("");
   EXPECT_NE(card.find("Tally"), std::string::npos);
 }
 
@@ -197,7 +212,8 @@ TEST_F(MacroCommands, ADamagedRowIsListedNotButStillHoldsItsName) {
 }
 
 TEST_F(MacroCommands, StepsThatReadAVariableAreStoredWrapped) {
-  ASSERT_TRUE(run(t::full_caller, Command::make<K::save_variable>({"t_people", std::nullopt, "Rate", field_type::Integer{}, std::nullopt})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<K::save_variable>(
+                                      {"t_people", std::nullopt, "Rate", field_type::Integer{}, std::nullopt})));
   const Answer a = save(Macro{"Raise", {set_salary("Salary * Rate")}, std::nullopt});
   ASSERT_TRUE(a) << command_error_text(a.error());
   const Macro& stored = data_of<ResponseKind::macro>(*a);

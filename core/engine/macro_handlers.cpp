@@ -14,7 +14,7 @@ namespace velk::core::engine {
 namespace {
 
 velk::Expected<MacroUsage, CoreError> macro_usage_of(const Connection& db, std::string_view table,
-                                                    std::string_view asked) {
+                                                     std::string_view asked) {
   const std::string name(trim_white_space(asked));
   auto forms = forms_of_table(db, table);
   if (!forms) return std::unexpected(forms.error());
@@ -30,8 +30,9 @@ velk::Expected<MacroUsage, CoreError> macro_usage_of(const Connection& db, std::
 }  // namespace
 
 Answer handle_list_macros(Engine& engine, const Caller&, const Command& c) {
-  return answer_with(macros_of_table(engine.database.connection, c.args<CommandKind::list_macros>().table),
-                     [](std::vector<SavedMacro> list) { return Response::make<ResponseKind::macros>(std::move(list)); });
+  return answer_with(
+      macros_of_table(engine.database.connection, c.args<CommandKind::list_macros>().table),
+      [](std::vector<SavedMacro> list) { return Response::make<ResponseKind::macros>(std::move(list)); });
 }
 
 Answer handle_save_macro(Engine& engine, const Caller& caller, const Command& c) {

@@ -130,8 +130,8 @@ TEST_F(MessageCommands, AFirstSetUpMakesTheTableItsJoinAndTheGrantsThatFollowThe
   EXPECT_NE(code.find(R"("messages":[{"customers":"People","part":"address"}])"), std::string::npos) << code;
   const std::string name = send(R"({"command":"field_usage","args":{"table":"t_people","field":"name"}})");
   EXPECT_NE(name.find(R"("messages":[{"customers":"People","part":"label"}])"), std::string::npos) << name;
-  const std::string sent = send(fmt::format(R"({{"command":"field_usage","args":{{"table":"{}","field":"{}"}}}})",
-                                            m.table, m.fields.sent));
+  const std::string sent =
+      send(fmt::format(R"({{"command":"field_usage","args":{{"table":"{}","field":"{}"}}}})", m.table, m.fields.sent));
   EXPECT_NE(sent.find(R"("messages":[{"customers":"People","part":"sent"}])"), std::string::npos) << sent;
 }
 
@@ -139,12 +139,14 @@ TEST_F(MessageCommands, AGrantOnTheCustomersNarrowsTheMessageTableAtOnce) {
   ASSERT_TRUE(set_up(people_setup()));
   const std::string table = listing().tables.at(0).table;
   auto row = [&] {
-    return one(fmt::format("SELECT can_read || can_create || can_update || can_delete || coalesce(row_filter, '-') "
-                           "FROM _sys_permissions WHERE role_id = 3 AND table_ident = '{}'",
-                           table));
+    return one(
+        fmt::format("SELECT can_read || can_create || can_update || can_delete || coalesce(row_filter, '-') "
+                    "FROM _sys_permissions WHERE role_id = 3 AND table_ident = '{}'",
+                    table));
   };
-  const std::string grant = R"({"command":"grant","args":{"role":"Reader","table":"t_people","permissions":)"
-                            R"({"read":true,"create":false,"update":true,"delete":false},"filter":FILTER,"field_access":{}}})";
+  const std::string grant =
+      R"({"command":"grant","args":{"role":"Reader","table":"t_people","permissions":)"
+      R"({"read":true,"create":false,"update":true,"delete":false},"filter":FILTER,"field_access":{}}})";
   auto with = [&](std::string filter) {
     std::string g = grant;
     g.replace(g.find("FILTER"), 6, filter);
@@ -177,7 +179,12 @@ TEST_F(MessageCommands, RefusedSetUpsLeaveNothingBehind) {
     const char* said;
   };
   const Case cases[] = {
-      {"no address", [](MessageSetup& s) { s.addresses.clear(); s.label = "nope"; }, "messages.noAddresses"},
+      {"no address",
+       [](MessageSetup& s) {
+         s.addresses.clear();
+         s.label = "nope";
+       },
+       "messages.noAddresses"},
       {"address gone", [](MessageSetup& s) { s.addresses = {address_source::Field{"nope"}}; }, "schema.noSuchField"},
       {"label gone", [](MessageSetup& s) { s.label = "nope"; }, "schema.noSuchField"},
       {"related join gone", [](MessageSetup& s) { s.addresses = {address_source::Related{"nope", "code"}}; },
@@ -203,7 +210,8 @@ TEST_F(MessageCommands, RefusedSetUpsLeaveNothingBehind) {
     return s;
   }());
   ASSERT_FALSE(repeated);
-  EXPECT_NE(debug_text(repeated.error()).find("3 records share “Ann”"), std::string::npos) << debug_text(repeated.error());
+  EXPECT_NE(debug_text(repeated.error()).find("3 records share “Ann”"), std::string::npos)
+      << debug_text(repeated.error());
 
   // A form of the exact name gets the panel below its items, across the form.
   MessageSetup with_form = people_setup();
@@ -221,7 +229,8 @@ TEST_F(MessageCommands, RefusedSetUpsLeaveNothingBehind) {
   EXPECT_EQ(t::said_key(set_up(of_messages)), "messages.ofMessages");
   MessageSetup firms = people_setup();
   firms.customers = one("SELECT table_ident FROM _sys_table_meta WHERE display_name = 'Firms'");
-  firms.addresses = {address_source::Field{one("SELECT field_ident FROM _sys_field_meta WHERE display_name = 'Title'")}};
+  firms.addresses = {
+      address_source::Field{one("SELECT field_ident FROM _sys_field_meta WHERE display_name = 'Title'")}};
   firms.label = std::nullopt;
   firms.name = "Firm mail";
   EXPECT_EQ(t::said_key(set_up(firms)), "messages.joinTaken");
@@ -237,17 +246,18 @@ TEST_F(MessageCommands, AChangeMendsLostPartsAndStopsKeepingOriginals) {
 
   // The subject field is renamed; the next opening remembers the new name, so once the field is
   // dropped it is missing under that name.
-  ASSERT_TRUE(send(fmt::format(R"({{"command":"rename_field","args":{{"table":"{}","field":"{}","display_name":"Topic"}}}})",
-                               m.table, m.fields.subject))
-                  .starts_with(R"({"response":"table")"));
+  ASSERT_TRUE(
+      send(fmt::format(R"({{"command":"rename_field","args":{{"table":"{}","field":"{}","display_name":"Topic"}}}})",
+                       m.table, m.fields.subject))
+          .starts_with(R"({"response":"table")"));
   const auto path = engine->database.path;
   engine.reset();
   auto reopened = open_database_file(path, rebuild_view_at_opening);
   ASSERT_TRUE(reopened);
   engine = new_engine(std::move(*reopened));
-  ASSERT_TRUE(send(fmt::format(R"({{"command":"drop_field","args":{{"table":"{}","field":"{}"}}}})", m.table,
-                               m.fields.subject))
-                  .starts_with(R"({"response":"table")"));
+  ASSERT_TRUE(
+      send(fmt::format(R"({{"command":"drop_field","args":{{"table":"{}","field":"{}"}}}})", m.table, m.fields.subject))
+          .starts_with(R"({"response":"table")"));
   EXPECT_EQ(listing().tables.at(0).missing, std::vector<std::string>{"Topic"});
 
   MessageSetup change = people_setup();
@@ -273,13 +283,14 @@ TEST_F(MessageCommands, AChangeMendsLostPartsAndStopsKeepingOriginals) {
     ASSERT_TRUE(made.starts_with(R"({"response":"table")")) << made;
     const std::string ident = one(fmt::format(
         "SELECT field_ident FROM _sys_field_meta WHERE table_ident = '{}' AND display_name = 'placeholder'", m.table));
-    ASSERT_TRUE(send(fmt::format(R"({{"command":"rename_field","args":{{"table":"{}","field":"{}","display_name":"{}"}}}})",
-                                 m.table, ident, name))
-                    .starts_with(R"({"response":"table")"));
+    ASSERT_TRUE(
+        send(fmt::format(R"({{"command":"rename_field","args":{{"table":"{}","field":"{}","display_name":"{}"}}}})",
+                         m.table, ident, name))
+            .starts_with(R"({"response":"table")"));
   };
-  ASSERT_TRUE(send(fmt::format(R"({{"command":"drop_field","args":{{"table":"{}","field":"{}"}}}})", m.table,
-                               after.fields.cc))
-                  .starts_with(R"({"response":"table")"));
+  ASSERT_TRUE(
+      send(fmt::format(R"({{"command":"drop_field","args":{{"table":"{}","field":"{}"}}}})", m.table, after.fields.cc))
+          .starts_with(R"({"response":"table")"));
   add_named("integer", " CC ");
   EXPECT_EQ(t::said_key(set_up(change)), "messages.wrongKind");
   ASSERT_TRUE(send(fmt::format(R"({{"command":"drop_field","args":{{"table":"{}","field":"{}"}}}})", m.table,
@@ -306,14 +317,22 @@ TEST_F(MessageCommands, AChangeMendsLostPartsAndStopsKeepingOriginals) {
 }
 
 TEST_F(MessageCommands, ATableMadeForMessagesIsOfferedAndAdopted) {
-  make_table("Letters", {{"Person", "integer"}, {"Sent", "timestamp"}, {"From", "text"}, {"To", "text"}, {"Cc", "text"},
-                         {"Subject", "memo"}, {"Body", "memo"}, {"Files", "memo"}, {"Id", "text"}});
+  make_table("Letters", {{"Person", "integer"},
+                         {"Sent", "timestamp"},
+                         {"From", "text"},
+                         {"To", "text"},
+                         {"Cc", "text"},
+                         {"Subject", "memo"},
+                         {"Body", "memo"},
+                         {"Files", "memo"},
+                         {"Id", "text"}});
   const std::string letters = one("SELECT table_ident FROM _sys_table_meta WHERE display_name = 'Letters'");
   const std::string person = one("SELECT field_ident FROM _sys_field_meta WHERE display_name = 'Person'");
-  ASSERT_TRUE(send(fmt::format(R"({{"command":"save_relationship","args":{{"relationship":{{"name":"Letters",)"
-                               R"("from":{{"table":"t_people","fields":["_id"]}},"to":{{"table":"{}","fields":["{}"]}}}}}}}})",
-                               letters, person))
-                  .starts_with(R"({"response":"relationship")"));
+  ASSERT_TRUE(
+      send(fmt::format(R"({{"command":"save_relationship","args":{{"relationship":{{"name":"Letters",)"
+                       R"("from":{{"table":"t_people","fields":["_id"]}},"to":{{"table":"{}","fields":["{}"]}}}}}}}})",
+                       letters, person))
+          .starts_with(R"({"response":"relationship")"));
   const MessageTables offered = listing();
   ASSERT_EQ(offered.adoptable.size(), 1u);
   const Adoptable& a = offered.adoptable[0];
@@ -353,15 +372,16 @@ TEST_F(MessageCommands, OpeningBringsMessageTablesUpToDateOnlyWhenWritable) {
     auto ro = open_read_only(path);
     ASSERT_TRUE(ro);
     auto e = new_engine(std::move(*ro));
-    EXPECT_EQ(*e->database.connection.first_int64(
-                  "SELECT count(*) FROM sqlite_schema WHERE name = '_sys_message_originals'"),
-              std::optional<std::int64_t>(1));
+    EXPECT_EQ(
+        *e->database.connection.first_int64("SELECT count(*) FROM sqlite_schema WHERE name = '_sys_message_originals'"),
+        std::optional<std::int64_t>(1));
   }
   auto rw = open_database_file(path, rebuild_view_at_opening);
   ASSERT_TRUE(rw);
   auto e = new_engine(std::move(*rw));
-  EXPECT_EQ(*e->database.connection.first_int64("SELECT count(*) FROM sqlite_schema WHERE name = '_sys_message_originals'"),
-            std::optional<std::int64_t>(0));
+  EXPECT_EQ(
+      *e->database.connection.first_int64("SELECT count(*) FROM sqlite_schema WHERE name = '_sys_message_originals'"),
+      std::optional<std::int64_t>(0));
 }
 
 TEST_F(MessageCommands, AnOriginalOpensOnlyForACallerWhoSeesAllOfTheMessage) {
@@ -371,7 +391,8 @@ TEST_F(MessageCommands, AnOriginalOpensOnlyForACallerWhoSeesAllOfTheMessage) {
   auto original = [&](const Caller& who, const std::string& table, std::int64_t id) {
     return run(who, Command::make<K::read_original>({table, id}));
   };
-  ASSERT_TRUE(engine->database.connection.run("UPDATE _sys_permissions SET can_read = 0 WHERE table_ident = ?1", firms));
+  ASSERT_TRUE(
+      engine->database.connection.run("UPDATE _sys_permissions SET can_read = 0 WHERE table_ident = ?1", firms));
   EXPECT_EQ(t::said_key(original(t::reader_caller, firms, 1)), "denied.read");
   EXPECT_EQ(t::said_key(original(t::full_caller, "t_people", 1)), "messages.notMessages");
 
@@ -408,7 +429,9 @@ TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
   const Connection& db = engine->database.connection;
   // The filters here are written as the SQL they stand for, so the quoting of the narrowing is all that is looked at.
   const SightReaders as_written{
-      [](std::string_view, std::string_view filter) -> velk::Expected<std::string, CoreError> { return std::string(filter); },
+      [](std::string_view, std::string_view filter) -> velk::Expected<std::string, CoreError> {
+        return std::string(filter);
+      },
       {}};
   ASSERT_TRUE(db.exec(
       "CREATE TABLE \"mail\"\"s\" (\"_id\" INTEGER PRIMARY KEY, \"who\"\"m\" INTEGER);"
@@ -424,7 +447,8 @@ TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
   auto sight = user_sight(db, t::clerk_caller.user_id, "mail\"s", as_written);
   ASSERT_TRUE(sight) << sight.error().text();
   EXPECT_EQ(sight->row_filter,
-            std::optional<std::string>(R"((("who""m" > 0)) AND ("who""m") IN (SELECT "_id" FROM "t_people" WHERE ((name <> 'Bob'))))"));
+            std::optional<std::string>(
+                R"((("who""m" > 0)) AND ("who""m") IN (SELECT "_id" FROM "t_people" WHERE ((name <> 'Bob'))))"));
   EXPECT_EQ(count("SELECT count(*) FROM \"mail\"\"s\" WHERE " + *sight->row_filter), 1);
 
   // Where no set-up is left the marker is never handed to SQLite: it shows no record.
@@ -433,7 +457,8 @@ TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
   auto people = user_sight(db, t::clerk_caller.user_id, "t_people", as_written);
   ASSERT_TRUE(people);
   EXPECT_EQ(count("SELECT count(*) FROM t_people WHERE " + *people->row_filter), 0);
-  ASSERT_TRUE(db.exec("UPDATE _sys_permissions SET row_filter = 'name <> ''Bob''' WHERE role_id = 4 AND table_ident = 't_people'"));
+  ASSERT_TRUE(db.exec(
+      "UPDATE _sys_permissions SET row_filter = 'name <> ''Bob''' WHERE role_id = 4 AND table_ident = 't_people'"));
 
   // A join that no longer reaches the message table shows no message.
   ASSERT_TRUE(db.exec("UPDATE _sys_relationships SET to_table = 'elsewhere'"));

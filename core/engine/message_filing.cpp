@@ -68,7 +68,7 @@ MessageFields fields_of(const MessageContent& content) {
 }
 
 velk::Expected<void, CommandError> check_address_sight(Engine& engine, std::string_view table, const Sight& sight,
-                                                      const std::string& field) {
+                                                       const std::string& field) {
   if (!sight.hidden.contains(field)) return {};
   const std::string name = table_display_name(engine, table);
   return std::unexpected(denied_error(fmt::format("read the e-mail addresses in \u201c{}\u201d", name),
@@ -80,8 +80,8 @@ struct AddressReach {
   FarFilters far_filters;
   std::vector<std::string> far_tables;  // in source order
 };
-velk::Expected<AddressReach, CommandError> address_reach(Engine& engine, const Caller& caller, const MessageTable& setup,
-                                                        const Sight& customer_sight) {
+velk::Expected<AddressReach, CommandError> address_reach(Engine& engine, const Caller& caller,
+                                                         const MessageTable& setup, const Sight& customer_sight) {
   const Connection& db = engine.database.connection;
   AddressReach reach;
   for (const AddressSource& source : setup.addresses) {
@@ -97,7 +97,8 @@ velk::Expected<AddressReach, CommandError> address_reach(Engine& engine, const C
     auto sides = relationship_sides_from(*relationship, setup.customers);
     if (!sides) continue;
     const std::string far = sides->second.table;
-    if (auto gate = check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{ClassKind::ReadTable, far});
+    if (auto gate =
+            check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{ClassKind::ReadTable, far});
         !gate) {
       return std::unexpected(gate.error());
     }
@@ -142,13 +143,13 @@ velk::Expected<std::shared_ptr<const AddressIndex>, CommandError> address_index_
   if (!built) return failed(built.error());
   auto index = std::make_shared<const AddressIndex>(std::move(*built));
   engine.address_cache = wanted;
-  engine.address_index = KeptAddressIndex{setup.table, caller.user_id, caller.full_rights, sight.row_filter,
-                                          reach.far_filters, index};
+  engine.address_index =
+      KeptAddressIndex{setup.table, caller.user_id, caller.full_rights, sight.row_filter, reach.far_filters, index};
   return index;
 }
 
 velk::Expected<FiledIndex, CommandError> take_filed_index(Engine& engine, const MessageTable& setup,
-                                                        const std::vector<std::string>& message_side) {
+                                                          const std::vector<std::string>& message_side) {
   std::optional<CachedAnswer> marks = std::move(engine.message_cache);
   std::optional<KeptFiledIndex> kept = std::move(engine.filed_index);
   engine.message_cache.reset();
@@ -212,8 +213,8 @@ CommandError without_at(CommandError error) {
 // Stores the placements in one nested commit, dropping a refused file's rows and trying again.
 // Answers whether the first commit went through.
 velk::Expected<bool, CommandError> store_placements(Engine& engine, const Caller& caller, const MessageTable& setup,
-                                                   const MessageFilesArgs& args, std::vector<FilingEntry>& entries,
-                                                   std::vector<Placement> placements) {
+                                                    const MessageFilesArgs& args, std::vector<FilingEntry>& entries,
+                                                    std::vector<Placement> placements) {
   std::vector<std::optional<std::string>> digests(args.files.size());
   if (setup.keeps_originals) {
     for (const Placement& p : placements) {
@@ -252,8 +253,8 @@ velk::Expected<bool, CommandError> store_placements(Engine& engine, const Caller
 }
 
 MessageRead message_read_of(FilingEntry&& entry) {
-  return MessageRead{std::move(entry.name),    std::move(entry.refused),    std::move(entry.subject),
-                     std::move(entry.from),    std::move(entry.sent),       std::move(entry.goes_on),
+  return MessageRead{std::move(entry.name),       std::move(entry.refused), std::move(entry.subject),
+                     std::move(entry.from),       std::move(entry.sent),    std::move(entry.goes_on),
                      std::move(entry.already_on), std::move(entry.no_key)};
 }
 
@@ -333,8 +334,9 @@ Answer read_message_rows(Engine& engine, const Caller& caller, const MessageFile
       const std::string field = key_field_names(db, *setup, join->customers_side);
       const std::string& label = chosen->second.label;
       return std::unexpected(
-          CommandError::invalid(fmt::format("{} has nothing in {}, so a message can't be joined to it. Fill in {} first.",
-                                            label, field, field))
+          CommandError::invalid(
+              fmt::format("{} has nothing in {}, so a message can't be joined to it. Fill in {} first.", label, field,
+                          field))
               .with_said(said("messages.noKey", {{"record", label}, {"field", field}})));
     }
   }
@@ -398,7 +400,7 @@ Answer handle_add_messages(Engine& engine, const Caller& caller, const Command& 
 }
 
 velk::Expected<void, CoreError> keep_message_originals(const Connection& db, const FilingSlot& slot,
-                                                      std::span<const std::int64_t> inserted) {
+                                                       std::span<const std::int64_t> inserted) {
   if (!slot.files || slot.originals.empty()) return {};
   // The tables of kept originals are made by the first filing that keeps one.
   if (auto made = create_message_file_tables(db); !made) return std::unexpected(made.error());
@@ -406,8 +408,8 @@ velk::Expected<void, CoreError> keep_message_originals(const Connection& db, con
   for (std::size_t i = 0; i < n; ++i) {
     const auto& [file, name] = slot.originals[i];
     if (file >= slot.files->size() || file >= slot.sha256.size() || !slot.sha256[file]) continue;
-    if (auto kept = store_message_file(db, slot.table, inserted[i], name, (*slot.files)[file].bytes.bytes,
-                                       *slot.sha256[file]);
+    if (auto kept =
+            store_message_file(db, slot.table, inserted[i], name, (*slot.files)[file].bytes.bytes, *slot.sha256[file]);
         !kept) {
       return std::unexpected(kept.error());
     }

@@ -18,6 +18,6 @@ Answer handle_add_messages(Engine&, const Caller&, const Command&);
 // Inside the filing commit's transaction: each inserted row that has an original in the slot
 // gets its file's bytes, stored once per digest.
 velk::Expected<void, CoreError> keep_message_originals(const Connection& db, const FilingSlot& slot,
-                                                      std::span<const std::int64_t> inserted);
+                                                       std::span<const std::int64_t> inserted);
 
 }  // namespace velk::core::engine

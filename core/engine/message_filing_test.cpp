@@ -20,9 +20,10 @@ MessageFile mail_file(std::string name, std::string_view text) {
 
 std::string message(std::string_view from, std::string_view cc, std::string_view subject,
                     std::string_view id = "<one@example.com>") {
-  return fmt::format("From: {}\r\nTo: office@example.com\r\nCc: {}\r\nSubject: {}\r\n"
-                     "Date: Tue, 1 Jul 2025 09:30:00 +0200\r\nMessage-ID: {}\r\n\r\nHello.\r\n",
-                     from, cc, subject, id);
+  return fmt::format(
+      "From: {}\r\nTo: office@example.com\r\nCc: {}\r\nSubject: {}\r\n"
+      "Date: Tue, 1 Jul 2025 09:30:00 +0200\r\nMessage-ID: {}\r\n\r\nHello.\r\n",
+      from, cc, subject, id);
 }
 
 std::vector<std::int64_t> ids(const std::vector<Filed>& list) {
@@ -60,7 +61,8 @@ struct MessageFiling : t::EngineFixture {
                                    : run(who, Command::make<K::read_messages>(std::move(args)));
   }
 
-  std::vector<MessageRead> filed(K kind, std::vector<MessageFile> files, std::optional<std::int64_t> record = std::nullopt,
+  std::vector<MessageRead> filed(K kind, std::vector<MessageFile> files,
+                                 std::optional<std::int64_t> record = std::nullopt,
                                  const Caller& who = t::full_caller) {
     auto a = file(kind, std::move(files), record, who);
     EXPECT_TRUE(a) << (a ? "" : debug_text(a.error()));
@@ -75,7 +77,9 @@ struct MessageFiling : t::EngineFixture {
 };
 
 TEST_F(MessageFiling, SenderAndCopiesFindTheirRecordsOnceEach) {
-  const auto plan = filed(K::read_messages, {mail_file("a.eml", message("Ann <ann@example.com>", "bob@example.com, ANN.HOME@example.com", "Figures"))});
+  const auto plan =
+      filed(K::read_messages,
+            {mail_file("a.eml", message("Ann <ann@example.com>", "bob@example.com, ANN.HOME@example.com", "Figures"))});
   ASSERT_EQ(plan.size(), 1u);
   EXPECT_FALSE(plan[0].refused);
   EXPECT_EQ(ids(plan[0].goes_on), (std::vector<std::int64_t>{1, 2}));
@@ -86,7 +90,8 @@ TEST_F(MessageFiling, SenderAndCopiesFindTheirRecordsOnceEach) {
   EXPECT_EQ(rows(), 0) << "the plan stores nothing";
 
   // The plan did not mark them filed: the store files them, then finds them already there.
-  const auto stored = filed(K::add_messages, {mail_file("a.eml", message("ann@example.com", "bob@example.com", "Figures"))});
+  const auto stored =
+      filed(K::add_messages, {mail_file("a.eml", message("ann@example.com", "bob@example.com", "Figures"))});
   EXPECT_EQ(ids(stored.at(0).goes_on), (std::vector<std::int64_t>{1, 2}));
   EXPECT_EQ(rows(), 2);
   EXPECT_EQ(count(fmt::format("SELECT count(*) FROM \"{}\" WHERE \"_id\" IS NOT NULL", table)), 2);
@@ -104,22 +109,24 @@ TEST_F(MessageFiling, FiledRowsKeepTextAndAttachmentsOutOfTheirHistory) {
   auto tables = run(t::full_caller, Command::make<K::list_message_tables>());
   ASSERT_TRUE(tables) << debug_text(tables.error());
   const MessageFields fields = t::data_of<R::message_tables>(*tables).tables.at(0).fields;
-  const std::string text = "From: bob@example.com\r\nSubject: With a file\r\nContent-Type: multipart/mixed; "
-                           "boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nBody words\r\n--b\r\n"
-                           "Content-Type: application/pdf; name=a.pdf\r\n\r\nPDF\r\n--b--\r\n";
+  const std::string text =
+      "From: bob@example.com\r\nSubject: With a file\r\nContent-Type: multipart/mixed; "
+      "boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nBody words\r\n--b\r\n"
+      "Content-Type: application/pdf; name=a.pdf\r\n\r\nPDF\r\n--b--\r\n";
   ASSERT_EQ(filed(K::add_messages, {mail_file("a.eml", text)}).at(0).goes_on.size(), 1u);
   const auto noted = [&](const std::string& field) {
-    return count(fmt::format("SELECT count(*) FROM _sys_history WHERE table_ident = '{}' AND field_ident = '{}' "
-                             "AND kind = 'added'",
-                             table, field));
+    return count(
+        fmt::format("SELECT count(*) FROM _sys_history WHERE table_ident = '{}' AND field_ident = '{}' "
+                    "AND kind = 'added'",
+                    table, field));
   };
   EXPECT_EQ(noted(fields.subject), 1);
   EXPECT_EQ(noted(fields.from), 1);
   EXPECT_EQ(noted(fields.text), 0);
   EXPECT_EQ(noted(fields.attachments), 0);
   // The row itself keeps them.
-  EXPECT_EQ(count(fmt::format("SELECT count(*) FROM \"{}\" WHERE \"{}\" = 'Body words' AND \"{}\" LIKE 'a.pdf%'",
-                              table, fields.text, fields.attachments)),
+  EXPECT_EQ(count(fmt::format("SELECT count(*) FROM \"{}\" WHERE \"{}\" = 'Body words' AND \"{}\" LIKE 'a.pdf%'", table,
+                              fields.text, fields.attachments)),
             1);
 }
 
@@ -133,9 +140,9 @@ TEST_F(MessageFiling, TwoCopiesInOneRequestGoOnOnce) {
 }
 
 TEST_F(MessageFiling, AnUnreadableFileIsRefusedAloneAndNoMatchIsNoRefusal) {
-  const auto answer = filed(K::add_messages, {mail_file("empty.eml", "  \r\n"),
-                                              mail_file("ok.eml", message("bob@example.com", "", "Fine")),
-                                              mail_file("stranger.eml", message("who@else.org", "", "Nobody"))});
+  const auto answer = filed(
+      K::add_messages, {mail_file("empty.eml", "  \r\n"), mail_file("ok.eml", message("bob@example.com", "", "Fine")),
+                        mail_file("stranger.eml", message("who@else.org", "", "Nobody"))});
   ASSERT_EQ(answer.size(), 3u);
   ASSERT_TRUE(answer[0].refused);
   EXPECT_NE(debug_text(*answer[0].refused).find("mail.empty"), std::string::npos) << debug_text(*answer[0].refused);
@@ -171,13 +178,13 @@ TEST_F(MessageFiling, RequestLimitsAndTheChosenRecord) {
 TEST_F(MessageFiling, AHiddenAddressFieldRefusesMatchingButNotAChosenRecord) {
   ASSERT_TRUE(engine->database.connection.exec(
       "UPDATE _sys_permissions SET field_access = '{\"code\":\"hidden\"}' WHERE role_id = 4 AND table_ident = 't_people'"));
-  auto refused = file(K::read_messages, {mail_file("a.eml", message("ann@example.com", "", "x"))}, std::nullopt,
-                      t::clerk_caller);
+  auto refused =
+      file(K::read_messages, {mail_file("a.eml", message("ann@example.com", "", "x"))}, std::nullopt, t::clerk_caller);
   ASSERT_FALSE(refused);
   EXPECT_NE(debug_text(refused.error()).find("messages.addressesHidden"), std::string::npos)
       << debug_text(refused.error());
-  const auto chosen = filed(K::read_messages, {mail_file("a.eml", message("ann@example.com", "", "x"))}, 1,
-                            t::clerk_caller);
+  const auto chosen =
+      filed(K::read_messages, {mail_file("a.eml", message("ann@example.com", "", "x"))}, 1, t::clerk_caller);
   EXPECT_EQ(ids(chosen.at(0).goes_on), (std::vector<std::int64_t>{1}));
 }
 

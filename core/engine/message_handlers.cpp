@@ -27,7 +27,7 @@ CommandError no_original_error() {
 }
 
 velk::Expected<Original, CommandError> open_message_original(Engine& engine, const Caller& caller,
-                                                            std::string_view table, std::int64_t id) {
+                                                             std::string_view table, std::int64_t id) {
   const Connection& db = engine.database.connection;
   auto setup = require_message_setup(engine, table);
   if (!setup) return std::unexpected(setup.error());
@@ -39,9 +39,9 @@ velk::Expected<Original, CommandError> open_message_original(Engine& engine, con
   }
   for (std::size_t i = 0; i < message_part_names.size(); ++i) {
     if (sight.hidden.contains(part_of(setup->fields, i))) {
-      return std::unexpected(plain_refusal(
-          "Your role does not show every part of this message, so its original can't be opened.",
-          "messages.originalHidden"));
+      return std::unexpected(
+          plain_refusal("Your role does not show every part of this message, so its original can't be opened.",
+                        "messages.originalHidden"));
     }
   }
   auto reach = record_in_reach(db, table, id, sight.row_filter);
@@ -79,7 +79,8 @@ velk::Expected<MessageTables, CommandError> list_message_table_setups(Engine& en
     if (!completed) return failed(completed.error());
     out.tables.push_back(std::move(*completed));
   }
-  out.may_set_up = check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{ClassKind::Schema, ""}).has_value();
+  out.may_set_up =
+      check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{ClassKind::Schema, ""}).has_value();
   if (out.may_set_up) {
     auto adoptable = adoptable_message_tables(db);
     if (!adoptable) return failed(adoptable.error());

@@ -17,7 +17,7 @@ Answer handle_read_original(Engine&, const Caller&, const Command&);
 
 // The kept original of one message record, for a caller who may see all of it.
 velk::Expected<Original, CommandError> open_message_original(Engine& engine, const Caller& caller,
-                                                            std::string_view table, std::int64_t id);
+                                                             std::string_view table, std::int64_t id);
 
 // messages.noOriginal: the set-up keeps no originals, or none was kept for the record.
 CommandError no_original_error();

@@ -30,7 +30,9 @@
 namespace velk::core::engine {
 namespace {
 
-CommandError invalid_said(std::string text, Said s) { return CommandError::invalid(std::move(text)).with_said(std::move(s)); }
+CommandError invalid_said(std::string text, Said s) {
+  return CommandError::invalid(std::move(text)).with_said(std::move(s));
+}
 
 // The default type of each part, in part order.
 FieldType part_type(std::size_t part) {
@@ -59,9 +61,7 @@ CommandError join_taken(std::string_view join) {
       .with_said(said("messages.joinTaken", {{"join", std::string(join)}}));
 }
 
-bool relationship_named(const Connection& db, std::string_view name) {
-  return find_relationship(db, name).has_value();
-}
+bool relationship_named(const Connection& db, std::string_view name) { return find_relationship(db, name).has_value(); }
 
 // Every app that shows the customer table and not yet the message table, with room for one more,
 // gets the message table right after the customer table.
@@ -81,8 +81,8 @@ velk::Expected<void, CoreError> place_in_apps(Engine& engine, const MessageTable
 }
 
 velk::Expected<void, CommandError> install_message_table(Engine& engine, const MessageTable& definition,
-                                                        const std::string& key, const std::string& first_field,
-                                                        const std::optional<std::string>& form) {
+                                                         const std::string& key, const std::string& first_field,
+                                                         const std::optional<std::string>& form) {
   const Connection& db = engine.database.connection;
   Relationship join{definition.relationship, Side{definition.customers, {key}}, Side{definition.table, {first_field}}};
   if (auto stored = store_relationship(db, engine.schema_settings, join); !stored) return failed(stored.error());
@@ -94,7 +94,8 @@ velk::Expected<void, CommandError> install_message_table(Engine& engine, const M
   return {};
 }
 
-velk::Expected<void, CommandError> set_up_new_table(Engine& engine, const MessageSetup& setup, const TableDef& customers) {
+velk::Expected<void, CommandError> set_up_new_table(Engine& engine, const MessageSetup& setup,
+                                                    const TableDef& customers) {
   const Connection& db = engine.database.connection;
   FieldType key_type = field_type::Integer{};
   if (setup.key != "_id") {
@@ -107,9 +108,11 @@ velk::Expected<void, CommandError> set_up_new_table(Engine& engine, const Messag
   if (join_name.empty()) return std::unexpected(invalid_said("A join needs a name.", said("messages.joinNeedsName")));
   if (relationship_named(db, join_name)) return std::unexpected(join_taken(join_name));
   const MessageFieldNames& n = setup.names;
-  const std::string* part_names[] = {&n.sent, &n.from, &n.to, &n.cc, &n.subject, &n.text, &n.attachments, &n.message_id};
+  const std::string* part_names[] = {&n.sent,    &n.from, &n.to,          &n.cc,
+                                     &n.subject, &n.text, &n.attachments, &n.message_id};
   std::vector<NewField> fields{new_message_field(n.key, key_type)};
-  for (std::size_t i = 0; i < message_part_names.size(); ++i) fields.push_back(new_message_field(*part_names[i], part_type(i)));
+  for (std::size_t i = 0; i < message_part_names.size(); ++i)
+    fields.push_back(new_message_field(*part_names[i], part_type(i)));
   auto table = validate_new_table(engine, setup.name, fields);
   if (!table) return std::unexpected(table.error());
   if (auto made = add_table(engine.database, *table, engine.schema_settings); !made) return failed(made.error());
@@ -117,7 +120,8 @@ velk::Expected<void, CommandError> set_up_new_table(Engine& engine, const Messag
   definition.table = table->ident;
   definition.customers = customers.ident;
   definition.relationship = join_name;
-  for (std::size_t i = 0; i < message_part_names.size(); ++i) part_of(definition.fields, i) = table->fields[i + 1].ident;
+  for (std::size_t i = 0; i < message_part_names.size(); ++i)
+    part_of(definition.fields, i) = table->fields[i + 1].ident;
   definition.addresses = setup.addresses;
   definition.label = setup.label;
   definition.keeps_originals = setup.keeps_originals;
@@ -166,21 +170,22 @@ velk::Expected<void, CommandError> adopt_table(Engine& engine, const MessageSetu
     const bool joins = std::find(joined->message_side.begin(), joined->message_side.end(), parts[i]->ident) !=
                        joined->message_side.end();
     if (twice || joins) {
-      return std::unexpected(invalid_said(
-          fmt::format("“{}” can't keep e-mail messages so: “{}” would hold two things at once.", name,
-                      parts[i]->display_name),
-          said("messages.adoptSameField", {{"field", parts[i]->display_name}, {"table", name}})));
+      return std::unexpected(
+          invalid_said(fmt::format("“{}” can't keep e-mail messages so: “{}” would hold two things at once.", name,
+                                   parts[i]->display_name),
+                       said("messages.adoptSameField", {{"field", parts[i]->display_name}, {"table", name}})));
     }
   }
   if (auto unique = check_key_unique(db, customers, joined->customers_side); !unique) return failed(unique.error());
   if (auto saved = save_message_definition(db, definition); !saved) return failed(saved.error());
   if (auto given = give_message_table_permissions(engine, definition); !given) return given;
-  if (setup.form && !trim_white_space(*setup.form).empty()) return put_messages_on_form(engine, definition, *setup.form);
+  if (setup.form && !trim_white_space(*setup.form).empty())
+    return put_messages_on_form(engine, definition, *setup.form);
   return {};
 }
 
 velk::Expected<void, CommandError> change_setup(Engine& engine, const Caller& caller, const MessageSetup& setup,
-                                               MessageTable s) {
+                                                MessageTable s) {
   const Connection& db = engine.database.connection;
   const bool kept_before = s.keeps_originals;
   for (std::size_t i = 0; i < message_part_names.size(); ++i) {
@@ -198,8 +203,7 @@ velk::Expected<void, CommandError> change_setup(Engine& engine, const Caller& ca
   if (!check_message_join(db, s)) {
     auto stored = joined_fields_of(db, s.table);
     if (!stored) return failed(stored.error());
-    std::vector<std::string> customer_side =
-        *stored ? (*stored)->customers_side : std::vector<std::string>{setup.key};
+    std::vector<std::string> customer_side = *stored ? (*stored)->customers_side : std::vector<std::string>{setup.key};
     auto def = load_table_def(db, s.table);
     if (!def) return failed(def.error());
     std::vector<std::string> message_side;
@@ -270,8 +274,8 @@ velk::Expected<MessageTable, CommandError> require_message_setup(Engine& engine,
 }
 
 velk::Expected<std::string, CommandError> ensure_message_field(Engine& engine, const Caller& caller,
-                                                              std::string_view table, std::string_view name,
-                                                              const FieldType& type) {
+                                                               std::string_view table, std::string_view name,
+                                                               const FieldType& type) {
   auto def = load_table_def(engine.database.connection, table);
   if (!def) return failed(def.error());
   const std::string trimmed(trim_white_space(name));
@@ -280,9 +284,9 @@ velk::Expected<std::string, CommandError> ensure_message_field(Engine& engine, c
     if (kind_fits(field.field_type, type)) return field.ident;
     return std::unexpected(wrong_kind(def->display_name, field.display_name));
   }
-  auto answer = execute_command(engine, caller,
-                                Command::make<CommandKind::add_field>(AddFieldArgs{std::string(table),
-                                                                                   new_message_field(trimmed, type)}));
+  auto answer = execute_command(
+      engine, caller,
+      Command::make<CommandKind::add_field>(AddFieldArgs{std::string(table), new_message_field(trimmed, type)}));
   if (!answer) return std::unexpected(answer.error());
   const TableDef* made = answer->data_if<ResponseKind::table>();
   if (!made) return std::unexpected(CommandError::internal("adding a field answered " + debug_text(*answer)));
@@ -308,7 +312,7 @@ velk::Expected<void, CommandError> give_message_table_permissions(Engine& engine
 }
 
 velk::Expected<void, CommandError> put_messages_on_form(Engine& engine, const MessageTable& definition,
-                                                       std::string_view form) {
+                                                        std::string_view form) {
   const Connection& db = engine.database.connection;
   auto forms = forms_of_table(db, definition.customers);
   if (!forms) return failed(forms.error());
@@ -343,17 +347,17 @@ velk::Expected<void, CommandError> put_messages_on_form(Engine& engine, const Me
   return {};
 }
 
-velk::Expected<void, CommandError> set_up_message_table(Engine& engine, const Caller& caller, const MessageSetup& setup) {
+velk::Expected<void, CommandError> set_up_message_table(Engine& engine, const Caller& caller,
+                                                        const MessageSetup& setup) {
   const Connection& db = engine.database.connection;
   auto customers = load_table_def(db, setup.customers);
   if (!customers) return failed(customers.error());
   auto own = message_setup_of(db, setup.customers);
   if (!own) return failed(own.error());
   if (*own) {
-    return std::unexpected(
-        invalid_said(fmt::format("“{}” is a table of e-mail messages. It can't keep messages of its own.",
-                                 customers->display_name),
-                     said("messages.ofMessages", {{"table", customers->display_name}})));
+    return std::unexpected(invalid_said(
+        fmt::format("“{}” is a table of e-mail messages. It can't keep messages of its own.", customers->display_name),
+        said("messages.ofMessages", {{"table", customers->display_name}})));
   }
   if (auto checked = check_address_sources(db, *customers, setup.addresses, setup.label); !checked) {
     return failed(checked.error());

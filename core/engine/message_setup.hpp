@@ -11,13 +11,14 @@
 
 namespace velk::core::engine {
 
-velk::Expected<void, CommandError> set_up_message_table(Engine& engine, const Caller& caller, const MessageSetup& setup);
+velk::Expected<void, CommandError> set_up_message_table(Engine& engine, const Caller& caller,
+                                                        const MessageSetup& setup);
 
 // The ident of a field of that display name and a fitting kind, made through add_field when the
 // table has none.
 velk::Expected<std::string, CommandError> ensure_message_field(Engine& engine, const Caller& caller,
-                                                              std::string_view table, std::string_view name,
-                                                              const FieldType& type);
+                                                               std::string_view table, std::string_view name,
+                                                               const FieldType& type);
 
 // In one transaction: the message table's grants copied from its customer table, then every
 // message table's grants aligned.
@@ -25,7 +26,7 @@ velk::Expected<void, CommandError> give_message_table_permissions(Engine& engine
 
 // Appends the Messages panel to the customer table's form of exactly that name.
 velk::Expected<void, CommandError> put_messages_on_form(Engine& engine, const MessageTable& definition,
-                                                       std::string_view form);
+                                                        std::string_view form);
 
 // The set-up of a table that must be a message table: messages.notMessages otherwise.
 velk::Expected<MessageTable, CommandError> require_message_setup(Engine& engine, std::string_view table);

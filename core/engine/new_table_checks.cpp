@@ -18,14 +18,15 @@
 namespace velk::core::engine {
 
 velk::Expected<TableDef, CommandError> validate_new_table(Engine& engine, std::string_view display_name,
-                                                         const std::vector<NewField>& fields) {
+                                                          const std::vector<NewField>& fields) {
   const Connection& db = engine.database.connection;
   if (fields.empty()) {
     return std::unexpected(
         CommandError::invalid("a table needs at least one field").with_said(said("schema.tableNeedsField")));
   }
   const std::string name(trim_white_space(display_name));
-  if (name.empty()) return std::unexpected(CommandError::invalid("a table needs a name").with_said(said("schema.tableNeedsName")));
+  if (name.empty())
+    return std::unexpected(CommandError::invalid("a table needs a name").with_said(said("schema.tableNeedsName")));
   auto list = table_summaries(db);
   if (!list) return std::unexpected(to_command_error(list.error()));
   for (const TableSummary& other : *list) {

@@ -16,7 +16,7 @@ namespace velk::core::engine {
 
 // Names trimmed and tested, idents made (never one a dropped table had), fields numbered from 0.
 velk::Expected<TableDef, CommandError> validate_new_table(Engine& engine, std::string_view display_name,
-                                                         const std::vector<NewField>& fields);
+                                                          const std::vector<NewField>& fields);
 
 // not_found "field '{field}'" with schema.noSuchField.
 CommandError no_such_field_answer(std::string_view field, std::string_view table);

@@ -31,7 +31,8 @@ struct Numbering : EngineFixture {
     ASSERT_TRUE(engine->database.connection.exec(invoices_setup));
   }
   Answer give_counter(const std::string& field, Counter counter) {
-    return run(t::full_caller, Command::make<K::set_field_default>({"t_invoices", field, std::nullopt, std::move(counter)}));
+    return run(t::full_caller,
+               Command::make<K::set_field_default>({"t_invoices", field, std::nullopt, std::move(counter)}));
   }
   Answer check(const std::string& field, Counter counter) {
     return run(t::full_caller, Command::make<K::check_numbering>({"t_invoices", field, std::move(counter)}));
@@ -41,17 +42,20 @@ struct Numbering : EngineFixture {
   }
   std::string numbers() {
     return engine->database.connection
-        .first_text("SELECT group_concat(\"_id\" || '=' || coalesce(number, '-'), ' ') FROM (SELECT * FROM t_invoices ORDER BY \"_id\")")
+        .first_text(
+            "SELECT group_concat(\"_id\" || '=' || coalesce(number, '-'), ' ') FROM (SELECT * FROM t_invoices ORDER BY \"_id\")")
         ->value_or("");
   }
   std::int64_t history_rows() {
-    return engine->database.connection.first_int64("SELECT count(*) FROM _sys_history WHERE field_ident = 'number'")->value_or(-1);
+    return engine->database.connection.first_int64("SELECT count(*) FROM _sys_history WHERE field_ident = 'number'")
+        ->value_or(-1);
   }
   std::vector<std::int64_t> changed_since(std::uint64_t from) {
     std::vector<std::int64_t> out;
     for (const NewsEntry& e : engine->news) {
       if (e.seq <= from) continue;
-      if (const auto* c = std::get_if<notice::RowChanged>(&static_cast<const Notice::variant&>(e.notice))) out.push_back(c->id);
+      if (const auto* c = std::get_if<notice::RowChanged>(&static_cast<const Notice::variant&>(e.notice)))
+        out.push_back(c->id);
     }
     return out;
   }
@@ -81,7 +85,8 @@ TEST_F(Numbering, ChecksThenNumbersTheWaitingRecordsInIdOrder) {
   EXPECT_EQ(changed_since(before), (std::vector<std::int64_t>{1, 2, 3}));
   EXPECT_EQ(history_rows(), 3);
   const std::string stored =
-      engine->database.connection.first_text("SELECT counts FROM _sys_field_meta WHERE field_ident = 'number'")->value_or("");
+      engine->database.connection.first_text("SELECT counts FROM _sys_field_meta WHERE field_ident = 'number'")
+          ->value_or("");
   EXPECT_NE(stored.find("\"next\":4"), std::string::npos) << stored;
 
   // Nothing waits any more: count 0, nothing published, the counter still stored.
@@ -122,7 +127,8 @@ TEST_F(Numbering, RefusesWhatCannotNumber) {
       {"nowhere", Counter{1, 1, "", 0, {}}, "schema.noSuchField"},
   };
   for (const Case& c : cases) EXPECT_EQ(said_key(check(c.field, c.counter)), c.key) << c.counter.letters;
-  EXPECT_TRUE(check("number", Counter{1, 1, "\xC3\x84\xC3\x96\xC3\x9C\xE2\x82\xAC", 12, {}}));  // four letters, more bytes
+  EXPECT_TRUE(
+      check("number", Counter{1, 1, "\xC3\x84\xC3\x96\xC3\x9C\xE2\x82\xAC", 12, {}}));  // four letters, more bytes
   EXPECT_EQ(said_key(number("amount")), "counter.notNumbered");
 }
 
@@ -131,7 +137,8 @@ TEST_F(Numbering, TheLastNumberMustFitTheField) {
       "UPDATE _sys_field_meta SET type_json = '{\"kind\":\"text\",\"max_len\":2}' WHERE field_ident = 'number'"));
   const Answer tried = check("number", Counter{98, 1, "", 0, {}});
   EXPECT_EQ(said_key(tried), "counter.lastTooLong");
-  EXPECT_NE(command_error_text(tried.error()).find("up to 100"), std::string::npos) << command_error_text(tried.error());
+  EXPECT_NE(command_error_text(tried.error()).find("up to 100"), std::string::npos)
+      << command_error_text(tried.error());
   EXPECT_EQ(said_key(check("number", Counter{100, 1, "", 0, {}})), "counter.tooLong");
 }
 
@@ -142,7 +149,8 @@ TEST_F(Numbering, GivingACounterChecksTheNumbersOfTheEmptyRecords) {
       "UPDATE _sys_field_meta SET type_json = '{\"kind\":\"text\",\"max_len\":2}' WHERE field_ident = 'number'"));
   // The counts column is added with the first counter stored: before that nothing is stored.
   const auto stored = [&]() -> std::string {
-    auto read = engine->database.connection.first_text("SELECT counts FROM _sys_field_meta WHERE field_ident = 'number'");
+    auto read =
+        engine->database.connection.first_text("SELECT counts FROM _sys_field_meta WHERE field_ident = 'number'");
     return read ? read->value_or("") : "";
   };
   struct Case {
@@ -150,8 +158,9 @@ TEST_F(Numbering, GivingACounterChecksTheNumbersOfTheEmptyRecords) {
     std::string key;  // empty: accepted
   };
   // Three records are empty: 98 fits but 100 does not; 97 to 99 all fit.
-  for (const Case& c : {Case{Counter{98, 1, "", 0, {}}, "counter.lastTooLong"}, Case{Counter{100, 1, "", 0, {}}, "counter.tooLong"},
-                        Case{Counter{1, 50, "", 0, {}}, "counter.lastTooLong"}}) {
+  for (const Case& c :
+       {Case{Counter{98, 1, "", 0, {}}, "counter.lastTooLong"}, Case{Counter{100, 1, "", 0, {}}, "counter.tooLong"},
+        Case{Counter{1, 50, "", 0, {}}, "counter.lastTooLong"}}) {
     const Answer given = give_counter("number", c.counter);
     EXPECT_EQ(said_key(given), c.key) << c.counter.start;
     EXPECT_EQ(stored().find("start"), std::string::npos) << stored();
@@ -191,14 +200,16 @@ TEST_F(Numbering, ARecordSomeoneElseHoldsStopsTheWholeNumbering) {
 TEST_F(Numbering, AllOrNothing) {
   ASSERT_TRUE(give_counter("number", inv));
   const std::string counts_before =
-      engine->database.connection.first_text("SELECT counts FROM _sys_field_meta WHERE field_ident = 'number'")->value_or("");
+      engine->database.connection.first_text("SELECT counts FROM _sys_field_meta WHERE field_ident = 'number'")
+          ->value_or("");
   ASSERT_TRUE(engine->database.connection.exec(
       "CREATE TRIGGER no_history BEFORE INSERT ON _sys_history BEGIN SELECT RAISE(ABORT, 'history is full'); END;"));
   const std::uint64_t before = last_seq();
   EXPECT_FALSE(number("number"));
   EXPECT_EQ(numbers(), "1=- 2= 3=-");
   EXPECT_TRUE(changed_since(before).empty());
-  EXPECT_EQ(engine->database.connection.first_text("SELECT counts FROM _sys_field_meta WHERE field_ident = 'number'")->value_or(""),
+  EXPECT_EQ(engine->database.connection.first_text("SELECT counts FROM _sys_field_meta WHERE field_ident = 'number'")
+                ->value_or(""),
             counts_before);
 }
 

@@ -12,8 +12,9 @@ Answer handle_check_numbering(Engine& engine, const Caller& caller, const Comman
   const auto& args = c.args<CommandKind::check_numbering>();
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
   if (!sight) return std::unexpected(sight.error());
-  return answer_with(check_numbering(engine.database.connection, args.table, args.field, args.counts, sight->row_filter),
-                     [](NumberingCheck check) { return Response::make<ResponseKind::numbering>(std::move(check)); });
+  return answer_with(
+      check_numbering(engine.database.connection, args.table, args.field, args.counts, sight->row_filter),
+      [](NumberingCheck check) { return Response::make<ResponseKind::numbering>(std::move(check)); });
 }
 
 Answer handle_number_records(Engine& engine, const Caller& caller, const Command& c) {

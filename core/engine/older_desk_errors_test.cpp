@@ -69,9 +69,12 @@ TEST_F(OlderDeskErrors, OnlyASizeRefusalOfAStoredNewerCrosstabOnAnOlderDeskIsWor
       {"1.7.1 shows the crosstab as it is", versions::v1_7_1, shaded, size_refusal("design.crosstabTooWide"), false},
       {"no crosstab was run", versions::v1_6_0, std::nullopt, size_refusal("design.crosstabTooWide"), false},
       {"a key outside the eight", versions::v1_6_0, shaded, size_refusal("design.crosstabTooWideSideBySide"), false},
-      {"a plain crosstab", versions::v1_6_0, RanCrosstab{"Plain", "t_people"}, size_refusal("design.crosstabTooWide"), false},
-      {"no such report", versions::v1_6_0, RanCrosstab{"Gone", "t_people"}, size_refusal("design.crosstabTooWide"), false},
-      {"another table's", versions::v1_6_0, RanCrosstab{"Shaded", "t_orders"}, size_refusal("design.crosstabTooWide"), false},
+      {"a plain crosstab", versions::v1_6_0, RanCrosstab{"Plain", "t_people"}, size_refusal("design.crosstabTooWide"),
+       false},
+      {"no such report", versions::v1_6_0, RanCrosstab{"Gone", "t_people"}, size_refusal("design.crosstabTooWide"),
+       false},
+      {"another table's", versions::v1_6_0, RanCrosstab{"Shaded", "t_orders"}, size_refusal("design.crosstabTooWide"),
+       false},
       {"a stored report that does not read", versions::v1_6_0, RanCrosstab{"Damaged", "t_people"},
        size_refusal("design.crosstabTooWide"), false},
       {"invalid without a message", versions::v1_6_0, shaded, CommandError::invalid("too big"), false},
@@ -93,7 +96,8 @@ TEST_F(OlderDeskErrors, ARunThatFailsOnTheHostReachesTheDeskWorded) {
   for (int i = 0; i < 41; ++i) {
     ASSERT_TRUE(db().run("INSERT INTO t_people (name, salary, code) VALUES ('P', 1, ?1)", "c" + std::to_string(i)));
   }
-  const Command run = Command::make<CommandKind::run_report>({crosstab_report("Shaded", Shade::green), {}, std::nullopt});
+  const Command run =
+      Command::make<CommandKind::run_report>({crosstab_report("Shaded", Shade::green), {}, std::nullopt});
   auto answer = handle_request(*engine, t::full_caller, run);
   ASSERT_FALSE(answer);
   ASSERT_EQ(t::said_key(answer), "design.crosstabTooWideOne");
@@ -108,7 +112,8 @@ TEST_F(OlderDeskErrors, ARunThatFailsOnTheHostReachesTheDeskWorded) {
   Report list = crosstab_report("Shaded", Shade::green);
   list.layout = layout::List{};
   CommandError other = answer.error();
-  prepare_error_for_desk(*engine, Command::make<CommandKind::run_report>({list, {}, std::nullopt}), versions::v1_6_0, other);
+  prepare_error_for_desk(*engine, Command::make<CommandKind::run_report>({list, {}, std::nullopt}), versions::v1_6_0,
+                         other);
   EXPECT_EQ(other, answer.error());
 }
 

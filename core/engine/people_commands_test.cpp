@@ -54,10 +54,13 @@ TEST_F(PeopleCommands, TheAdministratorsRoundAndWhatTheClerkThenSees) {
   ASSERT_TRUE(made) << command_error_text(made.error());
   const std::int64_t clerk = data_of<ResponseKind::user_id>(*made);
 
-  GrantArgs g{"User", "t_customers", {true, false, false, false}, "City = 'Oslo'", {{"notes", FieldAccessKind::hidden}}};
+  GrantArgs g{
+      "User", "t_customers", {true, false, false, false}, "City = 'Oslo'", {{"notes", FieldAccessKind::hidden}}};
   ASSERT_TRUE(run(t::full_caller, Command::make<K::grant>(g)));
-  const RoleDef def = data_of<ResponseKind::role>(run(t::full_caller, Command::make<K::describe_role>({"User"})).value());
-  const auto it = std::find_if(def.grants.begin(), def.grants.end(), [](const TableGrant& x) { return x.table == "t_customers"; });
+  const RoleDef def =
+      data_of<ResponseKind::role>(run(t::full_caller, Command::make<K::describe_role>({"User"})).value());
+  const auto it =
+      std::find_if(def.grants.begin(), def.grants.end(), [](const TableGrant& x) { return x.table == "t_customers"; });
   ASSERT_NE(it, def.grants.end());
   EXPECT_EQ(it->filter, "City = 'Oslo'");
   EXPECT_EQ(it->field_access.at("notes"), FieldAccessKind::hidden);
@@ -66,7 +69,8 @@ TEST_F(PeopleCommands, TheAdministratorsRoundAndWhatTheClerkThenSees) {
   const Users users = data_of<ResponseKind::users>(run(t::full_caller, Command::make<K::list_users>()).value());
   EXPECT_TRUE(std::any_of(users.begin(), users.end(), [&](const User& u) { return u.id == clerk && !u.is_active; }));
   const Caller as_clerk{"clerk2", clerk, false, false};
-  EXPECT_TRUE(said_key(run(as_clerk, Command::make<K::query_rows>({"t_customers", std::nullopt, {}, 0, 50}))).starts_with("denied."));
+  EXPECT_TRUE(said_key(run(as_clerk, Command::make<K::query_rows>({"t_customers", std::nullopt, {}, 0, 50})))
+                  .starts_with("denied."));
   ASSERT_TRUE(run(t::full_caller, Command::make<K::set_user_active>({clerk, true})));
 
   const RowPage page = data_of<ResponseKind::rows>(
@@ -75,8 +79,8 @@ TEST_F(PeopleCommands, TheAdministratorsRoundAndWhatTheClerkThenSees) {
   ASSERT_EQ(page.rows.size(), 2u);
   EXPECT_EQ(page.rows[0].id, 1);
   EXPECT_EQ(page.rows[1].id, 3);
-  const Answer commit = run(as_clerk, Command::make<K::commit_edit>(
-                                          {"t_customers", {row_edit::Update{1, 0, {{"name", Value::text("X")}}}}}));
+  const Answer commit = run(
+      as_clerk, Command::make<K::commit_edit>({"t_customers", {row_edit::Update{1, 0, {{"name", Value::text("X")}}}}}));
   EXPECT_TRUE(said_key(commit).starts_with("denied.")) << said_key(commit);
 }
 
@@ -124,14 +128,15 @@ TEST_F(PeopleCommands, OwnPasswordsAndPasswordsSetForOthers) {
   ASSERT_TRUE(run(t::full_caller, Command::make<K::set_password>({13, PasswordText("first password")})));
   EXPECT_TRUE(notices_since(before).empty()) << "a new password is no people change";
   // A wrong current password is reported before a short new one.
-  const Answer wrong = run(t::clerk_caller, Command::make<K::set_own_password>({PasswordText("not it"), PasswordText("short")}));
+  const Answer wrong =
+      run(t::clerk_caller, Command::make<K::set_own_password>({PasswordText("not it"), PasswordText("short")}));
   EXPECT_EQ(said_key(wrong), "people.wrongPassword");
   EXPECT_EQ(command_error_text(wrong.error()).find("not it"), std::string::npos);
-  EXPECT_EQ(said_key(run(t::clerk_caller, Command::make<K::set_own_password>(
-                                              {PasswordText("first password"), PasswordText("short")}))),
+  EXPECT_EQ(said_key(run(t::clerk_caller,
+                         Command::make<K::set_own_password>({PasswordText("first password"), PasswordText("short")}))),
             "people.shortPassword");
-  ASSERT_TRUE(run(t::clerk_caller, Command::make<K::set_own_password>({PasswordText("first password"),
-                                                                       PasswordText("second password")})));
+  ASSERT_TRUE(run(t::clerk_caller, Command::make<K::set_own_password>(
+                                       {PasswordText("first password"), PasswordText("second password")})));
   EXPECT_EQ(said_key(run(t::clerk_caller, Command::make<K::set_own_password>(
                                               {PasswordText("first password"), PasswordText("third password")}))),
             "people.wrongPassword");
@@ -139,7 +144,8 @@ TEST_F(PeopleCommands, OwnPasswordsAndPasswordsSetForOthers) {
 
 TEST_F(PeopleCommands, DevicesAndRolesAnswerTheirLists) {
   ASSERT_TRUE(db().exec("INSERT INTO _sys_devices (name, token_hash) VALUES ('Desk', 'h1')"));
-  const Devices devices = data_of<ResponseKind::devices>(run(t::admin_caller, Command::make<K::list_devices>()).value());
+  const Devices devices =
+      data_of<ResponseKind::devices>(run(t::admin_caller, Command::make<K::list_devices>()).value());
   ASSERT_EQ(devices.size(), 1u);
   for (int i = 0; i < 2; ++i) {
     const std::uint64_t before = engine->notice_seq;
@@ -206,8 +212,10 @@ TEST_F(PeopleCommands, ARecordFilterIsReadAsTheFormulaItIs) {
   EXPECT_TRUE(said->params.at("why").starts_with("this record filter will not do: ")) << said->params.at("why");
   EXPECT_TRUE(said->params.contains("why.whyKey")) << "the formula language's own message rides along";
   const std::string said_text = command_error_text(broken.error());
-  EXPECT_NE(said_text.find("the record filter for role 'Clerk' on 'People' no longer works out — this record filter will not do: "),
-            std::string::npos)
+  EXPECT_NE(
+      said_text.find(
+          "the record filter for role 'Clerk' on 'People' no longer works out — this record filter will not do: "),
+      std::string::npos)
       << said_text;
   EXPECT_TRUE(said_text.ends_with(". An administrator can mend it on the People screen.")) << said_text;
 
@@ -215,7 +223,9 @@ TEST_F(PeopleCommands, ARecordFilterIsReadAsTheFormulaItIs) {
   ASSERT_TRUE(db().exec("INSERT INTO _sys_user_roles (user_id, role_id) VALUES (13, 3)"));
   EXPECT_EQ(clerk_sees(), std::optional(std::vector<std::int64_t>{1, 2}));
   // A filter that works out to something other than yes or no is refused when granted.
-  const Answer number = run(t::full_caller, Command::make<K::grant>(GrantArgs{"Clerk", "t_people", {true, false, true, false}, "Salary + 1", {}}));
+  const Answer number =
+      run(t::full_caller,
+          Command::make<K::grant>(GrantArgs{"Clerk", "t_people", {true, false, true, false}, "Salary + 1", {}}));
   EXPECT_EQ(said_key(number), "filter.notTest");
   EXPECT_TRUE(command_error_text(number.error())
                   .ends_with("a record filter is a yes-or-no test, and 'Salary + 1' works out to a whole number. Try "
@@ -277,11 +287,13 @@ TEST_F(PeopleCommands, ASummaryFieldIsHiddenUnlessItsTableIsSeenWhole) {
 
 // The page sends its requests as text; a refusal read back from the answer never holds the password.
 TEST_F(PeopleCommands, RequestsAsTheyArriveFromThePage) {
-  const std::string made =
-      text(t::full_caller, R"({"command":"create_user","args":{"login":"pat","display_name":"Pat","password":"long enough","role":"User"}})");
+  const std::string made = text(
+      t::full_caller,
+      R"({"command":"create_user","args":{"login":"pat","display_name":"Pat","password":"long enough","role":"User"}})");
   EXPECT_TRUE(made.starts_with(R"({"response":"user_id","data":)")) << made;
-  const std::string refused =
-      text(t::full_caller, R"({"command":"create_user","args":{"login":"PAT","display_name":"P","password":"s3cret-here","role":"User"}})");
+  const std::string refused = text(
+      t::full_caller,
+      R"({"command":"create_user","args":{"login":"PAT","display_name":"P","password":"s3cret-here","role":"User"}})");
   EXPECT_NE(refused.find("people.loginTaken"), std::string::npos) << refused;
   EXPECT_EQ(refused.find("s3cret-here"), std::string::npos) << refused;
   const std::string granted = text(

@@ -46,9 +46,10 @@ Answer handle_set_password(Engine& engine, const Caller&, const Command& c) {
 
 Answer handle_set_own_password(Engine& engine, const Caller& caller, const Command& c) {
   if (caller.full_rights) {
-    return std::unexpected(CommandError::invalid("the person at the computer holding the file has no account of their own "
-                                                 "— passwords are set per account on the People screen")
-                               .with_said(said("people.ownerHasNoAccount")));
+    return std::unexpected(
+        CommandError::invalid("the person at the computer holding the file has no account of their own "
+                              "— passwords are set per account on the People screen")
+            .with_said(said("people.ownerHasNoAccount")));
   }
   const auto& args = c.args<CommandKind::set_own_password>();
   const Connection& db = engine.database.connection;
@@ -125,8 +126,8 @@ Answer handle_grant(Engine& engine, const Caller&, const Command& c) {
   }
   std::optional<std::string_view> filter;
   if (args.filter) filter = *args.filter;
-  return done_or(grant_table(db, TableGrantRequest{args.role, args.table, args.permissions, filter, args.field_access,
-                                                   remembered}));
+  return done_or(grant_table(
+      db, TableGrantRequest{args.role, args.table, args.permissions, filter, args.field_access, remembered}));
 }
 
 Answer handle_grant_app(Engine& engine, const Caller&, const Command& c) {

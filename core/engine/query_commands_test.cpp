@@ -41,7 +41,8 @@ struct QueryCommands : t::EngineFixture {
   }
 
   Answer save(std::string name, Query q, std::optional<std::string> rename_from = std::nullopt) {
-    return run(t::full_caller, Command::make<CommandKind::save_query>({std::move(name), std::move(q), std::move(rename_from)}));
+    return run(t::full_caller,
+               Command::make<CommandKind::save_query>({std::move(name), std::move(q), std::move(rename_from)}));
   }
   std::vector<std::string> names(const Caller& who = t::full_caller) {
     auto a = run(who, Command::make<CommandKind::list_queries>({}));
@@ -155,7 +156,8 @@ TEST_F(QueryCommands, PinsFollowDeletesAndRefuseWhatIsNotSaved) {
   ASSERT_TRUE(save("Sales", by_name()));
   auto board = pin(CommandKind::unpin_query, "Nothing pinned");
   ASSERT_TRUE(board);
-  EXPECT_EQ(t::data_of<ResponseKind::pins>(*board).queries, std::vector<std::string>{"Ages"}) << "saved again, not pinned";
+  EXPECT_EQ(t::data_of<ResponseKind::pins>(*board).queries, std::vector<std::string>{"Ages"})
+      << "saved again, not pinned";
 }
 
 TEST_F(QueryCommands, UsageShowsOnlyFormsOfTablesTheCallerReads) {
@@ -179,7 +181,10 @@ TEST_F(QueryCommands, UsageShowsOnlyFormsOfTablesTheCallerReads) {
 }
 
 TEST_F(QueryCommands, RunningGroupsTotalsAndSortsByColumn) {
-  Query q{"t_people", {"name"}, {total("salary", Summary::sum), total("salary", Summary::count)}, std::nullopt,
+  Query q{"t_people",
+          {"name"},
+          {total("salary", Summary::sum), total("salary", Summary::count)},
+          std::nullopt,
           {SortBy{"salary", true}, SortBy{"code", false}}};
   auto a = tabulate(q);
   ASSERT_TRUE(a) << command_error_text(a.error());
@@ -193,8 +198,11 @@ TEST_F(QueryCommands, RunningGroupsTotalsAndSortsByColumn) {
   EXPECT_EQ(ran.rows[3], (std::vector<Value>{Value::text("ann"), Value::integer(5), Value::integer(1)}));
   EXPECT_FALSE(ran.truncated);
 
-  Query none{"t_people", {}, {total("salary", Summary::count), total("salary", Summary::sum), total("salary", Summary::average)},
-             Find{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Nobody")}}}, false}}}, {}};
+  Query none{"t_people",
+             {},
+             {total("salary", Summary::count), total("salary", Summary::sum), total("salary", Summary::average)},
+             Find{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Nobody")}}}, false}}},
+             {}};
   auto empty = tabulate(none);
   ASSERT_TRUE(empty) << command_error_text(empty.error());
   EXPECT_EQ(t::data_of<ResponseKind::tabulated>(*empty).rows,
@@ -202,8 +210,9 @@ TEST_F(QueryCommands, RunningGroupsTotalsAndSortsByColumn) {
 }
 
 TEST_F(QueryCommands, AThousandGroupsFitAndOneMoreIsCut) {
-  ASSERT_TRUE(db().exec("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 1997) "
-                        "INSERT INTO t_people (\"_id\", name, salary) SELECT i, 'p' || i, i FROM n"));
+  ASSERT_TRUE(
+      db().exec("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 1997) "
+                "INSERT INTO t_people (\"_id\", name, salary) SELECT i, 'p' || i, i FROM n"));
   Query q{"t_people", {"salary"}, {total("salary", Summary::count)}, std::nullopt, {SortBy{"salary", false}}};
   auto a = tabulate(q);
   ASSERT_TRUE(a) << command_error_text(a.error());
@@ -221,8 +230,11 @@ TEST_F(QueryCommands, RunningKeepsToWhatTheCallerSees) {
   Query by_salary{"t_people", {"salary"}, {total("name", Summary::count)}, std::nullopt, {}};
   EXPECT_EQ(t::said_key(tabulate(by_salary, t::reader_caller)), "schema.noSuchField");
   // A find on a hidden field would sort the records by it: refused before anything runs.
-  Query counted{"t_people", {}, {total("name", Summary::count)},
-                Find{{FindRequest{{Criterion{.field = "salary", .test = test::MoreThan{Value::integer(15)}}}, false}}}, {}};
+  Query counted{"t_people",
+                {},
+                {total("name", Summary::count)},
+                Find{{FindRequest{{Criterion{.field = "salary", .test = test::MoreThan{Value::integer(15)}}}, false}}},
+                {}};
   EXPECT_EQ(t::said_key(tabulate(counted, t::reader_caller)), "denied.searchHidden");
   auto full = tabulate(counted);
   ASSERT_TRUE(full);

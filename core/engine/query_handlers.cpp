@@ -19,7 +19,7 @@ namespace velk::core::engine {
 namespace {
 
 velk::Expected<void, CommandError> stored_query_gate(Engine& engine, const Caller& caller, ClassKind kind,
-                                                    std::string_view name) {
+                                                     std::string_view name) {
   return stored_design_gate(engine, caller, kind, saved_query_table(engine, name));
 }
 

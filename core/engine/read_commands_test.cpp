@@ -50,11 +50,13 @@ struct ReadCommandsBase : EngineFixture {
   }
   Answer locate(const Caller& who, std::int64_t id, std::optional<std::string> made = std::nullopt,
                 std::optional<Find> find = std::nullopt, std::vector<SortKey> sort = {}) {
-    return run(who, Command::make<K::locate_record>({"t_people", id, std::move(find), std::move(sort), std::move(made)}));
+    return run(who,
+               Command::make<K::locate_record>({"t_people", id, std::move(find), std::move(sort), std::move(made)}));
   }
   Answer text_export(const Caller& who, std::optional<Find> find = std::nullopt,
                      std::optional<std::vector<Identifier>> columns = std::nullopt) {
-    return run(who, Command::make<K::export_csv_text>({"t_people", std::move(find), {{"nowhere", false}}, std::move(columns)}));
+    return run(who, Command::make<K::export_csv_text>(
+                        {"t_people", std::move(find), {{"nowhere", false}}, std::move(columns)}));
   }
   static std::vector<std::int64_t> ids_of(const RowPage& p) {
     std::vector<std::int64_t> out;
@@ -96,10 +98,12 @@ TEST_P(ReadCommands, NoFindCommandSearchesOrSortsOnAHiddenField) {
       {"export_csv_text", text_export(t::reader_caller, rich)},
   };
   for (const auto& [name, answer] : searched) EXPECT_EQ(said_key(answer), "denied.searchHidden") << name;
-  EXPECT_EQ(error_text(searched[0].second), "not permitted: search by 'Salary' in 'People': your role does not show that field");
+  EXPECT_EQ(error_text(searched[0].second),
+            "not permitted: search by 'Salary' in 'People': your role does not show that field");
 
   EXPECT_EQ(said_key(rows(t::reader_caller, std::nullopt, {{"salary", false}})), "schema.noSuchField");
-  EXPECT_EQ(said_key(locate(t::reader_caller, 1, std::nullopt, std::nullopt, {{"salary", false}})), "schema.noSuchField");
+  EXPECT_EQ(said_key(locate(t::reader_caller, 1, std::nullopt, std::nullopt, {{"salary", false}})),
+            "schema.noSuchField");
   // Full rights search anything.
   const RowPage mine = data_of<ResponseKind::rows>(rows(t::full_caller, rich).value());
   EXPECT_EQ(ids_of(mine), (std::vector<std::int64_t>{2, 3}));
@@ -112,7 +116,8 @@ TEST_P(ReadCommands, FindsThroughRelationshipsAreCheckedAtTheFarTable) {
   EXPECT_EQ(said_key(rows(t::reader_caller, small)), "denied.searchHidden") << "qty is hidden at the far table";
   EXPECT_EQ(said_key(rows(t::clerk_caller, small)), "denied.read") << "the clerk may not read the orders";
   const Find by_who = on("who", test::Is{Value::text("a")}, "Orders");
-  EXPECT_EQ(ids_of(data_of<ResponseKind::rows>(rows(t::reader_caller, by_who).value())), (std::vector<std::int64_t>{1}));
+  EXPECT_EQ(ids_of(data_of<ResponseKind::rows>(rows(t::reader_caller, by_who).value())),
+            (std::vector<std::int64_t>{1}));
   const Find astray = on("who", test::Is{Value::text("a")}, "Elsewhere");
   EXPECT_EQ(said_key(rows(t::full_caller, astray)), "join.notFrom");
   EXPECT_EQ(said_key(rows(t::full_caller, on("who", test::Is{Value::text("a")}, "Gone"))), "join.noSuch");
@@ -150,7 +155,8 @@ TEST_P(ReadCommands, LocatingWordsWhatTheCallerMayLearn) {
     }
   }
   EXPECT_EQ(error_text(locate(t::full_caller, 4)), "not found: record 4 in 'People' any more — it has been deleted");
-  EXPECT_EQ(error_text(locate(t::clerk_caller, 2)), "invalid request: There is no record 2 in 'People' that you can see.");
+  EXPECT_EQ(error_text(locate(t::clerk_caller, 2)),
+            "invalid request: There is no record 2 in 'People' that you can see.");
   const Answer left_out = locate(t::full_caller, 1, std::nullopt, on("name", test::Is{Value::text("Bob")}));
   ASSERT_TRUE(left_out);
   EXPECT_EQ(data_of<ResponseKind::located>(*left_out).position, std::nullopt);
@@ -159,8 +165,8 @@ TEST_P(ReadCommands, LocatingWordsWhatTheCallerMayLearn) {
 TEST_P(ReadCommands, LocatingInsideASortedFoundSet) {
   const Find paid = on("salary", test::AtLeast{Value::integer(10)});
   const std::vector<SortKey> sort{{"salary", true}};
-  const auto ids = data_of<ResponseKind::ids>(
-      run(t::full_caller, Command::make<K::found_ids>({"t_people", paid, sort})).value());
+  const auto ids =
+      data_of<ResponseKind::ids>(run(t::full_caller, Command::make<K::found_ids>({"t_people", paid, sort})).value());
   EXPECT_EQ(ids, (std::vector<std::int64_t>{3, 2, 1}));
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const Answer a = locate(t::full_caller, ids[i], std::nullopt, paid, sort);
@@ -176,10 +182,12 @@ TEST_P(ReadCommands, ExportToAFileIsForThisComputersWindowOnly) {
     EXPECT_EQ(said_key(a), "denied.exportAtHost") << desk->name;
   }
   EXPECT_FALSE(std::filesystem::exists(path)) << "no file is written for a desk";
-  const Answer text = run(t::admin_caller, Command::make<K::export_csv_text>({"t_people", std::nullopt, {}, std::nullopt}));
+  const Answer text =
+      run(t::admin_caller, Command::make<K::export_csv_text>({"t_people", std::nullopt, {}, std::nullopt}));
   ASSERT_TRUE(text) << error_text(text);
 
-  const Answer file = run(t::full_caller, Command::make<K::export_csv>({"t_people", std::nullopt, {}, path, std::nullopt}));
+  const Answer file =
+      run(t::full_caller, Command::make<K::export_csv>({"t_people", std::nullopt, {}, path, std::nullopt}));
   ASSERT_TRUE(file) << error_text(file);
   EXPECT_EQ(data_of<ResponseKind::exported>(*file).records, 4u);
   std::ifstream in(path, std::ios::binary);
@@ -191,39 +199,49 @@ TEST_P(ReadCommands, ExportToAFileIsForThisComputersWindowOnly) {
 }
 
 TEST_P(ReadCommands, TextExportFollowsSightColumnsAndSort) {
-  const Answer a = run(t::clerk_caller, Command::make<K::export_csv_text>(
-                                            {"t_people", std::nullopt, {{"name", true}},
-                                             std::vector<Identifier>{"code", "nowhere", "name", "code"}}));
+  const Answer a = run(
+      t::clerk_caller,
+      Command::make<K::export_csv_text>(
+          {"t_people", std::nullopt, {{"name", true}}, std::vector<Identifier>{"code", "nowhere", "name", "code"}}));
   ASSERT_TRUE(a) << error_text(a);
   const CsvText& csv = data_of<ResponseKind::csv_text>(*a);
   EXPECT_EQ(csv.records, 3u);
-  EXPECT_EQ(csv.text, "\xEF\xBB\xBF" "Code,Name,Code\r\n-7,\"Dee \"\"D\"\"\",-7\r\na,Ann,a\r\n\"c,d\",'=cmd|x,\"c,d\"\r\n");
-  const Answer hidden = run(t::reader_caller, Command::make<K::export_csv_text>(
-                                                  {"t_people", std::nullopt, {}, std::vector<Identifier>{"salary"}}));
+  EXPECT_EQ(csv.text,
+            "\xEF\xBB\xBF"
+            "Code,Name,Code\r\n-7,\"Dee \"\"D\"\"\",-7\r\na,Ann,a\r\n\"c,d\",'=cmd|x,\"c,d\"\r\n");
+  const Answer hidden =
+      run(t::reader_caller,
+          Command::make<K::export_csv_text>({"t_people", std::nullopt, {}, std::vector<Identifier>{"salary"}}));
   ASSERT_TRUE(hidden);
-  EXPECT_EQ(data_of<ResponseKind::csv_text>(*hidden).text, "\xEF\xBB\xBF\r\n\r\n\r\n\r\n\r\n") << "the hidden field is skipped";
+  EXPECT_EQ(data_of<ResponseKind::csv_text>(*hidden).text, "\xEF\xBB\xBF\r\n\r\n\r\n\r\n\r\n")
+      << "the hidden field is skipped";
   EXPECT_EQ(said_key(text_export(t::full_caller)), "schema.noSuchField");
 }
 
 TEST_P(ReadCommands, ExportNeverWritesOverTheDatabase) {
   const std::string path = engine->database.path.string();
-  const Answer a = run(t::full_caller, Command::make<K::export_csv>({"t_people", std::nullopt, {}, path, std::nullopt}));
+  const Answer a =
+      run(t::full_caller, Command::make<K::export_csv>({"t_people", std::nullopt, {}, path, std::nullopt}));
   ASSERT_FALSE(a);
   EXPECT_NE(error_text(a).find("is the database itself"), std::string::npos) << error_text(a);
   EXPECT_EQ(data_of<ResponseKind::rows>(rows(t::full_caller, std::nullopt).value()).rows.size(), 4u);
-  const Answer nowhere = run(t::full_caller, Command::make<K::export_csv>(
-                                                 {"t_people", std::nullopt, {}, (folder / "no/such/dir.csv").string(), std::nullopt}));
+  const Answer nowhere =
+      run(t::full_caller, Command::make<K::export_csv>(
+                              {"t_people", std::nullopt, {}, (folder / "no/such/dir.csv").string(), std::nullopt}));
   EXPECT_NE(error_text(nowhere).find("cannot be written"), std::string::npos) << error_text(nowhere);
 }
 
 TEST_P(ReadCommands, TextExportPastTheLimitIsRefused) {
   // 34 records of a megabyte each pass 32 MiB; 30 stay under it.
-  ASSERT_TRUE(db().exec("DELETE FROM t_people; WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 34) "
-                        "INSERT INTO t_people (\"_id\", name) SELECT x, replace(hex(zeroblob(524288)), '00', 'ab') FROM c"));
-  const Answer big = run(t::full_caller, Command::make<K::export_csv_text>({"t_people", std::nullopt, {}, std::nullopt}));
+  ASSERT_TRUE(
+      db().exec("DELETE FROM t_people; WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 34) "
+                "INSERT INTO t_people (\"_id\", name) SELECT x, replace(hex(zeroblob(524288)), '00', 'ab') FROM c"));
+  const Answer big =
+      run(t::full_caller, Command::make<K::export_csv_text>({"t_people", std::nullopt, {}, std::nullopt}));
   EXPECT_EQ(said_key(big), "export.tooMany");
   ASSERT_TRUE(db().exec("DELETE FROM t_people WHERE \"_id\" > 30"));
-  const Answer fits = run(t::full_caller, Command::make<K::export_csv_text>({"t_people", std::nullopt, {}, std::nullopt}));
+  const Answer fits =
+      run(t::full_caller, Command::make<K::export_csv_text>({"t_people", std::nullopt, {}, std::nullopt}));
   ASSERT_TRUE(fits) << error_text(fits);
   EXPECT_EQ(data_of<ResponseKind::csv_text>(*fits).records, 30u);
 }
@@ -266,8 +284,10 @@ TEST_P(ReadCommands, ASortIndexIsMadeOnceForFieldsThatAreNotText) {
     return run(who, Command::make<CommandKind::ensure_sort_index>({"t_people", std::move(field)}));
   };
   const auto indexes = [&] {
-    return db().first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE 'idx\\_%\\_sort' "
-                            "ESCAPE '\\'")
+    return db()
+        .first_int64(
+            "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE 'idx\\_%\\_sort' "
+            "ESCAPE '\\'")
         .value()
         .value_or(0);
   };
@@ -286,7 +306,8 @@ TEST_P(ReadCommands, ASortIndexIsMadeOnceForFieldsThatAreNotText) {
 TEST_P(ReadCommands, AnUnreadableFieldRuleRefusesInsteadOfShowingTheField) {
   for (const char* stored : {R"(["qty"])", R"({"qty":"secret"})", "not json"}) {
     SCOPED_TRACE(stored);
-    auto update = db().prepare("UPDATE _sys_permissions SET field_access = ?1 WHERE role_id = 3 AND table_ident = 't_orders'");
+    auto update =
+        db().prepare("UPDATE _sys_permissions SET field_access = ?1 WHERE role_id = 3 AND table_ident = 't_orders'");
     ASSERT_TRUE(update);
     update->bind(1, std::string(stored));
     ASSERT_TRUE(update->step());

@@ -83,16 +83,16 @@ Answer handle_export_csv(Engine& engine, const Caller& caller, const Command& c)
   // The file would land on the computer that holds the database, not on the asker's own; only
   // this computer's window has full rights, so every request from a desk is refused here.
   if (!caller.full_rights) {
-    return std::unexpected(denied_error("write a file on the computer that holds the database — export from your own "
-                                        "desk writes it on your own computer",
-                                        said("denied.exportAtHost")));
+    return std::unexpected(
+        denied_error("write a file on the computer that holds the database — export from your own "
+                     "desk writes it on your own computer",
+                     said("denied.exportAtHost")));
   }
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
   const CsvRequest request{args.table, find_or_all(args.find), args.sort, args.columns};
-  return answer_with(export_csv(engine.database, request, args.path, *sight), [](std::uint64_t records) {
-    return Response::make<ResponseKind::exported>(Exported{records});
-  });
+  return answer_with(export_csv(engine.database, request, args.path, *sight),
+                     [](std::uint64_t records) { return Response::make<ResponseKind::exported>(Exported{records}); });
 }
 
 Answer handle_export_csv_text(Engine& engine, const Caller& caller, const Command& c) {

@@ -25,7 +25,7 @@ bool has_lock(const Engine& engine, const LockKey& key) { return engine.locks.co
 void drop_lock(Engine& engine, const LockKey& key) { engine.locks.erase(key); }
 
 velk::Expected<bool, CoreError> record_visible(const Connection& db, std::string_view table, std::int64_t id,
-                                              const std::optional<std::string>& row_filter) {
+                                               const std::optional<std::string>& row_filter) {
   auto source = read_source_name(db, table);
   if (!source) return std::unexpected(source.error());
   const std::string filter = row_filter ? fmt::format(" AND ({})", *row_filter) : std::string();

@@ -21,6 +21,6 @@ void drop_lock(Engine& engine, const LockKey& key);
 
 // True when the record exists in the table's reading source and lies inside the row filter.
 velk::Expected<bool, CoreError> record_visible(const Connection& db, std::string_view table, std::int64_t id,
-                                              const std::optional<std::string>& row_filter);
+                                               const std::optional<std::string>& row_filter);
 
 }  // namespace velk::core::engine

@@ -55,7 +55,8 @@ struct RelateCommands : EngineFixture {
   }
   Answer related(const Caller& who, std::string rel, std::string table, std::int64_t id, std::vector<SortKey> sort = {},
                  std::uint64_t offset = 0, std::uint32_t limit = 50) {
-    return run(who, Command::make<K::related_rows>({std::move(rel), std::move(table), id, std::move(sort), offset, limit}));
+    return run(who,
+               Command::make<K::related_rows>({std::move(rel), std::move(table), id, std::move(sort), offset, limit}));
   }
   static std::vector<std::int64_t> ids_of(const RowPage& p) {
     std::vector<std::int64_t> out;
@@ -104,10 +105,24 @@ TEST_F(RelateCommands, PagesFollowTheRelationshipWithinBothSights) {
   const std::vector<std::string> order_fields{"who", "qty", "note"};
   const std::vector<std::string> people_fields{"name", "salary", "code", "mentor"};
   const Case cases[] = {
-      {"full rights, text keys", &t::full_caller, "Orders", "t_people", 1, {{"qty", false}}, "", {2, 4, 1}, order_fields},
+      {"full rights, text keys",
+       &t::full_caller,
+       "Orders",
+       "t_people",
+       1,
+       {{"qty", false}},
+       "",
+       {2, 4, 1},
+       order_fields},
       {"from the other side", &t::full_caller, "Orders", "t_orders", 3, {}, "", {2}, people_fields},
       {"a hidden far field is left out", &t::reader_caller, "Orders", "t_people", 1, {}, "", {1, 2, 4}, {"who", "qty"}},
-      {"sorting by a hidden far field", &t::reader_caller, "Orders", "t_people", 1, {{"note", false}}, "schema.noSuchField"},
+      {"sorting by a hidden far field",
+       &t::reader_caller,
+       "Orders",
+       "t_people",
+       1,
+       {{"note", false}},
+       "schema.noSuchField"},
       {"a hidden far key", &t::reader_caller, "ByNote", "t_people", 1, {}, "join.noKeyField"},
       {"the far row filter", &t::clerk_caller, "Orders", "t_people", 1, {}, "", {1, 4}, order_fields},
       {"a near record outside the filter", &t::clerk_caller, "Orders", "t_people", 2, {}, "sight.noSuchRecord"},
@@ -119,7 +134,14 @@ TEST_F(RelateCommands, PagesFollowTheRelationshipWithinBothSights) {
       {"whole numbers against exact amounts", &t::full_caller, "Pay", "t_people", 1, {}, "", {1, 4}, {"pay"}},
       {"no band at that pay", &t::full_caller, "Elsewhere", "t_orders", 2, {}, "", {}, {"pay"}},
       {"a number against the record id", &t::full_caller, "ById", "t_orders", 1, {}, "", {3}, people_fields},
-      {"a self-join goes from its from side", &t::full_caller, "Mentor", "t_people", 1, {{"name", true}}, "", {3, 2},
+      {"a self-join goes from its from side",
+       &t::full_caller,
+       "Mentor",
+       "t_people",
+       1,
+       {{"name", true}},
+       "",
+       {3, 2},
        people_fields},
       {"a null key joins nothing", &t::full_caller, "Orders", "t_people", 3, {}, "", {}, order_fields},
   };
@@ -142,7 +164,8 @@ TEST_F(RelateCommands, PagesFollowTheRelationshipWithinBothSights) {
 
 TEST_F(RelateCommands, RefusalsNameWhatTheyRefuse) {
   const Answer astray = related(t::full_caller, "Elsewhere", "t_people", 1);
-  EXPECT_EQ(error_text(astray), "invalid request: 'Elsewhere' does not join anything to 't_people'") << "the ident, not the display name";
+  EXPECT_EQ(error_text(astray), "invalid request: 'Elsewhere' does not join anything to 't_people'")
+      << "the ident, not the display name";
   const Said* said = error_said(astray.error());
   ASSERT_NE(said, nullptr);
   EXPECT_EQ(said->params.at("table"), "t_people");
@@ -151,9 +174,10 @@ TEST_F(RelateCommands, RefusalsNameWhatTheyRefuse) {
 }
 
 TEST_F(RelateCommands, NumbersOfDifferentScalesMeetByValue) {
-  ASSERT_TRUE(db().exec("INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (9, 'Back', 't_bands', 't_people');"
-                        "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field)"
-                        " VALUES (9, 0, 'pay', 'salary');"));
+  ASSERT_TRUE(db().exec(
+      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (9, 'Back', 't_bands', 't_people');"
+      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field)"
+      " VALUES (9, 0, 'pay', 'salary');"));
   const Answer whole = related(t::full_caller, "Back", "t_bands", 3);
   ASSERT_TRUE(whole) << error_text(whole);
   EXPECT_EQ(ids_of(data_of<ResponseKind::rows>(*whole)), (std::vector<std::int64_t>{2, 3})) << "20.00 meets 20";
@@ -237,10 +261,11 @@ TEST_F(RelateCommands, ListingMakesSureOfTheFarJoinIndex) {
 }
 
 TEST_F(RelateCommands, EveryKeyPairMustMatch) {
-  ASSERT_TRUE(db().exec("INSERT INTO t_orders (\"_id\", who, qty) VALUES (6, 'b', 20), (7, 'a', 20);"
-                        "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (9, 'Two', 't_people', 't_orders');"
-                        "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field)"
-                        " VALUES (9, 0, 'code', 'who'), (9, 1, 'salary', 'qty');"));
+  ASSERT_TRUE(db().exec(
+      "INSERT INTO t_orders (\"_id\", who, qty) VALUES (6, 'b', 20), (7, 'a', 20);"
+      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (9, 'Two', 't_people', 't_orders');"
+      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field)"
+      " VALUES (9, 0, 'code', 'who'), (9, 1, 'salary', 'qty');"));
   const Answer a = related(t::full_caller, "Two", "t_people", 2);
   ASSERT_TRUE(a) << error_text(a);
   EXPECT_EQ(ids_of(data_of<ResponseKind::rows>(*a)), std::vector<std::int64_t>{6});

@@ -40,7 +40,8 @@ Answer handle_related_rows(Engine& engine, const Caller& caller, const Command& 
   // On neither side the far sight stays unrestricted; the reading then refuses the table.
   Sight far_sight;
   if (far) {
-    if (auto gate = check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{ClassKind::ReadTable, *far});
+    if (auto gate =
+            check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{ClassKind::ReadTable, *far});
         !gate) {
       return std::unexpected(gate.error());
     }

@@ -73,13 +73,14 @@ struct RelationshipChanges : t::EngineFixture {
   }
   void form(const std::string& table, const Form& f) { form(table, f.name, design_text(f)); }
   void form(const std::string& table, const std::string& name, const std::string& definition) {
-    auto done = db().run(
-        "INSERT INTO _sys_forms (table_ident, name, definition, updated_at) VALUES (?1, ?2, ?3, '2000-01-01')", table,
-        name, definition);
+    auto done =
+        db().run("INSERT INTO _sys_forms (table_ident, name, definition, updated_at) VALUES (?1, ?2, ?3, '2000-01-01')",
+                 table, name, definition);
     ASSERT_TRUE(done) << done.error().message;
   }
   void report(const Report& r) {
-    put("INSERT INTO _sys_reports (name, definition, updated_at) VALUES (?1, ?2, '2000-01-01')", r.name, design_text(r));
+    put("INSERT INTO _sys_reports (name, definition, updated_at) VALUES (?1, ?2, '2000-01-01')", r.name,
+        design_text(r));
   }
 
   std::vector<std::string> lines(std::string_view sql) {
@@ -157,12 +158,17 @@ TEST_F(RelationshipChanges, ChecksRefuseTheFirstProblemInOrderAndWriteNothing) {
        {{"fromCount", "2"}, {"from", "People"}, {"toCount", "1"}, {"to", "Orders"}}},
       {"nine pairs", join("J", "t_people", nine, "t_orders", nine), "join.tooMany", {{"max", "8"}}},
       {"nine from fields and eight to fields", join("J", "t_people", nine, "t_orders", eight), "join.unpaired"},
-      {"eight pairs pass the count and reach the fields", join("J", "t_people", eight_misspelt, "t_orders", eight),
-       "schema.noSuchField", {{"field", "cdoe"}, {"table", "People"}}},
+      {"eight pairs pass the count and reach the fields",
+       join("J", "t_people", eight_misspelt, "t_orders", eight),
+       "schema.noSuchField",
+       {{"field", "cdoe"}, {"table", "People"}}},
       {"a misspelt from field before an incomparable pair",
-       join("J", "t_people", {"nmae", "salary"}, "t_orders", {"who", "who"}), "schema.noSuchField",
+       join("J", "t_people", {"nmae", "salary"}, "t_orders", {"who", "who"}),
+       "schema.noSuchField",
        {{"field", "nmae"}, {"table", "People"}}},
-      {"a misspelt to field", join("J", "t_people", {"code"}, "t_orders", {"wh"}), "schema.noSuchField",
+      {"a misspelt to field",
+       join("J", "t_people", {"code"}, "t_orders", {"wh"}),
+       "schema.noSuchField",
        {{"field", "wh"}, {"table", "Orders"}}},
       {"the record number with whole numbers", join("J", "t_people", {"_id"}, "t_orders", {"qty"}), ""},
       {"the record number with exact amounts", join("J", "t_people", {"_id"}, "t_orders", {"price"}), ""},
@@ -177,7 +183,9 @@ TEST_F(RelationshipChanges, ChecksRefuseTheFirstProblemInOrderAndWriteNothing) {
        join("J", "t_orders", {"placed"}, "t_orders", {"at"}),
        "join.incomparable",
        {{"fromHolds", "dates"}, {"toHolds", "dates and times"}, {"from", "Orders"}, {"to", "Orders"}}},
-      {"yes or no with whole numbers", join("J", "t_orders", {"paid"}, "t_orders", {"qty"}), "join.incomparable",
+      {"yes or no with whole numbers",
+       join("J", "t_orders", {"paid"}, "t_orders", {"qty"}),
+       "join.incomparable",
        {{"fromHolds", "yes or no"}, {"toHolds", "whole numbers"}}},
   };
   for (const Case& c : cases) {
@@ -198,11 +206,13 @@ TEST_F(RelationshipChanges, ChecksRefuseTheFirstProblemInOrderAndWriteNothing) {
 
 TEST_F(RelationshipChanges, RefusalTextsNameEachCountBesideItsTable) {
   const Answer unpaired = save(join("J", "t_people", {"code", "name"}, "t_orders", {"who"}));
-  EXPECT_EQ(error_text(unpaired),
-            "invalid request: the fields are matched in pairs, and this has 2 on the 'People' side and 1 on the 'Orders' side");
+  EXPECT_EQ(
+      error_text(unpaired),
+      "invalid request: the fields are matched in pairs, and this has 2 on the 'People' side and 1 on the 'Orders' side");
   const Answer kinds = save(join("J", "t_orders", {"placed"}, "t_orders", {"at"}));
-  EXPECT_EQ(error_text(kinds),
-            "invalid request: 'Placed' in 'Orders' holds dates, and 'At' in 'Orders' holds dates and times — their values cannot match");
+  EXPECT_EQ(
+      error_text(kinds),
+      "invalid request: 'Placed' in 'Orders' holds dates, and 'At' in 'Orders' holds dates and times — their values cannot match");
   EXPECT_EQ(param(kinds, "toHoldsKey"), "holds.timestamp") << "each part carries the message of its type";
 }
 
@@ -217,8 +227,8 @@ TEST_F(RelationshipChanges, TwinsAreRefusedEitherWayRoundAndSavingTheSameOneAgai
       {"the same sides under another name", join("Buyers", "t_people", {"code"}, "t_orders", {"who"}), "join.twin",
        "People", "Orders"},
       {"the sides swapped", join("Buyers", "t_orders", {"who"}, "t_people", {"code"}), "join.twin", "Orders", "People"},
-      {"a name differing only in case", join("orders", "t_people", {"code"}, "t_orders", {"who"}), "join.twin", "People",
-       "Orders"},
+      {"a name differing only in case", join("orders", "t_people", {"code"}, "t_orders", {"who"}), "join.twin",
+       "People", "Orders"},
       {"the same relationship again", orders_join, ""},
       {"its name with blanks around it", join("  Orders ", "t_people", {"code"}, "t_orders", {"who"}), ""},
   };
@@ -237,11 +247,13 @@ TEST_F(RelationshipChanges, TwinsAreRefusedEitherWayRoundAndSavingTheSameOneAgai
     }
     ASSERT_TRUE(a) << error_text(a);
     EXPECT_EQ(pairs(), std::vector<std::string>{"Orders t_people.code=t_orders.who @0"});
-    EXPECT_EQ(lines("SELECT count(*) FROM _sys_relationships"), std::vector<std::string>{"1"}) << "one row for the name";
+    EXPECT_EQ(lines("SELECT count(*) FROM _sys_relationships"), std::vector<std::string>{"1"})
+        << "one row for the name";
   }
-  EXPECT_EQ(error_text(save(join("Buyers", "t_people", {"code"}, "t_orders", {"who"}))),
-            "invalid request: 'Orders' already joins 'People' to 'Orders' on those fields. One join is enough: a formula or a panel can "
-            "use 'Orders' — or rename it, if the name is what you want to change.");
+  EXPECT_EQ(
+      error_text(save(join("Buyers", "t_people", {"code"}, "t_orders", {"who"}))),
+      "invalid request: 'Orders' already joins 'People' to 'Orders' on those fields. One join is enough: a formula or a panel can "
+      "use 'Orders' — or rename it, if the name is what you want to change.");
 }
 
 TEST_F(RelationshipChanges, SavingByANameReplacesItsPairsAndAnswersTheListing) {
@@ -270,8 +282,7 @@ TEST_F(RelationshipChanges, SavingByANameReplacesItsPairsAndAnswersTheListing) {
 TEST_F(RelationshipChanges, ASaveRebuildsTheViewsOfSummariesOverIt) {
   ASSERT_TRUE(db().exec("DROP VIEW IF EXISTS \"_view_t_people\""));
   ASSERT_TRUE(save(orders_join));
-  EXPECT_EQ(lines("SELECT n_orders FROM \"_view_t_people\" ORDER BY \"_id\""),
-            (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(lines("SELECT n_orders FROM \"_view_t_people\" ORDER BY \"_id\""), (std::vector<std::string>{"2", "1"}));
 }
 
 TEST_F(RelationshipChanges, JoinIndexesAreMadeForNewSidesAndDroppedWhenNoneUsesThem) {
@@ -325,7 +336,8 @@ TEST_F(RelationshipChanges, AJoinIndexNameTwoSidesShareIsNeverDroppedFromUnderTh
 
 TEST_F(RelationshipChanges, ASaveClearsPanelSortsItsFarTableCannotServe) {
   const auto panel = [](std::string rel, std::string sort) {
-    return item::Related{.relationship = std::move(rel), .columns = {}, .at = {}, .sort = SortKey{std::move(sort), false}};
+    return item::Related{
+        .relationship = std::move(rel), .columns = {}, .at = {}, .sort = SortKey{std::move(sort), false}};
   };
   Form main{"Main", 96, {}, std::nullopt, std::nullopt};
   main.items.push_back(panel("Orders", "qty"));
@@ -357,22 +369,25 @@ TEST_F(RelationshipChanges, ASaveClearsPanelSortsItsFarTableCannotServe) {
   Report certificate_after = certificate;
   certificate_after.layout = layout::Certificate{main_after};
   EXPECT_EQ(lines("SELECT name || ' ' || definition || ' ' || (updated_at > '2000-01-01') FROM _sys_forms ORDER BY id"),
-            (std::vector<std::string>{"Main " + design_text(main_after) + " 1",
-                                      "Plain " + design_text(plain) + " 0",
-                                      "Broken {not json 0",
-                                      "Lines " + design_text(lines_after) + " 1"}))
+            (std::vector<std::string>{"Main " + design_text(main_after) + " 1", "Plain " + design_text(plain) + " 0",
+                                      "Broken {not json 0", "Lines " + design_text(lines_after) + " 1"}))
       << "qty is not a band's; a bands form has people at the far end, who have no pay";
-  EXPECT_EQ(lines("SELECT name || ' ' || definition || ' ' || (updated_at > '2000-01-01') FROM _sys_reports ORDER BY id"),
-            (std::vector<std::string>{"Award " + design_text(certificate_after) + " 1",
-                                      "List " + design_text(list) + " 0"}));
+  EXPECT_EQ(
+      lines("SELECT name || ' ' || definition || ' ' || (updated_at > '2000-01-01') FROM _sys_reports ORDER BY id"),
+      (std::vector<std::string>{"Award " + design_text(certificate_after) + " 1", "List " + design_text(list) + " 0"}));
 }
 
 TEST_F(RelationshipChanges, AFailedWriteLeavesTheOldRelationshipAndTheDesigns) {
-  Form main{"Main", 96, {item::Related{.relationship = "Orders", .columns = {}, .at = {}, .sort = SortKey{"nope", false}}},
-            std::nullopt, std::nullopt};
+  Form main{"Main",
+            96,
+            {item::Related{.relationship = "Orders", .columns = {}, .at = {}, .sort = SortKey{"nope", false}}},
+            std::nullopt,
+            std::nullopt};
   form("t_people", main);
   const std::string before = dump();
-  engine->schema_settings.fault = [](std::size_t, std::string_view sql) { return sql.starts_with("UPDATE _sys_forms"); };
+  engine->schema_settings.fault = [](std::size_t, std::string_view sql) {
+    return sql.starts_with("UPDATE _sys_forms");
+  };
   const Answer a = save(join("Orders", "t_people", {"name"}, "t_orders", {"note"}));
   engine->schema_settings.fault = nullptr;
   EXPECT_FALSE(a);
@@ -398,10 +413,10 @@ struct RelationshipRemoval : RelationshipChanges {
 
   void SetUp() override {
     RelationshipChanges::SetUp();
-    ASSERT_TRUE(db().exec(
-        "CREATE TABLE _sys_grids (id INTEGER PRIMARY KEY, table_ident TEXT NOT NULL, name TEXT NOT NULL, "
-        "definition TEXT NOT NULL, created_at TEXT NOT NULL DEFAULT (datetime('now')), "
-        "updated_at TEXT NOT NULL DEFAULT (datetime('now')));"));
+    ASSERT_TRUE(
+        db().exec("CREATE TABLE _sys_grids (id INTEGER PRIMARY KEY, table_ident TEXT NOT NULL, name TEXT NOT NULL, "
+                  "definition TEXT NOT NULL, created_at TEXT NOT NULL DEFAULT (datetime('now')), "
+                  "updated_at TEXT NOT NULL DEFAULT (datetime('now')));"));
     put("INSERT INTO _sys_grids (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "counts",
         json::to_text(Grid{"counts", {{"name", std::nullopt}, {"n_orders", std::nullopt}}}));
     main.items = {item::Field{.field = "name", .at = {}},
@@ -414,9 +429,10 @@ struct RelationshipRemoval : RelationshipChanges {
     form("t_people", Form{"Plain", 96, {item::Field{.field = "name", .at = {}}}, std::nullopt, std::nullopt});
     lines_report.name = "Lines";
     lines_report.table = "t_people";
-    lines_report.layout = layout::List{{ReportColumn{std::nullopt, "name", std::nullopt, 1},
-                                        ReportColumn{"Orders", "qty", std::nullopt, 1}},
-                                       std::nullopt, {}};
+    lines_report.layout = layout::List{
+        {ReportColumn{std::nullopt, "name", std::nullopt, 1}, ReportColumn{"Orders", "qty", std::nullopt, 1}},
+        std::nullopt,
+        {}};
     report(lines_report);
     Report only = lines_report;
     only.name = "Only";
@@ -435,10 +451,11 @@ TEST_F(RelationshipRemoval, UsesRefuseTheRemovalInOrderAndNothingChanges) {
   const std::string before = dump();
   const Answer a = remove("Orders", false);
   EXPECT_EQ(said_key(a), "join.inUse");
-  EXPECT_EQ(error_text(a),
-            "invalid request: 'Orders' is still in use: 'Order count' on People counts across it; the report 'Lines' reads through it; "
-            "the report 'Only' reads through it; the form 'card' on Orders shows a field through it; the form 'Main' "
-            "on People has a panel on it. Delete those first, or delete the join and take them with it.");
+  EXPECT_EQ(
+      error_text(a),
+      "invalid request: 'Orders' is still in use: 'Order count' on People counts across it; the report 'Lines' reads through it; "
+      "the report 'Only' reads through it; the form 'card' on Orders shows a field through it; the form 'Main' "
+      "on People has a panel on it. Delete those first, or delete the join and take them with it.");
   EXPECT_EQ(param(a, "name"), "Orders");
   EXPECT_EQ(param(a, "count"), "5");
   EXPECT_EQ(param(a, "uses.1Key"), "join.use.summary");
@@ -466,18 +483,21 @@ TEST_F(RelationshipRemoval, TakingTheDependantsRemovesOrRewritesThemThenTheRelat
   Form card_after = card;
   card_after.items = {card.items[1]};
   EXPECT_EQ(lines("SELECT name || ' ' || definition FROM _sys_reports ORDER BY id"),
-            (std::vector<std::string>{"Lines " + design_text(lines_after), "Award " + [&] {
-                                        Report award{};
-                                        award.name = "Award";
-                                        award.table = "t_people";
-                                        award.layout = layout::Certificate{main};
-                                        return design_text(award);
-                                      }()}))
+            (std::vector<std::string>{"Lines " + design_text(lines_after), "Award " +
+                                                                               [&] {
+                                                                                 Report award{};
+                                                                                 award.name = "Award";
+                                                                                 award.table = "t_people";
+                                                                                 award.layout =
+                                                                                     layout::Certificate{main};
+                                                                                 return design_text(award);
+                                                                               }()}))
       << "Only read nothing else; a certificate's panel is left";
   EXPECT_EQ(lines("SELECT name || ' ' || definition FROM _sys_forms ORDER BY id"),
-            (std::vector<std::string>{"Main " + design_text(main_after), "card " + design_text(card_after),
-                                      "Plain " + design_text(Form{"Plain", 96, {item::Field{.field = "name", .at = {}}},
-                                                                  std::nullopt, std::nullopt})}))
+            (std::vector<std::string>{
+                "Main " + design_text(main_after), "card " + design_text(card_after),
+                "Plain " + design_text(Form{
+                               "Plain", 96, {item::Field{.field = "name", .at = {}}}, std::nullopt, std::nullopt})}))
       << "the panel on 'orders' is on another relationship";
   EXPECT_FALSE(has_index("idx_t_orders_who_join"));
   EXPECT_TRUE(lines("SELECT name FROM sqlite_schema WHERE name = '_view_t_people'").empty())
@@ -487,7 +507,9 @@ TEST_F(RelationshipRemoval, TakingTheDependantsRemovesOrRewritesThemThenTheRelat
 TEST_F(RelationshipRemoval, AFailureWhileTakingDependantsLeavesEverything) {
   const std::string before = dump();
   const std::string grids = lines("SELECT definition FROM _sys_grids").front();
-  engine->schema_settings.fault = [](std::size_t, std::string_view sql) { return sql.starts_with("UPDATE _sys_forms"); };
+  engine->schema_settings.fault = [](std::size_t, std::string_view sql) {
+    return sql.starts_with("UPDATE _sys_forms");
+  };
   const Answer a = remove("Orders", true);
   engine->schema_settings.fault = nullptr;
   EXPECT_FALSE(a);
@@ -499,8 +521,9 @@ TEST_F(RelationshipRemoval, NamesThatListNothingAreDeletedWithoutAskingAboutUses
   ASSERT_TRUE(db().exec(
       "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (9, 'broken', 't_people', 't_gone');"
       "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (9, 0, 'code', 'x');"));
-  form("t_people", Form{"Gone", 96, {item::Related{.relationship = "broken", .columns = {}, .at = {}}}, std::nullopt,
-                        std::nullopt});
+  form(
+      "t_people",
+      Form{"Gone", 96, {item::Related{.relationship = "broken", .columns = {}, .at = {}}}, std::nullopt, std::nullopt});
   const std::string before = dump();
   EXPECT_TRUE(remove("Ghost", false));
   EXPECT_TRUE(remove("ORDERS", false)) << "the name is compared exactly";
@@ -530,7 +553,8 @@ TEST_F(RelationshipChanges, MessageTablesFilingThroughARelationshipAreUses) {
     auto saved = mail::save_message_definition(db(), setup);
     ASSERT_TRUE(saved) << saved.error().text();
   }
-  const std::vector<std::string> definitions = lines("SELECT table_ident || definition FROM _sys_messages ORDER BY table_ident");
+  const std::vector<std::string> definitions =
+      lines("SELECT table_ident || definition FROM _sys_messages ORDER BY table_ident");
 
   const Answer a = remove("Spare", false);
   EXPECT_EQ(said_key(a), "join.inUse");

@@ -75,7 +75,9 @@ struct ReportCommands : t::EngineFixture {
     }
     return out;
   }
-  std::string column(std::string_view sql, std::string_view name) { return db().first_text(sql, name)->value_or("(none)"); }
+  std::string column(std::string_view sql, std::string_view name) {
+    return db().first_text(sql, name)->value_or("(none)");
+  }
   void put(std::string_view sql) { ASSERT_TRUE(db().exec(sql)) << sql; }
 };
 
@@ -200,9 +202,9 @@ TEST_F(ReportCommands, TheStoredReportsTableIsGatedTooBeforeAnythingIsWritten) {
             "denied.change");
   EXPECT_EQ(t::said_key(save(list_report("People list", "t_orders", "who"), std::nullopt, std::nullopt, orders_clerk)),
             "denied.change");
-  EXPECT_EQ(t::said_key(save(list_report("Mine", "t_orders", "who"), std::nullopt, std::string("People list"),
-                             orders_clerk)),
-            "denied.change");
+  EXPECT_EQ(
+      t::said_key(save(list_report("Mine", "t_orders", "who"), std::nullopt, std::string("People list"), orders_clerk)),
+      "denied.change");
   EXPECT_EQ(names(), (Names{"People list"}));
   EXPECT_EQ(column("SELECT json_extract(definition, '$.table') FROM _sys_reports WHERE name = ?1", "People list"),
             "t_people");
@@ -226,7 +228,8 @@ TEST_F(ReportCommands, ListsAndBoardsKeepToTheTablesTheCallerReads) {
 
 TEST_F(ReportCommands, ACertificateCarryingAVariableIsRefused) {
   Report certificate = list_report("Cert");
-  certificate.layout = layout::Certificate{Form{"Cert", 96, {item::Button{"Set", {}, {step::SetField{"_var_x", "1"}}}}}};
+  certificate.layout =
+      layout::Certificate{Form{"Cert", 96, {item::Button{"Set", {}, {step::SetField{"_var_x", "1"}}}}}};
   EXPECT_EQ(t::said_key(save(certificate)), "variable.printed");
   certificate.layout = layout::Certificate{Form{"Cert", 96, {item::Button{"Print", {}, {print_step("Nowhere")}}}}};
   EXPECT_EQ(t::said_key(save(certificate)), "design.stepNoReport");

@@ -29,14 +29,14 @@ namespace velk::core::engine {
 namespace {
 
 velk::Expected<void, CommandError> stored_report_gate(Engine& engine, const Caller& caller, ClassKind kind,
-                                                     std::string_view name) {
+                                                      std::string_view name) {
   return stored_design_gate(engine, caller, kind, saved_report_table(engine, name));
 }
 
 // A caller without full rights may not slip a step onto a certificate that its role could not
 // put on a form; steps the stored certificate already had pass as they are.
 velk::Expected<void, CommandError> check_certificate_steps(Engine& engine, const Caller& caller, const Report& report,
-                                                          const std::optional<std::string>& rename_from) {
+                                                           const std::optional<std::string>& rename_from) {
   const auto* certificate = std::get_if<layout::Certificate>(&report.layout);
   if (caller.full_rights || certificate == nullptr) return {};
   auto saved = read_saved_reports(engine.database.connection);
@@ -47,7 +47,8 @@ velk::Expected<void, CommandError> check_certificate_steps(Engine& engine, const
     const auto* was = std::get_if<layout::Certificate>(&s.report.layout);
     if (s.report.name != stored_name || was == nullptr || s.report.table != report.table) continue;
     for (const Item& item : was->form.items) {
-      if (const auto* button = std::get_if<item::Button>(&item)) stored.insert(stored.end(), button->steps.begin(), button->steps.end());
+      if (const auto* button = std::get_if<item::Button>(&item))
+        stored.insert(stored.end(), button->steps.begin(), button->steps.end());
     }
     break;
   }
@@ -66,7 +67,8 @@ inline constexpr std::uint64_t reply_envelope_bytes = 1024;
 
 // The found set stands in for the report's own choice when the report asks for it.
 Report settle_records(Report report, const std::optional<Find>& found) {
-  const bool takes_found = report.found_set || (std::holds_alternative<records::All>(report.records) && !report.every_record);
+  const bool takes_found =
+      report.found_set || (std::holds_alternative<records::All>(report.records) && !report.every_record);
   if (!takes_found) return report;
   if (found) {
     report.records = records::Only{*found};
@@ -79,7 +81,7 @@ Report settle_records(Report report, const std::optional<Find>& found) {
 // Each relationship a list column reads through once: the caller must read the far table, and
 // its sight of that table is kept under the relationship's name.
 velk::Expected<void, CommandError> via_sights(Engine& engine, const Caller& caller, const Report& report,
-                                             ReportSights& sights) {
+                                              ReportSights& sights) {
   const auto* list = std::get_if<layout::List>(&report.layout);
   if (list == nullptr) return {};
   for (const ReportColumn& column : list->columns) {
@@ -94,7 +96,8 @@ velk::Expected<void, CommandError> via_sights(Engine& engine, const Caller& call
     } else {
       continue;  // the runner refuses it in the words of a relationship that joins nothing here
     }
-    if (auto gate = check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{ClassKind::ReadTable, far});
+    if (auto gate =
+            check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{ClassKind::ReadTable, far});
         !gate) {
       return std::unexpected(gate.error());
     }
@@ -183,12 +186,13 @@ Answer handle_run_report(Engine& engine, const Caller& caller, const Command& c)
   const std::uint64_t size = json::byte_count(answer);
   if (size + reply_envelope_bytes > answer_byte_limit) {
     const std::string limit = grouped_number(answer_byte_limit);
-    return std::unexpected(CommandError::invalid(fmt::format("the answer of this report would be {} bytes, more than the {} "
-                                                             "bytes one answer can carry — narrow its records, or show "
-                                                             "fewer columns",
-                                                             grouped_number(size), limit))
-                               .with_said(said("design.reportTooLarge", {{"size", std::to_string(size)},
-                                                                          {"limit", std::to_string(answer_byte_limit)}})));
+    return std::unexpected(
+        CommandError::invalid(fmt::format("the answer of this report would be {} bytes, more than the {} "
+                                          "bytes one answer can carry — narrow its records, or show "
+                                          "fewer columns",
+                                          grouped_number(size), limit))
+            .with_said(said("design.reportTooLarge",
+                            {{"size", std::to_string(size)}, {"limit", std::to_string(answer_byte_limit)}})));
   }
   return answer;
 }

@@ -61,7 +61,9 @@ constexpr const char* sales_setup =
 
 Total total(std::string field, Summary s) { return Total{std::move(field), s, std::nullopt, std::nullopt}; }
 ReportColumn own(std::string field) { return ReportColumn{std::nullopt, std::move(field), std::nullopt, 2}; }
-ReportColumn through(std::string via, std::string field) { return ReportColumn{std::move(via), std::move(field), std::nullopt, 2}; }
+ReportColumn through(std::string via, std::string field) {
+  return ReportColumn{std::move(via), std::move(field), std::nullopt, 2};
+}
 
 Report list_of(std::vector<ReportColumn> columns, std::optional<std::string> group = std::nullopt,
                std::vector<Total> totals = {}) {
@@ -110,7 +112,8 @@ TEST_F(ReportRuns, GroupsCountsAndTotalsMatchPlainSql) {
   EXPECT_EQ(r.totals[0].value, Value::integer(plain("SELECT sum(amount) FROM t_sales")));
   EXPECT_EQ(r.columns, (std::vector<std::string>{"customer", "amount"}));
   // Within a group the records follow their id.
-  EXPECT_EQ(r.groups[0].rows[0][1], Value::integer(plain("SELECT amount FROM t_sales WHERE region = 'North' ORDER BY _id LIMIT 1")));
+  EXPECT_EQ(r.groups[0].rows[0][1],
+            Value::integer(plain("SELECT amount FROM t_sales WHERE region = 'North' ORDER BY _id LIMIT 1")));
 }
 
 TEST_F(ReportRuns, NoRecordsGiveNoGroupsAndZeroOrEmptyFigures) {
@@ -142,9 +145,10 @@ TEST_F(ReportRuns, ColumnsThroughRelationshipsJoinOncePerRelationship) {
   EXPECT_TRUE(r.groups[0].rows[2][1].is_null());
   EXPECT_EQ(r.column_fields[1].display_name, "City");
 
-  EXPECT_EQ(command_error_text(ran(list_of({through("Visits", "day")})).error()),
-            "invalid request: 'Visits' can bring back more than one record per row, so 'Day' cannot be a column. Put those on "
-            "a form instead.");
+  EXPECT_EQ(
+      command_error_text(ran(list_of({through("Visits", "day")})).error()),
+      "invalid request: 'Visits' can bring back more than one record per row, so 'Day' cannot be a column. Put those on "
+      "a form instead.");
   EXPECT_EQ(t::said_key(ran(list_of({own("region"), through("Nowhere", "city")}))), "join.noSuch");
   EXPECT_EQ(t::said_key(ran(list_of({through("Elsewhere", "city")}))), "join.notFrom");
   EXPECT_EQ(t::said_key(ran(list_of({through("Again", "gone")}))), "schema.noSuchField");
@@ -158,14 +162,16 @@ TEST_F(ReportRuns, TheCallerSightHoldsOnEveryTableTheRunReads) {
   std::int64_t listed = 0;
   for (const Group& g : r.groups) listed += static_cast<std::int64_t>(g.count);
   EXPECT_EQ(listed, plain("SELECT count(*) FROM t_sales WHERE month = 3 AND amount >= 10 AND customer <> '?1'"));
-  EXPECT_EQ(r.totals[0].value,
-            Value::integer(plain("SELECT sum(amount) FROM t_sales WHERE month = 3 AND amount >= 10 AND customer <> '?1'")));
+  EXPECT_EQ(
+      r.totals[0].value,
+      Value::integer(plain("SELECT sum(amount) FROM t_sales WHERE month = 3 AND amount >= 10 AND customer <> '?1'")));
   EXPECT_EQ(ok(list_of({own("customer")}), {}, std::nullopt, sales_clerk).total_rows,
             static_cast<std::uint64_t>(plain("SELECT count(*) FROM t_sales WHERE customer <> '?1'")));
 
   // A hidden field cannot be listed, sorted, grouped, totalled or asked about.
   EXPECT_EQ(t::said_key(ran(list_of({own("secret")}), {}, std::nullopt, sales_clerk)), "design.reportFieldGone");
-  EXPECT_EQ(t::said_key(ran(list_of({own("region")}, "secret"), {}, std::nullopt, sales_clerk)), "design.reportFieldGone");
+  EXPECT_EQ(t::said_key(ran(list_of({own("region")}, "secret"), {}, std::nullopt, sales_clerk)),
+            "design.reportFieldGone");
   EXPECT_EQ(t::said_key(ran(list_of({own("region")}, std::nullopt, {total("secret", Summary::sum)}), {}, std::nullopt,
                             sales_clerk)),
             "design.reportFieldGone");
@@ -174,9 +180,10 @@ TEST_F(ReportRuns, TheCallerSightHoldsOnEveryTableTheRunReads) {
   EXPECT_EQ(t::said_key(ran(sorted, {}, std::nullopt, sales_clerk)), "design.reportFieldGone");
   Report question = list_of({own("region")});
   question.parameters = {Parameter{"Secret?", "secret", Asks::is}};
-  EXPECT_EQ(command_error_text(ran(question, {Value::integer(1)}, std::nullopt, sales_clerk).error()),
-            "invalid request: the question 'Secret?' asks about a field that is no longer in 'Sales' \u2014 take the question "
-            "out, or ask it about another field");
+  EXPECT_EQ(
+      command_error_text(ran(question, {Value::integer(1)}, std::nullopt, sales_clerk).error()),
+      "invalid request: the question 'Secret?' asks about a field that is no longer in 'Sales' \u2014 take the question "
+      "out, or ask it about another field");
   // The far table of a column needs the right to read it.
   EXPECT_EQ(t::said_key(ran(list_of({own("region"), through("Again", "city")}), {}, std::nullopt, sales_clerk)),
             "denied.read");
@@ -193,7 +200,8 @@ TEST_F(ReportRuns, QuestionsNarrowAndTheFoundSetStandsInWhenAskedFor) {
   EXPECT_EQ(command_error_text(ran(r, {Value::null(), Value::integer(7)}).error()),
             "invalid request: the answer to 'Customer has?' should be words");
 
-  Find found{{FindRequest{{Criterion{"month", std::nullopt, std::nullopt, std::nullopt, test::Is{Value::integer(2)}}}, false}}};
+  Find found{{FindRequest{{Criterion{"month", std::nullopt, std::nullopt, std::nullopt, test::Is{Value::integer(2)}}},
+                          false}}};
   Report every = list_of({own("region")});
   EXPECT_EQ(ok(every, {}, found).total_rows, 1000U);
   Report found_set = every;
@@ -227,8 +235,9 @@ TEST_F(ReportRuns, TextSizeSettlesAndCertificatesKeepTheirIds) {
 }
 
 TEST_F(ReportRuns, TheListingStopsAtTwentyThousandWhileFiguresCoverAll) {
-  ASSERT_TRUE(db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
-                        " INSERT INTO t_sales (region, amount) SELECT 'Alpha', 1 FROM n;"));
+  ASSERT_TRUE(
+      db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                " INSERT INTO t_sales (region, amount) SELECT 'Alpha', 1 FROM n;"));
   const RunReport r = ok(list_of({own("amount")}, "region", {total("amount", Summary::sum)}));
   EXPECT_EQ(r.total_rows, 21000U);
   EXPECT_EQ(r.listed_rows, 20000U);

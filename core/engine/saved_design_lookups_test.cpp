@@ -77,7 +77,7 @@ TEST_F(SavedDesignLookups, NewerCrosstabOnlyForACrosstabOfThatTable) {
     bool newer;
   };
   const Case cases[] = {
-      {" Cross ", "t_people", true}, {"Cross", "t_orders", false}, {"Plain", "t_people", false},
+      {" Cross ", "t_people", true}, {"Cross", "t_orders", false},   {"Plain", "t_people", false},
       {"List", "t_people", false},   {"Nowhere", "t_people", false}, {"Damaged", "t_people", false},
   };
   for (const Case& c : cases) {

@@ -106,7 +106,8 @@ struct SchemaCommands : EngineFixture {
   void expect_sound() {
     const Connection& db = engine->database.connection;
     EXPECT_EQ(db.first_text("PRAGMA integrity_check").value(), std::optional<std::string>("ok"));
-    EXPECT_EQ(db.first_int64("SELECT count(*) FROM pragma_foreign_key_check()").value(), std::optional<std::int64_t>(0));
+    EXPECT_EQ(db.first_int64("SELECT count(*) FROM pragma_foreign_key_check()").value(),
+              std::optional<std::int64_t>(0));
   }
 };
 
@@ -132,8 +133,9 @@ TEST_F(SchemaCommands, CreateTableRefusesBadNamesBeforeWritingAnything) {
     ASSERT_FALSE(a) << c.what;
     EXPECT_EQ(said_key(a), c.key) << c.what;
   }
-  EXPECT_EQ(param(as_admin(cmd<CommandKind::create_table>({"Books", {new_field("Name"), new_field("name ")}})), "field"),
-            "name");
+  EXPECT_EQ(
+      param(as_admin(cmd<CommandKind::create_table>({"Books", {new_field("Name"), new_field("name ")}})), "field"),
+      "name");
   EXPECT_EQ(dump(), before);
 }
 
@@ -141,8 +143,8 @@ TEST_F(SchemaCommands, CreateTableMakesIdentsOnceAndAnswersTheStoredDefinition) 
   const std::uint64_t shape = engine->shape_seq;
   NewField counted = new_field("Ref.");
   counted.default_value = field_default::Expression{" numbered from C0001, counting up by 1 (set in Velkora 1.7.4) "};
-  const Answer made = as_admin(
-      cmd<CommandKind::create_table>({" Order list ", {new_field("Title"), new_field("Title!"), counted, new_field("?")}}));
+  const Answer made = as_admin(cmd<CommandKind::create_table>(
+      {" Order list ", {new_field("Title"), new_field("Title!"), counted, new_field("?")}}));
   ASSERT_TRUE(made) << message(made);
   const TableDef& def = table_of(made);
   EXPECT_EQ(def.ident, "order_list");
@@ -211,8 +213,9 @@ TEST_F(SchemaCommands, AddFieldChecksTheNameAndNumbersTheNewField) {
   EXPECT_EQ(db.first_text("SELECT phone FROM t_people WHERE name = 'Cy'").value(), std::optional<std::string>("none"));
 
   // A dropped field's ident is not given again while the history names it.
-  ASSERT_TRUE(db.exec("INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", kind) "
-                      "VALUES ('t_people', 1, 'phone', '2024-01-01 00:00:00', 'Ann', 'changed')"));
+  ASSERT_TRUE(
+      db.exec("INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", kind) "
+              "VALUES ('t_people', 1, 'phone', '2024-01-01 00:00:00', 'Ann', 'changed')"));
   ASSERT_TRUE(as_admin(cmd<CommandKind::drop_field>({"t_people", "phone"})));
   const Answer back = as_admin(cmd<CommandKind::add_field>({"t_people", new_field("Phone")}));
   ASSERT_TRUE(back);
@@ -326,7 +329,8 @@ TEST_F(SchemaCommands, AStartingValueMustBeOnAListKeptWithOnlyTheseValues) {
     return std::vector<Rule>{one_of};
   };
   const auto start_with = [&](std::string text) {
-    return as_admin(cmd<CommandKind::set_field_default>({"t_people", "name", field_default::Value{Value::text(std::move(text))}, {}}));
+    return as_admin(cmd<CommandKind::set_field_default>(
+        {"t_people", "name", field_default::Value{Value::text(std::move(text))}, {}}));
   };
   ASSERT_TRUE(as_admin(cmd<CommandKind::set_field_rules>({"t_people", "name", list(true)})));
 
@@ -354,8 +358,9 @@ TEST_F(SchemaCommands, AStartingValueMustBeOnAListKeptWithOnlyTheseValues) {
   EXPECT_EQ(param(start_with("Ann\n  Dora \nBob"), "value"), "Dora");
 
   // A list whose table is gone cannot be read, and the starting value stands.
-  ASSERT_TRUE(engine->database.connection.exec("DROP TABLE t_names; DELETE FROM _sys_field_meta WHERE table_ident = 't_names';"
-                                               "DELETE FROM _sys_table_meta WHERE table_ident = 't_names';"));
+  ASSERT_TRUE(
+      engine->database.connection.exec("DROP TABLE t_names; DELETE FROM _sys_field_meta WHERE table_ident = 't_names';"
+                                       "DELETE FROM _sys_table_meta WHERE table_ident = 't_names';"));
   EXPECT_TRUE(start_with("Dora"));
 }
 
@@ -391,8 +396,8 @@ TEST_F(SchemaCommands, UniqueTogetherRulesAreIndexesFoundByTheirColumns) {
 
 TEST_F(SchemaCommands, DefaultsCountersAndDisplaySettings) {
   const Connection& db = engine->database.connection;
-  const Answer seven =
-      as_admin(cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Value{Value::integer(7)}, {}}));
+  const Answer seven = as_admin(
+      cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Value{Value::integer(7)}, {}}));
   ASSERT_TRUE(seven) << message(seven);
   EXPECT_EQ(field_of(seven, "salary")->default_value, (FieldDefault{field_default::Value{Value::integer(7)}}));
   // A request's expression never becomes DDL: only the column's own text is taken back.
@@ -400,14 +405,14 @@ TEST_F(SchemaCommands, DefaultsCountersAndDisplaySettings) {
       {"t_people", "salary", field_default::Expression{"0); DROP TABLE t_people; --"}, {}}));
   EXPECT_FALSE(injected);
   EXPECT_TRUE(table_exists(db, "t_people").value());
-  const Answer today = as_admin(cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Today{}, {}}));
+  const Answer today =
+      as_admin(cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Today{}, {}}));
   ASSERT_FALSE(today);
   EXPECT_EQ(message(today), "'Salary' holds whole numbers, so it cannot start out as today's date.");
 
   // A counter makes the field unique and takes its starting value away; its digits go on a number.
-  const Answer counted =
-      as_admin(cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Value{Value::integer(1)},
-                                                    Counter{100, 5, "", 6, std::nullopt}}));
+  const Answer counted = as_admin(cmd<CommandKind::set_field_default>(
+      {"t_people", "salary", field_default::Value{Value::integer(1)}, Counter{100, 5, "", 6, std::nullopt}}));
   ASSERT_TRUE(counted) << message(counted);
   const FieldDef* salary = field_of(counted, "salary");
   EXPECT_TRUE(salary->unique);
@@ -468,17 +473,19 @@ TEST_F(SchemaCommands, RenamesCheckNamesAndRewriteTheFormulasThatNameTheField) {
   };
   ASSERT_TRUE(engine->database.connection.exec(
       "INSERT INTO _sys_styles (name, definition) VALUES ('Red', '{\"name\":\"Red\",\"size_pt\":12}')"));
-  ASSERT_TRUE(as_admin(cmd<CommandKind::set_field_formatting>({"t_people", "code", {Highlight{"[Salary] > 10", "Red"}}})));
+  ASSERT_TRUE(
+      as_admin(cmd<CommandKind::set_field_formatting>({"t_people", "code", {Highlight{"[Salary] > 10", "Red"}}})));
   const Connection& db = engine->database.connection;
   // Only the grants on the field's own table are rewritten.
   ASSERT_TRUE(db.run("UPDATE _sys_permissions SET row_filter = '[Salary] < 100' WHERE role_id = 4"));
   const Answer pay = as_admin(cmd<CommandKind::rename_field>({"t_people", "salary", " Pay "}));
   ASSERT_TRUE(pay) << message(pay);
-  EXPECT_EQ(db.first_text("SELECT row_filter FROM _sys_permissions WHERE role_id = 4 AND table_ident = 't_people'")
-                .value(),
-            std::optional<std::string>("[Pay] < 100"));
-  EXPECT_EQ(db.first_text("SELECT row_filter FROM _sys_permissions WHERE role_id = 4 AND table_ident = 'staff'").value(),
-            std::optional<std::string>("[Salary] < 100"));
+  EXPECT_EQ(
+      db.first_text("SELECT row_filter FROM _sys_permissions WHERE role_id = 4 AND table_ident = 't_people'").value(),
+      std::optional<std::string>("[Pay] < 100"));
+  EXPECT_EQ(
+      db.first_text("SELECT row_filter FROM _sys_permissions WHERE role_id = 4 AND table_ident = 'staff'").value(),
+      std::optional<std::string>("[Salary] < 100"));
   EXPECT_EQ(field_of(pay, "salary")->display_name, "Pay");
   ASSERT_EQ(field_of(pay, "code")->formatting.size(), 1u);
   EXPECT_EQ(field_of(pay, "code")->formatting[0].when, "[Pay] > 10");
@@ -489,13 +496,15 @@ TEST_F(SchemaCommands, RenamesCheckNamesAndRewriteTheFormulasThatNameTheField) {
 }
 
 TEST_F(SchemaCommands, TypeChangesConvertTheRecordsAndDropsRemoveWhatGoes) {
-  const Answer checked = as_admin(cmd<CommandKind::check_field_type>({"t_people", "name", field_type::Integer{}, {}, false}));
+  const Answer checked =
+      as_admin(cmd<CommandKind::check_field_type>({"t_people", "name", field_type::Integer{}, {}, false}));
   ASSERT_TRUE(checked);
   const TypeChange& plan = data_of<ResponseKind::conversion>(*checked);
   EXPECT_EQ(plan.lost, 2u);
   EXPECT_TRUE(plan.blocked) << "a required field cannot lose values";
   EXPECT_EQ(plan.blocked_said->key, "change.requiredLoses");
-  const Answer refused = as_admin(cmd<CommandKind::change_field_type>({"t_people", "name", field_type::Integer{}, {}, false}));
+  const Answer refused =
+      as_admin(cmd<CommandKind::change_field_type>({"t_people", "name", field_type::Integer{}, {}, false}));
   ASSERT_FALSE(refused);
   EXPECT_EQ(said_key(refused), "change.requiredLoses");
 
@@ -539,7 +548,8 @@ TEST_F(SchemaCommands, AFieldBecomesWorkedOutAndTypedInAgain) {
       {"code", "Name", ""},
   };
   for (const Case& c : cases) {
-    const Answer a = as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Text{}, c.formula, false}));
+    const Answer a =
+        as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Text{}, c.formula, false}));
     ASSERT_TRUE(a) << c.formula << ": " << message(a);
     const TypeChange& plan = data_of<ResponseKind::conversion>(*a);
     EXPECT_EQ(plan.blocked_said ? plan.blocked_said->key : "", c.blocked) << c.formula;
@@ -547,21 +557,27 @@ TEST_F(SchemaCommands, AFieldBecomesWorkedOutAndTypedInAgain) {
       EXPECT_EQ(plan.differ, 2u) << c.formula;
     }
   }
-  EXPECT_FALSE(as_admin(cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Nope + 1", false})))
+  EXPECT_FALSE(
+      as_admin(cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Nope + 1", false})))
       << "a formula that does not compile is an error";
 
-  const Answer made = as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "7", false}));
+  const Answer made =
+      as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "7", false}));
   ASSERT_TRUE(made) << message(made);
   const Connection& db = engine->database.connection;
   EXPECT_EQ(db.first_int64("SELECT salary FROM t_people WHERE \"_id\" = 1").value(), std::optional<std::int64_t>(7));
-  EXPECT_EQ(db.first_int64("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1").value(), std::optional<std::int64_t>(1));
-  const Answer again = as_admin(cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "7", false}));
+  EXPECT_EQ(db.first_int64("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1").value(),
+            std::optional<std::int64_t>(1));
+  const Answer again =
+      as_admin(cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "7", false}));
   ASSERT_TRUE(again);
   EXPECT_FALSE(data_of<ResponseKind::conversion>(*again).blocked);
   EXPECT_EQ(data_of<ResponseKind::conversion>(*again).differ, 0u) << "the same formula changes nothing";
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}))),
-            "change.formula");
-  const Answer kept = as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, true}));
+  EXPECT_EQ(
+      said_key(as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}))),
+      "change.formula");
+  const Answer kept =
+      as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, true}));
   ASSERT_TRUE(kept) << message(kept);
   EXPECT_EQ(db.first_text("SELECT salary FROM t_people WHERE \"_id\" = 2").value(), std::optional<std::string>("7"));
   const Answer described = as_admin(Command::make<CommandKind::describe_table>({"t_people"}));
@@ -673,7 +689,8 @@ TEST_F(SchemaCommands, AFieldBecomingASummaryIsReadAtOnce) {
     const Connection& db = engine->database.connection;
     ASSERT_TRUE(db.exec(orders_of_people(orders_of_both)));
     if (*c.first != '\0') {
-      const Answer first = as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, c.first, false}));
+      const Answer first =
+          as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, c.first, false}));
       ASSERT_TRUE(first) << c.what << ": " << message(first);
     }
     const Answer made = as_admin(
@@ -700,9 +717,7 @@ TEST_F(SchemaCommands, DefinitionRefusalsAnswerTheirKeyAndChangeNothing) {
   NewField started = twice;
   started.default_value = field_default::Value{Value::integer(1)};
   NewField only = new_field("Only");
-  const auto list_from = [](ListFrom from) {
-    return std::vector<Rule>{Rule{rule::OneOf{{}, false, std::move(from)}}};
-  };
+  const auto list_from = [](ListFrom from) { return std::vector<Rule>{Rule{rule::OneOf{{}, false, std::move(from)}}}; };
   struct Case {
     const char* what;
     std::vector<Command> before;  // made first, each must succeed
@@ -710,34 +725,41 @@ TEST_F(SchemaCommands, DefinitionRefusalsAnswerTheirKeyAndChangeNothing) {
     const char* key;
   };
   const std::vector<Case> cases = {
-      {"a worked-out field with a starting value", {}, cmd<CommandKind::add_field>({"t_people", started}),
+      {"a worked-out field with a starting value",
+       {},
+       cmd<CommandKind::add_field>({"t_people", started}),
        "schema.formulaWithDefault"},
       {"the only field of a table",
        {cmd<CommandKind::create_table>({"Solo", {only}})},
        cmd<CommandKind::drop_field>({"solo", "only"}),
        "drop.onlyField"},
       {"the only typed-in field, read by a worked-out one",
-       {cmd<CommandKind::create_table>({"Solo", {only}}),
-        cmd<CommandKind::add_field>({"solo", [] {
-                                       NewField f = new_field("Both");
-                                       f.formula = "Only & Only";
-                                       return f;
-                                     }()})},
+       {cmd<CommandKind::create_table>({"Solo", {only}}), cmd<CommandKind::add_field>({"solo",
+                                                                                       [] {
+                                                                                         NewField f = new_field("Both");
+                                                                                         f.formula = "Only & Only";
+                                                                                         return f;
+                                                                                       }()})},
        cmd<CommandKind::drop_field>({"solo", "only"}),
        "drop.onlyTyped"},
-      {"a rule over more than eight fields", {},
-       cmd<CommandKind::add_unique_together>({"t_people", std::vector<std::string>(9, "name")}), "unique.tooMany"},
+      {"a rule over more than eight fields",
+       {},
+       cmd<CommandKind::add_unique_together>({"t_people", std::vector<std::string>(9, "name")}),
+       "unique.tooMany"},
       {"rules on a worked-out field",
        {cmd<CommandKind::add_field>({"t_people", twice})},
        cmd<CommandKind::set_field_rules>({"t_people", "twice", {rule::Between{Value::integer(0), std::nullopt}}}),
        "rules.onFormula"},
-      {"a list kept in a table that is not there", {},
+      {"a list kept in a table that is not there",
+       {},
        cmd<CommandKind::set_field_rules>({"t_people", "name", list_from({"t_nothing", "word"})}),
        "rules.listTableGone"},
-      {"a list of a field its table does not have", {},
+      {"a list of a field its table does not have",
+       {},
        cmd<CommandKind::set_field_rules>({"t_people", "name", list_from({"t_people", "nothing"})}),
        "rules.listFieldGone"},
-      {"only the listed values, which the records do not hold", {},
+      {"only the listed values, which the records do not hold",
+       {},
        cmd<CommandKind::set_field_rules>(
            {"t_people", "name", list_from({"t_people", "code", std::nullopt, std::nullopt, true})}),
        "rules.offTableList"},
@@ -758,7 +780,8 @@ TEST_F(SchemaCommands, DefinitionRefusalsAnswerTheirKeyAndChangeNothing) {
 // The findings that hold back a field becoming worked out, each on the smallest file that shows it:
 // the people's orders summed across a relationship, and the ways the field stands in the file.
 TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
-  const std::string orders = orders_of_people("('a', 3), ('b', 5)") +
+  const std::string orders =
+      orders_of_people("('a', 3), ('b', 5)") +
       ";INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (2, 'Buyer', 't_orders', 't_people');"
       "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (2, 0, 'who', 'name');"
       "DELETE FROM _sys_permissions WHERE row_filter IS NOT NULL";
@@ -775,21 +798,49 @@ TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
   };
   const char* sum = "SUMOF(Orders, Qty)";
   const std::vector<Case> cases = {
-      {"a field that allows no duplicates summarising", "", {cmd<CommandKind::set_field_unique>({"t_people", "salary"})},
-       "salary", sum, "change.summaryUnique", ""},
-      {"a summary in a rule of fields together", "", {cmd<CommandKind::add_unique_together>({"t_people", {"salary", "code"}})},
-       "salary", sum, "change.summaryTogether", ""},
+      {"a field that allows no duplicates summarising",
+       "",
+       {cmd<CommandKind::set_field_unique>({"t_people", "salary"})},
+       "salary",
+       sum,
+       "change.summaryUnique",
+       ""},
+      {"a summary in a rule of fields together",
+       "",
+       {cmd<CommandKind::add_unique_together>({"t_people", {"salary", "code"}})},
+       "salary",
+       sum,
+       "change.summaryTogether",
+       ""},
       {"a summary a join matches on", "", {}, "name", sum, "change.summaryJoined", "change.use.join"},
-      {"a summary that another summary reads", "", {cmd<CommandKind::add_field>({"t_orders", pay})}, "salary", sum,
-       "change.summarySummarised", "change.summaryOn"},
+      {"a summary that another summary reads",
+       "",
+       {cmd<CommandKind::add_field>({"t_orders", pay})},
+       "salary",
+       sum,
+       "change.summarySummarised",
+       "change.summaryOn"},
       {"a summary a role's record filter reads",
        "UPDATE _sys_permissions SET row_filter = 'Salary > 5' WHERE role_id = 3",
-       {}, "salary", sum, "change.usedBy", "change.use.filter"},
-      {"worked-out values that repeat in a field allowing no duplicates", "", {}, "code", "'x'",
-       "change.calculatedRepeats", ""},
-      {"worked-out values that repeat together with another field", "UPDATE t_people SET name = 'Ann'",
-       {cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}})}, "salary", "7",
-       "change.calculatedTogether", ""},
+       {},
+       "salary",
+       sum,
+       "change.usedBy",
+       "change.use.filter"},
+      {"worked-out values that repeat in a field allowing no duplicates",
+       "",
+       {},
+       "code",
+       "'x'",
+       "change.calculatedRepeats",
+       ""},
+      {"worked-out values that repeat together with another field",
+       "UPDATE t_people SET name = 'Ann'",
+       {cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}})},
+       "salary",
+       "7",
+       "change.calculatedTogether",
+       ""},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -809,7 +860,8 @@ TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
     ASSERT_TRUE(plan.blocked_said) << c.what;
     EXPECT_EQ(plan.blocked_said->key, c.key) << c.what << ": " << *plan.blocked;
     if (*c.item == '\0') continue;
-    auto item = plan.blocked_said->params.find(plan.blocked_said->key == "change.summaryJoined" ? "names.1Key" : "uses.1Key");
+    auto item =
+        plan.blocked_said->params.find(plan.blocked_said->key == "change.summaryJoined" ? "names.1Key" : "uses.1Key");
     ASSERT_NE(item, plan.blocked_said->params.end()) << c.what;
     EXPECT_EQ(item->second, c.item) << c.what;
   }
@@ -819,7 +871,8 @@ TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
 // found there, the change is rolled back and told with the same words and counts as the check.
 TEST_F(SchemaCommands, ARetypeRefusedOverItsValuesLeavesTheFileAsItWas) {
   const Connection& db = engine->database.connection;
-  ASSERT_TRUE(db.exec("UPDATE t_people SET code = '01' WHERE \"_id\" = 1; UPDATE t_people SET code = '1' WHERE \"_id\" = 2"));
+  ASSERT_TRUE(
+      db.exec("UPDATE t_people SET code = '01' WHERE \"_id\" = 1; UPDATE t_people SET code = '1' WHERE \"_id\" = 2"));
   struct Case {
     const char* what;
     const char* field;
@@ -830,13 +883,15 @@ TEST_F(SchemaCommands, ARetypeRefusedOverItsValuesLeavesTheFileAsItWas) {
       {"a unique field would hold repeats", "code", "change.repeats"},
   };
   for (const Case& c : cases) {
-    const Answer checked = as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Integer{}, {}, false}));
+    const Answer checked =
+        as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Integer{}, {}, false}));
     ASSERT_TRUE(checked) << c.what;
     const TypeChange& plan = data_of<ResponseKind::conversion>(*checked);
     ASSERT_TRUE(plan.blocked_said) << c.what;
     EXPECT_EQ(plan.blocked_said->key, c.key) << c.what;
     const std::string before = dump();
-    const Answer refused = as_admin(cmd<CommandKind::change_field_type>({"t_people", c.field, field_type::Integer{}, {}, false}));
+    const Answer refused =
+        as_admin(cmd<CommandKind::change_field_type>({"t_people", c.field, field_type::Integer{}, {}, false}));
     ASSERT_FALSE(refused) << c.what;
     EXPECT_EQ(said_key(refused), c.key) << c.what;
     EXPECT_EQ(message(refused), *plan.blocked) << c.what;
@@ -851,7 +906,8 @@ TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {
   NewField worked_out = new_field("Twice", field_type::Integer{});
   worked_out.formula = "Salary * 2";
   const std::vector<std::pair<const char*, Command>> commands = {
-      {"create_table", cmd<CommandKind::create_table>({"Books", {new_field("Title"), new_field("Pages", field_type::Integer{})}})},
+      {"create_table",
+       cmd<CommandKind::create_table>({"Books", {new_field("Title"), new_field("Pages", field_type::Integer{})}})},
       {"add_field", cmd<CommandKind::add_field>({"t_people", new_field("Phone")})},
       {"add_worked_out_field", cmd<CommandKind::add_field>({"t_people", worked_out})},
       {"set_field_unique", cmd<CommandKind::set_field_unique>({"t_people", "salary"})},
@@ -898,9 +954,10 @@ TEST_F(SchemaCommands, ARebuildThroughTheEngineRunsWithForeignKeysOffAndPutsThem
   // A table made outside the program that cascades deletes from the rebuilt one: with the keys
   // on, dropping the old table would take its rows with it.
   const Connection& db = engine->database.connection;
-  ASSERT_TRUE(db.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, person INTEGER REFERENCES t_people (\"_id\") "
-                      "ON DELETE CASCADE, body TEXT);"
-                      "INSERT INTO notes (person, body) VALUES (1, 'a'), (2, 'b')"));
+  ASSERT_TRUE(
+      db.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, person INTEGER REFERENCES t_people (\"_id\") "
+              "ON DELETE CASCADE, body TEXT);"
+              "INSERT INTO notes (person, body) VALUES (1, 'a'), (2, 'b')"));
   ASSERT_EQ(db.first_int64("PRAGMA foreign_keys").value(), std::optional<std::int64_t>(1));
   const Answer rebuilt = as_admin(cmd<CommandKind::set_field_required>({"t_people", "code", true}));
   ASSERT_TRUE(rebuilt) << message(rebuilt);
@@ -913,7 +970,8 @@ TEST_F(SchemaCommands, ARebuildThroughTheEngineRunsWithForeignKeysOffAndPutsThem
 TEST_F(EngineFixture, DroppingOverAnUnreadableRetiredListIsJournalled) {
   std::vector<std::string> journal;
   engine->hooks.journal = [&](std::string_view line) { journal.emplace_back(line); };
-  ASSERT_TRUE(engine->database.connection.exec("INSERT INTO _sys_meta (key, value) VALUES ('retired_tables', '[oops')"));
+  ASSERT_TRUE(
+      engine->database.connection.exec("INSERT INTO _sys_meta (key, value) VALUES ('retired_tables', '[oops')"));
   ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::drop_table>({"t_people"})));
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_NE(journal[0].find("kept aside"), std::string::npos);

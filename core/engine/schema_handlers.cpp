@@ -80,7 +80,8 @@ Answer handle_add_field(Engine& engine, const Caller&, const Command& c) {
   auto def = load_table_def(db, args.table);
   if (!def) return failed(def.error());
   const std::string name(trim_white_space(given.display_name));
-  if (name.empty()) return std::unexpected(CommandError::invalid("a field needs a name").with_said(said("schema.fieldNeedsName")));
+  if (name.empty())
+    return std::unexpected(CommandError::invalid("a field needs a name").with_said(said("schema.fieldNeedsName")));
   if (field_named(def->fields, name)) return std::unexpected(field_taken(name));
   if (auto free = variable_name_taken(db, args.table, def->display_name, name); !free) return failed(free.error());
   if (auto ok = check_type_currency(given.field_type, name); !ok) return failed(ok.error());
@@ -150,10 +151,9 @@ Answer handle_set_field_rules(Engine& engine, const Caller&, const Command& c) {
 
 Answer handle_set_field_formatting(Engine& engine, const Caller&, const Command& c) {
   const auto& args = c.args<CommandKind::set_field_formatting>();
-  return reload_after(
-      engine, args.table,
-      store_field_formatting(engine.database, args.table, args.field, args.formatting, engine.schema_settings,
-                             journal_unreadable_style(engine)));
+  return reload_after(engine, args.table,
+                      store_field_formatting(engine.database, args.table, args.field, args.formatting,
+                                             engine.schema_settings, journal_unreadable_style(engine)));
 }
 
 Answer handle_set_field_shown(Engine& engine, const Caller&, const Command& c) {
@@ -165,8 +165,9 @@ Answer handle_set_field_shown(Engine& engine, const Caller&, const Command& c) {
 Answer handle_set_field_default(Engine& engine, const Caller&, const Command& c) {
   const auto& args = c.args<CommandKind::set_field_default>();
   if (args.counts) {
-    return reload_after(engine, args.table,
-                        set_field_counter(engine.database, args.table, args.field, args.counts, engine.schema_settings));
+    return reload_after(
+        engine, args.table,
+        set_field_counter(engine.database, args.table, args.field, args.counts, engine.schema_settings));
   }
   auto done =
       set_field_default_value(engine.database, args.table, args.field, args.default_value, engine.schema_settings);

@@ -64,8 +64,9 @@ class CaseRun {
     }
     EngineHooks hooks;
     hooks.journal = [](std::string_view) {};
-    engine_ = new_engine(std::move(*db), EngineClock{[] { return MonoClock::now(); }, [] { return std::int64_t{20000}; }},
-                         std::move(hooks));
+    engine_ =
+        new_engine(std::move(*db), EngineClock{[] { return MonoClock::now(); }, [] { return std::int64_t{20000}; }},
+                   std::move(hooks));
   }
 
   bool ready() const { return engine_ != nullptr; }
@@ -81,9 +82,10 @@ class CaseRun {
   // The colleague's account is made the first time a case needs it.
   Read by_colleague(const Content& command) {
     if (!colleague_) {
-      const Read made = by_owner(json::road_checks::parsed(
-          R"({"command":"create_user","args":{"login":"mo","display_name":"Mo Colleague","password":"a long password","role":"Administrator"}})")
-                                     .content());
+      const Read made = by_owner(
+          json::road_checks::parsed(
+              R"({"command":"create_user","args":{"login":"mo","display_name":"Mo Colleague","password":"a long password","role":"Administrator"}})")
+              .content());
       EXPECT_EQ(made["response"], "user_id") << made;
       colleague_ = Caller{"Mo Colleague", static_cast<std::int64_t>(made["data"].whole()), true, false};
     }
@@ -104,13 +106,15 @@ class CaseRun {
   }
 
   std::uint64_t high() {
-    return by_owner(json::road_checks::parsed(R"({"command":"catch_up","args":{"seen":0}})").content())["data"]["high"].whole();
+    return by_owner(json::road_checks::parsed(R"({"command":"catch_up","args":{"seen":0}})").content())["data"]["high"]
+        .whole();
   }
 
   // The notices as the person who acted reads them: they are the one who would be told.
   Read notices_since(const Caller& who, std::uint64_t seen) {
     const std::string request = R"({"command":"catch_up","args":{"seen":)" + std::to_string(seen) + "}}";
-    return Read(set_aside(send(who, json::road_checks::parsed(request).content())["data"]["notices"].content(), aside_));
+    return Read(
+        set_aside(send(who, json::road_checks::parsed(request).content())["data"]["notices"].content(), aside_));
   }
 
   Read aside(const Read& answer) const { return Read(set_aside(answer.content(), aside_)); }
@@ -134,7 +138,8 @@ TEST(SharedEngineCases, EveryStepAnswersAsTheTableSays) {
     CaseRun run(aside);
     ASSERT_TRUE(run.ready());
     for (const Read& s : c["setup"].items()) {
-      const Read got = s.contains("colleague") ? run.by_colleague(s["colleague"].content()) : run.by_owner(s["command"].content());
+      const Read got =
+          s.contains("colleague") ? run.by_colleague(s["colleague"].content()) : run.by_owner(s["command"].content());
       ASSERT_FALSE(got.contains("error")) << "setup: " << got;
     }
     const std::optional<Caller> as_user =

@@ -110,16 +110,17 @@ std::string original_file_name(std::string_view name, bool outlook) {
 }
 
 velk::Expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
-                                                     std::string_view renamed_ident,
-                                                     std::string_view new_display_name) {
+                                                      std::string_view renamed_ident,
+                                                      std::string_view new_display_name) {
   for (const FieldDef& f : fields) {
     if (f.ident == renamed_ident) continue;
     if (same_ignoring_ascii_case(f.ident, new_display_name)) {
       return std::unexpected(
-          CommandError::conflict(fmt::format("a field shown as '{}' would be read as the storage name of '{}' in a formula",
-                                             new_display_name, f.display_name))
-              .with_said(said("rename.storageName",
-                              {{"field", std::string(new_display_name)}, {"other", f.display_name}})));
+          CommandError::conflict(
+              fmt::format("a field shown as '{}' would be read as the storage name of '{}' in a formula",
+                          new_display_name, f.display_name))
+              .with_said(
+                  said("rename.storageName", {{"field", std::string(new_display_name)}, {"other", f.display_name}})));
     }
   }
   return {};

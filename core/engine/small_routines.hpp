@@ -46,7 +46,7 @@ std::string original_file_name(std::string_view name, bool outlook);
 
 // Refuses a display name that a formula would read as another field's storage name.
 velk::Expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
-                                                     std::string_view renamed_ident,
-                                                     std::string_view new_display_name);
+                                                      std::string_view renamed_ident,
+                                                      std::string_view new_display_name);
 
 }  // namespace velk::core::engine

@@ -21,8 +21,9 @@ struct UnfinishedImports : testing::EngineFixture {
   std::string send(const std::string& request) { return text(full_caller, request); }
   // The new table's answer begins with its ident, and its one field's ident is the next.
   std::string create(std::string_view name, std::string_view run) {
-    std::string answer = send(fmt::format(R"({{"command":"create_table","args":{{"display_name":"{}","fields":[{{"display_name":"Name","field_type":{{"kind":"text"}}}}]{}}}}})",
-                            name, run));
+    std::string answer = send(fmt::format(
+        R"({{"command":"create_table","args":{{"display_name":"{}","fields":[{{"display_name":"Name","field_type":{{"kind":"text"}}}}]{}}}}})",
+        name, run));
     static const std::regex ident(R"re("ident":"([^"]*)")re");
     std::smatch m;
     if (std::regex_search(answer, m, ident)) table = m[1];
@@ -37,7 +38,8 @@ struct UnfinishedImports : testing::EngineFixture {
       if (i > 0) edits += ",";
       edits += fmt::format(R"({{"edit":"insert","values":{{"{}":{{"type":"text","value":"r{}"}}}}}})", field, i);
     }
-    return send(fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{}]{}}}}})", table, edits, run));
+    return send(
+        fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{}]{}}}}})", table, edits, run));
   }
   std::optional<std::string> record_of(std::string_view table) {
     return db::meta_value(engine->database.connection, schema::change::unfinished_import_key(table)).value();
@@ -46,7 +48,9 @@ struct UnfinishedImports : testing::EngineFixture {
     engine->hooks.journal = [this](std::string_view line) { journal.emplace_back(line); };
     return settle_imports_at_opening(*engine);
   }
-  std::int64_t count(const std::string& sql) { return engine->database.connection.first_int64(sql).value().value_or(-1); }
+  std::int64_t count(const std::string& sql) {
+    return engine->database.connection.first_int64(sql).value().value_or(-1);
+  }
 };
 
 constexpr std::string_view run_of_ten = R"(,"import_run":{"file":"customers.csv","rows":10})";
@@ -63,7 +67,8 @@ TEST_F(UnfinishedImports, ANewTableCutShortIsDroppedWhenTheDatabaseOpensAndTheJo
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_schema WHERE name = '" + table + "'"), 0);
   EXPECT_FALSE(record_of(table));
   ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0], "the import of customers.csv stopped after 4 of 10 rows; the table 'Customers' it was filling was removed");
+  EXPECT_EQ(journal[0],
+            "the import of customers.csv stopped after 4 of 10 rows; the table 'Customers' it was filling was removed");
   EXPECT_TRUE(settle().empty()) << "settled once";
 }
 
@@ -86,25 +91,26 @@ TEST_F(UnfinishedImports, AFinishedStoppedOrEmptyRunLeavesNoRecord) {
     std::function<void(UnfinishedImports&)> steps;
   };
   const std::vector<Case> cases = {
-      {"every batch in", [](UnfinishedImports& t) {
+      {"every batch in",
+       [](UnfinishedImports& t) {
          t.create("Customers", run_of_ten);
          t.commit(t.table, t.field, 6, run_of_ten);
          t.commit(t.table, t.field, 4, run_of_ten);
        }},
-      {"the table dropped after a refused batch", [](UnfinishedImports& t) {
+      {"the table dropped after a refused batch",
+       [](UnfinishedImports& t) {
          t.create("Customers", run_of_ten);
          t.commit(t.table, t.field, 4, run_of_ten);
          t.send(R"({"command":"drop_table","args":{"table":")" + t.table + R"("}})");
        }},
-      {"a file without rows", [](UnfinishedImports& t) {
-         t.create("Customers", R"(,"import_run":{"file":"customers.csv","rows":0})");
-       }},
-      {"all rows added to a table in one commit", [](UnfinishedImports& t) {
+      {"a file without rows",
+       [](UnfinishedImports& t) { t.create("Customers", R"(,"import_run":{"file":"customers.csv","rows":0})"); }},
+      {"all rows added to a table in one commit",
+       [](UnfinishedImports& t) {
          t.commit("t_people", "name", 3, R"(,"import_run":{"file":"customers.csv","rows":3})");
        }},
-      {"a refused batch adds nothing to the record", [](UnfinishedImports& t) {
-         t.commit("t_people", "no_such_field", 3, run_of_ten);
-       }},
+      {"a refused batch adds nothing to the record",
+       [](UnfinishedImports& t) { t.commit("t_people", "no_such_field", 3, run_of_ten); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +124,8 @@ TEST_F(UnfinishedImports, AFinishedStoppedOrEmptyRunLeavesNoRecord) {
 }
 
 TEST_F(UnfinishedImports, AnUnreadableRecordIsRemovedWithAJournalLineAndTheTableStays) {
-  ASSERT_TRUE(db::set_meta_value(engine->database.connection, schema::change::unfinished_import_key("t_people"), "{not json"));
+  ASSERT_TRUE(
+      db::set_meta_value(engine->database.connection, schema::change::unfinished_import_key("t_people"), "{not json"));
   EXPECT_TRUE(settle().empty());
   EXPECT_EQ(count("SELECT count(*) FROM t_people"), 2);
   EXPECT_FALSE(record_of("t_people"));

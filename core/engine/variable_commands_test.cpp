@@ -15,8 +15,8 @@ using K = CommandKind;
 struct VariableCommands : EngineFixture {
   Answer save(std::optional<std::string> ident, std::string name, FieldType type = field_type::Integer{},
               std::optional<Value> starts = std::nullopt, std::string table = "t_people") {
-    return run(t::full_caller, Command::make<K::save_variable>(
-                                   {std::move(table), std::move(ident), std::move(name), std::move(type), std::move(starts)}));
+    return run(t::full_caller, Command::make<K::save_variable>({std::move(table), std::move(ident), std::move(name),
+                                                                std::move(type), std::move(starts)}));
   }
   Variable saved(std::string name, FieldType type = field_type::Integer{}) {
     auto a = save(std::nullopt, std::move(name), std::move(type));
@@ -34,11 +34,12 @@ struct VariableCommands : EngineFixture {
     return data_of<ResponseKind::variable_usage>(*a);
   }
   void store_macro(const std::string& name, const std::string& definition) {
-    ASSERT_TRUE(engine->database.connection.run("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', ?1, ?2)",
-                                                name, definition));
+    ASSERT_TRUE(engine->database.connection.run(
+        "INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", name, definition));
   }
   std::string macro_text(const std::string& name) {
-    return engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = ?1", name)->value_or("");
+    return engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = ?1", name)
+        ->value_or("");
   }
 };
 
@@ -106,14 +107,16 @@ TEST_F(VariableCommands, AMissingOrSystemTableIsNotFound) {
     const Answer listed_answer = run(t::full_caller, Command::make<K::list_variables>({table}));
     ASSERT_FALSE(listed_answer);
     EXPECT_EQ(listed_answer.error().name(), "not_found") << table;
-    EXPECT_EQ(said_key(save(std::nullopt, "Rate", field_type::Integer{}, std::nullopt, table)), "schema.noSuchTable") << table;
+    EXPECT_EQ(said_key(save(std::nullopt, "Rate", field_type::Integer{}, std::nullopt, table)), "schema.noSuchTable")
+        << table;
     EXPECT_TRUE(run(t::full_caller, Command::make<K::delete_variable>({table, "_var_x"}))) << table;
   }
 }
 
 TEST_F(VariableCommands, UsageListsButtonsMacrosAndFindsAndBlocksDeleteAndRetype) {
   const Variable rate = saved("Rate");
-  store_macro("Tally", R"({"name":"Tally","steps":[{"step":"set_field","field":"salary","formula":"Rate * 2"}],"key":null})");
+  store_macro("Tally",
+              R"({"name":"Tally","steps":[{"step":"set_field","field":"salary","formula":"Rate * 2"}],"key":null})");
   store_macro("Other", R"({"name":"Other","steps":[{"step":"save_record"}],"key":null})");
   ASSERT_TRUE(engine->database.connection.exec(
       "INSERT INTO _sys_finds (table_ident, name, definition) VALUES ('t_people', 'Rich', "
@@ -127,7 +130,8 @@ TEST_F(VariableCommands, UsageListsButtonsMacrosAndFindsAndBlocksDeleteAndRetype
   const Answer deleted = run(t::full_caller, Command::make<K::delete_variable>({"t_people", rate.ident}));
   ASSERT_FALSE(deleted);
   EXPECT_EQ(said_key(deleted), "variable.inUse");
-  EXPECT_NE(command_error_text(deleted.error()).find("the macro 'Tally', the saved find 'Rich'"), std::string::npos) << command_error_text(deleted.error());
+  EXPECT_NE(command_error_text(deleted.error()).find("the macro 'Tally', the saved find 'Rich'"), std::string::npos)
+      << command_error_text(deleted.error());
   const Answer retyped = save(rate.ident, "Rate", field_type::Number{});
   EXPECT_EQ(said_key(retyped), "variable.typeInUse");
   EXPECT_EQ(listed().size(), 1u);
@@ -135,7 +139,8 @@ TEST_F(VariableCommands, UsageListsButtonsMacrosAndFindsAndBlocksDeleteAndRetype
 
 TEST_F(VariableCommands, ARenameRewritesTheFormulasThatNameIt) {
   const Variable rate = saved("Rate");
-  store_macro("Tally", R"({"name":"Tally","steps":[{"step":"set_field","field":"salary","formula":"Rate * 2"}],"key":null})");
+  store_macro("Tally",
+              R"({"name":"Tally","steps":[{"step":"set_field","field":"salary","formula":"Rate * 2"}],"key":null})");
   store_macro("Plain", R"({"name":"Plain","steps":[{"step":"save_record"}],"key":null})");
   const std::string plain_before = macro_text("Plain");
   ASSERT_TRUE(save(rate.ident, "Tax rate"));
@@ -170,9 +175,13 @@ TEST_F(VariableCommands, DamagedRowsAreInvisibleAndStopNothing) {
   const auto list = listed();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Rate");
-  const Answer added = run(t::full_caller, Command::make<K::add_field>({"t_people", NewField{"Bad", field_type::Integer{}, false, false, std::nullopt, std::nullopt}}));
+  const Answer added =
+      run(t::full_caller, Command::make<K::add_field>({"t_people", NewField{"Bad", field_type::Integer{}, false, false,
+                                                                            std::nullopt, std::nullopt}}));
   EXPECT_TRUE(added) << (added ? "" : command_error_text(added.error()));
-  const Answer clash = run(t::full_caller, Command::make<K::add_field>({"t_people", NewField{" RATE ", field_type::Integer{}, false, false, std::nullopt, std::nullopt}}));
+  const Answer clash =
+      run(t::full_caller, Command::make<K::add_field>({"t_people", NewField{" RATE ", field_type::Integer{}, false,
+                                                                            false, std::nullopt, std::nullopt}}));
   EXPECT_EQ(said_key(clash), "variable.fieldNameTaken");
 }
 

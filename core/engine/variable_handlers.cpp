@@ -23,8 +23,9 @@ Answer handle_list_variables(Engine& engine, const Caller&, const Command& c) {
 
 Answer handle_save_variable(Engine& engine, const Caller&, const Command& c) {
   const auto& args = c.args<CommandKind::save_variable>();
-  return answer_with(save_variable(engine.database.connection, args.table, args.ident, args.name, args.field_type, args.starts),
-                     [](Variable v) { return Response::make<ResponseKind::variable>(std::move(v)); });
+  return answer_with(
+      save_variable(engine.database.connection, args.table, args.ident, args.name, args.field_type, args.starts),
+      [](Variable v) { return Response::make<ResponseKind::variable>(std::move(v)); });
 }
 
 Answer handle_delete_variable(Engine& engine, const Caller&, const Command& c) {

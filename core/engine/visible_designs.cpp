@@ -21,9 +21,8 @@ const std::string& design_name(const SavedQuery& q) { return q.name; }
 
 // One rights read per table, however many designs name it.
 template <class Design>
-velk::Expected<std::vector<Design>, CommandError> keep_readable(Engine& engine, std::int64_t user_id,
-                                                               bool full_rights,
-                                                               velk::Expected<std::vector<Design>, CoreError> all) {
+velk::Expected<std::vector<Design>, CommandError> keep_readable(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                                velk::Expected<std::vector<Design>, CoreError> all) {
   if (!all) return std::unexpected(to_command_error(all.error()));
   if (full_rights) return std::move(*all);
   std::vector<std::pair<std::string, bool>> decided;
@@ -51,8 +50,8 @@ std::vector<std::string> pins_among(std::vector<std::string> pins, const std::ve
 }
 
 template <class Design>
-velk::Expected<std::optional<std::string>, CommandError> table_of_named(velk::Expected<std::vector<Design>, CoreError> all,
-                                                                       std::string_view name) {
+velk::Expected<std::optional<std::string>, CommandError> table_of_named(
+    velk::Expected<std::vector<Design>, CoreError> all, std::string_view name) {
   if (!all) return std::unexpected(to_command_error(all.error()));
   const std::string_view wanted = trim_white_space(name);
   for (const Design& d : *all) {
@@ -65,12 +64,13 @@ velk::Expected<std::optional<std::string>, CommandError> table_of_named(velk::Ex
 
 velk::Expected<std::vector<SavedQuery>, CoreError> journalled_queries(Engine& engine) {
   return read_saved_queries(engine.database.connection, [&](std::string_view name, std::string_view why) {
-    if (engine.hooks.journal) engine.hooks.journal("the stored worksheet '" + std::string(name) + "' cannot be read: " + std::string(why));
+    if (engine.hooks.journal)
+      engine.hooks.journal("the stored worksheet '" + std::string(name) + "' cannot be read: " + std::string(why));
   });
 }
 
 velk::Expected<std::optional<std::set<std::string>>, CommandError> readable_tables(Engine& engine, std::int64_t user_id,
-                                                                                  bool full_rights) {
+                                                                                   bool full_rights) {
   if (full_rights) return std::optional<std::set<std::string>>();
   auto tables = table_summaries(engine.database.connection);
   if (!tables) return std::unexpected(to_command_error(tables.error()));
@@ -84,17 +84,17 @@ velk::Expected<std::optional<std::set<std::string>>, CommandError> readable_tabl
 }
 
 velk::Expected<std::vector<SavedReport>, CommandError> visible_reports(Engine& engine, std::int64_t user_id,
-                                                                      bool full_rights) {
+                                                                       bool full_rights) {
   return keep_readable(engine, user_id, full_rights, read_saved_reports(engine.database.connection));
 }
 
 velk::Expected<std::vector<SavedQuery>, CommandError> visible_queries(Engine& engine, std::int64_t user_id,
-                                                                     bool full_rights) {
+                                                                      bool full_rights) {
   return keep_readable(engine, user_id, full_rights, journalled_queries(engine));
 }
 
 velk::Expected<Response, CommandError> pins_answer(Engine& engine, std::int64_t user_id, bool full_rights,
-                                                  PinBoard board) {
+                                                   PinBoard board) {
   if (full_rights) return Response::make<ResponseKind::pins>(std::move(board));
   auto reports = visible_reports(engine, user_id, false);
   if (!reports) return std::unexpected(reports.error());
@@ -113,14 +113,14 @@ velk::Expected<std::optional<std::string>, CommandError> saved_query_table(Engin
 }
 
 velk::Expected<void, CommandError> stored_design_gate(Engine& engine, const Caller& caller, ClassKind kind,
-                                                     velk::Expected<std::optional<std::string>, CommandError> table) {
+                                                      velk::Expected<std::optional<std::string>, CommandError> table) {
   if (!table) return std::unexpected(table.error());
   if (!*table) return {};
   return check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{kind, **table});
 }
 
 velk::Expected<Response, CommandError> pins_for(Engine& engine, const Caller& caller,
-                                               velk::Expected<PinBoard, CoreError> board) {
+                                                velk::Expected<PinBoard, CoreError> board) {
   if (!board) return std::unexpected(to_command_error(board.error()));
   return pins_answer(engine, caller.user_id, caller.full_rights, std::move(*board));
 }

@@ -14,8 +14,8 @@
 namespace velk::core::engine {
 namespace visible_designs_test {
 
-using testing::EngineFixture;
 using testing::data_of;
+using testing::EngineFixture;
 namespace t = velk::core::testing;
 
 std::string report_json(const char* name, const char* table) {
@@ -27,8 +27,9 @@ struct VisibleDesigns : EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     const Connection& db = engine->database.connection;
-    ASSERT_TRUE(db.exec("CREATE TABLE t_secret (\"_id\" INTEGER PRIMARY KEY, word TEXT);"
-                        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_secret', 'Secret');"));
+    ASSERT_TRUE(
+        db.exec("CREATE TABLE t_secret (\"_id\" INTEGER PRIMARY KEY, word TEXT);"
+                "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_secret', 'Secret');"));
     const struct {
       const char* name;
       const char* folder;
@@ -71,7 +72,10 @@ TEST_F(VisibleDesigns, EachCallerSeesTheDesignsOfTheTablesItMayRead) {
     PinBoard pins;
   } cases[] = {
       {"full rights", t::full_caller, {"Pay", "Secret list", "pay"}, {"hidden sums", "Totals"}, board},
-      {"an administrator", t::admin_caller, {"Pay", "Secret list", "pay"}, {"hidden sums", "Totals"},
+      {"an administrator",
+       t::admin_caller,
+       {"Pay", "Secret list", "pay"},
+       {"hidden sums", "Totals"},
        {{"pay", "Pay", "Secret list", "Pay"}, {"Totals", "hidden sums", "Totals"}}},
       {"a reader", t::reader_caller, {"Pay"}, {"Totals"}, {{"Pay", "Pay"}, {"Totals", "Totals"}}},
       {"a clerk", t::clerk_caller, {"Pay"}, {"Totals"}, {{"Pay", "Pay"}, {"Totals", "Totals"}}},
@@ -92,8 +96,8 @@ TEST_F(VisibleDesigns, EachCallerSeesTheDesignsOfTheTablesItMayRead) {
   // A suspended account never gets this far: the frame's gate refuses it first.
   const auto gate = check_role_gate(*engine, t::suspended_caller.user_id, false, CommandClass{ClassKind::Open, {}});
   ASSERT_FALSE(gate);
-  EXPECT_EQ(gate.error(), denied_error("use this database: the account has been suspended or removed",
-                                       said("denied.accountGone")));
+  EXPECT_EQ(gate.error(),
+            denied_error("use this database: the account has been suspended or removed", said("denied.accountGone")));
 }
 
 TEST_F(VisibleDesigns, CanReadTableFollowsTheGrants) {
@@ -163,14 +167,10 @@ TEST_F(VisibleDesigns, TheTableOfASavedDesignIsFoundByItsTrimmedNameWithCaseCoun
     Table report;
     Table query;
   } cases[] = {
-      {"Pay", "t_people", std::nullopt},
-      {"  Pay\t", "t_people", std::nullopt},
-      {" pay ", "t_secret", std::nullopt},
-      {"PAY", std::nullopt, std::nullopt},
-      {"Totals ", std::nullopt, "t_people"},
-      {"totals", std::nullopt, std::nullopt},
-      {"Broken", std::nullopt, std::nullopt},
-      {"", std::nullopt, std::nullopt},
+      {"Pay", "t_people", std::nullopt},      {"  Pay\t", "t_people", std::nullopt},
+      {" pay ", "t_secret", std::nullopt},    {"PAY", std::nullopt, std::nullopt},
+      {"Totals ", std::nullopt, "t_people"},  {"totals", std::nullopt, std::nullopt},
+      {"Broken", std::nullopt, std::nullopt}, {"", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,10 +13,10 @@ namespace velk::core::find {
 
 // The test's two keys ("test", "value") stand in the criterion's own object.
 struct Criterion {
-  std::string field;                   // a field ident, or "_id"
-  std::optional<std::string> via{};      // a relationship of the find's table
-  std::optional<std::string> variable{}; // a variable ident ("_var_...")
-  std::optional<Test> variable_test{};   // the real test of a stored variable criterion
+  std::string field;                      // a field ident, or "_id"
+  std::optional<std::string> via{};       // a relationship of the find's table
+  std::optional<std::string> variable{};  // a variable ident ("_var_...")
+  std::optional<Test> variable_test{};    // the real test of a stored variable criterion
   Test test = test::Empty{};
   bool operator==(const Criterion&) const = default;
 };
@@ -32,7 +32,6 @@ struct Find {
   std::vector<FindRequest> requests{};
   bool operator==(const Find&) const = default;
 };
-
 
 constexpr auto describe(json::For<FindRequest>) {
   namespace j = json;

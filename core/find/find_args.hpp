@@ -32,7 +32,6 @@ struct FindUsageArgs {
   bool operator==(const FindUsageArgs&) const = default;
 };
 
-
 constexpr auto describe(json::For<ListFindsArgs>) {
   return json::record("ListFinds", json::member("table", &ListFindsArgs::table));
 }

@@ -68,7 +68,7 @@ const std::vector<Value>* several_choices(const FieldDef* field) {
 }
 
 velk::Expected<std::string, CoreError> compare(const Resolved& f, bool text, std::string_view op, const Value& value,
-                                              std::vector<SqlValue>& params) {
+                                               std::vector<SqlValue>& params) {
   auto n = push_param(value, f.type, f.display_name, params);
   if (!n) return std::unexpected(std::move(n.error()));
   if (text) return fmt::format("{} COLLATE velk_text {} ?{}", f.column, op, *n);
@@ -109,7 +109,7 @@ std::string fold_if_text(std::string_view expression, bool text) {
 }
 
 velk::Expected<std::size_t, CoreError> push_param(const Value& value, const FieldType& type,
-                                                 std::string_view display_name, std::vector<SqlValue>& params) {
+                                                  std::string_view display_name, std::vector<SqlValue>& params) {
   auto stored = convert_value(value, type, display_name);
   if (!stored) return std::unexpected(value_error_to_core(stored.error()));
   params.push_back(std::move(*stored));
@@ -159,7 +159,7 @@ std::string like_condition(std::string_view expression, bool text, std::vector<S
 }
 
 velk::Expected<std::string, CoreError> criterion_to_sql(const Criterion& criterion, const TableDef& table,
-                                                       std::vector<SqlValue>& params) {
+                                                        std::vector<SqlValue>& params) {
   if (criterion.variable) return std::unexpected(find_sent_error());
   auto resolved = resolve_field(table, criterion.field);
   if (!resolved) return std::unexpected(std::move(resolved.error()));

@@ -20,11 +20,11 @@ namespace velk::core::find {
 
 // What a find needs of one relationship its criteria go through.
 struct JoinPlan {
-  std::vector<std::string> local_columns;    // the searched table's joining columns as SQL, in pair order
-  std::vector<std::string> related_columns;  // the related table's joining columns, same order
-  std::string related_source;                // the quoted name the related records are read from
-  TableDef related_table;                    // criteria through the relationship name its fields
-  std::optional<std::string> related_filter; // a further condition the related records must meet
+  std::vector<std::string> local_columns;     // the searched table's joining columns as SQL, in pair order
+  std::vector<std::string> related_columns;   // the related table's joining columns, same order
+  std::string related_source;                 // the quoted name the related records are read from
+  TableDef related_table;                     // criteria through the relationship name its fields
+  std::optional<std::string> related_filter;  // a further condition the related records must meet
 };
 
 // Keyed by relationship name, compared byte for byte.
@@ -41,14 +41,14 @@ struct FindSql {
 velk::Expected<FindSql, CoreError> find_to_sql(const Find& find, const TableDef& table, const JoinPlans& joins);
 
 velk::Expected<std::string, CoreError> criterion_to_sql(const Criterion& criterion, const TableDef& table,
-                                                       std::vector<SqlValue>& params);
+                                                        std::vector<SqlValue>& params);
 
 // velk_fold(E) for text and memo fields, E otherwise.
 std::string fold_if_text(std::string_view expression, bool text);
 
 // Converts the value for the field's type, appends it and gives its number.
 velk::Expected<std::size_t, CoreError> push_param(const Value& value, const FieldType& type,
-                                                 std::string_view display_name, std::vector<SqlValue>& params);
+                                                  std::string_view display_name, std::vector<SqlValue>& params);
 
 std::string empty_condition(std::string_view column, const FieldType& type);
 std::string not_empty_condition(std::string_view column, const FieldType& type);

@@ -56,9 +56,13 @@ TEST(CriterionJson, RoundTrips) {
   all.via = "Orders";
   all.variable = "_var_limit";
   all.variable_test = test::IsNot{Value::integer(0)};
-  expect_round_trip(all, R"({"field":"f","via":"Orders","variable":"_var_limit","variable_test":{"test":"is_not","value":{"type":"integer","value":0}},"test":"is","value":{"type":"text","value":"note"}})");
+  expect_round_trip(
+      all,
+      R"({"field":"f","via":"Orders","variable":"_var_limit","variable_test":{"test":"is_not","value":{"type":"integer","value":0}},"test":"is","value":{"type":"text","value":"note"}})");
   Criterion between = criterion("_id", test::Between{Value::integer(9007199254740993), Value::null()});
-  expect_round_trip(between, R"({"field":"_id","test":"between","value":{"from":{"type":"integer","value":"9007199254740993"},"to":{"type":"null"}}})");
+  expect_round_trip(
+      between,
+      R"({"field":"_id","test":"between","value":{"from":{"type":"integer","value":"9007199254740993"},"to":{"type":"null"}}})");
 }
 
 TEST(CriterionJson, ReadsLenientForms) {
@@ -71,7 +75,8 @@ TEST(CriterionJson, ReadsLenientForms) {
       {R"({"value":"x","test":"contains","field":"f"})", R"({"field":"f","test":"contains","value":"x"})"},
       {R"({"test":"is","note":[1,{}],"value":{"value":"a","type":"text"},"field":"f","variable":null,"variable_test":null})",
        R"({"field":"f","test":"is","value":{"type":"text","value":"a"}})"},
-      {R"({"field":"f","test":{"is":null},"value":{"type":"null"}})", R"({"field":"f","test":"is","value":{"type":"null"}})"},
+      {R"({"field":"f","test":{"is":null},"value":{"type":"null"}})",
+       R"({"field":"f","test":"is","value":{"type":"null"}})"},
       {R"({"field":"f","test":"is","value":{"type":"integer","value":"-12"}})",
        R"({"field":"f","test":"is","value":{"type":"integer","value":-12}})"},
   };
@@ -92,7 +97,8 @@ TEST(CriterionJson, Refusals) {
       {R"({"field":"f","value":1})", "missing field `test`"},
       {R"({"field":"f","test":"is"})", "missing field `value`"},
       {R"({"field":"f","test":"empty","value":0})", "invalid type: integer `0`, expected unit variant Test::Empty"},
-      {R"({"field":"f","test":"not_empty","value":"x"})", "invalid type: string \"x\", expected unit variant Test::NotEmpty"},
+      {R"({"field":"f","test":"not_empty","value":"x"})",
+       "invalid type: string \"x\", expected unit variant Test::NotEmpty"},
       {R"({"field":"f","test":"Is","value":{"type":"text","value":"a"}})", unknown},
       {R"({"field":"f","test":"between","value":{"from":{"type":"integer","value":1}}})", "missing field `to`"},
       {R"({"field":"f","test":"between","value":{"to":{"type":"null"}}})", "missing field `from`"},
@@ -101,7 +107,8 @@ TEST(CriterionJson, Refusals) {
       {R"({"field":"f","test":"is","value":null})", "invalid type: null, expected adjacently tagged enum Value"},
       {R"({"field":"f","test":"is","value":5})", "invalid type: integer `5`, expected adjacently tagged enum Value"},
       {R"({"field":"f","test":"contains","value":5})", "invalid type: integer `5`, expected a string"},
-      {R"({"field":"f","test":{"is":null,"x":null},"value":{"type":"null"}})", "invalid value: map, expected map with a single key"},
+      {R"({"field":"f","test":{"is":null,"x":null},"value":{"type":"null"}})",
+       "invalid value: map, expected map with a single key"},
       {R"({"field":"f","test":true})", "invalid type: boolean `true`, expected string or map"},
       {R"({"field":5,"test":"empty"})", "invalid type: integer `5`, expected a string"},
       {R"({"field":"f","via":1,"test":"empty"})", "invalid type: integer `1`, expected a string"},
@@ -123,15 +130,18 @@ TEST(TestJson, ArrayFormAndPositions) {
   EXPECT_EQ(refusal(via_content<FindTest>(R"(["empty"])")), "invalid length 1, expected adjacently tagged enum Test");
   EXPECT_EQ(refusal(via_content<FindTest>("[]")), "invalid length 0, expected adjacently tagged enum Test");
   EXPECT_EQ(via_content<FindTest>(R"([12,null])"), FindTest{test::NotEmpty{}});
-  EXPECT_EQ(refusal(via_content<FindTest>(R"([13,null])")), "invalid value: integer `13`, expected variant index 0 <= i < 13");
+  EXPECT_EQ(refusal(via_content<FindTest>(R"([13,null])")),
+            "invalid value: integer `13`, expected variant index 0 <= i < 13");
   EXPECT_EQ(refusal(via_content<FindTest>("5")), "invalid type: integer `5`, expected adjacently tagged enum Test");
 }
 
 TEST(FindJson, RoundTripsAndReads) {
   Find f{{FindRequest{{criterion("name", test::StartsWith{"A"})}, false}}};
-  expect_round_trip(f, R"({"requests":[{"criteria":[{"field":"name","test":"starts_with","value":"A"}],"omit":false}]})");
+  expect_round_trip(f,
+                    R"({"requests":[{"criteria":[{"field":"name","test":"starts_with","value":"A"}],"omit":false}]})");
   expect_round_trip(Find{}, R"({"requests":[]})");
-  expect_round_trip(Find{{FindRequest{{}, true}, FindRequest{}}}, R"({"requests":[{"criteria":[],"omit":true},{"criteria":[],"omit":false}]})");
+  expect_round_trip(Find{{FindRequest{{}, true}, FindRequest{}}},
+                    R"({"requests":[{"criteria":[],"omit":true},{"criteria":[],"omit":false}]})");
   expect_reads_as<Find>("{}", R"({"requests":[]})");
   expect_reads_as<Find>("[]", R"({"requests":[]})");
   expect_reads_as<Find>(R"([[]])", R"({"requests":[]})");
@@ -149,10 +159,12 @@ TEST(FindJson, Refusals) {
   expect_refused<Find>("true", "invalid type: boolean `true`, expected struct Find");
   expect_refused<Find>(R"({"requests":[],"requests":[]})", "duplicate field `requests`");
   expect_refused<Find>(R"({"requests":[{"omit":true,"omit":true}]})", "duplicate field `omit`");
-  expect_refused<Find>(R"({"requests":[{"criteria":[{"field":"f","test":"empty"},{"field":"g"}]}]})", "missing field `test`");
+  expect_refused<Find>(R"({"requests":[{"criteria":[{"field":"f","test":"empty"},{"field":"g"}]}]})",
+                       "missing field `test`");
   EXPECT_EQ(refusal(via_text<Find>(R"([[],1])")), "trailing characters");
   EXPECT_EQ(refusal(via_content<Find>(R"([[],1])")), "invalid length 2, expected 1 element in sequence");
-  EXPECT_EQ(refusal(via_content<Find>(R"({"requests":[[[],false,1]]})")), "invalid length 3, expected 2 elements in sequence");
+  EXPECT_EQ(refusal(via_content<Find>(R"({"requests":[[[],false,1]]})")),
+            "invalid length 3, expected 2 elements in sequence");
 }
 
 TEST(FindJson, StoredDefinitionMayBeFollowedByWhiteSpaceOnly) {
@@ -161,8 +173,10 @@ TEST(FindJson, StoredDefinitionMayBeFollowedByWhiteSpaceOnly) {
 }
 
 TEST(SavedFindJson, RoundTripsAndRefusals) {
-  expect_round_trip(SavedFind{"Late", Find{}, "2026-08-24 17:02:11"}, R"({"name":"Late","find":{"requests":[]},"created_at":"2026-08-24 17:02:11"})");
-  expect_reads_as<SavedFind>(R"({"table":"t","created_at":"c","find":{},"name":"n"})", R"({"name":"n","find":{"requests":[]},"created_at":"c"})");
+  expect_round_trip(SavedFind{"Late", Find{}, "2026-08-24 17:02:11"},
+                    R"({"name":"Late","find":{"requests":[]},"created_at":"2026-08-24 17:02:11"})");
+  expect_reads_as<SavedFind>(R"({"table":"t","created_at":"c","find":{},"name":"n"})",
+                             R"({"name":"n","find":{"requests":[]},"created_at":"c"})");
   expect_reads_as<SavedFind>(R"(["n",{},"c"])", R"({"name":"n","find":{"requests":[]},"created_at":"c"})");
   expect_refused<SavedFind>(R"({"name":"n","find":{},"Created_at":"c"})", "missing field `created_at`");
   expect_refused<SavedFind>(R"({"name":"n","name":"n","find":{},"created_at":"c"})", "duplicate field `name`");
@@ -190,20 +204,24 @@ TEST(FindArgsJson, RoundTripsAndRefusals) {
   expect_args_round_trip(ListFindsArgs{"t"}, R"({"table":"t"})", "ListFinds");
   expect_args_round_trip(SaveFindArgs{"t", " Late ", Find{}, std::nullopt},
                          R"({"table":"t","name":" Late ","find":{"requests":[]},"rename_from":null})", "SaveFind");
-  expect_args_round_trip(SaveFindArgs{"t", "n", Find{}, "old"}, R"({"table":"t","name":"n","find":{"requests":[]},"rename_from":"old"})",
-                         "SaveFind");
+  expect_args_round_trip(SaveFindArgs{"t", "n", Find{}, "old"},
+                         R"({"table":"t","name":"n","find":{"requests":[]},"rename_from":"old"})", "SaveFind");
   expect_args_round_trip(DeleteFindArgs{"t", "n"}, R"({"table":"t","name":"n"})", "DeleteFind");
   expect_args_round_trip(FindUsageArgs{"t", "n"}, R"({"table":"t","name":"n"})", "FindUsage");
 
-  json::Result<SaveFindArgs> absent = json::args_from_text<SaveFindArgs>(R"({"table":"t","name":"n","find":{}})", "SaveFind");
+  json::Result<SaveFindArgs> absent =
+      json::args_from_text<SaveFindArgs>(R"({"table":"t","name":"n","find":{}})", "SaveFind");
   ASSERT_TRUE(absent.has_value());
   EXPECT_EQ(json::to_text(*absent), R"({"table":"t","name":"n","find":{"requests":[]},"rename_from":null})");
-  json::Result<ListFindsArgs> extra = json::args_from_text<ListFindsArgs>(R"({"table":"t","x":[{"y":null}]})", "ListFinds");
+  json::Result<ListFindsArgs> extra =
+      json::args_from_text<ListFindsArgs>(R"({"table":"t","x":[{"y":null}]})", "ListFinds");
   ASSERT_TRUE(extra.has_value());
 
   expect_args_refused<SaveFindArgs>(R"({"table":"t","name":"n"})", "SaveFind", "missing field `find`");
-  expect_args_refused<SaveFindArgs>(R"({"table":"t","name":"n","find":null})", "SaveFind", "invalid type: null, expected struct Find");
-  expect_args_refused<SaveFindArgs>(R"({"table":"t","name":"a","name":"b","find":{}})", "SaveFind", "duplicate field `name`");
+  expect_args_refused<SaveFindArgs>(R"({"table":"t","name":"n","find":null})", "SaveFind",
+                                    "invalid type: null, expected struct Find");
+  expect_args_refused<SaveFindArgs>(R"({"table":"t","name":"a","name":"b","find":{}})", "SaveFind",
+                                    "duplicate field `name`");
   expect_args_refused<SaveFindArgs>(R"({"table":"t","Name":"n","find":{}})", "SaveFind", "missing field `name`");
   expect_args_refused<SaveFindArgs>("{}", "SaveFind", "missing field `table`");
   expect_args_refused<SaveFindArgs>(R"({"table":"t","name":"n","find":{},"rename_from":1})", "SaveFind",

@@ -15,7 +15,7 @@
 
 namespace velk::core::find {
 velk::Expected<FindSql, CoreError> found_rows_sql(const Connection& db, const TableDef& table, const Find& find,
-                                                 const RelatedSights& through) {
+                                                  const RelatedSights& through) {
   std::set<std::string> names;  // byte order, each once
   for (const FindRequest& request : find.requests) {
     for (const Criterion& criterion : request.criteria) {
@@ -74,7 +74,7 @@ FindSql and_where(FindSql source, const std::optional<std::string>& filter) {
 }
 
 velk::Expected<FindSql, CoreError> records_sql(const Connection& db, const TableDef& table, const Find& find,
-                                              const Sight& sight, const RelatedSights& through) {
+                                               const Sight& sight, const RelatedSights& through) {
   auto found = found_rows_sql(db, table, find, through);
   if (!found) return std::unexpected(std::move(found.error()));
   return and_where(std::move(*found), sight.row_filter);

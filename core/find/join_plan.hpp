@@ -19,12 +19,12 @@ using RelatedSights = std::map<std::string, Sight>;
 
 // `table` is the definition as the caller sees it; the related tables are read whole for their keys.
 velk::Expected<FindSql, CoreError> found_rows_sql(const Connection& db, const TableDef& table, const Find& find,
-                                                 const RelatedSights& through);
+                                                  const RelatedSights& through);
 
 // No filter leaves the condition; a filter alone gives "(filter)"; both give "(condition) AND (filter)".
 FindSql and_where(FindSql source, const std::optional<std::string>& filter);
 
 velk::Expected<FindSql, CoreError> records_sql(const Connection& db, const TableDef& table, const Find& find,
-                                              const Sight& sight, const RelatedSights& through);
+                                               const Sight& sight, const RelatedSights& through);
 
 }  // namespace velk::core::find

@@ -75,9 +75,9 @@ TEST_F(JoinFixture, CriteriaThroughOneRelationshipMeetOneRelatedRecord) {
   auto sql = found_rows_sql(db->connection, people, find, through);
   ASSERT_TRUE(sql) << sql.error().text();
   EXPECT_EQ(ids(*sql), (std::set<std::int64_t>{1, 2}));
-  Find both{{FindRequest{{via("jobs", "title", test::Is{Value::text("Cook")}),
-                          via("jobs", "_id", test::MoreThan{Value::integer(1)})},
-                         false}}};
+  Find both{{FindRequest{
+      {via("jobs", "title", test::Is{Value::text("Cook")}), via("jobs", "_id", test::MoreThan{Value::integer(1)})},
+      false}}};
   auto joined = found_rows_sql(db->connection, people, both, through);
   ASSERT_TRUE(joined);
   EXPECT_EQ(ids(*joined), (std::set<std::int64_t>{2}));
@@ -88,12 +88,13 @@ TEST_F(JoinFixture, TheFarSightHidesFieldsAndFiltersRecords) {
   far.hidden = {"secret"};
   far.row_filter = "title <> 'Driver'";
   RelatedSights through{{"jobs", far}};
-  auto hidden = found_rows_sql(db->connection, people,
-                               Find{{FindRequest{{via("jobs", "secret", test::Is{Value::text("x")})}, false}}}, through);
+  auto hidden = found_rows_sql(
+      db->connection, people, Find{{FindRequest{{via("jobs", "secret", test::Is{Value::text("x")})}, false}}}, through);
   ASSERT_FALSE(hidden);
   EXPECT_EQ(key(hidden.error()), "schema.noSuchField");
-  auto filtered = found_rows_sql(
-      db->connection, people, Find{{FindRequest{{via("jobs", "title", test::Is{Value::text("Driver")})}, false}}}, through);
+  auto filtered =
+      found_rows_sql(db->connection, people,
+                     Find{{FindRequest{{via("jobs", "title", test::Is{Value::text("Driver")})}, false}}}, through);
   ASSERT_TRUE(filtered);
   EXPECT_TRUE(ids(*filtered).empty());
 }

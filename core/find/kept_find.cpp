@@ -80,7 +80,8 @@ void add_variable_placeholders(Find& find) {
   for (FindRequest& r : find.requests) {
     if (r.omit) continue;
     any_normal = true;
-    bool holds = std::any_of(r.criteria.begin(), r.criteria.end(), [](const Criterion& c) { return c.variable.has_value(); });
+    bool holds =
+        std::any_of(r.criteria.begin(), r.criteria.end(), [](const Criterion& c) { return c.variable.has_value(); });
     if (!holds) r.criteria.push_back(note);
   }
   if (!any_normal) find.requests.push_back(FindRequest{{note}, false});

@@ -20,8 +20,12 @@ namespace kept_find_test {
 
 const std::string shown = "(the variable “Who”: needs Velkora 1.7.4)";
 
-Criterion variable_criterion(core::find::Test t) { return Criterion{.field = "name", .variable = "_var_who", .test = std::move(t)}; }
-Criterion town_is(std::string town) { return Criterion{.field = "town", .test = test::Is{Value::text(std::move(town))}}; }
+Criterion variable_criterion(core::find::Test t) {
+  return Criterion{.field = "name", .variable = "_var_who", .test = std::move(t)};
+}
+Criterion town_is(std::string town) {
+  return Criterion{.field = "town", .test = test::Is{Value::text(std::move(town))}};
+}
 Criterion note_on(std::string field) {
   return Criterion{.field = std::move(field), .test = test::Is{Value::text(std::string(variable_note_text))}};
 }
@@ -66,8 +70,8 @@ TEST(KeptFind, MaskingKeepsTheRealTestAside) {
 }
 
 TEST(KeptFind, PlaceholdersGoWhereAnOlderDeskWouldFindRecords) {
-  Find normal_and_omit{{FindRequest{{variable_criterion(test::Is{Value::null()})}, false},
-                        FindRequest{{town_is("Leeds")}, true}}};
+  Find normal_and_omit{
+      {FindRequest{{variable_criterion(test::Is{Value::null()})}, false}, FindRequest{{town_is("Leeds")}, true}}};
   Find before = normal_and_omit;
   add_variable_placeholders(normal_and_omit);
   EXPECT_EQ(normal_and_omit, before) << "the only normal request holds the variable";
@@ -159,7 +163,8 @@ TEST(KeptFind, TableCheckRefusesRelationshipsMissingFieldsAndBadValues) {
       EXPECT_EQ(said->key, c.key);
     }
   }
-  EXPECT_TRUE(check_find_on_table(Find{{FindRequest{{Criterion{.field = "_id", .test = test::Empty{}}}, false}}}, table));
+  EXPECT_TRUE(
+      check_find_on_table(Find{{FindRequest{{Criterion{.field = "_id", .test = test::Empty{}}}, false}}}, table));
 }
 
 }  // namespace kept_find_test

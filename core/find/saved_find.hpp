@@ -26,7 +26,6 @@ struct FindUsage {
   bool operator==(const FindUsage&) const = default;
 };
 
-
 constexpr auto describe(json::For<SavedFind>) {
   namespace j = json;
   return j::record("SavedFind", j::member("name", &SavedFind::name), j::member("find", &SavedFind::find),

@@ -30,16 +30,16 @@ velk::Expected<bool, CoreError> saved_find_exists(const Connection& db, std::str
 }
 
 velk::Expected<void, CoreError> insert_saved_find(const Connection& db, std::string_view table, std::string_view name,
-                                                 std::string_view definition) {
-  auto done = db.run("INSERT INTO _sys_finds (table_ident, name, definition) VALUES (?1, ?2, ?3)", table, name,
-                     definition);
+                                                  std::string_view definition) {
+  auto done =
+      db.run("INSERT INTO _sys_finds (table_ident, name, definition) VALUES (?1, ?2, ?3)", table, name, definition);
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};
 }
 
 velk::Expected<std::int64_t, CoreError> rename_saved_find_row(const Connection& db, std::string_view table,
-                                                             std::string_view old_name, std::string_view new_name,
-                                                             std::string_view definition) {
+                                                              std::string_view old_name, std::string_view new_name,
+                                                              std::string_view definition) {
   auto done = db.run(
       "UPDATE _sys_finds SET name = ?3, definition = ?4\n"
       "                     WHERE table_ident = ?1 AND name = ?2",

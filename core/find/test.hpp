@@ -69,9 +69,9 @@ struct NotEmpty {
 
 using TestBetween = test::Between;
 
-using Test = std::variant<test::Is, test::IsNot, test::LessThan, test::AtMost, test::MoreThan, test::AtLeast,
-                          test::Between, test::Contains, test::StartsWith, test::EndsWith, test::Matches,
-                          test::Empty, test::NotEmpty>;
+using Test =
+    std::variant<test::Is, test::IsNot, test::LessThan, test::AtMost, test::MoreThan, test::AtLeast, test::Between,
+                 test::Contains, test::StartsWith, test::EndsWith, test::Matches, test::Empty, test::NotEmpty>;
 inline constexpr std::array<std::string_view, 13> test_names{
     "is",       "is_not",      "less_than", "at_most", "more_than", "at_least", "between",
     "contains", "starts_with", "ends_with", "matches", "empty",     "not_empty"};

@@ -11,8 +11,6 @@ bool is_variable_note(const Criterion& criterion) {
   return is != nullptr && is->value.kind() == ValueKind::text && is->value.as_text() == variable_note_text;
 }
 
-void remove_variable_note(std::vector<Criterion>& criteria) {
-  std::erase_if(criteria, is_variable_note);
-}
+void remove_variable_note(std::vector<Criterion>& criteria) { std::erase_if(criteria, is_variable_note); }
 
 }  // namespace velk::core::find

@@ -9,12 +9,12 @@
 
 namespace velk::core::formula {
 
-Parsed add_or_subtract(FormulaParser& parser, std::string_view op, const Fragment& left,
-                       const Fragment& right, std::size_t at);
-Parsed multiply_values(FormulaParser& parser, std::string_view op, const Fragment& left,
-                       const Fragment& right, std::size_t at);
-Parsed divide_values(FormulaParser& parser, std::string_view op, const Fragment& left,
-                     const Fragment& right, std::size_t at);
+Parsed add_or_subtract(FormulaParser& parser, std::string_view op, const Fragment& left, const Fragment& right,
+                       std::size_t at);
+Parsed multiply_values(FormulaParser& parser, std::string_view op, const Fragment& left, const Fragment& right,
+                       std::size_t at);
+Parsed divide_values(FormulaParser& parser, std::string_view op, const Fragment& left, const Fragment& right,
+                     std::size_t at);
 
 // The amount `amount` (at its scale) times the numeric piece `by`.
 Parsed multiply_money(const Fragment& amount, const Fragment& by, std::size_t at);

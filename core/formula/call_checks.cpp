@@ -8,8 +8,7 @@
 namespace velk::core::formula {
 
 bool is_summary_function(std::string_view name) {
-  return name == "COUNTOF" || name == "SUMOF" || name == "AVERAGEOF" || name == "LEASTOF" ||
-         name == "GREATESTOF";
+  return name == "COUNTOF" || name == "SUMOF" || name == "AVERAGEOF" || name == "LEASTOF" || name == "GREATESTOF";
 }
 
 FormulaProblem call_problem(std::string message, const FormulaCall& call) {
@@ -17,12 +16,11 @@ FormulaProblem call_problem(std::string message, const FormulaCall& call) {
 }
 
 velk::Expected<void, FormulaProblem> check_arity(const CallArguments& arguments, std::size_t expected,
-                                                const FormulaCall& call) {
+                                                 const FormulaCall& call) {
   if (arguments.size() == expected) return {};
-  return std::unexpected(call_problem(
-      fmt::format("{} takes {} thing{} between its brackets, and this has {}", call.name, expected,
-                  expected == 1 ? "" : "s", arguments.size()),
-      call));
+  return std::unexpected(call_problem(fmt::format("{} takes {} thing{} between its brackets, and this has {}",
+                                                  call.name, expected, expected == 1 ? "" : "s", arguments.size()),
+                                      call));
 }
 
 std::optional<FormulaType> common_type(const Fragment& first, const Fragment& second) {
@@ -46,17 +44,14 @@ std::optional<FormulaType> common_type(const Fragment& first, const Fragment& se
   return std::nullopt;
 }
 
-velk::Expected<std::string, FormulaProblem> whole_number_argument(const Fragment& piece,
-                                                                 const FormulaCall& call) {
+velk::Expected<std::string, FormulaProblem> whole_number_argument(const Fragment& piece, const FormulaCall& call) {
   if (piece.kind.tag == FormulaTag::integer) return piece.sql;
   return std::unexpected(call_problem(
-      fmt::format("{} needs a whole number of letters, and this is {}", call.name,
-                  describe_formula_type(piece.kind)),
+      fmt::format("{} needs a whole number of letters, and this is {}", call.name, describe_formula_type(piece.kind)),
       call));
 }
 
-Fragment call_result(std::string sql, FormulaType kind, const CallArguments& arguments,
-                     std::size_t levels) {
+Fragment call_result(std::string sql, FormulaType kind, const CallArguments& arguments, std::size_t levels) {
   std::size_t deepest = 0;
   for (const Fragment& a : arguments) deepest = std::max(deepest, a.depth);
   return Fragment{std::nullopt, std::move(sql), kind, deepest + levels};

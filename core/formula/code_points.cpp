@@ -26,23 +26,18 @@ std::u32string formula_code_points(std::string_view text) {
 
 // A fixed list rather than a library class, so the page's copy can hold the very same list.
 bool is_formula_space(char32_t c) {
-  return (c >= 9 && c <= 13) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+  return (c >= 9 && c <= 13) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 namespace {
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_alphabetic(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
-}
+bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
 // General category N (Nd, Nl, No).
 bool is_numeric_char(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0; }
 }  // namespace
 
-bool is_name_start(char32_t c) {
-  return is_ascii_letter(c) || c == '_' || (c > 0xA9 && is_alphabetic(c));
-}
+bool is_name_start(char32_t c) { return is_ascii_letter(c) || c == '_' || (c > 0xA9 && is_alphabetic(c)); }
 
 bool is_name_part(char32_t c) {
   return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_' ||

@@ -8,7 +8,6 @@
 
 namespace velk::core::formula {
 
-Parsed combine_binary(FormulaParser& parser, std::string_view op, Fragment left, Fragment right,
-                      std::size_t at);
+Parsed combine_binary(FormulaParser& parser, std::string_view op, Fragment left, Fragment right, std::size_t at);
 
 }  // namespace velk::core::formula

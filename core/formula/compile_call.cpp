@@ -24,16 +24,27 @@ struct KnownFunction {
 };
 
 constexpr std::array<KnownFunction, 18> known_functions{{
-    {"IF", compile_if},           {"ISBLANK", compile_isblank},   {"UPPER", compile_change_text},
-    {"LOWER", compile_change_text}, {"TRIM", compile_change_text}, {"LEFT", compile_left},
-    {"RIGHT", compile_right},     {"MID", compile_mid},           {"LENGTH", compile_length},
-    {"REPLACE", compile_replace}, {"TEXT", compile_text},         {"ROUND", compile_round},
-    {"ABS", compile_abs},         {"MIN", compile_min_max},       {"MAX", compile_min_max},
-    {"YEAR", compile_date_part},  {"MONTH", compile_date_part},   {"DAY", compile_date_part},
+    {"IF", compile_if},
+    {"ISBLANK", compile_isblank},
+    {"UPPER", compile_change_text},
+    {"LOWER", compile_change_text},
+    {"TRIM", compile_change_text},
+    {"LEFT", compile_left},
+    {"RIGHT", compile_right},
+    {"MID", compile_mid},
+    {"LENGTH", compile_length},
+    {"REPLACE", compile_replace},
+    {"TEXT", compile_text},
+    {"ROUND", compile_round},
+    {"ABS", compile_abs},
+    {"MIN", compile_min_max},
+    {"MAX", compile_min_max},
+    {"YEAR", compile_date_part},
+    {"MONTH", compile_date_part},
+    {"DAY", compile_date_part},
 }};
 
-velk::Expected<CallArguments, FormulaProblem> read_arguments(FormulaParser& parser,
-                                                            const FormulaCall& call) {
+velk::Expected<CallArguments, FormulaProblem> read_arguments(FormulaParser& parser, const FormulaCall& call) {
   CallArguments arguments;
   const auto next = [&]() -> const Token* {
     return parser.at < parser.tokens.size() ? &parser.tokens[parser.at] : nullptr;
@@ -55,8 +66,7 @@ velk::Expected<CallArguments, FormulaProblem> read_arguments(FormulaParser& pars
     if (after->kind == TokenKind::symbol && after->text == ",") continue;
     if (after->kind == TokenKind::symbol && after->text == ")") return arguments;
     return std::unexpected(formula_problem(
-        fmt::format("I expected ',' or ')' in {} and found '{}'", call.name, describe_token(*after)),
-        after->at));
+        fmt::format("I expected ',' or ')' in {} and found '{}'", call.name, describe_token(*after)), after->at));
   }
 }
 
@@ -81,15 +91,14 @@ Parsed compile_call(FormulaParser& parser, std::string_view name, std::size_t at
     if (known.name == call.name) return known.compile(*arguments, call);
   }
   if (call.name == "NOW" || call.name == "TODAY") {
-    return std::unexpected(call_problem(
-        "a calculation cannot use today's date: it would have to be worked out afresh every day, "
-        "and a report printed last week would no longer say what it said. Put the date in a field "
-        "instead \xE2\x80\x94 a field can start out holding the day the record was made.",
-        call));
+    return std::unexpected(
+        call_problem("a calculation cannot use today's date: it would have to be worked out afresh every day, "
+                     "and a report printed last week would no longer say what it said. Put the date in a field "
+                     "instead \xE2\x80\x94 a field can start out holding the day the record was made.",
+                     call));
   }
   return std::unexpected(call_problem(
-      fmt::format("I do not know a function called '{}'. There is {}.", call.name, known_names_text()),
-      call));
+      fmt::format("I do not know a function called '{}'. There is {}.", call.name, known_names_text()), call));
 }
 
 }  // namespace velk::core::formula

@@ -11,8 +11,7 @@ Parsed compile_date_part(const CallArguments& arguments, const FormulaCall& call
   const FormulaTag tag = value.kind.tag;
   if (tag != FormulaTag::text && tag != FormulaTag::date && tag != FormulaTag::timestamp) {
     return std::unexpected(call_problem(
-        fmt::format("{} needs a date, and this is {}", call.name, describe_formula_type(value.kind)),
-        call));
+        fmt::format("{} needs a date, and this is {}", call.name, describe_formula_type(value.kind)), call));
   }
   const char* part = call.name == "YEAR" ? "%Y" : call.name == "MONTH" ? "%m" : "%d";
   return call_result(fmt::format("CAST(strftime('{}', {}) AS INTEGER)", part, value.sql),

@@ -12,12 +12,10 @@
 
 namespace velk::core::formula {
 
-velk::Expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view text,
-                                                              const FormulaScope& scope);
+velk::Expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view text, const FormulaScope& scope);
 
 // The work of the check_formula command once the table's scope is built: the meaning, or the
 // problem answered as `invalid` with its message and key but without its position.
-velk::Expected<FormulaMeaning, CommandError> check_formula(std::string_view formula,
-                                                          const FormulaScope& scope);
+velk::Expected<FormulaMeaning, CommandError> check_formula(std::string_view formula, const FormulaScope& scope);
 
 }  // namespace velk::core::formula

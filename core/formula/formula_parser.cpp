@@ -21,29 +21,22 @@ const Token* peek(const FormulaParser& parser) {
   return parser.at < parser.tokens.size() ? &parser.tokens[parser.at] : nullptr;
 }
 
-std::size_t last_at(const FormulaParser& parser) {
-  return parser.tokens.empty() ? 0 : parser.tokens.back().at;
-}
+std::size_t last_at(const FormulaParser& parser) { return parser.tokens.empty() ? 0 : parser.tokens.back().at; }
 
 bool is_symbol(const Token* token, std::string_view symbol) {
   return token != nullptr && token->kind == TokenKind::symbol && token->text == symbol;
 }
 
-bool is_whole(FormulaType type) {
-  return type.tag == FormulaTag::integer || type.tag == FormulaTag::money;
-}
+bool is_whole(FormulaType type) { return type.tag == FormulaTag::integer || type.tag == FormulaTag::money; }
 
 velk::Expected<void, FormulaProblem> check_sql_depth(const Fragment& piece, std::size_t at) {
   if (piece.sql.size() > max_formula_sql_length) {
-    return std::unexpected(formula_problem(
-        "this formula is too long to work out: what it says grows too large once written out",
-        at));
+    return std::unexpected(
+        formula_problem("this formula is too long to work out: what it says grows too large once written out", at));
   }
   if (piece.depth <= max_formula_sql_depth) return {};
   return std::unexpected(formula_problem(
-      fmt::format("this formula is too long to work out: it chains more than {} steps",
-                  max_formula_sql_depth),
-      at));
+      fmt::format("this formula is too long to work out: it chains more than {} steps", max_formula_sql_depth), at));
 }
 
 // Bounds the recursion: every descent (brackets, unary operators, right operands, call
@@ -76,11 +69,11 @@ Parsed field_reference(FormulaParser& parser, const Token& token) {
   const FieldDef* field = find_formula_field(table, token.text);
   if (field == nullptr) return std::unexpected(no_such_field_problem(token.text, table.display_name, token.at));
   if ((field->calculated || field->formula.has_value()) && !parser.around->reads_worked_out) {
-    return std::unexpected(FormulaProblem{
-        fmt::format("'{}' is worked out from other fields, so a formula cannot use it. Write out "
-                    "what it says instead.",
-                    field->display_name),
-        said("formula.workedOut", {{"field", field->display_name}}), token.at});
+    return std::unexpected(
+        FormulaProblem{fmt::format("'{}' is worked out from other fields, so a formula cannot use it. Write out "
+                                   "what it says instead.",
+                                   field->display_name),
+                       said("formula.workedOut", {{"field", field->display_name}}), token.at});
   }
   if (std::find(parser.uses.begin(), parser.uses.end(), field->ident) == parser.uses.end()) {
     parser.uses.push_back(field->ident);
@@ -108,9 +101,12 @@ Parsed parse_expression(FormulaParser& parser, int min_power) {
     const Token* next = peek(parser);
     if (next == nullptr) return left;
     std::string op;
-    if (next->kind == TokenKind::symbol) op = next->text;
-    else if (next->kind == TokenKind::name) op = ascii_lower(next->text);
-    else return left;
+    if (next->kind == TokenKind::symbol)
+      op = next->text;
+    else if (next->kind == TokenKind::name)
+      op = ascii_lower(next->text);
+    else
+      return left;
     const auto power = operator_power(op);
     if (!power || *power < min_power) return left;
     const std::size_t op_at = next->at;
@@ -130,8 +126,7 @@ Parsed parse_unary(FormulaParser& parser) {
   const Token* next = peek(parser);
   if (descent.too_deep()) {
     return std::unexpected(formula_problem(
-        fmt::format("this formula nests too deeply: a formula can go at most {} levels deep",
-                    max_formula_depth),
+        fmt::format("this formula nests too deeply: a formula can go at most {} levels deep", max_formula_depth),
         next != nullptr ? next->at : last_at(parser)));
   }
   if (is_symbol(next, "-")) {
@@ -142,8 +137,7 @@ Parsed parse_unary(FormulaParser& parser) {
     const FormulaTag tag = operand->kind.tag;
     if (tag != FormulaTag::integer && tag != FormulaTag::number && tag != FormulaTag::money) {
       return std::unexpected(formula_problem(
-          fmt::format("'-' needs a number, and this is {}", describe_formula_type(operand->kind)),
-          minus_at));
+          fmt::format("'-' needs a number, and this is {}", describe_formula_type(operand->kind)), minus_at));
     }
     if (is_whole(operand->kind) && !operand->literal) parser.guard_integer = true;
     std::optional<Literal> literal = operand->literal;
@@ -159,12 +153,9 @@ Parsed parse_unary(FormulaParser& parser) {
     if (!operand) return operand;
     if (operand->kind.tag != FormulaTag::boolean) {
       return std::unexpected(formula_problem(
-          fmt::format("'not' needs a yes-or-no test, and this is {}",
-                      describe_formula_type(operand->kind)),
-          not_at));
+          fmt::format("'not' needs a yes-or-no test, and this is {}", describe_formula_type(operand->kind)), not_at));
     }
-    Fragment out{std::nullopt, "NOT (" + operand->sql + ")", FormulaType{FormulaTag::boolean},
-                 operand->depth + 1};
+    Fragment out{std::nullopt, "NOT (" + operand->sql + ")", FormulaType{FormulaTag::boolean}, operand->depth + 1};
     if (auto deep = check_sql_depth(out, not_at); !deep) return std::unexpected(deep.error());
     return out;
   }
@@ -181,15 +172,13 @@ Parsed parse_primary(FormulaParser& parser) {
   switch (token.kind) {
     case TokenKind::text: {
       TextLiteralSql literal = text_literal_sql(token.text);
-      return Fragment{std::nullopt, std::move(literal.sql), FormulaType{FormulaTag::text},
-                      literal.depth};
+      return Fragment{std::nullopt, std::move(literal.sql), FormulaType{FormulaTag::text}, literal.depth};
     }
     case TokenKind::number: {
       const Literal literal{token.mantissa, token.scale};
       if (token.scale == 0) {
         if (token.mantissa > std::numeric_limits<std::int64_t>::max()) {
-          return std::unexpected(
-              formula_problem("that number is too big to hold as a whole number", token.at));
+          return std::unexpected(formula_problem("that number is too big to hold as a whole number", token.at));
         }
         return Fragment{literal, formula_int_text(token.mantissa), FormulaType{FormulaTag::integer}};
       }
@@ -209,8 +198,7 @@ Parsed parse_primary(FormulaParser& parser) {
       }
       return field_reference(parser, token);
     }
-    case TokenKind::symbol:
-      break;
+    case TokenKind::symbol: break;
   }
   if (token.text == "(") {
     auto inner = parse_expression(parser, 0);
@@ -218,20 +206,18 @@ Parsed parse_primary(FormulaParser& parser) {
     if (auto closed = expect_symbol(parser, ")"); !closed) return std::unexpected(closed.error());
     return Fragment{std::nullopt, "(" + inner->sql + ")", inner->kind, inner->depth + 1};
   }
-  return std::unexpected(
-      formula_problem(fmt::format("a formula cannot start with '{}'", token.text), token.at));
+  return std::unexpected(formula_problem(fmt::format("a formula cannot start with '{}'", token.text), token.at));
 }
 
 velk::Expected<void, FormulaProblem> expect_symbol(FormulaParser& parser, std::string_view symbol) {
   const Token* next = peek(parser);
   if (next == nullptr) {
-    return std::unexpected(
-        formula_problem(fmt::format("this needs a '{}' after it", symbol), last_at(parser)));
+    return std::unexpected(formula_problem(fmt::format("this needs a '{}' after it", symbol), last_at(parser)));
   }
   ++parser.at;
   if (is_symbol(next, symbol)) return {};
-  return std::unexpected(formula_problem(
-      fmt::format("I expected '{}' and found '{}'", symbol, describe_token(*next)), next->at));
+  return std::unexpected(
+      formula_problem(fmt::format("I expected '{}' and found '{}'", symbol, describe_token(*next)), next->at));
 }
 
 const FieldDef* find_formula_field(const TableDef& table, std::string_view name) {
@@ -244,12 +230,10 @@ const FieldDef* find_formula_field(const TableDef& table, std::string_view name)
   return nullptr;
 }
 
-FormulaProblem no_such_field_problem(std::string_view name, std::string_view table_name,
-                                     std::size_t at) {
-  return FormulaProblem{
-      fmt::format("there is no field called '{}' in '{}'", name, table_name),
-      said("formula.noSuchField", {{"field", std::string(name)}, {"table", std::string(table_name)}}),
-      at};
+FormulaProblem no_such_field_problem(std::string_view name, std::string_view table_name, std::size_t at) {
+  return FormulaProblem{fmt::format("there is no field called '{}' in '{}'", name, table_name),
+                        said("formula.noSuchField", {{"field", std::string(name)}, {"table", std::string(table_name)}}),
+                        at};
 }
 
 }  // namespace velk::core::formula

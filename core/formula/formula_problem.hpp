@@ -11,9 +11,9 @@
 namespace velk::core::formula {
 
 struct FormulaProblem {
-  std::string message;        // English text shown to the person who wrote the formula
-  std::optional<Said> said;   // only the few problems the page translates carry a key
-  std::size_t at = 0;         // Unicode code points from the start of the formula text
+  std::string message;       // English text shown to the person who wrote the formula
+  std::optional<Said> said;  // only the few problems the page translates carry a key
+  std::size_t at = 0;        // Unicode code points from the start of the formula text
   bool operator==(const FormulaProblem&) const = default;
 };
 

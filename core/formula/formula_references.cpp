@@ -14,8 +14,7 @@ bool is_symbol_at(const std::vector<Token>& tokens, std::size_t i, std::string_v
 }
 
 bool is_name_or_text_at(const std::vector<Token>& tokens, std::size_t i) {
-  return i < tokens.size() &&
-         (tokens[i].kind == TokenKind::name || tokens[i].kind == TokenKind::text);
+  return i < tokens.size() && (tokens[i].kind == TokenKind::name || tokens[i].kind == TokenKind::text);
 }
 
 bool is_summary_name(std::string_view name) { return is_summary_function(unicode_upper(name)); }
@@ -29,8 +28,7 @@ const Reach* reach_named(const FormulaScope& scope, std::string_view name) {
 
 }  // namespace
 
-std::vector<FormulaRef> formula_references(const std::vector<Token>& tokens,
-                                           const FormulaScope& scope) {
+std::vector<FormulaRef> formula_references(const std::vector<Token>& tokens, const FormulaScope& scope) {
   std::vector<FormulaRef> refs;
   std::size_t i = 0;
   while (i < tokens.size()) {
@@ -91,8 +89,8 @@ bool formula_summarises_over(std::string_view text, std::string_view relationshi
   return false;
 }
 
-std::vector<std::size_t> refs_to_field(const std::vector<FormulaRef>& references,
-                                       std::string_view table, std::string_view field) {
+std::vector<std::size_t> refs_to_field(const std::vector<FormulaRef>& references, std::string_view table,
+                                       std::string_view field) {
   std::vector<std::size_t> out;
   for (const FormulaRef& ref : references) {
     if (ref.table == table && ref.field == field) out.push_back(ref.token);

@@ -20,8 +20,7 @@ struct FormulaRef {
 };
 
 // Never fails: names that match no field are passed over.
-std::vector<FormulaRef> formula_references(const std::vector<Token>& tokens,
-                                           const FormulaScope& scope);
+std::vector<FormulaRef> formula_references(const std::vector<Token>& tokens, const FormulaScope& scope);
 
 // False for a formula that cannot be tokenized.
 bool formula_refers_to(std::string_view text, const FormulaScope& scope, std::string_view table,
@@ -30,7 +29,7 @@ bool formula_refers_to(std::string_view text, const FormulaScope& scope, std::st
 // Whether a summary function names the relationship (ASCII letter case ignored).
 bool formula_summarises_over(std::string_view text, std::string_view relationship);
 
-std::vector<std::size_t> refs_to_field(const std::vector<FormulaRef>& references,
-                                       std::string_view table, std::string_view field);
+std::vector<std::size_t> refs_to_field(const std::vector<FormulaRef>& references, std::string_view table,
+                                       std::string_view field);
 
 }  // namespace velk::core::formula

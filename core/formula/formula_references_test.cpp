@@ -43,9 +43,7 @@ TEST(FormulaReferences, FindsOwnAndFarFieldsByToken) {
   const auto tokens = tokenize_formula("qty * [Unit price] + SUMOF(orders, Qty) - not and(1)");
   ASSERT_TRUE(tokens.has_value());
   const std::vector<FormulaRef> refs = formula_references(*tokens, scope);
-  const std::vector<FormulaRef> expected{{"customers", "qty", 0},
-                                         {"customers", "unit_price", 2},
-                                         {"orders", "qty", 8}};
+  const std::vector<FormulaRef> expected{{"customers", "qty", 0}, {"customers", "unit_price", 2}, {"orders", "qty", 8}};
   EXPECT_EQ(refs, expected);
   EXPECT_EQ(refs_to_field(refs, "customers", "qty"), std::vector<std::size_t>{0});
 
@@ -96,9 +94,9 @@ TEST(FormulaReferences, RenamesOnlyTheNamingTokens) {
 
 TEST(FormulaReferences, WritesNamesBareOnlyWhenTheyReadBack) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"total", "total"},     {"Sum of", "[Sum of]"}, {"Left", "[Left]"},  {"sumof", "[sumof]"},
-      {"NOT", "[NOT]"},       {"", "[]"},             {"_x1", "_x1"},      {"1st", "[1st]"},
-      {"Größe", "Größe"},     {"a]b", "[a]]b]"},      {"©x", "[©x]"},      {"x-y", "[x-y]"},
+      {"total", "total"}, {"Sum of", "[Sum of]"}, {"Left", "[Left]"}, {"sumof", "[sumof]"}, {"NOT", "[NOT]"},
+      {"", "[]"},         {"_x1", "_x1"},         {"1st", "[1st]"},   {"Größe", "Größe"},   {"a]b", "[a]]b]"},
+      {"©x", "[©x]"},     {"x-y", "[x-y]"},
   };
   for (const auto& [name, written] : cases) EXPECT_EQ(quote_formula_name(name), written) << name;
 }
@@ -118,8 +116,7 @@ TEST(FormulaReferences, FindsTheVariableAMissingFieldMeant) {
   EXPECT_EQ(variable_named_by_problem(other, variables), std::nullopt);
   const Said no_param{"rules.badTest", {{"whyKey", "formula.noSuchField"}}};
   EXPECT_EQ(variable_named_by_problem(no_param, variables), std::nullopt);
-  EXPECT_EQ(variable_named_by_problem(Said{"formula.noSuchField", {{"field", "Nope"}}}, variables),
-            std::nullopt);
+  EXPECT_EQ(variable_named_by_problem(Said{"formula.noSuchField", {{"field", "Nope"}}}, variables), std::nullopt);
 }
 
 // Field types are compared with == inside whole records or EXPECT_TRUE: the value layer still has
@@ -137,9 +134,9 @@ TEST(FormulaMeaning, AnswersTypeUsesAndSummaries) {
 
   const auto nope = check_formula("[Nope]", scope);
   ASSERT_FALSE(nope.has_value());
-  const command_error::Invalid expected{
-      "there is no field called 'Nope' in 'Customers'",
-      Said{"formula.noSuchField", {{"field", "Nope"}, {"table", "Customers"}}}, std::nullopt};
+  const command_error::Invalid expected{"there is no field called 'Nope' in 'Customers'",
+                                        Said{"formula.noSuchField", {{"field", "Nope"}, {"table", "Customers"}}},
+                                        std::nullopt};
   EXPECT_EQ(nope.error(), CommandError{expected});
 
   EXPECT_TRUE(field_type_of_formula(FormulaType{FormulaTag::text}) == FieldType(field_type::Text{}));

@@ -37,14 +37,11 @@ FormulaScope sales() {
                   formula_field("amount", "Amount", field_type::Decimal{2, std::nullopt})};
   scope.reachable = {Reach{"Lines", lines, {"_id"}, {"sale_id"}},
                      Reach{"Local", lines, {"_id", "region"}, {"sale_id", "region"}},
-                     Reach{"Staff", scope.table, {"_id"}, {"boss"}},
-                     Reach{"Loose", lines, {}, {}}};
+                     Reach{"Staff", scope.table, {"_id"}, {"boss"}}, Reach{"Loose", lines, {}, {}}};
   return scope;
 }
 
-std::string guarded(const std::string& x) {
-  return "(CASE WHEN typeof(" + x + ") = 'integer' THEN " + x + " END)";
-}
+std::string guarded(const std::string& x) { return "(CASE WHEN typeof(" + x + ") = 'integer' THEN " + x + " END)"; }
 
 struct SqlCase {
   std::string formula;
@@ -53,8 +50,9 @@ struct SqlCase {
 
 TEST(FormulaSql, WritesAmountsAndGuardsAsScaledWholeNumbers) {
   const FormulaScope scope = sales();
-  const std::string rate = "((\"price\" * 1075) * 2 + (CASE WHEN ((\"price\" * 1075) < 0) <> "
-                           "(1000 < 0) THEN -1 ELSE 1 END) * 1000) / (1000 * 2))";
+  const std::string rate =
+      "((\"price\" * 1075) * 2 + (CASE WHEN ((\"price\" * 1075) < 0) <> "
+      "(1000 < 0) THEN -1 ELSE 1 END) * 1000) / (1000 * 2))";
   const std::vector<SqlCase> cases{
       // The amount stands first whichever side it was written on.
       {"[Price] * 2", guarded("(\"price\" * 2)")},
@@ -125,9 +123,8 @@ TEST(FormulaSql, RefusesWhatCannotBeWorkedOutExactly) {
   const std::string too_precise =
       "that needs more than 18 decimal places or 19 digits, more than a formula can work out "
       "exactly";
-  for (const std::string formula :
-       {"[Price] * 1.0000000000000000001", "[Price] * 12345678901234567890.5", "[Fine] + [Price]",
-        "[Fine] & ''", "[Price] / 0.0000000000000000001"}) {
+  for (const std::string formula : {"[Price] * 1.0000000000000000001", "[Price] * 12345678901234567890.5",
+                                    "[Fine] + [Price]", "[Fine] & ''", "[Price] / 0.0000000000000000001"}) {
     const auto compiled = parse_formula(formula, scope);
     ASSERT_FALSE(compiled.has_value()) << formula << " gave " << compiled->sql;
     EXPECT_EQ(compiled.error().message, too_precise) << formula;

@@ -66,8 +66,7 @@ std::optional<std::string> rescale_money(const std::string& sql, unsigned from, 
   return fmt::format("({} * {})", sql, *p);
 }
 
-std::optional<std::pair<std::string, std::string>> comparable_pair(const Fragment& left,
-                                                                   const Fragment& right) {
+std::optional<std::pair<std::string, std::string>> comparable_pair(const Fragment& left, const Fragment& right) {
   const FormulaType l = left.kind;
   const FormulaType r = right.kind;
   if (l.tag == FormulaTag::money) {
@@ -94,24 +93,20 @@ std::optional<std::pair<std::string, std::string>> comparable_pair(const Fragmen
   }
   if (is_integer_or_number(l) && is_integer_or_number(r)) return std::pair{left.sql, right.sql};
   if (l.tag == r.tag) return std::pair{left.sql, right.sql};
-  if ((l.tag == FormulaTag::text && is_date_like(r.tag)) ||
-      (r.tag == FormulaTag::text && is_date_like(l.tag))) {
+  if ((l.tag == FormulaTag::text && is_date_like(r.tag)) || (r.tag == FormulaTag::text && is_date_like(l.tag))) {
     return std::pair{left.sql, right.sql};
   }
   return std::nullopt;
 }
 
-velk::Expected<std::string, FormulaProblem> text_form(const Fragment& piece, std::string_view name,
-                                                     std::size_t at) {
+velk::Expected<std::string, FormulaProblem> text_form(const Fragment& piece, std::string_view name, std::size_t at) {
   const std::string& x = piece.sql;
   switch (piece.kind.tag) {
     case FormulaTag::text:
     case FormulaTag::date:
     case FormulaTag::time:
-    case FormulaTag::timestamp:
-      return fmt::format("coalesce({}, '')", x);
-    case FormulaTag::integer:
-      return fmt::format("coalesce(CAST({} AS TEXT), '')", x);
+    case FormulaTag::timestamp: return fmt::format("coalesce({}, '')", x);
+    case FormulaTag::integer: return fmt::format("coalesce(CAST({} AS TEXT), '')", x);
     case FormulaTag::number:
       return fmt::format(
           "coalesce(CASE WHEN {0} = CAST({0} AS INTEGER) AND abs({0}) < 1e15 THEN "
@@ -128,14 +123,13 @@ velk::Expected<std::string, FormulaProblem> text_form(const Fragment& piece, std
           "-{3}) END",
           x, *p, std::string(s, '0'), s);
     }
-    case FormulaTag::boolean:
-      break;
+    case FormulaTag::boolean: break;
   }
-  return std::unexpected(formula_problem(
-      fmt::format("'{}' joins text, and a yes-or-no answer is not text yet. Try IF(this, \"Yes\", "
-                  "\"No\").",
-                  name),
-      at));
+  return std::unexpected(
+      formula_problem(fmt::format("'{}' joins text, and a yes-or-no answer is not text yet. Try IF(this, \"Yes\", "
+                                  "\"No\").",
+                                  name),
+                      at));
 }
 
 std::size_t text_form_levels(FormulaType type) {
@@ -148,13 +142,10 @@ std::size_t text_form_levels(FormulaType type) {
 }
 
 std::string rounded_division(std::string_view a, std::string_view b) {
-  return fmt::format(
-      "(({0} * 2 + (CASE WHEN ({0} < 0) <> ({1} < 0) THEN -1 ELSE 1 END) * {1}) / ({1} * 2))", a,
-      b);
+  return fmt::format("(({0} * 2 + (CASE WHEN ({0} < 0) <> ({1} < 0) THEN -1 ELSE 1 END) * {1}) / ({1} * 2))", a, b);
 }
 
-Fragment made(std::string sql, FormulaType kind, std::initializer_list<const Fragment*> from,
-              std::size_t levels) {
+Fragment made(std::string sql, FormulaType kind, std::initializer_list<const Fragment*> from, std::size_t levels) {
   std::size_t deepest = 0;
   for (const Fragment* f : from) deepest = std::max(deepest, f->depth);
   return Fragment{std::nullopt, std::move(sql), kind, deepest + levels};

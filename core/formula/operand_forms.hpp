@@ -47,19 +47,16 @@ std::optional<std::string> rescale_money(const std::string& sql, unsigned from, 
 
 // Two SQL texts that can be compared with each other or given to min and max; nothing when the
 // two pieces cannot be compared.
-std::optional<std::pair<std::string, std::string>> comparable_pair(const Fragment& left,
-                                                                   const Fragment& right);
+std::optional<std::pair<std::string, std::string>> comparable_pair(const Fragment& left, const Fragment& right);
 
 // The SQL that turns a piece into text for joining; a yes-or-no answer is refused, naming `name`.
-velk::Expected<std::string, FormulaProblem> text_form(const Fragment& piece, std::string_view name,
-                                                     std::size_t at);
+velk::Expected<std::string, FormulaProblem> text_form(const Fragment& piece, std::string_view name, std::size_t at);
 
 // a / b on whole numbers, rounded to the nearest with halves away from zero, for any signs.
 std::string rounded_division(std::string_view a, std::string_view b);
 
 // A result piece whose SQL nests `levels` deeper than the deepest of `from`.
-Fragment made(std::string sql, FormulaType kind, std::initializer_list<const Fragment*> from,
-              std::size_t levels);
+Fragment made(std::string sql, FormulaType kind, std::initializer_list<const Fragment*> from, std::size_t levels);
 
 // SQL levels the text form of a piece of that type adds, at most.
 std::size_t text_form_levels(FormulaType type);

@@ -12,7 +12,6 @@
 namespace velk::core::formula {
 
 // The only entry the rest of the engine compiles through; reads nothing but `scope`.
-velk::Expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view text,
-                                                             const FormulaScope& scope);
+velk::Expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view text, const FormulaScope& scope);
 
 }  // namespace velk::core::formula

@@ -84,13 +84,12 @@ TEST(ParseFormula, CompilesTermsToTypedSql) {
       {"-0.5", "-(0.5)", number, {}},
       {"-[Price]",
        "(CASE WHEN typeof(-(\"list_price\")) = 'integer' THEN -(\"list_price\") END)",
-       FormulaType{FormulaTag::money, 3}, {"list_price"}},
+       FormulaType{FormulaTag::money, 3},
+       {"list_price"}},
       {"-[Unit cost]", "-(\"price\")", number, {"price"}},
       // A whole-number result that may leave the 64-bit range becomes null instead of a real.
-      {"-[Qty]",
-       "(CASE WHEN typeof(-(\"qty\")) = 'integer' THEN -(\"qty\") END)", integer, {"qty"}},
-      {"-amount",
-       "(CASE WHEN typeof(-(\"amount\")) = 'integer' THEN -(\"amount\") END)", money2, {"amount"}},
+      {"-[Qty]", "(CASE WHEN typeof(-(\"qty\")) = 'integer' THEN -(\"qty\") END)", integer, {"qty"}},
+      {"-amount", "(CASE WHEN typeof(-(\"amount\")) = 'integer' THEN -(\"amount\") END)", money2, {"amount"}},
       {"not [Paid]", "NOT (\"paid\")", boolean, {"paid"}},
       {"NOT not true", "NOT (NOT (1))", boolean, {}},
       {"((2))", "((2))", integer, {}},
@@ -173,8 +172,7 @@ TEST(ParseFormula, ReadsWorkedOutFieldsOnlyWhenTheScopeAllows) {
 
 TEST(ParseFormula, RefusesNestingBeyondTheDepthLimit) {
   const FormulaScope scope = order_lines();
-  const std::string message =
-      "this formula nests too deeply: a formula can go at most 100 levels deep";
+  const std::string message = "this formula nests too deeply: a formula can go at most 100 levels deep";
   const std::size_t n = max_formula_depth - 1;
 
   EXPECT_TRUE(parse_formula(std::string(n, '(') + "1" + std::string(n, ')'), scope).has_value());

@@ -38,8 +38,7 @@ bool reads_as_bare_name(std::string_view name) {
 }  // namespace
 
 std::string quote_formula_name(std::string_view name) {
-  if (is_valid_utf8(name) && reads_as_bare_name(name) && !is_keyword(name) &&
-      !is_function_name(name)) {
+  if (is_valid_utf8(name) && reads_as_bare_name(name) && !is_keyword(name) && !is_function_name(name)) {
     return std::string(name);
   }
   std::string out = "[";
@@ -51,9 +50,8 @@ std::string quote_formula_name(std::string_view name) {
   return out;
 }
 
-std::optional<std::string> rename_in_formula(std::string_view text, const FormulaScope& scope,
-                                             std::string_view table, std::string_view field,
-                                             std::string_view new_name) {
+std::optional<std::string> rename_in_formula(std::string_view text, const FormulaScope& scope, std::string_view table,
+                                             std::string_view field, std::string_view new_name) {
   const auto tokens = tokenize_formula(text);
   if (!tokens) return std::nullopt;
   const std::vector<std::size_t> hits = refs_to_field(formula_references(*tokens, scope), table, field);

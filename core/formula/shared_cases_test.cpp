@@ -116,8 +116,7 @@ std::string amount_text(std::int64_t value, unsigned scale) {
 
 std::string column_declaration(const FieldType& type) {
   if (std::holds_alternative<field_type::Number>(type)) return "REAL";
-  if (std::holds_alternative<field_type::Integer>(type) ||
-      std::holds_alternative<field_type::Decimal>(type) ||
+  if (std::holds_alternative<field_type::Integer>(type) || std::holds_alternative<field_type::Decimal>(type) ||
       std::holds_alternative<field_type::Boolean>(type)) {
     return "INTEGER";
   }
@@ -139,10 +138,8 @@ class CaseDatabase {
   }
 
   // The value the SQL works out on the record, written as the cases write values.
-  Json evaluate(const std::string& sql, const std::string& table, std::int64_t id,
-                FormulaType kind) const {
-    auto stmt = connection_.prepare(
-        fmt::format("SELECT {} FROM {} WHERE \"_id\" = ?1", sql, quote_ident(table)));
+  Json evaluate(const std::string& sql, const std::string& table, std::int64_t id, FormulaType kind) const {
+    auto stmt = connection_.prepare(fmt::format("SELECT {} FROM {} WHERE \"_id\" = ?1", sql, quote_ident(table)));
     if (!stmt) return written("cannot prepare: " + stmt.error().message);
     stmt->bind(1, id);
     auto row = stmt->step();
@@ -154,14 +151,12 @@ class CaseDatabase {
         if (type == ColumnType::integer) return written(stmt->column_int64(0));
         return written("not a whole number: " + stmt->column_text(0));
         break;
-      case FormulaTag::number:
-        return written(stmt->column_double(0));
+      case FormulaTag::number: return written(stmt->column_double(0));
       case FormulaTag::money:
         if (type == ColumnType::integer) return written(amount_text(stmt->column_int64(0), kind.scale));
         return written("not a scaled amount: " + stmt->column_text(0));
         break;
-      case FormulaTag::boolean:
-        return written(stmt->column_int64(0) != 0);
+      case FormulaTag::boolean: return written(stmt->column_int64(0) != 0);
       default:
         if (type != ColumnType::text) return written("not text: " + stmt->column_text(0));
         return written(stmt->column_text(0));
@@ -177,8 +172,7 @@ class CaseDatabase {
     }
     ASSERT_TRUE(connection_.exec(fmt::format("CREATE TABLE {} ({})", quote_ident(ident), columns)));
     for (const auto& record : table["records"].items()) {
-      auto stmt = connection_.prepare(fmt::format("INSERT INTO {} (\"_id\") VALUES (?1)",
-                                                  quote_ident(ident)));
+      auto stmt = connection_.prepare(fmt::format("INSERT INTO {} (\"_id\") VALUES (?1)", quote_ident(ident)));
       ASSERT_TRUE(stmt);
       stmt->bind(1, record["_id"].as<std::int64_t>());
       ASSERT_TRUE(stmt->run());
@@ -190,8 +184,8 @@ class CaseDatabase {
   }
 
   void set(const std::string& table, std::int64_t id, const FieldDef& field, const Json& value) {
-    auto stmt = connection_.prepare(fmt::format("UPDATE {} SET {} = ?2 WHERE \"_id\" = ?1",
-                                                quote_ident(table), quote_ident(field.ident)));
+    auto stmt = connection_.prepare(
+        fmt::format("UPDATE {} SET {} = ?2 WHERE \"_id\" = ?1", quote_ident(table), quote_ident(field.ident)));
     ASSERT_TRUE(stmt);
     stmt->bind(1, id);
     if (value.is_null()) {
@@ -249,8 +243,7 @@ TEST(SharedFormulaCases, EngineGivesTheTableAnswers) {
       }
       if (c.contains("record")) {
         ++evaluated;
-        EXPECT_EQ(db.evaluate(compiled->sql, table, c["record"].as<std::int64_t>(), compiled->kind),
-                  c["value"])
+        EXPECT_EQ(db.evaluate(compiled->sql, table, c["record"].as<std::int64_t>(), compiled->kind), c["value"])
             << formula << " on record " << c["record"] << "\n  SQL: " << compiled->sql;
       }
       continue;
@@ -260,8 +253,7 @@ TEST(SharedFormulaCases, EngineGivesTheTableAnswers) {
     EXPECT_EQ(compiled.error().at, c["at"].as<std::size_t>()) << formula;
     std::optional<Said> said;
     if (c.contains("said")) {
-      said = Said{c["said"]["key"].str(),
-                  c["said"]["params"].as<std::map<std::string, std::string>>()};
+      said = Said{c["said"]["key"].str(), c["said"]["params"].as<std::map<std::string, std::string>>()};
     }
     EXPECT_EQ(compiled.error().said, said) << formula;
   }
@@ -299,15 +291,11 @@ TEST(SharedFormulaCases, RenamesAndSummariesAnswerAlike) {
     const FormulaScope scope = scope_of(all["tables"], table);
     std::optional<std::string> expected;
     if (!c["result"].is_null()) expected = c["result"].str();
-    EXPECT_EQ(rename_in_formula(formula, scope, c["far"].as_or(table), c["field"].str(),
-                                c["to"].str()),
-              expected)
+    EXPECT_EQ(rename_in_formula(formula, scope, c["far"].as_or(table), c["field"].str(), c["to"].str()), expected)
         << formula;
   }
   for (const auto& c : all["summarised"].items()) {
-    EXPECT_EQ(formula_summarises_over(c["formula"].str(),
-                                      c["relationship"].str()),
-              c["answer"].as<bool>())
+    EXPECT_EQ(formula_summarises_over(c["formula"].str(), c["relationship"].str()), c["answer"].as<bool>())
         << c["formula"];
   }
 }

@@ -19,9 +19,8 @@ struct SummaryName {
   std::size_t at = 0;
 };
 
-velk::Expected<SummaryName, FormulaProblem> read_summary_name(FormulaParser& parser,
-                                                             const FormulaCall& call,
-                                                             std::string_view what) {
+velk::Expected<SummaryName, FormulaProblem> read_summary_name(FormulaParser& parser, const FormulaCall& call,
+                                                              std::string_view what) {
   if (parser.at >= parser.tokens.size()) {
     return std::unexpected(call_problem(fmt::format("{} has no closing ')'", call.name), call));
   }
@@ -30,9 +29,7 @@ velk::Expected<SummaryName, FormulaProblem> read_summary_name(FormulaParser& par
     return SummaryName{token.text, token.at};
   }
   return std::unexpected(formula_problem(
-      fmt::format("{} needs the name of {}, and this is '{}'", call.name, what,
-                  describe_token(token)),
-      token.at));
+      fmt::format("{} needs the name of {}, and this is '{}'", call.name, what, describe_token(token)), token.at));
 }
 
 const Reach* find_reach(const FormulaScope& scope, std::string_view name) {
@@ -59,27 +56,24 @@ velk::Expected<Aggregate, FormulaProblem> aggregate_of(const FormulaCall& call, 
   const std::string_view words = describe_formula_type(kind);
   if (call.name == "SUMOF") {
     if (!is_numeric(kind)) {
-      return std::unexpected(call_problem(
-          fmt::format("SUMOF adds numbers up, and '{}' holds {}", field->display_name, words), call));
+      return std::unexpected(
+          call_problem(fmt::format("SUMOF adds numbers up, and '{}' holds {}", field->display_name, words), call));
     }
     return Aggregate{fmt::format("coalesce(sum({}), 0)", column), kind};
   }
   if (call.name == "AVERAGEOF") {
     if (!is_numeric(kind)) {
-      return std::unexpected(call_problem(
-          fmt::format("AVERAGEOF needs numbers, and '{}' holds {}", field->display_name, words),
-          call));
+      return std::unexpected(
+          call_problem(fmt::format("AVERAGEOF needs numbers, and '{}' holds {}", field->display_name, words), call));
     }
     if (kind.tag == FormulaTag::money) {
-      return Aggregate{rounded_division(fmt::format("sum({})", column), fmt::format("count({})", column)),
-                       kind};
+      return Aggregate{rounded_division(fmt::format("sum({})", column), fmt::format("count({})", column)), kind};
     }
     return Aggregate{fmt::format("avg({})", column), FormulaType{FormulaTag::number}};
   }
   if (kind.tag == FormulaTag::boolean) {
     return std::unexpected(call_problem(
-        fmt::format("'{}' is a yes-or-no field, so it has no least or greatest", field->display_name),
-        call));
+        fmt::format("'{}' is a yes-or-no field, so it has no least or greatest", field->display_name), call));
   }
   return Aggregate{fmt::format("{}({})", call.name == "LEASTOF" ? "min" : "max", column), kind};
 }
@@ -92,11 +86,11 @@ Parsed compile_summary(FormulaParser& parser, const FormulaCall& call) {
   if (!relationship) return std::unexpected(std::move(relationship.error()));
   const Reach* reach = find_reach(scope, relationship->name);
   if (reach == nullptr) {
-    return std::unexpected(formula_problem(
-        fmt::format("there is no relationship called '{}' from '{}'. Join the tables in Schema "
-                    "first, and then a formula can summarise across it.",
-                    relationship->name, scope.table.display_name),
-        relationship->at));
+    return std::unexpected(
+        formula_problem(fmt::format("there is no relationship called '{}' from '{}'. Join the tables in Schema "
+                                    "first, and then a formula can summarise across it.",
+                                    relationship->name, scope.table.display_name),
+                        relationship->at));
   }
   const FieldDef* field = nullptr;
   if (call.name != "COUNTOF") {
@@ -105,17 +99,15 @@ Parsed compile_summary(FormulaParser& parser, const FormulaCall& call) {
     if (!field_name) return std::unexpected(std::move(field_name.error()));
     field = find_formula_field(reach->far, field_name->name);
     if (field == nullptr) {
-      return std::unexpected(
-          no_such_field_problem(field_name->name, reach->far.display_name, field_name->at));
+      return std::unexpected(no_such_field_problem(field_name->name, reach->far.display_name, field_name->at));
     }
     if (field->summarises) {
       return std::unexpected(FormulaProblem{
           fmt::format("'{}' on {} summarises other records itself, and {} can only summarise what "
                       "is stored there. Summarise the fields it is worked out from instead.",
                       field->display_name, reach->far.display_name, call.name),
-          said("formula.summaryOfSummary", {{"field", field->display_name},
-                                            {"function", call.name},
-                                            {"table", reach->far.display_name}}),
+          said("formula.summaryOfSummary",
+               {{"field", field->display_name}, {"function", call.name}, {"table", reach->far.display_name}}),
           field_name->at});
     }
   }
@@ -146,8 +138,7 @@ Parsed compile_summary(FormulaParser& parser, const FormulaCall& call) {
   }
   std::string from = quote_ident(reach->far.ident);
   if (to_itself) from += " AS " + quote_ident(far_name);
-  return Fragment{std::nullopt,
-                  fmt::format("(SELECT {} FROM {} WHERE {})", aggregate->sql, from, join),
+  return Fragment{std::nullopt, fmt::format("(SELECT {} FROM {} WHERE {})", aggregate->sql, from, join),
                   aggregate->kind, 8};
 }
 

@@ -43,8 +43,8 @@ Parsed compile_right(const CallArguments& arguments, const FormulaCall& call) {
   if (!t) return std::unexpected(std::move(t.error()));
   auto n = whole_number_argument(arguments[1], call);
   if (!n) return std::unexpected(std::move(n.error()));
-  return call_result(fmt::format("substr({0}, max(length({0}) - ({1}) + 1, 1), {1})", *t, *n),
-                     text_kind, arguments, text_form_levels(arguments[0].kind) + 5);
+  return call_result(fmt::format("substr({0}, max(length({0}) - ({1}) + 1, 1), {1})", *t, *n), text_kind, arguments,
+                     text_form_levels(arguments[0].kind) + 5);
 }
 
 Parsed compile_mid(const CallArguments& arguments, const FormulaCall& call) {
@@ -77,8 +77,8 @@ Parsed compile_replace(const CallArguments& arguments, const FormulaCall& call) 
   }
   std::size_t levels = 0;
   for (const Fragment& a : arguments) levels = std::max(levels, text_form_levels(a.kind));
-  return call_result(fmt::format("replace({}, {}, {})", parts[0], parts[1], parts[2]), text_kind,
-                     arguments, levels + 1);
+  return call_result(fmt::format("replace({}, {}, {})", parts[0], parts[1], parts[2]), text_kind, arguments,
+                     levels + 1);
 }
 
 Parsed compile_text(const CallArguments& arguments, const FormulaCall& call) {

@@ -14,8 +14,7 @@ TextLiteralSql joined(const std::vector<std::string>& parts, std::size_t from, s
   const std::size_t middle = from + (to - from) / 2;
   TextLiteralSql left = joined(parts, from, middle);
   TextLiteralSql right = joined(parts, middle, to);
-  return TextLiteralSql{"(" + left.sql + " || " + right.sql + ")",
-                        std::max(left.depth, right.depth) + 1};
+  return TextLiteralSql{"(" + left.sql + " || " + right.sql + ")", std::max(left.depth, right.depth) + 1};
 }
 
 }  // namespace

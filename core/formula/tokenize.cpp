@@ -139,8 +139,8 @@ class Reader {
       token.end = pos_;
       return token;
     }
-    return std::unexpected(formula_problem(
-        fmt::format("I do not know what '{}' means here", utf8_of(rest.substr(0, 1))), pos_));
+    return std::unexpected(
+        formula_problem(fmt::format("I do not know what '{}' means here", utf8_of(rest.substr(0, 1))), pos_));
   }
 
   std::u32string cps_;
@@ -150,8 +150,8 @@ class Reader {
 }  // namespace
 
 velk::Expected<std::vector<Token>, FormulaProblem> tokenize_formula(std::string_view text) {
-  const std::string too_long = fmt::format(
-      "this formula is too long: a formula can hold at most {} characters", max_formula_length);
+  const std::string too_long =
+      fmt::format("this formula is too long: a formula can hold at most {} characters", max_formula_length);
   // Four bytes per code point at most, so anything longer is refused without decoding it.
   if (text.size() > 4 * max_formula_length) return std::unexpected(formula_problem(too_long, max_formula_length));
   std::u32string cps = formula_code_points(text);

@@ -27,8 +27,7 @@ std::optional<std::string> missing_field_name(const Said& said) {
 
 }  // namespace
 
-std::optional<std::size_t> variable_named_by_problem(const Said& said,
-                                                     std::span<const std::string> variable_names) {
+std::optional<std::size_t> variable_named_by_problem(const Said& said, std::span<const std::string> variable_names) {
   const auto name = missing_field_name(said);
   if (!name) return std::nullopt;
   for (std::size_t i = 0; i < variable_names.size(); ++i) {

@@ -12,7 +12,6 @@ namespace velk::core::formula {
 
 // The index in `variable_names` of the first variable whose name equals the missing field's
 // name once both are trimmed and lower-cased; nothing when the message is about something else.
-std::optional<std::size_t> variable_named_by_problem(const Said& said,
-                                                     std::span<const std::string> variable_names);
+std::optional<std::size_t> variable_named_by_problem(const Said& said, std::span<const std::string> variable_names);
 
 }  // namespace velk::core::formula

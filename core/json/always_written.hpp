@@ -28,8 +28,7 @@ namespace written_detail {
 template <class Tuple>
 constexpr bool among_members(const Tuple& members, std::string_view key) {
   return std::apply(
-      [&](const auto&... m) { return ((m.name == key && (m.bits & omit_default_bit) == 0) || ... || false); },
-      members);
+      [&](const auto&... m) { return ((m.name == key && (m.bits & omit_default_bit) == 0) || ... || false); }, members);
 }
 
 template <class A>

@@ -31,14 +31,22 @@ inline constexpr bool is_optional<std::optional<T>> = true;
 // Integer members by width; messages name the width ("u8" ... "i64", or "usize" where asked).
 template <class I>
 constexpr std::string_view width_name() {
-  if constexpr (std::is_same_v<I, std::uint8_t>) return "u8";
-  else if constexpr (std::is_same_v<I, std::uint16_t>) return "u16";
-  else if constexpr (std::is_same_v<I, std::uint32_t>) return "u32";
-  else if constexpr (std::is_same_v<I, std::uint64_t>) return "u64";
-  else if constexpr (std::is_same_v<I, std::int8_t>) return "i8";
-  else if constexpr (std::is_same_v<I, std::int16_t>) return "i16";
-  else if constexpr (std::is_same_v<I, std::int32_t>) return "i32";
-  else return "i64";
+  if constexpr (std::is_same_v<I, std::uint8_t>)
+    return "u8";
+  else if constexpr (std::is_same_v<I, std::uint16_t>)
+    return "u16";
+  else if constexpr (std::is_same_v<I, std::uint32_t>)
+    return "u32";
+  else if constexpr (std::is_same_v<I, std::uint64_t>)
+    return "u64";
+  else if constexpr (std::is_same_v<I, std::int8_t>)
+    return "i8";
+  else if constexpr (std::is_same_v<I, std::int16_t>)
+    return "i16";
+  else if constexpr (std::is_same_v<I, std::int32_t>)
+    return "i32";
+  else
+    return "i64";
 }
 
 // A number checked against the width of I: a double is an invalid type, a whole number outside
@@ -306,9 +314,9 @@ inline bool same(std::string_view a, std::string_view b) {
 }
 
 struct NameSet {
-  std::string_view record;                   // for messages
-  std::span<const std::string_view> names;   // in declaration order
-  std::size_t fallback = no_name;            // the name unknown names are read as, if any
+  std::string_view record;                  // for messages
+  std::span<const std::string_view> names;  // in declaration order
+  std::size_t fallback = no_name;           // the name unknown names are read as, if any
 
   std::size_t find(std::string_view s) const {
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -91,7 +91,10 @@ void show(std::string& out, const T& v) {
       show(out, e);
     }
     out += "}";
-  } else if constexpr (requires { typename T::value_type; v.begin(); }) {
+  } else if constexpr (requires {
+                         typename T::value_type;
+                         v.begin();
+                       }) {
     out += "[";
     bool first = true;
     for (const auto& e : v) {
@@ -104,7 +107,10 @@ void show(std::string& out, const T& v) {
     const auto& d = desc_of<T>;
     if constexpr (requires { d.members; }) {
       show_members(out, d.name, v, d.members);
-    } else if constexpr (requires { d.names; d.fallback; }) {
+    } else if constexpr (requires {
+                           d.names;
+                           d.fallback;
+                         }) {
       out += camel_case(d.names[static_cast<std::size_t>(v)]);
     } else {
       const auto& base = static_cast<const variant_of<T>&>(v);
@@ -138,7 +144,6 @@ std::string debug_text(const T& value) {
   debug_detail::show(out, value);
   return out;
 }
-
 
 template <class T>
 void debug_append(std::string& out, const T& v) {

@@ -39,7 +39,7 @@ struct Member {
   using Record = T;
   using Type = M;
   std::string_view name;
-  M T::*ptr;
+  M T::* ptr;
   unsigned bits;
 };
 
@@ -64,7 +64,7 @@ constexpr bool comparable() {
 }
 
 template <class T, class M>
-constexpr Member<T, M> member(std::string_view name, M T::*ptr, Options options = {}) {
+constexpr Member<T, M> member(std::string_view name, M T::* ptr, Options options = {}) {
   if constexpr (!comparable<M>()) {
     // Evaluated while the descriptor is built at compile time, so this is a compile error.
     if (options.bits & omit_default_bit) throw "omit_default needs a member type with ==";
@@ -136,7 +136,7 @@ struct NewtypeAlt {
   using Payload = P;
   static constexpr Shape shape = Shape::newtype;
   std::string_view name;
-  P A::*payload;
+  P A::* payload;
   std::string_view camel;
 };
 
@@ -148,17 +148,16 @@ constexpr auto alt(std::string_view name, Ms... members) {
 }
 
 template <class A, class P>
-constexpr auto newtype(std::string_view name, P A::*payload) {
+constexpr auto newtype(std::string_view name, P A::* payload) {
   return NewtypeAlt<A, P>{name, payload, {}};
 }
 
 template <class V, class... As>
 constexpr bool alternatives_match() {
   if constexpr (requires { std::variant_size<V>::value; }) {
-    return std::variant_size_v<V> == sizeof...(As) &&
-           []<std::size_t... I>(std::index_sequence<I...>) {
-             return (std::is_same_v<std::variant_alternative_t<I, V>, typename As::Type> && ...);
-           }(std::index_sequence_for<As...>{});
+    return std::variant_size_v<V> == sizeof...(As) && []<std::size_t... I>(std::index_sequence<I...>) {
+      return (std::is_same_v<std::variant_alternative_t<I, V>, typename As::Type> && ...);
+    }(std::index_sequence_for<As...>{});
   } else {
     return false;
   }
@@ -566,7 +565,8 @@ bool read_adjacent_payload(R p, V& out, const D& d, std::size_t idx) {
 
 template <class D>
 bool is_unit_alt(const D& d, std::size_t idx) {
-  return with_element(d.alts, idx, [](const auto& a, auto) { return std::remove_cvref_t<decltype(a)>::shape == Shape::unit; });
+  return with_element(d.alts, idx,
+                      [](const auto& a, auto) { return std::remove_cvref_t<decltype(a)>::shape == Shape::unit; });
 }
 
 template <class V, class D>

@@ -83,9 +83,9 @@ struct FromRelated {
 };
 using AddressSource = std::variant<FromField, FromRelated>;
 constexpr auto describe(For<AddressSource>) {
-  return internally_tagged<AddressSource>("AddressSource", "source",
-                                          alt<FromField>("field", member("field", &FromField::field)),
-                                          alt<FromRelated>("related", member("relationship", &FromRelated::relationship)));
+  return internally_tagged<AddressSource>(
+      "AddressSource", "source", alt<FromField>("field", member("field", &FromField::field)),
+      alt<FromRelated>("related", member("relationship", &FromRelated::relationship)));
 }
 
 struct Find {
@@ -143,7 +143,8 @@ TEST(Describe, AdjacentlyTaggedFromText) {
       {R"({"command":"ping","args":"a","args":"b"})", "duplicate field `args` at line 1 column 35"},
       {R"({"args":"a","args":"b"})", "duplicate field `args` at line 1 column 18"},
       {R"({"command":5})", "expected value at line 1 column 12"},
-      {R"("list_tables")", "invalid type: string \"list_tables\", expected adjacently tagged enum Command at line 1 column 13"},
+      {R"("list_tables")",
+       "invalid type: string \"list_tables\", expected adjacently tagged enum Command at line 1 column 13"},
       {R"([])", "invalid length 0, expected adjacently tagged enum Command at line 1 column 2"},
       {R"(["list_tables"])", "invalid length 1, expected adjacently tagged enum Command at line 1 column 15"},
       {R"({"command":"drop_field","args":{"table":"t"}})", "missing field `field` at line 1 column 44"},
@@ -193,7 +194,8 @@ TEST(Describe, AdjacentlyTaggedThroughContent) {
   for (const auto& c : cases) EXPECT_EQ(content_outcome<Command>(c.text), c.outcome) << c.text;
   const Case members[] = {
       {R"({"command":"query_rows","args":{"limit":1,"offset":0,"small":255}})", "read"},
-      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"small":256}})", "invalid value: integer `256`, expected u8"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"small":256}})",
+       "invalid value: integer `256`, expected u8"},
       {R"({"command":"query_rows","args":{"limit":1,"offset":0,"small":1.0}})",
        "invalid type: floating point `1.0`, expected u8"},
       {R"({"command":"query_rows","args":{"limit":1,"offset":0,"id":9223372036854775808}})",
@@ -207,9 +209,11 @@ TEST(Describe, AdjacentlyTaggedThroughContent) {
   for (const auto& c : members) EXPECT_EQ(content_outcome<Command>(c.text), c.outcome) << c.text;
   EXPECT_EQ(outcome<sample::AddressSource>(R"({"source":"x"})"),
             "unknown variant `x`, expected `field` or `related` at line 1 column 13");
-  EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"source":"x"})"), "unknown variant `x`, expected `field` or `related`");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"source":"x"})"),
+            "unknown variant `x`, expected `field` or `related`");
   EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"field":"a","source":"field"})"), "read");
-  EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"source":"field","source":"field"})"), "duplicate field `source`");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"source":"field","source":"field"})"),
+            "duplicate field `source`");
   EXPECT_EQ(content_outcome<sample::AddressSource>(R"(["related","r"])"), "read");
   EXPECT_EQ(content_outcome<sample::AddressSource>(R"("field")"),
             "invalid type: string \"field\", expected internally tagged enum AddressSource");
@@ -221,9 +225,10 @@ TEST(Describe, AdjacentlyTaggedThroughContent) {
 TEST(Describe, AdjacentlyTaggedRoundTrip) {
   const Command cases[] = {sample::ListTables{}, sample::DropField{"people", "name"}, sample::Ping{"x"},
                            sample::Limits{50, 0, 0, 0, 0, std::nullopt, {}}};
-  const char* texts[] = {R"({"command":"list_tables"})", R"({"command":"drop_field","args":{"table":"people","field":"name"}})",
-                         R"({"command":"ping","args":"x"})",
-                         R"({"command":"query_rows","args":{"limit":50,"offset":0,"small":0,"id":0,"ratio":0.0,"width":null,"tags":[]}})"};
+  const char* texts[] = {
+      R"({"command":"list_tables"})", R"({"command":"drop_field","args":{"table":"people","field":"name"}})",
+      R"({"command":"ping","args":"x"})",
+      R"({"command":"query_rows","args":{"limit":50,"offset":0,"small":0,"id":0,"ratio":0.0,"width":null,"tags":[]}})"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(to_text(cases[i]), texts[i]);
     EXPECT_EQ(byte_count(cases[i]), std::string_view(texts[i]).size());

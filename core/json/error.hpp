@@ -53,13 +53,46 @@ struct Found {
   std::string_view s;
 
   static Found null() { return {}; }
-  static Found of_bool(bool b) { Found x; x.kind = Kind::boolean; x.boolean = b; return x; }
-  static Found of_u64(std::uint64_t v) { Found x; x.kind = Kind::unsigned_int; x.u = v; return x; }
-  static Found of_i64(std::int64_t v) { Found x; x.kind = Kind::signed_int; x.i = v; return x; }
-  static Found of_f64(double v) { Found x; x.kind = Kind::floating; x.f = v; return x; }
-  static Found of_string(std::string_view v) { Found x; x.kind = Kind::string; x.s = v; return x; }
-  static Found sequence() { Found x; x.kind = Kind::sequence; return x; }
-  static Found map() { Found x; x.kind = Kind::map; return x; }
+  static Found of_bool(bool b) {
+    Found x;
+    x.kind = Kind::boolean;
+    x.boolean = b;
+    return x;
+  }
+  static Found of_u64(std::uint64_t v) {
+    Found x;
+    x.kind = Kind::unsigned_int;
+    x.u = v;
+    return x;
+  }
+  static Found of_i64(std::int64_t v) {
+    Found x;
+    x.kind = Kind::signed_int;
+    x.i = v;
+    return x;
+  }
+  static Found of_f64(double v) {
+    Found x;
+    x.kind = Kind::floating;
+    x.f = v;
+    return x;
+  }
+  static Found of_string(std::string_view v) {
+    Found x;
+    x.kind = Kind::string;
+    x.s = v;
+    return x;
+  }
+  static Found sequence() {
+    Found x;
+    x.kind = Kind::sequence;
+    return x;
+  }
+  static Found map() {
+    Found x;
+    x.kind = Kind::map;
+    return x;
+  }
 
   // "null", "boolean `true`", "integer `5`", "floating point `5.0`", "string \"a\\n\"", "sequence", "map".
   std::string text() const;

@@ -26,18 +26,18 @@ TEST(Float32Text, LaysOutAwkwardValues) {
       {-15.0F, "-15.0"},
       {12.5F, "12.5"},
       {0.25F, "0.25"},
-      {25.4F, "25.4"},     // shortest form that reads back as the same float
-      {66.7F, "66.7"},     // the double holding it is 66.69999694824219
+      {25.4F, "25.4"},  // shortest form that reads back as the same float
+      {66.7F, "66.7"},  // the double holding it is 66.69999694824219
       {0.1F, "0.1"},
       {0.3F, "0.3"},
       {1.0F / 3.0F, "0.33333334"},
-      {0.000001F, "0.000001"},   // E = -6: still without an exponent
+      {0.000001F, "0.000001"},  // E = -6: still without an exponent
       {0.0000015F, "0.0000015"},
-      {0.00000015F, "1.5e-7"},   // E = -7
+      {0.00000015F, "1.5e-7"},  // E = -7
       {1e-7F, "1e-7"},
       {1e12F, "1000000000000.0"},  // E = 12
       {1.5e12F, "1500000000000.0"},
-      {1e13F, "1e+13"},            // E = 13
+      {1e13F, "1e+13"},  // E = 13
       {1.2345e13F, "1.2345e+13"},
       {16777216.0F, "16777216.0"},
       {16777217.0F, "16777216.0"},  // not representable: the nearest float

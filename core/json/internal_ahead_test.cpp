@@ -46,9 +46,8 @@ struct Edit : std::variant<Insert, Update, Clear, Annotate> {
 constexpr auto describe(For<Edit>) {
   return internally_tagged<Edit>(
       "Edit", "edit", alt<Insert>("insert", member("values", &Insert::values)),
-      alt<Update>("update", member("id", &Update::id), member("version", &Update::version),
-                  member("why", &Update::why), member("weights", &Update::weights, defaulted),
-                  member("values", &Update::values, defaulted)),
+      alt<Update>("update", member("id", &Update::id), member("version", &Update::version), member("why", &Update::why),
+                  member("weights", &Update::weights, defaulted), member("values", &Update::values, defaulted)),
       alt<Clear>("clear"), alt<Annotate>("annotate", member("id", &Annotate::id), member("note", &Annotate::note)));
 }
 
@@ -113,7 +112,9 @@ void expect_roads_agree(const Case& c) {
   }
 }
 
-std::string deep(int levels) { return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']'); }
+std::string deep(int levels) {
+  return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
+}
 
 TEST(InternalAhead, TagPlacesAndVariants) {
   const Case cases[] = {
@@ -149,13 +150,13 @@ TEST(InternalAhead, MembersRefused) {
       {R"({"edit":"insert","values":{},"edit":"insert"})", "duplicate field `edit` at line 1 column 35",
        "duplicate field `edit`"},
       {R"({"edit":"update","id":1})", "missing field `version` at line 1 column 24", "missing field `version`"},
-      {R"({"edit":"update","id":"x","version":0})",
-       "invalid type: string \"x\", expected i64 at line 1 column 38", "invalid type: string \"x\", expected i64"},
+      {R"({"edit":"update","id":"x","version":0})", "invalid type: string \"x\", expected i64 at line 1 column 38",
+       "invalid type: string \"x\", expected i64"},
       {R"({"edit":"update","id":1e2,"version":0})",
        "invalid type: floating point `100.0`, expected i64 at line 1 column 38",
        "invalid type: floating point `100.0`, expected i64"},
-      {R"({"edit":"update","id":1,"version":-1})",
-       "invalid value: integer `-1`, expected u32 at line 1 column 37", "invalid value: integer `-1`, expected u32"},
+      {R"({"edit":"update","id":1,"version":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 37",
+       "invalid value: integer `-1`, expected u32"},
       {R"({"edit":"update","id":1,"version":0,"weights":[1,"a"]})",
        "invalid type: string \"a\", expected f64 at line 1 column 54", "invalid type: string \"a\", expected f64"},
       {R"({"edit":"insert","values":{"a":{"type":"money","value":"1"}}})",
@@ -169,8 +170,7 @@ TEST(InternalAhead, MembersRefused) {
       // Syntax is refused where the text breaks, on every road that reads the text.
       {R"({"edit":"update","id":1,"version":0)", "EOF while parsing an object at line 1 column 35",
        "EOF while parsing an object"},
-      {R"({"edit":"update","id":01,"version":0})", "invalid number at line 1 column 24",
-       "invalid number"},
+      {R"({"edit":"update","id":01,"version":0})", "invalid number at line 1 column 24", "invalid number"},
   };
   for (const auto& c : cases) expect_roads_agree<Edit>(c);
 }
@@ -200,8 +200,8 @@ TEST(InternalAhead, InsideOtherRecords) {
       {"[\n {\"edit\":\"clear\"},\n {\"edit\":\"update\",\"id\":3,\"version\":1}\n]", "read", "read"},
       {"[\n {\"edit\":\"clear\"},\n {\"edit\":\"update\",\n  \"id\":\"3\",\"version\":1}\n]",
        "invalid type: string \"3\", expected i64 at line 4 column 23", "invalid type: string \"3\", expected i64"},
-      {"[{\"edit\":\"clear\"}\n,{\"edit\":\"update\",\"id\":3,\"version\":1}", "EOF while parsing a list at line 2 column 37",
-       "EOF while parsing a list"},
+      {"[{\"edit\":\"clear\"}\n,{\"edit\":\"update\",\"id\":3,\"version\":1}",
+       "EOF while parsing a list at line 2 column 37", "EOF while parsing a list"},
   };
   for (const auto& c : cases) expect_roads_agree<Edits>(c);
 }

@@ -69,7 +69,8 @@ class Read {
   // A whole number at or above zero; 0 for anything else.
   std::uint64_t whole() const {
     if (const auto* u = std::get_if<std::uint64_t>(&value_.node)) return *u;
-    if (const auto* i = std::get_if<std::int64_t>(&value_.node); i != nullptr && *i >= 0) return static_cast<std::uint64_t>(*i);
+    if (const auto* i = std::get_if<std::int64_t>(&value_.node); i != nullptr && *i >= 0)
+      return static_cast<std::uint64_t>(*i);
     return 0;
   }
   // The items of an array; none for anything else.
@@ -106,12 +107,16 @@ class Read {
     requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>)
   friend bool operator==(const Read& a, N n) {
     if (const auto* u = std::get_if<std::uint64_t>(&a.value_.node)) {
-      if constexpr (std::is_floating_point_v<N>) return static_cast<N>(*u) == n;
-      else return n >= 0 && *u == static_cast<std::uint64_t>(n);
+      if constexpr (std::is_floating_point_v<N>)
+        return static_cast<N>(*u) == n;
+      else
+        return n >= 0 && *u == static_cast<std::uint64_t>(n);
     }
     if (const auto* i = std::get_if<std::int64_t>(&a.value_.node)) {
-      if constexpr (std::is_floating_point_v<N>) return static_cast<N>(*i) == n;
-      else return *i == static_cast<std::int64_t>(n);
+      if constexpr (std::is_floating_point_v<N>)
+        return static_cast<N>(*i) == n;
+      else
+        return *i == static_cast<std::int64_t>(n);
     }
     if (const auto* d = std::get_if<double>(&a.value_.node)) return *d == static_cast<double>(n);
     return false;

@@ -70,7 +70,8 @@ TEST(ParsedValue, CommandsAndMembers) {
       {R"({"command":"list_tables"})", "read"},
       {R"({"command":"list_tables","args":null})", "read"},
       {R"({"command":"list_tables","args":{}})", "invalid type: map, expected unit variant Command::ListTables"},
-      {R"({"command":"drop_field","args":["t","f"]})", "invalid type: sequence, expected struct variant Command::DropField"},
+      {R"({"command":"drop_field","args":["t","f"]})",
+       "invalid type: sequence, expected struct variant Command::DropField"},
       {R"({"args":{"table":"t","field":"f"}})", "missing field `command`"},
       {R"({"command":"drop_field"})", "missing field `args`"},
       {R"({"command":"drop_field","args":{"table":"t","field":"f","x":1},"y":2})", "read"},
@@ -90,7 +91,8 @@ TEST(ParsedValue, CommandsAndMembers) {
       {R"({"command":"widths","args":{"flag":0}})", "invalid type: integer `0`, expected a boolean"},
       {R"({"command":"widths","args":{"flag":"true"}})", "invalid type: string \"true\", expected a boolean"},
       {R"({"command":"widths","args":{"flag":null}})", "invalid type: null, expected a boolean"},
-      {R"({"command":"drop","args":{}})", "unknown variant `drop`, expected one of `list_tables`, `drop_field`, `widths`"},
+      {R"({"command":"drop","args":{}})",
+       "unknown variant `drop`, expected one of `list_tables`, `drop_field`, `widths`"},
       {R"(["drop_field",{"table":"t","field":"f"}])", "read"},
       {R"("list_tables")", "invalid type: string \"list_tables\", expected adjacently tagged enum Command"},
   };
@@ -121,7 +123,8 @@ TEST(ParsedValue, RecordsAndNames) {
   // A tagged record inside is read as held content, so its tag may be a position; a name in the
   // parsed value itself may not be, nor a key with an empty object.
   EXPECT_EQ(outcome<parsed_sample::Align>(R"({"center":{}})"), "invalid type: map, expected unit");
-  EXPECT_EQ(outcome<Command>(R"([1,{"table":"t","field":"f"}])"), "invalid type: integer `1`, expected variant identifier");
+  EXPECT_EQ(outcome<Command>(R"([1,{"table":"t","field":"f"}])"),
+            "invalid type: integer `1`, expected variant identifier");
   EXPECT_EQ(outcome<protocol::Notice>(R"({"notice":2})"), "read");
   EXPECT_EQ(outcome<protocol::Notice>(R"({"notice":"row_changed","table":"t"})"), "missing field `id`");
 }
@@ -130,8 +133,10 @@ TEST(ParsedValue, WritingARecordSortsKeys) {
   parsed_sample::Request request{12, parsed_sample::DropField{"people", "name"}};
   auto value = to_parsed_value(request);
   ASSERT_TRUE(value);
-  EXPECT_EQ(content_text(*value), R"({"command":{"args":{"field":"name","table":"people"},"command":"drop_field"},"id":12})");
-  EXPECT_EQ(to_text(request), R"({"id":12,"command":{"command":"drop_field","args":{"table":"people","field":"name"}}})");
+  EXPECT_EQ(content_text(*value),
+            R"({"command":{"args":{"field":"name","table":"people"},"command":"drop_field"},"id":12})");
+  EXPECT_EQ(to_text(request),
+            R"({"id":12,"command":{"command":"drop_field","args":{"table":"people","field":"name"}}})");
   auto back = from_parsed_value<parsed_sample::Request>(*value);
   ASSERT_TRUE(back) << back.error().text();
   EXPECT_EQ(std::get<parsed_sample::DropField>(back->command).field, "name");
@@ -141,7 +146,8 @@ TEST(ParsedValue, WritingARecordSortsKeys) {
   EXPECT_TRUE(numbers[1].is_null());
   EXPECT_TRUE(std::holds_alternative<std::uint64_t>(to_parsed_value(std::int64_t{5})->node));
   EXPECT_TRUE(std::holds_alternative<std::int64_t>(to_parsed_value(std::int64_t{-5})->node));
-  EXPECT_EQ(content_text(*to_parsed_value(value::Value::integer(9007199254740992))), R"({"type":"integer","value":"9007199254740992"})");
+  EXPECT_EQ(content_text(*to_parsed_value(value::Value::integer(9007199254740992))),
+            R"({"type":"integer","value":"9007199254740992"})");
 }
 
 TEST(ParsedValue, KeysInByteOrderAndTheLaterOfTwoStands) {
@@ -157,7 +163,8 @@ TEST(ParsedValue, KeysInByteOrderAndTheLaterOfTwoStands) {
 }
 
 TEST(ParsedValue, TextIntoValue) {
-  EXPECT_EQ(content_text(*parsed_value_from_text(R"({"b":1,"a":[true,null,-2,2.5,"x"],"b":3})")), R"({"a":[true,null,-2,2.5,"x"],"b":3})");
+  EXPECT_EQ(content_text(*parsed_value_from_text(R"({"b":1,"a":[true,null,-2,2.5,"x"],"b":3})")),
+            R"({"a":[true,null,-2,2.5,"x"],"b":3})");
   EXPECT_EQ(parsed_value_from_text("[1,]").error().text(), "trailing comma at line 1 column 4");
   EXPECT_EQ(content_text(*parsed_value_from_text("-0")), "-0.0");
 }

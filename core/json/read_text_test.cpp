@@ -154,9 +154,22 @@ TEST(ReadText, InternallyTaggedRecords) {
 
 // Every fraction and exponent reads as the nearest double, whichever way it is converted.
 TEST(ReadText, NumbersAreTheNearestDouble) {
-  const char* texts[] = {"0.1",   "12.51", "-1e-22", "3.0e+22", "1e23", "9007199254740993.0", "0.30000000000000004",
-                         "123456.789e-3", "4.9e-324", "2.2250738585072014e-308", "1.7976931348623157e308", "-0.0",
-                         "0.0000000000000000000000001", "900719925474099.1", "9007199254740.991e3", "1e-23"};
+  const char* texts[] = {"0.1",
+                         "12.51",
+                         "-1e-22",
+                         "3.0e+22",
+                         "1e23",
+                         "9007199254740993.0",
+                         "0.30000000000000004",
+                         "123456.789e-3",
+                         "4.9e-324",
+                         "2.2250738585072014e-308",
+                         "1.7976931348623157e308",
+                         "-0.0",
+                         "0.0000000000000000000000001",
+                         "900719925474099.1",
+                         "9007199254740.991e3",
+                         "1e-23"};
   for (const char* t : texts) {
     double expected = 0;
     std::string_view text(t);
@@ -183,11 +196,14 @@ TEST(ReadText, NestingBudget) {
             "recursion limit exceeded at line 1 column 146");
   // Skipped values nest as deep as they like.
   EXPECT_EQ(failure<Field>(R"({"name":"a","skipped":)" + nested(500, "[", "]") + "}"), "read");
-  EXPECT_EQ(failure<Field>(R"({"name":"a","skipped":)" + std::string(100000, '[') + "{\"a\":1}" + std::string(100000, ']') + "}"), "read");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","skipped":)" + std::string(100000, '[') + "{\"a\":1}" +
+                           std::string(100000, ']') + "}"),
+            "read");
   EXPECT_EQ(failure<json::Content>(nested(100000, "[", "]")), "recursion limit exceeded at line 1 column 128");
   EXPECT_EQ(failure<json::Content>(nested(127, "[", "]")), "read");
-  EXPECT_EQ(failure<std::vector<FieldType>>(nested(1, "[", "") + R"({"kind":"memo","x":)" + nested(126, "[", "]") + "}]"),
-            "recursion limit exceeded at line 1 column 146");
+  EXPECT_EQ(
+      failure<std::vector<FieldType>>(nested(1, "[", "") + R"({"kind":"memo","x":)" + nested(126, "[", "]") + "}]"),
+      "recursion limit exceeded at line 1 column 146");
 }
 
 TEST(ReadText, SkippedMembersAreCheckedForSyntaxOnly) {

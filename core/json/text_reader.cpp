@@ -408,12 +408,27 @@ bool TextReader::skip_value() {
     char opened = 0;
     switch (c) {
       case -1: return fail_next(msg::eof_value);
-      case 'n': eat(); if (!ident("ull")) return false; break;
-      case 't': eat(); if (!ident("rue")) return false; break;
-      case 'f': eat(); if (!ident("alse")) return false; break;
-      case '"': eat(); if (!skip_string()) return false; break;
+      case 'n':
+        eat();
+        if (!ident("ull")) return false;
+        break;
+      case 't':
+        eat();
+        if (!ident("rue")) return false;
+        break;
+      case 'f':
+        eat();
+        if (!ident("alse")) return false;
+        break;
+      case '"':
+        eat();
+        if (!skip_string()) return false;
+        break;
       case '[':
-      case '{': eat(); opened = static_cast<char>(c); break;
+      case '{':
+        eat();
+        opened = static_cast<char>(c);
+        break;
       default:
         if (c == '-' || is_digit(c)) {
           if (!skip_number()) return false;
@@ -511,9 +526,12 @@ int TextReader::map_next(bool& first) {
     return -1;
   }
   if (c == '"') return 1;
-  if (c == '}') fail_next(msg::trailing_comma);
-  else if (c < 0) fail_next(msg::eof_value);
-  else fail_next(msg::key_must_be_string);
+  if (c == '}')
+    fail_next(msg::trailing_comma);
+  else if (c < 0)
+    fail_next(msg::eof_value);
+  else
+    fail_next(msg::key_must_be_string);
   return -1;
 }
 
@@ -545,9 +563,18 @@ bool TextReader::buffer(Content& out) {
   int c = peek_ws();
   switch (c) {
     case -1: return fail_next(msg::eof_value);
-    case 'n': eat(); out.node = Content::Null{}; return ident("ull");
-    case 't': eat(); out.node = true; return ident("rue");
-    case 'f': eat(); out.node = false; return ident("alse");
+    case 'n':
+      eat();
+      out.node = Content::Null{};
+      return ident("ull");
+    case 't':
+      eat();
+      out.node = true;
+      return ident("rue");
+    case 'f':
+      eat();
+      out.node = false;
+      return ident("alse");
     case '"': {
       eat();
       std::string_view s;
@@ -616,9 +643,21 @@ bool TextReader::invalid_type(std::string_view expected) {
   Found found;
   switch (c) {
     case -1: return fail_next(msg::eof_value);
-    case 'n': eat(); if (!ident("ull")) return false; found = Found::null(); break;
-    case 't': eat(); if (!ident("rue")) return false; found = Found::of_bool(true); break;
-    case 'f': eat(); if (!ident("alse")) return false; found = Found::of_bool(false); break;
+    case 'n':
+      eat();
+      if (!ident("ull")) return false;
+      found = Found::null();
+      break;
+    case 't':
+      eat();
+      if (!ident("rue")) return false;
+      found = Found::of_bool(true);
+      break;
+    case 'f':
+      eat();
+      if (!ident("alse")) return false;
+      found = Found::of_bool(false);
+      break;
     case '"': {
       eat();
       std::string_view s;

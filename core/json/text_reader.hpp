@@ -30,8 +30,7 @@ inline constexpr int nesting_budget = 128;
 // failure "at the next byte" counts that byte too. The reader never reads past the text.
 class TextReader {
  public:
-  explicit TextReader(std::string_view text)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  explicit TextReader(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
   // Skips whitespace; the next byte, or -1 at the end of the document.
   int peek_ws() {
@@ -122,7 +121,6 @@ class TextReader {
   // compare with the held road).
   bool reads_ahead() const { return reads_ahead_; }
   void hold_every_tagged_record() { reads_ahead_ = false; }
-
 
  private:
   bool fail_at(const char* at, std::string message);

@@ -171,9 +171,9 @@ struct Request : std::variant<CommitEdit> {
   using variant::variant;
 };
 constexpr auto describe(For<Request>) {
-  return adjacently_tagged<Request>("Command", "command", "args",
-                                    alt<CommitEdit>("commit_edit", member("table", &CommitEdit::table),
-                                                    member("edits", &CommitEdit::edits)));
+  return adjacently_tagged<Request>(
+      "Command", "command", "args",
+      alt<CommitEdit>("commit_edit", member("table", &CommitEdit::table), member("edits", &CommitEdit::edits)));
 }
 
 }  // namespace velk::core::json::count_sample
@@ -195,19 +195,23 @@ void expect_count_equals_text(const T& value) {
 TEST(Counter, EqualsTheCompactTextForEveryKindOfRecord) {
   const std::string awkward = std::string("q\"b\\s/\x01\x1f\x7f\b\f\n\r\t é€😀\0z", 25);
   expect_count_equals_text(protocol::Lock{true, awkward});
-  expect_count_equals_text(protocol::News{UINT64_MAX, false,
-                                {protocol::notice::RowChanged{awkward, INT64_MIN}, protocol::notice::SchemaChanged{},
-                                 protocol::notice::RecordBusy{"t", -1, "Zoë"}, protocol::notice::DatabaseRenamed{""}}});
+  expect_count_equals_text(
+      protocol::News{UINT64_MAX,
+                     false,
+                     {protocol::notice::RowChanged{awkward, INT64_MIN}, protocol::notice::SchemaChanged{},
+                      protocol::notice::RecordBusy{"t", -1, "Zoë"}, protocol::notice::DatabaseRenamed{""}}});
   expect_count_equals_text(protocol::MaintenanceState{true, awkward, {"a", "\"b\""}});
   expect_count_equals_text(protocol::MaintenanceState{false, std::nullopt, {}});
   expect_count_equals_text(protocol::RecordRights{true, false, true, std::nullopt});
   expect_count_equals_text(protocol::DatabaseInfo{awkward, INT32_MIN, UINT64_MAX, awkward, std::nullopt, true});
   expect_count_equals_text(std::vector<value::Value>{
-      value::Value::null(), value::Value::integer(INT64_MIN), value::Value::integer(INT64_MAX), value::Value::integer(9007199254740991),
-      value::Value::integer(-9007199254740992), value::Value::integer(0), value::Value::number(-0.0), value::Value::number(5e-324),
-      value::Value::number(1.7976931348623157e308), value::Value::number(1e15), value::Value::number(1e16), value::Value::number(0.1),
-      value::Value::number(std::nan("")), value::Value::boolean(false), value::Value::text(awkward), value::Value::decimal("-0.00"),
-      value::Value::date("2026-01-01"), value::Value::time("00:00:00"), value::Value::timestamp("2026-01-01 00:00:00")});
+      value::Value::null(), value::Value::integer(INT64_MIN), value::Value::integer(INT64_MAX),
+      value::Value::integer(9007199254740991), value::Value::integer(-9007199254740992), value::Value::integer(0),
+      value::Value::number(-0.0), value::Value::number(5e-324), value::Value::number(1.7976931348623157e308),
+      value::Value::number(1e15), value::Value::number(1e16), value::Value::number(0.1),
+      value::Value::number(std::nan("")), value::Value::boolean(false), value::Value::text(awkward),
+      value::Value::decimal("-0.00"), value::Value::date("2026-01-01"), value::Value::time("00:00:00"),
+      value::Value::timestamp("2026-01-01 00:00:00")});
   expect_count_equals_text(value::Said{"k.x", {{awkward, awkward}, {"", ""}}});
   expect_count_equals_text(std::vector<std::optional<std::uint16_t>>{std::nullopt, 0, 65535});
   expect_count_equals_text(std::vector<std::vector<std::int64_t>>{{}, {-1, 0, 1}, {}});

@@ -31,7 +31,6 @@ struct MacroUsage {
   bool operator==(const MacroUsage&) const = default;
 };
 
-
 // A missing key is written null, never left out.
 constexpr auto describe(json::For<Macro>) {
   namespace j = json;
@@ -42,8 +41,7 @@ constexpr auto describe(json::For<Macro>) {
 constexpr auto describe(json::For<SavedMacro>) {
   namespace j = json;
   return j::record("SavedMacro", j::member("macro", &SavedMacro::macro),
-                   j::member("created_at", &SavedMacro::created_at),
-                   j::member("updated_at", &SavedMacro::updated_at));
+                   j::member("created_at", &SavedMacro::created_at), j::member("updated_at", &SavedMacro::updated_at));
 }
 
 constexpr auto describe(json::For<MacroUsage>) {

@@ -33,7 +33,6 @@ struct MacroUsageArgs {
   bool operator==(const MacroUsageArgs&) const = default;
 };
 
-
 // Argument records: objects only, named "struct variant Command::..." by the catalogue.
 constexpr auto describe(json::For<ListMacrosArgs>) {
   namespace j = json;
@@ -54,8 +53,7 @@ constexpr auto describe(json::For<DeleteMacroArgs>) {
 
 constexpr auto describe(json::For<MacroUsageArgs>) {
   namespace j = json;
-  return j::record("MacroUsage", j::member("table", &MacroUsageArgs::table),
-                   j::member("name", &MacroUsageArgs::name));
+  return j::record("MacroUsage", j::member("table", &MacroUsageArgs::table), j::member("name", &MacroUsageArgs::name));
 }
 
 }  // namespace velk::core::macro

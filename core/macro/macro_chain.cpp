@@ -51,7 +51,8 @@ WalkHit walk_frames(WalkFrame first, VisitedMacros& visited, const TableMacros& 
 
 const Step* walk_names(std::span<const std::string> names, VisitedMacros& visited, const TableMacros& macros,
                        const StepTest& matches) {
-  return walk_frames(WalkFrame{{}, {}, 0, std::vector<std::string>(names.begin(), names.end())}, visited, macros, matches)
+  return walk_frames(WalkFrame{{}, {}, 0, std::vector<std::string>(names.begin(), names.end())}, visited, macros,
+                     matches)
       .step;
 }
 
@@ -73,7 +74,8 @@ bool leaves_record(const Step& step) {
 
 WalkHit walk_macros(std::span<const std::string> names, VisitedMacros& visited, const TableMacros& macros,
                     const std::function<bool(const Step&)>& matches) {
-  return walk_frames(WalkFrame{{}, {}, 0, std::vector<std::string>(names.begin(), names.end())}, visited, macros, matches);
+  return walk_frames(WalkFrame{{}, {}, 0, std::vector<std::string>(names.begin(), names.end())}, visited, macros,
+                     matches);
 }
 
 WalkHit walk_macro_steps(std::span<const Step> steps, VisitedMacros& visited, const TableMacros& macros,

@@ -63,7 +63,8 @@ std::string_view loop_refusal_key(const Step& given) {
       step->is<step::OpenTable>()) {
     return "design.loopMoves";
   }
-  if (step->is<step::RunFind>() || step->is<step::ShowAll>() || step->is<step::SortBy>() || step->is<step::FindAgain>()) {
+  if (step->is<step::RunFind>() || step->is<step::ShowAll>() || step->is<step::SortBy>() ||
+      step->is<step::FindAgain>()) {
     return "design.loopFinds";
   }
   if (step->is<step::DuplicateRecord>()) return "design.loopStarts";
@@ -126,7 +127,7 @@ bool leaves(const Step& step) { return step.is<step::FindAgain>() || step.is<ste
 }  // namespace
 
 velk::Expected<void, CoreError> check_macro_key(std::string_view name, const std::optional<std::string>& key,
-                                               std::string_view table_name, std::span<const Macro> others) {
+                                                std::string_view table_name, std::span<const Macro> others) {
   if (!key) return {};
   if (std::find(offered_keys.begin(), offered_keys.end(), *key) == offered_keys.end()) {
     const std::string keys = fmt::format("{}", fmt::join(offered_keys, ", "));
@@ -135,17 +136,17 @@ velk::Expected<void, CoreError> check_macro_key(std::string_view name, const std
   }
   for (const Macro& other : others) {
     if (!other.key || *other.key != *key) continue;
-    return refuse(fmt::format("'{}' already runs on {} in '{}'. Choose another key for '{}', or take {} off '{}' first.",
-                              other.name, *key, table_name, name, *key, other.name),
-                  said("design.macroKeyTaken", {{"holder", other.name},
-                                                {"key", *key},
-                                                {"name", std::string(name)},
-                                                {"table", std::string(table_name)}}));
+    return refuse(
+        fmt::format("'{}' already runs on {} in '{}'. Choose another key for '{}', or take {} off '{}' first.",
+                    other.name, *key, table_name, name, *key, other.name),
+        said("design.macroKeyTaken",
+             {{"holder", other.name}, {"key", *key}, {"name", std::string(name)}, {"table", std::string(table_name)}}));
   }
   return {};
 }
 
-std::optional<std::vector<std::string>> check_chains_from(std::span<const std::string> starts, const TableMacros& macros) {
+std::optional<std::vector<std::string>> check_chains_from(std::span<const std::string> starts,
+                                                          const TableMacros& macros) {
   VisitedMacros done;
   // One frame per macro on the path: its name, the names its steps run, and how far they are tried.
   struct Frame {
@@ -223,7 +224,8 @@ velk::Expected<void, CoreError> check_loops(std::span<const StepList> lists, con
       const std::string loop = each->name;
       const WalkHit hit = walk_macros(std::span<const std::string>(&loop, 1), seen, macros,
                                       [](const Step& s) { return !loop_refusal_key(s).empty(); });
-      if (hit.step != nullptr) return std::unexpected(loop_step_refusal(loop, hit.holder, loop_refusal_key(*hit.step), *hit.step));
+      if (hit.step != nullptr)
+        return std::unexpected(loop_step_refusal(loop, hit.holder, loop_refusal_key(*hit.step), *hit.step));
     }
   }
   return {};
@@ -235,26 +237,26 @@ velk::Expected<void, CoreError> check_leaving_last(std::span<const StepList> lis
     for (const Step& step : list.steps.first(list.steps.size() - 1)) {
       if (leaves(step)) {
         const std::string label(step_kind_label(step));
-        return refuse(fmt::format("'{}' does more after the step '{}'. That step leaves this record. So it must be the "
-                                  "last step.",
-                                  list.label, label),
-                      add_said_part(said("design.leavesNotLast", {{"label", list.label}}), "step", label,
-                                    step_kind_said(step)));
+        return refuse(
+            fmt::format("'{}' does more after the step '{}'. That step leaves this record. So it must be the "
+                        "last step.",
+                        list.label, label),
+            add_said_part(said("design.leavesNotLast", {{"label", list.label}}), "step", label, step_kind_said(step)));
       }
       if (step.is<step::ShowRelated>()) {
-        return refuse(fmt::format("'{}' shows related records and then does more \u2014 the steps after it would work on "
-                                  "the other table's records with this table's fields, so 'Show related records' has to "
-                                  "be the last thing a press does",
-                                  list.label),
-                      said("design.relatedNotLast", {{"label", list.label}}));
+        return refuse(
+            fmt::format("'{}' shows related records and then does more \u2014 the steps after it would work on "
+                        "the other table's records with this table's fields, so 'Show related records' has to "
+                        "be the last thing a press does",
+                        list.label),
+            said("design.relatedNotLast", {{"label", list.label}}));
       }
       for (const std::string& name : macros_run_by_step(step)) {
         const auto macro = macros.find(name);
         if (macro == macros.end()) continue;
         VisitedMacros visited{name};
-        const WalkHit hit = walk_macro_steps(macro->second, visited, macros, [](const Step& s) {
-          return leaves(s) || s.is<step::ShowRelated>();
-        });
+        const WalkHit hit = walk_macro_steps(macro->second, visited, macros,
+                                             [](const Step& s) { return leaves(s) || s.is<step::ShowRelated>(); });
         if (hit.step == nullptr) continue;
         if (hit.step->is<step::ShowRelated>()) {
           return refuse(fmt::format("'{}' runs '{}', which shows related records, and then does more \u2014 the steps "
@@ -264,11 +266,12 @@ velk::Expected<void, CoreError> check_leaving_last(std::span<const StepList> lis
                         said("design.relatedNotLastVia", {{"label", list.label}, {"name", name}}));
         }
         const std::string label(step_kind_label(*hit.step));
-        return refuse(fmt::format("'{}' does more after it runs '{}'. '{}' has the step '{}', which leaves this record. "
-                                  "So '{}' must be run as the last step.",
-                                  list.label, name, name, label, name),
-                      add_said_part(said("design.leavesNotLastVia", {{"label", list.label}, {"name", name}}), "step",
-                                    label, step_kind_said(*hit.step)));
+        return refuse(
+            fmt::format("'{}' does more after it runs '{}'. '{}' has the step '{}', which leaves this record. "
+                        "So '{}' must be run as the last step.",
+                        list.label, name, name, label, name),
+            add_said_part(said("design.leavesNotLastVia", {{"label", list.label}, {"name", name}}), "step", label,
+                          step_kind_said(*hit.step)));
       }
     }
   }

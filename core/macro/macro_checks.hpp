@@ -24,12 +24,13 @@ struct StepList {
 
 // The key is one of F1 to F10 and F12, and no other macro of the table holds it.
 velk::Expected<void, CoreError> check_macro_key(std::string_view name, const std::optional<std::string>& key,
-                                               std::string_view table_name, std::span<const Macro> others);
+                                                std::string_view table_name, std::span<const Macro> others);
 
 // The first circle reached from the macro: the names from its first macro back to that macro.
 std::optional<std::vector<std::string>> check_macro_chain(std::string_view name, const TableMacros& macros);
 // The same from several starting names in order, with one set of macros already cleared.
-std::optional<std::vector<std::string>> check_chains_from(std::span<const std::string> starts, const TableMacros& macros);
+std::optional<std::vector<std::string>> check_chains_from(std::span<const std::string> starts,
+                                                          const TableMacros& macros);
 CoreError macro_chain_refusal(std::span<const std::string> chain);
 
 // The kind's label for messages ("Find again") and its message key ("stepKind.findAgain").

@@ -19,7 +19,8 @@ std::string key_of(const velk::Expected<void, CoreError>& result) {
 }
 
 TEST(MacroKey, OfferedKeysAndTheFirstHolder) {
-  const std::vector<Macro> others{{"A", {}, std::string("F10")}, {"B", {}, std::string("F2")}, {"C", {}, std::string("F2")}};
+  const std::vector<Macro> others{
+      {"A", {}, std::string("F10")}, {"B", {}, std::string("F2")}, {"C", {}, std::string("F2")}};
   EXPECT_EQ(key_of(check_macro_key("M", std::nullopt, "T", others)), "");
   EXPECT_EQ(key_of(check_macro_key("M", std::string("F1"), "T", others)), "");
   EXPECT_EQ(key_of(check_macro_key("M", std::string("F12"), "T", others)), "");
@@ -28,12 +29,14 @@ TEST(MacroKey, OfferedKeysAndTheFirstHolder) {
     EXPECT_EQ(key_of(refused), "design.macroKeyNotOffered") << key;
   }
   const auto taken = check_macro_key("M", std::string("F2"), "T", others);
-  EXPECT_EQ(taken.error().text(), "'B' already runs on F2 in 'T'. Choose another key for 'M', or take F2 off 'B' first.");
+  EXPECT_EQ(taken.error().text(),
+            "'B' already runs on F2 in 'T'. Choose another key for 'M', or take F2 off 'B' first.");
 }
 
 TEST(MacroChain, FindsTheCircleWhereItStarts) {
-  const TableMacros map{{"S", {runs("A")}}, {"A", {runs("B")}}, {"B", {runs("A")}}, {"D1", {runs("D2"), runs("D3")}},
-                        {"D2", {runs("D4")}}, {"D3", {runs("D4")}}, {"D4", {}}};
+  const TableMacros map{
+      {"S", {runs("A")}},   {"A", {runs("B")}},   {"B", {runs("A")}}, {"D1", {runs("D2"), runs("D3")}},
+      {"D2", {runs("D4")}}, {"D3", {runs("D4")}}, {"D4", {}}};
   EXPECT_EQ(check_macro_chain("S", map), (std::vector<std::string>{"A", "B", "A"}));
   EXPECT_FALSE(check_macro_chain("D1", map));  // a diamond is no circle
   EXPECT_FALSE(check_macro_chain("Missing", map));
@@ -45,7 +48,8 @@ TEST(MacroChain, FindsTheCircleWhereItStarts) {
 TEST(MacroChain, DeepChainsNeedNoStack) {
   TableMacros map;
   const int n = 100000;
-  for (int i = 0; i < n; ++i) map.emplace("m" + std::to_string(i), std::vector<Step>{runs("m" + std::to_string(i + 1))});
+  for (int i = 0; i < n; ++i)
+    map.emplace("m" + std::to_string(i), std::vector<Step>{runs("m" + std::to_string(i + 1))});
   EXPECT_FALSE(check_macro_chain("m0", map));
   map["m" + std::to_string(n - 1)] = {runs("m0")};
   const auto chain = check_macro_chain("m0", map);

@@ -13,8 +13,8 @@ namespace {
 
 // The step keys the probe notes, each in the kind of step it belongs to; the slots 1 to 4 of
 // step_keys, in this order.
-constexpr std::array<ProbedKey, 4> probed_step_keys{{
-    {"export_records", "web_page"}, {"show_related", "form"}, {"open_table", "app"}, {"show_form", "grid"}}};
+constexpr std::array<ProbedKey, 4> probed_step_keys{
+    {{"export_records", "web_page"}, {"show_related", "form"}, {"open_table", "app"}, {"show_form", "grid"}}};
 static_assert(all_always_written<Step>(probed_step_keys), "a step key the probe notes is one the writer may leave out");
 
 constexpr std::array<std::string_view, 5> step_keys = [] {

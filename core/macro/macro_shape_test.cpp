@@ -27,7 +27,8 @@ TEST(StepShapeJson, Reads) {
       {R"(["show_form",0,0,0,0])", shape("show_form", true, true, true, true)},
       {R"(["show_form"])", shape("show_form")},
       {R"({"Step":"show_all"})", shape("")},
-      {R"({"step":"no_such_kind","form":{"deep":[[[]]]},"grid":false})", shape("no_such_kind", false, true, false, true)},
+      {R"({"step":"no_such_kind","form":{"deep":[[[]]]},"grid":false})",
+       shape("no_such_kind", false, true, false, true)},
       {R"({"app":"A","step":"open_table","table":"T"})", shape("open_table", false, false, true)},
   };
   for (const Case& c : cases) {
@@ -38,15 +39,16 @@ TEST(StepShapeJson, Reads) {
 }
 
 TEST(StepShapeJson, Refusals) {
-  for (std::string_view bad : {R"(["show_form",0,0,0,0,0])", R"({"step":"show_form","step":"show_all"})",
-                               R"({"step":null})", R"({"form":1,"form":2})", "null", R"("show_all")", "{",
-                               R"({"step" "x"})"}) {
+  for (std::string_view bad :
+       {R"(["show_form",0,0,0,0,0])", R"({"step":"show_form","step":"show_all"})", R"({"step":null})",
+        R"({"form":1,"form":2})", "null", R"("show_all")", "{", R"({"step" "x"})"}) {
     EXPECT_FALSE(probe<StepShape>(bad).has_value()) << bad;
   }
 }
 
 TEST(MacroShapeJson, Reads) {
-  json::Result<MacroShape> m = probe<MacroShape>(R"({"name":"Monthly","steps":[{"step":"show_form","form":"Main"}],"key":null})");
+  json::Result<MacroShape> m =
+      probe<MacroShape>(R"({"name":"Monthly","steps":[{"step":"show_form","form":"Main"}],"key":null})");
   ASSERT_TRUE(m.has_value()) << m.error().text();
   EXPECT_EQ(*m, (MacroShape{{shape("show_form", false, true)}, true}));
   EXPECT_EQ(*probe<MacroShape>(R"({"name":"Monthly","steps":[{"step":"show_form","form":"Main"}]})"),

@@ -15,8 +15,9 @@ TEST(MacroJson, RoundTrips) {
   expect_round_trip(Macro{"M", {}, "F12"}, R"({"name":"M","steps":[],"key":"F12"})");
   expect_round_trip(Macro{"", {step::ShowAll{}, step::RunMacro{"B"}}, "F11"},
                     R"({"name":"","steps":[{"step":"show_all"},{"step":"run_macro","name":"B"}],"key":"F11"})");
-  expect_round_trip(SavedMacro{Macro{"M", {}, {}}, "2026-08-24 17:02:11", "2026-08-24 17:02:11"},
-                    R"({"macro":{"name":"M","steps":[],"key":null},"created_at":"2026-08-24 17:02:11","updated_at":"2026-08-24 17:02:11"})");
+  expect_round_trip(
+      SavedMacro{Macro{"M", {}, {}}, "2026-08-24 17:02:11", "2026-08-24 17:02:11"},
+      R"({"macro":{"name":"M","steps":[],"key":null},"created_at":"2026-08-24 17:02:11","updated_at":"2026-08-24 17:02:11"})");
   expect_round_trip(MacroUsage{}, R"({"forms":[],"macros":[]})");
   expect_round_trip(MacroUsage{{"Card"}, {"A", "A"}}, R"({"forms":["Card"],"macros":["A","A"]})");
   EXPECT_EQ(json::byte_count(Macro{"M", {}, std::nullopt}), 34u);
@@ -27,8 +28,10 @@ TEST(MacroJson, ReadsLenientForms) {
   expect_reads_as<Macro>(R"({"name":"M"})", R"({"name":"M","steps":[],"key":null})");
   expect_reads_as<Macro>(R"({"key":null,"name":"M","later":{"a":[[[{}]]]}})", R"({"name":"M","steps":[],"key":null})");
   expect_reads_as<Macro>(R"(["M"])", R"({"name":"M","steps":[],"key":null})");
-  expect_reads_as<Macro>(R"(["M",[{"step":"find_again"}],"F1"])", R"({"name":"M","steps":[{"step":"find_again"}],"key":"F1"})");
-  expect_reads_as<SavedMacro>(R"([["M"],"a","b"])", R"({"macro":{"name":"M","steps":[],"key":null},"created_at":"a","updated_at":"b"})");
+  expect_reads_as<Macro>(R"(["M",[{"step":"find_again"}],"F1"])",
+                         R"({"name":"M","steps":[{"step":"find_again"}],"key":"F1"})");
+  expect_reads_as<SavedMacro>(R"([["M"],"a","b"])",
+                              R"({"macro":{"name":"M","steps":[],"key":null},"created_at":"a","updated_at":"b"})");
   expect_reads_as<MacroUsage>(R"([["F"],[]])", R"({"forms":["F"],"macros":[]})");
 }
 

@@ -20,8 +20,8 @@ velk::Expected<std::vector<SavedMacro>, CoreError> macros_of_table(const Connect
     if (!*row) break;
     auto macro = json::from_text<Macro>(stmt->column_optional_text(0).value_or(""));
     if (!macro) continue;
-    macros.push_back({std::move(*macro), stmt->column_optional_text(1).value_or(""),
-                      stmt->column_optional_text(2).value_or("")});
+    macros.push_back(
+        {std::move(*macro), stmt->column_optional_text(1).value_or(""), stmt->column_optional_text(2).value_or("")});
   }
   return macros;
 }
@@ -33,7 +33,7 @@ TableMacros macro_map(const std::vector<SavedMacro>& macros) {
 }
 
 velk::Expected<void, CoreError> delete_saved_macro(const Connection& db, std::string_view table,
-                                                  std::string_view name) {
+                                                   std::string_view name) {
   auto done = db.run("DELETE FROM _sys_macros WHERE table_ident = ?1 AND name = ?2", std::string(table),
                      std::string(trim_white_space(name)));
   if (!done) return std::unexpected(CoreError(done.error()));

@@ -22,7 +22,6 @@ TableMacros macro_map(const std::vector<SavedMacro>& macros);
 // Deletes the macro stored under the trimmed name (ASCII case folded); a name no macro has
 // deletes nothing. Forms and macros that still run it keep naming it: the runner tells the
 // person the macro is gone, which is kinder than taking steps out of their designs unasked.
-velk::Expected<void, CoreError> delete_saved_macro(const Connection& db, std::string_view table,
-                                                  std::string_view name);
+velk::Expected<void, CoreError> delete_saved_macro(const Connection& db, std::string_view table, std::string_view name);
 
 }  // namespace velk::core::macro

@@ -134,24 +134,24 @@ struct OpenTable {
 };
 }  // namespace step
 
-using StepKind = std::variant<step::ShowForm, step::GoToRecord, step::RunFind, step::ShowAll, step::SortBy,
-                              step::PreviewReport, step::SetField, step::OpenLink, step::DeleteRecord,
-                              step::ExportRecords, step::OnlyIf, step::FillField, step::RunMacro, step::SaveRecord,
-                              step::ShowRelated, step::PrintReport, step::ShowMessage, step::GoToField,
-                              step::OpenSummary, step::DuplicateRecord, step::RunMacroIf, step::ForEachRecord,
-                              step::FindAgain, step::OpenTable>;
+using StepKind =
+    std::variant<step::ShowForm, step::GoToRecord, step::RunFind, step::ShowAll, step::SortBy, step::PreviewReport,
+                 step::SetField, step::OpenLink, step::DeleteRecord, step::ExportRecords, step::OnlyIf, step::FillField,
+                 step::RunMacro, step::SaveRecord, step::ShowRelated, step::PrintReport, step::ShowMessage,
+                 step::GoToField, step::OpenSummary, step::DuplicateRecord, step::RunMacroIf, step::ForEachRecord,
+                 step::FindAgain, step::OpenTable>;
 
 // The tag names ("step") in declaration order, and the CamelCase names messages use.
 inline constexpr std::array<std::string_view, 24> step_kind_names{
-    "show_form",      "go_to_record",  "run_find",      "show_all",         "sort_by",      "preview_report",
-    "set_field",      "open_link",     "delete_record", "export_records",   "only_if",      "fill_field",
-    "run_macro",      "save_record",   "show_related",  "print_report",     "show_message", "go_to_field",
-    "open_summary",   "duplicate_record", "run_macro_if", "for_each_record", "find_again",  "open_table"};
+    "show_form",    "go_to_record",     "run_find",      "show_all",        "sort_by",      "preview_report",
+    "set_field",    "open_link",        "delete_record", "export_records",  "only_if",      "fill_field",
+    "run_macro",    "save_record",      "show_related",  "print_report",    "show_message", "go_to_field",
+    "open_summary", "duplicate_record", "run_macro_if",  "for_each_record", "find_again",   "open_table"};
 inline constexpr std::array<std::string_view, 24> step_type_names{
-    "ShowForm",     "GoToRecord",      "RunFind",     "ShowAll",       "SortBy",      "PreviewReport",
-    "SetField",     "OpenLink",        "DeleteRecord", "ExportRecords", "OnlyIf",     "FillField",
-    "RunMacro",     "SaveRecord",      "ShowRelated", "PrintReport",   "ShowMessage", "GoToField",
-    "OpenSummary",  "DuplicateRecord", "RunMacroIf",  "ForEachRecord", "FindAgain",   "OpenTable"};
+    "ShowForm",    "GoToRecord",      "RunFind",      "ShowAll",       "SortBy",      "PreviewReport",
+    "SetField",    "OpenLink",        "DeleteRecord", "ExportRecords", "OnlyIf",      "FillField",
+    "RunMacro",    "SaveRecord",      "ShowRelated",  "PrintReport",   "ShowMessage", "GoToField",
+    "OpenSummary", "DuplicateRecord", "RunMacroIf",   "ForEachRecord", "FindAgain",   "OpenTable"};
 
 // A step is its kind; the variant base lets one descriptor read and write every kind.
 struct Step : StepKind {
@@ -161,11 +161,17 @@ struct Step : StepKind {
 
   std::string_view name() const { return step_kind_names[index()]; }
   template <class K>
-  bool is() const { return std::holds_alternative<K>(kind()); }
+  bool is() const {
+    return std::holds_alternative<K>(kind());
+  }
   template <class K>
-  const K* as() const { return std::get_if<K>(&kind()); }
+  const K* as() const {
+    return std::get_if<K>(&kind());
+  }
   template <class K>
-  K* as() { return std::get_if<K>(&kind()); }
+  K* as() {
+    return std::get_if<K>(&kind());
+  }
   const StepKind& kind() const { return *this; }
   StepKind& kind() { return *this; }
 
@@ -192,21 +198,17 @@ constexpr auto describe(json::For<Step>) {
       j::alt<ShowForm>("show_form", j::member("form", &ShowForm::form, j::defaulted),
                        j::member("grid", &ShowForm::grid, j::defaulted)),
       j::alt<GoToRecord>("go_to_record", j::member("which", &GoToRecord::which)),
-      j::alt<RunFind>("run_find", j::member("name", &RunFind::name)),
-      j::alt<ShowAll>("show_all"),
+      j::alt<RunFind>("run_find", j::member("name", &RunFind::name)), j::alt<ShowAll>("show_all"),
       j::alt<SortBy>("sort_by", j::member("field", &SortBy::field),
                      j::member("descending", &SortBy::descending, j::defaulted)),
       j::alt<PreviewReport>("preview_report", j::member("name", &PreviewReport::name)),
       j::alt<SetField>("set_field", j::member("field", &SetField::field), j::member("formula", &SetField::formula)),
-      j::alt<OpenLink>("open_link", j::member("formula", &OpenLink::formula)),
-      j::alt<DeleteRecord>("delete_record"),
+      j::alt<OpenLink>("open_link", j::member("formula", &OpenLink::formula)), j::alt<DeleteRecord>("delete_record"),
       j::alt<ExportRecords>("export_records", j::member("web_page", &ExportRecords::web_page, j::defaulted)),
       j::alt<OnlyIf>("only_if", j::member("when", &OnlyIf::when),
                      j::member("variable_step", &OnlyIf::variable_step, j::omit_default)),
-      j::alt<FillField>("fill_field", j::member("field", &FillField::field),
-                        j::member("formula", &FillField::formula)),
-      j::alt<RunMacro>("run_macro", j::member("name", &RunMacro::name)),
-      j::alt<SaveRecord>("save_record"),
+      j::alt<FillField>("fill_field", j::member("field", &FillField::field), j::member("formula", &FillField::formula)),
+      j::alt<RunMacro>("run_macro", j::member("name", &RunMacro::name)), j::alt<SaveRecord>("save_record"),
       j::alt<ShowRelated>("show_related", j::member("relationship", &ShowRelated::relationship),
                           j::member("form", &ShowRelated::form, j::defaulted)),
       j::alt<PrintReport>("print_report", j::member("name", &PrintReport::name)),
@@ -218,12 +220,12 @@ constexpr auto describe(json::For<Step>) {
                          j::member("otherwise", &RunMacroIf::otherwise, j::defaulted)),
       j::alt<ForEachRecord>("for_each_record", j::member("name", &ForEachRecord::name)),
       j::alt<FindAgain>("find_again"),
-      j::alt<OpenTable>("open_table", j::member("table", &OpenTable::table), j::member("form", &OpenTable::form, j::defaulted),
-                        j::member("find", &OpenTable::find, j::defaulted), j::member("app", &OpenTable::app, j::defaulted)));
+      j::alt<OpenTable>(
+          "open_table", j::member("table", &OpenTable::table), j::member("form", &OpenTable::form, j::defaulted),
+          j::member("find", &OpenTable::find, j::defaulted), j::member("app", &OpenTable::app, j::defaulted)));
 }
 
 }  // namespace velk::core::macro
-
 
 namespace velk::core::json {
 

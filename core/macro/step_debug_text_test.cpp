@@ -48,14 +48,18 @@ TEST(StepDebugText, EveryKindByItsNameWithItsMembers) {
        R"(OpenTable { table: "t", form: None, find: Some("Late"), app: None })"},
   };
   for (const Case& c : cases) EXPECT_EQ(debug_text(c.step), c.text);
-  for (const auto& [which, text] : std::vector<std::pair<GoTo, std::string>>{
-           {GoTo::first, "First"}, {GoTo::previous, "Previous"}, {GoTo::next, "Next"}, {GoTo::last, "Last"},
-           {GoTo::new_record, "New"}}) {
+  for (const auto& [which, text] : std::vector<std::pair<GoTo, std::string>>{{GoTo::first, "First"},
+                                                                             {GoTo::previous, "Previous"},
+                                                                             {GoTo::next, "Next"},
+                                                                             {GoTo::last, "Last"},
+                                                                             {GoTo::new_record, "New"}}) {
     EXPECT_EQ(debug_text(which), text);
   }
-  for (const auto& [kind, text] : std::vector<std::pair<data::ChangeKind, std::string>>{
-           {data::ChangeKind::added, "Added"}, {data::ChangeKind::changed, "Changed"},
-           {data::ChangeKind::deleted, "Deleted"}, {data::ChangeKind::restored, "Restored"}}) {
+  for (const auto& [kind, text] :
+       std::vector<std::pair<data::ChangeKind, std::string>>{{data::ChangeKind::added, "Added"},
+                                                             {data::ChangeKind::changed, "Changed"},
+                                                             {data::ChangeKind::deleted, "Deleted"},
+                                                             {data::ChangeKind::restored, "Restored"}}) {
     EXPECT_EQ(debug_text(kind), text);
   }
 }

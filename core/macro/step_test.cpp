@@ -147,8 +147,7 @@ TEST(StepJson, Refusals) {
       {R"({"step":"go_to_record","which":3})", "invalid type: integer `3`, expected string or map"},
       {R"({"step":"only_if","when":"x","variable_step":{"step":"run_find"}})", "missing field `name`"},
       {R"({"step":"export_records","web_page":{"report":"R"}})", "missing field `path`"},
-      {R"({"step":"export_records","web_page":{"report":"R","path":"p","report":"S"}})",
-       "duplicate field `report`"},
+      {R"({"step":"export_records","web_page":{"report":"R","path":"p","report":"S"}})", "duplicate field `report`"},
       {R"({"step":"export_records","web_page":[]})", "invalid length 0, expected struct WebPageExport with 2 elements"},
   };
   for (const Case& c : cases) expect_refused<Step>(c.input, c.message);

@@ -14,7 +14,6 @@ struct WebPageExport {
   bool operator==(const WebPageExport&) const = default;
 };
 
-
 constexpr auto describe(json::For<WebPageExport>) {
   namespace j = json;
   return j::record("WebPageExport", j::member("report", &WebPageExport::report),

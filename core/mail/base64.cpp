@@ -13,7 +13,8 @@ constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 constexpr std::array<std::int8_t, 256> make_decode_table() {
   std::array<std::int8_t, 256> table{};
   for (auto& t : table) t = -1;
-  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  for (std::size_t i = 0; i < alphabet.size(); ++i)
+    table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
   return table;
 }
 constexpr auto decode_table = make_decode_table();
@@ -87,8 +88,8 @@ velk::Expected<ByteList, std::string> base64_decode(std::string_view text) {
   }
   // Bits of the last symbol that do not reach a whole byte must be zero.
   if (bits > 0 && (acc & ((1U << bits) - 1)) != 0) {
-    return std::unexpected(fmt::format("Invalid last symbol {}, offset {}.",
-                                       static_cast<unsigned char>(text[symbols - 1]), symbols - 1));
+    return std::unexpected(
+        fmt::format("Invalid last symbol {}, offset {}.", static_cast<unsigned char>(text[symbols - 1]), symbols - 1));
   }
   return out;
 }

@@ -9,9 +9,14 @@ namespace base64_test {
 ByteList bytes_of(std::string_view s) { return ByteList(s.begin(), s.end()); }
 
 TEST(Base64, EncodesWithCanonicalPadding) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"}};
+  const std::pair<std::string_view, std::string_view> cases[] = {{"", ""},
+                                                                 {"f", "Zg=="},
+                                                                 {"fo", "Zm8="},
+                                                                 {"foo", "Zm9v"},
+                                                                 {"foob", "Zm9vYg=="},
+                                                                 {"fooba", "Zm9vYmE="},
+                                                                 {"foobar", "Zm9vYmFy"},
+                                                                 {"\xff\xfe\xfd", "//79"}};
   for (auto [raw, text] : cases) {
     EXPECT_EQ(base64_encode(bytes_of(raw)), text);
     EXPECT_EQ(base64_size(raw.size()), text.size());
@@ -23,11 +28,11 @@ TEST(Base64, EncodesWithCanonicalPadding) {
 
 TEST(Base64, RefusesWhatIsNotStrict) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"Zg", "Invalid padding"},                     // padding missing
-      {"Zg=", "Invalid padding"},                    // padding short
+      {"Zg", "Invalid padding"},                       // padding missing
+      {"Zg=", "Invalid padding"},                      // padding short
       {"Zm9v\nYmFy", "Invalid symbol 10, offset 4."},  // a line break inside
       {"Zm9v YmFy", "Invalid symbol 32, offset 4."},
-      {"Zm-v", "Invalid symbol 45, offset 2."},      // URL-safe alphabet
+      {"Zm-v", "Invalid symbol 45, offset 2."},  // URL-safe alphabet
       {"Zm_v", "Invalid symbol 95, offset 2."},
       {"Z", "Invalid input length: 1"},
       {"Zm9vY", "Invalid input length: 5"},

@@ -67,7 +67,8 @@ std::string decode_code_page(std::span<const std::uint8_t> bytes, std::int64_t c
 std::string utf16le_text(std::span<const std::uint8_t> bytes) {
   const std::vector<std::uint16_t> units = utf16_units(bytes);
   std::string out;
-  icu::UnicodeString(reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size())).toUTF8String(out);
+  icu::UnicodeString(reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()))
+      .toUTF8String(out);
   return out;
 }
 

@@ -125,12 +125,9 @@ bool is_attachment(GMimeObject* object) {
 TransferEncoding transfer_encoding(GMimeObject* leaf) {
   if (!GMIME_IS_PART(leaf)) return TransferEncoding::none;
   switch (g_mime_part_get_content_encoding(GMIME_PART(leaf))) {
-    case GMIME_CONTENT_ENCODING_BASE64:
-      return TransferEncoding::base64;
-    case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
-      return TransferEncoding::quoted_printable;
-    default:
-      return TransferEncoding::none;
+    case GMIME_CONTENT_ENCODING_BASE64: return TransferEncoding::base64;
+    case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE: return TransferEncoding::quoted_printable;
+    default: return TransferEncoding::none;
   }
 }
 

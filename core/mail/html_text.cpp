@@ -27,9 +27,9 @@ bool name_in(const xmlNode* node, std::span<const std::string_view> names) {
 
 constexpr std::array<std::string_view, 6> skipped = {"head", "script", "style", "title", "template", "noscript"};
 constexpr std::array<std::string_view, 30> blocks = {
-    "p",  "div", "h1", "h2",     "h3",      "h4",   "h5",     "h6",     "ul",    "ol",
-    "li", "tr",  "table", "blockquote", "pre", "hr", "section", "article", "header", "footer",
-    "dl", "dt",  "dd", "form",   "fieldset", "address", "nav", "aside", "body", "center"};
+    "p",  "div", "h1",    "h2",         "h3",       "h4",      "h5",      "h6",      "ul",     "ol",
+    "li", "tr",  "table", "blockquote", "pre",      "hr",      "section", "article", "header", "footer",
+    "dl", "dt",  "dd",    "form",       "fieldset", "address", "nav",     "aside",   "body",   "center"};
 
 // Collects text, collapsing white space outside <pre> and keeping at most one empty line.
 class TextSink {

@@ -14,7 +14,8 @@ TEST(HtmlToText, BlocksLinesAndSpaces) {
   const Case cases[] = {
       {"<p>One  <b>two</b>\nthree</p><p>four</p>", "One two three\nfour"},
       {"<div>a<br>b<br/>c</div>", "a\nb\nc"},
-      {"<html><head><title>T</title><style>p{color:red}</style></head><body>x<script>bad()</script></body></html>", "x"},
+      {"<html><head><title>T</title><style>p{color:red}</style></head><body>x<script>bad()</script></body></html>",
+       "x"},
       {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a b\nc"},
       {"<pre>  keep\n   this</pre>", "  keep\n   this"},
       {"<ul><li>one</li><li>two</li></ul>", "one\ntwo"},

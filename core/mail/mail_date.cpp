@@ -59,7 +59,7 @@ std::optional<int> number(std::string_view text, std::size_t min_digits, std::si
 
 std::optional<int> month_number(std::string_view word) {
   static constexpr std::array<std::string_view, 12> months = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                               "jul", "aug", "sep", "oct", "nov", "dec"};
+                                                              "jul", "aug", "sep", "oct", "nov", "dec"};
   if (word.size() < 3) return std::nullopt;
   std::string head;
   for (char c : word.substr(0, 3)) head += lower(c);
@@ -86,9 +86,19 @@ std::optional<int> named_zone(std::string_view word) {
     std::string_view name;
     int hours;
   };
-  static constexpr std::array<Zone, 13> zones = {{{"ut", 0}, {"utc", 0}, {"gmt", 0}, {"z", 0}, {"est", -5},
-                                                  {"edt", -4}, {"cst", -6}, {"cdt", -5}, {"mst", -7},
-                                                  {"mdt", -6}, {"pst", -8}, {"pdt", -7}, {"uct", 0}}};
+  static constexpr std::array<Zone, 13> zones = {{{"ut", 0},
+                                                  {"utc", 0},
+                                                  {"gmt", 0},
+                                                  {"z", 0},
+                                                  {"est", -5},
+                                                  {"edt", -4},
+                                                  {"cst", -6},
+                                                  {"cdt", -5},
+                                                  {"mst", -7},
+                                                  {"mdt", -6},
+                                                  {"pst", -8},
+                                                  {"pdt", -7},
+                                                  {"uct", 0}}};
   std::string low;
   for (char c : word) low += lower(c);
   for (const Zone& z : zones) {
@@ -157,8 +167,10 @@ std::optional<HeaderDate> parse_header_date(std::string_view text) {
   auto year = number(words[i + 2], 2, 4);
   if (!year) return std::nullopt;
   // Two-digit years below 50 are of this century, three-digit ones count from 1900.
-  if (words[i + 2].size() == 2) *year += *year < 50 ? 2000 : 1900;
-  else if (words[i + 2].size() == 3) *year += 1900;
+  if (words[i + 2].size() == 2)
+    *year += *year < 50 ? 2000 : 1900;
+  else if (words[i + 2].size() == 3)
+    *year += 1900;
   date.year = *year;
   if (!read_time(words[i + 3], date)) return std::nullopt;
   if (words.size() > i + 4) {
@@ -176,8 +188,7 @@ std::optional<SentTime> header_date_time(const HeaderDate& date) {
   const year_month_day day{year{date.year}, month{static_cast<unsigned>(date.month)},
                            std::chrono::day{static_cast<unsigned>(date.day)}};
   if (!day.ok()) return std::nullopt;
-  if (date.hour < 0 || date.hour > 23 || date.minute < 0 || date.minute > 59 || date.second < 0 ||
-      date.second > 59) {
+  if (date.hour < 0 || date.hour > 23 || date.minute < 0 || date.minute > 59 || date.second < 0 || date.second > 59) {
     return std::nullopt;
   }
   const local_seconds local = local_days{day} + hours{date.hour} + minutes{date.minute} + seconds{date.second};

@@ -20,28 +20,28 @@ CoreError file_refusal(std::string_view key, std::string_view name, std::string_
 
 CoreError mail_empty(std::string_view name) {
   return file_refusal("mail.empty", name,
-                 fmt::format("\u201c{}\u201d is empty. Save the message from your mail program again.", name));
+                      fmt::format("\u201c{}\u201d is empty. Save the message from your mail program again.", name));
 }
 
 CoreError not_a_message(std::string_view name) {
   return file_refusal("mail.notMessage", name,
-                 fmt::format("\u201c{}\u201d is not an e-mail message. Save the message from your mail program "
-                             "as a .eml or .msg file, and use that file.",
-                             name));
+                      fmt::format("\u201c{}\u201d is not an e-mail message. Save the message from your mail program "
+                                  "as a .eml or .msg file, and use that file.",
+                                  name));
 }
 
 CoreError damaged(std::string_view name) {
   return file_refusal("mail.damaged", name,
-                 fmt::format("\u201c{}\u201d is an Outlook file that can't be read. It may be damaged. Save the "
-                             "message from Outlook again.",
-                             name));
+                      fmt::format("\u201c{}\u201d is an Outlook file that can't be read. It may be damaged. Save the "
+                                  "message from Outlook again.",
+                                  name));
 }
 
 CoreError too_deep(std::string_view name) {
   return file_refusal("mail.tooDeep", name,
-                 fmt::format("\u201c{}\u201d has too many messages or parts inside one another, so it can't be "
-                             "read. Open it in your mail program, and save the message you want on its own.",
-                             name));
+                      fmt::format("\u201c{}\u201d has too many messages or parts inside one another, so it can't be "
+                                  "read. Open it in your mail program, and save the message you want on its own.",
+                                  name));
 }
 
 bool only_white_space(std::span<const std::uint8_t> bytes) {

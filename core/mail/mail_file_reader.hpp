@@ -1,5 +1,6 @@
 // One mail file read into what a message table keeps: the size and emptiness checks, then an
-// Outlook .msg file's own reading, or the nesting check and the .eml parse. Refusals concern the one file and carry a "mail." message.
+// Outlook .msg file's own reading, or the nesting check and the .eml parse. Refusals concern the one file and carry a
+// "mail." message.
 #pragma once
 
 #include <cstdint>

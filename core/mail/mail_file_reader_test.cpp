@@ -122,8 +122,8 @@ TEST(MailFileReader, SizeAndEmptinessComeFirst) {
   EXPECT_EQ(key_of(large.error()), "mail.tooLarge");
   const auto* said = large.error().as<errors::Said>();
   ASSERT_TRUE(said);
-  EXPECT_EQ(said->said.params, (std::map<std::string, std::string>{
-                                   {"limit", "25 MB"}, {"name", "big.eml"}, {"size", "25.1 MB"}}));
+  EXPECT_EQ(said->said.params,
+            (std::map<std::string, std::string>{{"limit", "25 MB"}, {"name", "big.eml"}, {"size", "25.1 MB"}}));
 
   struct Case {
     std::string bytes;
@@ -175,7 +175,8 @@ std::string nested_multiparts(int levels) {
   std::string head = "From: a@example.com\r\nSubject: parts\r\n";
   std::string tail;
   for (int i = 0; i < levels; ++i) {
-    head += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" + std::to_string(i) + "\r\n";
+    head += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" + std::to_string(i) +
+            "\r\n";
     tail = "\r\n--b" + std::to_string(i) + "--\r\n" + tail;
   }
   return head + "Content-Type: text/plain\r\n\r\ninnermost\r\n" + tail;
@@ -200,10 +201,14 @@ TEST(MailFileReader, NestingLimits) {
       {"20 messages typed in capitals", upper_types(nested_messages(20)), true},
       // Written plainly, such a boundary is neutralised with its delimiter lines; encoded, it
       // would not be, so the check cannot vouch for it.
-      {"plain boundary holding a type word", "Subject: x\r\nContent-Type: multipart/mixed; boundary=\"xxrfc822\"\r\n\r\n"
-                                             "--xxrfc822\r\n\r\nhi\r\n--xxrfc822--\r\n", true},
-      {"encoded boundary holding a type word", "Subject: x\r\nContent-Type: multipart/mixed; boundary*=us-ascii''xxrfc%38%322"
-                                               "\r\n\r\n--xxrfc822\r\n\r\nhi\r\n--xxrfc822--\r\n", false},
+      {"plain boundary holding a type word",
+       "Subject: x\r\nContent-Type: multipart/mixed; boundary=\"xxrfc822\"\r\n\r\n"
+       "--xxrfc822\r\n\r\nhi\r\n--xxrfc822--\r\n",
+       true},
+      {"encoded boundary holding a type word",
+       "Subject: x\r\nContent-Type: multipart/mixed; boundary*=us-ascii''xxrfc%38%322"
+       "\r\n\r\n--xxrfc822\r\n\r\nhi\r\n--xxrfc822--\r\n",
+       false},
   };
   for (const Case& c : cases) {
     auto got = read_text(c.bytes);
@@ -253,14 +258,10 @@ TEST(MailFileReader, DatesReadByOurOwnRules) {
     std::optional<std::string> sent;
   };
   const Case cases[] = {
-      {"Tue, 1 Jul 2025 09:30:00 +0200", "2025-07-01 09:30:00"},
-      {"1 Jul 25 09:30 EST", "2025-07-01 09:30:00"},
-      {"Thu, 29 Feb 2024 23:59:59 -2359", "2024-02-29 23:59:59"},
-      {"Fri, 31 Feb 2025 10:00:00 +0000", std::nullopt},
-      {"Mon, 1 Jan 2024 10:00:00 +2400", std::nullopt},
-      {"Mon, 1 Jan 2024 24:00:00 +0000", std::nullopt},
-      {"Mon, 1 Jan 2024 23:59:60 +0000", std::nullopt},
-      {"yesterday", std::nullopt},
+      {"Tue, 1 Jul 2025 09:30:00 +0200", "2025-07-01 09:30:00"},  {"1 Jul 25 09:30 EST", "2025-07-01 09:30:00"},
+      {"Thu, 29 Feb 2024 23:59:59 -2359", "2024-02-29 23:59:59"}, {"Fri, 31 Feb 2025 10:00:00 +0000", std::nullopt},
+      {"Mon, 1 Jan 2024 10:00:00 +2400", std::nullopt},           {"Mon, 1 Jan 2024 24:00:00 +0000", std::nullopt},
+      {"Mon, 1 Jan 2024 23:59:60 +0000", std::nullopt},           {"yesterday", std::nullopt},
   };
   for (const Case& c : cases) {
     auto got = read_text("Subject: d\r\nDate: " + c.date + "\r\n\r\nx");
@@ -278,8 +279,9 @@ TEST(MailFileReader, DatesReadByOurOwnRules) {
 }
 
 TEST(MailFileReader, AddressesOfAMessageOnceEach) {
-  auto got = read_text("From: Ann <ANN@example.com>\r\nTo: b@example.com, ann@example.com\r\n"
-                       "Cc: \"B\" <B@Example.com>, nobody\r\nSubject: x\r\n\r\n");
+  auto got = read_text(
+      "From: Ann <ANN@example.com>\r\nTo: b@example.com, ann@example.com\r\n"
+      "Cc: \"B\" <B@Example.com>, nobody\r\nSubject: x\r\n\r\n");
   ASSERT_TRUE(got);
   EXPECT_EQ(content_addresses(*got), (std::vector<std::string>{"ann@example.com", "b@example.com"}));
 }

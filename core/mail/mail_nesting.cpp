@@ -114,7 +114,8 @@ NestingCheck check_mail_nesting(std::span<const std::uint8_t> bytes) {
     const gmime::PartWalk walk = gmime::walk_parts(message.get(), most_mail_parts);
     if (!walk.complete) return refused();
     for (const gmime::PartView& part : walk.parts) {
-      if (auto boundary = gmime::content_type_parameter(part.object, "boundary"); boundary && boundary_hides_word(*boundary)) {
+      if (auto boundary = gmime::content_type_parameter(part.object, "boundary");
+          boundary && boundary_hides_word(*boundary)) {
         return refused();
       }
       if (part.depth > static_cast<std::size_t>(deepest_part)) return refused();

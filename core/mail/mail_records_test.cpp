@@ -10,8 +10,8 @@ namespace mail_records_test {
 
 using json::road_checks::expect_round_trip;
 using json::road_checks::via_content;
-using json::road_checks::via_text;
 using json::road_checks::via_parsed;
+using json::road_checks::via_text;
 
 template <class T>
 std::string on_text(const char* input) {
@@ -41,13 +41,15 @@ TEST(MailReading, FieldsAndKeptOriginals) {
   EXPECT_EQ(on_text<MessageFields>(R"({"sent":null})"), "invalid type: null, expected a string");
   EXPECT_EQ(on_text<KeptOriginals>(R"({"count":-1,"bytes":0})"), "invalid value: integer `-1`, expected u64");
   EXPECT_EQ(on_text<KeptOriginals>(R"({"count":1,"bytes":1.5})"), "invalid type: floating point `1.5`, expected u64");
-  EXPECT_EQ(on_text<KeptOriginals>(R"({"count":18446744073709551615,"bytes":0})"), R"({"count":18446744073709551615,"bytes":0})");
+  EXPECT_EQ(on_text<KeptOriginals>(R"({"count":18446744073709551615,"bytes":0})"),
+            R"({"count":18446744073709551615,"bytes":0})");
   EXPECT_EQ(on_text<KeptOriginals>(R"({"count":1})"), "missing field `bytes`");
   expect_round_trip(MessageFields{"", "", "", "", "", "", "", ""});
 }
 
 TEST(MailReading, FilesReadsAndOriginals) {
-  EXPECT_EQ(on_tree<MessageFilesArgs>(R"({"table":"mail","files":[]})"), R"({"table":"mail","files":[],"record":null})");
+  EXPECT_EQ(on_tree<MessageFilesArgs>(R"({"table":"mail","files":[]})"),
+            R"({"table":"mail","files":[],"record":null})");
   EXPECT_EQ(on_tree<MessageFilesArgs>(R"({"table":"mail","files":[],"record":"12"})"),
             R"(invalid type: string "12", expected i64)");
   EXPECT_EQ(on_tree<MessageFilesArgs>(R"({"table":"mail","files":[{"name":"a.eml","bytes":"","size":0}],"record":12})"),
@@ -64,8 +66,9 @@ TEST(MailReading, FilesReadsAndOriginals) {
   EXPECT_EQ(on_text<MessageRead>(R"({"name":"a","refused":null,"sent":null})"),
             R"({"name":"a","subject":"","from":"","goes_on":[],"already_on":[]})");
   EXPECT_EQ(on_text<MessageRead>(R"({"subject":"a"})"), "missing field `name`");
-  EXPECT_EQ(on_text<MessageRead>(R"(["n",null,"s"])"), R"({"name":"n","subject":"s","from":"","goes_on":[],"already_on":[]})");
-  MessageRead full{"m.eml", CommandError{}, "Hi", "ada@example.com", "2024-03-05 14:07:09",
+  EXPECT_EQ(on_text<MessageRead>(R"(["n",null,"s"])"),
+            R"({"name":"n","subject":"s","from":"","goes_on":[],"already_on":[]})");
+  MessageRead full{"m.eml",           CommandError{},   "Hi",          "ada@example.com", "2024-03-05 14:07:09",
                    {Filed{1, "Ada"}}, {Filed{2, "Bo"}}, {Filed{3, ""}}};
   expect_round_trip(full);
   expect_round_trip(MessageFile{"a.eml", Base64Bytes{{0, 1, 2, 250, 255}}});
@@ -79,26 +82,33 @@ TEST(MailSetup, AddressSources) {
   EXPECT_EQ(on_text<AddressSource>(R"({"source":"related"})"), "missing field `relationship`");
   EXPECT_EQ(on_text<AddressSource>(R"({"source":"related","relationship":"r"})"), "missing field `field`");
   EXPECT_EQ(on_text<AddressSource>(R"({"field":"x"})"), "missing field `source`");
-  EXPECT_EQ(on_text<AddressSource>(R"({"source":"RELATED"})"), "unknown variant `RELATED`, expected `field` or `related`");
+  EXPECT_EQ(on_text<AddressSource>(R"({"source":"RELATED"})"),
+            "unknown variant `RELATED`, expected `field` or `related`");
   EXPECT_EQ(on_content<AddressSource>(R"({"source":0,"field":"x"})"), R"({"source":"field","field":"x"})");
-  EXPECT_EQ(on_content<AddressSource>(R"({"source":2,"field":"x"})"), "invalid value: integer `2`, expected variant index 0 <= i < 2");
-  EXPECT_EQ(on_text<AddressSource>(R"({"source":0,"field":"x"})"), "invalid type: integer `0`, expected variant identifier");
+  EXPECT_EQ(on_content<AddressSource>(R"({"source":2,"field":"x"})"),
+            "invalid value: integer `2`, expected variant index 0 <= i < 2");
+  EXPECT_EQ(on_text<AddressSource>(R"({"source":0,"field":"x"})"),
+            "invalid type: integer `0`, expected variant identifier");
   EXPECT_EQ(on_text<AddressSource>(R"(["field","a"])"), R"({"source":"field","field":"a"})");
   EXPECT_EQ(on_text<AddressSource>(R"(["related","x"])"),
             "invalid length 1, expected struct variant AddressSource::Related with 2 elements");
   EXPECT_EQ(on_text<AddressSource>("[]"), "missing field `source`");
   EXPECT_EQ(on_text<AddressSource>(R"({"source":"field","field":null})"), "invalid type: null, expected a string");
-  EXPECT_EQ(on_text<AddressSource>("true"), "invalid type: boolean `true`, expected internally tagged enum AddressSource");
-  EXPECT_EQ(on_text<std::vector<AddressSource>>(R"([{"source":"field","field":"a"},{"field":"b"}])"), "missing field `source`");
+  EXPECT_EQ(on_text<AddressSource>("true"),
+            "invalid type: boolean `true`, expected internally tagged enum AddressSource");
+  EXPECT_EQ(on_text<std::vector<AddressSource>>(R"([{"source":"field","field":"a"},{"field":"b"}])"),
+            "missing field `source`");
   expect_round_trip(AddressSource{address_source::Related{"Contacts", "email"}});
-  EXPECT_EQ(json::to_text(AddressSource{address_source::Related{"C", "e"}}), R"({"source":"related","relationship":"C","field":"e"})");
+  EXPECT_EQ(json::to_text(AddressSource{address_source::Related{"C", "e"}}),
+            R"({"source":"related","relationship":"C","field":"e"})");
 }
 
 TEST(MailSetup, FieldNamesAdoptionAndSetUp) {
   MessageFieldNames english{"Customer No.", "Sent", "From", "To", "Cc", "Subject", "Text", "Attachments", "Message ID"};
-  EXPECT_EQ(json::to_text(english),
-            R"({"key":"Customer No.","sent":"Sent","from":"From","to":"To","cc":"Cc","subject":"Subject","text":"Text",)"
-            R"("attachments":"Attachments","message_id":"Message ID"})");
+  EXPECT_EQ(
+      json::to_text(english),
+      R"({"key":"Customer No.","sent":"Sent","from":"From","to":"To","cc":"Cc","subject":"Subject","text":"Text",)"
+      R"("attachments":"Attachments","message_id":"Message ID"})");
   EXPECT_EQ(json::byte_count(english), 158U);
   EXPECT_EQ(on_text<MessageFieldNames>(R"({"Key":"a"})"), "missing field `key`");
   EXPECT_EQ(on_text<MessageFieldNames>(R"({"key":"a","from":"b"})"), "missing field `sent`");
@@ -115,11 +125,13 @@ TEST(MailSetup, FieldNamesAdoptionAndSetUp) {
   EXPECT_EQ(on_text<Adopted>(R"("t")"), R"(invalid type: string "t", expected struct Adopted)");
   EXPECT_EQ(json::byte_count(Adopted{"abcd", some_fields()}), 26U + json::byte_count(some_fields()));
 
-  const char* seven = R"({"customers":"c","key":"_id","name":"n","join_name":"j","names":["1","2","3","4","5","6","7","8","9"],)"
-                      R"("addresses":[],"keeps_originals":false})";
-  const std::string written = R"({"customers":"c","key":"_id","name":"n","join_name":"j","names":{"key":"1","sent":"2",)"
-                              R"("from":"3","to":"4","cc":"5","subject":"6","text":"7","attachments":"8","message_id":"9"},)"
-                              R"("addresses":[],"label":null,"keeps_originals":false,"form":null})";
+  const char* seven =
+      R"({"customers":"c","key":"_id","name":"n","join_name":"j","names":["1","2","3","4","5","6","7","8","9"],)"
+      R"("addresses":[],"keeps_originals":false})";
+  const std::string written =
+      R"({"customers":"c","key":"_id","name":"n","join_name":"j","names":{"key":"1","sent":"2",)"
+      R"("from":"3","to":"4","cc":"5","subject":"6","text":"7","attachments":"8","message_id":"9"},)"
+      R"("addresses":[],"label":null,"keeps_originals":false,"form":null})";
   EXPECT_EQ(on_tree<MessageSetup>(seven), written);
   EXPECT_EQ(on_text<MessageSetup>(R"({"name":"n"})"), "missing field `customers`");
   EXPECT_EQ(on_text<MessageSetup>(R"({"keeps_originals":null})"), "invalid type: null, expected a boolean");
@@ -128,13 +140,18 @@ TEST(MailSetup, FieldNamesAdoptionAndSetUp) {
             "invalid length 7, expected struct MessageSetup with 10 elements");
   EXPECT_EQ(on_text<MessageSetup>(R"(["c","k","n","j",["1","2","3","4","5","6","7","8","9"],[],null])"),
             "invalid length 7, expected struct MessageSetup with 10 elements");
-  EXPECT_EQ(on_text<MessageSetup>(R"(["c","k","n"])"), "invalid length 3, expected struct MessageSetup with 10 elements");
-  EXPECT_EQ(on_text<MessageSetup>(R"(["c","_id","n","j",["1","2","3","4","5","6","7","8","9"],[],null,false])"), written);
+  EXPECT_EQ(on_text<MessageSetup>(R"(["c","k","n"])"),
+            "invalid length 3, expected struct MessageSetup with 10 elements");
+  EXPECT_EQ(on_text<MessageSetup>(R"(["c","_id","n","j",["1","2","3","4","5","6","7","8","9"],[],null,false])"),
+            written);
   EXPECT_EQ(on_text<SetUpMessagesArgs>(R"({"setup":null})"), "invalid type: null, expected struct MessageSetup");
   EXPECT_EQ(on_text<SetUpMessagesArgs>("{}"), "missing field `setup`");
-  MessageSetup setup{"customers", "email", "Mail", "Customer mail", english,
-                     {AddressSource{address_source::Field{"email"}}, AddressSource{address_source::Related{"r", "e"}}},
-                     "name", true, "Main", Adopted{"old", some_fields()}};
+  MessageSetup setup{
+      "customers", "email",
+      "Mail",      "Customer mail",
+      english,     {AddressSource{address_source::Field{"email"}}, AddressSource{address_source::Related{"r", "e"}}},
+      "name",      true,
+      "Main",      Adopted{"old", some_fields()}};
   expect_round_trip(setup);
   expect_round_trip(SetUpMessagesArgs{setup});
   EXPECT_EQ(json::byte_count(SetUpMessagesArgs{setup}), json::byte_count(setup) + 10);
@@ -143,42 +160,60 @@ TEST(MailSetup, FieldNamesAdoptionAndSetUp) {
 TEST(MailSetup, DescriptionsListingAndStoredDefinitions) {
   const char* six = R"({"table":"t","customers":"c","relationship":"r","fields":["1","2","3","4","5","6","7","8"],)"
                     R"("addresses":[],"keeps_originals":false,"label":null,"kept_originals":null})";
-  const std::string written = R"({"table":"t","customers":"c","relationship":"r","fields":{"sent":"1","from":"2","to":"3",)"
-                              R"("cc":"4","subject":"5","text":"6","attachments":"7","message_id":"8"},"addresses":[],)"
-                              R"("keeps_originals":false})";
+  const std::string written =
+      R"({"table":"t","customers":"c","relationship":"r","fields":{"sent":"1","from":"2","to":"3",)"
+      R"("cc":"4","subject":"5","text":"6","attachments":"7","message_id":"8"},"addresses":[],)"
+      R"("keeps_originals":false})";
   EXPECT_EQ(on_text<MessageTable>(six), written);
   EXPECT_EQ(on_text<MessageTable>(R"({"missing":null})"), "invalid type: null, expected a sequence");
   EXPECT_EQ(on_text<MessageTable>(R"({"table":"t","customers":"c"})"), "missing field `relationship`");
   EXPECT_EQ(on_text<MessageTable>(R"(["t","c","r",["1","2","3","4","5","6","7","8"],[]])"),
             "invalid length 6, expected struct MessageTable with 9 elements");
-  EXPECT_EQ(on_text<MessageTable>(R"(["t","c","r"])"), "invalid length 3, expected struct MessageTable with 9 elements");
+  EXPECT_EQ(on_text<MessageTable>(R"(["t","c","r"])"),
+            "invalid length 3, expected struct MessageTable with 9 elements");
   EXPECT_EQ(on_text<MessageTable>(R"(["t","c","r",["1","2","3","4","5","6","7","8"],[],null,false])"), written);
 
   EXPECT_EQ(on_text<MessageTables>(R"([[],true])"), R"({"tables":[],"may_set_up":true})");
   EXPECT_EQ(on_text<MessageTables>(R"([[]])"), "invalid length 1, expected struct MessageTables with 3 elements");
-  EXPECT_EQ(on_text<MessageTables>(R"({"tables":[],"may_set_up":false,"adoptable":null})"), "invalid type: null, expected a sequence");
+  EXPECT_EQ(on_text<MessageTables>(R"({"tables":[],"may_set_up":false,"adoptable":null})"),
+            "invalid type: null, expected a sequence");
   EXPECT_EQ(on_text<MessageTables>(R"({"adoptable":[]})"), "missing field `tables`");
   EXPECT_EQ(on_text<MessageTables>(R"({"tables":[]})"), "missing field `may_set_up`");
   EXPECT_EQ(on_text<MessageTables>(R"({"may_set_up":1})"), "invalid type: integer `1`, expected a boolean");
   EXPECT_EQ(on_text<Adoptable>(R"(["c","t","r"])"), "invalid length 3, expected struct Adoptable with 4 elements");
   EXPECT_EQ(on_text<Adoptable>(R"({"customers":"c"})"), "missing field `table`");
 
-  MessageTable table{"mail", "customers", "Mail", some_fields(), {AddressSource{address_source::Field{"email"}}},
-                     "name", true, KeptOriginals{3, 1024}, {"Sent", "Mail"}};
+  MessageTable table{"mail",
+                     "customers",
+                     "Mail",
+                     some_fields(),
+                     {AddressSource{address_source::Field{"email"}}},
+                     "name",
+                     true,
+                     KeptOriginals{3, 1024},
+                     {"Sent", "Mail"}};
   expect_round_trip(MessageTables{{table}, true, {Adoptable{"c", "t", "r", some_fields()}}});
   expect_round_trip(MessageTables{});
   EXPECT_EQ(json::to_text(MessageTables{}), R"({"tables":[],"may_set_up":false})");
 
   // What a save stores: no kept originals, nothing missing; names and joined after the nine keys.
-  StoredMessageTable stored = stored_message_table(
-      table, {{"to", "To"}, {"attachments", "A"}, {"sent", "Sent"}, {"message_id", "M"}, {"cc", "Cc"}, {"from", "F"},
-              {"subject", "S"}, {"text", "T"}},
-      JoinedFields{{"id"}, {"customer"}});
+  StoredMessageTable stored = stored_message_table(table,
+                                                   {{"to", "To"},
+                                                    {"attachments", "A"},
+                                                    {"sent", "Sent"},
+                                                    {"message_id", "M"},
+                                                    {"cc", "Cc"},
+                                                    {"from", "F"},
+                                                    {"subject", "S"},
+                                                    {"text", "T"}},
+                                                   JoinedFields{{"id"}, {"customer"}});
   std::string text = json::to_text(stored);
   EXPECT_EQ(text.find("kept_originals"), std::string::npos);
   EXPECT_EQ(text.find("\"missing\""), std::string::npos);
-  EXPECT_NE(text.find(R"("keeps_originals":true,"names":{"attachments":"A","cc":"Cc","from":"F","message_id":"M","sent":"Sent","subject":"S","text":"T","to":"To"},"joined":[["id"],["customer"]]})"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          R"("keeps_originals":true,"names":{"attachments":"A","cc":"Cc","from":"F","message_id":"M","sent":"Sent","subject":"S","text":"T","to":"To"},"joined":[["id"],["customer"]]})"),
+      std::string::npos)
       << text;
   auto back = read_stored_message_table(text + " \n");
   ASSERT_TRUE(back.has_value()) << back.error().text();

@@ -52,9 +52,9 @@ TEST(AttachmentLabels, NameThenSizeBetweenParentheses) {
 TEST(TrimmedAddressPairs, TrimsPartsAndDropsBlankEntries) {
   const std::vector<AddressEntry> entries{
       {" Ann ", " ann@example.org\t"},
-      {"  ", std::nullopt},        // nothing left: dropped
+      {"  ", std::nullopt},             // nothing left: dropped
       {std::nullopt, "b@example.org"},  // only an address: kept
-      {"\xE3\x80\x80", " "},       // an ideographic space is white space too
+      {"\xE3\x80\x80", " "},            // an ideographic space is white space too
   };
   const std::vector<std::pair<std::string, std::string>> want{{"Ann", "ann@example.org"}, {"", "b@example.org"}};
   EXPECT_EQ(trimmed_address_pairs(entries), want);
@@ -66,11 +66,7 @@ TEST(SemicolonList, TrimmedNonEmptyParts) {
     std::vector<std::string> parts;
   };
   const Case cases[] = {
-      {" a ; ; b ", {"a", "b"}},
-      {"", {}},
-      {";;", {}},
-      {"one", {"one"}},
-      {"x;", {"x"}},
+      {" a ; ; b ", {"a", "b"}}, {"", {}}, {";;", {}}, {"one", {"one"}}, {"x;", {"x"}},
   };
   for (const Case& c : cases) EXPECT_EQ(semicolon_list(c.text), c.parts) << c.text;
 }

@@ -48,24 +48,24 @@ std::string message_table_name(const Connection& db, std::string_view table) {
 }
 
 CoreError field_gone_error(std::string_view table, std::string_view field, std::string_view customers) {
-  return refusal(join_refusal_text("its field “{}” is gone", table, field, customers),
-                 said("messages.fieldGone", {{"table", std::string(table)},
-                                             {"field", std::string(field)},
-                                             {"customers", std::string(customers)}}));
+  return refusal(
+      join_refusal_text("its field “{}” is gone", table, field, customers),
+      said("messages.fieldGone",
+           {{"table", std::string(table)}, {"field", std::string(field)}, {"customers", std::string(customers)}}));
 }
 
 CoreError join_gone_error(std::string_view table, std::string_view join, std::string_view customers) {
-  return refusal(join_refusal_text("the join “{}” is gone", table, join, customers),
-                 said("messages.joinGone", {{"table", std::string(table)},
-                                            {"join", std::string(join)},
-                                            {"customers", std::string(customers)}}));
+  return refusal(
+      join_refusal_text("the join “{}” is gone", table, join, customers),
+      said("messages.joinGone",
+           {{"table", std::string(table)}, {"join", std::string(join)}, {"customers", std::string(customers)}}));
 }
 
 CoreError join_moved_error(std::string_view table, std::string_view join, std::string_view customers) {
-  return refusal(join_refusal_text("the join “{}” no longer joins it to its customers", table, join, customers),
-                 said("messages.joinMoved", {{"table", std::string(table)},
-                                             {"join", std::string(join)},
-                                             {"customers", std::string(customers)}}));
+  return refusal(
+      join_refusal_text("the join “{}” no longer joins it to its customers", table, join, customers),
+      said("messages.joinMoved",
+           {{"table", std::string(table)}, {"join", std::string(join)}, {"customers", std::string(customers)}}));
 }
 
 std::optional<std::pair<Side, Side>> relationship_sides_from(const Relationship& relationship, std::string_view table) {
@@ -101,14 +101,16 @@ velk::Expected<void, CoreError> check_message_table(const Connection& db, const 
 }
 
 velk::Expected<void, CoreError> check_address_sources(const Connection& db, const TableDef& customers,
-                                                     const std::vector<AddressSource>& sources,
-                                                     const std::optional<std::string>& label) {
+                                                      const std::vector<AddressSource>& sources,
+                                                      const std::optional<std::string>& label) {
   if (sources.empty()) {
-    return std::unexpected(refusal("Choose at least one place where the e-mail addresses are.", said("messages.noAddresses")));
+    return std::unexpected(
+        refusal("Choose at least one place where the e-mail addresses are.", said("messages.noAddresses")));
   }
   for (const AddressSource& source : sources) {
     if (const auto* field = std::get_if<address_source::Field>(&source)) {
-      if (!field_by_ident(customers, field->field)) return std::unexpected(no_such_field(field->field, customers.display_name));
+      if (!field_by_ident(customers, field->field))
+        return std::unexpected(no_such_field(field->field, customers.display_name));
       continue;
     }
     const auto& related = std::get<address_source::Related>(source);
@@ -116,21 +118,22 @@ velk::Expected<void, CoreError> check_address_sources(const Connection& db, cons
     if (!relationship) return std::unexpected(relationship.error());
     auto sides = relationship_sides_from(*relationship, customers.ident);
     if (!sides) {
-      return std::unexpected(refusal(
-          fmt::format("The join “{}” does not reach “{}”. Set up e-mail messages again from Schema.",
-                      related.relationship, customers.display_name),
-          said("messages.joinElsewhere", {{"join", related.relationship}, {"table", customers.display_name}})));
+      return std::unexpected(
+          refusal(fmt::format("The join “{}” does not reach “{}”. Set up e-mail messages again from Schema.",
+                              related.relationship, customers.display_name),
+                  said("messages.joinElsewhere", {{"join", related.relationship}, {"table", customers.display_name}})));
     }
     auto far = load_table_def(db, sides->second.table);
     if (!far) return std::unexpected(far.error());
     if (!field_by_ident(*far, related.field)) return std::unexpected(no_such_field(related.field, far->display_name));
   }
-  if (label && !field_by_ident(customers, *label)) return std::unexpected(no_such_field(*label, customers.display_name));
+  if (label && !field_by_ident(customers, *label))
+    return std::unexpected(no_such_field(*label, customers.display_name));
   return {};
 }
 
 velk::Expected<void, CoreError> check_key_unique(const Connection& db, const TableDef& customers,
-                                                const std::vector<std::string>& keys) {
+                                                 const std::vector<std::string>& keys) {
   for (const std::string& key : keys) {
     if (key == "_id") return {};
   }
@@ -139,8 +142,8 @@ velk::Expected<void, CoreError> check_key_unique(const Connection& db, const Tab
   for (const std::string& key : keys) {
     const std::string quoted = quote_ident(key);
     columns += (columns.empty() ? "" : ", ") + quoted;
-    conditions += (conditions.empty() ? "" : " AND ") +
-                  fmt::format("{0} IS NOT NULL AND trim(CAST({0} AS TEXT)) <> ''", quoted);
+    conditions +=
+        (conditions.empty() ? "" : " AND ") + fmt::format("{0} IS NOT NULL AND trim(CAST({0} AS TEXT)) <> ''", quoted);
     names += (names.empty() ? "" : ", ") + field_name_in(customers, key);
   }
   auto stmt = db.prepare(fmt::format(
@@ -187,7 +190,7 @@ velk::Expected<std::optional<MessageTable>, CoreError> message_setup_of(const Co
 }
 
 velk::Expected<std::optional<MessageTable>, CoreError> setup_for_customers(const Connection& db,
-                                                                          std::string_view customers) {
+                                                                           std::string_view customers) {
   auto live = live_message_setups(db);
   if (!live) return std::unexpected(live.error());
   for (MessageTable& setup : *live) {

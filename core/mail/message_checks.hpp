@@ -27,12 +27,12 @@ velk::Expected<void, CoreError> check_message_table(const Connection& db, const 
 
 // At least one address source, each naming a field that is there; the label field too.
 velk::Expected<void, CoreError> check_address_sources(const Connection& db, const TableDef& customers,
-                                                     const std::vector<AddressSource>& sources,
-                                                     const std::optional<std::string>& label);
+                                                      const std::vector<AddressSource>& sources,
+                                                      const std::optional<std::string>& label);
 
 // No two customer records share a non-blank key (messages.keyRepeats); "_id" passes at once.
 velk::Expected<void, CoreError> check_key_unique(const Connection& db, const TableDef& customers,
-                                                const std::vector<std::string>& keys);
+                                                 const std::vector<std::string>& keys);
 
 CoreError field_gone_error(std::string_view table, std::string_view field, std::string_view customers);
 CoreError join_gone_error(std::string_view table, std::string_view join, std::string_view customers);
@@ -46,7 +46,7 @@ velk::Expected<std::optional<MessageTable>, CoreError> message_setup_of(const Co
 
 // The live set-up whose customer table is this one, or none.
 velk::Expected<std::optional<MessageTable>, CoreError> setup_for_customers(const Connection& db,
-                                                                          std::string_view customers);
+                                                                           std::string_view customers);
 
 // The join's field lists as the stored definition last found them, or none.
 velk::Expected<std::optional<JoinedFields>, CoreError> joined_fields_of(const Connection& db, std::string_view table);

@@ -21,7 +21,7 @@ constexpr std::string_view create_messages_table =
 }  // namespace
 
 velk::Expected<std::optional<StoredMessageTable>, CoreError> read_message_definition(const Connection& db,
-                                                                                    std::string_view table) {
+                                                                                     std::string_view table) {
   auto present = meta_table_exists(db, "_sys_messages");
   if (!present) return std::unexpected(present.error());
   if (!*present) return std::optional<StoredMessageTable>();

@@ -17,7 +17,7 @@ namespace velk::core::mail {
 
 // The stored definition of the table; none without one, or when its text does not read.
 velk::Expected<std::optional<StoredMessageTable>, CoreError> read_message_definition(const Connection& db,
-                                                                                    std::string_view table);
+                                                                                     std::string_view table);
 
 // Every definition that reads, in the order the tables were set up (then by ident).
 velk::Expected<std::vector<StoredMessageTable>, CoreError> read_message_definitions(const Connection& db);

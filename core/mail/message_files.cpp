@@ -26,7 +26,8 @@ constexpr std::string_view create_tables =
     ") STRICT;\n"
     "CREATE INDEX IF NOT EXISTS _sys_message_files_sha256 ON _sys_message_files (table_ident, sha256);";
 
-velk::Expected<std::int64_t, CoreError> run_counted(const Connection& db, const std::string& sql, std::string_view table) {
+velk::Expected<std::int64_t, CoreError> run_counted(const Connection& db, const std::string& sql,
+                                                    std::string_view table) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   if (sql.find("?1") != std::string::npos) stmt->bind(1, table);
@@ -42,15 +43,16 @@ velk::Expected<void, CoreError> create_message_file_tables(const Connection& db)
 }
 
 velk::Expected<void, CoreError> store_message_file(const Connection& db, std::string_view table, std::int64_t row_id,
-                                                  std::string_view name, const ByteList& bytes,
-                                                  std::string_view sha256) {
-  auto bytes_stmt = db.prepare(
-      "INSERT OR IGNORE INTO _sys_message_bytes (table_ident, sha256, size, bytes) VALUES (?1, ?2, ?3, ?4)");
+                                                   std::string_view name, const ByteList& bytes,
+                                                   std::string_view sha256) {
+  auto bytes_stmt =
+      db.prepare("INSERT OR IGNORE INTO _sys_message_bytes (table_ident, sha256, size, bytes) VALUES (?1, ?2, ?3, ?4)");
   if (!bytes_stmt) return std::unexpected(CoreError(bytes_stmt.error()));
   bytes_stmt->bind(1, table).bind(2, sha256).bind(3, static_cast<std::int64_t>(bytes.size())).bind_blob(4, bytes);
   if (auto done = bytes_stmt->run(); !done) return std::unexpected(CoreError(done.error()));
-  auto done = db.run("INSERT OR REPLACE INTO _sys_message_files (table_ident, row_id, name, sha256) VALUES (?1, ?2, ?3, ?4)",
-                     table, row_id, name, sha256);
+  auto done =
+      db.run("INSERT OR REPLACE INTO _sys_message_files (table_ident, row_id, name, sha256) VALUES (?1, ?2, ?3, ?4)",
+             table, row_id, name, sha256);
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};
 }
@@ -69,7 +71,7 @@ velk::Expected<void, CoreError> delete_kept_originals(const Connection& db, std:
 }
 
 velk::Expected<std::int64_t, CoreError> tidy_message_files(const Connection& db, std::optional<std::string_view> table,
-                                                          const std::vector<std::int64_t>& spare) {
+                                                           const std::vector<std::int64_t>& spare) {
   auto files = meta_table_exists(db, "_sys_message_files");
   if (!files) return std::unexpected(files.error());
   if (!*files) return 0;
@@ -106,7 +108,8 @@ velk::Expected<std::int64_t, CoreError> tidy_message_files(const Connection& db,
   return count;
 }
 
-velk::Expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(const Connection& db, std::string_view table) {
+velk::Expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(const Connection& db,
+                                                                          std::string_view table) {
   auto present = meta_table_exists(db, "_sys_message_bytes");
   if (!present) return std::unexpected(present.error());
   if (!*present) return std::optional<KeptOriginals>();
@@ -121,8 +124,8 @@ velk::Expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(const 
 }
 
 velk::Expected<std::optional<std::pair<std::string, ByteList>>, CoreError> read_kept_original(const Connection& db,
-                                                                                            std::string_view table,
-                                                                                            std::int64_t row_id) {
+                                                                                              std::string_view table,
+                                                                                              std::int64_t row_id) {
   using Found = std::optional<std::pair<std::string, ByteList>>;
   auto present = meta_table_exists(db, "_sys_message_files");
   if (!present) return std::unexpected(present.error());

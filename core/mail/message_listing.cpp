@@ -16,7 +16,8 @@
 
 namespace velk::core::mail {
 
-velk::Expected<std::vector<std::string>, CoreError> missing_message_parts(const Connection& db, const MessageTable& setup) {
+velk::Expected<std::vector<std::string>, CoreError> missing_message_parts(const Connection& db,
+                                                                          const MessageTable& setup) {
   auto def = load_table_def(db, setup.table);
   if (!def) return std::unexpected(def.error());
   std::vector<std::string> missing;
@@ -76,15 +77,16 @@ velk::Expected<std::vector<Adoptable>, CoreError> adoptable_message_tables(const
       }
       if (!fits || sent.empty() || texts.size() != 7) continue;
       customers_seen.insert(customer->table);
-      found.push_back(Adoptable{customer->table, message->table, r.name,
-                                MessageFields{sent, texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]}});
+      found.push_back(
+          Adoptable{customer->table, message->table, r.name,
+                    MessageFields{sent, texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]}});
     }
   }
   return found;
 }
 
 velk::Expected<std::vector<MessagesUse>, CoreError> message_field_usage(const Connection& db, std::string_view table,
-                                                                       std::string_view field) {
+                                                                        std::string_view field) {
   auto live = live_message_setups(db);
   if (!live) return std::unexpected(live.error());
   std::vector<MessagesUse> uses;

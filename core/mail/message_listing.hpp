@@ -15,7 +15,8 @@
 namespace velk::core::mail {
 
 // The names of the parts whose fields are gone, then the join's name when it no longer holds.
-velk::Expected<std::vector<std::string>, CoreError> missing_message_parts(const Connection& db, const MessageTable& setup);
+velk::Expected<std::vector<std::string>, CoreError> missing_message_parts(const Connection& db,
+                                                                          const MessageTable& setup);
 
 // The set-up with "missing" and "kept_originals" as they are now.
 velk::Expected<MessageTable, CoreError> complete_message_table(const Connection& db, MessageTable setup);
@@ -26,6 +27,6 @@ velk::Expected<std::vector<Adoptable>, CoreError> adoptable_message_tables(const
 
 // Each set-up that files a part into the field, takes addresses from it or labels with it.
 velk::Expected<std::vector<MessagesUse>, CoreError> message_field_usage(const Connection& db, std::string_view table,
-                                                                       std::string_view field);
+                                                                        std::string_view field);
 
 }  // namespace velk::core::mail

@@ -108,7 +108,7 @@ std::string quoted_list(std::span<const std::string> fields) {
 }
 
 velk::Expected<std::vector<Value>, CoreError> key_values_of(const Statement& row, int first,
-                                                          std::span<const FieldType> types) {
+                                                            std::span<const FieldType> types) {
   std::vector<Value> values;
   for (std::size_t i = 0; i < types.size(); ++i) {
     auto stored = read_stored_value(row, first + static_cast<int>(i));
@@ -138,26 +138,20 @@ std::string diagnostic_text(const Value& value) {
       }
       return fmt::format("Number({})", digits);
     }
-    case ValueKind::boolean:
-      return fmt::format("Boolean({})", value.as_boolean() ? "true" : "false");
-    case ValueKind::decimal:
-      return fmt::format("Decimal({})", quoted(value.as_text()));
-    case ValueKind::date:
-      return fmt::format("Date({})", quoted(value.as_text()));
-    case ValueKind::time:
-      return fmt::format("Time({})", quoted(value.as_text()));
-    case ValueKind::timestamp:
-      return fmt::format("Timestamp({})", quoted(value.as_text()));
-    default:
-      return {};
+    case ValueKind::boolean: return fmt::format("Boolean({})", value.as_boolean() ? "true" : "false");
+    case ValueKind::decimal: return fmt::format("Decimal({})", quoted(value.as_text()));
+    case ValueKind::date: return fmt::format("Date({})", quoted(value.as_text()));
+    case ValueKind::time: return fmt::format("Time({})", quoted(value.as_text()));
+    case ValueKind::timestamp: return fmt::format("Timestamp({})", quoted(value.as_text()));
+    default: return {};
   }
 }
 
 }  // namespace
 
 velk::Expected<AddressIndex, CoreError> message_addresses(const Connection& db, const MessageTable& setup,
-                                                         const std::optional<std::string>& customer_filter,
-                                                         const FarFilters& far_filters) {
+                                                          const std::optional<std::string>& customer_filter,
+                                                          const FarFilters& far_filters) {
   auto customers = load_table_def(db, setup.customers);
   if (!customers) return std::unexpected(customers.error());
   AddressIndex index;
@@ -168,8 +162,7 @@ velk::Expected<AddressIndex, CoreError> message_addresses(const Connection& db, 
       sql = fmt::format("SELECT \"_id\", {} FROM {}{}", quote_ident(field->field), quote_ident(customers->ident),
                         where_filter("WHERE", customer_filter));
     } else {
-      sql = related_statement(db, *customers, std::get<address_source::Related>(source), customer_filter,
-                              far_filters);
+      sql = related_statement(db, *customers, std::get<address_source::Related>(source), customer_filter, far_filters);
     }
     if (!sql) continue;
     if (auto done = gather_addresses(db, *sql, index); !done) return std::unexpected(done.error());
@@ -246,7 +239,7 @@ std::string record_label_text(std::span<const Value> key_values, std::int64_t id
 }
 
 velk::Expected<FiledIndex, CoreError> filed_messages_index(const Connection& db, const MessageTable& setup,
-                                                          std::span<const std::string> message_key_fields) {
+                                                           std::span<const std::string> message_key_fields) {
   if (auto checked = check_message_table(db, setup); !checked) return std::unexpected(checked.error());
   auto messages = load_table_def(db, setup.table);
   if (!messages) return std::unexpected(messages.error());
@@ -266,7 +259,7 @@ velk::Expected<FiledIndex, CoreError> filed_messages_index(const Connection& db,
     auto values = key_values_of(*stmt, 4, *types);
     if (!values) return std::unexpected(values.error());
     index.note_filed(filed_key_text(*values), message_identity(column_text(*stmt, 0), column_text(*stmt, 1),
-                                                         column_text(*stmt, 2), column_text(*stmt, 3)));
+                                                               column_text(*stmt, 2), column_text(*stmt, 3)));
   }
   return index;
 }
@@ -292,20 +285,11 @@ std::string filed_key_text(std::span<const Value> values) {
   for (const Value& value : values) {
     std::string content;
     switch (value.kind()) {
-      case ValueKind::null:
-        break;
-      case ValueKind::integer:
-        content = std::to_string(value.as_integer());
-        break;
-      case ValueKind::number:
-        content = fmt::format("{}", value.as_number());
-        break;
-      case ValueKind::boolean:
-        content = value.as_boolean() ? "1" : "0";
-        break;
-      default:
-        content = value.as_text();
-        break;
+      case ValueKind::null: break;
+      case ValueKind::integer: content = std::to_string(value.as_integer()); break;
+      case ValueKind::number: content = fmt::format("{}", value.as_number()); break;
+      case ValueKind::boolean: content = value.as_boolean() ? "1" : "0"; break;
+      default: content = value.as_text(); break;
     }
     text += fmt::format("{}:{}:{};", static_cast<int>(value.kind()), content.size(), content);
   }
@@ -339,19 +323,15 @@ bool FiledIndex::note_filed(const std::string& key, const MessageIdentity& ident
 std::string column_text(const Statement& row, int column) {
   if (column < 0 || column >= row.column_count()) return {};
   switch (row.column_type(column)) {
-    case ColumnType::integer:
-      return std::to_string(row.column_int64(column));
-    case ColumnType::real:
-      return shortest_number_text(row.column_double(column));
-    case ColumnType::text:
-      return lossy_utf8(row.column_text(column));
-    default:
-      return {};
+    case ColumnType::integer: return std::to_string(row.column_int64(column));
+    case ColumnType::real: return shortest_number_text(row.column_double(column));
+    case ColumnType::text: return lossy_utf8(row.column_text(column));
+    default: return {};
   }
 }
 
 velk::Expected<bool, CoreError> record_in_reach(const Connection& db, std::string_view table, std::int64_t id,
-                                               const std::optional<std::string>& row_filter) {
+                                                const std::optional<std::string>& row_filter) {
   const std::string sql =
       fmt::format("SELECT count(*) FROM {} WHERE \"_id\" = ?1{}", quote_ident(table), where_filter("AND", row_filter));
   auto count = db.first_int64(sql, id);

@@ -58,8 +58,8 @@ class FiledIndex {
 // Row filters are engine-built SQL conditions (the caller's sight), never request text; each goes
 // into the statement inside parentheses.
 velk::Expected<AddressIndex, CoreError> message_addresses(const Connection& db, const MessageTable& setup,
-                                                         const std::optional<std::string>& customer_filter,
-                                                         const FarFilters& far_filters);
+                                                          const std::optional<std::string>& customer_filter,
+                                                          const FarFilters& far_filters);
 
 velk::Expected<std::map<std::int64_t, MatchedRecord>, CoreError> matched_records(
     const Connection& db, const MessageTable& setup, std::span<const std::string> key_fields,
@@ -69,7 +69,7 @@ velk::Expected<std::map<std::int64_t, MatchedRecord>, CoreError> matched_records
 std::string record_label_text(std::span<const Value> key_values, std::int64_t id);
 
 velk::Expected<FiledIndex, CoreError> filed_messages_index(const Connection& db, const MessageTable& setup,
-                                                          std::span<const std::string> message_key_fields);
+                                                           std::span<const std::string> message_key_fields);
 
 MessageIdentity message_identity(std::string_view message_id, std::string_view sent, std::string_view from,
                                  std::string_view subject);
@@ -82,7 +82,7 @@ std::string filed_key_text(std::span<const Value> values);
 std::string column_text(const Statement& row, int column);
 
 velk::Expected<bool, CoreError> record_in_reach(const Connection& db, std::string_view table, std::int64_t id,
-                                               const std::optional<std::string>& row_filter);
+                                                const std::optional<std::string>& row_filter);
 
 // Null, or text that is empty once trimmed; any other kind counts as filled.
 bool key_values_empty(std::span<const Value> values);

@@ -91,8 +91,9 @@ TEST_F(MessageMatching, TargetRecordsAndTheirLabels) {
 }
 
 TEST_F(MessageMatching, ManyIdsAreReadInBatches) {
-  ASSERT_TRUE(c().exec("WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 1300) "
-                       "INSERT INTO \"t_cu\"\"st\" (\"_id\", name) SELECT i, 'n' || i FROM n"));
+  ASSERT_TRUE(
+      c().exec("WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 1300) "
+               "INSERT INTO \"t_cu\"\"st\" (\"_id\", name) SELECT i, 'n' || i FROM n"));
   std::vector<std::int64_t> ids;
   for (std::int64_t i = 1; i <= 1201; ++i) ids.push_back(i);
   const std::vector<std::string> by_id{"_id"};
@@ -103,7 +104,7 @@ TEST_F(MessageMatching, ManyIdsAreReadInBatches) {
 }
 
 TEST(RecordLabelText, KeyValuesInTheirOwnWords) {
-  const std::vector<Value> values{Value::null(), Value::text("  x "), Value::integer(-5), Value::number(2),
+  const std::vector<Value> values{Value::null(),        Value::text("  x "),       Value::integer(-5), Value::number(2),
                                   Value::boolean(true), Value::date("2025-01-02"), Value::text(" ")};
   EXPECT_EQ(record_label_text(values, 7), "x -5 Number(2.0) Boolean(true) Date(\"2025-01-02\")");
   EXPECT_EQ(record_label_text(std::vector<Value>{Value::null()}, 7), "#7");
@@ -112,8 +113,10 @@ TEST(RecordLabelText, KeyValuesInTheirOwnWords) {
 TEST(KeyText, KindsAndPositionsStayApart) {
   using V = std::vector<Value>;
   EXPECT_NE(filed_key_text(V{Value::integer(5)}), filed_key_text(V{Value::text("5")}));
-  EXPECT_NE(filed_key_text(V{Value::text("a;"), Value::text("b")}), filed_key_text(V{Value::text("a"), Value::text(";b")}));
-  EXPECT_EQ(filed_key_text(V{Value::text("a"), Value::integer(1)}), filed_key_text(V{Value::text("a"), Value::integer(1)}));
+  EXPECT_NE(filed_key_text(V{Value::text("a;"), Value::text("b")}),
+            filed_key_text(V{Value::text("a"), Value::text(";b")}));
+  EXPECT_EQ(filed_key_text(V{Value::text("a"), Value::integer(1)}),
+            filed_key_text(V{Value::text("a"), Value::integer(1)}));
 }
 
 TEST(FiledIndex, SameMessageByIdOrByItsTexts) {

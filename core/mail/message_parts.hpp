@@ -10,8 +10,8 @@
 
 namespace velk::core::mail {
 
-inline constexpr std::array<std::string_view, 8> message_part_names = {
-    "sent", "from", "to", "cc", "subject", "text", "attachments", "message_id"};
+inline constexpr std::array<std::string_view, 8> message_part_names = {"sent",    "from", "to",          "cc",
+                                                                       "subject", "text", "attachments", "message_id"};
 
 // The member of the fields that holds the i-th part.
 inline std::string& part_of(MessageFields& f, std::size_t i) {

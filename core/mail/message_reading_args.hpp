@@ -24,8 +24,7 @@ struct MessageRead {
   bool operator==(const MessageRead&) const = default;
 };
 constexpr auto describe(json::For<MessageRead>) {
-  return json::record("MessageRead",
-                      json::member("name", &MessageRead::name),
+  return json::record("MessageRead", json::member("name", &MessageRead::name),
                       json::member("refused", &MessageRead::refused, json::omit_default),
                       json::member("subject", &MessageRead::subject, json::defaulted),
                       json::member("from", &MessageRead::from, json::defaulted),
@@ -43,8 +42,7 @@ struct MessageFilesArgs {
   bool operator==(const MessageFilesArgs&) const = default;
 };
 constexpr auto describe(json::For<MessageFilesArgs>) {
-  return json::record("MessageFilesArgs",
-                      json::member("table", &MessageFilesArgs::table),
+  return json::record("MessageFilesArgs", json::member("table", &MessageFilesArgs::table),
                       json::member("files", &MessageFilesArgs::files),
                       json::member("record", &MessageFilesArgs::record));
 }
@@ -55,8 +53,7 @@ struct ReadOriginalArgs {
   bool operator==(const ReadOriginalArgs&) const = default;
 };
 constexpr auto describe(json::For<ReadOriginalArgs>) {
-  return json::record("ReadOriginalArgs",
-                      json::member("table", &ReadOriginalArgs::table),
+  return json::record("ReadOriginalArgs", json::member("table", &ReadOriginalArgs::table),
                       json::member("id", &ReadOriginalArgs::id));
 }
 

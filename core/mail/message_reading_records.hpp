@@ -32,15 +32,11 @@ struct MessageFields {
   bool operator==(const MessageFields&) const = default;
 };
 constexpr auto describe(json::For<MessageFields>) {
-  return json::record("MessageFields",
-                      json::member("sent", &MessageFields::sent),
-                      json::member("from", &MessageFields::from),
-                      json::member("to", &MessageFields::to),
-                      json::member("cc", &MessageFields::cc),
-                      json::member("subject", &MessageFields::subject),
-                      json::member("text", &MessageFields::text),
-                      json::member("attachments", &MessageFields::attachments),
-                      json::member("message_id", &MessageFields::message_id));
+  return json::record(
+      "MessageFields", json::member("sent", &MessageFields::sent), json::member("from", &MessageFields::from),
+      json::member("to", &MessageFields::to), json::member("cc", &MessageFields::cc),
+      json::member("subject", &MessageFields::subject), json::member("text", &MessageFields::text),
+      json::member("attachments", &MessageFields::attachments), json::member("message_id", &MessageFields::message_id));
 }
 
 struct KeptOriginals {
@@ -49,8 +45,7 @@ struct KeptOriginals {
   bool operator==(const KeptOriginals&) const = default;
 };
 constexpr auto describe(json::For<KeptOriginals>) {
-  return json::record("KeptOriginals",
-                      json::member("count", &KeptOriginals::count),
+  return json::record("KeptOriginals", json::member("count", &KeptOriginals::count),
                       json::member("bytes", &KeptOriginals::bytes));
 }
 
@@ -61,9 +56,7 @@ struct Filed {
   bool operator==(const Filed&) const = default;
 };
 constexpr auto describe(json::For<Filed>) {
-  return json::record("Filed",
-                      json::member("id", &Filed::id),
-                      json::member("label", &Filed::label));
+  return json::record("Filed", json::member("id", &Filed::id), json::member("label", &Filed::label));
 }
 
 // One mail file handed to the engine; its content travels as base64.
@@ -73,8 +66,7 @@ struct MessageFile {
   bool operator==(const MessageFile&) const = default;
 };
 constexpr auto describe(json::For<MessageFile>) {
-  return json::record("MessageFile",
-                      json::member("name", &MessageFile::name),
+  return json::record("MessageFile", json::member("name", &MessageFile::name),
                       json::member("bytes", &MessageFile::bytes));
 }
 
@@ -85,9 +77,7 @@ struct Original {
   bool operator==(const Original&) const = default;
 };
 constexpr auto describe(json::For<Original>) {
-  return json::record("Original",
-                      json::member("name", &Original::name),
-                      json::member("bytes", &Original::bytes));
+  return json::record("Original", json::member("name", &Original::name), json::member("bytes", &Original::bytes));
 }
 
 }  // namespace velk::core::mail

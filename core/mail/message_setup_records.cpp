@@ -5,8 +5,9 @@ namespace velk::core::mail {
 
 StoredMessageTable stored_message_table(const MessageTable& t, std::map<std::string, std::string> names,
                                         std::optional<JoinedFields> joined) {
-  return StoredMessageTable{t.table,           t.customers, t.relationship, t.fields, t.addresses,   t.label,
-                            t.keeps_originals, std::nullopt, {},             std::move(names), std::move(joined)};
+  return StoredMessageTable{t.table,     t.customers,      t.relationship,    t.fields,
+                            t.addresses, t.label,          t.keeps_originals, std::nullopt,
+                            {},          std::move(names), std::move(joined)};
 }
 
 json::Result<StoredMessageTable> read_stored_message_table(std::string_view text) {

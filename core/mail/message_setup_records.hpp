@@ -23,9 +23,7 @@ struct Adopted {
   bool operator==(const Adopted&) const = default;
 };
 constexpr auto describe(json::For<Adopted>) {
-  return json::record("Adopted",
-                      json::member("table", &Adopted::table),
-                      json::member("fields", &Adopted::fields));
+  return json::record("Adopted", json::member("table", &Adopted::table), json::member("fields", &Adopted::fields));
 }
 
 // Where a customer record's e-mail addresses are; internally tagged by "source".
@@ -65,16 +63,12 @@ struct MessageFieldNames {
   bool operator==(const MessageFieldNames&) const = default;
 };
 constexpr auto describe(json::For<MessageFieldNames>) {
-  return json::record("MessageFieldNames",
-                      json::member("key", &MessageFieldNames::key),
-                      json::member("sent", &MessageFieldNames::sent),
-                      json::member("from", &MessageFieldNames::from),
-                      json::member("to", &MessageFieldNames::to),
-                      json::member("cc", &MessageFieldNames::cc),
-                      json::member("subject", &MessageFieldNames::subject),
-                      json::member("text", &MessageFieldNames::text),
-                      json::member("attachments", &MessageFieldNames::attachments),
-                      json::member("message_id", &MessageFieldNames::message_id));
+  return json::record(
+      "MessageFieldNames", json::member("key", &MessageFieldNames::key), json::member("sent", &MessageFieldNames::sent),
+      json::member("from", &MessageFieldNames::from), json::member("to", &MessageFieldNames::to),
+      json::member("cc", &MessageFieldNames::cc), json::member("subject", &MessageFieldNames::subject),
+      json::member("text", &MessageFieldNames::text), json::member("attachments", &MessageFieldNames::attachments),
+      json::member("message_id", &MessageFieldNames::message_id));
 }
 
 struct MessageSetup {
@@ -86,17 +80,14 @@ struct MessageSetup {
   std::vector<AddressSource> addresses;
   std::optional<std::string> label;  // written as null when absent
   bool keeps_originals = false;
-  std::optional<std::string> form;    // written as null when absent
-  std::optional<Adopted> adopt;       // left out when absent
+  std::optional<std::string> form;  // written as null when absent
+  std::optional<Adopted> adopt;     // left out when absent
   bool operator==(const MessageSetup&) const = default;
 };
 constexpr auto describe(json::For<MessageSetup>) {
-  return json::record("MessageSetup",
-                      json::member("customers", &MessageSetup::customers),
-                      json::member("key", &MessageSetup::key),
-                      json::member("name", &MessageSetup::name),
-                      json::member("join_name", &MessageSetup::join_name),
-                      json::member("names", &MessageSetup::names),
+  return json::record("MessageSetup", json::member("customers", &MessageSetup::customers),
+                      json::member("key", &MessageSetup::key), json::member("name", &MessageSetup::name),
+                      json::member("join_name", &MessageSetup::join_name), json::member("names", &MessageSetup::names),
                       json::member("addresses", &MessageSetup::addresses),
                       json::member("label", &MessageSetup::label, json::defaulted),
                       json::member("keeps_originals", &MessageSetup::keeps_originals),
@@ -109,8 +100,7 @@ struct SetUpMessagesArgs {
   bool operator==(const SetUpMessagesArgs&) const = default;
 };
 constexpr auto describe(json::For<SetUpMessagesArgs>) {
-  return json::record("SetUpMessagesArgs",
-                      json::member("setup", &SetUpMessagesArgs::setup));
+  return json::record("SetUpMessagesArgs", json::member("setup", &SetUpMessagesArgs::setup));
 }
 
 struct MessageTable {
@@ -119,23 +109,21 @@ struct MessageTable {
   std::string relationship;
   MessageFields fields;
   std::vector<AddressSource> addresses;
-  std::optional<std::string> label;                // left out when absent
+  std::optional<std::string> label;  // left out when absent
   bool keeps_originals = false;
-  std::optional<KeptOriginals> kept_originals;     // left out when absent
-  std::vector<std::string> missing;                // left out when empty
+  std::optional<KeptOriginals> kept_originals;  // left out when absent
+  std::vector<std::string> missing;             // left out when empty
   bool operator==(const MessageTable&) const = default;
 };
 constexpr auto describe(json::For<MessageTable>) {
-  return json::record("MessageTable",
-                      json::member("table", &MessageTable::table),
-                      json::member("customers", &MessageTable::customers),
-                      json::member("relationship", &MessageTable::relationship),
-                      json::member("fields", &MessageTable::fields),
-                      json::member("addresses", &MessageTable::addresses),
-                      json::member("label", &MessageTable::label, json::omit_default),
-                      json::member("keeps_originals", &MessageTable::keeps_originals),
-                      json::member("kept_originals", &MessageTable::kept_originals, json::omit_default),
-                      json::member("missing", &MessageTable::missing, json::omit_default));
+  return json::record(
+      "MessageTable", json::member("table", &MessageTable::table), json::member("customers", &MessageTable::customers),
+      json::member("relationship", &MessageTable::relationship), json::member("fields", &MessageTable::fields),
+      json::member("addresses", &MessageTable::addresses),
+      json::member("label", &MessageTable::label, json::omit_default),
+      json::member("keeps_originals", &MessageTable::keeps_originals),
+      json::member("kept_originals", &MessageTable::kept_originals, json::omit_default),
+      json::member("missing", &MessageTable::missing, json::omit_default));
 }
 
 // The join's fields as last found: the customers side, then the message table's side; written as
@@ -168,10 +156,9 @@ struct StoredMessageTable {
 };
 constexpr auto describe(json::For<StoredMessageTable>) {
   using S = StoredMessageTable;
-  return json::record("StoredMessageTable", json::member("table", &S::table),
-                      json::member("customers", &S::customers), json::member("relationship", &S::relationship),
-                      json::member("fields", &S::fields), json::member("addresses", &S::addresses),
-                      json::member("label", &S::label, json::omit_default),
+  return json::record("StoredMessageTable", json::member("table", &S::table), json::member("customers", &S::customers),
+                      json::member("relationship", &S::relationship), json::member("fields", &S::fields),
+                      json::member("addresses", &S::addresses), json::member("label", &S::label, json::omit_default),
                       json::member("keeps_originals", &S::keeps_originals),
                       json::member("kept_originals", &S::kept_originals, json::omit_default),
                       json::member("missing", &S::missing, json::omit_default),
@@ -195,10 +182,8 @@ struct Adoptable {
   bool operator==(const Adoptable&) const = default;
 };
 constexpr auto describe(json::For<Adoptable>) {
-  return json::record("Adoptable",
-                      json::member("customers", &Adoptable::customers),
-                      json::member("table", &Adoptable::table),
-                      json::member("relationship", &Adoptable::relationship),
+  return json::record("Adoptable", json::member("customers", &Adoptable::customers),
+                      json::member("table", &Adoptable::table), json::member("relationship", &Adoptable::relationship),
                       json::member("fields", &Adoptable::fields));
 }
 
@@ -209,8 +194,7 @@ struct MessageTables {
   bool operator==(const MessageTables&) const = default;
 };
 constexpr auto describe(json::For<MessageTables>) {
-  return json::record("MessageTables",
-                      json::member("tables", &MessageTables::tables),
+  return json::record("MessageTables", json::member("tables", &MessageTables::tables),
                       json::member("may_set_up", &MessageTables::may_set_up),
                       json::member("adoptable", &MessageTables::adoptable, json::omit_default));
 }
@@ -221,8 +205,7 @@ struct MessageFolderFile {
   bool operator==(const MessageFolderFile&) const = default;
 };
 constexpr auto describe(json::For<MessageFolderFile>) {
-  return json::record("MessageFolderFile",
-                      json::member("name", &MessageFolderFile::name),
+  return json::record("MessageFolderFile", json::member("name", &MessageFolderFile::name),
                       json::member("size", &MessageFolderFile::size));
 }
 
@@ -233,8 +216,7 @@ struct MessageFolderListing {
   bool operator==(const MessageFolderListing&) const = default;
 };
 constexpr auto describe(json::For<MessageFolderListing>) {
-  return json::record("MessageFolderListing",
-                      json::member("folder", &MessageFolderListing::folder),
+  return json::record("MessageFolderListing", json::member("folder", &MessageFolderListing::folder),
                       json::member("files", &MessageFolderListing::files),
                       json::member("others", &MessageFolderListing::others));
 }

@@ -12,7 +12,8 @@ velk::Expected<void, CoreError> upkeep_steps(const Connection& db) {
   if (auto done = align_message_permissions(db); !done) return done;
   if (auto done = refresh_part_names(db); !done) return done;
   if (auto done = tidy_message_files(db, std::nullopt, {}); !done) return std::unexpected(done.error());
-  if (auto done = db.exec("DROP TABLE IF EXISTS _sys_message_originals"); !done) return std::unexpected(CoreError(done.error()));
+  if (auto done = db.exec("DROP TABLE IF EXISTS _sys_message_originals"); !done)
+    return std::unexpected(CoreError(done.error()));
   return {};
 }
 

@@ -51,7 +51,7 @@ std::string property_stream_name(std::uint16_t id, std::uint16_t type) {
 }
 
 velk::Expected<MsgStorage, MsgMiss> open_msg_storage(MsgReader& reader, std::string_view path, std::size_t header_size,
-                                                    std::int64_t code_page) {
+                                                     std::int64_t code_page) {
   auto entries = reader.file.entries(path);
   if (!entries) return std::unexpected(MsgMiss::missing);
   MsgStorage storage;
@@ -73,8 +73,8 @@ velk::Expected<MsgStorage, MsgMiss> open_msg_storage(MsgReader& reader, std::str
 }
 
 velk::Expected<std::vector<std::uint8_t>, MsgMiss> read_msg_stream(MsgReader& reader, const MsgStorage& storage,
-                                                                  std::string_view name,
-                                                                  std::optional<std::uint64_t> most) {
+                                                                   std::string_view name,
+                                                                   std::optional<std::uint64_t> most) {
   const auto found = storage.streams.find(upper_ascii(name));
   if (found == storage.streams.end()) return std::unexpected(MsgMiss::missing);
   const std::uint64_t count = most ? std::min(*most, found->second.size) : found->second.size;
@@ -86,8 +86,8 @@ velk::Expected<std::vector<std::uint8_t>, MsgMiss> read_msg_stream(MsgReader& re
 }
 
 velk::Expected<std::optional<std::string>, OverBudget> read_msg_string(MsgReader& reader, const MsgStorage& storage,
-                                                                      std::uint16_t id,
-                                                                      std::optional<std::uint64_t> most) {
+                                                                       std::uint16_t id,
+                                                                       std::optional<std::uint64_t> most) {
   std::string text;
   auto unicode = read_msg_stream(reader, storage, property_stream_name(id, type_unicode), most);
   if (unicode) {

@@ -28,7 +28,7 @@ struct MsgStream {
 };
 
 struct MsgStorage {
-  std::string path;  // "" for the message, else "/" and the storage's name
+  std::string path;                                    // "" for the message, else "/" and the storage's name
   std::unordered_map<std::string, MsgStream> streams;  // keyed by the name in upper case
   std::vector<std::string> storages;                   // sorted in ascending byte order
   MessageProperties properties;
@@ -40,19 +40,19 @@ enum class MsgMiss { missing, over_budget };
 struct OverBudget {};
 
 // `header_size` is 32 for the message's property stream, 8 for a recipient's or attachment's.
-velk::Expected<MsgStorage, MsgMiss> open_msg_storage(MsgReader& reader, std::string_view path,
-                                                    std::size_t header_size, std::int64_t code_page = 1252);
+velk::Expected<MsgStorage, MsgMiss> open_msg_storage(MsgReader& reader, std::string_view path, std::size_t header_size,
+                                                     std::int64_t code_page = 1252);
 
 // At most `most` bytes of the stream (all of it without a most), paid from the budget first.
 velk::Expected<std::vector<std::uint8_t>, MsgMiss> read_msg_stream(MsgReader& reader, const MsgStorage& storage,
-                                                                  std::string_view name,
-                                                                  std::optional<std::uint64_t> most = std::nullopt);
+                                                                   std::string_view name,
+                                                                   std::optional<std::uint64_t> most = std::nullopt);
 
 // A string property from its UTF-16 stream, else its 8-bit stream in the storage's code page;
 // trailing NULs and surrounding white space removed. None when missing or empty.
 velk::Expected<std::optional<std::string>, OverBudget> read_msg_string(MsgReader& reader, const MsgStorage& storage,
-                                                                      std::uint16_t id,
-                                                                      std::optional<std::uint64_t> most);
+                                                                       std::uint16_t id,
+                                                                       std::optional<std::uint64_t> most);
 
 // "__substg1.0_" with the id and the type as upper-case hexadecimal.
 std::string property_stream_name(std::uint16_t id, std::uint16_t type);

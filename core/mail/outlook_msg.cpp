@@ -107,8 +107,7 @@ struct Recipients {
   std::vector<MessageAddress> cc;
 };
 
-Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::string>& paths,
-                                     std::int64_t code_page) {
+Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::string>& paths, std::int64_t code_page) {
   Recipients out;
   for (const std::string& path : paths) {
     auto storage = open_msg_storage(reader, path, child_header, code_page);
@@ -116,7 +115,9 @@ Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::s
       if (storage.error() == MsgMiss::over_budget) return std::unexpected(OverBudget{});
       continue;
     }
-    const auto text = [&](std::uint16_t property) { return read_msg_string(reader, *storage, property, most_short_text); };
+    const auto text = [&](std::uint16_t property) {
+      return read_msg_string(reader, *storage, property, most_short_text);
+    };
     const std::int32_t type = message_long_property(storage->properties, id::recipient_type).value_or(1) & 0xF;
     Read<Text> name = text(id::display_name);
     Read<Text> address = name ? text(id::smtp_address) : name;

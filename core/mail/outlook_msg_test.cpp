@@ -74,8 +74,9 @@ void expect_plain_message(const std::string& file) {
   // To: a type 1 recipient and one without a type; msgconvert lists both.
   EXPECT_EQ(got.to, listed(converted["to"]));
   // Cc: an Exchange address without "@" gives the name alone; one with "@" is kept; Bcc is left out.
-  EXPECT_EQ(got.cc, (std::vector<MessageAddress>{{stored(file, "__recip_version1.0_#00000002/__substg1.0_3001001F"), ""},
-                                                 {"Fay", stored(file, "__recip_version1.0_#00000004/__substg1.0_3003001F")}}));
+  EXPECT_EQ(got.cc,
+            (std::vector<MessageAddress>{{stored(file, "__recip_version1.0_#00000002/__substg1.0_3001001F"), ""},
+                                         {"Fay", stored(file, "__recip_version1.0_#00000004/__substg1.0_3003001F")}}));
   ASSERT_TRUE(got.sent);
   EXPECT_EQ(sent_text(*got.sent), converted["sent_text"].str());
   EXPECT_EQ(got.sent->offset_seconds, 0);
@@ -159,7 +160,8 @@ std::uint32_t u32_at(const Bytes& bytes, std::size_t at) {
 Bytes looping_difat(Bytes bytes) {
   const auto last = static_cast<std::uint32_t>(bytes.size() / 512 - 2);
   const std::size_t start = (last + 1) * 512;
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(start + 508), 0xFF);
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+            bytes.begin() + static_cast<std::ptrdiff_t>(start + 508), 0xFF);
   return patched(patched(patched(bytes, start + 508, last), 68, last), 44, 200);
 }
 
@@ -234,13 +236,21 @@ TEST(OutlookMsg, CodePagesChooseTheirEncodings) {
       {"an unknown code page reads as windows-1252", bytes("\x80\xE9"), 12345, "\u20ac\u00e9"},
       {"a malformed sequence becomes U+FFFD", bytes("\x82"), 932, "\uFFFD"},
       // ICU's own substitute for one unmapped byte of such a converter is U+001A, a control character.
-      {"a byte windows-31j does not map", bytes("A\xA0" "B"), 932, "A\uFFFD" "B"},
+      {"a byte windows-31j does not map",
+       bytes("A\xA0"
+             "B"),
+       932,
+       "A\uFFFD"
+       "B"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_code_page(c.bytes, c.code_page), c.text) << c.what;
 
   // UTF-16LE properties: an odd last byte goes, an unpaired surrogate becomes U+FFFD.
   EXPECT_EQ(utf16le_text(bytes(std::string_view("A\0B", 3))), "A");
-  EXPECT_EQ(utf16le_text(bytes(std::string_view("\x3D\xD8" "A\0", 4))), "\uFFFDA");
+  EXPECT_EQ(utf16le_text(bytes(std::string_view("\x3D\xD8"
+                                                "A\0",
+                                                4))),
+            "\uFFFDA");
 }
 
 TEST(OutlookMsg, DisplayListsSplitAtSemicolons) {

@@ -16,9 +16,7 @@ struct Role {
   bool operator==(const Role&) const = default;
 };
 constexpr auto describe(json::For<Role>) {
-  return json::record("Role",
-                      json::member("id", &Role::id),
-                      json::member("name", &Role::name),
+  return json::record("Role", json::member("id", &Role::id), json::member("name", &Role::name),
                       json::member("is_admin", &Role::is_admin));
 }
 
@@ -32,13 +30,9 @@ struct User {
   bool operator==(const User&) const = default;
 };
 constexpr auto describe(json::For<User>) {
-  return json::record("User",
-                      json::member("id", &User::id),
-                      json::member("login", &User::login),
-                      json::member("display_name", &User::display_name),
-                      json::member("is_active", &User::is_active),
-                      json::member("is_admin", &User::is_admin),
-                      json::member("role", &User::role));
+  return json::record("User", json::member("id", &User::id), json::member("login", &User::login),
+                      json::member("display_name", &User::display_name), json::member("is_active", &User::is_active),
+                      json::member("is_admin", &User::is_admin), json::member("role", &User::role));
 }
 
 struct Device {
@@ -50,11 +44,8 @@ struct Device {
   bool operator==(const Device&) const = default;
 };
 constexpr auto describe(json::For<Device>) {
-  return json::record("Device",
-                      json::member("id", &Device::id),
-                      json::member("name", &Device::name),
-                      json::member("paired_at", &Device::paired_at),
-                      json::member("last_seen", &Device::last_seen),
+  return json::record("Device", json::member("id", &Device::id), json::member("name", &Device::name),
+                      json::member("paired_at", &Device::paired_at), json::member("last_seen", &Device::last_seen),
                       json::member("revoked", &Device::revoked));
 }
 

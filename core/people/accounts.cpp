@@ -57,9 +57,8 @@ velk::Expected<std::vector<User>, CoreError> read_users(const Connection& db) {
     auto row = stmt->step();
     if (!row) return db_failure(row.error());
     if (!*row) break;
-    users.push_back(User{stmt->column_int64(0), stmt->column_text(1), stmt->column_text(2),
-                         stmt->column_int64(3) != 0, stmt->column_int64(4) != 0,
-                         stmt->column_optional_text(5).value_or("")});
+    users.push_back(User{stmt->column_int64(0), stmt->column_text(1), stmt->column_text(2), stmt->column_int64(3) != 0,
+                         stmt->column_int64(4) != 0, stmt->column_optional_text(5).value_or("")});
   }
   return users;
 }
@@ -71,14 +70,15 @@ velk::Expected<std::int64_t, CoreError> role_id_by_name(const Connection& db, st
 }
 
 velk::Expected<std::int64_t, CoreError> add_user(const Connection& db, std::string_view login_sent,
-                                                std::string_view name_sent, const PasswordText& password,
-                                                std::string_view role) {
+                                                 std::string_view name_sent, const PasswordText& password,
+                                                 std::string_view role) {
   const std::string_view login = trim_white_space(login_sent);
   if (login.empty()) {
     return std::unexpected(with_said(CoreError::invalid("a user needs a login name"), said("people.needsLogin")));
   }
   const std::string_view name = trim_white_space(name_sent);
-  if (name.empty()) return std::unexpected(with_said(CoreError::invalid("a user needs a name"), said("people.needsName")));
+  if (name.empty())
+    return std::unexpected(with_said(CoreError::invalid("a user needs a name"), said("people.needsName")));
   if (!password_long_enough(password)) return std::unexpected(short_password_error());
   auto phc = hash_password(password);
   if (!phc) return std::unexpected(phc.error());
@@ -87,14 +87,15 @@ velk::Expected<std::int64_t, CoreError> add_user(const Connection& db, std::stri
   auto taken = db.first_text("SELECT login FROM _sys_users WHERE login = ?1 COLLATE NOCASE", login);
   if (!taken) return db_failure(taken.error());
   if (*taken) {
-    return std::unexpected(with_said(CoreError::conflict(fmt::format("a user with the login '{}' already exists", **taken)),
-                                     said("people.loginTaken", {{"login", **taken}})));
+    return std::unexpected(
+        with_said(CoreError::conflict(fmt::format("a user with the login '{}' already exists", **taken)),
+                  said("people.loginTaken", {{"login", **taken}})));
   }
   // One savepoint for both inserts: an account is never left without its role.
   auto savepoint = PeopleSavepoint::begin(db);
   if (!savepoint) return std::unexpected(savepoint.error());
-  if (auto done = db.run("INSERT INTO _sys_users (login, display_name, password_hash) VALUES (?1, ?2, ?3)", login,
-                         name, *phc);
+  if (auto done =
+          db.run("INSERT INTO _sys_users (login, display_name, password_hash) VALUES (?1, ?2, ?3)", login, name, *phc);
       !done) {
     return db_failure(done.error());
   }
@@ -128,7 +129,8 @@ velk::Expected<void, CoreError> change_user_role(const Connection& db, std::int6
   auto count = db.first_int64("SELECT count(*) FROM _sys_users WHERE id = ?1", user_id);
   if (!count) return db_failure(count.error());
   if (count->value_or(0) == 0) return std::unexpected(no_such_user(user_id));
-  if (auto done = db.run("DELETE FROM _sys_user_roles WHERE user_id = ?1", user_id); !done) return db_failure(done.error());
+  if (auto done = db.run("DELETE FROM _sys_user_roles WHERE user_id = ?1", user_id); !done)
+    return db_failure(done.error());
   if (auto done = db.run("INSERT INTO _sys_user_roles (user_id, role_id) VALUES (?1, ?2)", user_id, *role_id); !done) {
     return db_failure(done.error());
   }

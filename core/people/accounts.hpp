@@ -20,8 +20,8 @@ velk::Expected<std::vector<User>, CoreError> read_users(const Connection& db);
 
 // The new account's id. The account and its role are written together or not at all.
 velk::Expected<std::int64_t, CoreError> add_user(const Connection& db, std::string_view login,
-                                                std::string_view display_name, const PasswordText& password,
-                                                std::string_view role);
+                                                 std::string_view display_name, const PasswordText& password,
+                                                 std::string_view role);
 velk::Expected<void, CoreError> remove_user(const Connection& db, std::int64_t user_id);
 velk::Expected<void, CoreError> change_user_active(const Connection& db, std::int64_t user_id, bool active);
 // Leaves the account with exactly the one role.

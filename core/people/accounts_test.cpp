@@ -12,7 +12,7 @@ using testing::refusal_kind;
 
 struct Accounts : testing::PeopleDb {
   velk::Expected<std::int64_t, CoreError> add(std::string_view login, std::string_view password = "long enough",
-                                             std::string_view role = "User", std::string_view name = "Someone") {
+                                              std::string_view role = "User", std::string_view name = "Someone") {
     return add_user(db(), login, name, PasswordText(std::string(password)), role);
   }
 };
@@ -40,7 +40,8 @@ TEST_F(Accounts, RefusalsInTheirOrderWriteNothing) {
            Case{"  ", "N", "short", "nobody", "people.needsLogin", "invalid"},
            Case{"x", " \u3000", "short", "nobody", "people.needsName", "invalid"},
            Case{"x", "N", "seven77", "nobody", "people.shortPassword", "invalid"},
-           Case{"x", "N", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "User", "people.shortPassword", "invalid"},
+           Case{"x", "N", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "User", "people.shortPassword",
+                "invalid"},
            Case{"clerk", "N", "long enough", "nobody", "people.noSuchRole", "invalid"},
            Case{"x", "N", "long enough", "administrator", "people.noSuchRole", "invalid"},
            Case{"x", "N", "long enough", "User ", "people.noSuchRole", "invalid"},
@@ -73,7 +74,8 @@ TEST_F(Accounts, EdgesOfLengthAndCase) {
 
 TEST_F(Accounts, AccountAndRoleAreWrittenTogether) {
   // The role's insert fails: the account must not stay behind without a role.
-  ASSERT_TRUE(db().exec("CREATE TRIGGER refuse_role BEFORE INSERT ON _sys_user_roles BEGIN SELECT RAISE(ABORT, 'no'); END"));
+  ASSERT_TRUE(
+      db().exec("CREATE TRIGGER refuse_role BEFORE INSERT ON _sys_user_roles BEGIN SELECT RAISE(ABORT, 'no'); END"));
   EXPECT_FALSE(add("lonely"));
   EXPECT_EQ(count("SELECT count(*) FROM _sys_users"), 0);
   EXPECT_FALSE(db().in_transaction());

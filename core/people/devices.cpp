@@ -22,12 +22,14 @@ Device device_of(const Statement& stmt) {
 
 std::string hash_token(std::string_view token) { return sha256_hex(token); }
 
-velk::Expected<std::string, CoreError> add_device(const Connection& db, std::string_view name_sent, RandomSource random) {
+velk::Expected<std::string, CoreError> add_device(const Connection& db, std::string_view name_sent,
+                                                  RandomSource random) {
   const std::string_view name = trim_white_space(name_sent);
   if (name.empty()) return std::unexpected(CoreError::invalid("a device needs a name"));
   auto token = random_code(random);
   if (!token) return std::unexpected(token.error());
-  if (auto done = db.run("INSERT INTO _sys_devices (name, token_hash) VALUES (?1, ?2)", name, hash_token(*token)); !done) {
+  if (auto done = db.run("INSERT INTO _sys_devices (name, token_hash) VALUES (?1, ?2)", name, hash_token(*token));
+      !done) {
     return std::unexpected(CoreError(done.error()));
   }
   return *token;
@@ -62,7 +64,8 @@ velk::Expected<void, CoreError> revoke_device_by_id(const Connection& db, std::i
 }
 
 velk::Expected<bool, CoreError> revoke_device_by_token(const Connection& db, std::string_view token) {
-  if (auto done = db.run("UPDATE _sys_devices SET revoked = 1 WHERE token_hash = ?1 AND revoked = 0", hash_token(token));
+  if (auto done =
+          db.run("UPDATE _sys_devices SET revoked = 1 WHERE token_hash = ?1 AND revoked = 0", hash_token(token));
       !done) {
     return std::unexpected(CoreError(done.error()));
   }
@@ -88,9 +91,9 @@ velk::Expected<std::optional<Device>, CoreError> touch_device(const Connection& 
 }
 
 velk::Expected<DeskStanding, CoreError> read_desk_standing(const Connection& db, std::int64_t device_id,
-                                                          std::int64_t user_id,
-                                                          const std::optional<std::string>& created_at,
-                                                          KeptStatements* kept) {
+                                                           std::int64_t user_id,
+                                                           const std::optional<std::string>& created_at,
+                                                           KeptStatements* kept) {
   auto stmt = prepare_for_reading(db,
                                   "SELECT (SELECT count(*) FROM _sys_devices WHERE id = ?1 AND revoked = 0), "
                                   "(SELECT created_at FROM _sys_users WHERE id = ?2)",

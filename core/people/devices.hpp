@@ -39,8 +39,8 @@ enum class DeskStanding : std::uint8_t { holds, device_revoked, account_gone };
 // The device and the account read in one statement (from `kept` when given). `created_at` is the
 // account's creation time read at sign-in: an account made again under the same id is another person.
 velk::Expected<DeskStanding, CoreError> read_desk_standing(const Connection& db, std::int64_t device_id,
-                                                          std::int64_t user_id,
-                                                          const std::optional<std::string>& created_at,
-                                                          KeptStatements* kept);
+                                                           std::int64_t user_id,
+                                                           const std::optional<std::string>& created_at,
+                                                           KeptStatements* kept);
 
 }  // namespace velk::core::people

@@ -33,9 +33,12 @@ TEST_F(Devices, PairListAndLookUp) {
 
 TEST_F(Devices, RefusalsAndRevoking) {
   EXPECT_EQ(add_device(db(), " \t ").error().text(), "a device needs a name");
-  EXPECT_EQ(add_device(db(), "Desk", [](std::span<unsigned char>) -> velk::Expected<void, CoreError> {
-              return std::unexpected(CoreError::invalid("no randomness"));
-            }).error().text(),
+  EXPECT_EQ(add_device(db(), "Desk",
+                       [](std::span<unsigned char>) -> velk::Expected<void, CoreError> {
+                         return std::unexpected(CoreError::invalid("no randomness"));
+                       })
+                .error()
+                .text(),
             "no randomness");
   EXPECT_EQ(count("SELECT count(*) FROM _sys_devices"), 0);
 

@@ -21,8 +21,7 @@ struct TablePermissions {
   bool operator==(const TablePermissions&) const = default;
 };
 constexpr auto describe(json::For<TablePermissions>) {
-  return json::record("TablePermissions",
-                      json::member("read", &TablePermissions::read),
+  return json::record("TablePermissions", json::member("read", &TablePermissions::read),
                       json::member("create", &TablePermissions::create),
                       json::member("update", &TablePermissions::update),
                       json::member("delete", &TablePermissions::delete_));
@@ -37,8 +36,7 @@ struct TableGrant {
   bool operator==(const TableGrant&) const = default;
 };
 constexpr auto describe(json::For<TableGrant>) {
-  return json::record("TableGrant",
-                      json::member("table", &TableGrant::table),
+  return json::record("TableGrant", json::member("table", &TableGrant::table),
                       json::member("display_name", &TableGrant::display_name),
                       json::member("permissions", &TableGrant::permissions),
                       json::member("filter", &TableGrant::filter, json::defaulted),
@@ -51,9 +49,7 @@ struct RoleDef {
   bool operator==(const RoleDef&) const = default;
 };
 constexpr auto describe(json::For<RoleDef>) {
-  return json::record("RoleDef",
-                      json::member("role", &RoleDef::role),
-                      json::member("grants", &RoleDef::grants));
+  return json::record("RoleDef", json::member("role", &RoleDef::role), json::member("grants", &RoleDef::grants));
 }
 
 }  // namespace velk::core::people

@@ -17,11 +17,9 @@ struct CreateUserArgs {
   bool operator==(const CreateUserArgs&) const = default;
 };
 constexpr auto describe(json::For<CreateUserArgs>) {
-  return json::record("CreateUserArgs",
-                      json::member("login", &CreateUserArgs::login),
+  return json::record("CreateUserArgs", json::member("login", &CreateUserArgs::login),
                       json::member("display_name", &CreateUserArgs::display_name),
-                      json::member("password", &CreateUserArgs::password),
-                      json::member("role", &CreateUserArgs::role));
+                      json::member("password", &CreateUserArgs::password), json::member("role", &CreateUserArgs::role));
 }
 
 struct SetPasswordArgs {
@@ -30,8 +28,7 @@ struct SetPasswordArgs {
   bool operator==(const SetPasswordArgs&) const = default;
 };
 constexpr auto describe(json::For<SetPasswordArgs>) {
-  return json::record("SetPasswordArgs",
-                      json::member("user_id", &SetPasswordArgs::user_id),
+  return json::record("SetPasswordArgs", json::member("user_id", &SetPasswordArgs::user_id),
                       json::member("password", &SetPasswordArgs::password));
 }
 
@@ -42,8 +39,7 @@ struct SetOwnPasswordArgs {
   bool operator==(const SetOwnPasswordArgs&) const = default;
 };
 constexpr auto describe(json::For<SetOwnPasswordArgs>) {
-  return json::record("SetOwnPasswordArgs",
-                      json::member("current", &SetOwnPasswordArgs::current),
+  return json::record("SetOwnPasswordArgs", json::member("current", &SetOwnPasswordArgs::current),
                       json::member("password", &SetOwnPasswordArgs::password));
 }
 

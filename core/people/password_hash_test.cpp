@@ -51,9 +51,9 @@ TEST(PasswordHash, CostsOverTheCapsReadAsUnparsable) {
     const char* costs;
     bool readable;
   };
-  for (const Case c : {Case{"m=262144,t=10,p=8", true}, Case{"m=262145,t=2,p=1", false},
-                       Case{"m=19456,t=11,p=1", false}, Case{"m=19456,t=2,p=9", false},
-                       Case{"m=4294967295,t=2,p=1", false}, Case{"m=19456,t=0,p=1", false}}) {
+  for (const Case c :
+       {Case{"m=262144,t=10,p=8", true}, Case{"m=262145,t=2,p=1", false}, Case{"m=19456,t=11,p=1", false},
+        Case{"m=19456,t=2,p=9", false}, Case{"m=4294967295,t=2,p=1", false}, Case{"m=19456,t=0,p=1", false}}) {
     SCOPED_TRACE(c.costs);
     const std::string phc = std::string("$argon2id$v=19$") + c.costs + salt_and_hash;
     EXPECT_EQ(read_phc_costs(phc).has_value(), c.readable);
@@ -63,8 +63,8 @@ TEST(PasswordHash, CostsOverTheCapsReadAsUnparsable) {
 }
 
 TEST(PasswordHash, StringsThatDoNotReadMatchNothing) {
-  for (const char* phc : {"", "plain text", "$argon2id$", "$argon2id$v=19$m=19456,t=2,p=1$", "$bcrypt$v=19$m=1,t=1,p=1$a$b",
-                          "$argon2id$v=20$m=19456,t=2,p=1$AQIDBAUGBwgJCgsMDQ4PEA$AAAA",
+  for (const char* phc : {"", "plain text", "$argon2id$", "$argon2id$v=19$m=19456,t=2,p=1$",
+                          "$bcrypt$v=19$m=1,t=1,p=1$a$b", "$argon2id$v=20$m=19456,t=2,p=1$AQIDBAUGBwgJCgsMDQ4PEA$AAAA",
                           "$argon2id$v=19$m=19456,t=2,p=1$!!!$###", "$argon2id$v=19$m=-1,t=2,p=1$AQID$AQID"}) {
     SCOPED_TRACE(phc);
     EXPECT_FALSE(password_matches(phc, PasswordText("anything at all")));
@@ -79,7 +79,8 @@ TEST(PasswordHash, ComparisonStringReadsAndMatchesNoObviousPassword) {
   EXPECT_EQ(costs->memory_kib, hash_memory_kib);
   EXPECT_EQ(costs->passes, hash_passes);
   EXPECT_EQ(costs->lanes, hash_lanes);
-  for (const char* pw : {"", "password", "00000000", "salt"}) EXPECT_FALSE(password_matches(comparison_phc(), PasswordText(pw)));
+  for (const char* pw : {"", "password", "00000000", "salt"})
+    EXPECT_FALSE(password_matches(comparison_phc(), PasswordText(pw)));
 }
 
 TEST(PasswordHash, FailingRandomSourceFailsEveryMaker) {

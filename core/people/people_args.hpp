@@ -17,8 +17,7 @@ struct SetUserActiveArgs {
   bool operator==(const SetUserActiveArgs&) const = default;
 };
 constexpr auto describe(json::For<SetUserActiveArgs>) {
-  return json::record("SetUserActiveArgs",
-                      json::member("user_id", &SetUserActiveArgs::user_id),
+  return json::record("SetUserActiveArgs", json::member("user_id", &SetUserActiveArgs::user_id),
                       json::member("active", &SetUserActiveArgs::active));
 }
 
@@ -28,8 +27,7 @@ struct SetUserRoleArgs {
   bool operator==(const SetUserRoleArgs&) const = default;
 };
 constexpr auto describe(json::For<SetUserRoleArgs>) {
-  return json::record("SetUserRoleArgs",
-                      json::member("user_id", &SetUserRoleArgs::user_id),
+  return json::record("SetUserRoleArgs", json::member("user_id", &SetUserRoleArgs::user_id),
                       json::member("role", &SetUserRoleArgs::role));
 }
 
@@ -38,8 +36,7 @@ struct DeleteUserArgs {
   bool operator==(const DeleteUserArgs&) const = default;
 };
 constexpr auto describe(json::For<DeleteUserArgs>) {
-  return json::record("DeleteUserArgs",
-                      json::member("user_id", &DeleteUserArgs::user_id));
+  return json::record("DeleteUserArgs", json::member("user_id", &DeleteUserArgs::user_id));
 }
 
 struct DescribeRoleArgs {
@@ -47,8 +44,7 @@ struct DescribeRoleArgs {
   bool operator==(const DescribeRoleArgs&) const = default;
 };
 constexpr auto describe(json::For<DescribeRoleArgs>) {
-  return json::record("DescribeRoleArgs",
-                      json::member("role", &DescribeRoleArgs::role));
+  return json::record("DescribeRoleArgs", json::member("role", &DescribeRoleArgs::role));
 }
 
 struct GrantArgs {
@@ -60,9 +56,7 @@ struct GrantArgs {
   bool operator==(const GrantArgs&) const = default;
 };
 constexpr auto describe(json::For<GrantArgs>) {
-  return json::record("GrantArgs",
-                      json::member("role", &GrantArgs::role),
-                      json::member("table", &GrantArgs::table),
+  return json::record("GrantArgs", json::member("role", &GrantArgs::role), json::member("table", &GrantArgs::table),
                       json::member("permissions", &GrantArgs::permissions),
                       json::member("filter", &GrantArgs::filter, json::defaulted),
                       json::member("field_access", &GrantArgs::field_access, json::defaulted));
@@ -75,10 +69,8 @@ struct GrantAppArgs {
   bool operator==(const GrantAppArgs&) const = default;
 };
 constexpr auto describe(json::For<GrantAppArgs>) {
-  return json::record("GrantAppArgs",
-                      json::member("role", &GrantAppArgs::role),
-                      json::member("app", &GrantAppArgs::app),
-                      json::member("permissions", &GrantAppArgs::permissions));
+  return json::record("GrantAppArgs", json::member("role", &GrantAppArgs::role),
+                      json::member("app", &GrantAppArgs::app), json::member("permissions", &GrantAppArgs::permissions));
 }
 
 struct EnterMaintenanceArgs {
@@ -86,8 +78,7 @@ struct EnterMaintenanceArgs {
   bool operator==(const EnterMaintenanceArgs&) const = default;
 };
 constexpr auto describe(json::For<EnterMaintenanceArgs>) {
-  return json::record("EnterMaintenanceArgs",
-                      json::member("force", &EnterMaintenanceArgs::force, json::defaulted));
+  return json::record("EnterMaintenanceArgs", json::member("force", &EnterMaintenanceArgs::force, json::defaulted));
 }
 
 struct RevokeDeviceArgs {
@@ -95,8 +86,7 @@ struct RevokeDeviceArgs {
   bool operator==(const RevokeDeviceArgs&) const = default;
 };
 constexpr auto describe(json::For<RevokeDeviceArgs>) {
-  return json::record("RevokeDeviceArgs",
-                      json::member("device_id", &RevokeDeviceArgs::device_id));
+  return json::record("RevokeDeviceArgs", json::member("device_id", &RevokeDeviceArgs::device_id));
 }
 
 struct SignInsArgs {
@@ -105,8 +95,7 @@ struct SignInsArgs {
   bool operator==(const SignInsArgs&) const = default;
 };
 constexpr auto describe(json::For<SignInsArgs>) {
-  return json::record("SignInsArgs",
-                      json::member("since", &SignInsArgs::since, json::defaulted),
+  return json::record("SignInsArgs", json::member("since", &SignInsArgs::since, json::defaulted),
                       json::member("page", &SignInsArgs::page, json::defaulted));
 }
 

@@ -15,8 +15,8 @@ namespace people_records_test {
 
 using json::road_checks::expect_round_trip;
 using json::road_checks::via_content;
-using json::road_checks::via_text;
 using json::road_checks::via_parsed;
+using json::road_checks::via_text;
 
 template <class T>
 std::string on_text(const char* input) {
@@ -37,7 +37,8 @@ std::string on_content(const char* input) {
 TEST(PeopleRecords, AccountsRolesDevices) {
   EXPECT_EQ(on_text<User>("{}"), "missing field `id`");
   EXPECT_EQ(on_text<Role>(R"({"id":1})"), "missing field `name`");
-  EXPECT_EQ(on_text<Device>(R"([1,"d","2026-01-01 00:00:00",null])"), "invalid length 4, expected struct Device with 5 elements");
+  EXPECT_EQ(on_text<Device>(R"([1,"d","2026-01-01 00:00:00",null])"),
+            "invalid length 4, expected struct Device with 5 elements");
   EXPECT_EQ(on_text<Device>(R"([1,"d","2026-01-01 00:00:00",null,true])"),
             R"({"id":1,"name":"d","paired_at":"2026-01-01 00:00:00","last_seen":null,"revoked":true})");
   EXPECT_EQ(on_text<Device>(R"({"id":1,"name":"d","paired_at":"p","revoked":false,"x":{"y":[]}})"),
@@ -46,7 +47,8 @@ TEST(PeopleRecords, AccountsRolesDevices) {
             "invalid value: integer `9223372036854775808`, expected i64");
   EXPECT_EQ(on_text<Role>(R"({"id":1.0})"), "invalid type: floating point `1.0`, expected i64");
   EXPECT_EQ(on_text<Role>(R"({"id":"1"})"), R"(invalid type: string "1", expected i64)");
-  EXPECT_EQ(on_text<User>(R"({"id":1,"login":"l","display_name":"d","is_active":1})"), "invalid type: integer `1`, expected a boolean");
+  EXPECT_EQ(on_text<User>(R"({"id":1,"login":"l","display_name":"d","is_active":1})"),
+            "invalid type: integer `1`, expected a boolean");
   EXPECT_EQ(on_text<User>(R"({"id":1,"login":"l","display_name":"d","is_active":true,"is_admin":false,"role":null})"),
             "invalid type: null, expected a string");
   EXPECT_EQ(on_text<Role>(R"([1,"a",true,4])"), "trailing characters");
@@ -63,8 +65,10 @@ TEST(PeopleRecords, Grants) {
   EXPECT_EQ(on_text<TablePermissions>(R"({"read":true})"), "missing field `create`");
   EXPECT_EQ(on_text<TablePermissions>(R"({"read":true,"create":false,"update":false})"), "missing field `delete`");
   EXPECT_EQ(on_text<TablePermissions>("[true]"), "invalid length 1, expected struct TablePermissions with 4 elements");
-  EXPECT_EQ(on_tree<TablePermissions>("[true,false,false,false,true]"), "invalid length 5, expected fewer elements in array");
-  EXPECT_EQ(on_content<TablePermissions>("[true,false,false,false,true]"), "invalid length 5, expected 4 elements in sequence");
+  EXPECT_EQ(on_tree<TablePermissions>("[true,false,false,false,true]"),
+            "invalid length 5, expected fewer elements in array");
+  EXPECT_EQ(on_content<TablePermissions>("[true,false,false,false,true]"),
+            "invalid length 5, expected 4 elements in sequence");
   EXPECT_EQ(on_tree<TablePermissions>("null"), "invalid type: null, expected struct TablePermissions");
   EXPECT_EQ(json::byte_count(TablePermissions{true, false, false, false}), 58U);
   EXPECT_EQ(json::byte_count(TablePermissions{true, true, true, true}), 55U);
@@ -75,10 +79,12 @@ TEST(PeopleRecords, Grants) {
   EXPECT_EQ(on_text<TableGrant>(R"(["t","T"])"), "invalid length 2, expected struct TableGrant with 5 elements");
   EXPECT_EQ(on_text<TableGrant>(R"({"table":"a","table":"b"})"), "duplicate field `table`");
   EXPECT_EQ(on_text<RoleDef>(R"({"role":{"id":1,"name":"r","is_admin":false}})"), "missing field `grants`");
-  EXPECT_EQ(on_text<FieldAccess>(R"({"price":"hidden","Notes":"read_only","amount":{"hidden":null},"price":"read_only"})"),
-            R"({"Notes":"read_only","amount":"hidden","price":"read_only"})");
+  EXPECT_EQ(
+      on_text<FieldAccess>(R"({"price":"hidden","Notes":"read_only","amount":{"hidden":null},"price":"read_only"})"),
+      R"({"Notes":"read_only","amount":"hidden","price":"read_only"})");
   EXPECT_EQ(on_text<FieldAccess>(R"({"pay":"Hidden"})"), "unknown variant `Hidden`, expected `read_only` or `hidden`");
-  EXPECT_EQ(on_text<FieldAccess>(R"({"pay":"readonly"})"), "unknown variant `readonly`, expected `read_only` or `hidden`");
+  EXPECT_EQ(on_text<FieldAccess>(R"({"pay":"readonly"})"),
+            "unknown variant `readonly`, expected `read_only` or `hidden`");
   TableGrant grant{"orders", "Orders", {true, false, true, false}, "Total > 5", {{"pay", FieldAccessKind::hidden}}};
   expect_round_trip(RoleDef{Role{3, "Clerk", false}, {grant, TableGrant{"t", "T", {}, std::nullopt, {}}}});
 }
@@ -110,11 +116,13 @@ TEST(PeopleRecords, SignIns) {
 TEST(PeopleArgs, AccountCommands) {
   EXPECT_EQ(on_tree<CreateUserArgs>("{}"), "missing field `login`");
   EXPECT_EQ(on_tree<CreateUserArgs>(R"({"login":"a","display_name":"b"})"), "missing field `password`");
-  EXPECT_EQ(on_tree<CreateUserArgs>(R"({"login":"a","display_name":5})"), "invalid type: integer `5`, expected a string");
+  EXPECT_EQ(on_tree<CreateUserArgs>(R"({"login":"a","display_name":5})"),
+            "invalid type: integer `5`, expected a string");
   // From the page the keys come in byte order: display_name is met before login.
   EXPECT_EQ(on_tree<CreateUserArgs>(R"({"login":1,"display_name":2})"), "invalid type: integer `2`, expected a string");
   EXPECT_EQ(on_text<CreateUserArgs>(R"({"login":1,"display_name":2})"), "invalid type: integer `1`, expected a string");
-  EXPECT_EQ(on_tree<CreateUserArgs>(R"({"Login":"a","display_name":"b","password":"p","role":"r"})"), "missing field `login`");
+  EXPECT_EQ(on_tree<CreateUserArgs>(R"({"Login":"a","display_name":"b","password":"p","role":"r"})"),
+            "missing field `login`");
   EXPECT_EQ(on_tree<CreateUserArgs>(R"({"login":"a","display_name":"b","password":null,"role":"r"})"),
             "invalid type: null, expected a string");
   EXPECT_EQ(on_text<SetPasswordArgs>(R"({"user_id":7,"user_id":8,"password":"p"})"), "duplicate field `user_id`");
@@ -152,13 +160,15 @@ TEST(PeopleArgs, RoleGrantMaintenanceAndSignInCommands) {
             R"("filter":null,"field_access":{}})");
   EXPECT_EQ(on_tree<GrantArgs>(R"({"field_access":null})"), "invalid type: null, expected a map");
   EXPECT_EQ(on_tree<GrantArgs>(R"({"field_access":{"pay":{}}})"), "invalid value: map, expected map with a single key");
-  EXPECT_EQ(on_content<GrantArgs>(R"({"role":"r","table":"t","permissions":[true,true,true,true],"field_access":{"pay":{"hidden":{}}}})"),
+  EXPECT_EQ(on_content<GrantArgs>(
+                R"({"role":"r","table":"t","permissions":[true,true,true,true],"field_access":{"pay":{"hidden":{}}}})"),
             R"({"role":"r","table":"t","permissions":{"read":true,"create":true,"update":true,"delete":true},)"
             R"("filter":null,"field_access":{"pay":"hidden"}})");
   EXPECT_EQ(on_tree<GrantArgs>(R"({"field_access":{"pay":1}})"), "invalid type: integer `1`, expected string or map");
   EXPECT_EQ(on_tree<GrantArgs>(R"({"field_access":{"pay":{"hidden":5}}})"), "invalid type: integer `5`, expected unit");
   // Page order: "permissions" comes before "role".
-  EXPECT_EQ(on_tree<GrantArgs>(R"({"role":5,"permissions":{"read":1}})"), "invalid type: integer `1`, expected a boolean");
+  EXPECT_EQ(on_tree<GrantArgs>(R"({"role":5,"permissions":{"read":1}})"),
+            "invalid type: integer `1`, expected a boolean");
   EXPECT_EQ(on_tree<GrantArgs>(R"({"role":5})"), "invalid type: integer `5`, expected a string");
   EXPECT_EQ(on_text<GrantArgs>(R"({"filter":null,"filter":"x"})"), "duplicate field `filter`");
   EXPECT_EQ(on_tree<GrantArgs>(R"({"role":"r"})"), "missing field `table`");

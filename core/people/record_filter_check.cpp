@@ -30,9 +30,9 @@ velk::Expected<CompiledFormula, CoreError> check_record_filter(const TableDef& t
         said("filter.summary", {{"field", f.display_name}})));
   }
   if (!compiled->summarises.empty()) {
-    return std::unexpected(
-        with_said(CoreError::invalid("a record filter is asked of one record at a time, so it cannot summarise other records"),
-                  said("filter.summarisesOthers")));
+    return std::unexpected(with_said(
+        CoreError::invalid("a record filter is asked of one record at a time, so it cannot summarise other records"),
+        said("filter.summarisesOthers")));
   }
   return compiled;
 }

@@ -20,7 +20,7 @@ velk::Expected<CompiledFormula, CoreError> check_record_filter(const TableDef& t
 // The SQL a role's filter stands for on the table as it is now: the table's definition read from
 // the file, the check above, and a yes-or-no result (filter.notTest otherwise).
 velk::Expected<std::string, CoreError> record_filter_sql(const Connection& db, std::string_view table,
-                                                        std::string_view filter);
+                                                         std::string_view filter);
 // The same for a definition already read.
 velk::Expected<std::string, CoreError> record_filter_sql(const TableDef& table, std::string_view filter);
 

@@ -8,7 +8,7 @@
 namespace velk::core::people {
 
 velk::Expected<std::string, CoreError> record_filter_sql(const Connection& db, std::string_view table,
-                                                        std::string_view filter) {
+                                                         std::string_view filter) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   return record_filter_sql(*def, filter);

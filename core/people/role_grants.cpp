@@ -23,8 +23,8 @@ namespace {
 constexpr TablePermissions all_rights{true, true, true, true};
 
 velk::Expected<void, CoreError> store_grant_row(const Connection& db, std::int64_t role_id, std::string_view table,
-                                               TablePermissions p, const std::optional<std::string>& filter,
-                                               const std::optional<std::string>& field_access, bool rights_only) {
+                                                TablePermissions p, const std::optional<std::string>& filter,
+                                                const std::optional<std::string>& field_access, bool rights_only) {
   const std::string sql = fmt::format(
       "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_create, can_update, can_delete, row_filter,"
       " field_access) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"
@@ -73,8 +73,9 @@ velk::Expected<RoleDef, CoreError> describe_role(const Connection& db, std::stri
       if (auto text = grant_stmt->column_optional_text(5)) {
         auto access = json::from_text<FieldAccess>(*text);
         if (!access) {
-          return std::unexpected(CoreError::invalid(fmt::format("the field access rules for '{}' on '{}' cannot be read ({})",
-                                                                role_name, table.display_name, access.error().text())));
+          return std::unexpected(
+              CoreError::invalid(fmt::format("the field access rules for '{}' on '{}' cannot be read ({})", role_name,
+                                             table.display_name, access.error().text())));
         }
         grant.field_access = std::move(*access);
       }
@@ -91,7 +92,8 @@ velk::Expected<void, CoreError> grant_table(const Connection& db, const TableGra
   if (request.filter) {
     const std::string_view trimmed = trim_white_space(*request.filter);
     if (!trimmed.empty()) {
-      if (auto checked = record_filter_sql(db, request.table, trimmed); !checked) return std::unexpected(checked.error());
+      if (auto checked = record_filter_sql(db, request.table, trimmed); !checked)
+        return std::unexpected(checked.error());
       filter = std::string(trimmed);
     }
   }
@@ -117,7 +119,7 @@ velk::Expected<void, CoreError> grant_table(const Connection& db, const TableGra
 }
 
 velk::Expected<void, CoreError> grant_app(const Connection& db, std::string_view role, std::string_view app_sent,
-                                         TablePermissions permissions) {
+                                          TablePermissions permissions) {
   const std::string wanted = lower_text(trim_white_space(app_sent));
   auto apps = db.prepare("SELECT id, name FROM _sys_apps ORDER BY position, id");
   if (!apps) return std::unexpected(CoreError(apps.error()));
@@ -132,7 +134,8 @@ velk::Expected<void, CoreError> grant_app(const Connection& db, std::string_view
     return std::unexpected(with_said(CoreError::invalid(fmt::format("there is no app named '{}'", app_sent)),
                                      said("apps.noSuch", {{"name", std::string(app_sent)}})));
   }
-  auto tables_stmt = db.prepare("SELECT table_ident FROM _sys_app_tables WHERE app_id = ?1 ORDER BY position, table_ident");
+  auto tables_stmt =
+      db.prepare("SELECT table_ident FROM _sys_app_tables WHERE app_id = ?1 ORDER BY position, table_ident");
   if (!tables_stmt) return std::unexpected(CoreError(tables_stmt.error()));
   tables_stmt->bind(1, app->first);
   std::vector<std::string> tables;

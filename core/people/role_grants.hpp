@@ -32,6 +32,6 @@ velk::Expected<void, CoreError> grant_table(const Connection& db, const TableGra
 
 // Sets the four rights on every table of the app, keeping each table's filter and field access.
 velk::Expected<void, CoreError> grant_app(const Connection& db, std::string_view role, std::string_view app,
-                                         TablePermissions permissions);
+                                          TablePermissions permissions);
 
 }  // namespace velk::core::people

@@ -30,8 +30,8 @@ struct RoleGrants : testing::PeopleDb {
     ASSERT_TRUE(db().exec(grant_setup));
   }
   velk::Expected<void, CoreError> grant(std::string_view table, std::optional<std::string_view> filter,
-                                       const FieldAccess& access = {}, std::string_view role = "Clerk",
-                                       const std::set<std::string>& remembered = {}) {
+                                        const FieldAccess& access = {}, std::string_view role = "Clerk",
+                                        const std::set<std::string>& remembered = {}) {
     return grant_table(db(), TableGrantRequest{role, table, read_only, filter, access, remembered});
   }
   TableGrant grant_on(std::string_view role, std::string_view table) {
@@ -44,7 +44,8 @@ struct RoleGrants : testing::PeopleDb {
   }
   std::optional<std::string> stored(const char* column, std::string_view table) {
     return db()
-        .first_text(std::string("SELECT ") + column + " FROM _sys_permissions WHERE role_id = 3 AND table_ident = ?1", table)
+        .first_text(std::string("SELECT ") + column + " FROM _sys_permissions WHERE role_id = 3 AND table_ident = ?1",
+                    table)
         .value();
   }
 };
@@ -69,10 +70,12 @@ TEST_F(RoleGrants, DescribeListsEveryTableInByteOrder) {
 }
 
 TEST_F(RoleGrants, UnreadableStoredFieldAccessFailsTheDescription) {
-  ASSERT_TRUE(db().exec("INSERT INTO _sys_permissions (role_id, table_ident, can_read, field_access) VALUES (3, 'apple', 1, '{\"kind\":')"));
+  ASSERT_TRUE(db().exec(
+      "INSERT INTO _sys_permissions (role_id, table_ident, can_read, field_access) VALUES (3, 'apple', 1, '{\"kind\":')"));
   auto r = describe_role(db(), "Clerk");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().text().starts_with("the field access rules for 'Clerk' on 'Apples' cannot be read (")) << r.error().text();
+  EXPECT_TRUE(r.error().text().starts_with("the field access rules for 'Clerk' on 'Apples' cannot be read ("))
+      << r.error().text();
 }
 
 TEST_F(RoleGrants, GrantStoresTrimmedFilterAndFieldAccess) {
@@ -104,7 +107,10 @@ TEST_F(RoleGrants, GrantRefusalsComeInOrderAndWriteNothing) {
            Case{"_sys_roles", std::nullopt, {}, "Nobody", "schema.noSuchTable"},
            Case{"missing", "balance >", {}, "Nobody", "schema.noSuchTable"},
            Case{"apple", "balance +", {}, "Nobody", "filter.wontDo"},
-           Case{"apple", std::nullopt, {{"zz", FieldAccessKind::hidden}, {"aa", FieldAccessKind::read_only}}, "Nobody",
+           Case{"apple",
+                std::nullopt,
+                {{"zz", FieldAccessKind::hidden}, {"aa", FieldAccessKind::read_only}},
+                "Nobody",
                 "people.noSuchField"},
            Case{"apple", std::nullopt, {}, "Nobody", "people.noSuchRole"},
        }) {

@@ -8,7 +8,7 @@
 namespace velk::core::people {
 
 velk::Expected<bool, CoreError> verify_password(const Connection& db, std::int64_t user_id,
-                                               const PasswordText& password) {
+                                                const PasswordText& password) {
   auto stored = db.first_text("SELECT password_hash FROM _sys_users WHERE id = ?1", user_id);
   if (!stored) return std::unexpected(CoreError(stored.error()));
   if (!*stored) {
@@ -19,7 +19,7 @@ velk::Expected<bool, CoreError> verify_password(const Connection& db, std::int64
 }
 
 velk::Expected<void, CoreError> change_password(const Connection& db, std::int64_t user_id,
-                                               const PasswordText& password) {
+                                                const PasswordText& password) {
   if (!password_long_enough(password)) return std::unexpected(short_password_error());
   auto phc = hash_password(password);
   if (!phc) return std::unexpected(phc.error());
@@ -31,7 +31,7 @@ velk::Expected<void, CoreError> change_password(const Connection& db, std::int64
 }
 
 velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login_sent,
-                                                    const PasswordText& password) {
+                                                     const PasswordText& password) {
   const std::string_view login = trim_white_space(login_sent);
   struct Found {
     User user;

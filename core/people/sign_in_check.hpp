@@ -30,14 +30,16 @@ struct Suspended {
 using SignInCheck = std::variant<sign_in::SignedIn, sign_in::WrongPassword, sign_in::UnknownLogin, sign_in::Suspended>;
 
 // False for an account without a password or without a row, after the same work as a real check.
-velk::Expected<bool, CoreError> verify_password(const Connection& db, std::int64_t user_id, const PasswordText& password);
+velk::Expected<bool, CoreError> verify_password(const Connection& db, std::int64_t user_id,
+                                                const PasswordText& password);
 
 // Checks the length before hashing; the stored hash changes only on success.
-velk::Expected<void, CoreError> change_password(const Connection& db, std::int64_t user_id, const PasswordText& password);
+velk::Expected<void, CoreError> change_password(const Connection& db, std::int64_t user_id,
+                                                const PasswordText& password);
 
 // One Argon2id computation whether or not the login exists.
 velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login,
-                                                    const PasswordText& password);
+                                                     const PasswordText& password);
 
 // The account's created_at, or none when it is gone.
 velk::Expected<std::optional<std::string>, CoreError> user_created_at(const Connection& db, std::int64_t user_id);

@@ -50,8 +50,9 @@ TEST_F(SignInChecks, ExactLoginWinsOverOtherCase) {
 
 TEST_F(SignInChecks, StoredStringOverTheCapsIsAWrongPassword) {
   const auto id = add("crafted");
-  ASSERT_TRUE(db().run("UPDATE _sys_users SET password_hash = ?2 WHERE id = ?1", id,
-                       "$argon2id$v=19$m=2097152,t=50,p=64$AQIDBAUGBwgJCgsMDQ4PEA$9tK6ZGZ6Wnaks0Rz5Zu7RGhHgcr0PfjDEhJWjhBzPEo"));
+  ASSERT_TRUE(db().run(
+      "UPDATE _sys_users SET password_hash = ?2 WHERE id = ?1", id,
+      "$argon2id$v=19$m=2097152,t=50,p=64$AQIDBAUGBwgJCgsMDQ4PEA$9tK6ZGZ6Wnaks0Rz5Zu7RGhHgcr0PfjDEhJWjhBzPEo"));
   EXPECT_EQ(std::get<sign_in::WrongPassword>(check("crafted", "right password")).user_id, id);
   EXPECT_FALSE(verify_password(db(), id, PasswordText("right password")).value());
 }

@@ -10,9 +10,9 @@
 namespace velk::core::people {
 
 velk::Expected<void, CoreError> log_signin(const Connection& db, std::string_view login,
-                                          std::optional<std::int64_t> user_id,
-                                          const std::optional<SignInDevice>& device, SignInOutcome outcome,
-                                          const std::optional<std::string>& address) {
+                                           std::optional<std::int64_t> user_id,
+                                           const std::optional<SignInDevice>& device, SignInOutcome outcome,
+                                           const std::optional<std::string>& address) {
   auto stmt = db.prepare(
       "INSERT INTO _sys_signins (login, user_id, device_id, device_name, outcome, address)\n"
       "             VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
@@ -28,7 +28,7 @@ velk::Expected<void, CoreError> log_signin(const Connection& db, std::string_vie
 }
 
 velk::Expected<SignIns, CoreError> read_sign_ins(const Connection& db, const std::optional<std::string>& since,
-                                                std::uint32_t page) {
+                                                 std::uint32_t page) {
   const std::uint64_t offset = static_cast<std::uint64_t>(page) * sign_in_page_size;
   const std::string sql = fmt::format(
       "SELECT s.at, s.login, s.user_id, u.display_name, s.device_id, s.device_name,\n"

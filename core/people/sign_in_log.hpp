@@ -23,12 +23,12 @@ struct SignInDevice {
 
 // The login is stored trimmed; the database stamps the time.
 velk::Expected<void, CoreError> log_signin(const Connection& db, std::string_view login,
-                                          std::optional<std::int64_t> user_id,
-                                          const std::optional<SignInDevice>& device, SignInOutcome outcome,
-                                          const std::optional<std::string>& address);
+                                           std::optional<std::int64_t> user_id,
+                                           const std::optional<SignInDevice>& device, SignInOutcome outcome,
+                                           const std::optional<std::string>& address);
 
 // Attempts at or after `since` (none: from the oldest), with the account's present display name.
 velk::Expected<SignIns, CoreError> read_sign_ins(const Connection& db, const std::optional<std::string>& since,
-                                                std::uint32_t page);
+                                                 std::uint32_t page);
 
 }  // namespace velk::core::people

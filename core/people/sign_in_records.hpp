@@ -33,15 +33,10 @@ struct SignIn {
   bool operator==(const SignIn&) const = default;
 };
 constexpr auto describe(json::For<SignIn>) {
-  return json::record("SignIn",
-                      json::member("at", &SignIn::at),
-                      json::member("login", &SignIn::login),
-                      json::member("user_id", &SignIn::user_id),
-                      json::member("person", &SignIn::person),
-                      json::member("device_id", &SignIn::device_id),
-                      json::member("device_name", &SignIn::device_name),
-                      json::member("outcome", &SignIn::outcome),
-                      json::member("address", &SignIn::address));
+  return json::record("SignIn", json::member("at", &SignIn::at), json::member("login", &SignIn::login),
+                      json::member("user_id", &SignIn::user_id), json::member("person", &SignIn::person),
+                      json::member("device_id", &SignIn::device_id), json::member("device_name", &SignIn::device_name),
+                      json::member("outcome", &SignIn::outcome), json::member("address", &SignIn::address));
 }
 
 struct SignIns {
@@ -50,9 +45,7 @@ struct SignIns {
   bool operator==(const SignIns&) const = default;
 };
 constexpr auto describe(json::For<SignIns>) {
-  return json::record("SignIns",
-                      json::member("entries", &SignIns::entries),
-                      json::member("more", &SignIns::more));
+  return json::record("SignIns", json::member("entries", &SignIns::entries), json::member("more", &SignIns::more));
 }
 
 }  // namespace velk::core::people

@@ -22,9 +22,8 @@ constexpr auto describe(json::For<Pong>) { return json::record("Pong", json::mem
 // The seven answer records are read as struct variants of Response: objects only.
 template <class T>
 inline constexpr bool is_answer_record =
-    std::is_same_v<T, Pong> || std::is_same_v<T, Records> || std::is_same_v<T, Located> ||
-    std::is_same_v<T, Filled> || std::is_same_v<T, GridDeleted> || std::is_same_v<T, Exported> ||
-    std::is_same_v<T, CsvText>;
+    std::is_same_v<T, Pong> || std::is_same_v<T, Records> || std::is_same_v<T, Located> || std::is_same_v<T, Filled> ||
+    std::is_same_v<T, GridDeleted> || std::is_same_v<T, Exported> || std::is_same_v<T, CsvText>;
 
 // The kind `done` carries this and is written without "data".
 struct NoData {

@@ -30,9 +30,9 @@ const CommandArgsOf<K>* Command::args_if() const {
   return std::get_if<static_cast<std::size_t>(K)>(&args_);
 }
 
-#define VELK_INSTANTIATE(kind_name, variant_name, record, ...)                                                  \
-  template Command Command::make<CommandKind::kind_name>(CommandArgsOf<CommandKind::kind_name>);          \
-  template const CommandArgsOf<CommandKind::kind_name>& Command::args<CommandKind::kind_name>() const;   \
+#define VELK_INSTANTIATE(kind_name, variant_name, record, ...)                                         \
+  template Command Command::make<CommandKind::kind_name>(CommandArgsOf<CommandKind::kind_name>);       \
+  template const CommandArgsOf<CommandKind::kind_name>& Command::args<CommandKind::kind_name>() const; \
   template const CommandArgsOf<CommandKind::kind_name>* Command::args_if<CommandKind::kind_name>() const;
 VELK_COMMAND_CATALOGUE(VELK_INSTANTIATE)
 #undef VELK_INSTANTIATE

@@ -51,8 +51,7 @@ using CommandArgTuple = std::tuple<
 }  // namespace detail
 
 // One alternative per kind, at the kind's index; kinds of one shape repeat the same record.
-using CommandArgs =
-    detail::VariantOfFirst<detail::CommandArgTuple, std::make_index_sequence<command_kind_count>>::type;
+using CommandArgs = detail::VariantOfFirst<detail::CommandArgTuple, std::make_index_sequence<command_kind_count>>::type;
 
 template <CommandKind K>
 using CommandArgsOf = std::variant_alternative_t<static_cast<std::size_t>(K), CommandArgs>;
@@ -101,10 +100,10 @@ class Command {
 namespace detail {
 template <std::size_t... I>
 constexpr std::array<bool, sizeof...(I)> kinds_whose_args_are(std::index_sequence<I...>, auto pick) {
-  return {pick.template operator()<std::variant_alternative_t<I, CommandArgs>>()...};
+  return { pick.template operator()<std::variant_alternative_t<I, CommandArgs>>()... };
 }
-inline constexpr auto unit_kinds = kinds_whose_args_are(
-    std::make_index_sequence<command_kind_count>{}, []<class A>() { return std::is_same_v<A, NoArgs>; });
+inline constexpr auto unit_kinds = kinds_whose_args_are(std::make_index_sequence<command_kind_count>{},
+                                                        []<class A>() { return std::is_same_v<A, NoArgs>; });
 }  // namespace detail
 
 constexpr bool command_is_unit(CommandKind kind) { return detail::unit_kinds[static_cast<std::size_t>(kind)]; }

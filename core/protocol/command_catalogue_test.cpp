@@ -47,10 +47,9 @@ TEST(CommandCatalogue, KeepsTheWireOrder) {
 }
 
 TEST(CommandCatalogue, ThirteenKindsTakeNoArguments) {
-  const std::set<std::string_view> unit{"describe_database", "list_tables",       "list_apps",
-                                        "list_reports",      "list_pins",         "list_queries",
-                                        "list_styles",       "list_relationships", "list_users",
-                                        "list_roles",        "leave_maintenance", "list_devices",
+  const std::set<std::string_view> unit{"describe_database",  "list_tables",  "list_apps",         "list_reports",
+                                        "list_pins",          "list_queries", "list_styles",       "list_relationships",
+                                        "list_users",         "list_roles",   "leave_maintenance", "list_devices",
                                         "list_message_tables"};
   for (std::size_t i = 0; i < command_kind_count; ++i) {
     EXPECT_EQ(command_is_unit(CommandKind(i)), unit.contains(command_names[i])) << command_names[i];

@@ -32,8 +32,9 @@ const std::vector<std::string> seeds = {
 };
 
 std::string mutate(std::string s, std::mt19937& rng) {
-  static const std::string pieces[] = {"{", "}", "[", "]", ",", ":", "\"", "\\", "null", "-", "1e999", "0", "\\u0000",
-                                       "\xff", "\xc3", "\"command\"", "\"args\"", "true", " ", "18446744073709551616"};
+  static const std::string pieces[] = {
+      "{",     "}", "[",       "]",    ",",    ":",           "\"",       "\\",   "null", "-",
+      "1e999", "0", "\\u0000", "\xff", "\xc3", "\"command\"", "\"args\"", "true", " ",    "18446744073709551616"};
   int steps = 1 + static_cast<int>(rng() % 4);
   for (int i = 0; i < steps && !s.empty(); ++i) {
     std::size_t at = rng() % (s.size() + 1);

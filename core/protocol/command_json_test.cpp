@@ -93,9 +93,11 @@ TEST(CommandEnvelope, RefusalsOnEachRoad) {
        "unknown variant `pong`, expected " + all_names},
       {"{}", "missing field `command`", "missing field `command`"},
       {R"({"args":{"token":"x"}})", "missing field `command`", "missing field `command`"},
-      {R"({"command":{"list_tables":1}})", "invalid type: integer `1`, expected unit", "invalid type: integer `1`, expected unit"},
+      {R"({"command":{"list_tables":1}})", "invalid type: integer `1`, expected unit",
+       "invalid type: integer `1`, expected unit"},
       {R"({"command":{}})", "expected value", "invalid value: map, expected map with a single key"},
-      {R"({"command":{"list_tables":null,"ping":null}})", "expected value", "invalid value: map, expected map with a single key"},
+      {R"({"command":{"list_tables":null,"ping":null}})", "expected value",
+       "invalid value: map, expected map with a single key"},
       {R"({"command":5})", "expected value", "invalid type: integer `5`, expected string or map"},
       {R"(["list_tables"])", "invalid length 1, expected adjacently tagged enum Command",
        "invalid length 1, expected adjacently tagged enum Command"},
@@ -123,7 +125,8 @@ TEST(CommandEnvelope, WireRefusalsCarryTheirPosition) {
   EXPECT_EQ(wire(R"({"args":{},"args":{},"command":"ping"})"), "duplicate field `args` at line 1 column 17");
   EXPECT_EQ(wire(R"({"command":"ping","args":{"token":"x"},"args":1})"), "duplicate field `args` at line 1 column 45");
   EXPECT_EQ(wire("{\n\"command\":\n5}"), "expected value at line 3 column 1");
-  EXPECT_EQ(wire(R"({"command":"ping","args":{"token":"x","token":"y"}})"), "duplicate field `token` at line 1 column 45");
+  EXPECT_EQ(wire(R"({"command":"ping","args":{"token":"x","token":"y"}})"),
+            "duplicate field `token` at line 1 column 45");
   // The page's parsed value keeps one value per key: the last.
   EXPECT_EQ(from_page(R"({"command":"ping","args":{"token":"x","token":"y"}})"),
             Command::make<CommandKind::ping>({"y"}));
@@ -141,7 +144,8 @@ std::vector<Command> samples() {
   v.push_back(Command::make<K::set_share_on_open>({true}));
   v.push_back(Command::make<K::list_tables>());
   v.push_back(Command::make<K::describe_table>({"t1"}));
-  v.push_back(Command::make<K::create_table>({"Orders", {nf, NewField{"Qty", field_type::Integer{}, false, false, {}, {}}}}));
+  v.push_back(
+      Command::make<K::create_table>({"Orders", {nf, NewField{"Qty", field_type::Integer{}, false, false, {}, {}}}}));
   v.push_back(Command::make<K::add_field>({"t1", nf}));
   v.push_back(Command::make<K::drop_field>({"orders", "qty"}));
   v.push_back(Command::make<K::check_formula>({"t1", "Qty * 2"}));
@@ -208,57 +212,74 @@ struct Example {
   std::string_view written = {};
 };
 
-#define VELK_FIND R"({"requests":[{"criteria":[{"field":"city","test":"is","value":{"type":"text","value":"Oslo"}}],"omit":false}]})"
+#define VELK_FIND \
+  R"({"requests":[{"criteria":[{"field":"city","test":"is","value":{"type":"text","value":"Oslo"}}],"omit":false}]})"
 
 // A report as its writer writes it: every member but the few left out when unset.
-#define VELK_FULL_REPORT R"({"name":"R","table":"t","title":null,"page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"all"},"found_set":false,"every_record":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})"
+#define VELK_FULL_REPORT \
+  R"({"name":"R","table":"t","title":null,"page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"all"},"found_set":false,"every_record":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})"
 
 const Example examples[] = {
-    {"check_numbering", R"({"command":"check_numbering","args":{"table":"t","field":"no","counts":{"start":1,"step":1,"letters":"INV-","digits":4}}})"},
+    {"check_numbering",
+     R"({"command":"check_numbering","args":{"table":"t","field":"no","counts":{"start":1,"step":1,"letters":"INV-","digits":4}}})"},
     {"save_app", R"({"command":"save_app","args":{"app":{"name":"Shop","tables":["t1","t2"]},"rename_from":null}})"},
     {"delete_app", R"({"command":"delete_app","args":{"name":"Shop"}})"},
     {"reorder_apps", R"({"command":"reorder_apps","args":{"names":["B","A"]}})"},
     {"list_finds", R"({"command":"list_finds","args":{"table":"t"}})"},
-    {"save_find", R"({"command":"save_find","args":{"table":"t","name":"Oslo","find":)" VELK_FIND R"(,"rename_from":null}})"},
+    {"save_find",
+     R"({"command":"save_find","args":{"table":"t","name":"Oslo","find":)" VELK_FIND R"(,"rename_from":null}})"},
     {"delete_find", R"({"command":"delete_find","args":{"table":"t","name":"Oslo"}})"},
     {"find_usage", R"({"command":"find_usage","args":{"table":"t","name":"Oslo"}})"},
     {"list_forms", R"({"command":"list_forms","args":{"table":"t"}})"},
-    {"save_form", R"({"command":"save_form","args":{"table":"t","form":{"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null},"rename_from":"Old"}})"},
+    {"save_form",
+     R"({"command":"save_form","args":{"table":"t","form":{"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null},"rename_from":"Old"}})"},
     {"delete_form", R"({"command":"delete_form","args":{"table":"t","name":"Card"}})"},
     {"list_grids", R"({"command":"list_grids","args":{"table":"t"}})"},
-    {"save_grid", R"({"command":"save_grid","args":{"table":"t","grid":{"name":"g","columns":[]},"rename_from":null}})"},
+    {"save_grid",
+     R"({"command":"save_grid","args":{"table":"t","grid":{"name":"g","columns":[]},"rename_from":null}})"},
     {"delete_grid", R"({"command":"delete_grid","args":{"table":"t","name":"g"}})"},
     {"list_variables", R"({"command":"list_variables","args":{"table":"t"}})"},
-    {"save_variable", R"({"command":"save_variable","args":{"table":"t","ident":null,"name":"Rate","field_type":{"kind":"integer"},"starts":{"type":"integer","value":3}}})"},
+    {"save_variable",
+     R"({"command":"save_variable","args":{"table":"t","ident":null,"name":"Rate","field_type":{"kind":"integer"},"starts":{"type":"integer","value":3}}})"},
     {"delete_variable", R"({"command":"delete_variable","args":{"table":"t","ident":"_var_1"}})"},
     {"variable_usage", R"({"command":"variable_usage","args":{"table":"t","ident":"_var_1"}})"},
     {"list_macros", R"({"command":"list_macros","args":{"table":"t"}})"},
-    {"save_macro", R"({"command":"save_macro","args":{"table":"t","macro":{"name":"M","steps":[{"step":"show_all"}],"key":"F11"},"rename_from":null}})"},
+    {"save_macro",
+     R"({"command":"save_macro","args":{"table":"t","macro":{"name":"M","steps":[{"step":"show_all"}],"key":"F11"},"rename_from":null}})"},
     {"delete_macro", R"({"command":"delete_macro","args":{"table":"t","name":"M"}})"},
     {"macro_usage", R"({"command":"macro_usage","args":{"table":"t","name":"M"}})"},
-    {"save_report", R"({"command":"save_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"folder":null,"rename_from":null}})",
+    {"save_report",
+     R"({"command":"save_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"folder":null,"rename_from":null}})",
      R"({"command":"save_report","args":{"report":)" VELK_FULL_REPORT R"(,"folder":null,"rename_from":null}})"},
     {"delete_report", R"({"command":"delete_report","args":{"name":"R"}})"},
-    {"run_report", R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"answers":[]}})",
+    {"run_report",
+     R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"answers":[]}})",
      R"({"command":"run_report","args":{"report":)" VELK_FULL_REPORT R"(,"answers":[]}})"},
-    {"run_query", R"({"command":"run_query","args":{"query":{"table":"t","group_by":["city"],"summaries":[],"find":)" VELK_FIND R"(,"sort":[]}}})"},
+    {"run_query",
+     R"({"command":"run_query","args":{"query":{"table":"t","group_by":["city"],"summaries":[],"find":)" VELK_FIND
+     R"(,"sort":[]}}})"},
     {"pin_report", R"({"command":"pin_report","args":{"name":"R"}})"},
     {"unpin_report", R"({"command":"unpin_report","args":{"name":"R"}})"},
-    {"save_query", R"({"command":"save_query","args":{"name":"Q","query":{"table":"t","group_by":[],"summaries":[],"find":null,"sort":[]},"rename_from":null}})"},
+    {"save_query",
+     R"({"command":"save_query","args":{"name":"Q","query":{"table":"t","group_by":[],"summaries":[],"find":null,"sort":[]},"rename_from":null}})"},
     {"delete_query", R"({"command":"delete_query","args":{"name":"Q"}})"},
     {"query_usage", R"({"command":"query_usage","args":{"name":"Q"}})"},
     {"pin_query", R"({"command":"pin_query","args":{"name":"Q"}})"},
     {"unpin_query", R"({"command":"unpin_query","args":{"name":"Q"}})"},
-    {"save_style", R"({"command":"save_style","args":{"style":{"name":"B","size_pt":9,"bold":false,"italic":false,"align":"left","color":"#000000"},"rename_from":null}})"},
+    {"save_style",
+     R"({"command":"save_style","args":{"style":{"name":"B","size_pt":9,"bold":false,"italic":false,"align":"left","color":"#000000"},"rename_from":null}})"},
     {"delete_style", R"({"command":"delete_style","args":{"name":"B"}})"},
-    {"save_relationship", R"({"command":"save_relationship","args":{"relationship":{"name":"Orders","from":{"table":"people","fields":["_id"]},"to":{"table":"orders","fields":["person"]}}}})"},
+    {"save_relationship",
+     R"({"command":"save_relationship","args":{"relationship":{"name":"Orders","from":{"table":"people","fields":["_id"]},"to":{"table":"orders","fields":["person"]}}}})"},
     {"delete_relationship", R"({"command":"delete_relationship","args":{"name":"Orders","take_dependants":true}})"},
     {"set_user_active", R"({"command":"set_user_active","args":{"user_id":4,"active":false}})"},
     {"set_user_role", R"({"command":"set_user_role","args":{"user_id":4,"role":"Clerk"}})"},
     {"delete_user", R"({"command":"delete_user","args":{"user_id":-4}})"},
     {"describe_role", R"({"command":"describe_role","args":{"role":"Clerk"}})"},
-    {"grant", R"({"command":"grant","args":{"role":"Clerk","table":"t","permissions":{"read":true,"create":true,"update":false,"delete":false},"filter":null,"field_access":{"price":"read_only"}}})"},
-    {"grant_app", R"({"command":"grant_app","args":{"role":"Clerk","app":"Shop","permissions":{"read":true,"create":false,"update":false,"delete":false}}})"},
+    {"grant",
+     R"({"command":"grant","args":{"role":"Clerk","table":"t","permissions":{"read":true,"create":true,"update":false,"delete":false},"filter":null,"field_access":{"price":"read_only"}}})"},
+    {"grant_app",
+     R"({"command":"grant_app","args":{"role":"Clerk","app":"Shop","permissions":{"read":true,"create":false,"update":false,"delete":false}}})"},
     {"revoke_device", R"({"command":"revoke_device","args":{"device_id":7}})"},
     {"sign_ins", R"({"command":"sign_ins","args":{"since":null,"page":0}})"},
     {"set_up_messages",
@@ -266,7 +287,8 @@ const Example examples[] = {
      R"("names":{"key":"Email","sent":"Sent","from":"From","to":"To","cc":"Cc","subject":"Subject","text":"Text",)"
      R"("attachments":"Attachments","message_id":"Message id"},"addresses":[{"source":"field","field":"email"}],)"
      R"("label":null,"keeps_originals":true,"form":null}}})"},
-    {"read_messages", R"({"command":"read_messages","args":{"table":"mail","files":[{"name":"a.eml","bytes":"Zm9v"}],"record":null}})"},
+    {"read_messages",
+     R"({"command":"read_messages","args":{"table":"mail","files":[{"name":"a.eml","bytes":"Zm9v"}],"record":null}})"},
     {"add_messages", R"({"command":"add_messages","args":{"table":"mail","files":[],"record":12}})"},
     {"read_original", R"({"command":"read_original","args":{"table":"mail","id":3}})"},
 };
@@ -333,7 +355,8 @@ TEST(CommandJson, WrittenFormsAndSizes) {
   const Case cases[] = {
       {Command::make<K::list_tables>(), R"({"command":"list_tables"})", 25},
       {Command::make<K::drop_table>({"a\"b"}), R"({"command":"drop_table","args":{"table":"a\"b"}})", 48},
-      {Command::make<K::drop_table>({"\xC3\xA9\x01\n"}), "{\"command\":\"drop_table\",\"args\":{\"table\":\"\xC3\xA9\\u0001\\n\"}}", 54},
+      {Command::make<K::drop_table>({"\xC3\xA9\x01\n"}),
+       "{\"command\":\"drop_table\",\"args\":{\"table\":\"\xC3\xA9\\u0001\\n\"}}", 54},
       {Command::make<K::commit_edit>({"t", {}}), R"({"command":"commit_edit","args":{"table":"t","edits":[]}})", 57},
       {Command::make<K::set_share_on_open>({true}), R"({"command":"set_share_on_open","args":{"on":true}})", 50},
       {Command::make<K::set_field_required>({"t", "f", true}),
@@ -358,7 +381,8 @@ TEST(CommandJson, WrittenFormsAndSizes) {
       {Command::make<K::check_field_type>({"t", "f", field_type::Memo{}, {}, false}),
        R"({"command":"check_field_type","args":{"table":"t","field":"f","field_type":{"kind":"memo"}}})", 0},
       {Command::make<K::check_field_type>({"t", "f", field_type::Memo{}, {}, true}),
-       R"({"command":"check_field_type","args":{"table":"t","field":"f","field_type":{"kind":"memo"},"keep_values":true}})", 0},
+       R"({"command":"check_field_type","args":{"table":"t","field":"f","field_type":{"kind":"memo"},"keep_values":true}})",
+       0},
       {Command::make<K::export_csv>({"t", {}, {}, "p", {}}),
        R"({"command":"export_csv","args":{"table":"t","find":null,"sort":[],"path":"p"}})", 0},
       {Command::make<K::export_csv>({"t", {}, {}, "p", std::vector<Identifier>{}}),
@@ -366,8 +390,10 @@ TEST(CommandJson, WrittenFormsAndSizes) {
       {Command::make<K::locate_record>({"t", -5, {}, {}, {}}),
        R"({"command":"locate_record","args":{"table":"t","id":-5,"find":null,"sort":[],"made":null}})", 0},
       {Command::make<K::query_rows>({"t", {}, {}, 18446744073709551615u, 1}),
-       R"({"command":"query_rows","args":{"table":"t","find":null,"sort":[],"offset":18446744073709551615,"limit":1}})", 0},
-      {Command::make<K::table_history>({"t", {}, 2}), R"({"command":"table_history","args":{"table":"t","since":null,"page":2}})", 0},
+       R"({"command":"query_rows","args":{"table":"t","find":null,"sort":[],"offset":18446744073709551615,"limit":1}})",
+       0},
+      {Command::make<K::table_history>({"t", {}, 2}),
+       R"({"command":"table_history","args":{"table":"t","since":null,"page":2}})", 0},
       {Command::make<K::fill_field>({"t", {}, "f", "1", 2}),
        R"({"command":"fill_field","args":{"table":"t","find":null,"field":"f","formula":"1","expect":2}})", 0},
   };
@@ -404,10 +430,14 @@ TEST(CommandJson, ACommitRequestMeasuresEditByEdit) {
 
 TEST(CommandJson, TheValueFormSortsEveryObject) {
   auto c = Command::make<CommandKind::set_field_rules>({"t", "f", {Rule{rule::OneOf{{}, false, {}}}}});
-  EXPECT_EQ(text_of(c), R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":"one_of","values":[],"several":false,"from":null}]}})");
-  EXPECT_EQ(json::content_text(*json::to_parsed_value(c)),
-            R"({"args":{"field":"f","rules":[{"from":null,"rule":"one_of","several":false,"values":[]}],"table":"t"},"command":"set_field_rules"})");
-  EXPECT_EQ(json::content_text(*json::to_parsed_value(Command::make<CommandKind::list_tables>())), R"({"command":"list_tables"})");
+  EXPECT_EQ(
+      text_of(c),
+      R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":"one_of","values":[],"several":false,"from":null}]}})");
+  EXPECT_EQ(
+      json::content_text(*json::to_parsed_value(c)),
+      R"({"args":{"field":"f","rules":[{"from":null,"rule":"one_of","several":false,"values":[]}],"table":"t"},"command":"set_field_rules"})");
+  EXPECT_EQ(json::content_text(*json::to_parsed_value(Command::make<CommandKind::list_tables>())),
+            R"({"command":"list_tables"})");
 }
 
 TEST(CommandArgs, RefusalsOnEachRoad) {
@@ -419,123 +449,174 @@ TEST(CommandArgs, RefusalsOnEachRoad) {
   const Case cases[] = {
       // Table and database commands.
       {R"({"command":"rename_database","args":{}})", "missing field `display_name`", ""},
-      {R"({"command":"rename_database","args":["Shop"]})", "invalid type: sequence, expected struct variant Command::RenameDatabase", ""},
+      {R"({"command":"rename_database","args":["Shop"]})",
+       "invalid type: sequence, expected struct variant Command::RenameDatabase", ""},
       {R"({"command":"rename_database","args":{"displayName":"Shop"}})", "missing field `display_name`", ""},
       {R"({"command":"set_share_on_open","args":{"on":1}})", "invalid type: integer `1`, expected a boolean", ""},
-      {R"({"command":"set_share_on_open","args":{"on":"true"}})", "invalid type: string \"true\", expected a boolean", ""},
+      {R"({"command":"set_share_on_open","args":{"on":"true"}})", "invalid type: string \"true\", expected a boolean",
+       ""},
       {R"({"command":"set_share_on_open","args":{}})", "missing field `on`", ""},
       {R"({"command":"describe_table","args":{"table":null}})", "invalid type: null, expected a string", ""},
       {R"({"command":"describe_table","args":{"Table":"t1"}})", "missing field `table`", ""},
       {R"({"command":"create_table","args":{"display_name":"Orders"}})", "missing field `fields`", ""},
       {R"({"command":"create_table","args":{"fields":[]}})", "missing field `display_name`", ""},
-      {R"({"command":"create_table","args":{"display_name":"Orders","fields":null}})", "invalid type: null, expected a sequence", ""},
-      {R"({"command":"create_table","args":{"display_name":"Orders","fields":[{"display_name":"a"}]}})", "missing field `field_type`", ""},
-      {R"({"command":"drop_table","args":["t1"]})", "invalid type: sequence, expected struct variant Command::DropTable", ""},
-      {R"({"command":"drop_table","args":"t1"})", "invalid type: string \"t1\", expected struct variant Command::DropTable", ""},
+      {R"({"command":"create_table","args":{"display_name":"Orders","fields":null}})",
+       "invalid type: null, expected a sequence", ""},
+      {R"({"command":"create_table","args":{"display_name":"Orders","fields":[{"display_name":"a"}]}})",
+       "missing field `field_type`", ""},
+      {R"({"command":"drop_table","args":["t1"]})",
+       "invalid type: sequence, expected struct variant Command::DropTable", ""},
+      {R"({"command":"drop_table","args":"t1"})",
+       "invalid type: string \"t1\", expected struct variant Command::DropTable", ""},
       {R"({"command":"rename_table","args":{"display_name":"Clients"}})", "missing field `table`", ""},
       {R"({"command":"rename_table","args":{"table":"t1"}})", "missing field `display_name`", ""},
-      {R"({"command":"rename_table","args":{"table":5,"display_name":6}})", "invalid type: integer `5`, expected a string",
-       "invalid type: integer `6`, expected a string"},
-      {R"({"command":"set_table_folder","args":{"table":"t1","folder":5}})", "invalid type: integer `5`, expected a string", ""},
+      {R"({"command":"rename_table","args":{"table":5,"display_name":6}})",
+       "invalid type: integer `5`, expected a string", "invalid type: integer `6`, expected a string"},
+      {R"({"command":"set_table_folder","args":{"table":"t1","folder":5}})",
+       "invalid type: integer `5`, expected a string", ""},
       {R"({"command":"set_table_folder","args":{"folder":"Sales"}})", "missing field `table`", ""},
       {R"({"command":"add_unique_together","args":{"fields":["a","b"]}})", "missing field `table`", ""},
-      {R"({"command":"drop_unique_together","args":{"table":"t1","fields":["a",2]}})", "invalid type: integer `2`, expected a string", ""},
-      {R"({"command":"add_unique_together","args":{"table":1,"fields":2}})", "invalid type: integer `1`, expected a string",
-       "invalid type: integer `2`, expected a sequence"},
+      {R"({"command":"drop_unique_together","args":{"table":"t1","fields":["a",2]}})",
+       "invalid type: integer `2`, expected a string", ""},
+      {R"({"command":"add_unique_together","args":{"table":1,"fields":2}})",
+       "invalid type: integer `1`, expected a string", "invalid type: integer `2`, expected a sequence"},
       // Field commands naming a table and a field.
       {R"({"command":"drop_field","args":{}})", "missing field `table`", ""},
       {R"({"command":"drop_field","args":{"table":"orders"}})", "missing field `field`", ""},
       {R"({"command":"number_records","args":{"field":"qty"}})", "missing field `table`", ""},
-      {R"({"command":"drop_field","args":["orders","qty"]})", "invalid type: sequence, expected struct variant Command::DropField", ""},
-      {R"({"command":"set_field_unique","args":null})", "invalid type: null, expected struct variant Command::SetFieldUnique", ""},
-      {R"({"command":"field_usage","args":{"table":"orders","field":true}})", "invalid type: boolean `true`, expected a string", ""},
+      {R"({"command":"drop_field","args":["orders","qty"]})",
+       "invalid type: sequence, expected struct variant Command::DropField", ""},
+      {R"({"command":"set_field_unique","args":null})",
+       "invalid type: null, expected struct variant Command::SetFieldUnique", ""},
+      {R"({"command":"field_usage","args":{"table":"orders","field":true}})",
+       "invalid type: boolean `true`, expected a string", ""},
       {R"({"command":"list_choices","args":{"table":1,"field":2}})", "invalid type: integer `1`, expected a string",
        "invalid type: integer `2`, expected a string"},
       // Formula, list and rename arguments.
       {R"({"command":"check_formula","args":{"table":"t"}})", "missing field `formula`", ""},
       {R"({"command":"rename_field","args":{"table":"t","display_name":"x"}})", "missing field `field`", ""},
       {R"({"command":"rename_field","args":{"table":"t","field":"f"}})", "missing field `display_name`", ""},
-      {R"({"command":"reorder_fields","args":["t",[]]})", "invalid type: sequence, expected struct variant Command::ReorderFields", ""},
-      {R"({"command":"reorder_fields","args":{"table":"t","fields":"a"}})", "invalid type: string \"a\", expected a sequence", ""},
-      {R"({"command":"check_formula","args":{"table":"t","formula":null}})", "invalid type: null, expected a string", ""},
+      {R"({"command":"reorder_fields","args":["t",[]]})",
+       "invalid type: sequence, expected struct variant Command::ReorderFields", ""},
+      {R"({"command":"reorder_fields","args":{"table":"t","fields":"a"}})",
+       "invalid type: string \"a\", expected a sequence", ""},
+      {R"({"command":"check_formula","args":{"table":"t","formula":null}})", "invalid type: null, expected a string",
+       ""},
       // Field settings.
       {R"({"command":"set_field_required","args":{"table":"orders","required":true}})", "missing field `field`", ""},
       {R"({"command":"set_field_required","args":{"table":"orders","field":"qty"}})", "missing field `required`", ""},
-      {R"({"command":"set_field_formatting","args":{"table":"orders","field":"qty"}})", "missing field `formatting`", ""},
+      {R"({"command":"set_field_formatting","args":{"table":"orders","field":"qty"}})", "missing field `formatting`",
+       ""},
       {R"({"command":"set_field_shown","args":{"table":"orders","field":"qty"}})", "missing field `shown`", ""},
-      {R"({"command":"set_field_shown","args":{"table":"t","field":"f","shown":null}})", "invalid type: null, expected struct Shown", ""},
-      {R"({"command":"set_field_formatting","args":{"table":"t","field":"f","formatting":null}})", "invalid type: null, expected a sequence", ""},
-      {R"({"command":"set_field_formatting","args":{"table":"t","field":"f","formatting":{}}})", "invalid type: map, expected a sequence", ""},
-      {R"({"command":"set_field_formatting","args":{"table":"t","field":"f","formatting":[null]}})", "invalid type: null, expected struct Highlight", ""},
-      {R"({"command":"set_field_required","args":{"table":"t","field":"f","required":"true"}})", "invalid type: string \"true\", expected a boolean", ""},
-      {R"({"command":"set_field_required","args":{"Required":true,"table":"t","field":"f"}})", "missing field `required`", ""},
-      {R"({"command":"set_field_required","args":{"table":1,"field":"qty","required":"yes"}})", "invalid type: integer `1`, expected a string",
-       "invalid type: string \"yes\", expected a boolean"},
+      {R"({"command":"set_field_shown","args":{"table":"t","field":"f","shown":null}})",
+       "invalid type: null, expected struct Shown", ""},
+      {R"({"command":"set_field_formatting","args":{"table":"t","field":"f","formatting":null}})",
+       "invalid type: null, expected a sequence", ""},
+      {R"({"command":"set_field_formatting","args":{"table":"t","field":"f","formatting":{}}})",
+       "invalid type: map, expected a sequence", ""},
+      {R"({"command":"set_field_formatting","args":{"table":"t","field":"f","formatting":[null]}})",
+       "invalid type: null, expected struct Highlight", ""},
+      {R"({"command":"set_field_required","args":{"table":"t","field":"f","required":"true"}})",
+       "invalid type: string \"true\", expected a boolean", ""},
+      {R"({"command":"set_field_required","args":{"Required":true,"table":"t","field":"f"}})",
+       "missing field `required`", ""},
+      {R"({"command":"set_field_required","args":{"table":1,"field":"qty","required":"yes"}})",
+       "invalid type: integer `1`, expected a string", "invalid type: string \"yes\", expected a boolean"},
       // add_field, set_field_rules, set_field_default, the type changes.
-      {R"({"command":"add_field","args":{"table":"t","field":"Qty"}})", "invalid type: string \"Qty\", expected struct NewField", ""},
+      {R"({"command":"add_field","args":{"table":"t","field":"Qty"}})",
+       "invalid type: string \"Qty\", expected struct NewField", ""},
       {R"({"command":"set_field_rules","args":{"table":"t","field":"f"}})", "missing field `rules`", ""},
       {R"({"command":"set_field_rules","args":{"field":"f"}})", "missing field `table`", ""},
-      {R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":null}})", "invalid type: null, expected a sequence", ""},
-      {R"({"command":"set_field_rules","args":["t","f",[]]})", "invalid type: sequence, expected struct variant Command::SetFieldRules", ""},
+      {R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":null}})",
+       "invalid type: null, expected a sequence", ""},
+      {R"({"command":"set_field_rules","args":["t","f",[]]})",
+       "invalid type: sequence, expected struct variant Command::SetFieldRules", ""},
       {R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":"between"},{"rule":"nope"}]}})",
        "unknown variant `nope`, expected one of `between`, `one_of`, `must_be_true`", ""},
       {R"({"command":"set_field_default","args":{"table":"t"}})", "missing field `field`", ""},
-      {R"({"command":"set_field_default","args":{"table":"t","field":[]}})", "invalid type: sequence, expected a string", ""},
-      {R"({"command":"set_field_default","args":{"table":"t","field":"f","default_value":{}}})", "missing field `default`", ""},
-      {R"({"command":"set_field_default","args":["t","f",null,null]})", "invalid type: sequence, expected struct variant Command::SetFieldDefault", ""},
+      {R"({"command":"set_field_default","args":{"table":"t","field":[]}})",
+       "invalid type: sequence, expected a string", ""},
+      {R"({"command":"set_field_default","args":{"table":"t","field":"f","default_value":{}}})",
+       "missing field `default`", ""},
+      {R"({"command":"set_field_default","args":["t","f",null,null]})",
+       "invalid type: sequence, expected struct variant Command::SetFieldDefault", ""},
       {R"({"command":"check_field_type","args":{"table":"t","field":"f"}})", "missing field `field_type`", ""},
       {R"({"command":"change_field_type","args":{"field":"f"}})", "missing field `table`", ""},
       {R"({"command":"check_field_type","args":{"table":"t","field":"f","field_type":{"kind":"memo"},"keep_values":null}})",
        "invalid type: null, expected a boolean", ""},
       {R"({"command":"check_field_type","args":{"table":"t","field":"f","field_type":{"kind":"memo"},"formula":5}})",
        "invalid type: integer `5`, expected a string", ""},
-      {R"({"command":"change_field_type","args":null})", "invalid type: null, expected struct variant Command::ChangeFieldType", ""},
+      {R"({"command":"change_field_type","args":null})",
+       "invalid type: null, expected struct variant Command::ChangeFieldType", ""},
       // Reading and exporting.
       {R"({"command":"query_rows","args":{"table":"t"}})", "missing field `limit`", ""},
-      {R"({"command":"query_rows","args":{"table":"t","limit":4294967296}})", "invalid value: integer `4294967296`, expected u32", ""},
-      {R"({"command":"query_rows","args":{"table":"t","limit":1,"offset":10.0}})", "invalid type: floating point `10.0`, expected u64", ""},
-      {R"({"command":"query_rows","args":{"table":"t","limit":1,"offset":-1}})", "invalid value: integer `-1`, expected u64", ""},
+      {R"({"command":"query_rows","args":{"table":"t","limit":4294967296}})",
+       "invalid value: integer `4294967296`, expected u32", ""},
+      {R"({"command":"query_rows","args":{"table":"t","limit":1,"offset":10.0}})",
+       "invalid type: floating point `10.0`, expected u64", ""},
+      {R"({"command":"query_rows","args":{"table":"t","limit":1,"offset":-1}})",
+       "invalid value: integer `-1`, expected u64", ""},
       {R"({"command":"query_rows","args":{"table":"t","limit":"1"}})", "invalid type: string \"1\", expected u32", ""},
-      {R"({"command":"query_rows","args":{"table":"t","limit":1,"sort":null}})", "invalid type: null, expected a sequence", ""},
+      {R"({"command":"query_rows","args":{"table":"t","limit":1,"sort":null}})",
+       "invalid type: null, expected a sequence", ""},
       {R"({"command":"found_ids","args":{"table":null}})", "invalid type: null, expected a string", ""},
       {R"({"command":"read_records","args":{"table":"t"}})", "missing field `ids`", ""},
       {R"({"command":"read_records","args":{"table":"t","ids":null}})", "invalid type: null, expected a sequence", ""},
-      {R"({"command":"locate_record","args":{"table":"t","id":17.0}})", "invalid type: floating point `17.0`, expected i64", ""},
-      {R"({"command":"locate_record","args":{"table":"t","id":"17"}})", "invalid type: string \"17\", expected i64", ""},
-      {R"({"command":"locate_record","args":{"table":"t","id":9223372036854775808}})", "invalid value: integer `9223372036854775808`, expected i64", ""},
-      {R"({"command":"locate_record","args":{"table":"t","id":1,"made":5}})", "invalid type: integer `5`, expected a string", ""},
+      {R"({"command":"locate_record","args":{"table":"t","id":17.0}})",
+       "invalid type: floating point `17.0`, expected i64", ""},
+      {R"({"command":"locate_record","args":{"table":"t","id":"17"}})", "invalid type: string \"17\", expected i64",
+       ""},
+      {R"({"command":"locate_record","args":{"table":"t","id":9223372036854775808}})",
+       "invalid value: integer `9223372036854775808`, expected i64", ""},
+      {R"({"command":"locate_record","args":{"table":"t","id":1,"made":5}})",
+       "invalid type: integer `5`, expected a string", ""},
       {R"({"command":"related_rows","args":{"relationship":"r","table":"t","id":1}})", "missing field `limit`", ""},
       {R"({"command":"export_csv","args":{"table":"t"}})", "missing field `path`", ""},
-      {R"({"command":"export_csv_text","args":{"table":"t","columns":[1]}})", "invalid type: integer `1`, expected a string", ""},
+      {R"({"command":"export_csv_text","args":{"table":"t","columns":[1]}})",
+       "invalid type: integer `1`, expected a string", ""},
       // Editing, locking, catch-up and history.
-      {R"({"command":"commit_edit","args":[]})", "invalid type: sequence, expected struct variant Command::CommitEdit", ""},
+      {R"({"command":"commit_edit","args":[]})", "invalid type: sequence, expected struct variant Command::CommitEdit",
+       ""},
       {R"({"command":"commit_edit","args":{"table":"t"}})", "missing field `edits`", ""},
       {R"({"command":"commit_edit","args":{"edits":5}})", "invalid type: integer `5`, expected a sequence", ""},
-      {R"({"command":"restore_deleted","args":{"table":"t","ids":[9223372036854775808]}})", "invalid value: integer `9223372036854775808`, expected i64", ""},
-      {R"({"command":"restore_deleted","args":{"table":"t","ids":[1.5]}})", "invalid type: floating point `1.5`, expected i64", ""},
-      {R"({"command":"fill_field","args":{"table":"t","find":null,"field":"f","formula":"1"}})", "missing field `expect`", ""},
-      {R"({"command":"fill_field","args":{"table":"t","field":"f","formula":"1","expect":-1}})", "invalid value: integer `-1`, expected u64", ""},
-      {R"({"command":"fill_field","args":{"table":"t","field":"f","formula":"1","expect":null}})", "invalid type: null, expected u64", ""},
-      {R"({"command":"lock_record","args":["t",12]})", "invalid type: sequence, expected struct variant Command::LockRecord", ""},
+      {R"({"command":"restore_deleted","args":{"table":"t","ids":[9223372036854775808]}})",
+       "invalid value: integer `9223372036854775808`, expected i64", ""},
+      {R"({"command":"restore_deleted","args":{"table":"t","ids":[1.5]}})",
+       "invalid type: floating point `1.5`, expected i64", ""},
+      {R"({"command":"fill_field","args":{"table":"t","find":null,"field":"f","formula":"1"}})",
+       "missing field `expect`", ""},
+      {R"({"command":"fill_field","args":{"table":"t","field":"f","formula":"1","expect":-1}})",
+       "invalid value: integer `-1`, expected u64", ""},
+      {R"({"command":"fill_field","args":{"table":"t","field":"f","formula":"1","expect":null}})",
+       "invalid type: null, expected u64", ""},
+      {R"({"command":"lock_record","args":["t",12]})",
+       "invalid type: sequence, expected struct variant Command::LockRecord", ""},
       {R"({"command":"lock_record","args":{"table":"t"}})", "missing field `id`", ""},
       {R"({"command":"unlock_record","args":{"id":12}})", "missing field `table`", ""},
-      {R"({"command":"record_history","args":{"table":"t","id":12.0}})", "invalid type: floating point `12.0`, expected i64", ""},
+      {R"({"command":"record_history","args":{"table":"t","id":12.0}})",
+       "invalid type: floating point `12.0`, expected i64", ""},
       {R"({"command":"catch_up","args":{"seen":-1}})", "invalid value: integer `-1`, expected u64", ""},
       {R"({"command":"catch_up","args":{"seen":null}})", "invalid type: null, expected u64", ""},
       {R"({"command":"catch_up","args":{}})", "missing field `seen`", ""},
       {R"({"command":"table_history","args":{"table":"t","page":null}})", "invalid type: null, expected u32", ""},
-      {R"({"command":"table_history","args":{"table":"t","page":4294967296}})", "invalid value: integer `4294967296`, expected u32", ""},
-      {R"({"command":"table_history","args":{"table":"t","since":5}})", "invalid type: integer `5`, expected a string", ""},
+      {R"({"command":"table_history","args":{"table":"t","page":4294967296}})",
+       "invalid value: integer `4294967296`, expected u32", ""},
+      {R"({"command":"table_history","args":{"table":"t","since":5}})", "invalid type: integer `5`, expected a string",
+       ""},
       {R"({"command":"table_history","args":{"table":"t","page":18446744073709551616}})",
        "invalid type: floating point `1.8446744073709552e19`, expected u32", ""},
       // Accounts.
-      {R"({"command":"create_user","args":null})", "invalid type: null, expected struct variant Command::CreateUser", ""},
+      {R"({"command":"create_user","args":null})", "invalid type: null, expected struct variant Command::CreateUser",
+       ""},
       {R"({"command":"set_password","args":{"password":"x"}})", "missing field `user_id`", ""},
-      {R"({"command":"set_own_password","args":{"current":5,"password":"x"}})", "invalid type: integer `5`, expected a string", ""},
+      {R"({"command":"set_own_password","args":{"current":5,"password":"x"}})",
+       "invalid type: integer `5`, expected a string", ""},
       // Report runs and pins.
-      {R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"answers":null}})", "invalid type: null, expected a sequence", ""},
+      {R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"answers":null}})",
+       "invalid type: null, expected a sequence", ""},
       {R"({"command":"run_report","args":{"answers":[]}})", "missing field `report`", ""},
-      {R"({"command":"run_report","args":[{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},[]]})", "invalid type: sequence, expected struct variant Command::RunReport", ""},
+      {R"({"command":"run_report","args":[{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},[]]})",
+       "invalid type: sequence, expected struct variant Command::RunReport", ""},
       {R"({"command":"pin_report","args":{"name":7}})", "invalid type: integer `7`, expected a string", ""},
       {R"({"command":"unpin_report","args":{}})", "missing field `name`", ""},
   };
@@ -547,12 +628,17 @@ TEST(CommandArgs, RefusalsOnEachRoad) {
 
 TEST(CommandArgs, DuplicatesReachOnlyTheWire) {
   const std::string cases[][2] = {
-      {R"({"command":"set_table_folder","args":{"table":"t1","folder":null,"folder":"Sales"}})", "duplicate field `folder`"},
+      {R"({"command":"set_table_folder","args":{"table":"t1","folder":null,"folder":"Sales"}})",
+       "duplicate field `folder`"},
       {R"({"command":"drop_field","args":{"table":"a","table":"b","field":"qty"}})", "duplicate field `table`"},
-      {R"({"command":"set_field_shown","args":{"table":"o","field":"q","shown":{},"shown":{"separator":false}}})", "duplicate field `shown`"},
-      {R"({"command":"set_field_default","args":{"table":"t","field":"f","counts":null,"counts":null}})", "duplicate field `counts`"},
-      {R"({"command":"check_field_type","args":{"table":"t","table":"t","field":"f","field_type":{"kind":"memo"}}})", "duplicate field `table`"},
-      {R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"found":null,"found":null}})", "duplicate field `found`"},
+      {R"({"command":"set_field_shown","args":{"table":"o","field":"q","shown":{},"shown":{"separator":false}}})",
+       "duplicate field `shown`"},
+      {R"({"command":"set_field_default","args":{"table":"t","field":"f","counts":null,"counts":null}})",
+       "duplicate field `counts`"},
+      {R"({"command":"check_field_type","args":{"table":"t","table":"t","field":"f","field_type":{"kind":"memo"}}})",
+       "duplicate field `table`"},
+      {R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"found":null,"found":null}})",
+       "duplicate field `found`"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(without_position(wire(c[0])), c[1]) << c[0];
@@ -568,7 +654,8 @@ TEST(CommandArgs, WhatTheReadersFillIn) {
   };
   const Case cases[] = {
       {R"({"command":"set_table_folder","args":{"table":"t1"}})", Command::make<K::set_table_folder>({"t1", {}})},
-      {R"({"command":"set_table_folder","args":{"table":"t1","folder":""}})", Command::make<K::set_table_folder>({"t1", ""})},
+      {R"({"command":"set_table_folder","args":{"table":"t1","folder":""}})",
+       Command::make<K::set_table_folder>({"t1", ""})},
       {R"({"command":"drop_table","args":{"table":"t1","folder":"x"}})", Command::make<K::drop_table>({"t1"})},
       {R"({"command":"set_share_on_open","args":{"on":false,"note":1}})", Command::make<K::set_share_on_open>({false})},
       {R"({"command":"drop_field","args":{"t\u0061ble":"orders","field":"qty","note":[1,{"x":null}]}})",
@@ -579,31 +666,42 @@ TEST(CommandArgs, WhatTheReadersFillIn) {
        Command::make<K::check_field_type>({"t", "f", field_type::Decimal{2, {}}, {}, false})},
       {R"({"command":"related_rows","args":{"relationship":"r","table":"t","id":-1,"limit":0,"page":3}})",
        Command::make<K::related_rows>({"r", "t", -1, {}, 0, 0})},
-      {R"({"command":"locate_record","args":{"table":"t","id":3,"offset":9}})", Command::make<K::locate_record>({"t", 3, {}, {}, {}})},
+      {R"({"command":"locate_record","args":{"table":"t","id":3,"offset":9}})",
+       Command::make<K::locate_record>({"t", 3, {}, {}, {}})},
       {R"({"command":"export_csv_text","args":{"table":"t","path":"x","columns":null}})",
        Command::make<K::export_csv_text>({"t", {}, {}, {}})},
       {R"({"command":"table_history","args":{"page":2,"table":"t"}})", Command::make<K::table_history>({"t", {}, 2})},
-      {R"({"command":"commit_edit","args":{"Table":"t","table":"u","edits":[],"note":1}})", Command::make<K::commit_edit>({"u", {}})},
-      {R"({"command":"lock_record","args":{"table":"t","id":3,"row":9,"Table":"u"}})", Command::make<K::lock_record>({"t", 3})},
+      {R"({"command":"commit_edit","args":{"Table":"t","table":"u","edits":[],"note":1}})",
+       Command::make<K::commit_edit>({"u", {}})},
+      {R"({"command":"lock_record","args":{"table":"t","id":3,"row":9,"Table":"u"}})",
+       Command::make<K::lock_record>({"t", 3})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(command_from_text(c.text), c.command) << c.text;
     EXPECT_EQ(from_page(c.text), c.command) << c.text;
   }
   // The page's buffered road takes a kind's index for a tagged record; the array form does not buffer.
-  EXPECT_EQ(page(R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]}})"),
-            "(read)");
-  EXPECT_EQ(without_position(wire(R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]}})")),
-            "invalid type: integer `2`, expected variant identifier");
-  EXPECT_EQ(without_position(wire(R"({"args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]},"command":"set_field_rules"})")),
-            "(read)");
+  EXPECT_EQ(
+      page(R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]}})"),
+      "(read)");
+  EXPECT_EQ(
+      without_position(
+          wire(R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]}})")),
+      "invalid type: integer `2`, expected variant identifier");
+  EXPECT_EQ(
+      without_position(
+          wire(R"({"args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]},"command":"set_field_rules"})")),
+      "(read)");
   // A run with its report alone has no answers and no find, however the rest is left out.
-  auto report = json::from_text<Report>(R"({"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}})");
+  auto report = json::from_text<Report>(
+      R"({"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}})");
   ASSERT_TRUE(report);
   const Command alone = Command::make<K::run_report>({*report, {}, {}});
-  for (const char* text : {R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}}}})",
-                           R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"answers":[],"found":null}})",
-                           R"({"command":"run_report","args":{"found":null,"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"more":{"x":[1]}}})"}) {
+  for (
+      const char* text :
+      {R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}}}})",
+       R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"answers":[],"found":null}})",
+       R"({"command":"run_report","args":{"found":null,"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"more":{"x":[1]}}})"}) {
     EXPECT_EQ(command_from_text(text), alone) << text;
   }
   std::string written;

@@ -24,18 +24,18 @@ static_assert(json::probe_members_always_written<TotalShape, Total>(""),
 static_assert(json::probe_members_always_written<ReportShape, Report>(""),
               "a report key the probe notes is one the writer may leave out");
 static_assert(json::probe_members_always_written<LayoutShape, Layout>("crosstab",
-                                                                      std::array<std::string_view, 2>{"layout", "form"}) &&
+                                                                      std::array<std::string_view, 2>{"layout",
+                                                                                                      "form"}) &&
                   json::always_written_in<Layout>("certificate", "form"),
               "a layout key the probe notes is one the writer may leave out");
 static_assert(json::always_written<SetFieldDefaultArgs>("counts"),
               "set_field_default's counts is left out by the writer");
 
 bool command_needs_shape(CommandKind kind) {
-  static constexpr std::array kinds{CommandKind::set_field_rules, CommandKind::set_field_default,
-                                    CommandKind::check_field_type, CommandKind::change_field_type,
-                                    CommandKind::save_find,        CommandKind::save_form,
-                                    CommandKind::save_macro,       CommandKind::save_report,
-                                    CommandKind::run_report};
+  static constexpr std::array kinds{
+      CommandKind::set_field_rules,   CommandKind::set_field_default, CommandKind::check_field_type,
+      CommandKind::change_field_type, CommandKind::save_find,         CommandKind::save_form,
+      CommandKind::save_macro,        CommandKind::save_report,       CommandKind::run_report};
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
@@ -46,7 +46,9 @@ CommandError unknown_command_error() {
   return e;
 }
 
-json::Result<RequestShape> request_shape_from_text(std::string_view text) { return json::from_text<RequestShape>(text); }
+json::Result<RequestShape> request_shape_from_text(std::string_view text) {
+  return json::from_text<RequestShape>(text);
+}
 
 velk::Expected<RequestShape, CommandError> shape_for_desk_check(std::string_view text) {
   auto shape = request_shape_from_text(text);

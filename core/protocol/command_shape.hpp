@@ -29,11 +29,10 @@ struct ArgsShape {
 constexpr auto describe(json::For<ArgsShape>) {
   using json::defaulted;
   using json::member;
-  return json::record("ArgsShape", member("form", &ArgsShape::form, defaulted),
-                      member("report", &ArgsShape::report, defaulted), member("macro", &ArgsShape::macro, defaulted),
-                      member("rules", &ArgsShape::rules, defaulted),
-                      member("field_type", &ArgsShape::field_type, defaulted),
-                      member("counts", &ArgsShape::counts, defaulted));
+  return json::record(
+      "ArgsShape", member("form", &ArgsShape::form, defaulted), member("report", &ArgsShape::report, defaulted),
+      member("macro", &ArgsShape::macro, defaulted), member("rules", &ArgsShape::rules, defaulted),
+      member("field_type", &ArgsShape::field_type, defaulted), member("counts", &ArgsShape::counts, defaulted));
 }
 
 struct CommandShape {

@@ -13,12 +13,14 @@ namespace velk::core::protocol {
 namespace debug_text_test {
 
 TEST(DebugText, NamesTheVariantAndItsMembers) {
-  EXPECT_EQ(debug_text(Command::make<CommandKind::drop_field>({"t", "f"})), R"(Command::DropField { table: "t", field: "f" })");
+  EXPECT_EQ(debug_text(Command::make<CommandKind::drop_field>({"t", "f"})),
+            R"(Command::DropField { table: "t", field: "f" })");
   EXPECT_EQ(debug_text(Command::make<CommandKind::list_tables>()), "Command::ListTables");
   EXPECT_EQ(debug_text(Command::make<CommandKind::set_table_folder>({"t", std::nullopt})),
             R"(Command::SetTableFolder { table: "t", folder: None })");
-  EXPECT_EQ(debug_text(Command::make<CommandKind::check_field_type>({"t", "f", field_type::Text{5}, {}, false})),
-            R"(Command::CheckFieldType { table: "t", field: "f", field_type: Text { max_len: Some(5) }, formula: None, keep_values: false })");
+  EXPECT_EQ(
+      debug_text(Command::make<CommandKind::check_field_type>({"t", "f", field_type::Text{5}, {}, false})),
+      R"(Command::CheckFieldType { table: "t", field: "f", field_type: Text { max_len: Some(5) }, formula: None, keep_values: false })");
   EXPECT_EQ(debug_text(Response::make<ResponseKind::pong>({"x"})), R"(Response::Pong(Pong { token: "x" }))");
   EXPECT_EQ(debug_text(Response::make<ResponseKind::done>()), "Response::Done");
   EXPECT_EQ(debug_text(Response::make<ResponseKind::ids>({1, 2})), "Response::Ids([1, 2])");
@@ -49,7 +51,8 @@ TEST(DebugText, PasswordsNeverShow) {
   EXPECT_EQ(wire, R"({"command":"set_password","args":{"user_id":4,"password":"correct horse battery"}})");
   EXPECT_EQ(command_from_text(wire), commands[1]);
   // A refusal of a request quotes no member value of a password: it names keys and types only.
-  auto refused = command_from_text(R"({"command":"set_password","args":{"password":"correct horse battery","user_id":"x"}})");
+  auto refused =
+      command_from_text(R"({"command":"set_password","args":{"password":"correct horse battery","user_id":"x"}})");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text().find("horse"), std::string::npos);
 }

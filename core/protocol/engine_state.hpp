@@ -23,8 +23,8 @@ constexpr auto describe(json::For<Lock>) {
 
 // The notices a caller has not seen yet.
 struct News {
-  std::uint64_t high = 0;  // number of the latest notice published
-  bool start_over = false; // the caller must reload everything
+  std::uint64_t high = 0;   // number of the latest notice published
+  bool start_over = false;  // the caller must reload everything
   std::vector<Notice> notices;
   bool operator==(const News&) const = default;
 };
@@ -50,8 +50,8 @@ constexpr auto describe(json::For<MaintenanceState>) {
 struct RecordRights {
   bool create = false;
   bool update = false;
-  bool del = false;                 // "delete"
-  std::optional<bool> narrowed;     // left out when not told (older hosts)
+  bool del = false;              // "delete"
+  std::optional<bool> narrowed;  // left out when not told (older hosts)
   bool operator==(const RecordRights&) const = default;
 };
 constexpr auto describe(json::For<RecordRights>) {
@@ -67,7 +67,7 @@ struct DatabaseInfo {
   std::uint64_t table_count = 0;
   std::optional<std::string> maintenance;  // who holds maintenance
   std::optional<std::string> database_id;
-  bool share_on_open = false;              // written only when true
+  bool share_on_open = false;  // written only when true
   bool operator==(const DatabaseInfo&) const = default;
 };
 constexpr auto describe(json::For<DatabaseInfo>) {

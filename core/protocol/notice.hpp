@@ -54,8 +54,8 @@ struct DatabaseRenamed {
 
 // The nine kinds in their index order.
 struct Notice : std::variant<notice::RowChanged, notice::RowDeleted, notice::SchemaChanged, notice::RecordBusy,
-                             notice::RecordFreed, notice::MaintenanceOn, notice::MaintenanceOff,
-                             notice::PeopleChanged, notice::DatabaseRenamed> {
+                             notice::RecordFreed, notice::MaintenanceOn, notice::MaintenanceOff, notice::PeopleChanged,
+                             notice::DatabaseRenamed> {
   using variant::variant;
 };
 

@@ -35,9 +35,9 @@ ResponseDataOf<K>& Response::data_to_change() {
   return std::get<static_cast<std::size_t>(K)>(data_);
 }
 
-#define VELK_INSTANTIATE(kind_name, variant_name, record, ...)                                                    \
-  template Response Response::make<ResponseKind::kind_name>(ResponseDataOf<ResponseKind::kind_name>);       \
-  template const ResponseDataOf<ResponseKind::kind_name>& Response::data<ResponseKind::kind_name>() const; \
+#define VELK_INSTANTIATE(kind_name, variant_name, record, ...)                                                \
+  template Response Response::make<ResponseKind::kind_name>(ResponseDataOf<ResponseKind::kind_name>);         \
+  template const ResponseDataOf<ResponseKind::kind_name>& Response::data<ResponseKind::kind_name>() const;    \
   template const ResponseDataOf<ResponseKind::kind_name>* Response::data_if<ResponseKind::kind_name>() const; \
   template ResponseDataOf<ResponseKind::kind_name>& Response::data_to_change<ResponseKind::kind_name>();
 VELK_RESPONSE_CATALOGUE(VELK_INSTANTIATE)

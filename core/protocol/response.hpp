@@ -51,8 +51,8 @@ using ResponseDataTuple = std::tuple<
 }  // namespace detail
 
 // One alternative per kind, at the kind's index.
-using ResponseData = detail::ResponseVariantOf<detail::ResponseDataTuple,
-                                               std::make_index_sequence<response_kind_count>>::type;
+using ResponseData =
+    detail::ResponseVariantOf<detail::ResponseDataTuple, std::make_index_sequence<response_kind_count>>::type;
 
 template <ResponseKind K>
 using ResponseDataOf = std::variant_alternative_t<static_cast<std::size_t>(K), ResponseData>;

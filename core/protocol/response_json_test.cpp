@@ -64,53 +64,71 @@ struct Example {
   std::string_view written = {};
 };
 
-#define VELK_FIND R"({"requests":[{"criteria":[{"field":"_id","test":"more_than","value":{"type":"integer","value":3}}],"omit":false}]})"
+#define VELK_FIND \
+  R"({"requests":[{"criteria":[{"field":"_id","test":"more_than","value":{"type":"integer","value":3}}],"omit":false}]})"
 #define VELK_FORM R"({"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null})"
 #define VELK_STYLE R"({"name":"B","size_pt":9,"bold":true,"italic":false,"align":"left","color":"#000000"})"
-#define VELK_REPORT                                                                                    \
+#define VELK_REPORT                                                                                          \
   R"({"name":"R","table":"t","title":null,"page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},)" \
-  R"("layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"all"},)"     \
+  R"("layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"all"},)"      \
   R"("found_set":false,"every_record":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})"
 
 const Example examples[] = {
-    {"numbering", R"({"response":"numbering","data":{"next":{"type":"text","value":"INV-0001"},"empty":3,"last":null,"repeats":0}})"},
-    {"numbered", R"({"response":"numbered","data":{"count":2,"first":{"type":"integer","value":1},"last":{"type":"integer","value":2}}})"},
+    {"numbering",
+     R"({"response":"numbering","data":{"next":{"type":"text","value":"INV-0001"},"empty":3,"last":null,"repeats":0}})"},
+    {"numbered",
+     R"({"response":"numbered","data":{"count":2,"first":{"type":"integer","value":1},"last":{"type":"integer","value":2}}})"},
     {"find_usage", R"({"response":"find_usage","data":{"reports":["R"],"forms":[],"macros":["M"]}})"},
     {"query_usage", R"({"response":"query_usage","data":{"forms":[{"form":"Card","table":"Customers"}]}})"},
-    {"users", R"({"response":"users","data":[{"id":1,"login":"ann","display_name":"Ann","is_active":true,"is_admin":false,"role":"Clerk"}]})", ""},
+    {"users",
+     R"({"response":"users","data":[{"id":1,"login":"ann","display_name":"Ann","is_active":true,"is_admin":false,"role":"Clerk"}]})",
+     ""},
     {"roles", R"({"response":"roles","data":[{"id":1,"name":"Clerk","is_admin":false}]})"},
-    {"role", R"({"response":"role","data":{"role":{"id":2,"name":"Clerk","is_admin":false},"grants":[{"table":"t","display_name":"Orders",)"
-              R"("permissions":{"read":true,"create":true,"update":true,"delete":false},"filter":"paid = no","field_access":{"price":"hidden"}}]}})"},
-    {"devices", R"({"response":"devices","data":[{"id":2,"name":"Desk","paired_at":"2026-01-01 00:00:00","last_seen":null,"revoked":false}]})"},
-    {"finds", R"({"response":"finds","data":[{"name":"Late","find":)" VELK_FIND R"(,"created_at":"2026-08-24 17:02:11"}]})"},
+    {"role",
+     R"({"response":"role","data":{"role":{"id":2,"name":"Clerk","is_admin":false},"grants":[{"table":"t","display_name":"Orders",)"
+     R"("permissions":{"read":true,"create":true,"update":true,"delete":false},"filter":"paid = no","field_access":{"price":"hidden"}}]}})"},
+    {"devices",
+     R"({"response":"devices","data":[{"id":2,"name":"Desk","paired_at":"2026-01-01 00:00:00","last_seen":null,"revoked":false}]})"},
+    {"finds",
+     R"({"response":"finds","data":[{"name":"Late","find":)" VELK_FIND R"(,"created_at":"2026-08-24 17:02:11"}]})"},
     {"forms", R"({"response":"forms","data":[{"form":)" VELK_FORM R"(,"created_at":"a","updated_at":"b"}]})"},
     {"form", R"({"response":"form","data":)" VELK_FORM R"(})"},
     {"grids", R"({"response":"grids","data":[{"grid":{"name":"g","columns":[]},"created_at":"a","updated_at":"b"}]})"},
     {"grid", R"({"response":"grid","data":{"name":"g","columns":[{"field":"city","width":120}]}})"},
     {"variables", R"({"response":"variables","data":[]})"},
-    {"variable", R"({"response":"variable","data":{"ident":"_var_rate","name":"Rate","field_type":{"kind":"integer"}}})"},
-    {"variable_usage", R"({"response":"variable_usage","data":{"forms":["Card"],"buttons":[],"macros":[],"finds":["Late"]}})"},
-    {"macros", R"({"response":"macros","data":[{"macro":{"name":"M","steps":[],"key":null},"created_at":"2026-08-24 17:02:11","updated_at":"2026-08-24 17:02:11"}]})"},
-    {"macro", R"({"response":"macro","data":{"name":"M","steps":[{"step":"show_all"},{"step":"run_macro","name":"B"}],"key":"F11"}})"},
+    {"variable",
+     R"({"response":"variable","data":{"ident":"_var_rate","name":"Rate","field_type":{"kind":"integer"}}})"},
+    {"variable_usage",
+     R"({"response":"variable_usage","data":{"forms":["Card"],"buttons":[],"macros":[],"finds":["Late"]}})"},
+    {"macros",
+     R"({"response":"macros","data":[{"macro":{"name":"M","steps":[],"key":null},"created_at":"2026-08-24 17:02:11","updated_at":"2026-08-24 17:02:11"}]})"},
+    {"macro",
+     R"({"response":"macro","data":{"name":"M","steps":[{"step":"show_all"},{"step":"run_macro","name":"B"}],"key":"F11"}})"},
     {"macro_usage", R"({"response":"macro_usage","data":{"forms":["Card"],"macros":[]}})"},
     {"relationships", R"({"response":"relationships","data":[]})"},
-    {"relationship", R"({"response":"relationship","data":{"name":"Orders","from":{"table":"people","fields":["_id"]},"to":{"table":"orders","fields":["person"]},)"
-                      R"("from_table_name":"People","to_table_name":"Orders","from_field_names":["Id"],"to_field_names":["Person"],)"
-                      R"("to_many":"several","from_many":"one"}})"},
+    {"relationship",
+     R"({"response":"relationship","data":{"name":"Orders","from":{"table":"people","fields":["_id"]},"to":{"table":"orders","fields":["person"]},)"
+     R"("from_table_name":"People","to_table_name":"Orders","from_field_names":["Id"],"to_field_names":["Person"],)"
+     R"("to_many":"several","from_many":"one"}})"},
     {"apps", R"({"response":"apps","data":[{"name":"Shop","tables":["t1"]},{"name":"Books","tables":[]}]})"},
     {"reports", R"({"response":"reports","data":[]})"},
     {"styles", R"({"response":"styles","data":[{"style":)" VELK_STYLE R"(,"created_at":"a","updated_at":"b"}]})"},
-    {"tabulated", R"({"response":"tabulated","data":{"columns":[{"label":"City","field_type":{"kind":"integer"},"summary":null}],"rows":[[{"type":"integer","value":3}]],"truncated":false}})"},
+    {"tabulated",
+     R"({"response":"tabulated","data":{"columns":[{"label":"City","field_type":{"kind":"integer"},"summary":null}],"rows":[[{"type":"integer","value":3}]],"truncated":false}})"},
     {"pins", R"({"response":"pins","data":{"reports":["R"],"queries":[]}})"},
-    {"queries", R"({"response":"queries","data":[{"name":"Q","query":{"table":"t","group_by":[],"summaries":[],"find":null,"sort":[]},"created_at":"a","updated_at":"b"}]})"},
+    {"queries",
+     R"({"response":"queries","data":[{"name":"Q","query":{"table":"t","group_by":[],"summaries":[],"find":null,"sort":[]},"created_at":"a","updated_at":"b"}]})"},
     {"style", R"({"response":"style","data":)" VELK_STYLE R"(})"},
     {"report", R"({"response":"report","data":)" VELK_REPORT R"(})"},
-    {"ran", R"({"response":"ran","data":{"report":)" VELK_REPORT R"(,"columns":[],"column_fields":[],"groups":[],"total_rows":0,"listed_rows":0,)"
-             R"("totals":[],"crosstab":null,"chart":null,"answers":[]}})"},
-    {"sign_ins", R"({"response":"sign_ins","data":{"entries":[{"at":"2026-01-01 10:00:00","login":"ann","user_id":1,"person":"Ann","device_id":null,)"
-                  R"("device_name":null,"outcome":"ok","address":"192.168.1.7"}],"more":false}})"},
+    {"ran", R"({"response":"ran","data":{"report":)" VELK_REPORT
+            R"(,"columns":[],"column_fields":[],"groups":[],"total_rows":0,"listed_rows":0,)"
+            R"("totals":[],"crosstab":null,"chart":null,"answers":[]}})"},
+    {"sign_ins",
+     R"({"response":"sign_ins","data":{"entries":[{"at":"2026-01-01 10:00:00","login":"ann","user_id":1,"person":"Ann","device_id":null,)"
+     R"("device_name":null,"outcome":"ok","address":"192.168.1.7"}],"more":false}})"},
     {"message_tables", R"({"response":"message_tables","data":{"tables":[],"may_set_up":true}})"},
-    {"messages_read", R"({"response":"messages_read","data":[{"name":"a.eml","subject":"Hi","from":"ann@example.org","goes_on":[{"id":4,"label":"Ann"}],"already_on":[]}]})"},
+    {"messages_read",
+     R"({"response":"messages_read","data":[{"name":"a.eml","subject":"Hi","from":"ann@example.org","goes_on":[{"id":4,"label":"Ann"}],"already_on":[]}]})"},
     {"original", R"({"response":"original","data":{"name":"a.eml","bytes":"Zm9v"}})"},
 };
 
@@ -166,9 +184,11 @@ TEST(ResponseJson, KindsByName) {
 TEST(ResponseJson, WrittenForms) {
   using K = ResponseKind;
   EXPECT_EQ(*response_to_json_text(Response::make<K::ids>({3, 7})), R"({"response":"ids","data":[3,7]})");
-  EXPECT_EQ(*response_to_json_text(Response::make<K::located>({})), R"({"response":"located","data":{"position":null}})");
+  EXPECT_EQ(*response_to_json_text(Response::make<K::located>({})),
+            R"({"response":"located","data":{"position":null}})");
   EXPECT_EQ(*response_to_json_text(Response::make<K::user_id>(12)), R"({"response":"user_id","data":12})");
-  EXPECT_EQ(*response_to_json_text(Response::make<K::exported>({10})), R"({"response":"exported","data":{"records":10}})");
+  EXPECT_EQ(*response_to_json_text(Response::make<K::exported>({10})),
+            R"({"response":"exported","data":{"records":10}})");
   EXPECT_EQ(*response_to_json_text(Response::make<K::done>()), R"({"response":"done"})");
   EXPECT_EQ(*response_to_json_text(Response::make<K::tables>({})), R"({"response":"tables","data":[]})");
   EXPECT_EQ(*response_to_json_text(Response::make<K::news>({3, false, {Notice{notice::SchemaChanged{}}}})),
@@ -215,7 +235,8 @@ TEST(ResponseJson, Refusals) {
       {R"({"response":null,"data":[]})", "expected value"},
       {R"(5)", "invalid type: integer `5`, expected adjacently tagged enum Response"},
       {R"({"response":"ids","data":[1.5]})", "invalid type: floating point `1.5`, expected i64"},
-      {R"({"response":"user_id","data":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"response":"user_id","data":9223372036854775808})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"response":"tables","data":[{"ident":"t"}]})", "missing field `display_name`"},
       {R"({"response":"form","data":{}})", "missing field `name`"},
   };

@@ -75,13 +75,16 @@ TEST(CommandShape, NotesWhatTheRequestCarried) {
   EXPECT_EQ(s.command.command, "set_field_default");
   EXPECT_FALSE(s.command.args.counts);
   EXPECT_TRUE(shape_of(R"({"command":{"command":"set_field_default","args":{"counts":null}}})").command.args.counts);
-  EXPECT_TRUE(shape_of(R"({"command":{"args":{"counts":{"start":1,"step":1}},"command":"set_field_default"}})").command.args.counts);
-  auto form = shape_of(R"({"command":{"command":"save_form","args":{"form":null,"rename_from":"x","table":[1,{"a":2}]}}})");
+  EXPECT_TRUE(shape_of(R"({"command":{"args":{"counts":{"start":1,"step":1}},"command":"set_field_default"}})")
+                  .command.args.counts);
+  auto form =
+      shape_of(R"({"command":{"command":"save_form","args":{"form":null,"rename_from":"x","table":[1,{"a":2}]}}})");
   EXPECT_FALSE(form.command.args.form);
   auto bare = shape_of(R"({"command":{"command":"save_form"}})");
   EXPECT_EQ(bare.command.command, "save_form");
   EXPECT_EQ(bare.command.args, ArgsShape{});
-  auto typed = shape_of(R"({"command":{"command":"check_field_type","args":{"field_type":{"kind":"decimal","scale":2}}}})");
+  auto typed =
+      shape_of(R"({"command":{"command":"check_field_type","args":{"field_type":{"kind":"decimal","scale":2}}}})");
   ASSERT_TRUE(typed.command.args.field_type);
   EXPECT_EQ(typed.command.args.field_type->kind, "decimal");
   EXPECT_FALSE(typed.command.args.field_type->currency);

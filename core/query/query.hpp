@@ -39,8 +39,7 @@ constexpr auto describe(json::For<Query>) {
 constexpr auto describe(json::For<SavedQuery>) {
   namespace j = json;
   return j::record("SavedQuery", j::member("name", &SavedQuery::name), j::member("query", &SavedQuery::query),
-                   j::member("created_at", &SavedQuery::created_at),
-                   j::member("updated_at", &SavedQuery::updated_at));
+                   j::member("created_at", &SavedQuery::created_at), j::member("updated_at", &SavedQuery::updated_at));
 }
 
 }  // namespace velk::core::query

@@ -36,10 +36,10 @@ velk::Expected<void, CoreError> check_query(const Query& query, const TableDef& 
     if (auto f = query_field(table, g); !f) return std::unexpected(f.error());
   }
   if (query.group_by.empty() && query.summaries.empty()) {
-    return std::unexpected(refusal(
-        "a query needs something to show — group by a field, or total one. For the records themselves, Browse "
-        "already has them.",
-        said("design.queryNothingToShow")));
+    return std::unexpected(
+        refusal("a query needs something to show — group by a field, or total one. For the records themselves, Browse "
+                "already has them.",
+                said("design.queryNothingToShow")));
   }
   for (const Total& total : query.summaries) {
     auto f = query_field(table, total.field);

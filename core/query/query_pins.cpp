@@ -51,12 +51,12 @@ velk::Expected<std::vector<std::string>, CoreError> read_pin_list(const Connecti
 }
 
 velk::Expected<void, CoreError> write_pin_list(const Connection& db, std::string_view key,
-                                              const std::vector<std::string>& names) {
+                                               const std::vector<std::string>& names) {
   return set_meta_value(db, key, json::to_text(names));
 }
 
 velk::Expected<void, CoreError> rename_stored_pin(const Connection& db, std::string_view key, std::string_view from,
-                                                 std::string_view to) {
+                                                  std::string_view to) {
   auto pins = read_pin_list(db, key);
   if (!pins) return std::unexpected(pins.error());
   bool changed = false;

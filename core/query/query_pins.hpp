@@ -18,11 +18,11 @@ inline constexpr std::string_view query_pin_key = "pinned_queries";
 // The stored list as it is; a missing value, or one that is not a list of texts, is an empty list.
 velk::Expected<std::vector<std::string>, CoreError> read_pin_list(const Connection& db, std::string_view key);
 velk::Expected<void, CoreError> write_pin_list(const Connection& db, std::string_view key,
-                                              const std::vector<std::string>& names);
+                                               const std::vector<std::string>& names);
 
 // Every entry equal to `from` becomes `to`; written only when something changed.
 velk::Expected<void, CoreError> rename_stored_pin(const Connection& db, std::string_view key, std::string_view from,
-                                                 std::string_view to);
+                                                  std::string_view to);
 // Every entry equal to the name goes; written only when something changed.
 velk::Expected<void, CoreError> drop_stored_pin(const Connection& db, std::string_view key, std::string_view name);
 

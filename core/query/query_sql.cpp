@@ -42,7 +42,7 @@ struct Column {
 }  // namespace
 
 velk::Expected<QueryRun, CoreError> build_query_sql(const Connection& db, const Query& query, const Sight& sight,
-                                                   const RelatedSights& through) {
+                                                    const RelatedSights& through) {
   auto full = load_table_def(db, query.table);
   if (!full) return std::unexpected(full.error());
   const TableDef def = remove_hidden_fields(std::move(*full), sight);
@@ -70,10 +70,10 @@ velk::Expected<QueryRun, CoreError> build_query_sql(const Connection& db, const 
     const FieldType type = t.summary == Summary::count     ? FieldType{field_type::Integer{}}
                            : t.summary == Summary::average ? FieldType{field_type::Number{}}
                                                            : f.field_type;
-    run.columns.push_back({t.label.value_or(f.display_name), type, t.summary,
-                           t.summary == Summary::count ? Shown{} : f.shown});
-    columns.push_back(
-        {summary_sql(t.summary, fmt::format("{}.{}", *source, quote_ident(f.ident)), f.field_type), f.field_type, t.summary});
+    run.columns.push_back(
+        {t.label.value_or(f.display_name), type, t.summary, t.summary == Summary::count ? Shown{} : f.shown});
+    columns.push_back({summary_sql(t.summary, fmt::format("{}.{}", *source, quote_ident(f.ident)), f.field_type),
+                       f.field_type, t.summary});
   }
 
   std::vector<std::string> select;
@@ -100,9 +100,9 @@ velk::Expected<QueryRun, CoreError> build_query_sql(const Connection& db, const 
     if (collated) terms.push_back(fmt::format("{} {}", *at + 1, direction));
   }
   const std::string order = terms.empty() ? std::string() : "\n ORDER BY " + joined(terms, ", ");
-  const std::string sql = fmt::format("SELECT {} FROM {}{}{}{} LIMIT {}", joined(select, ", "), *source,
-                                      where.condition ? " WHERE " + *where.condition : std::string(), group, order,
-                                      query_row_limit + 1);
+  const std::string sql =
+      fmt::format("SELECT {} FROM {}{}{}{} LIMIT {}", joined(select, ", "), *source,
+                  where.condition ? " WHERE " + *where.condition : std::string(), group, order, query_row_limit + 1);
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(*stmt, where.params);

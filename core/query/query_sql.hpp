@@ -18,6 +18,6 @@ inline constexpr std::size_t query_row_limit = 1000;
 // Fields the sight hides do not exist for the query; `through` holds the sights of the tables
 // the query's find reaches.
 velk::Expected<QueryRun, CoreError> build_query_sql(const Connection& db, const Query& query, const Sight& sight,
-                                                   const RelatedSights& through);
+                                                    const RelatedSights& through);
 
 }  // namespace velk::core::query

@@ -9,9 +9,9 @@
 namespace velk::core::query {
 
 velk::Expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db,
-                                                                     const UnreadableQuery& unreadable) {
-  auto stmt = db.prepare(
-      "SELECT name, definition, created_at, updated_at FROM _sys_queries ORDER BY name COLLATE NOCASE");
+                                                                      const UnreadableQuery& unreadable) {
+  auto stmt =
+      db.prepare("SELECT name, definition, created_at, updated_at FROM _sys_queries ORDER BY name COLLATE NOCASE");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<SavedQuery> out;
   while (true) {
@@ -34,7 +34,8 @@ velk::Expected<bool, CoreError> query_name_taken(const Connection& db, std::stri
   return count->value_or(0) > 0;
 }
 
-std::vector<std::string> keep_listed_names(const std::vector<std::string>& names, const std::vector<SavedQuery>& saved) {
+std::vector<std::string> keep_listed_names(const std::vector<std::string>& names,
+                                           const std::vector<SavedQuery>& saved) {
   std::vector<std::string> out;
   for (const std::string& n : names) {
     if (std::any_of(saved.begin(), saved.end(), [&](const SavedQuery& q) { return q.name == n; })) out.push_back(n);

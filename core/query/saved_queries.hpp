@@ -21,7 +21,7 @@ using UnreadableQuery = std::function<void(std::string_view name, std::string_vi
 // its row untouched: one hand-damaged row must not take every worksheet away from every caller.
 // The caller is told of it, so the damage reaches the journal instead of passing unseen.
 velk::Expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db,
-                                                                     const UnreadableQuery& unreadable = {});
+                                                                      const UnreadableQuery& unreadable = {});
 
 velk::Expected<bool, CoreError> query_name_taken(const Connection& db, std::string_view name);
 

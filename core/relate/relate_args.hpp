@@ -20,7 +20,6 @@ struct DeleteRelationshipArgs {
   bool operator==(const DeleteRelationshipArgs&) const = default;
 };
 
-
 constexpr auto describe(json::For<SaveRelationshipArgs>) {
   return json::record("SaveRelationship", json::member("relationship", &SaveRelationshipArgs::relationship));
 }

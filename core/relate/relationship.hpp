@@ -9,7 +9,7 @@
 namespace velk::core::relate {
 
 struct Side {
-  std::string table;                // table ident
+  std::string table;                  // table ident
   std::vector<std::string> fields{};  // field idents in pair order
   bool operator==(const Side&) const = default;
 };
@@ -20,7 +20,6 @@ struct Relationship {
   Side to;
   bool operator==(const Relationship&) const = default;
 };
-
 
 constexpr auto describe(json::For<Side>) {
   namespace j = json;

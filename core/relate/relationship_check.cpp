@@ -56,21 +56,20 @@ CoreError incomparable(const std::string& from_field, const TableDef& from, cons
                        const std::string& to_field, const TableDef& to, const FieldType& to_type) {
   const std::string_view from_holds = join_words(field_kind(from_type));
   const std::string_view to_holds = join_words(field_kind(to_type));
-  Said message = said("join.incomparable", {{"fromField", from_field},
-                                            {"toField", to_field},
-                                            {"from", from.display_name},
-                                            {"to", to.display_name}});
+  Said message =
+      said("join.incomparable",
+           {{"fromField", from_field}, {"toField", to_field}, {"from", from.display_name}, {"to", to.display_name}});
   message = add_said_part(std::move(message), "fromHolds", from_holds, holds_said(from_type));
   message = add_said_part(std::move(message), "toHolds", to_holds, holds_said(to_type));
-  return refusal(fmt::format("'{}' in '{}' holds {}, and '{}' in '{}' holds {} — their values cannot match",
-                             from_field, from.display_name, from_holds, to_field, to.display_name, to_holds),
+  return refusal(fmt::format("'{}' in '{}' holds {}, and '{}' in '{}' holds {} — their values cannot match", from_field,
+                             from.display_name, from_holds, to_field, to.display_name, to_holds),
                  std::move(message));
 }
 
 }  // namespace
 
 velk::Expected<void, CoreError> check_relationship(Relationship& relationship, const TableDef& from,
-                                                  const TableDef& to) {
+                                                   const TableDef& to) {
   relationship.name = std::string(trim_white_space(relationship.name));
   if (relationship.name.empty()) {
     return std::unexpected(refusal("a relationship needs a name", said("join.needsName")));
@@ -86,8 +85,9 @@ velk::Expected<void, CoreError> check_relationship(Relationship& relationship, c
     return std::unexpected(refusal(
         fmt::format("the fields are matched in pairs, and this has {} on the '{}' side and {} on the '{}' side",
                     from_count, from.display_name, to_count, to.display_name),
-        said("join.unpaired",
-             {{"fromCount", from_count}, {"from", from.display_name}, {"toCount", to_count}, {"to", to.display_name}})));
+        said(
+            "join.unpaired",
+            {{"fromCount", from_count}, {"from", from.display_name}, {"toCount", to_count}, {"to", to.display_name}})));
   }
   if (from_keys.size() > max_join_pairs) {
     const std::string max = std::to_string(max_join_pairs);

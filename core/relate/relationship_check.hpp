@@ -16,6 +16,6 @@ inline constexpr std::size_t max_join_pairs = 8;
 // Nothing when the relationship can be stored, else the refusal of the first problem found.
 // The relationship's name comes back trimmed of white space at both ends; nothing else changes.
 velk::Expected<void, CoreError> check_relationship(Relationship& relationship, const TableDef& from,
-                                                  const TableDef& to);
+                                                   const TableDef& to);
 
 }  // namespace velk::core::relate

@@ -118,7 +118,8 @@ std::optional<FieldType> join_key_type(const Side& side, const TableDef& def, st
 
 CoreError missing_key_field_error(const std::vector<std::string>& fields, std::size_t i) {
   const std::string field = i < fields.size() ? fields[i] : std::string();
-  return with_said(CoreError::invalid(fmt::format("no field '{}'", field)), said("join.noKeyField", {{"field", field}}));
+  return with_said(CoreError::invalid(fmt::format("no field '{}'", field)),
+                   said("join.noKeyField", {{"field", field}}));
 }
 
 bool fields_unique_by_definition(const TableDef& def, const std::vector<std::string>& fields) {

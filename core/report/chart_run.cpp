@@ -30,11 +30,12 @@ bool negative(const Value& v) {
 }  // namespace
 
 velk::Expected<RunReport, CoreError> run_chart(const Connection& db, RunReport run, const layout::Chart& chart,
-                                              const TableDef& table, std::string_view source,
-                                              const Selection& selection) {
+                                               const TableDef& table, std::string_view source,
+                                               const Selection& selection) {
   const FieldDef* label = field_by_ident(table, chart.label);
   const FieldDef* cell = field_by_ident(table, chart.cell.field);
-  if (label == nullptr || cell == nullptr) return std::unexpected(CoreError::invalid("a chart field is not in the table"));
+  if (label == nullptr || cell == nullptr)
+    return std::unexpected(CoreError::invalid("a chart field is not in the table"));
   run.columns = {label->ident, cell->ident};
   run.column_fields = {*label, *cell};
   auto count = count_rows(db, source, selection, std::nullopt);
@@ -65,10 +66,11 @@ velk::Expected<RunReport, CoreError> run_chart(const Connection& db, RunReport r
   }
   if (figures.labels.size() > most_chart_labels) {
     const std::string count = std::to_string(figures.labels.size());
-    return std::unexpected(refusal(fmt::format("'{}' has {} different values, which is too many to chart \u2014 pick a "
-                                               "field with a handful of values, or narrow the records",
-                                               label->display_name, count),
-                                   said("design.chartTooManyValues", {{"field", label->display_name}, {"count", count}})));
+    return std::unexpected(
+        refusal(fmt::format("'{}' has {} different values, which is too many to chart \u2014 pick a "
+                            "field with a handful of values, or narrow the records",
+                            label->display_name, count),
+                said("design.chartTooManyValues", {{"field", label->display_name}, {"count", count}})));
   }
   if (chart.kind == ChartKind::pie && std::any_of(figures.figures.begin(), figures.figures.end(), negative)) {
     return std::unexpected(refusal("a pie cannot show a negative amount \u2014 draw this chart as bars instead",

@@ -16,7 +16,7 @@ inline constexpr std::size_t most_chart_labels = 40;
 
 // `run` arrives with its report and answers; the chart, columns and counts are filled here.
 velk::Expected<RunReport, CoreError> run_chart(const Connection& db, RunReport run, const layout::Chart& chart,
-                                              const TableDef& table, std::string_view source,
-                                              const Selection& selection);
+                                               const TableDef& table, std::string_view source,
+                                               const Selection& selection);
 
 }  // namespace velk::core::report

@@ -61,10 +61,11 @@ Checked check_certificate(layout::Certificate& certificate, const Report& report
   for (const Item& item : certificate.form.items) {
     const auto* field = std::get_if<item::Field>(&item);
     if (field == nullptr || !field->via) continue;
-    return refuse(fmt::format("'{}' on the certificate '{}' is read through '{}', and a certificate prints the fields "
-                              "of its own table. Put the related field on a form instead.",
-                              field->field, report.name, *field->via),
-                  said("design.certificateReach", {{"field", field->field}, {"report", report.name}, {"name", *field->via}}));
+    return refuse(
+        fmt::format("'{}' on the certificate '{}' is read through '{}', and a certificate prints the fields "
+                    "of its own table. Put the related field on a form instead.",
+                    field->field, report.name, *field->via),
+        said("design.certificateReach", {{"field", field->field}, {"report", report.name}, {"name", *field->via}}));
   }
   return design::stored::check_form_definition(certificate.form, table);
 }
@@ -76,7 +77,8 @@ bool sensible_mm(float mm, bool above_zero) {
 
 Checked check_labels(const layout::Labels& labels) {
   if (trim_white_space(labels.text).empty()) {
-    return refuse("a label needs some wording \u2014 field names in braces, like {Name}", said("design.labelNeedsWording"));
+    return refuse("a label needs some wording \u2014 field names in braces, like {Name}",
+                  said("design.labelNeedsWording"));
   }
   const LabelSheet& s = labels.sheet;
   if (s.columns == 0 || s.rows == 0) {
@@ -104,14 +106,16 @@ Checked check_crosstab(layout::Crosstab& cross, const TableDef& table) {
     const std::uint16_t n = *cross.last_columns;
     if (n < 1 || n > most_last_columns) {
       const std::string most = std::to_string(most_last_columns);
-      return refuse(fmt::format("A crosstab can show the last 1 to {0} columns across, not {1}. Type a number from 1 to {0}.",
-                                most, grouped_number(n)),
-                    said("design.crosstabLastColumns", {{"count", std::to_string(n)}, {"most", most}}));
+      return refuse(
+          fmt::format("A crosstab can show the last 1 to {0} columns across, not {1}. Type a number from 1 to {0}.",
+                      most, grouped_number(n)),
+          said("design.crosstabLastColumns", {{"count", std::to_string(n)}, {"most", most}}));
     }
     if (!cross.across_inner.empty()) {
-      return refuse("This crosstab shows only its last columns. That needs one field across the top. Remove the other "
-                    "fields across the top, or untick Show only the last columns.",
-                    said("design.crosstabLastNeedsOneLevel"));
+      return refuse(
+          "This crosstab shows only its last columns. That needs one field across the top. Remove the other "
+          "fields across the top, or untick Show only the last columns.",
+          said("design.crosstabLastNeedsOneLevel"));
     }
   }
   if (cross.more.size() > most_more_totals) {
@@ -121,8 +125,9 @@ Checked check_crosstab(layout::Crosstab& cross, const TableDef& table) {
   }
   if (cross.down_inner.size() > most_inner_levels || cross.across_inner.size() > most_inner_levels) {
     const std::string most = std::to_string(most_inner_levels + 1);
-    return refuse(fmt::format("a crosstab can have at most {0} fields down the side, and at most {0} across the top", most),
-                  said("design.crosstabTooDeep", {{"most", most}}));
+    return refuse(
+        fmt::format("a crosstab can have at most {0} fields down the side, and at most {0} across the top", most),
+        said("design.crosstabTooDeep", {{"most", most}}));
   }
   std::vector<const std::string*> levels{&cross.down};
   for (const std::string& f : cross.down_inner) levels.push_back(&f);
@@ -153,11 +158,11 @@ Checked check_chart(const layout::Chart& chart, const TableDef& table) {
   const bool ordered = chart.cell.summary == Summary::least || chart.cell.summary == Summary::greatest;
   if (ordered && !numeric(field_kind(field->field_type))) {
     const bool least = chart.cell.summary == Summary::least;
-    return refuse(fmt::format("a chart needs numbers to draw \u2014 count records, or total or average a numeric field. "
-                              "The {} of '{}' is not a number.",
-                              least ? "least" : "greatest", field->display_name),
-                  said(least ? "design.chartLeastNotNumber" : "design.chartGreatestNotNumber",
-                       {{"field", field->display_name}}));
+    return refuse(
+        fmt::format("a chart needs numbers to draw \u2014 count records, or total or average a numeric field. "
+                    "The {} of '{}' is not a number.",
+                    least ? "least" : "greatest", field->display_name),
+        said(least ? "design.chartLeastNotNumber" : "design.chartGreatestNotNumber", {{"field", field->display_name}}));
   }
   return {};
 }
@@ -199,17 +204,19 @@ Checked check_questions(const Report& report, const TableDef& table) {
     if (ask.empty()) return refuse("a question needs some words to ask", said("design.questionNeedsWords"));
     const FieldDef* field = field_by_ident(table, p.field);
     if (field == nullptr) {
-      return refuse(fmt::format("the question '{}' asks about a field that is no longer in '{}' \u2014 take the question "
-                                "out, or ask it about another field",
-                                ask, table.display_name),
-                    said("design.questionFieldGone", {{"ask", ask}, {"table", table.display_name}}));
+      return refuse(
+          fmt::format("the question '{}' asks about a field that is no longer in '{}' \u2014 take the question "
+                      "out, or ask it about another field",
+                      ask, table.display_name),
+          said("design.questionFieldGone", {{"ask", ask}, {"table", table.display_name}}));
     }
     const FieldKind kind = field_kind(field->field_type);
-    const bool ordering = p.test == Asks::at_least || p.test == Asks::at_most || p.test == Asks::more_than ||
-                          p.test == Asks::less_than;
+    const bool ordering =
+        p.test == Asks::at_least || p.test == Asks::at_most || p.test == Asks::more_than || p.test == Asks::less_than;
     if (ordering && kind == FieldKind::boolean) {
-      return refuse(fmt::format("'{}' is yes-or-no, so more and less mean nothing \u2014 ask it as 'is'", field->display_name),
-                    said("design.questionYesNoOrdered", {{"field", field->display_name}}));
+      return refuse(
+          fmt::format("'{}' is yes-or-no, so more and less mean nothing \u2014 ask it as 'is'", field->display_name),
+          said("design.questionYesNoOrdered", {{"field", field->display_name}}));
     }
     if (p.test == Asks::contains && kind != FieldKind::text && kind != FieldKind::memo) {
       return refuse(fmt::format("'{}' is not text, so an answer cannot be contained in it \u2014 ask it as 'is'",
@@ -236,10 +243,11 @@ bool summary_fits(Summary summary, const FieldType& type) {
 
 velk::Expected<void, CoreError> check_report_field(const TableDef& table, std::string_view field) {
   if (field_by_ident(table, field) != nullptr) return {};
-  return refuse(fmt::format("this report reads a field that is no longer in '{}' \u2014 take it out of the report, or add "
-                            "the field back",
-                            table.display_name),
-                said("design.reportFieldGone", {{"table", table.display_name}}));
+  return refuse(
+      fmt::format("this report reads a field that is no longer in '{}' \u2014 take it out of the report, or add "
+                  "the field back",
+                  table.display_name),
+      said("design.reportFieldGone", {{"table", table.display_name}}));
 }
 
 velk::Expected<void, CoreError> check_report(Report& report, const TableDef& table) {
@@ -266,9 +274,10 @@ velk::Expected<void, CoreError> check_report_text_size(const Report& report) {
                   said("design.reportTextSize", {{"name", report.name}, {"low", "6"}, {"high", "24"}}));
   }
   if (std::holds_alternative<layout::Certificate>(report.layout)) {
-    return refuse(fmt::format("'{}' is a certificate, and its wording wears named styles \u2014 it has no text size of its own",
-                              report.name),
-                  said("design.certificateTextSize", {{"name", report.name}}));
+    return refuse(
+        fmt::format("'{}' is a certificate, and its wording wears named styles \u2014 it has no text size of its own",
+                    report.name),
+        said("design.certificateTextSize", {{"name", report.name}}));
   }
   return {};
 }

@@ -23,8 +23,8 @@ TableDef sales() {
   t.ident = "t_sales";
   t.display_name = "Sales";
   t.fields = {field("region", field_type::Text{}), field("amount", field_type::Integer{}),
-              field("note", field_type::Memo{}), field("paid", field_type::Boolean{}),
-              field("day", field_type::Date{}), field("month", field_type::Text{})};
+              field("note", field_type::Memo{}),   field("paid", field_type::Boolean{}),
+              field("day", field_type::Date{}),    field("month", field_type::Text{})};
   return t;
 }
 
@@ -48,11 +48,13 @@ std::string list_of(const std::string& columns, const std::string& rest = R"("gr
 }
 std::string crosstab_of(const std::string& extra) {
   return R"({"layout":"crosstab","down":"region","across":"month","cell":{"field":"amount","summary":"sum","label":null},)"
-         R"("down_inner":[],"across_inner":[],"subtotals":true)" + extra + "}";
+         R"("down_inner":[],"across_inner":[],"subtotals":true)" +
+         extra + "}";
 }
 std::string sheet_of(const std::string& c, const std::string& r, const std::string& h, const std::string& gy) {
   return R"({"layout":"labels","text":"{region}","sheet":{"columns":)" + c + R"(,"rows":)" + r +
-         R"(,"label_w_mm":60,"label_h_mm":)" + h + R"(,"margin_top_mm":0,"margin_left_mm":0,"gap_x_mm":0,"gap_y_mm":)" + gy + "}}";
+         R"(,"label_w_mm":60,"label_h_mm":)" + h + R"(,"margin_top_mm":0,"margin_left_mm":0,"gap_x_mm":0,"gap_y_mm":)" +
+         gy + "}}";
 }
 const std::string one_column = list_of(R"([{"field":"region","width":3}])");
 
@@ -68,9 +70,16 @@ TEST(CheckReport, EachRefusalInItsOrder) {
       {list_of(R"([{"field":"region","width":0},{"field":"gone","width":1}])"), "", "design.reportFieldGone"},
       {list_of(R"([{"via":"Nowhere","field":"gone","width":1}])"), "", ""},
       {list_of(R"([{"field":"region","width":1}])", R"("group_by":"gone","totals":[])"), "", "design.reportFieldGone"},
-      {list_of(R"([{"field":"region","width":1}])", R"("group_by":null,"totals":[{"field":"region","summary":"sum","label":null}])"), "", "design.cannotTotal"},
-      {list_of(R"([{"field":"region","width":1}])", R"("group_by":null,"totals":[{"field":"note","summary":"least","label":null}])"), "", "design.cannotTotal"},
-      {list_of(R"([{"field":"region","width":1}])", R"("group_by":null,"totals":[{"field":"day","summary":"greatest","label":null},{"field":"note","summary":"count","label":null}])"), "", ""},
+      {list_of(R"([{"field":"region","width":1}])",
+               R"("group_by":null,"totals":[{"field":"region","summary":"sum","label":null}])"),
+       "", "design.cannotTotal"},
+      {list_of(R"([{"field":"region","width":1}])",
+               R"("group_by":null,"totals":[{"field":"note","summary":"least","label":null}])"),
+       "", "design.cannotTotal"},
+      {list_of(
+           R"([{"field":"region","width":1}])",
+           R"("group_by":null,"totals":[{"field":"day","summary":"greatest","label":null},{"field":"note","summary":"count","label":null}])"),
+       "", ""},
       {R"({"layout":"letter","text":" \n "})", "", "design.letterNeedsWording"},
       {R"({"layout":"letter","text":"Dear {nobody}"})", "", ""},
       {sheet_of("3", "0", "20", "0"), "", "design.labelSheetEmpty"},
@@ -78,14 +87,15 @@ TEST(CheckReport, EachRefusalInItsOrder) {
       {sheet_of("3", "7", "20", "-1"), "", "design.labelSheetSizes"},
       {sheet_of("3", "7", "1001", "0"), "", "design.labelSheetSizes"},
       {sheet_of("3", "7", "1000", "0"), "", ""},
-      {R"({"layout":"labels","text":"  ","sheet":{"columns":0,"rows":0,"label_w_mm":0,"label_h_mm":0,"margin_top_mm":0,"margin_left_mm":0}})", "",
-       "design.labelNeedsWording"},
+      {R"({"layout":"labels","text":"  ","sheet":{"columns":0,"rows":0,"label_w_mm":0,"label_h_mm":0,"margin_top_mm":0,"margin_left_mm":0}})",
+       "", "design.labelNeedsWording"},
       {crosstab_of(R"(,"last_columns":41)"), "", "design.crosstabLastColumns"},
       {crosstab_of(R"(,"last_columns":0)"), "", "design.crosstabLastColumns"},
       {crosstab_of(R"(,"last_columns":40)"), "", ""},
       {R"({"layout":"crosstab","down":"region","across":"month","cell":{"field":"amount","summary":"sum","label":null},"down_inner":[],"across_inner":["day"],"subtotals":true,"last_columns":5})",
        "", "design.crosstabLastNeedsOneLevel"},
-      {crosstab_of(R"(,"more":[{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null}])"),
+      {crosstab_of(
+           R"(,"more":[{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null},{"field":"amount","summary":"count","label":null}])"),
        "", "design.crosstabTooManyTotals"},
       {R"({"layout":"crosstab","down":"region","across":"month","cell":{"field":"amount","summary":"sum","label":null},"down_inner":["day","paid","note","amount"],"across_inner":[],"subtotals":true})",
        "", "design.crosstabTooDeep"},
@@ -93,21 +103,24 @@ TEST(CheckReport, EachRefusalInItsOrder) {
        "", "design.crosstabFieldTwice"},
       {R"({"layout":"crosstab","down":"gone","across":"gone","cell":{"field":"amount","summary":"sum","label":null},"down_inner":[],"across_inner":[],"subtotals":true})",
        "", "design.reportFieldGone"},
-      {R"({"layout":"chart","kind":"pie","label":"region","cell":{"field":"day","summary":"greatest","label":null}})", "",
-       "design.chartGreatestNotNumber"},
-      {R"({"layout":"chart","kind":"bar","label":"region","cell":{"field":"region","summary":"sum","label":null}})", "", "design.cannotTotal"},
-      {R"({"layout":"chart","kind":"bar","label":"","cell":{"field":"amount","summary":"sum","label":null}})", "", "design.reportFieldGone"},
+      {R"({"layout":"chart","kind":"pie","label":"region","cell":{"field":"day","summary":"greatest","label":null}})",
+       "", "design.chartGreatestNotNumber"},
+      {R"({"layout":"chart","kind":"bar","label":"region","cell":{"field":"region","summary":"sum","label":null}})", "",
+       "design.cannotTotal"},
+      {R"({"layout":"chart","kind":"bar","label":"","cell":{"field":"amount","summary":"sum","label":null}})", "",
+       "design.reportFieldGone"},
       {one_column, R"(,"sort":[{"field":"gone"}])", "design.reportFieldGone"},
-      {one_column, R"(,"parameters":[{"ask":"a","field":"region","test":"is"},{"ask":"a","field":"region","test":"is"},{"ask":"a","field":"region","test":"is"},{"ask":"a","field":"region","test":"is"},{"ask":"a","field":"region","test":"is"},{"ask":" ","field":"gone","test":"is"},{"ask":"a","field":"region","test":"is"}])",
+      {one_column,
+       R"(,"parameters":[{"ask":"a","field":"region","test":"is"},{"ask":"a","field":"region","test":"is"},{"ask":"a","field":"region","test":"is"},{"ask":"a","field":"region","test":"is"},{"ask":"a","field":"region","test":"is"},{"ask":" ","field":"gone","test":"is"},{"ask":"a","field":"region","test":"is"}])",
        "design.tooManyQuestions"},
       {one_column, R"(,"parameters":[{"ask":"  ","field":"gone","test":"is"}])", "design.questionNeedsWords"},
-      {one_column, R"(,"parameters":[{"ask":" Which? ","field":"gone","test":"is"}])",
-       "design.questionFieldGone"},
+      {one_column, R"(,"parameters":[{"ask":" Which? ","field":"gone","test":"is"}])", "design.questionFieldGone"},
       {one_column, R"(,"parameters":[{"ask":"More?","field":"paid","test":"more_than"}])",
        "design.questionYesNoOrdered"},
-      {one_column, R"(,"parameters":[{"ask":"Has?","field":"amount","test":"contains"}])",
-       "design.questionNotText"},
-      {one_column, R"(,"parameters":[{"ask":"Has?","field":"note","test":"contains"},{"ask":"Is?","field":"paid","test":"is"}])", ""},
+      {one_column, R"(,"parameters":[{"ask":"Has?","field":"amount","test":"contains"}])", "design.questionNotText"},
+      {one_column,
+       R"(,"parameters":[{"ask":"Has?","field":"note","test":"contains"},{"ask":"Is?","field":"paid","test":"is"}])",
+       ""},
   };
   for (const Case& c : cases) {
     Report r = report_of(c.layout, c.more);
@@ -159,7 +172,10 @@ TEST(CheckReportTextSize, WholePointsInRangeAndNoneOnCertificates) {
     double pt;
     std::string expected;
   };
-  for (const Case& c : std::vector<Case>{{6, ""}, {24, ""}, {12.5, "design.reportTextSize"}, {30, "design.reportTextSize"},
+  for (const Case& c : std::vector<Case>{{6, ""},
+                                         {24, ""},
+                                         {12.5, "design.reportTextSize"},
+                                         {30, "design.reportTextSize"},
                                          {5, "design.reportTextSize"}}) {
     Report r = report_of(one_column);
     r.text_pt = TextPoints{c.pt};

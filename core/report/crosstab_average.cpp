@@ -142,7 +142,8 @@ std::optional<Int128> divide_rounded(Int128 numerator, Int128 denominator, unsig
   if (__builtin_mul_overflow(numerator, *power, &scaled)) return std::nullopt;
   Int128 q = scaled / denominator;
   const Int128 r = scaled % denominator;
-  if (int128_magnitude(r) >= int128_magnitude(denominator) - int128_magnitude(r)) q += (scaled < 0) != (denominator < 0) ? -1 : 1;
+  if (int128_magnitude(r) >= int128_magnitude(denominator) - int128_magnitude(r))
+    q += (scaled < 0) != (denominator < 0) ? -1 : 1;
   return q;
 }
 

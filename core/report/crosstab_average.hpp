@@ -25,13 +25,13 @@ using LinePositions = std::unordered_map<std::string, std::vector<std::size_t>>;
 // What a crosstab run hands over for its averages.
 struct CrosstabAverages {
   std::span<const Total> totals;
-  std::span<const FieldDef> fields;  // each total's field
+  std::span<const FieldDef> fields;          // each total's field
   const std::vector<bool>* exact = nullptr;  // per total: its cells carry a hidden sum and count
   const CellMap* cells = nullptr;
   std::span<const Value> grand;  // the total row's figures, one per total
   const LinePositions* positions = nullptr;
   std::span<const std::string> across_keys;  // key texts of every full key across
-  const std::vector<bool>* blank = nullptr;   // per key across: a part of it is empty
+  const std::vector<bool>* blank = nullptr;  // per key across: a part of it is empty
   std::size_t averaged_columns = 0;          // the keys across less the blank ones
 };
 

@@ -26,8 +26,8 @@ TEST(ExactArithmetic, RoundsHalfAwayFromZeroWithoutANegativeZero) {
     std::string text;
   };
   const Case cases[] = {
-      {2, 3, 2, "0.67"}, {-2, 3, 2, "-0.67"}, {1, 200, 2, "0.01"}, {-1, 300, 2, "0.00"},
-      {-1, 200, 2, "-0.01"}, {5, 1, 0, "5"}, {1, 3, 4, "0.3333"}, {7, 2, 0, "4"},
+      {2, 3, 2, "0.67"},     {-2, 3, 2, "-0.67"}, {1, 200, 2, "0.01"}, {-1, 300, 2, "0.00"},
+      {-1, 200, 2, "-0.01"}, {5, 1, 0, "5"},      {1, 3, 4, "0.3333"}, {7, 2, 0, "4"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fraction_to_decimal(c.numerator, c.denominator, c.scale), Value::decimal(c.text))

@@ -47,8 +47,8 @@ std::vector<Value> line_cells(std::span<const std::size_t> columns, std::size_t 
 }
 
 std::vector<Value> cells_for_first_key(const CellMap& cells, std::string_view first,
-                                       std::span<const std::string> second_keys,
-                                       std::span<const std::size_t> chosen, std::size_t figure) {
+                                       std::span<const std::string> second_keys, std::span<const std::size_t> chosen,
+                                       std::size_t figure) {
   std::vector<Value> out;
   out.reserve(chosen.size());
   for (const std::size_t p : chosen) out.push_back(cell_value(cells, first, checked(second_keys, p), figure));

@@ -40,8 +40,8 @@ std::vector<Value> line_cells(std::span<const std::size_t> columns, std::size_t 
 
 // Under one fixed first key, the cell of each chosen second key.
 std::vector<Value> cells_for_first_key(const CellMap& cells, std::string_view first,
-                                       std::span<const std::string> second_keys,
-                                       std::span<const std::size_t> chosen, std::size_t figure);
+                                       std::span<const std::string> second_keys, std::span<const std::size_t> chosen,
+                                       std::size_t figure);
 
 // With one fixed second key, the cell of each chosen first key.
 std::vector<Value> cells_for_second_key(const CellMap& cells, std::span<const std::string> first_keys,

@@ -69,8 +69,8 @@ TEST(HeadingLabel, EachKind) {
 }
 
 TEST(KeyLabels, OneValueKeyStaysItselfOthersBecomeText) {
-  const std::vector<Values> keys{{Value::text("North"), Value::integer(2024)}, {Value::number(2024)}, {},
-                                 {Value::null(), Value::boolean(true)}};
+  const std::vector<Values> keys{
+      {Value::text("North"), Value::integer(2024)}, {Value::number(2024)}, {}, {Value::null(), Value::boolean(true)}};
   EXPECT_EQ(key_labels(Positions{0, 1, 2, 3}, keys),
             (Values{Value::text("North \xC2\xB7 2024"), Value::number(2024), Value::text(""),
                     Value::text("\xE2\x80\x94 \xC2\xB7 \xE2\x9C\x93")}));
@@ -84,8 +84,9 @@ TEST(DetailLineHeading, SkipsSubtotalLines) {
   auto found = detail_line_heading(lines, 2);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->first, 1U);
-  EXPECT_EQ(found->second, (CrosstabDown{Value::text("North \xC2\xB7 2024"), {Value::integer(5)}, Value::integer(5),
-                                         {Value::number(1.5)}}));
+  EXPECT_EQ(
+      found->second,
+      (CrosstabDown{Value::text("North \xC2\xB7 2024"), {Value::integer(5)}, Value::integer(5), {Value::number(1.5)}}));
   EXPECT_FALSE(detail_line_heading(lines, 2, 2).has_value());
   // With one level the heading is the value itself, not a text made from it.
   auto single = detail_line_heading(lines, 1);
@@ -110,7 +111,8 @@ TEST(BuildFigureRecords, CellsTotalsAndGrandTotalsPerFigure) {
   const std::vector<CrosstabFigures> built = build_figure_records(0, 2, sources);
   ASSERT_EQ(built.size(), 2U);
   EXPECT_EQ(built[0].field.ident, "qty");
-  EXPECT_EQ(built[0].cells, (std::vector<Values>{{Value::integer(1), Value::integer(2)}, {Value::integer(3), Value::null()}}));
+  EXPECT_EQ(built[0].cells,
+            (std::vector<Values>{{Value::integer(1), Value::integer(2)}, {Value::integer(3), Value::null()}}));
   EXPECT_EQ(built[0].totals, (Values{Value::integer(3), Value::integer(3)}));
   EXPECT_EQ(built[0].column_totals, (Values{Value::integer(4), Value::integer(2)}));
   EXPECT_EQ(built[0].grand_total, Value::integer(6));

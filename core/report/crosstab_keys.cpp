@@ -32,10 +32,11 @@ std::vector<std::string> key_columns(std::string_view source, std::span<const Fi
 }
 
 velk::Expected<std::vector<CrosstabKey>, CoreError> read_crosstab_keys(const Connection& db, std::string_view source,
-                                                                      const Selection& selection,
-                                                                      std::span<const FieldDef> levels) {
-  const std::string sql = fmt::format("SELECT DISTINCT {} FROM {}{} ORDER BY {}", fmt::join(key_columns(source, levels), ", "),
-                                      source, where_clause(selection), fmt::join(order_by_positions(levels, 0), ", "));
+                                                                       const Selection& selection,
+                                                                       std::span<const FieldDef> levels) {
+  const std::string sql =
+      fmt::format("SELECT DISTINCT {} FROM {}{} ORDER BY {}", fmt::join(key_columns(source, levels), ", "), source,
+                  where_clause(selection), fmt::join(order_by_positions(levels, 0), ", "));
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(*stmt, selection.params);

@@ -29,8 +29,8 @@ std::vector<std::string> key_columns(std::string_view source, std::span<const Fi
 
 // Every distinct full key among the records, in the order of the first level, then the second..
 velk::Expected<std::vector<CrosstabKey>, CoreError> read_crosstab_keys(const Connection& db, std::string_view source,
-                                                                      const Selection& selection,
-                                                                      std::span<const FieldDef> levels);
+                                                                       const Selection& selection,
+                                                                       std::span<const FieldDef> levels);
 
 // With subtotals, each run of keys sharing their first f parts is followed by that leading part,
 // deeper subtotals first; the empty key is never added.

@@ -22,12 +22,13 @@ std::string grouped_number(std::uint64_t n) {
 }
 
 CoreError too_wide_in_all(std::uint64_t count, std::uint64_t shown) {
-  return refusal(fmt::format("Across the top, this crosstab would work out {} columns, though it shows only the last {}. "
-                             "A crosstab can work out at most {}. Choose a field with fewer values across, or choose "
-                             "fewer records.",
-                             grouped_number(count), grouped_number(shown), grouped_number(most_worked_out_columns)),
-                 said("design.crosstabTooWideInAll",
-                      {{"count", digits(count)}, {"shown", digits(shown)}, {"most", digits(most_worked_out_columns)}}));
+  return refusal(
+      fmt::format("Across the top, this crosstab would work out {} columns, though it shows only the last {}. "
+                  "A crosstab can work out at most {}. Choose a field with fewer values across, or choose "
+                  "fewer records.",
+                  grouped_number(count), grouped_number(shown), grouped_number(most_worked_out_columns)),
+      said("design.crosstabTooWideInAll",
+           {{"count", digits(count)}, {"shown", digits(shown)}, {"most", digits(most_worked_out_columns)}}));
 }
 
 CoreError crosstab_size_refusal(CrosstabSide side, std::uint64_t count, bool several_levels, bool subtotals) {
@@ -44,7 +45,8 @@ CoreError crosstab_size_refusal(CrosstabSide side, std::uint64_t count, bool sev
     } else {
       key = subtotals ? "design.crosstabTooLong" : "design.crosstabTooLongNoSubtotals";
     }
-    advice = subtotals ? "Remove a level, untick Subtotals, or choose fewer records." : "Remove a level, or choose fewer records.";
+    advice = subtotals ? "Remove a level, untick Subtotals, or choose fewer records."
+                       : "Remove a level, or choose fewer records.";
   }
   const std::string first =
       across ? fmt::format("Across the top, this crosstab would have {} columns.", grouped_number(count))
@@ -55,15 +57,16 @@ CoreError crosstab_size_refusal(CrosstabSide side, std::uint64_t count, bool sev
 
 CoreError too_wide_side_by_side(std::uint64_t columns, std::uint64_t totals) {
   const std::uint64_t count = columns * totals;
-  return refusal(fmt::format("Across the top, this crosstab would have {} columns of {} totals side by side, {} columns "
-                             "in all. A crosstab can have at most {}. Show the totals one under another, remove a "
-                             "total, show only the last columns, or choose fewer records.",
-                             grouped_number(columns), grouped_number(totals), grouped_number(count),
-                             grouped_number(most_crosstab_columns)),
-                 said("design.crosstabTooWideSideBySide", {{"columns", digits(columns)},
-                                                           {"totals", digits(totals)},
-                                                           {"count", digits(count)},
-                                                           {"most", digits(most_crosstab_columns)}}));
+  return refusal(
+      fmt::format("Across the top, this crosstab would have {} columns of {} totals side by side, {} columns "
+                  "in all. A crosstab can have at most {}. Show the totals one under another, remove a "
+                  "total, show only the last columns, or choose fewer records.",
+                  grouped_number(columns), grouped_number(totals), grouped_number(count),
+                  grouped_number(most_crosstab_columns)),
+      said("design.crosstabTooWideSideBySide", {{"columns", digits(columns)},
+                                                {"totals", digits(totals)},
+                                                {"count", digits(count)},
+                                                {"most", digits(most_crosstab_columns)}}));
 }
 
 CoreError too_tall(std::uint64_t rows, std::uint64_t totals, bool subtotals) {
@@ -120,7 +123,8 @@ velk::Expected<void, CoreError> check_crosstab_rows(const CrosstabSize& size) {
   if (size.totals >= 2) {
     const std::uint64_t across = size.columns + (size.row_total ? 1 : 0) + (size.averages ? 1 : 0);
     const std::uint64_t figures = size.totals * (size.rows + 1) * across;
-    if (figures > most_crosstab_figures) return std::unexpected(too_many_figures(size.rows + 1, across, size.totals, figures));
+    if (figures > most_crosstab_figures)
+      return std::unexpected(too_many_figures(size.rows + 1, across, size.totals, figures));
   }
   return {};
 }

@@ -30,17 +30,17 @@ CoreError too_many_figures(std::uint64_t rows, std::uint64_t columns, std::uint6
 
 // The numbers the limits look at.
 struct CrosstabSize {
-  std::uint64_t keys_across = 0;          // every full key across, before a last-columns cut
-  std::optional<std::uint64_t> last;      // the last-columns cut, with one level across
-  std::uint64_t columns = 0;              // as shown, subtotal columns included
-  std::uint64_t rows = 0;                 // subtotal rows included
-  std::uint64_t totals = 1;               // figures in a cell
+  std::uint64_t keys_across = 0;      // every full key across, before a last-columns cut
+  std::optional<std::uint64_t> last;  // the last-columns cut, with one level across
+  std::uint64_t columns = 0;          // as shown, subtotal columns included
+  std::uint64_t rows = 0;             // subtotal rows included
+  std::uint64_t totals = 1;           // figures in a cell
   std::size_t down_levels = 1;
   std::size_t across_levels = 1;
   bool subtotals = true;
-  bool side_by_side = false;              // and more than one figure
-  bool row_total = true;                  // a total column on the right
-  bool averages = false;                  // an average column on the right
+  bool side_by_side = false;  // and more than one figure
+  bool row_total = true;      // a total column on the right
+  bool averages = false;      // an average column on the right
 };
 
 // The limits that the columns decide, first failure first.

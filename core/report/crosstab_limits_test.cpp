@@ -93,15 +93,17 @@ TEST(CrosstabLimits, EnglishTextsGroupTheirNumbers) {
   EXPECT_EQ(crosstab_size_refusal(CrosstabSide::down, 10001, true, true).text(),
             "Down the side, this crosstab would have 10,001 rows. A crosstab can have at most 10,000. Remove a level, "
             "untick Subtotals, or choose fewer records.");
-  EXPECT_EQ(too_many_figures(600001, 42, 2, 50400084).text(),
-            "This crosstab would work out 50,400,084 figures: 600,001 rows, times 42 columns, times 2 totals. The total "
-            "rows and columns count too. A crosstab can work out at most 1,000,000. Remove a total, choose a field "
-            "with fewer values, or choose fewer records.");
+  EXPECT_EQ(
+      too_many_figures(600001, 42, 2, 50400084).text(),
+      "This crosstab would work out 50,400,084 figures: 600,001 rows, times 42 columns, times 2 totals. The total "
+      "rows and columns count too. A crosstab can work out at most 1,000,000. Remove a total, choose a field "
+      "with fewer values, or choose fewer records.");
   struct Case {
     std::uint64_t n;
     const char* text;
   };
-  for (const Case& c : {Case{0, "0"}, Case{40, "40"}, Case{999, "999"}, Case{1000, "1,000"}, Case{1234567, "1,234,567"}}) {
+  for (const Case& c :
+       {Case{0, "0"}, Case{40, "40"}, Case{999, "999"}, Case{1000, "1,000"}, Case{1234567, "1,234,567"}}) {
     EXPECT_EQ(grouped_number(c.n), c.text);
   }
 }

@@ -8,7 +8,9 @@
 namespace velk::core::report {
 namespace crosstab_looks_test {
 
-Total figure(std::optional<protocol::Shade> shade = std::nullopt) { return Total{"amount", Summary::sum, std::nullopt, shade}; }
+Total figure(std::optional<protocol::Shade> shade = std::nullopt) {
+  return Total{"amount", Summary::sum, std::nullopt, shade};
+}
 
 TEST(CrosstabLooks, EachNewerLookAloneNeedsANewerDesk) {
   const struct {
@@ -54,7 +56,8 @@ TEST(CrosstabLooks, EachNewerLookAloneNeedsANewerDesk) {
 
 TEST(CrosstabLooks, OtherLayoutsNeverDo) {
   EXPECT_FALSE(crosstab_needs_newer_desk(Layout{layout::List{}}));
-  EXPECT_FALSE(crosstab_needs_newer_desk(Layout{layout::Chart{ChartKind::pie, "region", figure(protocol::Shade::green)}}));
+  EXPECT_FALSE(
+      crosstab_needs_newer_desk(Layout{layout::Chart{ChartKind::pie, "region", figure(protocol::Shade::green)}}));
 }
 
 }  // namespace crosstab_looks_test

@@ -44,7 +44,8 @@ TEST(ExactFraction, DecimalTextsAndWholeNumbers) {
       {Value::decimal("1.2.3"), std::nullopt},
       {Value::decimal("+1"), std::nullopt},
       {Value::decimal("1 2"), std::nullopt},
-      {Value::decimal("123456789012345678901234567890123456"), ExactFraction{Int128(123456789012345678LL) * Int128(1000000000000000000LL) + Int128(901234567890123456LL), 1}},
+      {Value::decimal("123456789012345678901234567890123456"),
+       ExactFraction{Int128(123456789012345678LL) * Int128(1000000000000000000LL) + Int128(901234567890123456LL), 1}},
       {Value::decimal("1234567890123456789012345678901234567"), std::nullopt},  // 37 digits
       {Value::integer(-7), ExactFraction{-7, 1}},
       {Value::number(0.5), std::nullopt},

@@ -193,7 +193,8 @@ std::optional<CrosstabCells> CrosstabRollup::finish() {
         // A key text is JSON, whose strings write the joiner escaped: the first one parts the key.
         const std::string_view key = node.key();
         const std::size_t joint = key.find(cell_key_joiner);
-        if (auto found = ask_.column_index->find(std::string(key.substr(joint + 1))); found != ask_.column_index->end()) {
+        if (auto found = ask_.column_index->find(std::string(key.substr(joint + 1)));
+            found != ask_.column_index->end()) {
           out.positions[std::string(key.substr(0, joint))].push_back(found->second);
         }
       }

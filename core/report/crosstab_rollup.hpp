@@ -30,7 +30,7 @@ enum class RollupCombine { add, least, greatest };
 struct RollupTotal {
   Summary summary = Summary::count;
   const FieldType* type = nullptr;
-  std::size_t first = 0;            // count, sum, least or greatest; for an average its sum
+  std::size_t first = 0;             // count, sum, least or greatest; for an average its sum
   std::optional<std::size_t> count;  // an average's count
   std::optional<std::size_t> most;   // a summed total's largest and smallest value, which bound
   std::optional<std::size_t> least;  // every sum the grouping could reach
@@ -67,8 +67,8 @@ struct CrosstabCells {
 struct RollupAsk {
   std::span<const std::size_t> down_depths;
   std::span<const std::size_t> across_depths;
-  std::size_t across_levels = 0;                // positions are kept for full keys across
-  const std::vector<bool>* exact = nullptr;     // per total: its cells carry a hidden sum and count
+  std::size_t across_levels = 0;             // positions are kept for full keys across
+  const std::vector<bool>* exact = nullptr;  // per total: its cells carry a hidden sum and count
   const std::unordered_map<std::string, std::size_t>* column_index = nullptr;  // only while averages are shown
   std::int64_t records = 0;
 };

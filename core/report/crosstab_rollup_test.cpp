@@ -30,8 +30,8 @@ struct Rollup : ::testing::Test {
   std::vector<bool> exact{false, true, false, false};
 
   // Figures in the plan's order: sum, max, min; sum, count, max, min; count; max.
-  static FineGroup group(const char* region, const char* city, std::int64_t week, std::int64_t sum,
-                         std::int64_t count, std::int64_t most, std::int64_t least) {
+  static FineGroup group(const char* region, const char* city, std::int64_t week, std::int64_t sum, std::int64_t count,
+                         std::int64_t most, std::int64_t least) {
     return FineGroup{{Value::text(region), Value::text(city)},
                      {Value::integer(week)},
                      {sum, most, least, sum, count, most, least, count, most}};
@@ -73,8 +73,8 @@ TEST_F(Rollup, CoarserCellsAndTheGrandTotals) {
   EXPECT_EQ(at({north, Value::text("York")}, {})[0], Value::integer(9));
   // The total of all is no cell; it comes back as the grand totals.
   EXPECT_TRUE(at({}, {}).empty());
-  EXPECT_EQ(cells->grand, (std::vector<Value>{Value::integer(28), Value::number(28.0 / 7.0), Value::integer(7),
-                                              Value::integer(9)}));
+  EXPECT_EQ(cells->grand,
+            (std::vector<Value>{Value::integer(28), Value::number(28.0 / 7.0), Value::integer(7), Value::integer(9)}));
   // 4 finest cells; 3 lines of two parts alone; North and South alone and by week (2 and 3); 2 weeks.
   EXPECT_EQ(cells->map.size(), 4U + 3U + 2U + 3U + 2U);
 }

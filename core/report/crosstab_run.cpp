@@ -50,7 +50,6 @@ struct CellWork {
   const std::unordered_map<std::string, std::size_t>* column_index = nullptr;  // only while averages are shown
 };
 
-
 velk::Expected<Value, CoreError> stored_at(const Statement& stmt, int column, const FieldType& type) {
   auto stored = read_stored_value(stmt, column);
   if (!stored) return std::unexpected(CoreError(stored.error()));
@@ -58,12 +57,13 @@ velk::Expected<Value, CoreError> stored_at(const Statement& stmt, int column, co
 }
 
 velk::Expected<void, CoreError> read_group(const Connection& db, const CellWork& work, const std::vector<bool>& exact,
-                                          std::size_t d, std::size_t a, CrosstabCells& out) {
+                                           std::size_t d, std::size_t a, CrosstabCells& out) {
   std::vector<std::string> keys = key_columns(work.source, work.down.first(d));
   for (std::string& k : key_columns(work.source, work.across.first(a))) keys.push_back(std::move(k));
   std::vector<std::string> figures;
   for (std::size_t i = 0; i < work.totals.size(); ++i) {
-    figures.push_back(summary_sql(work.totals[i].summary, column_of(work.source, work.fields[i]), work.fields[i].field_type));
+    figures.push_back(
+        summary_sql(work.totals[i].summary, column_of(work.source, work.fields[i]), work.fields[i].field_type));
   }
   for (std::size_t i = 0; i < work.totals.size(); ++i) {
     if (!exact[i]) continue;
@@ -126,7 +126,7 @@ velk::Expected<void, CoreError> read_group(const Connection& db, const CellWork&
 }
 
 velk::Expected<CrosstabCells, CoreError> read_crosstab_cells(const Connection& db, const CellWork& work,
-                                                           const std::vector<bool>& exact) {
+                                                             const std::vector<bool>& exact) {
   CrosstabCells out;
   for (std::size_t d : work.down_depths) {
     for (std::size_t a : work.across_depths) {
@@ -196,8 +196,8 @@ std::optional<CrosstabCells> rolled_up_cells(const Connection& db, const CellWor
 // The cells of every depth pair: summed up from the finest groups where that is exact, or one
 // grouped query per pair, worked out again without the exact averages whose sums overflow.
 velk::Expected<CrosstabCells, CoreError> crosstab_cells(const Connection& db, const CellWork& work,
-                                                       std::vector<bool>& exact, std::int64_t records,
-                                                       CrosstabGrouping grouping) {
+                                                        std::vector<bool>& exact, std::int64_t records,
+                                                        CrosstabGrouping grouping) {
   if (grouping == CrosstabGrouping::summed_up) {
     if (auto rolled = rolled_up_cells(db, work, exact, records)) return std::move(*rolled);
   }
@@ -251,9 +251,10 @@ std::vector<std::string> texts_of(std::span<const CrosstabKey> keys) {
 }  // namespace
 
 velk::Expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connection& db, std::string_view source,
-                                                                  const Selection& selection,
-                                                                  std::span<const FieldDef> fields,
-                                                                  const std::vector<bool>& exact, std::int64_t records) {
+                                                                   const Selection& selection,
+                                                                   std::span<const FieldDef> fields,
+                                                                   const std::vector<bool>& exact,
+                                                                   std::int64_t records) {
   std::vector<bool> flags(exact.size(), false);
   std::vector<std::size_t> marked;
   for (std::size_t i = 0; i < exact.size(); ++i) {
@@ -282,9 +283,10 @@ velk::Expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connect
   return flags;
 }
 
-velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunReport run, const layout::Crosstab& cross,
-                                                     const TableDef& table, std::string_view source,
-                                                     const Selection& selection, CrosstabGrouping grouping) {
+velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunReport run,
+                                                      const layout::Crosstab& cross, const TableDef& table,
+                                                      std::string_view source, const Selection& selection,
+                                                      CrosstabGrouping grouping) {
   auto down = crosstab_level_fields(cross.down, cross.down_inner, table.fields);
   if (!down) return std::unexpected(down.error());
   auto across = crosstab_level_fields(cross.across, cross.across_inner, table.fields);
@@ -361,8 +363,8 @@ velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunR
     for (Figure& f : *grand_figures) grand.push_back(std::move(f.value));
   }
 
-  const CrosstabAverages book{totals, *fields, &exact, &cells->map, grand, &cells->positions,
-                              across_texts, &blank, averaged_columns};
+  const CrosstabAverages book{totals,       *fields, &exact,          &cells->map, grand, &cells->positions,
+                              across_texts, &blank,  averaged_columns};
   const auto line_averages = [&](std::string_view line) {
     std::vector<Value> out;
     if (!averages) return out;

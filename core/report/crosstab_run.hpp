@@ -23,16 +23,17 @@ namespace velk::core::report {
 enum class CrosstabGrouping { summed_up, per_depth };
 
 // `run` arrives with its report and answers; the crosstab, columns and counts are filled here.
-velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunReport run, const layout::Crosstab& cross,
-                                                     const TableDef& table, std::string_view source,
-                                                     const Selection& selection,
-                                                     CrosstabGrouping grouping = CrosstabGrouping::summed_up);
+velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunReport run,
+                                                      const layout::Crosstab& cross, const TableDef& table,
+                                                      std::string_view source, const Selection& selection,
+                                                      CrosstabGrouping grouping = CrosstabGrouping::summed_up);
 
 // Per total: whether its exact sum might not fit in 64 bits over `records` records, judged by
 // the largest magnitude of its field. Totals that are not exact are never flagged.
 velk::Expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connection& db, std::string_view source,
-                                                                  const Selection& selection,
-                                                                  std::span<const FieldDef> fields,
-                                                                  const std::vector<bool>& exact, std::int64_t records);
+                                                                   const Selection& selection,
+                                                                   std::span<const FieldDef> fields,
+                                                                   const std::vector<bool>& exact,
+                                                                   std::int64_t records);
 
 }  // namespace velk::core::report

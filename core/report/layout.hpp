@@ -81,8 +81,8 @@ struct Chart {
   bool operator==(const Chart&) const = default;
 };
 }  // namespace layout
-struct Layout : std::variant<layout::List, layout::Certificate, layout::Labels, layout::Letter, layout::Crosstab,
-                             layout::Chart> {
+struct Layout
+    : std::variant<layout::List, layout::Certificate, layout::Labels, layout::Letter, layout::Crosstab, layout::Chart> {
   using variant::variant;
 };
 constexpr auto describe(json::For<Layout>) {

@@ -21,8 +21,7 @@ struct SavedReport {
   bool operator==(const SavedReport&) const = default;
 };
 constexpr auto describe(json::For<SavedReport>) {
-  return json::record("SavedReport",
-                      json::member("report", &SavedReport::report),
+  return json::record("SavedReport", json::member("report", &SavedReport::report),
                       json::member("folder", &SavedReport::folder, json::defaulted),
                       json::member("created_at", &SavedReport::created_at),
                       json::member("updated_at", &SavedReport::updated_at));
@@ -35,9 +34,7 @@ struct Figure {
   bool operator==(const Figure&) const = default;
 };
 constexpr auto describe(json::For<Figure>) {
-  return json::record("Figure",
-                      json::member("field", &Figure::field),
-                      json::member("summary", &Figure::summary),
+  return json::record("Figure", json::member("field", &Figure::field), json::member("summary", &Figure::summary),
                       json::member("value", &Figure::value));
 }
 
@@ -50,11 +47,8 @@ struct Group {
   bool operator==(const Group&) const = default;
 };
 constexpr auto describe(json::For<Group>) {
-  return json::record("Group",
-                      json::member("key", &Group::key),
-                      json::member("rows", &Group::rows),
-                      json::member("count", &Group::count),
-                      json::member("totals", &Group::totals),
+  return json::record("Group", json::member("key", &Group::key), json::member("rows", &Group::rows),
+                      json::member("count", &Group::count), json::member("totals", &Group::totals),
                       json::member("ids", &Group::ids, json::defaulted));
 }
 
@@ -66,10 +60,8 @@ struct CrosstabDown {
   bool operator==(const CrosstabDown&) const = default;
 };
 constexpr auto describe(json::For<CrosstabDown>) {
-  return json::record("CrosstabDown",
-                      json::member("key", &CrosstabDown::key),
-                      json::member("cells", &CrosstabDown::cells),
-                      json::member("total", &CrosstabDown::total),
+  return json::record("CrosstabDown", json::member("key", &CrosstabDown::key),
+                      json::member("cells", &CrosstabDown::cells), json::member("total", &CrosstabDown::total),
                       json::member("averages", &CrosstabDown::averages, json::omit_default));
 }
 
@@ -81,10 +73,8 @@ struct CrosstabLine {
   bool operator==(const CrosstabLine&) const = default;
 };
 constexpr auto describe(json::For<CrosstabLine>) {
-  return json::record("CrosstabLine",
-                      json::member("keys", &CrosstabLine::keys),
-                      json::member("cells", &CrosstabLine::cells),
-                      json::member("total", &CrosstabLine::total),
+  return json::record("CrosstabLine", json::member("keys", &CrosstabLine::keys),
+                      json::member("cells", &CrosstabLine::cells), json::member("total", &CrosstabLine::total),
                       json::member("averages", &CrosstabLine::averages, json::omit_default));
 }
 
@@ -98,11 +88,9 @@ struct CrosstabFigures {
   bool operator==(const CrosstabFigures&) const = default;
 };
 constexpr auto describe(json::For<CrosstabFigures>) {
-  return json::record("CrosstabFigures",
-                      json::member("field", &CrosstabFigures::field),
+  return json::record("CrosstabFigures", json::member("field", &CrosstabFigures::field),
                       json::member("summary", &CrosstabFigures::summary),
-                      json::member("cells", &CrosstabFigures::cells),
-                      json::member("totals", &CrosstabFigures::totals),
+                      json::member("cells", &CrosstabFigures::cells), json::member("totals", &CrosstabFigures::totals),
                       json::member("column_totals", &CrosstabFigures::column_totals),
                       json::member("grand_total", &CrosstabFigures::grand_total));
 }
@@ -117,11 +105,9 @@ struct CrosstabLevels {
   bool operator==(const CrosstabLevels&) const = default;
 };
 constexpr auto describe(json::For<CrosstabLevels>) {
-  return json::record("CrosstabLevels",
-                      json::member("down_fields", &CrosstabLevels::down_fields),
+  return json::record("CrosstabLevels", json::member("down_fields", &CrosstabLevels::down_fields),
                       json::member("across_fields", &CrosstabLevels::across_fields),
-                      json::member("across", &CrosstabLevels::across),
-                      json::member("down", &CrosstabLevels::down),
+                      json::member("across", &CrosstabLevels::across), json::member("down", &CrosstabLevels::down),
                       json::member("column_totals", &CrosstabLevels::column_totals),
                       json::member("more", &CrosstabLevels::more, json::omit_default));
 }
@@ -140,8 +126,7 @@ struct CrosstabRun {
   bool operator==(const CrosstabRun&) const = default;
 };
 constexpr auto describe(json::For<CrosstabRun>) {
-  return json::record("CrosstabRun",
-                      json::member("across", &CrosstabRun::across),
+  return json::record("CrosstabRun", json::member("across", &CrosstabRun::across),
                       json::member("down", &CrosstabRun::down),
                       json::member("column_totals", &CrosstabRun::column_totals),
                       json::member("grand_total", &CrosstabRun::grand_total),
@@ -160,10 +145,8 @@ struct ChartRun {
   bool operator==(const ChartRun&) const = default;
 };
 constexpr auto describe(json::For<ChartRun>) {
-  return json::record("ChartRun",
-                      json::member("labels", &ChartRun::labels),
-                      json::member("figures", &ChartRun::figures),
-                      json::member("total", &ChartRun::total));
+  return json::record("ChartRun", json::member("labels", &ChartRun::labels),
+                      json::member("figures", &ChartRun::figures), json::member("total", &ChartRun::total));
 }
 
 struct RunReport {
@@ -180,17 +163,13 @@ struct RunReport {
   bool operator==(const RunReport&) const = default;
 };
 constexpr auto describe(json::For<RunReport>) {
-  return json::record("RunReport",
-                      json::member("report", &RunReport::report),
-                      json::member("columns", &RunReport::columns),
-                      json::member("column_fields", &RunReport::column_fields),
-                      json::member("groups", &RunReport::groups),
-                      json::member("total_rows", &RunReport::total_rows),
-                      json::member("listed_rows", &RunReport::listed_rows),
-                      json::member("totals", &RunReport::totals),
-                      json::member("crosstab", &RunReport::crosstab, json::defaulted),
-                      json::member("chart", &RunReport::chart, json::defaulted),
-                      json::member("answers", &RunReport::answers, json::defaulted));
+  return json::record(
+      "RunReport", json::member("report", &RunReport::report), json::member("columns", &RunReport::columns),
+      json::member("column_fields", &RunReport::column_fields), json::member("groups", &RunReport::groups),
+      json::member("total_rows", &RunReport::total_rows), json::member("listed_rows", &RunReport::listed_rows),
+      json::member("totals", &RunReport::totals), json::member("crosstab", &RunReport::crosstab, json::defaulted),
+      json::member("chart", &RunReport::chart, json::defaulted),
+      json::member("answers", &RunReport::answers, json::defaulted));
 }
 
 struct PinBoard {
@@ -199,8 +178,7 @@ struct PinBoard {
   bool operator==(const PinBoard&) const = default;
 };
 constexpr auto describe(json::For<PinBoard>) {
-  return json::record("PinBoard",
-                      json::member("reports", &PinBoard::reports),
+  return json::record("PinBoard", json::member("reports", &PinBoard::reports),
                       json::member("queries", &PinBoard::queries));
 }
 

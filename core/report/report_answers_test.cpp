@@ -11,8 +11,8 @@ namespace report_answers_test {
 
 using json::road_checks::expect_round_trip;
 using json::road_checks::via_content;
-using json::road_checks::via_text;
 using json::road_checks::via_parsed;
+using json::road_checks::via_text;
 
 template <class T>
 std::string text_outcome(const char* input) {
@@ -34,11 +34,13 @@ Report a_report() { return *json::from_text<Report>(report_text); }
 
 TEST(ReportAnswers, SavedReports) {
   std::string r = report_text;
-  EXPECT_EQ(text_outcome<SavedReport>(("{\"report\":" + r + ",\"created_at\":\"a\",\"updated_at\":\"b\",\"x\":1}").c_str()),
-            "{\"report\":" + r + ",\"folder\":null,\"created_at\":\"a\",\"updated_at\":\"b\"}");
+  EXPECT_EQ(
+      text_outcome<SavedReport>(("{\"report\":" + r + ",\"created_at\":\"a\",\"updated_at\":\"b\",\"x\":1}").c_str()),
+      "{\"report\":" + r + ",\"folder\":null,\"created_at\":\"a\",\"updated_at\":\"b\"}");
   EXPECT_EQ(text_outcome<SavedReport>(("{\"report\":" + r + ",\"folder\":null,\"folder\":\"x\"}").c_str()),
             "duplicate field `folder`");
-  EXPECT_EQ(text_outcome<SavedReport>(("[" + r + "]").c_str()), "invalid length 2, expected struct SavedReport with 4 elements");
+  EXPECT_EQ(text_outcome<SavedReport>(("[" + r + "]").c_str()),
+            "invalid length 2, expected struct SavedReport with 4 elements");
   EXPECT_EQ(text_outcome<SavedReport>(("[" + r + ",null,\"a\"]").c_str()),
             "invalid length 3, expected struct SavedReport with 4 elements");
   EXPECT_EQ(text_outcome<SavedReport>("{}"), "missing field `report`");
@@ -54,7 +56,8 @@ TEST(ReportAnswers, GroupsAndFigures) {
             "invalid type: null, expected a sequence");
   EXPECT_EQ(text_outcome<Group>(R"([{"type":"null"},[],0,[]])"),
             R"({"key":{"type":"null"},"rows":[],"count":0,"totals":[],"ids":[]})");
-  EXPECT_EQ(text_outcome<Group>(R"([{"type":"null"},[],0])"), "invalid length 3, expected struct Group with 5 elements");
+  EXPECT_EQ(text_outcome<Group>(R"([{"type":"null"},[],0])"),
+            "invalid length 3, expected struct Group with 5 elements");
   EXPECT_EQ(text_outcome<Group>(R"({"key":{"type":"null"},"rows":[],"count":-1,"totals":[]})"),
             "invalid value: integer `-1`, expected u64");
   EXPECT_EQ(text_outcome<Group>(R"({"rows":[]})"), "missing field `key`");
@@ -73,30 +76,35 @@ TEST(ReportAnswers, CrosstabAndChartRuns) {
   const char* written = R"({"across":[],"down":[],"column_totals":[],"grand_total":{"type":"null"},"levels":null})";
   EXPECT_EQ(text_outcome<CrosstabRun>(four), written);
   EXPECT_EQ(text_outcome<CrosstabRun>(R"([[],[],[],{"type":"null"}])"), written);
-  EXPECT_EQ(text_outcome<CrosstabRun>(R"([[],[],[]])"), "invalid length 3, expected struct CrosstabRun with 10 elements");
+  EXPECT_EQ(text_outcome<CrosstabRun>(R"([[],[],[]])"),
+            "invalid length 3, expected struct CrosstabRun with 10 elements");
   EXPECT_EQ(text_outcome<CrosstabRun>(R"({"across":[],"column_totals":[]})"), "missing field `down`");
   EXPECT_EQ(text_outcome<CrosstabRun>(R"({"all_columns":null})"), "invalid type: null, expected u64");
   EXPECT_EQ(text_outcome<CrosstabRun>(R"({"down":[],"down":[]})"), "duplicate field `down`");
-  EXPECT_EQ(text_outcome<CrosstabRun>(
-                R"({"across":[],"down":[],"column_totals":[],"grand_total":{"type":"null"},"all_columns":0,"levels":null})"),
-            written);
+  EXPECT_EQ(
+      text_outcome<CrosstabRun>(
+          R"({"across":[],"down":[],"column_totals":[],"grand_total":{"type":"null"},"all_columns":0,"levels":null})"),
+      written);
   EXPECT_EQ(text_outcome<CrosstabDown>(R"({"key":{"type":"null"},"cells":[],"total":{"type":"null"}})"),
             R"({"key":{"type":"null"},"cells":[],"total":{"type":"null"}})");
   EXPECT_EQ(text_outcome<CrosstabLine>(R"([[],[]])"), "invalid length 2, expected struct CrosstabLine with 4 elements");
   EXPECT_EQ(text_outcome<CrosstabLevels>(R"([[],[],[],[],[]])"),
             R"({"down_fields":[],"across_fields":[],"across":[],"down":[],"column_totals":[]})");
-  EXPECT_EQ(text_outcome<CrosstabLevels>(R"({"down_fields":[],"across_fields":[],"across":[],"down":[],"column_totals":[],"more":null})"),
+  EXPECT_EQ(text_outcome<CrosstabLevels>(
+                R"({"down_fields":[],"across_fields":[],"across":[],"down":[],"column_totals":[],"more":null})"),
             "invalid type: null, expected a sequence");
-  EXPECT_EQ(text_outcome<CrosstabFigures>(R"([{"ident":"q","display_name":"Q","field_type":{"kind":"memo"},"required":false,"unique":false,"display_order":0},"sum",[],[],[]])"),
-            "invalid length 5, expected struct CrosstabFigures with 6 elements");
+  EXPECT_EQ(
+      text_outcome<CrosstabFigures>(
+          R"([{"ident":"q","display_name":"Q","field_type":{"kind":"memo"},"required":false,"unique":false,"display_order":0},"sum",[],[],[]])"),
+      "invalid length 5, expected struct CrosstabFigures with 6 elements");
   EXPECT_EQ(text_outcome<ChartRun>(R"({"labels":[],"figures":[]})"), "missing field `total`");
   EXPECT_EQ(text_outcome<ChartRun>(R"({"labels":[],"figures":[],"total":{"type":"integer","value":0}})"),
             R"({"labels":[],"figures":[],"total":{"type":"integer","value":0}})");
 
   CrosstabRun run;
   run.across = {Value::integer(2023), Value::integer(2024)};
-  run.down = {CrosstabDown{Value::text("North · 2023"), {Value::integer(1), Value::null()}, Value::integer(1),
-                           {Value::number(0.5)}}};
+  run.down = {CrosstabDown{
+      Value::text("North · 2023"), {Value::integer(1), Value::null()}, Value::integer(1), {Value::number(0.5)}}};
   run.column_totals = {Value::integer(1), Value::null()};
   run.grand_total = Value::integer(1);
   CrosstabLevels levels;
@@ -110,7 +118,8 @@ TEST(ReportAnswers, CrosstabAndChartRuns) {
   run.average_columns = 4;
   run.average_blank_left_out = true;
   expect_round_trip(run);
-  expect_round_trip(ChartRun{{Value::null(), Value::text("x")}, {Value::integer(2), Value::integer(1)}, Value::integer(3)});
+  expect_round_trip(
+      ChartRun{{Value::null(), Value::text("x")}, {Value::integer(2), Value::integer(1)}, Value::integer(3)});
 }
 
 TEST(ReportAnswers, RunAndPins) {
@@ -123,7 +132,8 @@ TEST(ReportAnswers, RunAndPins) {
   EXPECT_EQ(content_outcome<RunReport>(seven.c_str()), written);
   EXPECT_EQ(text_outcome<RunReport>(("[" + r + ",[],[],[],0,0]").c_str()),
             "invalid length 6, expected struct RunReport with 10 elements");
-  EXPECT_EQ(text_outcome<RunReport>(("{\"report\":" + r + ",\"columns\":[],\"column_fields\":[],\"groups\":[],"
+  EXPECT_EQ(text_outcome<RunReport>(("{\"report\":" + r +
+                                     ",\"columns\":[],\"column_fields\":[],\"groups\":[],"
                                      "\"total_rows\":18446744073709551615,\"listed_rows\":0,\"answers\":[]}")
                                         .c_str()),
             "missing field `totals`");
@@ -135,8 +145,16 @@ TEST(ReportAnswers, RunAndPins) {
   EXPECT_EQ(text_outcome<PinBoard>(R"({"reports":[],"queries":[]})"), R"({"reports":[],"queries":[]})");
   EXPECT_EQ(text_outcome<PinBoard>(R"([["a"]])"), "invalid length 1, expected struct PinBoard with 2 elements");
 
-  RunReport run{a_report(), {"qty"}, {FieldDef{}}, {}, 30, 20, {Figure{"qty", Summary::count, Value::integer(30)}},
-                std::nullopt, ChartRun{{}, {}, Value::integer(0)}, {Value::null(), Value::text("x")}};
+  RunReport run{a_report(),
+                {"qty"},
+                {FieldDef{}},
+                {},
+                30,
+                20,
+                {Figure{"qty", Summary::count, Value::integer(30)}},
+                std::nullopt,
+                ChartRun{{}, {}, Value::integer(0)},
+                {Value::null(), Value::text("x")}};
   expect_round_trip(run);
   expect_round_trip(PinBoard{{"Sales", "Late"}, {"Totals"}});
 }

@@ -41,6 +41,7 @@ inline constexpr std::array<std::string_view, 3> chart_kind_debug_names{"Bar", "
 inline constexpr std::array<std::string_view, 2> fill_order_debug_names{"Across", "Down"};
 inline constexpr std::array<std::string_view, 3> paper_debug_names{"A4", "Letter", "Legal"};
 inline constexpr std::array<std::string_view, 2> orientation_debug_names{"Portrait", "Landscape"};
-inline constexpr std::array<std::string_view, 6> asks_debug_names{"Is", "Contains", "AtLeast", "AtMost", "MoreThan", "LessThan"};
+inline constexpr std::array<std::string_view, 6> asks_debug_names{"Is",     "Contains", "AtLeast",
+                                                                  "AtMost", "MoreThan", "LessThan"};
 
 }  // namespace velk::core::report

@@ -23,8 +23,8 @@ std::string related_field_key(std::string_view via, std::string_view field) {
 }
 
 velk::Expected<std::vector<FieldDef>, CoreError> crosstab_level_fields(const std::optional<std::string>& first,
-                                                                      std::span<const std::string> further,
-                                                                      std::span<const FieldDef> fields) {
+                                                                       std::span<const std::string> further,
+                                                                       std::span<const FieldDef> fields) {
   std::vector<FieldDef> out;
   out.reserve(further.size() + 1);
   if (first) {
@@ -41,7 +41,7 @@ velk::Expected<std::vector<FieldDef>, CoreError> crosstab_level_fields(const std
 }
 
 velk::Expected<std::vector<FieldDef>, CoreError> figure_fields(std::span<const Total> figures,
-                                                              std::span<const FieldDef> fields) {
+                                                               std::span<const FieldDef> fields) {
   std::vector<FieldDef> out;
   out.reserve(figures.size());
   for (const Total& t : figures) {
@@ -53,8 +53,8 @@ velk::Expected<std::vector<FieldDef>, CoreError> figure_fields(std::span<const T
 }
 
 velk::Expected<std::vector<FieldDef>, CoreError> report_column_fields(std::span<const ReportColumn> columns,
-                                                                     std::span<const FieldDef> fields,
-                                                                     const RelatedFields& related) {
+                                                                      std::span<const FieldDef> fields,
+                                                                      const RelatedFields& related) {
   std::vector<FieldDef> out;
   out.reserve(columns.size());
   for (const ReportColumn& c : columns) {

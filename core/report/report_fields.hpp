@@ -25,17 +25,17 @@ using RelatedFields = std::map<std::string, FieldDef, std::less<>>;
 
 // The first field (when given), then each further one, in order.
 velk::Expected<std::vector<FieldDef>, CoreError> crosstab_level_fields(const std::optional<std::string>& first,
-                                                                      std::span<const std::string> further,
-                                                                      std::span<const FieldDef> fields);
+                                                                       std::span<const std::string> further,
+                                                                       std::span<const FieldDef> fields);
 
 // The field of each figure, in figure order.
 velk::Expected<std::vector<FieldDef>, CoreError> figure_fields(std::span<const Total> figures,
-                                                              std::span<const FieldDef> fields);
+                                                               std::span<const FieldDef> fields);
 
 // The report table's field of each column, or for a column through a relationship the related
 // field of that relationship.
 velk::Expected<std::vector<FieldDef>, CoreError> report_column_fields(std::span<const ReportColumn> columns,
-                                                                     std::span<const FieldDef> fields,
-                                                                     const RelatedFields& related);
+                                                                      std::span<const FieldDef> fields,
+                                                                      const RelatedFields& related);
 
 }  // namespace velk::core::report

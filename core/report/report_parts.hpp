@@ -77,8 +77,8 @@ constexpr auto describe(json::For<Parameter>) {
 struct Total {
   std::string field;
   Summary summary = Summary::count;
-  std::optional<std::string> label;  // written as null when absent
-  std::optional<protocol::Shade> shade;        // written as null when absent
+  std::optional<std::string> label;      // written as null when absent
+  std::optional<protocol::Shade> shade;  // written as null when absent
   bool operator==(const Total&) const = default;
 };
 constexpr auto describe(json::For<Total>) {
@@ -96,7 +96,8 @@ struct ReportColumn {
   bool operator==(const ReportColumn&) const = default;
 };
 constexpr auto describe(json::For<ReportColumn>) {
-  return json::record("Column", json::member("via", &ReportColumn::via, json::defaulted), json::member("field", &ReportColumn::field),
+  return json::record("Column", json::member("via", &ReportColumn::via, json::defaulted),
+                      json::member("field", &ReportColumn::field),
                       json::member("heading", &ReportColumn::heading, json::defaulted),
                       json::member("width", &ReportColumn::width, json::defaulted));
 }

@@ -31,7 +31,8 @@ TEST(ReportReadFields, EachLayoutThenSortsAndQuestions) {
        {"l1", "l2", "s", "q"}},
       {R"({"layout":"crosstab","down":"d","across":"a","cell":{"field":"c","summary":"sum","label":null},"down_inner":["di"],"across_inner":["ai"],"subtotals":true,"more":[{"field":"m","summary":"count","label":null}]})",
        {"d", "di", "a", "ai", "c", "m", "s", "q"}},
-      {R"({"layout":"chart","kind":"pie","label":"l","cell":{"field":"c","summary":"count","label":null}})", {"l", "c", "s", "q"}},
+      {R"({"layout":"chart","kind":"pie","label":"l","cell":{"field":"c","summary":"count","label":null}})",
+       {"l", "c", "s", "q"}},
       {R"({"layout":"certificate","form":{"name":"C","items":[{"item":"text","text":"To {who}","at":{"x":0,"y":0,"w":1,"h":1}},{"item":"field","field":"f","at":{"x":0,"y":0,"w":1,"h":1}},{"item":"field","field":"far","at":{"x":0,"y":0,"w":1,"h":1},"via":"R"}]}})",
        {"f", "who", "s", "q"}},
   };

@@ -14,8 +14,8 @@ namespace report_records_test {
 
 using json::road_checks::expect_round_trip;
 using json::road_checks::via_content;
-using json::road_checks::via_text;
 using json::road_checks::via_parsed;
+using json::road_checks::via_text;
 
 enum class Road { text, parsed, content };
 
@@ -28,7 +28,9 @@ struct Case {
 // The written record, or the failure's message; on the text road a failure also tells where.
 template <class T>
 std::string read_on(Road road, const char* input) {
-  auto got = road == Road::text ? via_text<T>(input) : road == Road::parsed ? via_parsed<T>(input) : via_content<T>(input);
+  auto got = road == Road::text     ? via_text<T>(input)
+             : road == Road::parsed ? via_parsed<T>(input)
+                                    : via_content<T>(input);
   if (got) return json::to_text(*got);
   if (road == Road::text) {
     EXPECT_NE(got.error().line, 0U) << input;
@@ -40,7 +42,8 @@ template <class T>
 void check(const Case* cases, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(read_on<T>(c.road, c.input), c.expected) << "input " << c.input << " (road " << static_cast<int>(c.road) << ")";
+    EXPECT_EQ(read_on<T>(c.road, c.input), c.expected)
+        << "input " << c.input << " (road " << static_cast<int>(c.road) << ")";
   }
 }
 
@@ -59,8 +62,7 @@ TEST(ReportRecords, Page) {
       {Road::text, R"({"orientation":"portrait","orientation":"landscape"})", "duplicate field `orientation`"},
       {Road::text, R"({"margin_mm":null})", "invalid type: null, expected f32"},
       {Road::parsed, R"({"margin_mm":"12"})", R"(invalid type: string "12", expected f32)"},
-      {Road::text, R"({"orientation":"upright"})",
-       "unknown variant `upright`, expected `portrait` or `landscape`"},
+      {Road::text, R"({"orientation":"upright"})", "unknown variant `upright`, expected `portrait` or `landscape`"},
       {Road::text, R"({"orientation": { "landscape" : null } })",
        R"({"paper":"a4","orientation":"landscape","margin_mm":15.0})"},
       {Road::parsed, R"({"paper":0})", "invalid type: integer `0`, expected string or map"},
@@ -97,11 +99,11 @@ TEST(ReportRecords, RecordChoice) {
       {Road::text, R"({"records":"saved"})", "missing field `value`"},
       {Road::text, R"({"value":"Late"})", "missing field `records`"},
       {Road::text, "{}", "missing field `records`"},
-      {Road::text, R"({"records":"saved","value":"A","records":"only"})",
-       "duplicate field `records`"},
+      {Road::text, R"({"records":"saved","value":"A","records":"only"})", "duplicate field `records`"},
       {Road::text, R"({"records":"Saved","value":"A"})",
        "unknown variant `Saved`, expected one of `all`, `saved`, `only`"},
-      {Road::text, R"({"records":{"only":null},"value":{"requests":[]}})", R"({"records":"only","value":{"requests":[]}})"},
+      {Road::text, R"({"records":{"only":null},"value":{"requests":[]}})",
+       R"({"records":"only","value":{"requests":[]}})"},
       {Road::text, R"(["saved","Late"])", R"({"records":"saved","value":"Late"})"},
       {Road::text, R"(["all"])", "invalid length 1, expected adjacently tagged enum Records"},
       {Road::text, R"(["all",null])", R"({"records":"all"})"},
@@ -142,7 +144,8 @@ TEST(ReportRecords, SortKeysAndQuestions) {
 
 TEST(ReportRecords, TotalsAndColumns) {
   const Case total_cases[] = {
-      {Road::text, R"({"field":"qty","summary":"sum"})", R"({"field":"qty","summary":"sum","label":null,"shade":null})"},
+      {Road::text, R"({"field":"qty","summary":"sum"})",
+       R"({"field":"qty","summary":"sum","label":null,"shade":null})"},
       {Road::text, R"({"field":"qty","summary":"sum","label":null,"shade":null,"colour":"red"})",
        R"({"field":"qty","summary":"sum","label":null,"shade":null})"},
       {Road::text, R"({"field":"qty","summary":"sum","label":"Qty","shade":"blue"})",
@@ -158,7 +161,8 @@ TEST(ReportRecords, TotalsAndColumns) {
        "unknown variant `Sum`, expected one of `count`, `sum`, `average`, `least`, `greatest`"},
       {Road::text, R"({"field":"q","summary":"sum","shade":"gray"})",
        "unknown variant `gray`, expected one of `yellow`, `green`, `blue`, `grey`"},
-      {Road::content, R"({"field":"q","summary":{"sum":{}}})", R"({"field":"q","summary":"sum","label":null,"shade":null})"},
+      {Road::content, R"({"field":"q","summary":{"sum":{}}})",
+       R"({"field":"q","summary":"sum","label":null,"shade":null})"},
       {Road::text, R"({"field":"q","summary":{"sum":{}}})", "invalid type: map, expected unit"},
       {Road::text, R"({"field":"q","summary":{"sum":1}})", "invalid type: integer `1`, expected unit"},
       {Road::parsed, "null", "invalid type: null, expected struct Total"},
@@ -189,8 +193,7 @@ TEST(ReportRecords, Layouts) {
       {Road::text, R"({"layout":"list"})", "missing field `columns`"},
       {Road::text, R"({"layout":"List","columns":[]})",
        "unknown variant `List`, expected one of `list`, `certificate`, `labels`, `letter`, `crosstab`, `chart`"},
-      {Road::text, R"({"layout":"list","columns":[],"totals":null})",
-       "invalid type: null, expected a sequence"},
+      {Road::text, R"({"layout":"list","columns":[],"totals":null})", "invalid type: null, expected a sequence"},
       {Road::text, R"({"layout":"list","columns":[],"note":{"a":[1]}})", list_layout},
       {Road::text, R"({"layout":"letter","columns":[]})", "missing field `text`"},
       {Road::text, R"(["list",[]])", list_layout},
@@ -221,7 +224,8 @@ TEST(ReportRecords, Layouts) {
       {Road::text, R"(["crosstab","a","b"])",
        "invalid length 2, expected struct variant Layout::Crosstab with 12 elements"},
       // Letter, certificate, chart.
-      {Road::text, R"({"text":"Dear {Name},","layout":"letter","x":1})", R"({"layout":"letter","text":"Dear {Name},"})"},
+      {Road::text, R"({"text":"Dear {Name},","layout":"letter","x":1})",
+       R"({"layout":"letter","text":"Dear {Name},"})"},
       {Road::text, R"(["letter","a","b"])", "invalid length 2, expected 1 element in sequence"},
       {Road::text, R"({"layout":"chart"})", "missing field `kind`"},
       {Road::text, R"({"layout":"chart","kind":"bar","cell":["q","sum"]})", "missing field `label`"},
@@ -229,8 +233,7 @@ TEST(ReportRecords, Layouts) {
        R"({"layout":"chart","kind":"line","label":"x","cell":{"field":"q","summary":"sum","label":null,"shade":null}})"},
       {Road::text, R"({"layout":"chart","kind":"Bar","label":"x","cell":["q","sum"]})",
        "unknown variant `Bar`, expected one of `bar`, `line`, `pie`"},
-      {Road::text, R"(["chart","bar","x"])",
-       "invalid length 2, expected struct variant Layout::Chart with 3 elements"},
+      {Road::text, R"(["chart","bar","x"])", "invalid length 2, expected struct variant Layout::Chart with 3 elements"},
       // Labels and their sheet.
       {Road::text, R"({"layout":"labels","text":"{a}","sheet":[3,10,66.7,25.4,12.7,4.8]})",
        R"({"layout":"labels","text":"{a}","sheet":{"columns":3,"rows":10,"label_w_mm":66.7,"label_h_mm":25.4,)"
@@ -246,32 +249,36 @@ TEST(ReportRecords, Layouts) {
        "invalid value: integer `256`, expected u8"},
       {Road::text, R"({"layout":"labels","text":"x","sheet":{"columns":3.0}})",
        "invalid type: floating point `3.0`, expected u8"},
-      {Road::text, R"({"layout":"labels","text":"x","sheet":{"columns":1,"rows":1,"label_w_mm":1,"label_h_mm":1,"margin_top_mm":1}})",
+      {Road::text,
+       R"({"layout":"labels","text":"x","sheet":{"columns":1,"rows":1,"label_w_mm":1,"label_h_mm":1,"margin_top_mm":1}})",
        "missing field `margin_left_mm`"},
-      {Road::text, R"({"layout":"labels","text":"x","sheet":{"gap_x_mm":null}})",
-       "invalid type: null, expected f32"},
+      {Road::text, R"({"layout":"labels","text":"x","sheet":{"gap_x_mm":null}})", "invalid type: null, expected f32"},
   };
   check<Layout>(cases, std::size(cases));
 }
 
 TEST(ReportRecords, Report) {
-  const std::string minimal = std::string(R"({"name":"R","table":"t","title":null,)") +
-                              R"("page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":)" + list_layout +
-                              R"(,"records":{"records":"all"},"found_set":false,"every_record":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})";
-  const std::string with_every = std::string(R"({"name":"R","table":"t","title":null,)") +
-                                 R"("page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":)" + list_layout +
-                                 R"(,"records":{"records":"all"},"found_set":false,"every_record":true,"sort":[],"parameters":[],)"
-                                 R"("text_pt":12,"web_template":null})";
+  const std::string minimal =
+      std::string(R"({"name":"R","table":"t","title":null,)") +
+      R"("page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":)" + list_layout +
+      R"(,"records":{"records":"all"},"found_set":false,"every_record":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})";
+  const std::string with_every =
+      std::string(R"({"name":"R","table":"t","title":null,)") +
+      R"("page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":)" + list_layout +
+      R"(,"records":{"records":"all"},"found_set":false,"every_record":true,"sort":[],"parameters":[],)"
+      R"("text_pt":12,"web_template":null})";
   auto with_text_pt = [&](const char* written) {
     std::string s = minimal;
     s.replace(s.find("\"text_pt\":null"), 14, std::string("\"text_pt\":") + written);
     return s;
   };
-  const std::string t12 = with_text_pt("12"), t105 = with_text_pt("10.5"), tm3 = with_text_pt("-3"), t0 = with_text_pt("0");
+  const std::string t12 = with_text_pt("12"), t105 = with_text_pt("10.5"), tm3 = with_text_pt("-3"),
+                    t0 = with_text_pt("0");
   const Case cases[] = {
       {Road::text, R"({"name":"R","table":"t","layout":{"layout":"list","columns":[]}})", minimal.c_str()},
       {Road::parsed, R"({"name":"R","table":"t","layout":{"layout":"list","columns":[]}})", minimal.c_str()},
-      {Road::text, R"({"name":"R","table":"t","layout":{"columns":[],"layout":"list"},"every_record":true,"text_pt":12.0})",
+      {Road::text,
+       R"({"name":"R","table":"t","layout":{"columns":[],"layout":"list"},"every_record":true,"text_pt":12.0})",
        with_every.c_str()},
       {Road::text, R"({"name":"R","table":"t","layout":["list",[]],"text_pt":12})", t12.c_str()},
       {Road::text, R"({"name":"R","table":"t","layout":["list",[]],"text_pt":10.5})", t105.c_str()},

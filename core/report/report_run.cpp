@@ -71,8 +71,9 @@ Result<Selection> saved_selection(const Connection& db, const Report& report, co
     if (auto ok = check_find_keepable(f.find); !ok) return std::unexpected(ok.error());
     return find_to_sql(f.find, table, {});
   }
-  return std::unexpected(refusal(fmt::format("this report covers the saved find '{}', which is not in this database any more", name),
-                                 said("design.reportFindGone", {{"name", name}})));
+  return std::unexpected(
+      refusal(fmt::format("this report covers the saved find '{}', which is not in this database any more", name),
+              said("design.reportFindGone", {{"name", name}})));
 }
 
 Result<Selection> base_selection(const Connection& db, const Report& report, const TableDef& table,
@@ -113,7 +114,8 @@ Result<Selection> with_answers(Selection base, const Report& report, const std::
     if (answer.is_null()) continue;
     auto t = answer_test(report.parameters[i], answer);
     if (!t) return std::unexpected(t.error());
-    request.criteria.push_back(Criterion{report.parameters[i].field, std::nullopt, std::nullopt, std::nullopt, std::move(*t)});
+    request.criteria.push_back(
+        Criterion{report.parameters[i].field, std::nullopt, std::nullopt, std::nullopt, std::move(*t)});
   }
   if (request.criteria.empty()) return base;
   const Find find{{std::move(request)}};
@@ -178,7 +180,8 @@ Result<FieldDef> related_column(const Connection& db, const ReportColumn& column
   const std::string alias = quote_ident("j" + std::to_string(joins.size()));
   std::vector<std::string> pairs;
   for (std::size_t i = 0; i < far.fields.size() && i < near.fields.size(); ++i) {
-    pairs.push_back(fmt::format("{}.{} = {}.{}", alias, quote_ident(far.fields[i]), source, quote_ident(near.fields[i])));
+    pairs.push_back(
+        fmt::format("{}.{} = {}.{}", alias, quote_ident(far.fields[i]), source, quote_ident(near.fields[i])));
   }
   joins.push_back({*column.via, alias, fmt::format(" LEFT JOIN {} AS {} ON {}", from, alias, joined(pairs, " AND "))});
   return *field;
@@ -235,8 +238,9 @@ Result<std::vector<Group>> read_groups(const Connection& db, const Listing& l, s
   order.push_back(fmt::format("{}.{} ASC", l.source, quote_ident("_id")));
   std::string joins;
   for (const Join& j : l.columns.joins) joins += j.sql;
-  const std::string sql = fmt::format("SELECT {} FROM {}{}{} ORDER BY {} LIMIT ?{}", joined(select, ", "), l.source, joins,
-                                      where_clause(l.selection), joined(order, ", "), l.selection.params.size() + 1);
+  const std::string sql =
+      fmt::format("SELECT {} FROM {}{}{} ORDER BY {} LIMIT ?{}", joined(select, ", "), l.source, joins,
+                  where_clause(l.selection), joined(order, ", "), l.selection.params.size() + 1);
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<SqlValue> params = l.selection.params;
@@ -293,7 +297,8 @@ Result<std::vector<GroupFigures>> figures_by_group(const Connection& db, std::st
     fields.push_back(f);
     select.push_back(summary_sql(t.summary, quote_ident(f->ident), f->field_type));
   }
-  auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{} GROUP BY 1", joined(select, ", "), source, where_clause(selection)));
+  auto stmt =
+      db.prepare(fmt::format("SELECT {} FROM {}{} GROUP BY 1", joined(select, ", "), source, where_clause(selection)));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(*stmt, selection.params);
   std::vector<GroupFigures> out;
@@ -309,7 +314,8 @@ Result<std::vector<GroupFigures>> figures_by_group(const Connection& db, std::st
     for (std::size_t i = 0; i < totals.size(); ++i) {
       auto figure = read_stored_value(*stmt, static_cast<int>(i + 2));
       if (!figure) return std::unexpected(CoreError(figure.error()));
-      g.totals.push_back({totals[i].field, totals[i].summary, read_figure(totals[i].summary, fields[i]->field_type, *figure)});
+      g.totals.push_back(
+          {totals[i].field, totals[i].summary, read_figure(totals[i].summary, fields[i]->field_type, *figure)});
     }
     out.push_back(std::move(g));
   }
@@ -322,7 +328,7 @@ std::vector<Total> layout_totals(const Report& report) {
 }
 
 velk::Expected<RunReport, CoreError> run_report_sql(const Connection& db, const Report& given,
-                                                   const std::vector<Value>& answers, const ReportSights& sights) {
+                                                    const std::vector<Value>& answers, const ReportSights& sights) {
   auto full = load_table_def(db, given.table);
   if (!full) return std::unexpected(full.error());
   // Hidden fields do not exist for the run, so they cannot be listed, sorted, grouped,
@@ -380,8 +386,8 @@ velk::Expected<RunReport, CoreError> run_report_sql(const Connection& db, const 
       g.totals = std::move(*figures);
       continue;
     }
-    const auto found = std::find_if(by_group.begin(), by_group.end(),
-                                    [&](const GroupFigures& f) { return f.key == stored_keys[i]; });
+    const auto found =
+        std::find_if(by_group.begin(), by_group.end(), [&](const GroupFigures& f) { return f.key == stored_keys[i]; });
     if (found != by_group.end()) {
       g.count = found->count;
       g.totals = found->totals;
@@ -407,7 +413,7 @@ velk::Expected<RunReport, CoreError> run_report_sql(const Connection& db, const 
 }  // namespace
 
 velk::Expected<RunReport, CoreError> build_report_sql(const Connection& db, const Report& given,
-                                                     const std::vector<Value>& answers, const ReportSights& sights) {
+                                                      const std::vector<Value>& answers, const ReportSights& sights) {
   auto run = run_report_sql(db, given, answers, sights);
   if (!run) return std::unexpected(worded_sum_overflow(std::move(run.error())));
   return run;

@@ -28,6 +28,6 @@ struct ReportSights {
 
 // The report's records are taken as they stand (the caller settles the found set first).
 velk::Expected<RunReport, CoreError> build_report_sql(const Connection& db, const Report& report,
-                                                     const std::vector<Value>& answers, const ReportSights& sights);
+                                                      const std::vector<Value>& answers, const ReportSights& sights);
 
 }  // namespace velk::core::report

@@ -48,18 +48,18 @@ struct LayoutShape {
   bool operator==(const LayoutShape&) const = default;
 };
 constexpr auto describe(json::For<LayoutShape>) {
-  return json::record(
-      "LayoutShape", json::member("layout", &LayoutShape::layout, json::defaulted),
-      json::member("form", &LayoutShape::form, json::defaulted),
-      json::member("down_inner", &LayoutShape::down_inner, json::defaulted),
-      json::member("across_inner", &LayoutShape::across_inner, json::defaulted),
-      json::member("subtotals", &LayoutShape::subtotals, json::defaulted),
-      json::member("more", &LayoutShape::more, json::defaulted), json::member("cell", &LayoutShape::cell, json::defaulted),
-      json::member("side_by_side", &LayoutShape::side_by_side, json::defaulted),
-      json::member("last_columns", &LayoutShape::last_columns, json::defaulted),
-      json::member("row_totals", &LayoutShape::row_totals, json::defaulted),
-      json::member("average_label", &LayoutShape::average_label, json::defaulted),
-      json::member("shade_total_rows", &LayoutShape::shade_total_rows, json::defaulted));
+  return json::record("LayoutShape", json::member("layout", &LayoutShape::layout, json::defaulted),
+                      json::member("form", &LayoutShape::form, json::defaulted),
+                      json::member("down_inner", &LayoutShape::down_inner, json::defaulted),
+                      json::member("across_inner", &LayoutShape::across_inner, json::defaulted),
+                      json::member("subtotals", &LayoutShape::subtotals, json::defaulted),
+                      json::member("more", &LayoutShape::more, json::defaulted),
+                      json::member("cell", &LayoutShape::cell, json::defaulted),
+                      json::member("side_by_side", &LayoutShape::side_by_side, json::defaulted),
+                      json::member("last_columns", &LayoutShape::last_columns, json::defaulted),
+                      json::member("row_totals", &LayoutShape::row_totals, json::defaulted),
+                      json::member("average_label", &LayoutShape::average_label, json::defaulted),
+                      json::member("shade_total_rows", &LayoutShape::shade_total_rows, json::defaulted));
 }
 
 struct ReportShape {

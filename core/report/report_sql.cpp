@@ -99,7 +99,7 @@ velk::Expected<Selection, CoreError> group_condition(const FieldDef& field, cons
 }
 
 velk::Expected<std::int64_t, CoreError> query_count(const Connection& db, std::string_view sql,
-                                                   const std::vector<SqlValue>& params) {
+                                                    const std::vector<SqlValue>& params) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(*stmt, params);
@@ -110,23 +110,23 @@ velk::Expected<std::int64_t, CoreError> query_count(const Connection& db, std::s
 }
 
 velk::Expected<std::int64_t, CoreError> count_rows(const Connection& db, std::string_view source,
-                                                  const Selection& selection, const std::optional<Selection>& extra) {
+                                                   const Selection& selection, const std::optional<Selection>& extra) {
   return query_count(db, fmt::format("SELECT count(*) FROM {}{}", source, narrowed(selection, extra)),
                      all_params(selection, extra));
 }
 
 velk::Expected<std::vector<Figure>, CoreError> total_figures(const Connection& db, std::string_view source,
-                                                            const TableDef& table, std::span<const Total> totals,
-                                                            const Selection& selection,
-                                                            const std::optional<Selection>& extra) {
+                                                             const TableDef& table, std::span<const Total> totals,
+                                                             const Selection& selection,
+                                                             const std::optional<Selection>& extra) {
   std::vector<Figure> out;
   const std::vector<SqlValue> params = all_params(selection, extra);
   const std::string where = narrowed(selection, extra);
   for (const Total& total : totals) {
     const FieldDef* field = field_by_ident(table, total.field);
     if (field == nullptr) return std::unexpected(CoreError::invalid("no field '" + total.field + "' to total"));
-    const std::string sql = fmt::format("SELECT {} FROM {}{}",
-                                        summary_sql(total.summary, quote_ident(field->ident), field->field_type), source, where);
+    const std::string sql = fmt::format(
+        "SELECT {} FROM {}{}", summary_sql(total.summary, quote_ident(field->ident), field->field_type), source, where);
     auto stmt = db.prepare(sql);
     if (!stmt) return std::unexpected(CoreError(stmt.error()));
     bind_values(*stmt, params);

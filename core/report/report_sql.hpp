@@ -35,17 +35,17 @@ std::string order_term(std::string_view source, const TableDef& table, std::stri
 velk::Expected<Selection, CoreError> group_condition(const FieldDef& field, const Value& key, std::size_t taken);
 
 velk::Expected<std::int64_t, CoreError> query_count(const Connection& db, std::string_view sql,
-                                                   const std::vector<SqlValue>& params);
+                                                    const std::vector<SqlValue>& params);
 
 // The selection narrowed by the extra condition, whose values follow the selection's.
 velk::Expected<std::int64_t, CoreError> count_rows(const Connection& db, std::string_view source,
-                                                  const Selection& selection, const std::optional<Selection>& extra);
+                                                   const Selection& selection, const std::optional<Selection>& extra);
 
 // One figure per total, in order, each one aggregate query.
 velk::Expected<std::vector<Figure>, CoreError> total_figures(const Connection& db, std::string_view source,
-                                                            const TableDef& table, std::span<const Total> totals,
-                                                            const Selection& selection,
-                                                            const std::optional<Selection>& extra);
+                                                             const TableDef& table, std::span<const Total> totals,
+                                                             const Selection& selection,
+                                                             const std::optional<Selection>& extra);
 
 // A count as an integer; an average as a number (a decimal's stored scaled integers brought back
 // to their scale); the others under the field's own type.

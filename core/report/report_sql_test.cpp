@@ -14,11 +14,20 @@ TEST(MergeSelections, RenumbersOnlyOutsideQuotes) {
     std::size_t params;
   };
   const std::vector<Case> cases{
-      {{{std::int64_t{1}}, "a = ?1"}, {{std::int64_t{2}}, "b = ?1 OR c LIKE '?2'"}, "(a = ?1) AND (b = ?2 OR c LIKE '?2')", 2},
+      {{{std::int64_t{1}}, "a = ?1"},
+       {{std::int64_t{2}}, "b = ?1 OR c LIKE '?2'"},
+       "(a = ?1) AND (b = ?2 OR c LIKE '?2')",
+       2},
       {{}, {{std::int64_t{2}}, "b = ?1"}, "b = ?1", 1},
       {{{std::int64_t{1}, std::int64_t{2}}, "a IN (?1, ?2)"}, {}, "a IN (?1, ?2)", 2},
-      {{{std::int64_t{1}}, "a = ?1"}, {{std::int64_t{2}}, "\"?1\" = ?1 AND 'it''s ?1' <> ?"}, "(a = ?1) AND (\"?1\" = ?2 AND 'it''s ?1' <> ?)", 2},
-      {{{std::int64_t{1}, std::int64_t{2}, std::int64_t{3}}, "x"}, {{std::int64_t{4}}, "y = ?12x"}, "(x) AND (y = ?15x)", 4},
+      {{{std::int64_t{1}}, "a = ?1"},
+       {{std::int64_t{2}}, "\"?1\" = ?1 AND 'it''s ?1' <> ?"},
+       "(a = ?1) AND (\"?1\" = ?2 AND 'it''s ?1' <> ?)",
+       2},
+      {{{std::int64_t{1}, std::int64_t{2}, std::int64_t{3}}, "x"},
+       {{std::int64_t{4}}, "y = ?12x"},
+       "(x) AND (y = ?15x)",
+       4},
       {{{std::int64_t{1}}, "x"}, {{}, "y = ?99999999999999999999"}, "(x) AND (y = ?99999999999999999999)", 1},
   };
   for (const Case& c : cases) {

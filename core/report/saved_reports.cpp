@@ -25,7 +25,7 @@ velk::Expected<std::vector<SavedReport>, CoreError> read_saved_reports(const Con
 }
 
 velk::Expected<std::optional<Report>, CoreError> read_report_definition(const Connection& db, std::string_view name,
-                                                                       std::string_view table) {
+                                                                        std::string_view table) {
   auto stmt = db.prepare("SELECT definition FROM _sys_reports WHERE name = ?1");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind(1, trim_white_space(name));
@@ -38,7 +38,7 @@ velk::Expected<std::optional<Report>, CoreError> read_report_definition(const Co
 }
 
 velk::Expected<bool, CoreError> report_needs_newer_crosstab(const Connection& db, std::string_view name,
-                                                           std::string_view table) {
+                                                            std::string_view table) {
   auto report = read_report_definition(db, name, table);
   if (!report) return std::unexpected(report.error());
   return report->has_value() && crosstab_needs_newer_desk((*report)->layout);

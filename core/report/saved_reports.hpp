@@ -19,11 +19,11 @@ velk::Expected<std::vector<SavedReport>, CoreError> read_saved_reports(const Con
 // The report saved under the trimmed name for that table; none when there is no such row, when
 // its definition does not read, or when it belongs to another table.
 velk::Expected<std::optional<Report>, CoreError> read_report_definition(const Connection& db, std::string_view name,
-                                                                       std::string_view table);
+                                                                        std::string_view table);
 
 // Whether the report saved under that name for that table is a crosstab with a look that a desk
 // older than 1.7 cannot show; no for any other report and for none.
 velk::Expected<bool, CoreError> report_needs_newer_crosstab(const Connection& db, std::string_view name,
-                                                           std::string_view table);
+                                                            std::string_view table);
 
 }  // namespace velk::core::report

@@ -28,7 +28,7 @@ struct ListFrom {
   std::string field;
   std::optional<ListWhen> when{};
   std::optional<std::string> order_by{};  // ident of the field the list is ordered by, ascending
-  bool only = false;                    // true: values off the list are refused
+  bool only = false;                      // true: values off the list are refused
   bool operator==(const ListFrom&) const = default;
 };
 

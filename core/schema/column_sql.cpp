@@ -145,11 +145,11 @@ std::optional<std::string> default_problem(const FieldDefault& value, const Fiel
 }
 
 velk::Expected<std::string, CoreError> default_sql(const FieldDefault& value, const FieldType& type,
-                                                  std::string_view display_name) {
+                                                   std::string_view display_name) {
   if (std::holds_alternative<field_default::Today>(value)) return std::string("(date('now','localtime'))");
   if (std::holds_alternative<field_default::Now>(value)) {
     return std::string(field_kind(type) == FieldKind::time ? "(time('now','localtime'))"
-                                                            : "(datetime('now','localtime'))");
+                                                           : "(datetime('now','localtime'))");
   }
   if (const auto* expression = std::get_if<field_default::Expression>(&value)) return "(" + expression->sql + ")";
   const Value& plain = std::get<field_default::Value>(value).value;
@@ -166,9 +166,9 @@ velk::Expected<std::string, CoreError> default_sql(const FieldDefault& value, co
 }
 
 velk::Expected<std::string, CoreError> default_clause_sql(const Connection& db, std::string_view field_ident,
-                                                         const FieldDefault& value, const FieldType& type,
-                                                         std::string_view display_name,
-                                                         const std::optional<std::string>& stored_default) {
+                                                          const FieldDefault& value, const FieldType& type,
+                                                          std::string_view display_name,
+                                                          const std::optional<std::string>& stored_default) {
   if (const auto* expression = std::get_if<field_default::Expression>(&value)) {
     // Request text must never become DDL: only the column's own stored default passes, and the
     // clause written is that stored text, not the request's.
@@ -183,8 +183,8 @@ velk::Expected<std::string, CoreError> default_clause_sql(const Connection& db, 
   auto sql = default_sql(value, type, display_name);
   if (!sql) return sql;
   if (auto test = type_check_sql(type, field_ident)) {
-    auto passes = db.first_int64(
-        fmt::format("SELECT {} FROM (SELECT {} AS {})", *test, *sql, quote_ident(field_ident)));
+    auto passes =
+        db.first_int64(fmt::format("SELECT {} FROM (SELECT {} AS {})", *test, *sql, quote_ident(field_ident)));
     if (!passes || *passes != std::optional<std::int64_t>(1)) {
       return std::unexpected(with_said(
           CoreError::invalid(fmt::format("'{}' cannot hold that, so it cannot start out as it either.", display_name)),

@@ -35,15 +35,15 @@ std::optional<std::string> default_problem(const FieldDefault& value, const Fiel
                                            std::string_view display_name);
 
 velk::Expected<std::string, CoreError> default_sql(const FieldDefault& value, const FieldType& type,
-                                                  std::string_view display_name);
+                                                   std::string_view display_name);
 
 // The DEFAULT clause text, checked against the type test. An expression default is never taken
 // from a request: `stored_default` is the column's current DEFAULT text, and an expression is
 // accepted only when it is byte for byte that text.
 velk::Expected<std::string, CoreError> default_clause_sql(const Connection& db, std::string_view field_ident,
-                                                         const FieldDefault& value, const FieldType& type,
-                                                         std::string_view display_name,
-                                                         const std::optional<std::string>& stored_default);
+                                                          const FieldDefault& value, const FieldType& type,
+                                                          std::string_view display_name,
+                                                          const std::optional<std::string>& stored_default);
 
 // The declaration of a stored field's column (no type test; that is a table constraint).
 // `default_clause` is the checked DEFAULT text, when the field has one.

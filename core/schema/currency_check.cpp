@@ -16,8 +16,8 @@ constexpr unsigned most_places = 4;
 bool reads_as_number(std::string_view symbol) {
   for (std::size_t i = 0; i < symbol.size(); ++i) {
     const auto c = static_cast<unsigned char>(symbol[i]);
-    if (c < 32 || c == 127 || (c >= '0' && c <= '9') || std::string_view("()+,-.").find(static_cast<char>(c)) !=
-                                                             std::string_view::npos) {
+    if (c < 32 || c == 127 || (c >= '0' && c <= '9') ||
+        std::string_view("()+,-.").find(static_cast<char>(c)) != std::string_view::npos) {
       return true;
     }
     // U+0080 to U+009F are written C2 80 to C2 9F.

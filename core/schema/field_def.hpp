@@ -40,18 +40,16 @@ struct FieldDef {
 constexpr auto describe(json::For<FieldDef>) {
   using json::defaulted;
   using json::member;
-  return json::record("FieldDef", member("ident", &FieldDef::ident), member("display_name", &FieldDef::display_name),
-                      member("field_type", &FieldDef::field_type), member("required", &FieldDef::required),
-                      member("unique", &FieldDef::unique), member("display_order", &FieldDef::display_order),
-                      member("calculated", &FieldDef::calculated, defaulted),
-                      member("formula", &FieldDef::formula, defaulted),
-                      member("summarises", &FieldDef::summarises, defaulted),
-                      member("default_value", &FieldDef::default_value, defaulted),
-                      member("counts", &FieldDef::counts, json::omit_default),
-                      member("rules", &FieldDef::rules, defaulted),
-                      member("formatting", &FieldDef::formatting, defaulted),
-                      member("read_only", &FieldDef::read_only, defaulted),
-                      member("shown", &FieldDef::shown, json::omit_default));
+  return json::record(
+      "FieldDef", member("ident", &FieldDef::ident), member("display_name", &FieldDef::display_name),
+      member("field_type", &FieldDef::field_type), member("required", &FieldDef::required),
+      member("unique", &FieldDef::unique), member("display_order", &FieldDef::display_order),
+      member("calculated", &FieldDef::calculated, defaulted), member("formula", &FieldDef::formula, defaulted),
+      member("summarises", &FieldDef::summarises, defaulted),
+      member("default_value", &FieldDef::default_value, defaulted),
+      member("counts", &FieldDef::counts, json::omit_default), member("rules", &FieldDef::rules, defaulted),
+      member("formatting", &FieldDef::formatting, defaulted), member("read_only", &FieldDef::read_only, defaulted),
+      member("shown", &FieldDef::shown, json::omit_default));
 }
 
 }  // namespace velk::core::schema

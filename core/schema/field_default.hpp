@@ -38,10 +38,9 @@ constexpr auto describe(json::For<FieldDefault>) {
   namespace d = field_default;
   using json::alt;
   using json::member;
-  return json::internally_tagged<FieldDefault>("FieldDefault", "default",
-                                               alt<d::Value>("value", member("value", &d::Value::value)),
-                                               alt<d::Today>("today"), alt<d::Now>("now"),
-                                               alt<d::Expression>("expression", member("sql", &d::Expression::sql)));
+  return json::internally_tagged<FieldDefault>(
+      "FieldDefault", "default", alt<d::Value>("value", member("value", &d::Value::value)), alt<d::Today>("today"),
+      alt<d::Now>("now"), alt<d::Expression>("expression", member("sql", &d::Expression::sql)));
 }
 
 }  // namespace velk::core::schema

@@ -10,7 +10,7 @@
 namespace velk::core::schema {
 
 velk::Expected<std::pair<TableDef, FieldDef>, CoreError> field_for_default(const Connection& db, std::string_view table,
-                                                                          std::string_view ident) {
+                                                                           std::string_view ident) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   const FieldDef* field = field_by_ident(*def, ident);

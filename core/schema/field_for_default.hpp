@@ -13,6 +13,6 @@ namespace velk::core::schema {
 
 // Nothing can start or number a field worked out from others.
 velk::Expected<std::pair<TableDef, FieldDef>, CoreError> field_for_default(const Connection& db, std::string_view table,
-                                                                          std::string_view ident);
+                                                                           std::string_view ident);
 
 }  // namespace velk::core::schema

@@ -47,12 +47,15 @@ std::string field_type_to_stored(const FieldType& type, const Shown& shown) {
   return text;
 }
 
-json::Result<FieldType> field_type_from_stored(std::string_view type_json) { return json::from_text<FieldType>(type_json); }
+json::Result<FieldType> field_type_from_stored(std::string_view type_json) {
+  return json::from_text<FieldType>(type_json);
+}
 
 Shown shown_from_stored(std::string_view type_json) {
   json::TextReader rd(type_json);
   StoredShown out;
-  if (!json::read_fields(json::TextRoad{&rd}, out, stored_shown_members, json::Expect{"struct ", "StoredType"}, false) ||
+  if (!json::read_fields(json::TextRoad{&rd}, out, stored_shown_members, json::Expect{"struct ", "StoredType"},
+                         false) ||
       !rd.finish()) {
     return Shown{};
   }

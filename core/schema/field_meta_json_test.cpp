@@ -13,7 +13,8 @@ TEST(StoredFieldType, CarriesOnlyTheDisplaySettingsThatSuitTheType) {
   EXPECT_EQ(field_type_to_stored(field_type::Text{}, both), R"({"kind":"text","max_len":null})");
   EXPECT_EQ(field_type_to_stored(field_type::Decimal{2, Currency{"$"}}, both),
             R"({"kind":"decimal","scale":2,"currency":{"symbol":"$","after":false,"places":2,"brackets":false}})");
-  EXPECT_EQ(field_type_to_stored(field_type::Decimal{2, {}}, both), R"({"kind":"decimal","scale":2,"currency":null,"shown":{"separator":false}})");
+  EXPECT_EQ(field_type_to_stored(field_type::Decimal{2, {}}, both),
+            R"({"kind":"decimal","scale":2,"currency":null,"shown":{"separator":false}})");
   EXPECT_EQ(field_type_to_stored(field_type::Number{}, Shown{}), R"({"kind":"number"})");
 
   EXPECT_EQ(shown_from_stored(R"({"kind":"integer","shown":{"separator":false}})"), (Shown{false, DateShown::day}));
@@ -22,7 +23,8 @@ TEST(StoredFieldType, CarriesOnlyTheDisplaySettingsThatSuitTheType) {
   EXPECT_EQ(shown_from_stored(R"({"kind":"date","shown":{"date":"year"}} x)"), Shown{});
   EXPECT_EQ(shown_from_stored(R"({"kind":"date","shown":{"separator":1}})"), Shown{});
 
-  EXPECT_EQ(field_type_from_stored(R"({"kind":"integer","shown":{"separator":false}})"), FieldType{field_type::Integer{}});
+  EXPECT_EQ(field_type_from_stored(R"({"kind":"integer","shown":{"separator":false}})"),
+            FieldType{field_type::Integer{}});
   EXPECT_FALSE(field_type_from_stored(R"({"kind":4,"scale":2})"));  // stored types name their kind
   EXPECT_FALSE(field_type_from_stored(R"({"kind":"memo"} {})"));
   EXPECT_TRUE(field_type_from_stored(" {\"kind\":\"memo\"}\n"));

@@ -43,9 +43,10 @@ TEST(FieldType, EveryKindRoundTrips) {
   };
   for (const Case& c : cases) expect_round_trip(c.type, c.text);
   // The value form sorts the keys: the tag no longer comes first.
-  expect_round_trip(FieldType{field_type::Decimal{2, Currency{"$"}}},
-                    R"({"kind":"decimal","scale":2,"currency":{"symbol":"$","after":false,"places":2,"brackets":false}})",
-                    R"({"currency":{"after":false,"brackets":false,"places":2,"symbol":"$"},"kind":"decimal","scale":2})");
+  expect_round_trip(
+      FieldType{field_type::Decimal{2, Currency{"$"}}},
+      R"({"kind":"decimal","scale":2,"currency":{"symbol":"$","after":false,"places":2,"brackets":false}})",
+      R"({"currency":{"after":false,"brackets":false,"places":2,"symbol":"$"},"kind":"decimal","scale":2})");
 }
 
 TEST(FieldType, ReadsLenientlyWhereTheRecordAllows) {
@@ -106,7 +107,8 @@ TEST(FieldType, Refusals) {
             (FieldType{field_type::Decimal{2, {}}}));
   EXPECT_EQ(without_position(wire_refusal<FieldType>(R"({"kind":4,"scale":2})")),
             "invalid type: integer `4`, expected variant identifier");
-  EXPECT_EQ(content_refusal<FieldType>(R"({"kind":9})"), "invalid value: integer `9`, expected variant index 0 <= i < 9");
+  EXPECT_EQ(content_refusal<FieldType>(R"({"kind":9})"),
+            "invalid value: integer `9`, expected variant index 0 <= i < 9");
   // The wire road says where it stopped.
   EXPECT_EQ(wire_refusal<FieldType>(R"({"kind":"decimal"})"), "missing field `scale` at line 1 column 18");
 }

@@ -60,8 +60,8 @@ struct FieldUsage {
   std::vector<SummaryUse> summaries;
   std::vector<std::string> macros;
   std::vector<TestUse> tests;
-  std::vector<std::string> grids;      // left out when empty
-  std::vector<MessagesUse> messages;   // left out when empty
+  std::vector<std::string> grids;     // left out when empty
+  std::vector<MessagesUse> messages;  // left out when empty
   bool operator==(const FieldUsage&) const = default;
 };
 
@@ -71,15 +71,14 @@ constexpr auto describe(json::For<FieldUsage>) {
   using json::defaulted;
   using json::member;
   using U = FieldUsage;
-  return json::record("FieldUsage", member("relationships", &U::relationships),
-                      member("calculations", &U::calculations, defaulted), member("checks", &U::checks, defaulted),
-                      member("unique_together", &U::unique_together, defaulted),
-                      member("saved_finds", &U::saved_finds), member("forms", &U::forms),
-                      member("reports", &U::reports), member("worksheets", &U::worksheets, defaulted),
-                      member("highlights", &U::highlights, defaulted), member("roles", &U::roles, defaulted),
-                      member("summaries", &U::summaries, defaulted), member("macros", &U::macros, defaulted),
-                      member("tests", &U::tests, defaulted), member("grids", &U::grids, json::omit_default),
-                      member("messages", &U::messages, json::omit_default));
+  return json::record(
+      "FieldUsage", member("relationships", &U::relationships), member("calculations", &U::calculations, defaulted),
+      member("checks", &U::checks, defaulted), member("unique_together", &U::unique_together, defaulted),
+      member("saved_finds", &U::saved_finds), member("forms", &U::forms), member("reports", &U::reports),
+      member("worksheets", &U::worksheets, defaulted), member("highlights", &U::highlights, defaulted),
+      member("roles", &U::roles, defaulted), member("summaries", &U::summaries, defaulted),
+      member("macros", &U::macros, defaulted), member("tests", &U::tests, defaulted),
+      member("grids", &U::grids, json::omit_default), member("messages", &U::messages, json::omit_default));
 }
 
 }  // namespace velk::core::schema

@@ -24,7 +24,8 @@ FormulaRenamerAcross no_formula_renamer_across() {
 }
 
 ScopeReader table_alone_scope() {
-  return [](const TableDef& table) -> velk::Expected<FormulaScope, CoreError> { return FormulaScope{table, {}, false}; };
+  return
+      [](const TableDef& table) -> velk::Expected<FormulaScope, CoreError> { return FormulaScope{table, {}, false}; };
 }
 
 }  // namespace velk::core::schema

@@ -40,8 +40,8 @@ using FormulaReads = std::function<bool(const TableDef& scope, FormulaReach reac
 // Rewrites a formula of `scope`'s table so that every reference to the field `field` of `table`
 // names it as `new_name`; a formula that does not name it comes back unchanged.
 using FormulaRenamerAcross = std::function<velk::Expected<std::string, CoreError>(
-    const TableDef& scope, FormulaReach reach, std::string_view formula, std::string_view table,
-    std::string_view field, std::string_view new_name)>;
+    const TableDef& scope, FormulaReach reach, std::string_view formula, std::string_view table, std::string_view field,
+    std::string_view new_name)>;
 
 // Reads nothing, renames nothing: where no formula language is wired in.
 FormulaReads no_formula_reads();

@@ -11,9 +11,9 @@ namespace velk::core::schema {
 
 struct FormulaMeaning {
   FieldType field_type;
-  std::string describes;                 // the type in words: "text", "a whole number", ...
-  std::vector<std::string> uses;         // idents of the table's fields it reads, each once
-  std::vector<std::string> summarises;   // names of the relationships it summarises
+  std::string describes;                // the type in words: "text", "a whole number", ...
+  std::vector<std::string> uses;        // idents of the table's fields it reads, each once
+  std::vector<std::string> summarises;  // names of the relationships it summarises
   bool operator==(const FormulaMeaning&) const = default;
 };
 

@@ -6,19 +6,18 @@
 namespace velk::core::schema {
 
 FormulaType formula_type_of(const FieldType& type) {
-  return std::visit(
-      Overload{
-          [](const field_type::Text&) { return FormulaType{FormulaTag::text}; },
-          [](const field_type::Memo&) { return FormulaType{FormulaTag::text}; },
-          [](const field_type::Integer&) { return FormulaType{FormulaTag::integer}; },
-          [](const field_type::Number&) { return FormulaType{FormulaTag::number}; },
-          [](const field_type::Decimal& d) { return FormulaType{FormulaTag::money, d.scale}; },
-          [](const field_type::Boolean&) { return FormulaType{FormulaTag::boolean}; },
-          [](const field_type::Date&) { return FormulaType{FormulaTag::date}; },
-          [](const field_type::Time&) { return FormulaType{FormulaTag::time}; },
-          [](const field_type::Timestamp&) { return FormulaType{FormulaTag::timestamp}; },
-      },
-      type);
+  return std::visit(Overload{
+                        [](const field_type::Text&) { return FormulaType{FormulaTag::text}; },
+                        [](const field_type::Memo&) { return FormulaType{FormulaTag::text}; },
+                        [](const field_type::Integer&) { return FormulaType{FormulaTag::integer}; },
+                        [](const field_type::Number&) { return FormulaType{FormulaTag::number}; },
+                        [](const field_type::Decimal& d) { return FormulaType{FormulaTag::money, d.scale}; },
+                        [](const field_type::Boolean&) { return FormulaType{FormulaTag::boolean}; },
+                        [](const field_type::Date&) { return FormulaType{FormulaTag::date}; },
+                        [](const field_type::Time&) { return FormulaType{FormulaTag::time}; },
+                        [](const field_type::Timestamp&) { return FormulaType{FormulaTag::timestamp}; },
+                    },
+                    type);
 }
 
 FieldType field_type_of_formula(FormulaType type) {

@@ -20,8 +20,7 @@ struct FormulaType {
 };
 
 inline constexpr std::array<std::string_view, 8> formula_type_words{
-    "text", "a whole number", "a number", "an amount",
-    "yes or no", "a date", "a time", "a date and time"};
+    "text", "a whole number", "a number", "an amount", "yes or no", "a date", "a time", "a date and time"};
 
 inline std::string_view describe_formula_type(FormulaType type) {
   return formula_type_words[static_cast<std::size_t>(type.tag)];

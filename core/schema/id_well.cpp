@@ -21,9 +21,9 @@ velk::Expected<IdWell, CoreError> IdWell::read(const Connection& db, std::string
 
 velk::Expected<std::int64_t, CoreError> IdWell::take_next() {
   if (high_ >= exact_integer_limit) {
-    return std::unexpected(refusal(
-        fmt::format("'{}' has given out every record id it can; no record can be added to it", table_),
-        said("records.idsExhausted", {{"table", table_}})));
+    return std::unexpected(
+        refusal(fmt::format("'{}' has given out every record id it can; no record can be added to it", table_),
+                said("records.idsExhausted", {{"table", table_}})));
   }
   dirty_ = true;
   return ++high_;

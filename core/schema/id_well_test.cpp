@@ -15,8 +15,9 @@ struct IdWellTest : ::testing::Test {
     auto made = create_database_file(folder / ("ids" + std::to_string(++files) + ".vlk"), "Ids");
     ASSERT_TRUE(made) << made.error().text();
     db.emplace(std::move(*made));
-    ASSERT_TRUE(db->connection.exec("CREATE TABLE t (\"_id\" INTEGER PRIMARY KEY, v TEXT);"
-                                    "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t', 'T')"));
+    ASSERT_TRUE(
+        db->connection.exec("CREATE TABLE t (\"_id\" INTEGER PRIMARY KEY, v TEXT);"
+                            "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t', 'T')"));
   }
   std::int64_t last_id() { return *db->connection.first_int64("SELECT last_id FROM _sys_table_meta").value(); }
 

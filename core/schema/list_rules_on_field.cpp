@@ -15,8 +15,8 @@ const ListFrom* list_source_of(const FieldDef& field) {
 }
 
 velk::Expected<std::vector<std::pair<TableDef, FieldDef>>, CoreError> list_rules_on_field(const Connection& db,
-                                                                                      std::string_view table,
-                                                                                      std::string_view field) {
+                                                                                          std::string_view table,
+                                                                                          std::string_view field) {
   std::vector<std::pair<TableDef, FieldDef>> found;
   auto tables = table_summaries(db);
   if (!tables) return std::unexpected(tables.error());

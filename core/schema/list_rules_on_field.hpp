@@ -20,7 +20,7 @@ const ListFrom* list_source_of(const FieldDef& field);
 // one_of rule with one) is this table and names the field as the listed field or as the field
 // of its condition; with the table it belongs to.
 velk::Expected<std::vector<std::pair<TableDef, FieldDef>>, CoreError> list_rules_on_field(const Connection& db,
-                                                                                      std::string_view table,
-                                                                                      std::string_view field);
+                                                                                          std::string_view table,
+                                                                                          std::string_view field);
 
 }  // namespace velk::core::schema

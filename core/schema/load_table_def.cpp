@@ -28,7 +28,7 @@ struct MetaRow {
 };
 
 velk::Expected<std::optional<MetaRow>, CoreError> field_meta_row(const Connection& db, std::string_view table,
-                                                                std::string_view field) {
+                                                                 std::string_view field) {
   auto stmt = db.prepare(
       "SELECT display_name, type_json, display_order, formula, rules, formatting FROM _sys_field_meta "
       "WHERE table_ident = ?1 AND field_ident = ?2");
@@ -37,8 +37,8 @@ velk::Expected<std::optional<MetaRow>, CoreError> field_meta_row(const Connectio
   auto row = stmt->step();
   if (!row) return std::unexpected(CoreError(row.error()));
   if (!*row) return std::optional<MetaRow>();
-  return MetaRow{stmt->column_text(0), stmt->column_text(1), stmt->column_int64(2), stmt->column_optional_text(3),
-                 stmt->column_optional_text(4), stmt->column_optional_text(5)};
+  return MetaRow{stmt->column_text(0),          stmt->column_text(1),          stmt->column_int64(2),
+                 stmt->column_optional_text(3), stmt->column_optional_text(4), stmt->column_optional_text(5)};
 }
 
 velk::Expected<FieldType, CoreError> read_type(const std::string& type_json) {
@@ -66,20 +66,21 @@ bool keep_counter(const FieldDef& field, const Counter& counter) {
 }
 
 velk::Expected<std::map<std::string, Counter>, CoreError> stored_counters(const Connection& db,
-                                                                         std::string_view table) {
+                                                                          std::string_view table) {
   std::map<std::string, Counter> counters;
   auto has = has_counts_column(db);
   if (!has) return std::unexpected(has.error());
   if (!*has) return counters;
-  auto stmt = db.prepare(
-      "SELECT field_ident, counts FROM _sys_field_meta WHERE table_ident = ?1 AND counts IS NOT NULL");
+  auto stmt =
+      db.prepare("SELECT field_ident, counts FROM _sys_field_meta WHERE table_ident = ?1 AND counts IS NOT NULL");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind_all(table);
   while (true) {
     auto row = stmt->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
-    if (auto counter = read_stored_counter(stmt->column_text(1)).counter) counters.emplace(stmt->column_text(0), *counter);
+    if (auto counter = read_stored_counter(stmt->column_text(1)).counter)
+      counters.emplace(stmt->column_text(0), *counter);
   }
   return counters;
 }

@@ -22,9 +22,12 @@ TEST(IdentFromName, GivesTheBaseOfEachName) {
       {"a__b", "a__b"},
       {"_hidden_", "hidden"},
       {"2024 Sales", "f_2024_sales"},
-      {"Stra\xC3\x9F" "e", "stra\xC3\x9F" "e"},
+      {"Stra\xC3\x9F"
+       "e",
+       "stra\xC3\x9F"
+       "e"},
       {"\xC3\x84RGER", "\xC3\xA4rger"},
-      {"\xCE\xA3", "\xCF\x83"},              // a lone capital sigma is never the final form
+      {"\xCE\xA3", "\xCF\x83"},                // a lone capital sigma is never the final form
       {"\xD9\xA3 items", "f_\xD9\xA3_items"},  // an Arabic-Indic three is a digit too
       {"Order", "order_"},
       {"select", "select_"},
@@ -60,8 +63,16 @@ TEST(MakeTableIdent, IgnoresCaseAndRetiredNamesCount) {
 
 // Whatever the name, an ident is at most 63 characters, no keyword and never starts with a digit.
 TEST(MakeIdent, HoldsItsShapeForOddNames) {
-  const std::vector<std::string> names{"", " ", "\xFF\xFE", "123", "____", "Table", "\xE2\x80\x8B", "a\0b",
-                                        std::string(200, '9'), "\xF0\x9F\x98\x80 smile"};
+  const std::vector<std::string> names{"",
+                                       " ",
+                                       "\xFF\xFE",
+                                       "123",
+                                       "____",
+                                       "Table",
+                                       "\xE2\x80\x8B",
+                                       "a\0b",
+                                       std::string(200, '9'),
+                                       "\xF0\x9F\x98\x80 smile"};
   for (const std::string& name : names) {
     const std::string ident = make_ident(name, "field", {});
     EXPECT_FALSE(ident.empty());

@@ -45,7 +45,7 @@ std::vector<std::string> side_field_names(std::span<const std::string> idents, s
 }
 
 velk::Expected<std::vector<FieldType>, CoreError> column_types(std::span<const std::string> names,
-                                                              std::span<const FieldDef> fields) {
+                                                               std::span<const FieldDef> fields) {
   std::vector<FieldType> types;
   types.reserve(names.size());
   for (const std::string& name : names) {
@@ -61,7 +61,7 @@ velk::Expected<std::vector<FieldType>, CoreError> column_types(std::span<const s
 }
 
 velk::Expected<std::vector<Value>, CoreError> row_values(const Statement& row, int first,
-                                                        std::span<const FieldType> types) {
+                                                         std::span<const FieldType> types) {
   std::vector<Value> values;
   values.reserve(types.size());
   for (std::size_t i = 0; i < types.size(); ++i) {

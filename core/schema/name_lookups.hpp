@@ -30,7 +30,7 @@ std::vector<std::string> side_field_names(std::span<const std::string> idents, s
 // The type to read each column with: the record id is a whole number; a name with no field
 // refuses the whole list.
 velk::Expected<std::vector<FieldType>, CoreError> column_types(std::span<const std::string> names,
-                                                              std::span<const FieldDef> fields);
+                                                               std::span<const FieldDef> fields);
 
 // The value registered under each name, or none.
 template <class V, class Compare>
@@ -47,7 +47,7 @@ std::vector<std::optional<V>> registered_values(std::span<const std::string> nam
 
 // The row's values from `first` on, each read with the type at the same place.
 velk::Expected<std::vector<Value>, CoreError> row_values(const Statement& row, int first,
-                                                        std::span<const FieldType> types);
+                                                         std::span<const FieldType> types);
 
 // A copy of the fields in which the one being changed has no formula and is neither calculated
 // nor a summary.

@@ -20,7 +20,7 @@ velk::Expected<FieldDef, CoreError> find_field(const TableDef& table, std::strin
 }
 
 velk::Expected<std::pair<TableDef, FieldDef>, CoreError> table_and_field(const Connection& db, std::string_view table,
-                                                                        std::string_view ident) {
+                                                                         std::string_view ident) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   auto field = find_field(*def, ident);

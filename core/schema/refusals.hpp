@@ -26,7 +26,7 @@ velk::Expected<FieldDef, CoreError> find_field(const TableDef& table, std::strin
 
 // The table's definition and a copy of its field of that ident, or the first refusal.
 velk::Expected<std::pair<TableDef, FieldDef>, CoreError> table_and_field(const Connection& db, std::string_view table,
-                                                                        std::string_view ident);
+                                                                         std::string_view ident);
 
 // "and {count} more" when fewer than all were named.
 std::optional<SaidItem> list_more(std::uint64_t total, std::uint64_t shown);
@@ -45,7 +45,9 @@ SaidItem place_words(const TestUse& place);
 std::pair<std::string, Said> read_by_test_refusal(std::string_view text, Said base, const std::vector<TestUse>& tests);
 
 // A refusal with its English text and message.
-inline CoreError refusal(std::string text, Said said) { return with_said(CoreError::invalid(std::move(text)), std::move(said)); }
+inline CoreError refusal(std::string text, Said said) {
+  return with_said(CoreError::invalid(std::move(text)), std::move(said));
+}
 inline CoreError conflict_refusal(std::string text, Said said) {
   return with_said(CoreError::conflict(std::move(text)), std::move(said));
 }

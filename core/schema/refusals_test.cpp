@@ -20,14 +20,17 @@ TEST(ReadByTestRefusal, NamesEachPlaceAndSaysTestOrTests) {
   };
   const std::string text = "'Pay' is read by the {test} in {uses} on 'People' — change the {test} first";
   const std::vector<Case> cases = {
-      {"one macro", {{std::nullopt, "Gate"}},
-       "'Pay' is read by the test in the macro 'Gate' on 'People' — change the test first", "1"},
+      {"one macro",
+       {{std::nullopt, "Gate"}},
+       "'Pay' is read by the test in the macro 'Gate' on 'People' — change the test first",
+       "1"},
       {"a button and a macro",
        {{"Main", "Check"}, {std::nullopt, "Gate"}},
        "'Pay' is read by the tests in the button 'Check' on the form 'Main', the macro 'Gate' on 'People' — change "
        "the tests first",
        "2"},
-      {"a label holding a mark keeps it", {{"Main", "{test} {uses}"}},
+      {"a label holding a mark keeps it",
+       {{"Main", "{test} {uses}"}},
        "'Pay' is read by the test in the button '{test} {uses}' on the form 'Main' on 'People' — change the test first",
        "1"},
   };

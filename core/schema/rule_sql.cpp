@@ -27,7 +27,7 @@ velk::Expected<std::string, CoreError> bound_literal(const Value& value, const F
 }  // namespace
 
 velk::Expected<std::string, CoreError> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
-                                                    const FormulaCompiler& compile) {
+                                                     const FormulaCompiler& compile) {
   const std::string q = quote_ident(field.ident);
   const std::string& name = field.display_name;
   if (const auto* between = std::get_if<rule::Between>(&rule)) {
@@ -54,10 +54,10 @@ velk::Expected<std::string, CoreError> rule_test_sql(const Rule& rule, const Fie
     if (!compiled) return std::unexpected(compiled.error());
     if (field_kind(compiled->field_type) != FieldKind::boolean) {
       const std::string kind(type_words(compiled->field_type));
-      return std::unexpected(refusal(
-          fmt::format("a rule has to be a yes-or-no test, and this works out to {}. Try something like {} > 0.", kind,
-                      name),
-          said("rules.notYesNo", {{"field", name}, {"kind", kind}})));
+      return std::unexpected(
+          refusal(fmt::format("a rule has to be a yes-or-no test, and this works out to {}. Try something like {} > 0.",
+                              kind, name),
+                  said("rules.notYesNo", {{"field", name}, {"kind", kind}})));
     }
     return fmt::format("({}) IS NOT 0", compiled->sql);
   }
@@ -76,13 +76,14 @@ velk::Expected<std::string, CoreError> rule_test_sql(const Rule& rule, const Fie
   if (!one_of.several) return fmt::format("{0} IS NULL OR {0} IN ({1})", q, fmt::join(literals, ", "));
   const std::string n = "char(10)";
   std::string text = fmt::format("{0} || replace({1}, {0}, {0} || {0}) || {0}", n, q);
-  for (const std::string& literal : literals) text = fmt::format("replace({0}, {1} || {2} || {1}, '')", text, n, literal);
+  for (const std::string& literal : literals)
+    text = fmt::format("replace({0}, {1} || {2} || {1}, '')", text, n, literal);
   return fmt::format("{} IS NULL OR {} = ''", q, text);
 }
 
 velk::Expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::string_view table_ident,
-                                                                        const FieldDef& field, const TableDef& scope,
-                                                                        const FormulaCompiler& compile) {
+                                                                         const FieldDef& field, const TableDef& scope,
+                                                                         const FormulaCompiler& compile) {
   // vector<bool> has no contiguous storage for the span the shared routine takes.
   const std::size_t count = field.rules.size();
   auto fixed = std::make_unique<bool[]>(count);
@@ -90,8 +91,9 @@ velk::Expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::st
     const auto* one_of = std::get_if<rule::OneOf>(&field.rules[n]);
     fixed[n] = one_of == nullptr || !one_of->from;
   }
-  return column_constraints_sql(table_ident, field.ident, std::span<const bool>(fixed.get(), count),
-                                [&](std::size_t position) { return rule_test_sql(field.rules[position], field, scope, compile); });
+  return column_constraints_sql(
+      table_ident, field.ident, std::span<const bool>(fixed.get(), count),
+      [&](std::size_t position) { return rule_test_sql(field.rules[position], field, scope, compile); });
 }
 
 }  // namespace velk::core::schema

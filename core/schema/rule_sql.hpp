@@ -14,11 +14,11 @@ namespace velk::core::schema {
 
 // The rule's yes-or-no test on the field's column, or the refusal of a rule that cannot be one.
 velk::Expected<std::string, CoreError> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
-                                                      const FormulaCompiler& compile);
+                                                     const FormulaCompiler& compile);
 
 // The constraints of the field's rules that the file enforces, named by each rule's place.
 velk::Expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::string_view table_ident,
-                                                                        const FieldDef& field, const TableDef& scope,
-                                                                        const FormulaCompiler& compile);
+                                                                         const FieldDef& field, const TableDef& scope,
+                                                                         const FormulaCompiler& compile);
 
 }  // namespace velk::core::schema

@@ -72,18 +72,19 @@ velk::Expected<void, CoreError> check_rule(const Rule& rule, const FieldDef& fie
   const FieldKind kind = field_kind(field.field_type);
   if (kind != FieldKind::text && kind != FieldKind::memo) {
     const std::string holds(type_words(field.field_type));
-    return std::unexpected(refusal(
-        fmt::format("only a text or long text field can hold several values, and '{}' holds {}", field.display_name,
-                    holds),
-        add_said_part(said("rules.severalNotText", {{"field", field.display_name}}), "holds", holds,
-                      holds_said(field.field_type))));
+    return std::unexpected(
+        refusal(fmt::format("only a text or long text field can hold several values, and '{}' holds {}",
+                            field.display_name, holds),
+                add_said_part(said("rules.severalNotText", {{"field", field.display_name}}), "holds", holds,
+                              holds_said(field.field_type))));
   }
   if (o->from) return {};
   if (o->values.size() > most_several) {
-    return std::unexpected(refusal(
-        fmt::format("a list that can hold several values can have up to {} values, and this has {}", most_several,
-                    o->values.size()),
-        said("rules.severalTooMany", {{"max", std::to_string(most_several)}, {"count", std::to_string(o->values.size())}})));
+    return std::unexpected(
+        refusal(fmt::format("a list that can hold several values can have up to {} values, and this has {}",
+                            most_several, o->values.size()),
+                said("rules.severalTooMany",
+                     {{"max", std::to_string(most_several)}, {"count", std::to_string(o->values.size())}})));
   }
   for (const Value& v : o->values) {
     if (v.is_null() || trim_white_space(value_text(v)).empty()) {

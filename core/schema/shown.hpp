@@ -59,7 +59,9 @@ struct Codec<schema::Shown> {
 
 template <>
 struct DebugText<schema::Shown> {
-  static void append(std::string& out, const schema::Shown& v) { debug_members(out, "Shown", v, schema::shown_detail::members); }
+  static void append(std::string& out, const schema::Shown& v) {
+    debug_members(out, "Shown", v, schema::shown_detail::members);
+  }
 };
 
 }  // namespace velk::core::json

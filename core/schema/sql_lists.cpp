@@ -99,8 +99,8 @@ std::vector<std::string> related_select_list(std::span<const std::string_view> l
 }
 
 velk::Expected<std::vector<std::string>, std::string> rule_literals(std::span<const Value> values,
-                                                                   const FieldType& type,
-                                                                   std::string_view field_name) {
+                                                                    const FieldType& type,
+                                                                    std::string_view field_name) {
   std::vector<std::string> out;
   out.reserve(values.size());
   for (const Value& v : values) {

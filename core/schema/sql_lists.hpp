@@ -51,7 +51,6 @@ std::vector<std::string> related_select_list(std::span<const std::string_view> l
 // Each value converted to the field's type and written as an SQL literal; the first value that
 // does not fit refuses the whole list with its value error's text.
 velk::Expected<std::vector<std::string>, std::string> rule_literals(std::span<const Value> values,
-                                                                   const FieldType& type,
-                                                                   std::string_view field_name);
+                                                                    const FieldType& type, std::string_view field_name);
 
 }  // namespace velk::core::schema

@@ -14,6 +14,7 @@ namespace velk::core::schema {
 // a blob is NULL. A text holding U+0000 has no literal: SQLite would cut the DDL there.
 std::optional<std::string> sql_literal(const SqlValue& value);
 
-inline constexpr std::string_view nul_text_refusal = "a text holding the character U+0000 cannot be stored in a table's design";
+inline constexpr std::string_view nul_text_refusal =
+    "a text holding the character U+0000 cannot be stored in a table's design";
 
 }  // namespace velk::core::schema

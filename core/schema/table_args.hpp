@@ -25,7 +25,8 @@ constexpr auto describe(json::For<TableArgs>) {
 struct CreateTableArgs {
   std::string display_name;
   std::vector<NewField> fields;  // an empty list passes the reader; the schema change refuses it
-  std::optional<ImportProgress> import_run = std::nullopt;  // the table is an import's, which is not finished until its rows are in
+  std::optional<ImportProgress> import_run =
+      std::nullopt;  // the table is an import's, which is not finished until its rows are in
   bool operator==(const CreateTableArgs&) const = default;
 };
 

@@ -27,7 +27,7 @@ velk::Expected<std::string, CoreError> read_source_name(const Connection& db, st
 }
 
 velk::Expected<std::vector<std::optional<std::string>>, CoreError> index_columns(const Connection& db,
-                                                                                  std::string_view index) {
+                                                                                 std::string_view index) {
   auto stmt = db.prepare("PRAGMA index_info(" + quote_ident(index) + ")");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<std::optional<std::string>> columns;

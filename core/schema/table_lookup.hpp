@@ -23,7 +23,7 @@ velk::Expected<std::string, CoreError> read_source_name(const Connection& db, st
 
 // The columns of an index in index order; an expression column gives none.
 velk::Expected<std::vector<std::optional<std::string>>, CoreError> index_columns(const Connection& db,
-                                                                                  std::string_view index);
+                                                                                 std::string_view index);
 
 // The table's CREATE statement, or none.
 velk::Expected<std::optional<std::string>, CoreError> table_create_sql(const Connection& db, std::string_view table);

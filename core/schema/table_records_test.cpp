@@ -46,19 +46,26 @@ constexpr std::string_view qty_text =
 
 TEST(NewField, RoundTripsWithAllSixKeys) {
   NewField plain{"Name", field_type::Text{40}, false, false, {}, {}};
-  expect_round_trip(plain,
-                    R"({"display_name":"Name","field_type":{"kind":"text","max_len":40},"required":false,"unique":false,"formula":null,"default_value":null})",
-                    R"({"default_value":null,"display_name":"Name","field_type":{"kind":"text","max_len":40},"formula":null,"required":false,"unique":false})");
+  expect_round_trip(
+      plain,
+      R"({"display_name":"Name","field_type":{"kind":"text","max_len":40},"required":false,"unique":false,"formula":null,"default_value":null})",
+      R"({"default_value":null,"display_name":"Name","field_type":{"kind":"text","max_len":40},"formula":null,"required":false,"unique":false})");
   NewField full{"Tab\t\"x\"", field_type::Date{}, true, true, "Joined + 1", FieldDefault{field_default::Today{}}};
-  expect_round_trip(full,
-                    R"({"display_name":"Tab\t\"x\"","field_type":{"kind":"date"},"required":true,"unique":true,"formula":"Joined + 1","default_value":{"default":"today"}})");
+  expect_round_trip(
+      full,
+      R"({"display_name":"Tab\t\"x\"","field_type":{"kind":"date"},"required":true,"unique":true,"formula":"Joined + 1","default_value":{"default":"today"}})");
   // What the page sends from the designer, and the array forms.
   EXPECT_EQ(json::from_text<NewField>(R"({"display_name":"Name","field_type":{"kind":"text","max_len":40}})"), plain);
-  EXPECT_EQ(json::from_text<NewField>(R"({"display_name":"Name","field_type":{"kind":"text","max_len":40},"formula":null,"default_value":null,"x":{"a":[1]}})"), plain);
+  EXPECT_EQ(
+      json::from_text<NewField>(
+          R"({"display_name":"Name","field_type":{"kind":"text","max_len":40},"formula":null,"default_value":null,"x":{"a":[1]}})"),
+      plain);
   EXPECT_EQ(json::from_text<NewField>(R"(["Name",["text",40]])"), plain);
   expect_refusals<NewField>({
-      {R"({"display_name":"Name","field_type":{"kind":"memo"},"required":null})", "invalid type: null, expected a boolean"},
-      {R"({"display_name":"Name","field_type":{"kind":"memo"},"unique":1})", "invalid type: integer `1`, expected a boolean"},
+      {R"({"display_name":"Name","field_type":{"kind":"memo"},"required":null})",
+       "invalid type: null, expected a boolean"},
+      {R"({"display_name":"Name","field_type":{"kind":"memo"},"unique":1})",
+       "invalid type: integer `1`, expected a boolean"},
       {R"({"display_name":5,"field_type":{"kind":"memo"}})", "invalid type: integer `5`, expected a string"},
       {R"({"field_type":{"kind":"memo"}})", "missing field `display_name`"},
       {R"({"display_name":"Name"})", "missing field `field_type`"},
@@ -66,7 +73,8 @@ TEST(NewField, RoundTripsWithAllSixKeys) {
       {R"(["Name"])", "invalid length 1, expected struct NewField with 6 elements"},
       {R"("Name")", "invalid type: string \"Name\", expected struct NewField"},
   });
-  EXPECT_EQ(without_position(wire_refusal<NewField>(R"({"display_name":"a","field_type":{"kind":"memo"},"unique":true,"unique":true})")),
+  EXPECT_EQ(without_position(wire_refusal<NewField>(
+                R"({"display_name":"a","field_type":{"kind":"memo"},"unique":true,"unique":true})")),
             "duplicate field `unique`");
   EXPECT_EQ(page_refusal<NewField>(R"(["a",{"kind":"memo"},false,false,null,null,1])"),
             "invalid length 7, expected fewer elements in array");
@@ -113,14 +121,19 @@ TEST(FieldDef, WritesFifteenMembersLessTheLeftOutOnes) {
 }
 
 TEST(FieldDef, ReadsDefaultsAndRefusesByTheRules) {
-  const std::string lean = R"({"ident":"f1","display_name":"Qty","field_type":{"kind":"integer"},"required":false,"unique":false,"display_order":3})";
+  const std::string lean =
+      R"({"ident":"f1","display_name":"Qty","field_type":{"kind":"integer"},"required":false,"unique":false,"display_order":3})";
   EXPECT_EQ(json::from_text<FieldDef>(lean), qty());
   EXPECT_EQ(json::from_text<FieldDef>(R"(["f1","Qty",{"kind":"integer"},false,false,3])"), qty());
-  EXPECT_EQ(json::from_text<FieldDef>(R"({"ident":"f1","display_name":"Qty","field_type":{"kind":"integer"},"required":false,"unique":false,"display_order":3,"counts":null,"description":"x"})"), qty());
+  EXPECT_EQ(
+      json::from_text<FieldDef>(
+          R"({"ident":"f1","display_name":"Qty","field_type":{"kind":"integer"},"required":false,"unique":false,"display_order":3,"counts":null,"description":"x"})"),
+      qty());
   expect_refusals<FieldDef>({
       {R"({"ident":"f1","display_name":"Qty","field_type":{"kind":"integer"},"required":false,"unique":false})",
        "missing field `display_order`"},
-      {R"({"display_name":"Qty","field_type":{"kind":"integer"},"required":false,"unique":false})", "missing field `ident`"},
+      {R"({"display_name":"Qty","field_type":{"kind":"integer"},"required":false,"unique":false})",
+       "missing field `ident`"},
       {lean.substr(0, lean.size() - 1) + R"(,"rules":null})", "invalid type: null, expected a sequence"},
       {lean.substr(0, lean.size() - 1) + R"(,"shown":null})", "invalid type: null, expected struct Shown"},
       {lean.substr(0, lean.size() - 1) + R"(,"read_only":null})", "invalid type: null, expected a boolean"},
@@ -139,17 +152,24 @@ TEST(TableDef, FullRightsWhenTheSenderSaysNothing) {
   t.display_name = "Clients";
   const std::string text =
       R"({"ident":"t1","display_name":"Clients","fields":[],"unique_together":[],"rights":{"create":true,"update":true,"delete":true}})";
-  expect_round_trip(t, text,
-                    R"({"display_name":"Clients","fields":[],"ident":"t1","rights":{"create":true,"delete":true,"update":true},"unique_together":[]})");
+  expect_round_trip(
+      t, text,
+      R"({"display_name":"Clients","fields":[],"ident":"t1","rights":{"create":true,"delete":true,"update":true},"unique_together":[]})");
   EXPECT_EQ(json::from_text<TableDef>(R"({"ident":"t1","display_name":"Clients","fields":[],"folder":"x"})"), t);
   EXPECT_EQ(json::from_text<TableDef>(R"(["t1","Clients",[]])"), t);
-  EXPECT_EQ(json::from_text<TableDef>(R"({"ident":"t1","display_name":"Clients","fields":[],"rights":{"create":true,"update":true,"delete":true,"narrowed":null}})"), t);
+  EXPECT_EQ(
+      json::from_text<TableDef>(
+          R"({"ident":"t1","display_name":"Clients","fields":[],"rights":{"create":true,"update":true,"delete":true,"narrowed":null}})"),
+      t);
 
   TableDef narrow{"t2", "Orders", {qty()}, {{"a", "b"}, {"c"}}, protocol::RecordRights{false, true, false, true}};
-  expect_round_trip(narrow, R"({"ident":"t2","display_name":"Orders","fields":[)" + std::string(qty_text) +
-                                R"(],"unique_together":[["a","b"],["c"]],"rights":{"create":false,"update":true,"delete":false,"narrowed":true}})");
+  expect_round_trip(
+      narrow,
+      R"({"ident":"t2","display_name":"Orders","fields":[)" + std::string(qty_text) +
+          R"(],"unique_together":[["a","b"],["c"]],"rights":{"create":false,"update":true,"delete":false,"narrowed":true}})");
   expect_refusals<TableDef>({
-      {R"({"ident":"t1","display_name":"Clients","fields":[],"rights":null})", "invalid type: null, expected struct RecordRights"},
+      {R"({"ident":"t1","display_name":"Clients","fields":[],"rights":null})",
+       "invalid type: null, expected struct RecordRights"},
       {R"({"ident":"t1","fields":[]})", "missing field `display_name`"},
       {R"({"ident":"t1","display_name":"Clients","fields":[{}]})", "missing field `ident`"},
       {R"(["t1","Clients"])", "invalid length 2, expected struct TableDef with 5 elements"},
@@ -158,18 +178,21 @@ TEST(TableDef, FullRightsWhenTheSenderSaysNothing) {
 }
 
 TEST(TableSummary, FolderIsNullWhenNone) {
-  testing::expect_round_trip(TableSummary{"t1", "Clients", 0, {}}, R"({"ident":"t1","display_name":"Clients","field_count":0,"folder":null})");
+  testing::expect_round_trip(TableSummary{"t1", "Clients", 0, {}},
+                             R"({"ident":"t1","display_name":"Clients","field_count":0,"folder":null})");
   expect_round_trip(TableSummary{"t1", "Clients", 4, "Sales"},
                     R"({"ident":"t1","display_name":"Clients","field_count":4,"folder":"Sales"})");
   EXPECT_EQ(json::from_text<TableSummary>(R"({"ident":"t1","display_name":"Clients","field_count":0})"),
             (TableSummary{"t1", "Clients", 0, {}}));
   schema::table_records_test::expect_refusals<TableSummary>({
       {R"({"ident":"t1","display_name":"Clients","field_count":-1})", "invalid value: integer `-1`, expected usize"},
-      {R"({"ident":"t1","display_name":"Clients","field_count":3.0})", "invalid type: floating point `3.0`, expected usize"},
+      {R"({"ident":"t1","display_name":"Clients","field_count":3.0})",
+       "invalid type: floating point `3.0`, expected usize"},
       {R"({"ident":"t1","display_name":"Clients"})", "missing field `field_count`"},
       {R"(["t1","Clients"])", "invalid length 2, expected struct TableSummary with 4 elements"},
   });
-  EXPECT_EQ(testing::without_position(testing::wire_refusal<TableSummary>(R"({"ident":"t1","display_name":"C","field_count":1,"folder":null,"folder":"x"})")),
+  EXPECT_EQ(testing::without_position(testing::wire_refusal<TableSummary>(
+                R"({"ident":"t1","display_name":"C","field_count":1,"folder":null,"folder":"x"})")),
             "duplicate field `folder`");
   expect_round_trip(std::vector<TableSummary>{}, "[]");
 }
@@ -195,18 +218,23 @@ TEST(FieldUsage, LeavesOutEmptyGridsAndMessages) {
   expect_round_trip(
       u,
       R"({"relationships":["Orders"],"calculations":[],"checks":[],"unique_together":[["Name","Town"]],"saved_finds":[],"forms":[],"reports":[],"worksheets":[],"highlights":[],"roles":[],"summaries":[{"table":"Orders","field":"Total"}],"macros":[],"tests":[{"form":"Main","name":"Check"},{"form":null,"name":"Nightly"}],"messages":[{"customers":"Clients","part":"address"}]})");
-  EXPECT_EQ(json::from_text<FieldUsage>(R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[]})"), FieldUsage{});
+  EXPECT_EQ(json::from_text<FieldUsage>(R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[]})"),
+            FieldUsage{});
   EXPECT_EQ(json::from_text<FieldUsage>("[[],[],[],[],[],[],[]]"), FieldUsage{});
   schema::table_records_test::expect_refusals<FieldUsage>({
       {R"({"relationships":[],"forms":[],"reports":[]})", "missing field `saved_finds`"},
       {"{}", "missing field `relationships`"},
-      {R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[],"grids":null})", "invalid type: null, expected a sequence"},
+      {R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[],"grids":null})",
+       "invalid type: null, expected a sequence"},
       {"[[],[],[]]", "invalid length 4, expected struct FieldUsage with 15 elements"},
       {"[]", "invalid length 0, expected struct FieldUsage with 15 elements"},
       {"[[],[],[],[],[]]", "invalid length 5, expected struct FieldUsage with 15 elements"},
-      {R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[],"tests":[{"form":"x"}]})", "missing field `name`"},
-      {R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[],"summaries":[{"table":"x"}]})", "missing field `field`"},
-      {R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[],"messages":[{"part":"x"}]})", "missing field `customers`"},
+      {R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[],"tests":[{"form":"x"}]})",
+       "missing field `name`"},
+      {R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[],"summaries":[{"table":"x"}]})",
+       "missing field `field`"},
+      {R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[],"messages":[{"part":"x"}]})",
+       "missing field `customers`"},
   });
 }
 
@@ -225,7 +253,8 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
   EXPECT_EQ(json::from_text<schema::change::TypeChange>(lean + usage + "}"), t);
   testing::expect_round_trip(
       t,
-      lean + R"("blocked":null,"blocked_said":null,"usage":{"relationships":[],"calculations":[],"checks":[],"unique_together":[],"saved_finds":[],"forms":[],"reports":[],"worksheets":[],"highlights":[],"roles":[],"summaries":[],"macros":[],"tests":[]},"formula":null,"differ":0,"filled":0,"differences":[],"hidden_from":[]})");
+      lean +
+          R"("blocked":null,"blocked_said":null,"usage":{"relationships":[],"calculations":[],"checks":[],"unique_together":[],"saved_finds":[],"forms":[],"reports":[],"worksheets":[],"highlights":[],"roles":[],"summaries":[],"macros":[],"tests":[]},"formula":null,"differ":0,"filled":0,"differences":[],"hidden_from":[]})");
 
   schema::change::TypeChange full = t;
   full.blocked = "'Qty' is worked out";
@@ -245,33 +274,44 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
   const std::string seven = R"(["Qty",{"kind":"integer"},{"kind":"memo"},3,2,1,[])";
   EXPECT_EQ(without_position(wire_refusal<schema::change::TypeChange>(seven + "]")),
             "invalid length 9, expected struct TypeChange with 15 elements");
-  EXPECT_TRUE(json::from_text<schema::change::TypeChange>(seven + R"(,null,null,{"relationships":[],"saved_finds":[],"forms":[],"reports":[]}])"));
+  EXPECT_TRUE(json::from_text<schema::change::TypeChange>(
+      seven + R"(,null,null,{"relationships":[],"saved_finds":[],"forms":[],"reports":[]}])"));
   expect_refusals<schema::change::TypeChange>({
       {lean.substr(0, lean.size() - 1) + "}", "missing field `usage`"},
-      {R"({"field":"Qty","from":{"kind":"integer"},"to":{"kind":"memo"},"kept":2,"lost":1,"examples":[]})", "missing field `records`"},
+      {R"({"field":"Qty","from":{"kind":"integer"},"to":{"kind":"memo"},"kept":2,"lost":1,"examples":[]})",
+       "missing field `records`"},
       {lean + usage + R"(,"differ":null})", "invalid type: null, expected u64"},
       {lean + usage + R"(,"differences":[{"id":1,"held":{"type":"null"}}]})", "missing field `works_out`"},
-      {R"({"field":"Qty","from":{"kind":"integer"},"to":{"kind":"memo"},"records":-1})", "invalid value: integer `-1`, expected u64"},
+      {R"({"field":"Qty","from":{"kind":"integer"},"to":{"kind":"memo"},"records":-1})",
+       "invalid value: integer `-1`, expected u64"},
       {R"({"field":"Qty","from":{"kind":"integer"},"to":{"kind":"memo"},"records":1,"kept":2.0})",
        "invalid type: floating point `2.0`, expected u64"},
       {"[]", "invalid length 0, expected struct TypeChange with 15 elements"},
   });
-  EXPECT_EQ(without_position(wire_refusal<schema::change::TypeChange>(R"({"kept":1,"kept":1})")), "duplicate field `kept`");
-  expect_refusals<schema::change::Difference>({{R"(["1",null])", "invalid type: string \"1\", expected i64"},
-                               {R"([1])", "invalid length 1, expected struct Difference with 3 elements"}});
+  EXPECT_EQ(without_position(wire_refusal<schema::change::TypeChange>(R"({"kept":1,"kept":1})")),
+            "duplicate field `kept`");
+  expect_refusals<schema::change::Difference>(
+      {{R"(["1",null])", "invalid type: string \"1\", expected i64"},
+       {R"([1])", "invalid length 1, expected struct Difference with 3 elements"}});
 }
 
 TEST(FormulaMeaning, SummarisesDefaultsToEmpty) {
   schema::FormulaMeaning m{field_type::Decimal{2, {}}, "an amount", {"f1"}, {}};
-  testing::expect_round_trip(m, R"({"field_type":{"kind":"decimal","scale":2,"currency":null},"describes":"an amount","uses":["f1"],"summarises":[]})");
-  EXPECT_EQ(json::from_text<FormulaMeaning>(R"({"field_type":{"kind":"decimal","scale":2},"describes":"an amount","uses":["f1"]})"), m);
+  testing::expect_round_trip(
+      m,
+      R"({"field_type":{"kind":"decimal","scale":2,"currency":null},"describes":"an amount","uses":["f1"],"summarises":[]})");
+  EXPECT_EQ(json::from_text<FormulaMeaning>(
+                R"({"field_type":{"kind":"decimal","scale":2},"describes":"an amount","uses":["f1"]})"),
+            m);
   EXPECT_EQ(json::from_text<FormulaMeaning>(R"([{"kind":"decimal","scale":2},"an amount",["f1"]])"), m);
   schema::table_records_test::expect_refusals<FormulaMeaning>({
       {R"({"field_type":{"kind":"integer"},"describes":"a whole number"})", "missing field `uses`"},
       {R"({"field_type":{"kind":"integer"}})", "missing field `describes`"},
       {R"([{"kind":"integer"},"x"])", "invalid length 2, expected struct FormulaMeaning with 4 elements"},
-      {R"({"field_type":{"kind":"integer"},"describes":"x","uses":[],"summarises":null})", "invalid type: null, expected a sequence"},
-      {R"({"field_type":{"kind":"integer"},"describes":"x","uses":[1]})", "invalid type: integer `1`, expected a string"},
+      {R"({"field_type":{"kind":"integer"},"describes":"x","uses":[],"summarises":null})",
+       "invalid type: null, expected a sequence"},
+      {R"({"field_type":{"kind":"integer"},"describes":"x","uses":[1]})",
+       "invalid type: integer `1`, expected a string"},
   });
 }
 

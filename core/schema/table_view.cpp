@@ -16,9 +16,10 @@
 namespace velk::core::schema {
 
 velk::Expected<void, CoreError> rebuild_view(const Connection& db, std::string_view table,
-                                            const FormulaCompiler& compile) {
+                                             const FormulaCompiler& compile) {
   const std::string view = quote_ident(view_name(table));
-  if (auto dropped = db.run("DROP VIEW IF EXISTS " + view); !dropped) return std::unexpected(CoreError(dropped.error()));
+  if (auto dropped = db.run("DROP VIEW IF EXISTS " + view); !dropped)
+    return std::unexpected(CoreError(dropped.error()));
   auto exists = table_exists(db, table);
   if (!exists) return std::unexpected(exists.error());
   if (!*exists) return {};

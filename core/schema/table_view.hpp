@@ -16,7 +16,7 @@ namespace velk::core::schema {
 // Drops and, while the table has summary fields, recreates "_view_" + table. A summary whose
 // formula no longer compiles reads as null. Runs in the caller's transaction, if any.
 velk::Expected<void, CoreError> rebuild_view(const Connection& db, std::string_view table,
-                                            const FormulaCompiler& compile);
+                                             const FormulaCompiler& compile);
 
 // Drops every user table's view (before a rebuild renames tables under them).
 velk::Expected<void, CoreError> drop_table_views(const Connection& db);

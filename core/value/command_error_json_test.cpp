@@ -64,11 +64,15 @@ TEST(CommandErrorJson, BothFormsOfEveryKind) {
 }
 
 TEST(CommandErrorJson, ReadsWhatOthersLeaveOut) {
-  EXPECT_EQ(command_error_from_text(R"({"error":"denied","data":{"action":"x","at":4},"note":1})"), CommandError::denied("x"));
-  EXPECT_EQ(command_error_from_text(R"({"error":"invalid","data":{"message":"m","at":null}})"), CommandError::invalid("m"));
-  EXPECT_EQ(command_error_from_text(R"({"error":{"internal":null},"data":{"message":"m"}})"), CommandError::internal("m"));
+  EXPECT_EQ(command_error_from_text(R"({"error":"denied","data":{"action":"x","at":4},"note":1})"),
+            CommandError::denied("x"));
+  EXPECT_EQ(command_error_from_text(R"({"error":"invalid","data":{"message":"m","at":null}})"),
+            CommandError::invalid("m"));
+  EXPECT_EQ(command_error_from_text(R"({"error":{"internal":null},"data":{"message":"m"}})"),
+            CommandError::internal("m"));
   EXPECT_EQ(command_error_from_text(R"(["internal",{"message":"m"}])"), CommandError::internal("m"));
-  EXPECT_EQ(command_error_from_buffered(*json::content_from_text(R"([5,{"message":"m"}])")), CommandError::internal("m"));
+  EXPECT_EQ(command_error_from_buffered(*json::content_from_text(R"([5,{"message":"m"}])")),
+            CommandError::internal("m"));
   // The optional member of another record.
   auto none = json::from_text<std::optional<CommandError>>("null");
   ASSERT_TRUE(none);
@@ -85,7 +89,8 @@ TEST(CommandErrorJson, RefusalsOnEachRoad) {
   const Case cases[] = {
       {R"({"error":"NotFound","data":{}})", "unknown variant `NotFound`, expected " + six, ""},
       {R"({"error":"notfound","data":{}})", "unknown variant `notfound`, expected " + six, ""},
-      {R"({"error":"denied","data":["x"]})", "invalid type: sequence, expected struct variant CommandError::Denied", ""},
+      {R"({"error":"denied","data":["x"]})", "invalid type: sequence, expected struct variant CommandError::Denied",
+       ""},
       {R"({"error":"invalid","data":{"message":"m","at":-1}})", "invalid value: integer `-1`, expected u64", ""},
       {R"({"error":"stale","data":{}})", "missing field `table`", ""},
       {R"({"error":"stale","data":{"table":"t","rows":[9223372036854775808]}})",

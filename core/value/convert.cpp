@@ -11,7 +11,6 @@
 namespace velk::core::value {
 namespace {
 
-
 std::optional<std::int64_t> power_of_ten(std::uint8_t scale) {
   std::int64_t power = 1;
   for (std::uint8_t i = 0; i < scale; ++i) {
@@ -32,13 +31,10 @@ velk::Expected<SqlValue, ValueError> timestamp_value(const Value& value, std::st
 
 }  // namespace
 
-velk::Expected<SqlValue, ValueError> convert_value(const Value& value, const FieldType& type,
-                                                  std::string_view field) {
+velk::Expected<SqlValue, ValueError> convert_value(const Value& value, const FieldType& type, std::string_view field) {
   if (value.is_null()) return SqlValue(SqlNull{});
   const ValueKind kind = value.kind();
-  const auto wrong = [&](std::string_view holds) {
-    return std::unexpected(wrong_type_error(field, value, holds));
-  };
+  const auto wrong = [&](std::string_view holds) { return std::unexpected(wrong_type_error(field, value, holds)); };
   switch (field_kind(type)) {
     case FieldKind::text:
     case FieldKind::memo:
@@ -91,9 +87,8 @@ velk::Expected<SqlValue, ValueError> convert_value(const Value& value, const Fie
 }
 
 velk::Expected<SqlValue, ValueError> convert_value_or_blank(const Value& value, const FieldType& type,
-                                                           std::string_view field) {
-  if (value.kind() == ValueKind::text &&
-      (field_kind(type) == FieldKind::text || field_kind(type) == FieldKind::memo) &&
+                                                            std::string_view field) {
+  if (value.kind() == ValueKind::text && (field_kind(type) == FieldKind::text || field_kind(type) == FieldKind::memo) &&
       trim_white_space(value.as_text()).empty()) {
     return SqlValue(SqlNull{});
   }
@@ -101,26 +96,25 @@ velk::Expected<SqlValue, ValueError> convert_value_or_blank(const Value& value, 
 }
 
 std::string sql_value_debug_text(const SqlValue& column) {
-  return std::visit(
-      Overload{
-          [](const SqlNull&) { return std::string("Null"); },
-          [](std::int64_t i) { return "Integer(" + std::to_string(i) + ")"; },
-          [](double d) {
-            std::string text = shortest_number_text(d);
-            if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
-            return "Real(" + text + ")";
-          },
-          [](const std::string& s) { return "Text(" + s + ")"; },
-          [](const SqlBlob& b) {
-            std::string text = "Blob([";
-            for (std::size_t i = 0; i < b.bytes.size(); ++i) {
-              if (i > 0) text += ", ";
-              text += std::to_string(b.bytes[i]);
-            }
-            return text + "])";
-          },
-      },
-      column);
+  return std::visit(Overload{
+                        [](const SqlNull&) { return std::string("Null"); },
+                        [](std::int64_t i) { return "Integer(" + std::to_string(i) + ")"; },
+                        [](double d) {
+                          std::string text = shortest_number_text(d);
+                          if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+                          return "Real(" + text + ")";
+                        },
+                        [](const std::string& s) { return "Text(" + s + ")"; },
+                        [](const SqlBlob& b) {
+                          std::string text = "Blob([";
+                          for (std::size_t i = 0; i < b.bytes.size(); ++i) {
+                            if (i > 0) text += ", ";
+                            text += std::to_string(b.bytes[i]);
+                          }
+                          return text + "])";
+                        },
+                    },
+                    column);
 }
 
 Value value_from_column(const FieldType& type, const SqlValue& column) {

@@ -13,12 +13,11 @@ namespace velk::core::value {
 
 // The stored form of `value` in a field of `type`, or the refusal naming `field` (the field's
 // display name). Nothing is rounded, truncated or trimmed into fitting.
-velk::Expected<SqlValue, ValueError> convert_value(const Value& value, const FieldType& type,
-                                                  std::string_view field);
+velk::Expected<SqlValue, ValueError> convert_value(const Value& value, const FieldType& type, std::string_view field);
 
 // As convert_value, but a blank text for a text or memo field stores NULL.
 velk::Expected<SqlValue, ValueError> convert_value_or_blank(const Value& value, const FieldType& type,
-                                                           std::string_view field);
+                                                            std::string_view field);
 
 // A column's stored value as a value of the field's kind; another storage class than the
 // field's is read in its debug form ("Integer(5)") rather than refused.

@@ -98,8 +98,7 @@ TEST(ConvertValue, RefusesWhatDoesNotBelong) {
       {Value::time("99999999999:00"), time_field, WrongType{"F", "99999999999:00", "times of day"}},
       {Value::text("07:00"), time_field, WrongType{"F", "07:00", "times"}},
       {Value::timestamp("2024-03-09"), timestamp, WrongType{"F", "2024-03-09", "timestamps"}},
-      {Value::timestamp("2024-03-09 25:00"), timestamp,
-       WrongType{"F", "2024-03-09 25:00", "real dates and times"}},
+      {Value::timestamp("2024-03-09 25:00"), timestamp, WrongType{"F", "2024-03-09 25:00", "real dates and times"}},
       {Value::date("2024-03-09"), timestamp, WrongType{"F", "2024-03-09", "timestamps"}},
   };
   for (const Refused& c : cases) {

@@ -12,9 +12,7 @@ std::string CoreError::text() const {
       Overload{
           [](const errors::Sqlite& e) { return "sqlite: " + sqlite_error_text(e.error); },
           [](const errors::Json& e) { return "json: " + e.text; },
-          [](const errors::NotOurFile& e) {
-            return fmt::format("{} is not an Velkora file", display_path(e.path));
-          },
+          [](const errors::NotOurFile& e) { return fmt::format("{} is not an Velkora file", display_path(e.path)); },
           [](const errors::CannotOpen& e) {
             return fmt::format("{} cannot be opened as a database: {}", display_path(e.path), e.why);
           },
@@ -25,24 +23,18 @@ std::string CoreError::text() const {
                 display_path(e.path), e.found, e.supported);
           },
           [](const errors::TooOld& e) {
-            return fmt::format("{} uses format {}, which this build no longer supports",
-                               display_path(e.path), e.format);
+            return fmt::format("{} uses format {}, which this build no longer supports", display_path(e.path),
+                               e.format);
           },
-          [](const errors::BadPlace& e) {
-            return display_path(e.path) + " " + place_text(e.place);
-          },
+          [](const errors::BadPlace& e) { return display_path(e.path) + " " + place_text(e.place); },
           [](const errors::NeedsMigration& e) {
-            return fmt::format("{} needs migrating from format {} to {}", display_path(e.path),
-                               e.from, e.to);
+            return fmt::format("{} needs migrating from format {} to {}", display_path(e.path), e.from, e.to);
           },
           [](const errors::NoSuchTable& e) { return fmt::format("no table named '{}'", e.table); },
-          [](const errors::TableTaken& e) {
-            return fmt::format("a table named '{}' already exists", e.table);
-          },
+          [](const errors::TableTaken& e) { return fmt::format("a table named '{}' already exists", e.table); },
           [](const errors::Conflict& e) { return e.text; },
           [](const errors::Stale& e) {
-            return fmt::format("{} row(s) in '{}' changed since you read them", e.rows.size(),
-                               e.table);
+            return fmt::format("{} row(s) in '{}' changed since you read them", e.rows.size(), e.table);
           },
           [](const errors::Invalid& e) { return e.text; },
           [](const errors::Said& e) { return e.source->text(); },
@@ -56,8 +48,7 @@ CoreError with_said(CoreError source, Said said) {
     return errors::Said{std::move(said), wrapped->source};
   }
   if (const auto* at = source.as<errors::At>()) {
-    return errors::At{std::make_shared<const CoreError>(with_said(*at->source, std::move(said))),
-                      at->at};
+    return errors::At{std::make_shared<const CoreError>(with_said(*at->source, std::move(said))), at->at};
   }
   return errors::Said{std::move(said), std::make_shared<const CoreError>(std::move(source))};
 }

@@ -82,15 +82,14 @@ struct At {
 
 class CoreError {
  public:
-  using Variant = std::variant<errors::Sqlite, errors::Json, errors::NotOurFile, errors::CannotOpen,
-                               errors::TooNew, errors::TooOld, errors::BadPlace,
-                               errors::NeedsMigration, errors::NoSuchTable, errors::TableTaken,
-                               errors::Conflict, errors::Stale, errors::Invalid, errors::Said,
-                               errors::At>;
+  using Variant =
+      std::variant<errors::Sqlite, errors::Json, errors::NotOurFile, errors::CannotOpen, errors::TooNew, errors::TooOld,
+                   errors::BadPlace, errors::NeedsMigration, errors::NoSuchTable, errors::TableTaken, errors::Conflict,
+                   errors::Stale, errors::Invalid, errors::Said, errors::At>;
 
   template <class T>
     requires std::is_constructible_v<Variant, T&&>
-  CoreError(T&& variant) : variant_(std::forward<T>(variant)) {}  // NOLINT: implicit on purpose
+  CoreError(T&& variant) : variant_(std::forward<T>(variant)) {}                // NOLINT: implicit on purpose
   CoreError(SqliteError error) : variant_(errors::Sqlite{std::move(error)}) {}  // NOLINT
 
   static CoreError invalid(std::string text) { return errors::Invalid{std::move(text)}; }
@@ -98,7 +97,9 @@ class CoreError {
 
   const Variant& variant() const { return variant_; }
   template <class T>
-  const T* as() const { return std::get_if<T>(&variant_); }
+  const T* as() const {
+    return std::get_if<T>(&variant_);
+  }
 
   // The English text (the error's display form).
   std::string text() const;

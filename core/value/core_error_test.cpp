@@ -21,13 +21,12 @@ TEST(SaidBuild, PartsAndLists) {
             (Params{{"kind", "an NFS mount"}, {"kindKey", "fs.nfs"}}));
   EXPECT_EQ(add_said_part(said("k"), "p", "text").params, (Params{{"p", "text"}}));
 
-  const Said listed = add_said_list(
-      said("k"), "tables", {{"Orders", std::nullopt}, {"Items", said("x.y", {{"n", "3"}})}});
-  EXPECT_EQ(listed.params, (Params{{"count", "2"},
-                                   {"tables.1", "Orders"},
-                                   {"tables.2", "Items"},
-                                   {"tables.2.n", "3"},
-                                   {"tables.2Key", "x.y"}}));
+  const Said listed =
+      add_said_list(said("k"), "tables", {{"Orders", std::nullopt}, {"Items", said("x.y", {{"n", "3"}})}});
+  EXPECT_EQ(
+      listed.params,
+      (Params{
+          {"count", "2"}, {"tables.1", "Orders"}, {"tables.2", "Items"}, {"tables.2.n", "3"}, {"tables.2Key", "x.y"}}));
   EXPECT_EQ(add_said_list(said("k"), "none", {}).params, (Params{{"count", "0"}}));
   // Two lists share the one count; the second one's stands.
   const Said two = add_said_list(add_said_list(said("k"), "a", {{"1", {}}, {"2", {}}}), "b", {{"x", {}}});

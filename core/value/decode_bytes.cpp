@@ -13,8 +13,8 @@
 namespace velk::core::value {
 namespace {
 
-void replacement_character(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason reason,
-                           UErrorCode* status) {
+void replacement_character(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                           UConverterCallbackReason reason, UErrorCode* status) {
   if (reason > UCNV_IRREGULAR) return;  // resets and clones carry nothing to replace
   *status = U_ZERO_ERROR;
   static constexpr UChar replacement = 0xFFFD;

@@ -46,9 +46,9 @@ struct Timestamp {
 }  // namespace field_type
 
 // The alternatives stand in the kinds' index order.
-struct FieldType : std::variant<field_type::Text, field_type::Memo, field_type::Integer, field_type::Number,
-                                field_type::Decimal, field_type::Boolean, field_type::Date, field_type::Time,
-                                field_type::Timestamp> {
+struct FieldType
+    : std::variant<field_type::Text, field_type::Memo, field_type::Integer, field_type::Number, field_type::Decimal,
+                   field_type::Boolean, field_type::Date, field_type::Time, field_type::Timestamp> {
   using variant::variant;
 };
 
@@ -65,12 +65,12 @@ constexpr auto describe(json::For<FieldType>) {
   using namespace field_type;
   using json::alt;
   using json::member;
-  return json::internally_tagged<FieldType>(
-      "FieldType", "kind", alt<Text>("text", member("max_len", &Text::max_len)), alt<Memo>("memo"),
-      alt<Integer>("integer"), alt<Number>("number"),
-      alt<Decimal>("decimal", member("scale", &Decimal::scale),
-                   member("currency", &Decimal::currency, json::defaulted)),
-      alt<Boolean>("boolean"), alt<Date>("date"), alt<Time>("time"), alt<Timestamp>("timestamp"));
+  return json::internally_tagged<FieldType>("FieldType", "kind", alt<Text>("text", member("max_len", &Text::max_len)),
+                                            alt<Memo>("memo"), alt<Integer>("integer"), alt<Number>("number"),
+                                            alt<Decimal>("decimal", member("scale", &Decimal::scale),
+                                                         member("currency", &Decimal::currency, json::defaulted)),
+                                            alt<Boolean>("boolean"), alt<Date>("date"), alt<Time>("time"),
+                                            alt<Timestamp>("timestamp"));
 }
 
 }  // namespace velk::core::value

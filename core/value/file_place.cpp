@@ -38,31 +38,29 @@ std::string_view filesystem_kind_text(FilesystemKind kind) {
 }
 
 std::string place_text(const FilePlace& place) {
-  return std::visit(
-      Overload{
-          [](const NetworkFilesystem& p) {
-            return "is on " + std::string(filesystem_kind_text(p.kind)) +
-                   ", and a database opened over a network filesystem gets corrupted: the locks "
-                   "that keep two writers apart silently fail there. Copy the file onto this "
-                   "computer to use it here \xE2\x80\x94 or " +
-                   std::string(remedy_sharing);
-          },
-          [](const SyncFolder& p) {
-            return "is inside a " + p.service +
-                   " folder, and a sync client copying the file mid-write corrupts it the same "
-                   "way a shared drive does. Move the file out of the " +
-                   p.service + " folder to use it here \xE2\x80\x94 or " +
-                   std::string(remedy_sharing);
-          },
-          [](const SandboxPortal&) {
-            return std::string(
-                "is outside the folders Velkora can reach from its sandbox, so it was lent the "
-                "one file alone \xE2\x80\x94 and a database needs its journal and its backups "
-                "kept beside it. Move the file into your Documents, Desktop or Downloads folder "
-                "and open it from there.");
-          },
-      },
-      place);
+  return std::visit(Overload{
+                        [](const NetworkFilesystem& p) {
+                          return "is on " + std::string(filesystem_kind_text(p.kind)) +
+                                 ", and a database opened over a network filesystem gets corrupted: the locks "
+                                 "that keep two writers apart silently fail there. Copy the file onto this "
+                                 "computer to use it here \xE2\x80\x94 or " +
+                                 std::string(remedy_sharing);
+                        },
+                        [](const SyncFolder& p) {
+                          return "is inside a " + p.service +
+                                 " folder, and a sync client copying the file mid-write corrupts it the same "
+                                 "way a shared drive does. Move the file out of the " +
+                                 p.service + " folder to use it here \xE2\x80\x94 or " + std::string(remedy_sharing);
+                        },
+                        [](const SandboxPortal&) {
+                          return std::string(
+                              "is outside the folders Velkora can reach from its sandbox, so it was lent the "
+                              "one file alone \xE2\x80\x94 and a database needs its journal and its backups "
+                              "kept beside it. Move the file into your Documents, Desktop or Downloads folder "
+                              "and open it from there.");
+                        },
+                    },
+                    place);
 }
 
 Said place_said(const std::filesystem::path& path, const FilePlace& place) {
@@ -71,12 +69,9 @@ Said place_said(const std::filesystem::path& path, const FilePlace& place) {
       Overload{
           [&](const NetworkFilesystem& p) {
             return add_said_part(said("file.networkFilesystem", {{"path", shown}}), "kind",
-                                 filesystem_kind_text(p.kind),
-                                 said(filesystem_kind_key(p.kind)));
+                                 filesystem_kind_text(p.kind), said(filesystem_kind_key(p.kind)));
           },
-          [&](const SyncFolder& p) {
-            return said("file.syncFolder", {{"path", shown}, {"service", p.service}});
-          },
+          [&](const SyncFolder& p) { return said("file.syncFolder", {{"path", shown}, {"service", p.service}}); },
           [&](const SandboxPortal&) { return said("file.sandboxPortal", {{"path", shown}}); },
       },
       place);

@@ -14,7 +14,6 @@
 namespace velk::core::value {
 namespace {
 
-
 // An optional "+" or "-", then ASCII digits only, as a signed 64-bit number.
 std::optional<std::int64_t> read_whole(std::string_view text) {
   std::string_view digits = text;
@@ -176,8 +175,8 @@ std::optional<Value> fit_time(const Value& v) {
       const std::size_t first = text.find_first_of(" T");
       if (first == std::string_view::npos) return std::nullopt;
       const std::size_t second = text.find_first_of(" T", first + 1);
-      const std::string_view piece = text.substr(
-          first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+      const std::string_view piece =
+          text.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
       if (auto t = read_time_text(piece)) return Value::time(*t);
       return std::nullopt;
     }
@@ -256,15 +255,14 @@ std::optional<std::string> read_currency_text(std::string_view input, const Curr
   }
   const std::size_t point = text.find('.');
   const std::string_view whole_part = text.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
   std::string whole;
   std::size_t pieces = 0;
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = whole_part.find(',', start);
-    const std::string_view piece = whole_part.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::string_view piece =
+        whole_part.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     ++pieces;
     whole += piece;
     const bool first = pieces == 1;

@@ -18,8 +18,8 @@ std::optional<std::vector<std::string>> all_fields_or_none(std::optional<std::ve
                                                            const std::vector<Field>& fields) {
   if (!names) return names;
   for (const std::string& name : *names) {
-    const bool known = std::any_of(fields.begin(), fields.end(),
-                                   [&](const Field& field) { return field.ident == name; });
+    const bool known =
+        std::any_of(fields.begin(), fields.end(), [&](const Field& field) { return field.ident == name; });
     if (!known) return std::nullopt;
   }
   return names;

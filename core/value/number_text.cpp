@@ -14,8 +14,7 @@ std::string shortest_number_text(double value) {
   // Fixed notation without a precision gives the shortest digits that round-trip; the widest
   // such text (around 5e-324 or 1.8e308) stays well under 400 characters.
   std::array<char, 400> buffer{};
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
   return std::string(buffer.data(), result.ptr);
 }
 

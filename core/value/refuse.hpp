@@ -14,7 +14,9 @@ std::unexpected<CoreError> fail(E&& error) {
 }
 
 // A refusal with no message of its own for the page.
-inline std::unexpected<CoreError> plain(std::string text) { return std::unexpected(CoreError::invalid(std::move(text))); }
+inline std::unexpected<CoreError> plain(std::string text) {
+  return std::unexpected(CoreError::invalid(std::move(text)));
+}
 
 // A refusal in English with the message the page words it by.
 inline std::unexpected<CoreError> refuse(std::string text, Said message) {

@@ -5,15 +5,13 @@
 
 namespace velk::core::value {
 
-Said said(std::string_view key,
-          std::initializer_list<std::pair<std::string_view, std::string>> params) {
+Said said(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> params) {
   Said out{std::string(key), {}};
   for (const auto& [name, value] : params) out.params.insert_or_assign(std::string(name), value);
   return out;
 }
 
-Said add_said_part(Said base, std::string_view name, std::string_view text,
-                   const std::optional<Said>& message) {
+Said add_said_part(Said base, std::string_view name, std::string_view text, const std::optional<Said>& message) {
   const std::string part(name);
   base.params.insert_or_assign(part, std::string(text));
   if (message) {
@@ -26,8 +24,7 @@ Said add_said_part(Said base, std::string_view name, std::string_view text,
 Said add_said_list(Said base, std::string_view name, const std::vector<SaidItem>& items) {
   base.params.insert_or_assign("count", fmt::format("{}", items.size()));
   for (std::size_t k = 0; k < items.size(); ++k) {
-    base = add_said_part(std::move(base), fmt::format("{}.{}", name, k + 1), items[k].text,
-                         items[k].message);
+    base = add_said_part(std::move(base), fmt::format("{}.{}", name, k + 1), items[k].text, items[k].message);
   }
   return base;
 }

@@ -13,8 +13,7 @@
 namespace velk::core::value {
 
 // A message with its parameters sorted by name; when a name is given twice the last pair wins.
-Said said(std::string_view key,
-          std::initializer_list<std::pair<std::string_view, std::string>> params = {});
+Said said(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> params = {});
 
 // Adds the part `name` = `text`; with a message, also `name` + "Key" = its key and
 // `name` + "." + p = v for each of its parameters, so the page can translate the part in place.

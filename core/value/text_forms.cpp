@@ -80,11 +80,10 @@ std::optional<std::string> read_time_text(std::string_view text) {
 std::size_t timestamp_split(std::string_view text) { return text.find_first_of(" T"); }
 
 velk::Expected<std::int64_t, ValueError> read_decimal_text(std::string_view text, std::uint8_t scale,
-                                                          std::string_view field) {
+                                                           std::string_view field) {
   const std::string_view written = trim_white_space(text);
   const auto wrong = [&] {
-    return std::unexpected(ValueError(
-        WrongType{std::string(field), std::string(written), "exact decimal amounts"}));
+    return std::unexpected(ValueError(WrongType{std::string(field), std::string(written), "exact decimal amounts"}));
   };
   std::string_view rest = written;
   bool negative = false;
@@ -95,8 +94,7 @@ velk::Expected<std::int64_t, ValueError> read_decimal_text(std::string_view text
   if (rest.empty()) return wrong();
   const std::size_t point = rest.find('.');
   const std::string_view whole = rest.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : rest.substr(point + 1);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : rest.substr(point + 1);
   for (char c : whole) {
     if (c < '0' || c > '9') return wrong();
   }

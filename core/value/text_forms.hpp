@@ -20,7 +20,7 @@ std::optional<std::string> read_time_text(std::string_view text);
 // An exact decimal amount as the integer of the amount times 10^scale; the refusals name
 // `field`. White space around the amount is ignored; nothing is rounded.
 velk::Expected<std::int64_t, ValueError> read_decimal_text(std::string_view text, std::uint8_t scale,
-                                                          std::string_view field);
+                                                           std::string_view field);
 
 // The canonical text of a scaled integer: 5 at scale 2 is "0.05", -1234 is "-12.34".
 std::string decimal_text(std::int64_t scaled, std::uint8_t scale);

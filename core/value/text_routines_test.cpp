@@ -26,7 +26,9 @@ TEST(KeepCodeCharacters, KeepsAsciiLettersInCapitalsAndDigits) {
   };
   const Case cases[] = {
       {"  k7-2q ", "K72Q"},
-      {"\xC3\xA9" "a1", "A1"},      // an accented letter is dropped, not folded
+      {"\xC3\xA9"
+       "a1",
+       "A1"},  // an accented letter is dropped, not folded
       {"zZ09", "ZZ09"},
       {"", ""},
   };
@@ -52,11 +54,13 @@ TEST(SafeFileName, ReplacesControlAndReservedCharacters) {
   };
   const Case cases[] = {
       {"\t:\xC3\xA9", "__\xC3\xA9"},
-      {"a/b\\c", "a/b\\c"},                  // path separators stay
+      {"a/b\\c", "a/b\\c"},  // path separators stay
       {"*?\"<>|", "______"},
-      {"x\x7F" "y", "x_y"},
+      {"x\x7F"
+       "y",
+       "x_y"},
       {"\xC2\x80\xC2\x9F\xC2\xA0", "__\xC2\xA0"},  // C1 controls go, the no-break space stays
-      {"\xC2", "\xC2"},                       // a cut sequence at the end is left alone
+      {"\xC2", "\xC2"},                            // a cut sequence at the end is left alone
   };
   for (const Case& c : cases) EXPECT_EQ(safe_of(c.given), c.safe) << c.given;
 }

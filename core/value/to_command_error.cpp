@@ -41,16 +41,14 @@ CommandError to_command_error(const CoreError& error) {
                            {}};
           },
           [&](const errors::TooOld&) -> CommandError { return Internal{text}; },
-          [&](const errors::BadPlace& e) -> CommandError {
-            return Invalid{text, place_said(e.path, e.place), {}};
-          },
+          [&](const errors::BadPlace& e) -> CommandError { return Invalid{text, place_said(e.path, e.place), {}}; },
           [&](const errors::NeedsMigration&) -> CommandError { return Internal{text}; },
           [&](const errors::NoSuchTable& e) -> CommandError {
             return NotFound{"table '" + e.table + "'", said("schema.noSuchTable", {{"table", e.table}})};
           },
           [&](const errors::TableTaken& e) -> CommandError {
-            return Conflict{"a table named '" + e.table + "' already exists",
-                            said("schema.tableTaken", {{"table", e.table}}), {}};
+            return Conflict{
+                "a table named '" + e.table + "' already exists", said("schema.tableTaken", {{"table", e.table}}), {}};
           },
           [&](const errors::Conflict& e) -> CommandError { return Conflict{e.text, {}, {}}; },
           [&](const errors::Stale& e) -> CommandError { return Stale{e.table, e.rows}; },

@@ -20,21 +20,22 @@ TEST(ToCommandError, EachVariantHasItsKind) {
       {errors::Json{"bad"}, Internal{"json: bad"}},
       {errors::NotOurFile{"/a.vlk"},
        Invalid{"/a.vlk is not an Velkora file", said("file.notAnVlk", {{"path", "/a.vlk"}}), {}}},
-      {errors::CannotOpen{"/a.vlk", "why"},
-       Invalid{"/a.vlk cannot be opened as a database: why",
-               said("file.cannotOpen", {{"path", "/a.vlk"}, {"why", "why"}}), {}}},
+      {errors::CannotOpen{"/a.vlk", "why"}, Invalid{"/a.vlk cannot be opened as a database: why",
+                                                    said("file.cannotOpen", {{"path", "/a.vlk"}, {"why", "why"}}),
+                                                    {}}},
       {errors::TooNew{"/a.vlk", 25, 19},
        Invalid{"/a.vlk was created by a newer version of Velkora (format 25, this build "
                "understands 19). Upgrade to open it.",
-               said("file.tooNew", {{"path", "/a.vlk"}, {"found", "25"}, {"supported", "19"}}), {}}},
+               said("file.tooNew", {{"path", "/a.vlk"}, {"found", "25"}, {"supported", "19"}}),
+               {}}},
       {errors::TooOld{"/a.vlk", 3}, Internal{"/a.vlk uses format 3, which this build no longer supports"}},
       {errors::NeedsMigration{"/a.vlk", 12, 19}, Internal{"/a.vlk needs migrating from format 12 to 19"}},
       {errors::BadPlace{"/d/Dropbox/a.vlk", SyncFolder{"Dropbox"}},
        Invalid{errors::BadPlace{"/d/Dropbox/a.vlk", SyncFolder{"Dropbox"}}.path.string() + " " +
                    place_text(SyncFolder{"Dropbox"}),
-               said("file.syncFolder", {{"path", "/d/Dropbox/a.vlk"}, {"service", "Dropbox"}}), {}}},
-      {errors::NoSuchTable{"Orders"},
-       NotFound{"table 'Orders'", said("schema.noSuchTable", {{"table", "Orders"}})}},
+               said("file.syncFolder", {{"path", "/d/Dropbox/a.vlk"}, {"service", "Dropbox"}}),
+               {}}},
+      {errors::NoSuchTable{"Orders"}, NotFound{"table 'Orders'", said("schema.noSuchTable", {{"table", "Orders"}})}},
       {errors::TableTaken{"Orders"},
        Conflict{"a table named 'Orders' already exists", said("schema.tableTaken", {{"table", "Orders"}}), {}}},
       {CoreError::conflict("y"), Conflict{"y", {}, {}}},
@@ -52,8 +53,7 @@ TEST(ToCommandError, WrappersAddTheirPartWhateverTheirOrder) {
             CommandError(Invalid{"x", s, 2}));
   EXPECT_EQ(to_command_error(with_said(with_position(CoreError::conflict("y"), 4), s)),
             CommandError(Conflict{"y", s, 4}));
-  EXPECT_EQ(to_command_error(with_said(CoreError(SqliteError{1, "boom"}), s)),
-            CommandError(Internal{"sqlite: boom"}));
+  EXPECT_EQ(to_command_error(with_said(CoreError(SqliteError{1, "boom"}), s)), CommandError(Internal{"sqlite: boom"}));
   EXPECT_EQ(to_command_error(with_position(errors::Stale{"t", {1}}, 1)), CommandError(Stale{"t", {1}}));
   EXPECT_EQ(to_command_error(with_position(errors::NoSuchTable{"t"}, 1)),
             CommandError(NotFound{"table 't'", said("schema.noSuchTable", {{"table", "t"}})}));

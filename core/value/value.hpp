@@ -15,12 +15,10 @@ namespace velk::core::value {
 // The nine kinds in declaration order; the order is each kind's index on the wire.
 enum class ValueKind : std::uint8_t { null, text, integer, number, boolean, decimal, date, time, timestamp };
 
-inline constexpr std::array<std::string_view, 9> value_kind_names{
-    "null", "text", "integer", "number", "boolean", "decimal", "date", "time", "timestamp"};
+inline constexpr std::array<std::string_view, 9> value_kind_names{"null",    "text", "integer", "number",   "boolean",
+                                                                  "decimal", "date", "time",    "timestamp"};
 
-constexpr std::string_view value_kind_name(ValueKind kind) {
-  return value_kind_names[static_cast<std::size_t>(kind)];
-}
+constexpr std::string_view value_kind_name(ValueKind kind) { return value_kind_names[static_cast<std::size_t>(kind)]; }
 
 // Decimal, date, time and timestamp carry their canonical text ("12.50", "2026-12-15",
 // "09:30:00", "2026-12-15 09:30:00"); value typing produces those forms.

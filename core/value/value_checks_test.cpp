@@ -14,17 +14,14 @@ using Params = std::map<std::string, std::string>;
 TEST(ValueErrorWords, TextsSaidsAndCoreErrors) {
   const ValueError wrong = wrong_type_error("Amount", Value::text("12"), "whole numbers");
   EXPECT_EQ(value_error_text(wrong), "'12' is not valid for Amount, which holds whole numbers");
-  EXPECT_EQ(value_error_said(wrong),
-            (Said{"value.wrongType", Params{{"expected", "whole numbers"},
-                                            {"expectedKey", "expects.wholeNumbers"},
-                                            {"field", "Amount"},
-                                            {"got", "12"}}}));
+  EXPECT_EQ(value_error_said(wrong), (Said{"value.wrongType", Params{{"expected", "whole numbers"},
+                                                                     {"expectedKey", "expects.wholeNumbers"},
+                                                                     {"field", "Amount"},
+                                                                     {"got", "12"}}}));
   const ValueError precise = TooPrecise{"Price", "1.25", 1};
-  EXPECT_EQ(value_error_text(precise),
-            "'1.25' has more than 1 decimal places, which Price cannot store exactly");
+  EXPECT_EQ(value_error_text(precise), "'1.25' has more than 1 decimal places, which Price cannot store exactly");
   EXPECT_EQ(value_error_said(precise),
-            (Said{"value.tooPrecise",
-                  Params{{"count", "1"}, {"field", "Price"}, {"got", "1.25"}, {"scale", "1"}}}));
+            (Said{"value.tooPrecise", Params{{"count", "1"}, {"field", "Price"}, {"got", "1.25"}, {"scale", "1"}}}));
   const ValueError range = out_of_range_error("Qty", -9);
   EXPECT_EQ(value_error_text(range), "'-9' is out of range for Qty");
   EXPECT_EQ(value_error_said(range), (Said{"value.outOfRange", Params{{"field", "Qty"}, {"got", "-9"}}}));

@@ -45,35 +45,31 @@ std::string_view holds_key(std::string_view holds) {
 }
 
 std::string value_error_text(const ValueError& error) {
-  return std::visit(
-      Overload{
-          [](const WrongType& e) {
-            return fmt::format("'{}' is not valid for {}, which holds {}", e.got, e.field, e.holds);
-          },
-          [](const TooPrecise& e) {
-            return fmt::format("'{}' has more than {} decimal places, which {} cannot store exactly",
-                               e.got, e.scale, e.field);
-          },
-          [](const OutOfRange& e) { return fmt::format("'{}' is out of range for {}", e.got, e.field); },
-      },
-      error);
+  return std::visit(Overload{
+                        [](const WrongType& e) {
+                          return fmt::format("'{}' is not valid for {}, which holds {}", e.got, e.field, e.holds);
+                        },
+                        [](const TooPrecise& e) {
+                          return fmt::format("'{}' has more than {} decimal places, which {} cannot store exactly",
+                                             e.got, e.scale, e.field);
+                        },
+                        [](const OutOfRange& e) { return fmt::format("'{}' is out of range for {}", e.got, e.field); },
+                    },
+                    error);
 }
 
 Said value_error_said(const ValueError& error) {
   return std::visit(
       Overload{
           [](const WrongType& e) {
-            return add_said_part(said("value.wrongType", {{"field", e.field}, {"got", e.got}}),
-                                 "expected", e.holds, said(holds_key(e.holds)));
+            return add_said_part(said("value.wrongType", {{"field", e.field}, {"got", e.got}}), "expected", e.holds,
+                                 said(holds_key(e.holds)));
           },
           [](const TooPrecise& e) {
             const std::string scale = std::to_string(e.scale);
-            return said("value.tooPrecise",
-                        {{"field", e.field}, {"scale", scale}, {"got", e.got}, {"count", scale}});
+            return said("value.tooPrecise", {{"field", e.field}, {"scale", scale}, {"got", e.got}, {"count", scale}});
           },
-          [](const OutOfRange& e) {
-            return said("value.outOfRange", {{"field", e.field}, {"got", e.got}});
-          },
+          [](const OutOfRange& e) { return said("value.outOfRange", {{"field", e.field}, {"got", e.got}}); },
       },
       error);
 }

@@ -95,7 +95,8 @@ bool parse_whole(std::string_view text, std::int64_t& out) {
 }  // namespace
 
 bool read_written(const json::Content& c, std::int64_t& out, json::Failure& failure) {
-  if (const auto* u = std::get_if<std::uint64_t>(&c.node); u != nullptr && *u <= static_cast<std::uint64_t>(INT64_MAX)) {
+  if (const auto* u = std::get_if<std::uint64_t>(&c.node);
+      u != nullptr && *u <= static_cast<std::uint64_t>(INT64_MAX)) {
     out = static_cast<std::int64_t>(*u);
     return true;
   }

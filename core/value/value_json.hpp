@@ -65,9 +65,18 @@ void Codec<value::Value>::write(W& w, const value::Value& v) {
       }
       break;
     }
-    case ValueKind::number: w.key("value"); w.f64(v.as_number()); break;
-    case ValueKind::boolean: w.key("value"); w.boolean(v.as_boolean()); break;
-    default: w.key("value"); w.string(v.as_text()); break;
+    case ValueKind::number:
+      w.key("value");
+      w.f64(v.as_number());
+      break;
+    case ValueKind::boolean:
+      w.key("value");
+      w.boolean(v.as_boolean());
+      break;
+    default:
+      w.key("value");
+      w.string(v.as_text());
+      break;
   }
   w.end_object();
 }

@@ -24,7 +24,8 @@ TEST(ValueJson, WrittenForms) {
       {Value::integer(9007199254740992), R"({"type":"integer","value":"9007199254740992"})"},
       {Value::integer(-9007199254740991), R"({"type":"integer","value":-9007199254740991})"},
       {Value::integer(-9007199254740992), R"({"type":"integer","value":"-9007199254740992"})"},
-      {Value::integer(std::numeric_limits<std::int64_t>::min()), R"({"type":"integer","value":"-9223372036854775808"})"},
+      {Value::integer(std::numeric_limits<std::int64_t>::min()),
+       R"({"type":"integer","value":"-9223372036854775808"})"},
       {Value::integer(std::numeric_limits<std::int64_t>::max()), R"({"type":"integer","value":"9223372036854775807"})"},
       {Value::number(3), R"({"type":"number","value":3.0})"},
       {Value::number(std::nan("")), R"({"type":"number","value":null})"},
@@ -71,14 +72,22 @@ TEST(ValueJson, ReadsFromText) {
       {R"({"type":"integer","value":"1,000"})", "'1,000' is not a whole number at line 1 column 33", {}},
       {R"({"type":"integer","value":"\u0661"})", "'\u0661' is not a whole number at line 1 column 34", {}},
       {R"({"type":"integer","value":"9223372036854775808"})",
-       "'9223372036854775808' is not a whole number at line 1 column 47", {}},
-      {R"({"type":"integer","value":1.5})", "data did not match any variant of untagged enum Written at line 1 column 29", {}},
+       "'9223372036854775808' is not a whole number at line 1 column 47",
+       {}},
+      {R"({"type":"integer","value":1.5})",
+       "data did not match any variant of untagged enum Written at line 1 column 29",
+       {}},
       {R"({"type":"integer","value":9223372036854775808})",
-       "data did not match any variant of untagged enum Written at line 1 column 45", {}},
-      {R"({"type":"integer","value":true})", "data did not match any variant of untagged enum Written at line 1 column 30", {}},
+       "data did not match any variant of untagged enum Written at line 1 column 45",
+       {}},
+      {R"({"type":"integer","value":true})",
+       "data did not match any variant of untagged enum Written at line 1 column 30",
+       {}},
       {R"({"type":"null"})", "read", Value::null()},
       {R"({"type":"null","value":null})", "read", Value::null()},
-      {R"({"type":"null","value":0})", "invalid type: integer `0`, expected unit variant Value::Null at line 1 column 24", {}},
+      {R"({"type":"null","value":0})",
+       "invalid type: integer `0`, expected unit variant Value::Null at line 1 column 24",
+       {}},
       {R"({"value":"abc","type":"text"})", "read", Value::text("abc")},
       {R"({"type":"text","value":"a","note":1})", "read", Value::text("a")},
       {R"({"type":"text","value":" a "})", "read", Value::text(" a ")},
@@ -86,7 +95,8 @@ TEST(ValueJson, ReadsFromText) {
       {R"({"type":"text","type":"text"})", "duplicate field `type` at line 1 column 21", {}},
       {R"({"type":"Text","value":"a"})",
        "unknown variant `Text`, expected one of `null`, `text`, `integer`, `number`, `boolean`, `decimal`, `date`, "
-       "`time`, `timestamp` at line 1 column 14", {}},
+       "`time`, `timestamp` at line 1 column 14",
+       {}},
       {R"({"type":{"text":null},"value":"a"})", "read", Value::text("a")},
       {R"({"value":"a"})", "missing field `type` at line 1 column 13", {}},
       {R"({"type":"text"})", "missing field `value` at line 1 column 15", {}},
@@ -100,12 +110,15 @@ TEST(ValueJson, ReadsFromText) {
       {R"({"type":"number","value":3})", "read", Value::number(3)},
       {R"({"type":"number","value":"3"})", "invalid type: string \"3\", expected f64 at line 1 column 28", {}},
       {R"({"type":"boolean","value":1})", "invalid type: integer `1`, expected a boolean at line 1 column 27", {}},
-      {R"({"type":"date","value":20261215})", "invalid type: integer `20261215`, expected a string at line 1 column 31", {}},
+      {R"({"type":"date","value":20261215})",
+       "invalid type: integer `20261215`, expected a string at line 1 column 31",
+       {}},
       // The written form breaking off late: the refusal is the one of the general reading.
       {R"({"type" : "date" , "value" : "2026-01-02" })", "read", Value::date("2026-01-02")},
       {R"({"type":"integer","value":-9223372036854775808})", "read", Value::integer(INT64_MIN)},
       {R"({"type":"integer","value":-9223372036854775809})",
-       "data did not match any variant of untagged enum Written at line 1 column 46", {}},
+       "data did not match any variant of untagged enum Written at line 1 column 46",
+       {}},
       {R"({"type":"number","value":-0})", "read", Value::number(-0.0)},
       {R"({"type":"null","value":null,"x":1})", "read", Value::null()},
       {R"({"type":"text","value":"a")", "EOF while parsing an object at line 1 column 26", {}},
@@ -125,14 +138,18 @@ TEST(ValueJson, ReadsFromText) {
 }
 
 TEST(ValueJson, ReadsFromParsedValuesAndContent) {
-  auto value_from_json = [](const char* text) { return json::from_parsed_value<Value>(*json::parsed_value_from_text(text)); };
+  auto value_from_json = [](const char* text) {
+    return json::from_parsed_value<Value>(*json::parsed_value_from_text(text));
+  };
   EXPECT_EQ(*value_from_json((R"({"value":"9007199254740993","type":"integer"})")), Value::integer(9007199254740993));
   EXPECT_EQ(value_from_json((R"({"type":"integer","value":1.5})")).error().text(),
             "data did not match any variant of untagged enum Written");
   EXPECT_EQ(value_from_json((R"(["null"])")).error().text(), "invalid length 1, expected adjacently tagged enum Value");
-  EXPECT_EQ(value_from_json((R"(["text","a",1])")).error().text(), "invalid length 3, expected fewer elements in array");
+  EXPECT_EQ(value_from_json((R"(["text","a",1])")).error().text(),
+            "invalid length 3, expected fewer elements in array");
   EXPECT_EQ(value_from_json((R"({"type":5})")).error().text(), "invalid type: integer `5`, expected string or map");
-  EXPECT_EQ(value_from_json((R"(5)")).error().text(), "invalid type: integer `5`, expected adjacently tagged enum Value");
+  EXPECT_EQ(value_from_json((R"(5)")).error().text(),
+            "invalid type: integer `5`, expected adjacently tagged enum Value");
   auto content = [](const char* text) { return *json::content_from_text(text); };
   EXPECT_EQ(*content_read_value(content(R"([1,"a"])")), Value::text("a"));
   EXPECT_EQ(*content_read_value(content(R"({"type":2,"value":"7"})")), Value::integer(7));

@@ -58,9 +58,10 @@ CoreError too_long(std::string_view key, std::string_view what, std::string_view
 
 CoreError first_too_long(const Counter& counter, std::string_view field, std::uint32_t most, std::int64_t first) {
   const std::string shown = counter_text(counter, first);
-  return too_long("counter.tooLong", "first",
-                  fmt::format("'{}' holds up to {} characters, and its first number, {}, has more.", field, most, shown),
-                  field, most, shown);
+  return too_long(
+      "counter.tooLong", "first",
+      fmt::format("'{}' holds up to {} characters, and its first number, {}, has more.", field, most, shown), field,
+      most, shown);
 }
 
 }  // namespace
@@ -87,7 +88,7 @@ std::int64_t counter_last(std::int64_t first, std::int64_t step, std::int64_t co
 }
 
 velk::Expected<void, CoreError> check_counter_settings(const Counter& counter, std::string_view field_name,
-                                                      const FieldType& type) {
+                                                       const FieldType& type) {
   const std::string field(field_name);
   const bool text = std::holds_alternative<field_type::Text>(type);
   if (!text && !std::holds_alternative<field_type::Integer>(type)) {
@@ -98,17 +99,20 @@ velk::Expected<void, CoreError> check_counter_settings(const Counter& counter, s
                   add_said_part(said("counter.wrongType", {{"field", field}}), "holds", holds, holds_said(type)));
   }
   if (!text && !counter.letters.empty()) {
-    return refuse(fmt::format("Letters in front of a number need a text field, and '{}' holds whole numbers. Change its "
-                              "type to text first, or leave the letters out.",
-                              field),
-                  said("counter.lettersNeedText", {{"field", field}}));
+    return refuse(
+        fmt::format("Letters in front of a number need a text field, and '{}' holds whole numbers. Change its "
+                    "type to text first, or leave the letters out.",
+                    field),
+        said("counter.lettersNeedText", {{"field", field}}));
   }
   if (!letters_allowed(counter.letters)) {
-    return refuse("The letters in front can be up to 4 letters or marks, with no digits and no spaces: \"C\" or \"INV-\".",
-                  said("counter.letters", {{"most", "4"}}));
+    return refuse(
+        "The letters in front can be up to 4 letters or marks, with no digits and no spaces: \"C\" or \"INV-\".",
+        said("counter.letters", {{"most", "4"}}));
   }
   if (counter.digits > 12) {
-    return refuse("In Zeros in front, the number of digits can be at most 12.", said("counter.digits", {{"most", "12"}}));
+    return refuse("In Zeros in front, the number of digits can be at most 12.",
+                  said("counter.digits", {{"most", "12"}}));
   }
   if (static_cast<std::uint64_t>(counter.start) >= start_bound) {
     return refuse("Start at has to be a whole number from 0 to 999,999,999,999.", said("counter.start"));
@@ -123,7 +127,7 @@ velk::Expected<void, CoreError> check_counter_settings(const Counter& counter, s
 }
 
 velk::Expected<void, CoreError> check_counter_for_field(const Counter& counter, const FieldDef& field,
-                                                       std::int64_t first, std::int64_t count) {
+                                                        std::int64_t first, std::int64_t count) {
   if (const CounterFit fit = counter_fits(counter, field.field_type, first); fit.too_long) {
     return std::unexpected(first_too_long(counter, field.display_name, fit.most, first));
   }

@@ -28,11 +28,11 @@ std::int64_t counter_last(std::int64_t first, std::int64_t step, std::int64_t co
 // control character, at most 12 zeros, start 0 to 999,999,999,999, step 1 to 1,000,000, and
 // the first number fits.
 velk::Expected<void, CoreError> check_counter_settings(const Counter& counter, std::string_view field_name,
-                                                      const FieldType& type);
+                                                       const FieldType& type);
 
 // The first and the last of `count` numbers from `first` fit the field.
 velk::Expected<void, CoreError> check_counter_for_field(const Counter& counter, const FieldDef& field,
-                                                       std::int64_t first, std::int64_t count);
+                                                        std::int64_t first, std::int64_t count);
 
 // The next number of a new record does not fit its field: the number is shown as the field would hold it.
 CoreError counter_full_error(const Counter& counter, std::string_view field_name, std::uint32_t most,

@@ -13,10 +13,10 @@ namespace velk::core::variable {
 
 // What numbering the waiting records would meet.
 struct NumberingCheck {
-  Value next;                        // the value the first record gets
-  std::uint64_t empty = 0;           // records waiting for a number
-  std::optional<Value> last{};       // the value the last of them gets; absent when none waits
-  std::uint64_t repeats = 0;         // values that stand on more than one record
+  Value next;                   // the value the first record gets
+  std::uint64_t empty = 0;      // records waiting for a number
+  std::optional<Value> last{};  // the value the last of them gets; absent when none waits
+  std::uint64_t repeats = 0;    // values that stand on more than one record
   bool operator==(const NumberingCheck&) const = default;
 };
 

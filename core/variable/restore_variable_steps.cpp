@@ -23,7 +23,8 @@ std::optional<std::string> restore_variable_steps(const std::vector<OwnedStep>& 
   for (const OwnedStep& pair : stored) {
     const step::OnlyIf* wrapper = as_only_if(pair.step);
     if (wrapper == nullptr || !wrapper->variable_step) continue;
-    auto same = std::find_if(groups.begin(), groups.end(), [&](const WrapperGroup& g) { return *g.when == wrapper->when; });
+    auto same =
+        std::find_if(groups.begin(), groups.end(), [&](const WrapperGroup& g) { return *g.when == wrapper->when; });
     if (same != groups.end()) {
       ++same->stored;
     } else {
@@ -35,7 +36,8 @@ std::optional<std::string> restore_variable_steps(const std::vector<OwnedStep>& 
   for (Step* arrived_step : arrived) {
     const step::OnlyIf* bare = as_only_if(*arrived_step);
     if (bare == nullptr || bare->variable_step) continue;
-    auto match = std::find_if(groups.begin(), groups.end(), [&](const WrapperGroup& g) { return *g.when == bare->when; });
+    auto match =
+        std::find_if(groups.begin(), groups.end(), [&](const WrapperGroup& g) { return *g.when == bare->when; });
     if (match == groups.end()) continue;
     *arrived_step = *match->first;  // `bare` dangles from here on
     ++match->matched;

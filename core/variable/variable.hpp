@@ -14,16 +14,16 @@ namespace velk::core::variable {
 
 // Only each person's screen holds a variable's value; the database keeps its definition.
 struct Variable {
-  std::string ident;                // "_var_" and an identifier made from the name
+  std::string ident;  // "_var_" and an identifier made from the name
   std::string name;
   FieldType field_type;
-  std::optional<Value> starts{};    // left out when absent, never written as null
+  std::optional<Value> starts{};  // left out when absent, never written as null
   bool operator==(const Variable&) const = default;
 };
 
 struct VariableUsage {
-  std::vector<std::string> forms{};     // forms that show it in a box
-  std::vector<ButtonUse> buttons{};     // buttons whose steps use it
+  std::vector<std::string> forms{};  // forms that show it in a box
+  std::vector<ButtonUse> buttons{};  // buttons whose steps use it
   std::vector<std::string> macros{};
   std::vector<std::string> finds{};
   bool operator==(const VariableUsage&) const = default;

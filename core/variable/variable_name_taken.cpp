@@ -10,7 +10,7 @@
 namespace velk::core::variable {
 
 velk::Expected<void, CoreError> variable_name_taken(const Connection& db, std::string_view table,
-                                                   std::string_view table_name, std::string_view field_name) {
+                                                    std::string_view table_name, std::string_view field_name) {
   auto variables = read_variables(db, table);
   if (!variables) return std::unexpected(std::move(variables.error()));
   for (const Variable& v : *variables) {

@@ -11,6 +11,6 @@ namespace velk::core::variable {
 
 // Names are compared trimmed and lower-cased; a file without a variables table has none.
 velk::Expected<void, CoreError> variable_name_taken(const Connection& db, std::string_view table,
-                                                   std::string_view table_name, std::string_view field_name);
+                                                    std::string_view table_name, std::string_view field_name);
 
 }  // namespace velk::core::variable

@@ -96,7 +96,8 @@ std::string describe_variable_step(const Step& step, const TableDef& def, std::s
       for (const Variable& v : variables) {
         if (v.ident == set->field) name = v.name;
       }
-      return note + " the step \u201cSet a field\u201d sets the variable '" + name + "' to " + trimmed(set->formula) + ".";
+      return note + " the step \u201cSet a field\u201d sets the variable '" + name + "' to " + trimmed(set->formula) +
+             ".";
     }
     std::string name = set->field;
     for (const FieldDef& f : def.fields) {
@@ -105,7 +106,8 @@ std::string describe_variable_step(const Step& step, const TableDef& def, std::s
         break;
       }
     }
-    return note + " the step \u201cSet a field\u201d sets '" + name + "' to " + trimmed(set->formula) + std::string(reads);
+    return note + " the step \u201cSet a field\u201d sets '" + name + "' to " + trimmed(set->formula) +
+           std::string(reads);
   }
   if (const auto* only = step.as<step::OnlyIf>()) {
     return note + " the step \u201cOnly go on if\u201d tests " + trimmed(only->when) + std::string(reads);

@@ -32,8 +32,7 @@ std::string describe_variable_step(const Step& step, const TableDef& def, std::s
 Step make_variable_wrapper(Step step, std::string_view note);
 
 // Unwraps every top-level wrapper and wraps again each step that uses a variable.
-void wrap_variable_steps(std::vector<Step>& steps, const TableDef& with_variables,
-                         std::span<const Variable> variables);
+void wrap_variable_steps(std::vector<Step>& steps, const TableDef& with_variables, std::span<const Variable> variables);
 
 // The top-level wrappers replaced by the steps they stand for.
 void unwrap_variable_steps(std::vector<Step>& steps);

@@ -28,8 +28,8 @@ TEST(VariableUsageItems, ButtonsThenMacrosThenFinds) {
 
 TEST(VariableUsageItems, SameLabelOnTwoFormsAndApostrophesKept) {
   const VariableUsage usage{{}, {{"A", "Bob's"}, {"B", "Bob's"}}, {}, {}};
-  EXPECT_EQ(texts(variable_usage_items(usage)), (std::vector<std::string>{"the button 'Bob's' on the form 'A'",
-                                                                          "the button 'Bob's' on the form 'B'"}));
+  EXPECT_EQ(texts(variable_usage_items(usage)),
+            (std::vector<std::string>{"the button 'Bob's' on the form 'A'", "the button 'Bob's' on the form 'B'"}));
 }
 
 }  // namespace variable_usage_items_test

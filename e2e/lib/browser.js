@@ -29,8 +29,7 @@ export async function startBrowser() {
   });
   /** @type {string[]} */
   const uncaught = [];
-  const watch = (/** @type {import('playwright-core').Page} */ page) =>
-    page.on('pageerror', (e) => uncaught.push(`${page.url()}: ${e.stack ?? e.message}`));
+  const watch = (/** @type {import('playwright-core').Page} */ page) => page.on('pageerror', (e) => uncaught.push(`${page.url()}: ${e.stack ?? e.message}`));
   context.pages().forEach(watch);
   context.on('page', watch);
   return {

@@ -9,8 +9,7 @@ import { createDatabaseOk, invokeOk } from './loopback.js';
  * @param {string} command
  * @param {unknown} [args]
  */
-export const engineCall = (bridge, command, args) =>
-  invokeOk(bridge, 'execute', { command: args === undefined ? { command } : { command, args } });
+export const engineCall = (bridge, command, args) => invokeOk(bridge, 'execute', { command: args === undefined ? { command } : { command, args } });
 
 /**
  * Creates the database at `path` with a table Customers of the given text fields and one record per name

@@ -16,10 +16,14 @@ export async function startLoopbackBridge(extra = {}) {
   const build = process.env.VELK_BUILD_DIR;
   if (!build) throw new Error('VELK_BUILD_DIR names the build folder');
   const home = await mkdtemp(join(tmpdir(), 'velk-serve-'));
-  const child = spawn(join(build, 'shell', 'velkora'), ['--serve', '--port', '0', ...(extra.forTests === false ? [] : ['--test-dialogs']), ...(extra.args ?? [])], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), ...(extra.env ?? {}) },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
+  const child = spawn(
+    join(build, 'shell', 'velkora'),
+    ['--serve', '--port', '0', ...(extra.forTests === false ? [] : ['--test-dialogs']), ...(extra.args ?? [])],
+    {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), ...(extra.env ?? {}) },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    },
+  );
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const line = await new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });

@@ -27,11 +27,14 @@ export function writeMessages(into, messages) {
 
 /** Drops files, as [name, bytes] pairs, on an element of the page. */
 export async function dropFiles(page, target, files) {
-  const transfer = await page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const [name, bytes] of list) dt.items.add(new File([new Uint8Array(bytes)], name));
-    return dt;
-  }, files.map(([n, b]) => [n, [...b]]));
+  const transfer = await page.evaluateHandle(
+    (list) => {
+      const dt = new DataTransfer();
+      for (const [name, bytes] of list) dt.items.add(new File([new Uint8Array(bytes)], name));
+      return dt;
+    },
+    files.map(([n, b]) => [n, [...b]]),
+  );
   await target.dispatchEvent('dragover', { dataTransfer: transfer });
   await target.dispatchEvent('drop', { dataTransfer: transfer });
 }

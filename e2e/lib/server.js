@@ -17,7 +17,9 @@ export function servesPage() {
 /** Starts `velkora --serve` and resolves with the address it prints and a stop function. */
 export async function startServer(prefix = 'velk-home-') {
   const home = await mkdtemp(join(tmpdir(), prefix));
-  const child = spawn(program, ['--serve', '--test-dialogs'], { env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CONFIG_HOME: join(home, 'config') } });
+  const child = spawn(program, ['--serve', '--test-dialogs'], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CONFIG_HOME: join(home, 'config') },
+  });
   const stop = async () => {
     child.kill('SIGTERM');
     await rm(home, { recursive: true, force: true });

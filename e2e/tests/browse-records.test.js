@@ -51,7 +51,13 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 /** A page of the served program showing the People table in the grid. */
 async function peoplePage(errors) {
@@ -68,7 +74,11 @@ async function peoplePage(errors) {
 /** Opens the box of a field inside `scope` (a new record's first one is open already) and types a text into it, finishing with Enter. */
 async function typeInto(scope, field, text) {
   const box = scope.locator(`input[aria-label="${field}"], textarea[aria-label="${field}"]`).first();
-  if ((await box.count()) === 0) await scope.getByRole('button', { name: new RegExp(`^${field}:`) }).first().click();
+  if ((await box.count()) === 0)
+    await scope
+      .getByRole('button', { name: new RegExp(`^${field}:`) })
+      .first()
+      .click();
   await box.fill(text);
   await box.press(field === 'Notes' ? 'Control+Enter' : 'Enter');
 }
@@ -86,7 +96,16 @@ test('records are entered in the grid and one at a time, sorted, changed, delete
   await page.getByRole('button', { name: 'New record' }).first().click();
   const draft = page.locator('[role="row"]', { hasText: 'New' }).last();
   await draft.locator('input[aria-label="Name"]').waitFor();
-  for (const [field, text] of [['Name', 'Zoe'], ['Visits', '42'], ['Weight', '3.5'], ['Price', '12.50'], ['Member', 'Yes'], ['Joined', '2024-03-01'], ['Opens', '09:15'], ['Seen', '2024-03-01 09:15']]) {
+  for (const [field, text] of [
+    ['Name', 'Zoe'],
+    ['Visits', '42'],
+    ['Weight', '3.5'],
+    ['Price', '12.50'],
+    ['Member', 'Yes'],
+    ['Joined', '2024-03-01'],
+    ['Opens', '09:15'],
+    ['Seen', '2024-03-01 09:15'],
+  ]) {
     await typeInto(draft, field, text);
   }
   await typeInto(draft, 'Notes', 'first line');
@@ -127,13 +146,24 @@ test('records are entered in the grid and one at a time, sorted, changed, delete
   const before = await form.locator('[data-form-position]').textContent();
   await page.keyboard.press(before.includes('Record 2') ? 'Control+ArrowUp' : 'Control+ArrowDown');
   await page.waitForFunction((was) => document.querySelector('[data-form-position]')?.textContent !== was, before);
-  assert.equal(await page.evaluate(() => document.activeElement?.closest('[data-form-field]')?.getAttribute('data-form-field') !== undefined && document.activeElement?.getAttribute('aria-label')?.startsWith('Visits:')), true);
+  assert.equal(
+    await page.evaluate(
+      () =>
+        document.activeElement?.closest('[data-form-field]')?.getAttribute('data-form-field') !== undefined &&
+        document.activeElement?.getAttribute('aria-label')?.startsWith('Visits:'),
+    ),
+    true,
+  );
 
   // Back to the grid, sorted by name.
   await page.locator('[data-shown-as]').selectOption('');
   const sheet = page.locator('[data-grid-sheet]');
   await sheet.getByRole('columnheader', { name: /^Name/ }).getByRole('button').first().click();
-  const firstName = () => sheet.locator('[role="row"][aria-rowindex="2"]').getByRole('button', { name: /^Name:/ }).getAttribute('aria-label');
+  const firstName = () =>
+    sheet
+      .locator('[role="row"][aria-rowindex="2"]')
+      .getByRole('button', { name: /^Name:/ })
+      .getAttribute('aria-label');
   await page.waitForFunction(() => document.querySelector('[role="columnheader"][aria-sort="ascending"]'));
   // The rows keep the page they show until the sorted one is read.
   await sheet.locator('[role="row"][aria-rowindex="2"]').getByRole('button', { name: 'Name: Adam' }).waitFor();
@@ -229,28 +259,35 @@ test('another page sees a change arrive, and two pages saving one record settle 
   assert.deepEqual(errors, []);
 });
 
-test('the More menu gives the focus back to its button on Esc, and a double-click on a column edge fits what the column shows', { skip: missing ?? false }, async () => {
-  const errors = [];
-  const page = await peoplePage(errors);
-  const more = page.getByRole('button', { name: /^More/ });
-  await more.click();
-  const menu = page.getByRole('group', { name: 'More' });
-  await menu.getByRole('button', { name: 'Copy link to this table' }).waitFor();
-  await page.screenshot({ path: join(shots, 'browse-more-menu.png') });
-  await page.keyboard.press('Escape');
-  await menu.waitFor({ state: 'detached' });
-  assert.equal(await more.evaluate((el) => el === document.activeElement), true);
+test(
+  'the More menu gives the focus back to its button on Esc, and a double-click on a column edge fits what the column shows',
+  { skip: missing ?? false },
+  async () => {
+    const errors = [];
+    const page = await peoplePage(errors);
+    const more = page.getByRole('button', { name: /^More/ });
+    await more.click();
+    const menu = page.getByRole('group', { name: 'More' });
+    await menu.getByRole('button', { name: 'Copy link to this table' }).waitFor();
+    await page.screenshot({ path: join(shots, 'browse-more-menu.png') });
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    assert.equal(await more.evaluate((el) => el === document.activeElement), true);
 
-  const sheet = page.locator('[data-grid-sheet]');
-  await sheet.getByRole('button', { name: /^Name:/ }).first().waitFor();
-  await sheet.getByRole('columnheader', { name: /^Name/ }).locator('span[title^="Drag to change"]').dblclick();
-  // Once fitted, no name in the column is cut off, and the heading's own text is not either.
-  await page.waitForFunction(() => {
-    const cells = [...document.querySelectorAll('[data-grid-sheet] [role="row"] button[aria-label^="Name:"]')];
-    return cells.length > 0 && cells.every((el) => el.scrollWidth <= el.clientWidth);
-  });
-  const heading = sheet.getByRole('columnheader', { name: /^Name/ }).locator('span.truncate');
-  assert.equal(await heading.evaluate((el) => el.scrollWidth <= el.clientWidth), true);
-  await page.close();
-  assert.deepEqual(errors, []);
-});
+    const sheet = page.locator('[data-grid-sheet]');
+    await sheet
+      .getByRole('button', { name: /^Name:/ })
+      .first()
+      .waitFor();
+    await sheet.getByRole('columnheader', { name: /^Name/ }).locator('span[title^="Drag to change"]').dblclick();
+    // Once fitted, no name in the column is cut off, and the heading's own text is not either.
+    await page.waitForFunction(() => {
+      const cells = [...document.querySelectorAll('[data-grid-sheet] [role="row"] button[aria-label^="Name:"]')];
+      return cells.length > 0 && cells.every((el) => el.scrollWidth <= el.clientWidth);
+    });
+    const heading = sheet.getByRole('columnheader', { name: /^Name/ }).locator('span.truncate');
+    assert.equal(await heading.evaluate((el) => el.scrollWidth <= el.clientWidth), true);
+    await page.close();
+    assert.deepEqual(errors, []);
+  },
+);

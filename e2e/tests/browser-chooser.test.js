@@ -56,51 +56,54 @@ test('a script of the served page gets no file grant without the person choosing
   const page = await browser.context.newPage();
   await openPage(page);
   const target = join(bridge.home, 'taken.csv');
-  const seen = await page.evaluate(async ({ target, folder }) => {
-    const token = new URLSearchParams(location.search).get('token');
-    const auth = { authorization: `Bearer ${token}` };
-    const call = async (/** @type {string} */ name, /** @type {unknown} */ args) => {
-      const res = await fetch(`/invoke/${name}`, { method: 'POST', headers: auth, body: JSON.stringify(args) });
-      return { status: res.status, value: await res.json() };
-    };
-    const queued = (await fetch('/test/dialog-answers', { method: 'POST', headers: auth, body: JSON.stringify([target]) })).status;
-    // The stream is open before the chooser is asked for, so its address cannot pass unseen.
-    const events = new EventSource(`/events?token=${token}`);
-    await new Promise((resolve) => events.addEventListener('open', resolve, { once: true }));
-    const address = new Promise((resolve, reject) => {
-      const late = setTimeout(() => reject(new Error('the chooser\'s address never came')), 30_000);
-      events.addEventListener('chooser', (e) => {
-        if (e.data) {
-          clearTimeout(late);
-          events.close();
-          resolve(e.data);
-        }
+  const seen = await page.evaluate(
+    async ({ target, folder }) => {
+      const token = new URLSearchParams(location.search).get('token');
+      const auth = { authorization: `Bearer ${token}` };
+      const call = async (/** @type {string} */ name, /** @type {unknown} */ args) => {
+        const res = await fetch(`/invoke/${name}`, { method: 'POST', headers: auth, body: JSON.stringify(args) });
+        return { status: res.status, value: await res.json() };
+      };
+      const queued = (await fetch('/test/dialog-answers', { method: 'POST', headers: auth, body: JSON.stringify([target]) })).status;
+      // The stream is open before the chooser is asked for, so its address cannot pass unseen.
+      const events = new EventSource(`/events?token=${token}`);
+      await new Promise((resolve) => events.addEventListener('open', resolve, { once: true }));
+      const address = new Promise((resolve, reject) => {
+        const late = setTimeout(() => reject(new Error("the chooser's address never came")), 30_000);
+        events.addEventListener('chooser', (e) => {
+          if (e.data) {
+            clearTimeout(late);
+            events.close();
+            resolve(e.data);
+          }
+        });
       });
-    });
-    const choosing = call('choose_export_file', { suggested: 'taken.csv' });
-    const chooser = new URL(await address);
-    const choice = JSON.stringify({ nonce: chooser.searchParams.get('nonce'), folder, name: 'taken.csv' });
-    const attempts = [];
-    for (const init of [
-      { method: 'POST', headers: { 'content-type': 'application/json' }, body: choice },
-      { method: 'POST', mode: /** @type {RequestMode} */ ('no-cors'), body: choice },
-    ]) {
-      try {
-        attempts.push((await fetch(`${chooser.origin}/choose`, init)).status);
-      } catch {
-        attempts.push('refused by the browser');
+      const choosing = call('choose_export_file', { suggested: 'taken.csv' });
+      const chooser = new URL(await address);
+      const choice = JSON.stringify({ nonce: chooser.searchParams.get('nonce'), folder, name: 'taken.csv' });
+      const attempts = [];
+      for (const init of [
+        { method: 'POST', headers: { 'content-type': 'application/json' }, body: choice },
+        { method: 'POST', mode: /** @type {RequestMode} */ ('no-cors'), body: choice },
+      ]) {
+        try {
+          attempts.push((await fetch(`${chooser.origin}/choose`, init)).status);
+        } catch {
+          attempts.push('refused by the browser');
+        }
       }
-    }
-    let listing;
-    try {
-      listing = (await fetch(`${chooser.origin}/folder?nonce=${chooser.searchParams.get('nonce')}&folder=${folder}`)).status;
-    } catch {
-      listing = 'refused by the browser';
-    }
-    const written = await call('write_text_file', { path: target, text: 'taken' });
-    await fetch('/chooser/cancel', { method: 'POST', headers: auth });
-    return { queued, attempts, listing, written, chosen: await choosing, after: await call('write_text_file', { path: target, text: 'taken' }) };
-  }, { target, folder: bridge.home });
+      let listing;
+      try {
+        listing = (await fetch(`${chooser.origin}/folder?nonce=${chooser.searchParams.get('nonce')}&folder=${folder}`)).status;
+      } catch {
+        listing = 'refused by the browser';
+      }
+      const written = await call('write_text_file', { path: target, text: 'taken' });
+      await fetch('/chooser/cancel', { method: 'POST', headers: auth });
+      return { queued, attempts, listing, written, chosen: await choosing, after: await call('write_text_file', { path: target, text: 'taken' }) };
+    },
+    { target, folder: bridge.home },
+  );
   assert.equal(seen.queued, 404);
   // Sent from the page's origin, a choice is refused (the answer is unreadable to the page, and a
   // request the browser sends blind is refused by the chooser all the same).
@@ -136,7 +139,10 @@ async function saveInChooser(expectedName) {
 test('a person makes "Office" and exports a table to files chosen in the chooser', async () => {
   const page = await browser.context.newPage();
   await openPage(page);
-  await page.getByRole('button', { name: /My Database/ }).first().click();
+  await page
+    .getByRole('button', { name: /My Database/ })
+    .first()
+    .click();
   await page.getByRole('heading', { level: 1, name: 'Databases' }).waitFor();
   await page.getByRole('textbox', { name: 'Name' }).fill('Office');
   const saving = saveInChooser('Office.vlk');

@@ -59,7 +59,10 @@ test('a person with read rights only is refused a schema change, with the reason
   await page.getByRole('textbox', { name: 'Table name' }).fill('Suppliers');
   await page.getByPlaceholder('Field name').first().fill('Name');
   await page.getByRole('button', { name: 'Create table' }).click();
-  await page.getByText(/change the database schema/).first().waitFor();
+  await page
+    .getByText(/change the database schema/)
+    .first()
+    .waitFor();
   await page.screenshot({ path: join(shots, 'readonly-refused.png') });
   assert.deepEqual(errors, []);
   await page.close();
@@ -74,7 +77,10 @@ test('in "closed" a colleague closes the database after 6 s and edits wait until
   await page.keyboard.type('Bram B.');
   await page.keyboard.press('Enter');
   await page.keyboard.press('Control+s');
-  await page.getByText(/closed for maintenance by Bram Bellweather/).first().waitFor();
+  await page
+    .getByText(/closed for maintenance by Bram Bellweather/)
+    .first()
+    .waitFor();
   await strip.waitFor({ state: 'detached', timeout: 30_000 });
   assert.deepEqual(errors, []);
   await page.close();

@@ -41,8 +41,12 @@ before(async () => {
   ).data;
   const [name, town, active] = customers.fields.map((f) => f.ident);
   const people = [
-    ['Acme North', 'Leeds', true], ['Acme South', 'York', true], ['Bolt', 'Leeds', true],
-    ['Crane', 'Leeds', false], ['Dent', 'York', true], ['Acme Old', 'Hull', false],
+    ['Acme North', 'Leeds', true],
+    ['Acme South', 'York', true],
+    ['Bolt', 'Leeds', true],
+    ['Crane', 'Leeds', false],
+    ['Dent', 'York', true],
+    ['Acme Old', 'Hull', false],
   ];
   const put = ([n, t, a]) => ({ edit: 'insert', values: { [name]: text(n), [town]: text(t), [active]: { type: 'boolean', value: a } } });
   assert.equal((await engine('commit_edit', { table: customers.ident, edits: people.map(put) })).response, 'committed');
@@ -90,9 +94,7 @@ async function box(page, request, index, field, testName, typed) {
 }
 
 const shownNames = (page) =>
-  page.evaluate(() =>
-    [...document.querySelectorAll('[data-grid-sheet] [role="row"] button[aria-label^="Name:"]')].map((el) => el.textContent.trim()),
-  );
+  page.evaluate(() => [...document.querySelectorAll('[data-grid-sheet] [role="row"] button[aria-label^="Name:"]')].map((el) => el.textContent.trim()));
 
 test('a find of two requests and an omit request shows exactly its records, comes back and is kept', { skip: missing ?? false }, async () => {
   const errors = [];
@@ -121,7 +123,10 @@ test('a find of two requests and an omit request shows exactly its records, come
   await page.locator('[data-find-save]').click();
   await page.getByRole('status').filter({ hasText: 'Saved as North.' }).waitFor();
   const listed = await engine('list_finds', { table: customers.ident });
-  assert.deepEqual(listed.data.map((f) => f.name), ['North']);
+  assert.deepEqual(
+    listed.data.map((f) => f.name),
+    ['North'],
+  );
   assert.equal(listed.data[0].find.requests.length, 3);
   // A form whose button runs the find.
   const button = { item: 'button', label: 'Northern ones', at: { x: 2, y: 2, w: 12, h: 2 }, steps: [{ step: 'run_find', name: 'North' }] };
@@ -132,7 +137,10 @@ test('a find of two requests and an omit request shows exactly its records, come
   // A rename keeps the definition under the new name, and the button follows it.
   const renamed = await engine('save_find', { table: customers.ident, name: 'Northern', find: listed.data[0].find, rename_from: 'North' });
   assert.equal(renamed.response, 'done', JSON.stringify(renamed));
-  assert.deepEqual((await engine('list_finds', { table: customers.ident })).data.map((f) => f.name), ['Northern']);
+  assert.deepEqual(
+    (await engine('list_finds', { table: customers.ident })).data.map((f) => f.name),
+    ['Northern'],
+  );
   const [{ form: stored }] = (await engine('list_forms', { table: customers.ident })).data;
   assert.deepEqual(stored.items[0].steps, [{ step: 'run_find', name: 'Northern' }]);
   assert.deepEqual((await engine('find_usage', { table: customers.ident, name: 'Northern' })).data.forms, ['Card']);
@@ -154,7 +162,10 @@ test('on the Find screen a saved find is renamed from the keyboard, and deleted 
   await page.keyboard.type('Up north');
   await page.keyboard.press('Enter');
   await saved.getByRole('status').filter({ hasText: '“Northern” is now called “Up north”.' }).waitFor();
-  assert.deepEqual((await engine('list_finds', { table: customers.ident })).data.map((f) => f.name), ['Up north']);
+  assert.deepEqual(
+    (await engine('list_finds', { table: customers.ident })).data.map((f) => f.name),
+    ['Up north'],
+  );
   const [{ form: stored }] = (await engine('list_forms', { table: customers.ident })).data;
   assert.deepEqual(stored.items[0].steps, [{ step: 'run_find', name: 'Up north' }]);
   const panel = page.getByRole('navigation', { name: 'Side panel' });

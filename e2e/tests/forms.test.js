@@ -43,7 +43,10 @@ before(async () => {
     })
   ).data;
   const [name, town] = customers.fields.map((f) => f.ident);
-  const edits = [['Acme', 'Leeds'], ['Bolt', 'York']].map(([n, t]) => ({ edit: 'insert', values: { [name]: text(n), [town]: text(t) } }));
+  const edits = [
+    ['Acme', 'Leeds'],
+    ['Bolt', 'York'],
+  ].map(([n, t]) => ({ edit: 'insert', values: { [name]: text(n), [town]: text(t) } }));
   assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
@@ -111,19 +114,25 @@ test('a form is designed, styled, saved and renamed, and the records are shown a
   await designer.locator('[data-save-form]', { hasText: 'Saved' }).waitFor();
   let [card] = await storedForms();
   assert.equal(card.name, 'Card');
-  assert.deepEqual(card.items.map((i) => [i.item, i.at]), [
-    ['field', { x: 43, y: 4, w: 30, h: 7 }],
-    ['field', { x: 3, y: 10, w: 40, h: 10 }],
-    ['field', { x: 3, y: 18, w: 60, h: 18 }],
-    ['text', { x: 3, y: 37, w: 40, h: 4 }],
-  ]);
+  assert.deepEqual(
+    card.items.map((i) => [i.item, i.at]),
+    [
+      ['field', { x: 43, y: 4, w: 30, h: 7 }],
+      ['field', { x: 3, y: 10, w: 40, h: 10 }],
+      ['field', { x: 3, y: 18, w: 60, h: 18 }],
+      ['text', { x: 3, y: 37, w: 40, h: 4 }],
+    ],
+  );
   assert.equal(card.items[3].style_name, 'Big');
 
   // Renamed in the header: the stored form is renamed, not copied.
   await designer.locator('[data-form-name]').fill('Customer card');
   await designer.locator('[data-save-form]').click();
   await designer.locator('[data-save-form]', { hasText: 'Saved' }).waitFor();
-  assert.deepEqual((await storedForms()).map((f) => f.name), ['Customer card']);
+  assert.deepEqual(
+    (await storedForms()).map((f) => f.name),
+    ['Customer card'],
+  );
 
   // The records on the form: items where they were placed, and a value typed and saved.
   await designer.locator('[data-use-form]').click();
@@ -140,7 +149,10 @@ test('a form is designed, styled, saved and renamed, and the records are shown a
   await page.screenshot({ path: join(shots, 'form-view-designed.png') });
 
   const [name] = customers.fields.map((f) => f.ident);
-  await laidOut.getByRole('button', { name: /^Name:/ }).first().click();
+  await laidOut
+    .getByRole('button', { name: /^Name:/ })
+    .first()
+    .click();
   const box = laidOut.locator('input[aria-label="Name"]').first();
   await box.fill('Acme Ltd');
   await box.press('Enter');
@@ -202,7 +214,10 @@ test("a grid of one's own is made from the grid's menu, its columns put in order
 
   const headers = page.locator('[data-grid-sheet] [role="columnheader"] button');
   await page.waitForFunction(() => document.querySelectorAll('[data-grid-sheet] [role="columnheader"] button').length === 2);
-  assert.deepEqual((await headers.allTextContents()).map((h) => h.trim().split(/\s/)[0]), ['Town', 'Name']);
+  assert.deepEqual(
+    (await headers.allTextContents()).map((h) => h.trim().split(/\s/)[0]),
+    ['Town', 'Name'],
+  );
   const [grid] = (await engine('list_grids', { table: customers.ident })).data.map((s) => s.grid);
   const [name, town] = customers.fields.map((f) => f.ident);
   assert.deepEqual(grid, { name: 'Narrow', columns: [{ field: town }, { field: name }] });
@@ -222,7 +237,10 @@ test('an app is made on the apps screen, becomes the one shown, and is exported 
   await screen.locator('[data-make-app]').click();
   const sales = screen.locator('[data-app="Sales"]');
   await sales.getByText('1 table: Customers').waitFor();
-  assert.deepEqual((await engine('list_apps')).data.map((a) => a.name), ['Sales']);
+  assert.deepEqual(
+    (await engine('list_apps')).data.map((a) => a.name),
+    ['Sales'],
+  );
 
   const path = join(folder, 'Sales.vlkt');
   assert.equal(await queueDialogAnswers(bridge, [path]), 200);
@@ -232,7 +250,10 @@ test('an app is made on the apps screen, becomes the one shown, and is exported 
   const written = JSON.parse(await readFile(path, 'utf8'));
   assert.equal(written.format, 'velkora-template');
   assert.equal(written.name, 'Sales');
-  assert.deepEqual(written.tables.map((t) => t.name), ['Customers']);
+  assert.deepEqual(
+    written.tables.map((t) => t.name),
+    ['Customers'],
+  );
   assert.ok(written.forms.some((f) => f.name === 'Customer card' && f.exact.items[0].field === 'Name'));
   assert.deepEqual(written.grids, [{ table: 'Customers', name: 'Narrow', columns: [{ field: 'Town' }, { field: 'Name' }] }]);
   assert.equal(written.version, 6);
@@ -256,9 +277,18 @@ test('an app is made on the apps screen, becomes the one shown, and is exported 
   await page.screenshot({ path: join(shots, 'template-built.png') });
   const [built] = (await engine('list_tables')).data;
   assert.equal(built.display_name, 'Customers');
-  assert.deepEqual((await engine('list_forms', { table: built.ident })).data.map((s) => s.form.name), ['Customer card']);
-  assert.deepEqual((await engine('list_grids', { table: built.ident })).data.map((s) => s.grid.name), ['Narrow']);
-  assert.deepEqual((await engine('list_apps')).data.map((a) => a.name), ['Sales']);
+  assert.deepEqual(
+    (await engine('list_forms', { table: built.ident })).data.map((s) => s.form.name),
+    ['Customer card'],
+  );
+  assert.deepEqual(
+    (await engine('list_grids', { table: built.ident })).data.map((s) => s.grid.name),
+    ['Narrow'],
+  );
+  assert.deepEqual(
+    (await engine('list_apps')).data.map((a) => a.name),
+    ['Sales'],
+  );
 
   // Then the built-in Customer Manager beside it: it shares Customers, adds what that table lacks, and
   // gives its own form a free name.
@@ -278,7 +308,10 @@ test('an app is made on the apps screen, becomes the one shown, and is exported 
   assert.deepEqual(await namesOf('list_forms', interactions, (s) => s.form.name), ['Interaction']);
   assert.deepEqual(await namesOf('list_finds', shared, (f) => f.name), ['Active customers']);
   assert.deepEqual(await namesOf('list_finds', interactions, (f) => f.name), ['Follow-ups due']);
-  assert.deepEqual((await engine('list_queries')).data.map((q) => q.name), ['Interactions by type']);
+  assert.deepEqual(
+    (await engine('list_queries')).data.map((q) => q.name),
+    ['Interactions by type'],
+  );
   assert.deepEqual((await engine('list_pins')).data, { reports: ['Customer list'], queries: ['Interactions by type'] });
   assert.deepEqual((await engine('list_apps')).data.map((a) => a.name).sort(), ['Customer Manager', 'Sales']);
   await page.close();

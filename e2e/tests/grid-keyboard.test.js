@@ -46,7 +46,13 @@ before(async () => {
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 /** The records as the engine keeps them, read again until there are `count` (a save may still be on its way). */
 async function recordsOnceThere(count) {

@@ -41,11 +41,16 @@ before(async () => {
   });
   const ident = made.data.ident;
   const [nameField, visitsField] = made.data.fields.map((f) => f.ident);
-  await engineCall(bridge, 'commit_edit', { table: ident, edits: [{ edit: 'insert', values: { [nameField]: { type: 'text', value: name(0) }, [visitsField]: { type: 'integer', value: 0 } } }] });
+  await engineCall(bridge, 'commit_edit', {
+    table: ident,
+    edits: [{ edit: 'insert', values: { [nameField]: { type: 'text', value: name(0) }, [visitsField]: { type: 'integer', value: 0 } } }],
+  });
   // The other records in one SQLite transaction, copying the first one's other columns, in an order unlike
   // the names': record n + 1 is named after (n * 7919) mod records, so the sorted set is not the stored one.
   const q = (s) => `"${s.replaceAll('"', '""')}"`;
-  const columns = execFileSync('sqlite3', [path, `SELECT name FROM pragma_table_info('${ident.replaceAll("'", "''")}')`], { encoding: 'utf8' }).trim().split('\n');
+  const columns = execFileSync('sqlite3', [path, `SELECT name FROM pragma_table_info('${ident.replaceAll("'", "''")}')`], { encoding: 'utf8' })
+    .trim()
+    .split('\n');
   const others = columns.filter((c) => c !== nameField && c !== visitsField && c !== '_id');
   const fill = `BEGIN;
 WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < ${records - 1})
@@ -57,7 +62,13 @@ COMMIT;`;
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 /** The position (1 = first record) and name of every row drawn within the sheet's view, once none waits. */
 async function rowsInView(page) {
@@ -74,7 +85,12 @@ async function rowsInView(page) {
         })
         .map((r) => {
           const cells = [...r.querySelectorAll('[role=gridcell]')];
-          return { at: Number(r.getAttribute('aria-rowindex')) - 1, top: r.getBoundingClientRect().top, waiting: !!r.querySelector(':scope > div.invisible'), name: cells[1]?.textContent?.trim() ?? '' };
+          return {
+            at: Number(r.getAttribute('aria-rowindex')) - 1,
+            top: r.getBoundingClientRect().top,
+            waiting: !!r.querySelector(':scope > div.invisible'),
+            name: cells[1]?.textContent?.trim() ?? '',
+          };
         })
         .sort((a, b) => a.top - b.top);
     };
@@ -92,7 +108,10 @@ async function rowsInView(page) {
 /** Checks that the rows in view are consecutive records in name order, starting near `near` (0-based). */
 function assertRowsOf(rows, near, slack, what) {
   assert.ok(rows.length >= 10, `${what}: ${rows.length} rows in view`);
-  assert.ok(rows.every((r) => !r.waiting), `${what}: rows still waiting`);
+  assert.ok(
+    rows.every((r) => !r.waiting),
+    `${what}: rows still waiting`,
+  );
   rows.forEach((r, i) => assert.equal(r.at, rows[0].at + i, `${what}: rows drawn out of order: ${rows.map((x) => x.at).join(' ')}`));
   // Sorted by name, record at place p is named Customer p (the names are 0 .. records - 1, each once).
   for (const r of rows) assert.equal(r.name, name(r.at - 1), `${what}: row ${r.at}`);
@@ -106,7 +125,11 @@ test('a fling to the end and jumps to any place of a squeezed sheet show the row
   await page.waitForSelector('[data-grid-sheet] [role=row][aria-rowindex="2"]');
   await page.locator('[role=columnheader]', { hasText: 'Name' }).locator('button').first().click();
   await page.waitForSelector('[role=columnheader][aria-sort="ascending"]');
-  await page.waitForFunction((first) => document.querySelector('[data-grid-sheet] [role=row][aria-rowindex="3"]')?.querySelectorAll('[role=gridcell]')[1]?.textContent?.trim() === first, name(1), { timeout: 120_000 });
+  await page.waitForFunction(
+    (first) => document.querySelector('[data-grid-sheet] [role=row][aria-rowindex="3"]')?.querySelectorAll('[role=gridcell]')[1]?.textContent?.trim() === first,
+    name(1),
+    { timeout: 120_000 },
+  );
   assertRowsOf(await rowsInView(page), 0, 0, 'the first rows');
   const sheet = await page.evaluate(() => {
     const el = document.querySelector('[data-grid-sheet]');

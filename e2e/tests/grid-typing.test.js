@@ -42,8 +42,15 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-typing-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  customers = await table('Customers', [['Name', 'text'], ['Town', 'text']]);
-  orders = await table('Orders', [['Customer no.', 'integer'], ['Item', 'text'], ['Amount', 'integer']]);
+  customers = await table('Customers', [
+    ['Name', 'text'],
+    ['Town', 'text'],
+  ]);
+  orders = await table('Orders', [
+    ['Customer no.', 'integer'],
+    ['Item', 'text'],
+    ['Amount', 'integer'],
+  ]);
   const relationship = { name: 'Orders', from: { table: customers.ident, fields: ['_id'] }, to: { table: orders.ident, fields: [orders.fields[0]] } };
   assert.equal((await engine('save_relationship', { relationship })).response, 'relationship');
   const put = (name) => ({ edit: 'insert', values: { [customers.fields[0]]: { type: 'text', value: name } } });
@@ -51,7 +58,13 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 async function customersPage() {
   const page = await browser.context.newPage();
@@ -102,7 +115,11 @@ test('Tab opens the next cell, and what is typed on a cell that is only selected
   await page.getByRole('button', { name: 'Town: Oslo' }).waitFor();
 
   await saveChanges(page);
-  await recordsBecome(customers, [['Anna', 'Bergen'], ['Bo', 'Oslo'], ['Cy', null]]);
+  await recordsBecome(customers, [
+    ['Anna', 'Bergen'],
+    ['Bo', 'Oslo'],
+    ['Cy', null],
+  ]);
   await page.close();
 });
 
@@ -135,7 +152,11 @@ test("a related panel's new line is saved with every value typed into it, and th
   await page.keyboard.type('Jam');
   await page.getByRole('heading', { level: 1, name: 'Customers' }).click();
   await panel.getByText('3 records', { exact: true }).waitFor();
-  await recordsBecome(orders, [[1, 'Cake', 3], [1, 'Jam', null], [1, 'Tea', 12]]);
+  await recordsBecome(orders, [
+    [1, 'Cake', 3],
+    [1, 'Jam', null],
+    [1, 'Tea', 12],
+  ]);
   await page.close();
 });
 
@@ -158,6 +179,10 @@ test('Esc closes the top-most thing only, and the offer to put a deleted record 
 
   await offer.getByRole('button', { name: 'Undo' }).click();
   await page.getByRole('button', { name: 'Name: Cy' }).waitFor();
-  await recordsBecome(customers, [['Anna', 'Bergen'], ['Bo', 'Oslo'], ['Cy', null]]);
+  await recordsBecome(customers, [
+    ['Anna', 'Bergen'],
+    ['Bo', 'Oslo'],
+    ['Cy', null],
+  ]);
   await page.close();
 });

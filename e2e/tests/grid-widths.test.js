@@ -28,12 +28,19 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-widths-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Club.vlk'), displayName: 'Club' });
-  const made = await engine('create_table', { display_name: 'People', fields: ['Name', 'Town'].map((display_name) => ({ display_name, field_type: { kind: 'text' } })) });
+  const made = await engine('create_table', {
+    display_name: 'People',
+    fields: ['Name', 'Town'].map((display_name) => ({ display_name, field_type: { kind: 'text' } })),
+  });
   people = { ident: made.data.ident, fields: made.data.fields.map((f) => f.ident) };
   const [name, town] = people.fields;
   const put = (n, t) => ({ edit: 'insert', values: { [name]: { type: 'text', value: n }, [town]: { type: 'text', value: t } } });
   await engine('commit_edit', { table: people.ident, edits: [put('Ann', 'Aix'), put('Bo', 'Bonn')] });
-  const saved = await engine('save_grid', { table: people.ident, grid: { name: 'Wide names', columns: [{ field: name, width: 400 }, { field: town }] }, rename_from: null });
+  const saved = await engine('save_grid', {
+    table: people.ident,
+    grid: { name: 'Wide names', columns: [{ field: name, width: 400 }, { field: town }] },
+    rename_from: null,
+  });
   assert.equal(saved.response, 'grid', JSON.stringify(saved));
   browser = await startBrowser();
   elsewhere = await startBrowser();
@@ -41,7 +48,14 @@ before(async () => {
   await servePageFolder(elsewhere.context, bridge.origin);
 });
 
-after(() => closeAll(browser, () => closeAll(elsewhere), () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
+after(() =>
+  closeAll(
+    browser,
+    () => closeAll(elsewhere),
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 /** Opens People in Browse shown through the grid "Wide names". */
 async function wideNames(on) {
@@ -62,31 +76,35 @@ async function keptTownWidth() {
   return grids.data.find((g) => g.grid.name === 'Wide names').grid.columns.find((c) => c.field === people.fields[1]).width ?? null;
 }
 
-test("a grid's kept widths hold in Browse, and a person's own widths, once kept for everybody, show on another computer", { skip: missing ?? false }, async () => {
-  const page = await wideNames(browser);
-  assert.equal(await widthOf(page, 'Name'), 400);
-  const town = await widthOf(page, 'Town');
-  const bar = page.getByRole('group', { name: 'You changed the column widths on this computer only.' });
-  assert.equal(await bar.count(), 0);
+test(
+  "a grid's kept widths hold in Browse, and a person's own widths, once kept for everybody, show on another computer",
+  { skip: missing ?? false },
+  async () => {
+    const page = await wideNames(browser);
+    assert.equal(await widthOf(page, 'Name'), 400);
+    const town = await widthOf(page, 'Town');
+    const bar = page.getByRole('group', { name: 'You changed the column widths on this computer only.' });
+    assert.equal(await bar.count(), 0);
 
-  // Widened twice from the keyboard, on this computer only.
-  await page.getByRole('columnheader', { name: /Town/ }).getByRole('button').first().focus();
-  await page.keyboard.press('Shift+ArrowRight');
-  await page.keyboard.press('Shift+ArrowRight');
-  assert.equal(await widthOf(page, 'Town'), town + 32);
-  await bar.waitFor();
-  assert.equal(await keptTownWidth(), null);
-  await page.screenshot({ path: join(shots, 'grid-widths-here.png') });
+    // Widened twice from the keyboard, on this computer only.
+    await page.getByRole('columnheader', { name: /Town/ }).getByRole('button').first().focus();
+    await page.keyboard.press('Shift+ArrowRight');
+    await page.keyboard.press('Shift+ArrowRight');
+    assert.equal(await widthOf(page, 'Town'), town + 32);
+    await bar.waitFor();
+    assert.equal(await keptTownWidth(), null);
+    await page.screenshot({ path: join(shots, 'grid-widths-here.png') });
 
-  await bar.getByRole('button', { name: 'Keep these widths for everybody' }).click();
-  await page.getByText('The column widths are kept in “Wide names” for everybody.').waitFor();
-  assert.equal(await keptTownWidth(), town + 32);
-  assert.equal(await widthOf(page, 'Town'), town + 32);
+    await bar.getByRole('button', { name: 'Keep these widths for everybody' }).click();
+    await page.getByText('The column widths are kept in “Wide names” for everybody.').waitFor();
+    assert.equal(await keptTownWidth(), town + 32);
+    assert.equal(await widthOf(page, 'Town'), town + 32);
 
-  const second = await wideNames(elsewhere);
-  assert.equal(await widthOf(second, 'Name'), 400);
-  assert.equal(await widthOf(second, 'Town'), town + 32);
-  await second.screenshot({ path: join(shots, 'grid-widths-elsewhere.png') });
-  await second.close();
-  await page.close();
-});
+    const second = await wideNames(elsewhere);
+    assert.equal(await widthOf(second, 'Name'), 400);
+    assert.equal(await widthOf(second, 'Town'), town + 32);
+    await second.screenshot({ path: join(shots, 'grid-widths-elsewhere.png') });
+    await second.close();
+    await page.close();
+  },
+);

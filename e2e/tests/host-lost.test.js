@@ -109,7 +109,10 @@ test('a program out of reach for a while: the page carries on by itself when it 
     const rows = await engine(bridge, 'query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
     const column = rows.data.columns.indexOf(field);
     const bo = rows.data.rows.find((row) => row.values[column].value === 'Bo');
-    await engine(bridge, 'commit_edit', { table, edits: [{ edit: 'update', id: bo.id, version: bo.version, values: { [field]: { type: 'text', value: 'Bodil' } } }] });
+    await engine(bridge, 'commit_edit', {
+      table,
+      edits: [{ edit: 'update', id: bo.id, version: bo.version, values: { [field]: { type: 'text', value: 'Bodil' } } }],
+    });
     await page.unroute('**/invoke/**');
 
     await lost.waitFor({ state: 'detached', timeout: 8000 });

@@ -36,7 +36,13 @@ before(async () => {
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 test('a folder of Approach files becomes two joined tables', { skip: missing ?? false }, async () => {
   const errors = [];
@@ -82,9 +88,10 @@ test('a folder of Approach files becomes two joined tables', { skip: missing ?? 
   const customers = (await engine('describe_table', { table: tables.find((t) => t.display_name === 'Customers').ident })).data;
   assert.equal(customers.fields.find((f) => f.display_name === 'CUSTNO').unique, true);
   const related = (await engine('list_relationships', undefined)).data;
-  assert.deepEqual(related.map((r) => [r.name, r.from.table, r.to.table]), [
-    ['ORDERS', customers.ident, tables.find((t) => t.display_name === 'ORDERS').ident],
-  ]);
+  assert.deepEqual(
+    related.map((r) => [r.name, r.from.table, r.to.table]),
+    [['ORDERS', customers.ident, tables.find((t) => t.display_name === 'ORDERS').ident]],
+  );
   assert.deepEqual(errors, []);
   await page.close();
 });

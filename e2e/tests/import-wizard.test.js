@@ -45,7 +45,13 @@ before(async () => {
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 test('a windows-1252 semicolon file becomes a table, joined to the customers, and takes more rows later', { skip: missing ?? false }, async () => {
   const orders = join(folder, 'Orders.csv');
@@ -87,19 +93,28 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
   await joins.locator('[data-test="import-join"]').click();
   await joins.locator('[data-test="import-joined"]', { hasText: 'Joined: Orders.' }).waitFor();
   const related = await engine('list_relationships', undefined);
-  assert.deepEqual(related.data.map((r) => r.name), ['Orders']);
+  assert.deepEqual(
+    related.data.map((r) => r.name),
+    ['Orders'],
+  );
 
   const table = (await engine('list_tables', undefined)).data.find((t) => t.display_name === 'Orders');
   const described = await engine('describe_table', { table: table.ident });
-  assert.deepEqual(described.data.fields.map((f) => [f.display_name, f.field_type.kind]), [
-    ['CustomerNo', 'text'], ['Item', 'text'], ['Qty', 'text'], ['Town', 'text'],
-  ]);
+  assert.deepEqual(
+    described.data.fields.map((f) => [f.display_name, f.field_type.kind]),
+    [
+      ['CustomerNo', 'text'],
+      ['Item', 'text'],
+      ['Qty', 'text'],
+      ['Town', 'text'],
+    ],
+  );
 
   // More rows from a typed path: the question names the path as text; the rows go into Orders.
   const more = join(folder, '<b>more &amp; less.csv');
   writeFileSync(more, 'CustomerNo;Item;Qty;Town\n0014;Brot;3;Bern\n');
   await wizard.locator('[data-test="import-again"]').click();
-  assert.equal(await queueDialogAnswers([more]), 200);  // OK to the question
+  assert.equal(await queueDialogAnswers([more]), 200); // OK to the question
   await wizard.locator('[data-test="import-typed"]').fill(more);
   await wizard.getByRole('button', { name: 'Open', exact: true }).click();
   await wizard.locator('[data-test="import-rows"]', { hasText: '1 record, ' }).waitFor();

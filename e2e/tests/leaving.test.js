@@ -52,7 +52,13 @@ before(async () => {
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 const sidePanel = (page) => page.getByRole('navigation', { name: 'Side panel' });
 const question = (page) => page.getByRole('dialog', { name: 'You have 1 unsaved change' });
@@ -61,7 +67,10 @@ const question = (page) => page.getByRole('dialog', { name: 'You have 1 unsaved 
 async function typeIntoCustomers(page, name) {
   await sidePanel(page).getByRole('button', { name: 'Customers', exact: true }).click();
   await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
-  await page.getByRole('button', { name: /^Name: (Ann|Anna)$/ }).first().click();
+  await page
+    .getByRole('button', { name: /^Name: (Ann|Anna)$/ })
+    .first()
+    .click();
   await page.keyboard.type(name);
   await page.keyboard.press('Enter');
   await page.getByRole('button', { name: 'Save changes' }).waitFor();
@@ -120,11 +129,15 @@ test('opening another database from the databases screen asks, though the grid i
   await sidePanel(page).getByRole('button', { name: /^Shop/ }).click();
   await openByPath(page, other);
   await question(page).getByRole('button', { name: 'Go without saving' }).click();
-  await sidePanel(page).getByRole('button', { name: /^Other/ }).waitFor();
+  await sidePanel(page)
+    .getByRole('button', { name: /^Other/ })
+    .waitFor();
   await landed(page);
 
   // Back in Shop, the change that was let go is not there.
-  await sidePanel(page).getByRole('button', { name: /^Other/ }).click();
+  await sidePanel(page)
+    .getByRole('button', { name: /^Other/ })
+    .click();
   await openByPath(page, shop);
   await sidePanel(page).getByRole('button', { name: /^Shop/ }).waitFor();
   await landed(page);

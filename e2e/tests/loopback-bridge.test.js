@@ -74,7 +74,10 @@ test('the page loads from the bridge under its security policy', async () => {
   assert.equal(blocked, 'script-src-elem');
   assert.equal(await page.evaluate(() => 'velkInline' in window || '__velkInline' in window), false);
   // Refusals of commands not in this build come back as 400 answers, which the browser logs.
-  assert.deepEqual(problems.filter((p) => !p.includes('Content Security Policy') && !p.includes('status of 400')), []);
+  assert.deepEqual(
+    problems.filter((p) => !p.includes('Content Security Policy') && !p.includes('status of 400')),
+    [],
+  );
   await page.close();
 });
 
@@ -120,15 +123,9 @@ test('calls without the token, or from another host or origin, are refused', asy
   assert.equal((await raw({ path: '/invoke/take_arrivals', headers: { authorization: 'Bearer nope' } })).status, 401);
   assert.equal((await raw({ method: 'GET', path: '/events' })).status, 401);
   assert.equal((await raw({ path: '/test/dialog-answers', body: '[]' })).status, 401);
-  assert.equal(
-    (await raw({ path: '/invoke/take_arrivals', headers: { ...auth, host: 'evil.example' } })).status,
-    403,
-  );
+  assert.equal((await raw({ path: '/invoke/take_arrivals', headers: { ...auth, host: 'evil.example' } })).status, 403);
   assert.equal((await raw({ method: 'GET', path: '/', headers: { host: `rebound.example:${bridge.port}` } })).status, 403);
-  assert.equal(
-    (await raw({ path: '/invoke/take_arrivals', headers: { ...auth, origin: 'http://evil.example' } })).status,
-    403,
-  );
+  assert.equal((await raw({ path: '/invoke/take_arrivals', headers: { ...auth, origin: 'http://evil.example' } })).status, 403);
   const ok = await raw({ path: '/invoke/take_arrivals', headers: { ...auth, origin: bridge.origin } });
   assert.equal(ok.status, 200);
 });
@@ -182,16 +179,13 @@ test('a file chosen in a queued dialog answer can be written once', async () => 
     status: 400,
     value: `${path} was not chosen in a file dialog, so it is not written or read`,
   });
-  assert.deepEqual(
-    await invoke('execute', { command: { command: 'export_csv', args: { table: 't', path } } }),
-    {
-      status: 400,
-      value: {
-        error: 'denied',
-        data: { action: `${path} was not chosen in a file dialog, so it is not written or read`, said: null },
-      },
+  assert.deepEqual(await invoke('execute', { command: { command: 'export_csv', args: { table: 't', path } } }), {
+    status: 400,
+    value: {
+      error: 'denied',
+      data: { action: `${path} was not chosen in a file dialog, so it is not written or read`, said: null },
     },
-  );
+  });
 });
 
 test('a database is created only where the save dialog chose', async () => {
@@ -220,7 +214,10 @@ test('a database is created, renamed, listed among the recent ones and refused t
   const recent = await invoke('recent_databases', {});
   assert.deepEqual(
     recent.value.slice(0, 2).map((r) => [r.display_name, r.exists]),
-    [['Books', true], ['My Database', true]],
+    [
+      ['Books', true],
+      ['My Database', true],
+    ],
   );
   assert.deepEqual(await createDatabase(bridge, { path, displayName: 'Again' }), {
     status: 400,

@@ -65,7 +65,10 @@ test('the bridge answers ping while 5,000 half-sent requests are open', async ()
     // The bridge holds a bounded number of them (256) and has closed the rest, oldest first.
     for (let waited = 0; closed < 4700 && waited < 20_000; waited += 100) await new Promise((r) => setTimeout(r, 100));
     assert.ok(closed >= 4700, `the bridge closed only ${closed} of the 5,000`);
-    assert.ok(held.slice(-100).every((s) => !s.destroyed), 'the newest ones are still waiting');
+    assert.ok(
+      held.slice(-100).every((s) => !s.destroyed),
+      'the newest ones are still waiting',
+    );
   } finally {
     for (const s of held) s.destroy();
   }

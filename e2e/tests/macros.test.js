@@ -42,7 +42,12 @@ before(async () => {
     })
   ).data;
   const [customer, amount] = invoices.fields.map((f) => f.ident);
-  const edits = [['Acme', '120.50'], ['Bolt', '80.00'], ['Core', '15.25'], ['Dune', '9.99']].map(([c, a]) => ({
+  const edits = [
+    ['Acme', '120.50'],
+    ['Bolt', '80.00'],
+    ['Core', '15.25'],
+    ['Dune', '9.99'],
+  ].map(([c, a]) => ({
     edit: 'insert',
     values: { [customer]: text(c), [amount]: { type: 'decimal', value: a } },
   }));
@@ -60,110 +65,133 @@ after(async () => {
   }
 });
 
-test('a macro built on the macros screen runs from its function key in Browse, on every record found, and follows a rename and a delete', { skip: missing ?? false }, async () => {
-  const errors = [];
-  const page = await browser.context.newPage();
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto(bridge.url);
-  const side = page.getByRole('navigation', { name: 'Side panel' });
-  await side.waitFor();
-  await side.getByRole('button', { name: 'Invoices' }).first().click();
-  await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
+test(
+  'a macro built on the macros screen runs from its function key in Browse, on every record found, and follows a rename and a delete',
+  { skip: missing ?? false },
+  async () => {
+    const errors = [];
+    const page = await browser.context.newPage();
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await page.goto(bridge.url);
+    const side = page.getByRole('navigation', { name: 'Side panel' });
+    await side.waitFor();
+    await side.getByRole('button', { name: 'Invoices' }).first().click();
+    await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
 
-  // 1. The macro, built with the steps editor and bound to F5.
-  await side.getByRole('button', { name: 'Create a macro…' }).click();
-  const screen = page.locator('[data-macros-screen]');
-  await screen.getByRole('heading', { name: 'Macros for Invoices' }).waitFor();
-  await screen.locator('[data-new-macro]').click();
-  await screen.locator('[data-macro-name]').fill('Clear amount');
-  await screen.locator('[data-macro-key]').selectOption('F5');
-  await screen.getByText('To read the records again, press Ctrl+R').waitFor();
-  const editor = screen.locator('[data-steps-editor]');
-  await editor.locator('[data-add-step]').selectOption('set_field');
-  await editor.locator('[data-step="set_field"] [data-step-field]').selectOption({ label: 'Amount' });
-  await editor.locator('[data-step="set_field"] [data-step-formula]').fill('0');
-  await editor.locator('[data-add-step]').selectOption('save_record');
-  await editor.locator('[data-step="save_record"]').waitFor();
-  await page.screenshot({ path: join(shots, 'macros-screen.png') });
-  await screen.locator('[data-save-macro]').click();
-  await screen.locator('[data-save-macro]', { hasText: 'Saved' }).waitFor();
-  const [stored] = (await engine('list_macros', { table: invoices.ident })).data;
-  assert.equal(stored.macro.name, 'Clear amount');
-  assert.equal(stored.macro.key, 'F5');
-  assert.deepEqual(stored.macro.steps.map((s) => s.step), ['set_field', 'save_record']);
-  await screen.locator('[data-macro-entry="Clear amount"]', { hasText: 'F5' }).waitFor();
-  await side.getByRole('button', { name: 'Clear amount' }).waitFor();
+    // 1. The macro, built with the steps editor and bound to F5.
+    await side.getByRole('button', { name: 'Create a macro…' }).click();
+    const screen = page.locator('[data-macros-screen]');
+    await screen.getByRole('heading', { name: 'Macros for Invoices' }).waitFor();
+    await screen.locator('[data-new-macro]').click();
+    await screen.locator('[data-macro-name]').fill('Clear amount');
+    await screen.locator('[data-macro-key]').selectOption('F5');
+    await screen.getByText('To read the records again, press Ctrl+R').waitFor();
+    const editor = screen.locator('[data-steps-editor]');
+    await editor.locator('[data-add-step]').selectOption('set_field');
+    await editor.locator('[data-step="set_field"] [data-step-field]').selectOption({ label: 'Amount' });
+    await editor.locator('[data-step="set_field"] [data-step-formula]').fill('0');
+    await editor.locator('[data-add-step]').selectOption('save_record');
+    await editor.locator('[data-step="save_record"]').waitFor();
+    await page.screenshot({ path: join(shots, 'macros-screen.png') });
+    await screen.locator('[data-save-macro]').click();
+    await screen.locator('[data-save-macro]', { hasText: 'Saved' }).waitFor();
+    const [stored] = (await engine('list_macros', { table: invoices.ident })).data;
+    assert.equal(stored.macro.name, 'Clear amount');
+    assert.equal(stored.macro.key, 'F5');
+    assert.deepEqual(
+      stored.macro.steps.map((s) => s.step),
+      ['set_field', 'save_record'],
+    );
+    await screen.locator('[data-macro-entry="Clear amount"]', { hasText: 'F5' }).waitFor();
+    await side.getByRole('button', { name: 'Clear amount' }).waitFor();
 
-  // F5 is listed in Browse's More menu.
-  await side.getByRole('button', { name: 'Invoices' }).first().click();
-  await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
-  await page.locator('[data-more-button]').click();
-  await page.locator('[data-more-menu]').getByText('F5: Clear amount').waitFor();
-  await page.screenshot({ path: join(shots, 'macros-more-menu.png') });
-  await page.keyboard.press('Escape');
+    // F5 is listed in Browse's More menu.
+    await side.getByRole('button', { name: 'Invoices' }).first().click();
+    await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
+    await page.locator('[data-more-button]').click();
+    await page.locator('[data-more-menu]').getByText('F5: Clear amount').waitFor();
+    await page.screenshot({ path: join(shots, 'macros-more-menu.png') });
+    await page.keyboard.press('Escape');
 
-  // 2. F5 on the first record: its amount is 0, and it stays 0 after the records are read again.
-  await page.locator('[data-grid-sheet] [role="row"]').nth(1).waitFor();
-  await page.locator('body').press('F5');
-  for (let tries = 0; tries < 100 && (await amounts())[0] !== '0.00' && (await amounts())[0] !== '0'; tries += 1) await new Promise((r) => setTimeout(r, 100));
-  assert.match(String((await amounts())[0]), /^0(\.00)?$/);
-  assert.deepEqual((await amounts()).slice(1), ['80.00', '15.25', '9.99']);
-  await page.keyboard.press('Control+r');
-  await page.locator('[data-grid-sheet]').getByText('0.00').first().waitFor();
-  await page.screenshot({ path: join(shots, 'macros-f5-ran.png') });
+    // 2. F5 on the first record: its amount is 0, and it stays 0 after the records are read again.
+    await page.locator('[data-grid-sheet] [role="row"]').nth(1).waitFor();
+    await page.locator('body').press('F5');
+    for (let tries = 0; tries < 100 && (await amounts())[0] !== '0.00' && (await amounts())[0] !== '0'; tries += 1)
+      await new Promise((r) => setTimeout(r, 100));
+    assert.match(String((await amounts())[0]), /^0(\.00)?$/);
+    assert.deepEqual((await amounts()).slice(1), ['80.00', '15.25', '9.99']);
+    await page.keyboard.press('Control+r');
+    await page.locator('[data-grid-sheet]').getByText('0.00').first().waitFor();
+    await page.screenshot({ path: join(shots, 'macros-f5-ran.png') });
 
-  // 3. A macro on every record of a find of three asks with the count, runs, and ends with its sentence.
-  await engine('save_macro', {
-    table: invoices.ident,
-    macro: { name: 'Clear all', steps: [{ step: 'for_each_record', name: 'Clear amount' }], key: 'F6' },
-    rename_from: null,
-  });
-  const amount = invoices.fields[1].ident;
-  const find = { requests: [{ criteria: [{ field: amount, test: 'more_than', value: { type: 'decimal', value: '0' } }], omit: false }] };
-  assert.equal((await engine('save_find', { table: invoices.ident, name: 'Not cleared', find })).response, 'done');
-  await page.reload();
-  await side.getByRole('button', { name: 'Not cleared' }).click();
-  await page.locator('[data-grid-sheet]').getByText('9.99').waitFor();
-  await page.locator('body').press('F6');
-  const question = page.locator('[data-loop-question]');
-  await question.getByRole('heading', { name: 'Run “Clear amount” on all 3 records found?' }).waitFor();
-  await page.screenshot({ path: join(shots, 'macros-loop-question.png') });
-  await question.locator('[data-loop-go]').click();
-  await page.locator('[data-press-ran]', { hasText: 'Ran “Clear amount” on all 3 records found: 3 changed.' }).waitFor();
-  assert.deepEqual((await amounts()).map((a) => Number(a)), [0, 0, 0, 0]);
-  await page.screenshot({ path: join(shots, 'macros-loop-ran.png') });
+    // 3. A macro on every record of a find of three asks with the count, runs, and ends with its sentence.
+    await engine('save_macro', {
+      table: invoices.ident,
+      macro: { name: 'Clear all', steps: [{ step: 'for_each_record', name: 'Clear amount' }], key: 'F6' },
+      rename_from: null,
+    });
+    const amount = invoices.fields[1].ident;
+    const find = { requests: [{ criteria: [{ field: amount, test: 'more_than', value: { type: 'decimal', value: '0' } }], omit: false }] };
+    assert.equal((await engine('save_find', { table: invoices.ident, name: 'Not cleared', find })).response, 'done');
+    await page.reload();
+    await side.getByRole('button', { name: 'Not cleared' }).click();
+    await page.locator('[data-grid-sheet]').getByText('9.99').waitFor();
+    await page.locator('body').press('F6');
+    const question = page.locator('[data-loop-question]');
+    await question.getByRole('heading', { name: 'Run “Clear amount” on all 3 records found?' }).waitFor();
+    await page.screenshot({ path: join(shots, 'macros-loop-question.png') });
+    await question.locator('[data-loop-go]').click();
+    await page.locator('[data-press-ran]', { hasText: 'Ran “Clear amount” on all 3 records found: 3 changed.' }).waitFor();
+    assert.deepEqual(
+      (await amounts()).map((a) => Number(a)),
+      [0, 0, 0, 0],
+    );
+    await page.screenshot({ path: join(shots, 'macros-loop-ran.png') });
 
-  // 4. Renamed, the side panel and the key follow; deleted, both go.
-  await side.getByRole('button', { name: 'Clear amount' }).click();
-  await screen.locator('[data-macro-name]').fill('Zero the amount');
-  await screen.locator('[data-save-macro]').click();
-  await screen.locator('[data-save-macro]', { hasText: 'Saved' }).waitFor();
-  await side.getByRole('button', { name: 'Zero the amount' }).waitFor();
-  const renamed = (await engine('list_macros', { table: invoices.ident })).data.map((s) => s.macro);
-  assert.deepEqual(renamed.map((m) => [m.name, m.key]).sort(), [['Clear all', 'F6'], ['Zero the amount', 'F5']]);
-  assert.equal(renamed.find((m) => m.name === 'Clear all').steps[0].name, 'Zero the amount');
-  await screen.locator('[data-macro-entry="Clear all"]').click();
-  await screen.locator('[data-delete-macro]').click();
-  await side.getByRole('button', { name: 'Clear all' }).waitFor({ state: 'detached' });
-  await screen.locator('[data-macro-entry="Zero the amount"]').click();
-  await screen.locator('[data-delete-macro]').click();
-  await side.getByRole('button', { name: 'Zero the amount' }).waitFor({ state: 'detached' });
-  assert.deepEqual((await engine('list_macros', { table: invoices.ident })).data, []);
-  await side.getByRole('button', { name: 'Invoices' }).first().click();
-  await page.locator('[data-more-button]').click();
-  assert.equal(await page.locator('[data-more-menu]').getByText('F5: Zero the amount').count(), 0);
-  await page.screenshot({ path: join(shots, 'macros-deleted.png') });
-  assert.deepEqual(errors, []);
-});
+    // 4. Renamed, the side panel and the key follow; deleted, both go.
+    await side.getByRole('button', { name: 'Clear amount' }).click();
+    await screen.locator('[data-macro-name]').fill('Zero the amount');
+    await screen.locator('[data-save-macro]').click();
+    await screen.locator('[data-save-macro]', { hasText: 'Saved' }).waitFor();
+    await side.getByRole('button', { name: 'Zero the amount' }).waitFor();
+    const renamed = (await engine('list_macros', { table: invoices.ident })).data.map((s) => s.macro);
+    assert.deepEqual(renamed.map((m) => [m.name, m.key]).sort(), [
+      ['Clear all', 'F6'],
+      ['Zero the amount', 'F5'],
+    ]);
+    assert.equal(renamed.find((m) => m.name === 'Clear all').steps[0].name, 'Zero the amount');
+    await screen.locator('[data-macro-entry="Clear all"]').click();
+    await screen.locator('[data-delete-macro]').click();
+    await side.getByRole('button', { name: 'Clear all' }).waitFor({ state: 'detached' });
+    await screen.locator('[data-macro-entry="Zero the amount"]').click();
+    await screen.locator('[data-delete-macro]').click();
+    await side.getByRole('button', { name: 'Zero the amount' }).waitFor({ state: 'detached' });
+    assert.deepEqual((await engine('list_macros', { table: invoices.ident })).data, []);
+    await side.getByRole('button', { name: 'Invoices' }).first().click();
+    await page.locator('[data-more-button]').click();
+    assert.equal(await page.locator('[data-more-menu]').getByText('F5: Zero the amount').count(), 0);
+    await page.screenshot({ path: join(shots, 'macros-deleted.png') });
+    assert.deepEqual(errors, []);
+  },
+);
 
 test('a step shows the records related to the one on screen', { skip: missing ?? false }, async () => {
   const customers = (await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })).data;
   const [name] = customers.fields.map((f) => f.ident);
   const edits = ['Acme', 'Bolt'].map((n) => ({ edit: 'insert', values: { [name]: text(n) } }));
   assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
-  await engine('save_relationship', { relationship: { name: 'Invoices of customer', from: { table: customers.ident, fields: [name] }, to: { table: invoices.ident, fields: [invoices.fields[0].ident] } } });
-  await engine('commit_edit', { table: invoices.ident, edits: [{ edit: 'insert', values: { [invoices.fields[0].ident]: text('Acme'), [invoices.fields[1].ident]: { type: 'decimal', value: '5.00' } } }] });
+  await engine('save_relationship', {
+    relationship: {
+      name: 'Invoices of customer',
+      from: { table: customers.ident, fields: [name] },
+      to: { table: invoices.ident, fields: [invoices.fields[0].ident] },
+    },
+  });
+  await engine('commit_edit', {
+    table: invoices.ident,
+    edits: [{ edit: 'insert', values: { [invoices.fields[0].ident]: text('Acme'), [invoices.fields[1].ident]: { type: 'decimal', value: '5.00' } } }],
+  });
   await engine('save_macro', {
     table: customers.ident,
     macro: { name: 'Their invoices', steps: [{ step: 'show_related', relationship: 'Invoices of customer', form: null }], key: 'F8' },

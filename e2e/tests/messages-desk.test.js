@@ -51,8 +51,15 @@ async function recorderForMail() {
   const kinds = ['message/rfc822', 'application/vnd.ms-outlook'];
   await writeFile(
     join(data, 'applications', 'velk-test-recorder.desktop'),
-    ['[Desktop Entry]', 'Type=Application', 'Name=Recorder', 'NoDisplay=true', `MimeType=${kinds.join(';')};`,
-      `Exec=/bin/sh -c 'printf "%%s\\\\n" "$1" >> "$VELK_OPENED_LOG"' sh %f`, ''].join('\n'),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=Recorder',
+      'NoDisplay=true',
+      `MimeType=${kinds.join(';')};`,
+      `Exec=/bin/sh -c 'printf "%%s\\\\n" "$1" >> "$VELK_OPENED_LOG"' sh %f`,
+      '',
+    ].join('\n'),
   );
   await writeFile(join(config, 'mimeapps.list'), ['[Default Applications]', ...kinds.map((k) => `${k}=velk-test-recorder.desktop`), ''].join('\n'));
   return { XDG_DATA_HOME: data, XDG_CONFIG_HOME: config, XDG_RUNTIME_DIR: runtime, VELK_OPENED_LOG: openedLog };
@@ -90,8 +97,14 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
     })
   ).data;
   const [name, email] = customers.fields.map((f) => f.ident);
-  const people = [['Ann Archer', 'ann@example.com'], ['Bob Baker', 'bob@example.org']];
-  await engine(office, 'commit_edit', { table: customers.ident, edits: people.map(([n, e]) => ({ edit: 'insert', values: { [name]: text(n), [email]: text(e) } })) });
+  const people = [
+    ['Ann Archer', 'ann@example.com'],
+    ['Bob Baker', 'bob@example.org'],
+  ];
+  await engine(office, 'commit_edit', {
+    table: customers.ident,
+    edits: people.map(([n, e]) => ({ edit: 'insert', values: { [name]: text(n), [email]: text(e) } })),
+  });
   const shared = await invokeOk(office, 'start_sharing', {});
   const port = Number((shared.address ?? '').split(':').pop());
   const host = { instance: '', database: '', server: '', address: null, addresses: [`127.0.0.1:${port}`], fingerprint: shared.fingerprint, protocol: 1 };
@@ -119,7 +132,10 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   await dialog.waitFor({ state: 'detached' });
   await card.locator('[data-test="messages-kept-in"]', { hasText: 'Messages' }).waitFor();
   const listed = (await engine(office, 'list_message_tables')).data.tables;
-  assert.deepEqual(listed.map((m) => [m.customers, m.keeps_originals]), [[customers.ident, true]]);
+  assert.deepEqual(
+    listed.map((m) => [m.customers, m.keeps_originals]),
+    [[customers.ident, true]],
+  );
   const mail = listed[0];
 
   // An .eml dropped on Ann's Messages panel in the desk's form view: filed on the host.
@@ -165,7 +181,10 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   // A folder on the desk's disk, chosen through the desk's dialog: read there, filed on the host.
   const box = join(folder, 'Mailbox');
   await mkdir(box);
-  writeMessages(box, Array.from({ length: 30 }, (_, i) => [`m${i}.eml`, i % 2 ? 'bob@example.org' : 'nobody@example.net', `Note ${i}`, 2 + (i % 20)]));
+  writeMessages(
+    box,
+    Array.from({ length: 30 }, (_, i) => [`m${i}.eml`, i % 2 ? 'bob@example.org' : 'nobody@example.net', `Note ${i}`, 2 + (i % 20)]),
+  );
   assert.equal(await queueDialogAnswers(desk, [box]), 200);
   await side.getByRole('button', { name: 'Schema', exact: true }).click();
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();

@@ -43,7 +43,10 @@ before(async () => {
     })
   ).data;
   const [name, email] = customers.fields.map((f) => f.ident);
-  const people = [['Ann Archer', 'ann@example.com'], ['Bob Baker', 'bob@example.org']];
+  const people = [
+    ['Ann Archer', 'ann@example.com'],
+    ['Bob Baker', 'bob@example.org'],
+  ];
   const edits = people.map(([n, e]) => ({ edit: 'insert', values: { [name]: text(n), [email]: text(e) } }));
   assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
   browser = await startBrowser();
@@ -95,12 +98,18 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   assert.equal(mail.keeps_originals, true);
   assert.deepEqual(mail.addresses, [{ source: 'field', field: customers.fields[1].ident }]);
   const described = (await engine('describe_table', { table: mail.table })).data;
-  assert.deepEqual(described.fields.map((f) => f.display_name), ['Customers No.', 'Sent', 'From', 'To', 'Cc', 'Subject', 'Text', 'Attachments', 'Message ID']);
+  assert.deepEqual(
+    described.fields.map((f) => f.display_name),
+    ['Customers No.', 'Sent', 'From', 'To', 'Cc', 'Subject', 'Text', 'Attachments', 'Message ID'],
+  );
 
   // Two .eml files and two .msg files on Ann's Messages panel: filed on her record, the damaged one refused.
   const drops = join(folder, 'drops');
   await mkdir(drops);
-  writeMessages(drops, [['offer.eml', 'Ann Archer <ann@example.com>', 'Our offer', 1], ['stranger.eml', 'Zed <zed@example.net>', 'Hello there', 2]]);
+  writeMessages(drops, [
+    ['offer.eml', 'Ann Archer <ann@example.com>', 'Our offer', 1],
+    ['stranger.eml', 'Zed <zed@example.net>', 'Hello there', 2],
+  ]);
   const signature = Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]);
   const damaged = Buffer.concat([signature, Buffer.alloc(504)]);
   const outlook = await readFile(new URL('../../testdata/mail/plain.msg', import.meta.url));
@@ -131,7 +140,7 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   const subject = await viewer.getByRole('heading').first().textContent();
   assert.ok(['Our offer', 'Hello there', 'Offer for the spring'].includes(subject ?? ''), subject ?? '');
   // The .eml samples say their subject in their text; the .msg sample says this.
-  const said = subject === 'Offer for the spring' ? 'the offer is attached.' : subject ?? '';
+  const said = subject === 'Offer for the spring' ? 'the offer is attached.' : (subject ?? '');
   await viewer.locator('[data-test="message-text"]', { hasText: said }).waitFor();
   await viewer.locator('[data-test="message-open-original"]').waitFor();
   await page.screenshot({ path: join(shots, 'message-viewer.png') });
@@ -147,7 +156,8 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   const box = join(folder, 'Mailbox');
   await mkdir(box);
   const many = [];
-  for (let i = 0; i < 250; i += 1) many.push([`m${String(i).padStart(3, '0')}.eml`, i % 2 ? 'bob@example.org' : 'nobody@example.net', `Note ${i}`, 1 + (i % 28)]);
+  for (let i = 0; i < 250; i += 1)
+    many.push([`m${String(i).padStart(3, '0')}.eml`, i % 2 ? 'bob@example.org' : 'nobody@example.net', `Note ${i}`, 1 + (i % 28)]);
   writeMessages(box, many);
   await writeFile(join(box, 'readme.txt'), 'not mail');
   assert.equal(await queueDialogAnswers(bridge, [box]), 200);
@@ -158,9 +168,11 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await bring.getByRole('button', { name: 'Choose a folder…' }).click();
   await bring.locator('[data-test="message-folder-counted"]', { hasText: `${box} holds 250 messages.` }).waitFor();
   await bring.getByText('1 other file is left alone.').waitFor();
-  await bring.locator('[data-test="message-folder-summary"]', {
-    hasText: '250 messages: 125 go on records, 125 match no record. Nothing is saved until you press Import.',
-  }).waitFor();
+  await bring
+    .locator('[data-test="message-folder-summary"]', {
+      hasText: '250 messages: 125 go on records, 125 match no record. Nothing is saved until you press Import.',
+    })
+    .waitFor();
   const goes = bring.locator('[data-folder-group="goes"]');
   assert.equal(await goes.locator('[data-folder-item]').count(), 50);
   await goes.locator('[data-folder-more]', { hasText: 'and 75 more' }).waitFor();
@@ -197,9 +209,10 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await designer.locator('[data-save-form]', { hasText: 'Saved' }).waitFor();
   const saved = (await engine('list_forms', { table: customers.ident })).data.find((f) => f.form.name === 'Mail card');
   const fields = changed[0].fields;
-  assert.deepEqual(saved.form.items.map((i) => [i.item, i.relationship, i.columns, i.sort, i.read_only]), [
-    ['related', mail.relationship, [fields.sent, fields.from, fields.subject], { field: fields.sent, descending: true }, true],
-  ]);
+  assert.deepEqual(
+    saved.form.items.map((i) => [i.item, i.relationship, i.columns, i.sort, i.read_only]),
+    [['related', mail.relationship, [fields.sent, fields.from, fields.subject], { field: fields.sent, descending: true }, true]],
+  );
 
   // The message table's own screen, from the side panel: newest first a page at a time, searched, one deleted.
   await side.getByRole('button', { name: 'Messages', exact: true }).click();

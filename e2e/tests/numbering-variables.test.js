@@ -78,7 +78,10 @@ test('invoices are numbered, a variable and macros are saved, and a rename and a
   const numbered = await engine('number_records', { table, field: number });
   assert.deepEqual(numbered.data, { count: 3, first: { type: 'text', value: 'INV-0001' }, last: { type: 'text', value: 'INV-0003' } });
   const rows = await engine('query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
-  assert.deepEqual(rows.data.rows.map((r) => r.values[0]?.value), ['INV-0001', 'INV-0002', 'INV-0003']);
+  assert.deepEqual(
+    rows.data.rows.map((r) => r.values[0]?.value),
+    ['INV-0001', 'INV-0002', 'INV-0003'],
+  );
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -168,7 +171,10 @@ test('an invoice number is made to count and a variable is made from the page, a
   const put = (n) => ({ edit: 'insert', values: { [amount]: { type: 'integer', value: n } } });
   await engine('commit_edit', { table, edits: [put(10), put(20)] });
   const rows = await engine('query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
-  assert.deepEqual(rows.data.rows.map((r) => r.values[rows.data.columns.indexOf(number)]?.value), ['INV-0001', 'INV-0002']);
+  assert.deepEqual(
+    rows.data.rows.map((r) => r.values[rows.data.columns.indexOf(number)]?.value),
+    ['INV-0001', 'INV-0002'],
+  );
 
   // The add-field form set to a variable saves one.
   const adding = page.locator('form[aria-labelledby="add-field-heading"]');
@@ -178,7 +184,10 @@ test('an invoice number is made to count and a variable is made from the page, a
   await adding.getByRole('button', { name: 'Add field' }).click();
   await adding.locator('[data-test="variable-made"]').waitFor();
   const made = (await engine('list_variables', { table })).data;
-  assert.deepEqual(made.map((v) => [v.name, v.field_type.kind, v.starts]), [['Season', 'text', { type: 'text', value: 'Spring' }]]);
+  assert.deepEqual(
+    made.map((v) => [v.name, v.field_type.kind, v.starts]),
+    [['Season', 'text', { type: 'text', value: 'Spring' }]],
+  );
   assert.equal((await engine('describe_table', { table })).data.fields.length, 2, 'no field was added');
 
   // On a form: the variable from the palette, shown with its starting value beside the records.

@@ -42,61 +42,65 @@ after(async () => {
 /** Waits until the page is not sending a change any more (the boxes are enabled again). */
 const settled = (page) => page.waitForFunction(() => !document.querySelector('[data-people-grant="Customers"] [data-people-may="read"]')?.disabled);
 
-test('the administrator adds clerk, grants the User role Oslo customers without notes, suspends and lets clerk back in', { skip: missing ?? false }, async () => {
-  const { page, errors } = await openScreen(browser.context, bridge, 'Control+u', 'Users & permissions');
-  await page.getByText('Nobody else has an account on this database yet.').waitFor();
+test(
+  'the administrator adds clerk, grants the User role Oslo customers without notes, suspends and lets clerk back in',
+  { skip: missing ?? false },
+  async () => {
+    const { page, errors } = await openScreen(browser.context, bridge, 'Control+u', 'Users & permissions');
+    await page.getByText('Nobody else has an account on this database yet.').waitFor();
 
-  await page.locator('[data-people-add]').click();
-  await page.locator('[data-people-new-name]').fill('Clara Clerk');
-  await page.locator('[data-people-new-login]').fill('clerk');
-  await page.locator('[data-people-new-password]').fill('12345');
-  const add = page.locator('[data-people-add-form] button[type="submit"]');
-  assert.equal(await add.isDisabled(), true, 'a 5-character password keeps Add disabled');
-  assert.equal(await page.locator('[data-people-new-password]').getAttribute('type'), 'password');
-  assert.equal(await page.locator('[data-people-new-role] option:checked').textContent(), 'Standard');
-  await page.locator('[data-people-new-password]').fill('long enough');
-  await add.click();
-  const row = page.locator('[data-people-user="clerk"]');
-  await row.waitFor();
-  assert.equal(await page.locator('[data-people-add-form]').count(), 0);
+    await page.locator('[data-people-add]').click();
+    await page.locator('[data-people-new-name]').fill('Clara Clerk');
+    await page.locator('[data-people-new-login]').fill('clerk');
+    await page.locator('[data-people-new-password]').fill('12345');
+    const add = page.locator('[data-people-add-form] button[type="submit"]');
+    assert.equal(await add.isDisabled(), true, 'a 5-character password keeps Add disabled');
+    assert.equal(await page.locator('[data-people-new-password]').getAttribute('type'), 'password');
+    assert.equal(await page.locator('[data-people-new-role] option:checked').textContent(), 'Standard');
+    await page.locator('[data-people-new-password]').fill('long enough');
+    await add.click();
+    const row = page.locator('[data-people-user="clerk"]');
+    await row.waitFor();
+    assert.equal(await page.locator('[data-people-add-form]').count(), 0);
 
-  // The User role ("Standard") is open at load with every right on the new table; it keeps only seeing,
-  // only in Oslo, without the notes.
-  assert.equal(await page.locator('[data-people-role="User"]').getAttribute('aria-pressed'), 'true');
-  const grant = page.locator('[data-people-grant="Customers"]');
-  for (const right of ['create', 'update', 'delete']) {
-    assert.equal(await grant.locator(`[data-people-may="${right}"]`).isChecked(), true);
-    await grant.locator(`[data-people-may="${right}"]`).click();
-    await page.waitForFunction((r) => document.querySelector(`[data-people-grant="Customers"] [data-people-may="${r}"]`)?.checked === false, right);
+    // The User role ("Standard") is open at load with every right on the new table; it keeps only seeing,
+    // only in Oslo, without the notes.
+    assert.equal(await page.locator('[data-people-role="User"]').getAttribute('aria-pressed'), 'true');
+    const grant = page.locator('[data-people-grant="Customers"]');
+    for (const right of ['create', 'update', 'delete']) {
+      assert.equal(await grant.locator(`[data-people-may="${right}"]`).isChecked(), true);
+      await grant.locator(`[data-people-may="${right}"]`).click();
+      await page.waitForFunction((r) => document.querySelector(`[data-people-grant="Customers"] [data-people-may="${r}"]`)?.checked === false, right);
+      await settled(page);
+    }
+    await grant.locator('[data-people-filter]').fill('City = "Oslo"');
+    await grant.locator('[data-people-filter]').press('Enter');
     await settled(page);
-  }
-  await grant.locator('[data-people-filter]').fill('City = "Oslo"');
-  await grant.locator('[data-people-filter]').press('Enter');
-  await settled(page);
-  await grant.locator('[data-people-fields]').click();
-  await page.locator('[data-people-access="Notes"]').selectOption('hidden');
-  await page.waitForFunction(() => document.querySelector('[data-people-grant="Customers"] [data-people-fields]')?.textContent.includes('●'));
-  assert.equal(await page.locator('[role="alert"]').count(), 0, 'no change was refused');
+    await grant.locator('[data-people-fields]').click();
+    await page.locator('[data-people-access="Notes"]').selectOption('hidden');
+    await page.waitForFunction(() => document.querySelector('[data-people-grant="Customers"] [data-people-fields]')?.textContent.includes('●'));
+    assert.equal(await page.locator('[role="alert"]').count(), 0, 'no change was refused');
 
-  const notes = customers.fields.find((f) => f.display_name === 'Notes').ident;
-  const described = (await engine('describe_role', { role: 'User' })).data;
-  const held = described.grants.find((g) => g.table === customers.ident);
-  assert.deepEqual(held.permissions, { read: true, create: false, update: false, delete: false });
-  assert.equal(held.filter, 'City = "Oslo"');
-  assert.deepEqual(held.field_access, { [notes]: 'hidden' });
+    const notes = customers.fields.find((f) => f.display_name === 'Notes').ident;
+    const described = (await engine('describe_role', { role: 'User' })).data;
+    const held = described.grants.find((g) => g.table === customers.ident);
+    assert.deepEqual(held.permissions, { read: true, create: false, update: false, delete: false });
+    assert.equal(held.filter, 'City = "Oslo"');
+    assert.deepEqual(held.field_access, { [notes]: 'hidden' });
 
-  // Suspending and letting back in act at once.
-  await row.getByRole('button', { name: 'Suspend' }).click();
-  await row.locator('[data-people-suspended]').waitFor();
-  const listed = (await engine('list_users')).data;
-  assert.equal(listed.find((u) => u.login === 'clerk').is_active, false);
-  await row.getByRole('button', { name: 'Let back in' }).click();
-  await row.locator('[data-people-suspended]').waitFor({ state: 'detached' });
+    // Suspending and letting back in act at once.
+    await row.getByRole('button', { name: 'Suspend' }).click();
+    await row.locator('[data-people-suspended]').waitFor();
+    const listed = (await engine('list_users')).data;
+    assert.equal(listed.find((u) => u.login === 'clerk').is_active, false);
+    await row.getByRole('button', { name: 'Let back in' }).click();
+    await row.locator('[data-people-suspended]').waitFor({ state: 'detached' });
 
-  // Nobody signed in from another computer.
-  await page.locator('[data-signins-toggle]').click();
-  await page.getByText('Nobody has signed in from another computer yet.').waitFor();
-  await page.screenshot({ path: join(shots, 'people-screen.png'), fullPage: true });
-  assert.deepEqual(errors, []);
-  await page.close();
-});
+    // Nobody signed in from another computer.
+    await page.locator('[data-signins-toggle]').click();
+    await page.getByText('Nobody has signed in from another computer yet.').waitFor();
+    await page.screenshot({ path: join(shots, 'people-screen.png'), fullPage: true });
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+);

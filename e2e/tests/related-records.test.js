@@ -46,7 +46,13 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 /** A page of the served program at the smallest window, in the colour scheme given. */
 const openPage = (errors, colorScheme = 'light') => openAppPage(browser, bridge, { width: 720, height: 600, errors, colorScheme });
@@ -67,7 +73,11 @@ async function openTable(page, table) {
 async function typeInto(scope, field, text) {
   const box = scope.locator(`input[aria-label="${field}"]`).first();
   // A new record in the grid opens its first box itself.
-  if ((await box.count()) === 0) await scope.getByRole('button', { name: new RegExp(`^${field}:`) }).first().click();
+  if ((await box.count()) === 0)
+    await scope
+      .getByRole('button', { name: new RegExp(`^${field}:`) })
+      .first()
+      .click();
   await box.fill(text);
   await box.press('Enter');
 }
@@ -155,7 +165,14 @@ test('a join made in the designer is followed from a customer to its orders', { 
 
 test('a join still used by a worked-out field is deleted only together with that use', { skip: missing ?? false }, async () => {
   const errors = [];
-  const count = { display_name: 'Order count', field_type: { kind: 'integer' }, required: false, unique: false, formula: 'COUNTOF(Orders)', default_value: null };
+  const count = {
+    display_name: 'Order count',
+    field_type: { kind: 'integer' },
+    required: false,
+    unique: false,
+    formula: 'COUNTOF(Orders)',
+    default_value: null,
+  };
   const added = await engine('add_field', { table: customers, field: count });
   assert.equal(added.response, 'table', JSON.stringify(added));
 
@@ -187,7 +204,10 @@ test('a join still used by a worked-out field is deleted only together with that
   await idle(page);
   assert.deepEqual((await engine('list_relationships', undefined)).data, []);
   const left = await engine('describe_table', { table: customers });
-  assert.deepEqual(left.data.fields.map((f) => f.display_name), ['Name']);
+  assert.deepEqual(
+    left.data.fields.map((f) => f.display_name),
+    ['Name'],
+  );
   await page.locator('[data-test="designer-fields"] tbody tr', { hasText: 'Order count' }).waitFor({ state: 'detached' });
   assert.deepEqual(errors, []);
   await page.close();

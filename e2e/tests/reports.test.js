@@ -42,7 +42,11 @@ before(async () => {
     })
   ).data;
   const [region, customer, amount] = sales.fields.map((f) => f.ident);
-  const rows = [['North', 'Ann', '50.00'], ['North', 'Bo', '20.00'], ['South', 'Cy', '50.00']];
+  const rows = [
+    ['North', 'Ann', '50.00'],
+    ['North', 'Bo', '20.00'],
+    ['South', 'Cy', '50.00'],
+  ];
   const edits = rows.map(([r, c, a]) => ({ edit: 'insert', values: { [region]: text(r), [customer]: text(c), [amount]: money(a) } }));
   assert.equal((await engine('commit_edit', { table: sales.ident, edits })).response, 'committed');
   browser = await startBrowser();
@@ -79,7 +83,8 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
   // Count the run requests the page sends, to see that the sheet is redrawn after each change.
   await page.route(`${bridge.origin}/invoke/execute`, async (route) => {
     const body = route.request().postDataJSON();
-    if (body?.command?.command === 'run_report') await page.evaluate(() => (globalThis.__reportRuns = (globalThis.__reportRuns ?? 0) + 1)).catch(() => undefined);
+    if (body?.command?.command === 'run_report')
+      await page.evaluate(() => (globalThis.__reportRuns = (globalThis.__reportRuns ?? 0) + 1)).catch(() => undefined);
     await route.continue();
   });
   const side = page.getByRole('navigation', { name: 'Side panel' });
@@ -105,7 +110,13 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
   await screen.locator('[data-add-total]').click();
   await pages.locator('[data-report-totals]', { hasText: 'Total of Amount: 120.00' }).waitFor();
   assert.ok((await runsSent(page)) > before, 'a new total runs the report again');
-  assert.deepEqual(await pages.locator('[data-group-totals]').allTextContents().then((t) => t.map((s) => s.trim())), ['Total of Amount: 70.00', 'Total of Amount: 50.00']);
+  assert.deepEqual(
+    await pages
+      .locator('[data-group-totals]')
+      .allTextContents()
+      .then((t) => t.map((s) => s.trim())),
+    ['Total of Amount: 70.00', 'Total of Amount: 50.00'],
+  );
 
   // 2. Saved in the folder Monthly, pinned, and shown on Home with its total.
   await screen.locator('[data-report-folder]').fill('Monthly');
@@ -113,7 +124,10 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
   await screen.locator('[data-save-report]').click();
   await screen.locator('[data-save-report]', { hasText: 'Saved' }).waitFor();
   const stored = (await engine('list_reports')).data;
-  assert.deepEqual(stored.map((s) => [s.report.name, s.folder, s.report.title]), [['By region', 'Monthly', 'Sales by region']]);
+  assert.deepEqual(
+    stored.map((s) => [s.report.name, s.folder, s.report.title]),
+    [['By region', 'Monthly', 'Sales by region']],
+  );
   await page.screenshot({ path: join(shots, 'report-designer.png') });
 
   // 4. Printed to PDF: one A4 page holding the title.
@@ -164,7 +178,10 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
   await preview.locator('[data-list] tbody tr').first().waitFor();
   const shown = await preview.locator('[data-list] tbody tr').allTextContents();
   assert.equal(shown.length, 2, shown.join(' | '));
-  assert.ok(shown.every((row) => row.includes('North')), shown.join(' | '));
+  assert.ok(
+    shown.every((row) => row.includes('North')),
+    shown.join(' | '),
+  );
   await page.screenshot({ path: join(shots, 'report-preview.png') });
 
   assert.deepEqual(errors, []);
@@ -179,11 +196,13 @@ test('labels on an A4 sheet and a letter filled from each customer', { skip: mis
   await screen.locator('[data-start-report]').click();
   await screen.locator('[data-report-pages] [data-label]').nth(2).waitFor();
   await screen.locator('[data-preset]').selectOption('a4x3x7');
-  await page.waitForFunction(() => document.querySelector('[data-report-pages] [data-report-page]')?.style.width === '210mm', null, { timeout: 5000 }).catch(async (e) => {
-    console.log('sheet style:', await page.evaluate(() => document.querySelector('[data-report-pages] [data-report-page]')?.getAttribute('style')));
-    await page.screenshot({ path: join(shots, 'report-labels-failed.png') });
-    throw e;
-  });
+  await page
+    .waitForFunction(() => document.querySelector('[data-report-pages] [data-report-page]')?.style.width === '210mm', null, { timeout: 5000 })
+    .catch(async (e) => {
+      console.log('sheet style:', await page.evaluate(() => document.querySelector('[data-report-pages] [data-report-page]')?.getAttribute('style')));
+      await page.screenshot({ path: join(shots, 'report-labels-failed.png') });
+      throw e;
+    });
   const labels = screen.locator('[data-report-pages] [data-label]');
   assert.equal(await labels.count(), 3);
   assert.equal(await labels.nth(1).evaluate((el) => [el.style.left, el.style.top].join(' ')), '73.2mm 15.1mm');
@@ -201,9 +220,14 @@ test('labels on an A4 sheet and a letter filled from each customer', { skip: mis
   await screen.locator('[data-unknown-placeholders]', { hasText: '{nosuchfield}' }).waitFor();
   await screen.locator('[data-wording]').fill('Dear {Customer},\nthank you for your custom.');
   await screen.locator('[data-unknown-placeholders]').waitFor({ state: 'detached' });
-  await page.waitForFunction(() => document.querySelectorAll('[data-letter]').length === 3 && document.querySelector('[data-letter]')?.textContent?.startsWith('Dear Ann,'));
+  await page.waitForFunction(
+    () => document.querySelectorAll('[data-letter]').length === 3 && document.querySelector('[data-letter]')?.textContent?.startsWith('Dear Ann,'),
+  );
   const letters = await screen.locator('[data-letter]').allTextContents();
-  assert.deepEqual(letters.map((l) => l.split('\n')[0]), ['Dear Ann,', 'Dear Bo,', 'Dear Cy,']);
+  assert.deepEqual(
+    letters.map((l) => l.split('\n')[0]),
+    ['Dear Ann,', 'Dear Bo,', 'Dear Cy,'],
+  );
   // Kept by the field's ident, so a renamed field still fills it.
   await screen.locator('[data-save-report]').click();
   await screen.locator('[data-save-report]', { hasText: 'Saved' }).waitFor();
@@ -233,7 +257,9 @@ test("a certificate's form is designed in the form designer and goes back into t
   // Back on the report: each record's sheet shows the words and its customer; saved, the report holds the form.
   await designer.locator('[data-back-to-report]').click();
   const sheets = screen.locator('[data-report-pages] [data-certificate]');
-  await page.waitForFunction(() => [...document.querySelectorAll('[data-report-pages] [data-certificate]')].filter((s) => s.textContent?.includes('Well done')).length === 3);
+  await page.waitForFunction(
+    () => [...document.querySelectorAll('[data-report-pages] [data-certificate]')].filter((s) => s.textContent?.includes('Well done')).length === 3,
+  );
   assert.match((await sheets.allTextContents()).join('|'), /Ann.*Bo.*Cy|Cy.*Bo.*Ann/s);
   await page.screenshot({ path: join(shots, 'certificate-report.png') });
   await screen.locator('[data-save-report]').click();
@@ -242,10 +268,19 @@ test("a certificate's form is designed in the form designer and goes back into t
   const layout = (stored.report ?? stored).layout;
   assert.equal(layout.layout, 'certificate');
   const items = layout.form.items.map((i) => [i.item, i.field ?? i.text]);
-  assert.ok(items.some(([k, v]) => k === 'text' && v === 'Well done'), JSON.stringify(items));
-  assert.ok(items.some(([k, v]) => k === 'field' && v === sales.fields[1].ident), JSON.stringify(items));
+  assert.ok(
+    items.some(([k, v]) => k === 'text' && v === 'Well done'),
+    JSON.stringify(items),
+  );
+  assert.ok(
+    items.some(([k, v]) => k === 'field' && v === sales.fields[1].ident),
+    JSON.stringify(items),
+  );
   // The certificate's form is not one of the table's forms.
-  assert.deepEqual((await engine('list_forms', { table: sales.ident })).data.map((s) => s.form.name).filter((n) => n === 'Award'), []);
+  assert.deepEqual(
+    (await engine('list_forms', { table: sales.ident })).data.map((s) => s.form.name).filter((n) => n === 'Award'),
+    [],
+  );
   assert.deepEqual(errors, []);
 });
 
@@ -266,15 +301,29 @@ test('a certificate wears its named styles in the preview and the PDF', { skip: 
     when_new: null,
   };
   const report = {
-    name: 'Honour', table: sales.ident, title: null, page: { paper: 'a4', orientation: 'landscape', margin_mm: 15 }, layout: { layout: 'certificate', form },
-    records: { records: 'all' }, found_set: false, every_record: true, sort: [], parameters: [], text_pt: null, web_template: null,
+    name: 'Honour',
+    table: sales.ident,
+    title: null,
+    page: { paper: 'a4', orientation: 'landscape', margin_mm: 15 },
+    layout: { layout: 'certificate', form },
+    records: { records: 'all' },
+    found_set: false,
+    every_record: true,
+    sort: [],
+    parameters: [],
+    text_pt: null,
+    web_template: null,
   };
   await engine('save_report', { report });
   const { page, screen } = await openReportsOf(errors, 'Sales');
   await screen.locator('[data-report-entry="Honour"]').getByRole('button', { name: 'Honour', exact: true }).click();
   const sheet = screen.locator('[data-report-pages] [data-certificate]').first();
   await sheet.getByText('Honoured').waitFor();
-  const looks = (locator) => locator.evaluate((el) => { const s = getComputedStyle(el); return [s.fontSize, s.fontWeight, s.color]; });
+  const looks = (locator) =>
+    locator.evaluate((el) => {
+      const s = getComputedStyle(el);
+      return [s.fontSize, s.fontWeight, s.color];
+    });
   // 20 pt is 26.67 px; the style's blue is rgb(29, 78, 216).
   await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-report-pages] [data-certificate] [data-item-text]')).fontWeight === '700');
   const styled = ['26.6667px', '700', 'rgb(29, 78, 216)'];

@@ -84,8 +84,16 @@ test('the schema designer makes a table with a field of every type', { skip: mis
   if (!(await page.getByLabel('Table name', { exact: true }).isVisible())) await page.getByRole('button', { name: 'New table' }).last().click();
   await page.getByLabel('Table name', { exact: true }).fill('Everything');
   const kinds = [
-    ['Text', 'text'], ['Long text', 'memo'], ['Whole number', 'integer'], ['Decimal', 'decimal'], ['Currency', 'currency'],
-    ['Number', 'number'], ['Yes or no', 'boolean'], ['Date', 'date'], ['Time', 'time'], ['Date and time', 'timestamp'],
+    ['Text', 'text'],
+    ['Long text', 'memo'],
+    ['Whole number', 'integer'],
+    ['Decimal', 'decimal'],
+    ['Currency', 'currency'],
+    ['Number', 'number'],
+    ['Yes or no', 'boolean'],
+    ['Date', 'date'],
+    ['Time', 'time'],
+    ['Date and time', 'timestamp'],
   ];
   for (let i = 0; i < kinds.length; i++) {
     if (i > 0) await page.getByRole('button', { name: 'Another field' }).click();
@@ -234,7 +242,10 @@ test('deleting a field first shows what reads it', { skip: missing ?? false }, a
   await confirm.waitFor({ state: 'detached' });
 
   await page.getByRole('button', { name: 'Delete Notes' }).click();
-  await confirm.or(page.getByRole('dialog', { name: 'Delete the field Notes and what it holds?' })).first().waitFor();
+  await confirm
+    .or(page.getByRole('dialog', { name: 'Delete the field Notes and what it holds?' }))
+    .first()
+    .waitFor();
   await page.getByText('Nothing else in the database reads this field.').waitFor();
   await page.getByRole('dialog').getByRole('button', { name: 'Delete', exact: true }).click();
   await page.waitForFunction(() => ![...document.querySelectorAll('[data-test="designer-fields"] tbody tr')].some((r) => r.textContent?.includes('Notes')));
@@ -307,7 +318,10 @@ test("a field's list is edited from the list under a grid cell, and a blank list
   // The rule reaches this page as news too, and the grid reads the table again when it comes: a click that lands
   // while that reading refills the row has its list closed with the refill, so it is tried again.
   for (let tries = 0; ; tries++) {
-    await page.getByRole('button', { name: /^Text: abc/ }).first().click();
+    await page
+      .getByRole('button', { name: /^Text: abc/ })
+      .first()
+      .click();
     try {
       await page.getByRole('option', { name: '7' }).waitFor({ timeout: 2_000 });
       break;
@@ -337,9 +351,15 @@ test("a field's list is edited from the list under a grid cell, and a blank list
   await dialog.getByRole('button', { name: 'Save' }).click();
   await dialog.waitFor({ state: 'detached' });
   const after = await execute(page, 'describe_table', { table: 'everything' });
-  assert.deepEqual(after.data.fields.find((f) => f.ident === text.ident).rules.map((r) => r.values.map((v) => v.value)), [['12', 'abc', '7', 'L']]);
+  assert.deepEqual(
+    after.data.fields.find((f) => f.ident === text.ident).rules.map((r) => r.values.map((v) => v.value)),
+    [['12', 'abc', '7', 'L']],
+  );
 
-  await page.getByRole('button', { name: /^Text: abc/ }).first().click();
+  await page
+    .getByRole('button', { name: /^Text: abc/ })
+    .first()
+    .click();
   await page.locator('[data-test="edit-field-list"]').click();
   await dialog.waitFor();
   await dialog.getByLabel('Allowed values, one on each line').fill('\n  \n');
@@ -382,89 +402,103 @@ test('the type picker shows the look of numbers and dates with an example, light
   assert.deepEqual(errors, []);
 });
 
-test('a table and a field are renamed, a new field starts as now, a refusal shows at its field and a counter opens its numbering', { skip: missing ?? false }, async () => {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await openDesigner(page, 'Everything');
-  const described = (await execute(page, 'describe_table', { table: 'everything' })).data;
-  const identOf = (name) => described.fields.find((f) => f.display_name === name).ident;
-  // Two records alike in Time, so that field cannot take "no duplicates"; Whole number counts.
-  const put = { edit: 'insert', values: { [identOf('Time')]: { type: 'time', value: '09:00:00' } } };
-  assert.equal((await execute(page, 'commit_edit', { table: described.ident, edits: [put, put] })).response, 'committed');
-  const counted = await execute(page, 'set_field_default', { table: described.ident, field: identOf('Whole number'), default_value: null, counts: { start: 1, step: 1 } });
-  assert.equal(counted.response, 'table');
-  await openDesigner(page, 'Everything');
+test(
+  'a table and a field are renamed, a new field starts as now, a refusal shows at its field and a counter opens its numbering',
+  { skip: missing ?? false },
+  async () => {
+    const page = await browser.context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await openDesigner(page, 'Everything');
+    const described = (await execute(page, 'describe_table', { table: 'everything' })).data;
+    const identOf = (name) => described.fields.find((f) => f.display_name === name).ident;
+    // Two records alike in Time, so that field cannot take "no duplicates"; Whole number counts.
+    const put = { edit: 'insert', values: { [identOf('Time')]: { type: 'time', value: '09:00:00' } } };
+    assert.equal((await execute(page, 'commit_edit', { table: described.ident, edits: [put, put] })).response, 'committed');
+    const counted = await execute(page, 'set_field_default', {
+      table: described.ident,
+      field: identOf('Whole number'),
+      default_value: null,
+      counts: { start: 1, step: 1 },
+    });
+    assert.equal(counted.response, 'table');
+    await openDesigner(page, 'Everything');
 
-  await page.getByRole('button', { name: 'Rename the table Everything' }).click();
-  await page.getByLabel('New name of the table').fill('Things');
-  await page.screenshot({ path: join(shots, 'schema-rename-table.png') });
-  await page.keyboard.press('Enter');
-  await page.locator('[data-test="designer-table"]', { hasText: 'Things' }).waitFor();
-  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Things', exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Rename the table Everything' }).click();
+    await page.getByLabel('New name of the table').fill('Things');
+    await page.screenshot({ path: join(shots, 'schema-rename-table.png') });
+    await page.keyboard.press('Enter');
+    await page.locator('[data-test="designer-table"]', { hasText: 'Things' }).waitFor();
+    await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Things', exact: true }).waitFor();
 
-  await page.getByRole('button', { name: 'Rename Time', exact: true }).click();
-  await page.getByLabel('New name of Time').fill('Clock');
-  assert.equal(await fitsWidth(page), true);
-  await page.screenshot({ path: join(shots, 'schema-rename-field.png') });
-  await page.keyboard.press('Enter');
-  await page.getByLabel('Clock takes no duplicates').waitFor();
-  await idle(page);
+    await page.getByRole('button', { name: 'Rename Time', exact: true }).click();
+    await page.getByLabel('New name of Time').fill('Clock');
+    assert.equal(await fitsWidth(page), true);
+    await page.screenshot({ path: join(shots, 'schema-rename-field.png') });
+    await page.keyboard.press('Enter');
+    await page.getByLabel('Clock takes no duplicates').waitFor();
+    await idle(page);
 
-  // A refused "no duplicates" is told at the field, and its box goes back.
-  await page.getByLabel('Clock takes no duplicates').click();
-  const clockRow = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByLabel('Clock takes no duplicates') });
-  await clockRow.locator('xpath=following-sibling::tr[1]').locator('[data-test="designer-field-failure"]', { hasText: 'Clock' }).waitFor();
-  assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
-  assert.equal(await page.getByLabel('Clock takes no duplicates').isChecked(), false);
-  assert.equal(await fitsWidth(page), true);
-  await page.screenshot({ path: join(shots, 'schema-field-failure.png') });
+    // A refused "no duplicates" is told at the field, and its box goes back.
+    await page.getByLabel('Clock takes no duplicates').click();
+    const clockRow = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByLabel('Clock takes no duplicates') });
+    await clockRow.locator('xpath=following-sibling::tr[1]').locator('[data-test="designer-field-failure"]', { hasText: 'Clock' }).waitFor();
+    assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
+    assert.equal(await page.getByLabel('Clock takes no duplicates').isChecked(), false);
+    assert.equal(await fitsWidth(page), true);
+    await page.screenshot({ path: join(shots, 'schema-field-failure.png') });
 
-  await page.locator('[data-test="add-field-name"]').fill('Stamped');
-  await page.locator('form[aria-labelledby="add-field-heading"]').getByLabel('Holds', { exact: true }).selectOption('timestamp');
-  await page.getByLabel('starts as now').check();
-  assert.equal(await page.locator('form[aria-labelledby="add-field-heading"]').getByLabel('Starting value', { exact: true }).count(), 0);
-  await page.locator('form[aria-labelledby="add-field-heading"]').screenshot({ path: join(shots, 'schema-add-starts-now.png') });
-  await page.getByRole('button', { name: 'Add field' }).last().click();
-  const stamped = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Rename Stamped', exact: true }) });
-  await stamped.getByText('starts as now').waitFor();
+    await page.locator('[data-test="add-field-name"]').fill('Stamped');
+    await page.locator('form[aria-labelledby="add-field-heading"]').getByLabel('Holds', { exact: true }).selectOption('timestamp');
+    await page.getByLabel('starts as now').check();
+    assert.equal(await page.locator('form[aria-labelledby="add-field-heading"]').getByLabel('Starting value', { exact: true }).count(), 0);
+    await page.locator('form[aria-labelledby="add-field-heading"]').screenshot({ path: join(shots, 'schema-add-starts-now.png') });
+    await page.getByRole('button', { name: 'Add field' }).last().click();
+    const stamped = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Rename Stamped', exact: true }) });
+    await stamped.getByText('starts as now').waitFor();
 
-  // The look chosen for a new field follows it once the field is made.
-  const addForm = page.locator('form[aria-labelledby="add-field-heading"]');
-  await page.locator('[data-test="add-field-name"]').fill('Count');
-  await addForm.getByLabel('Holds', { exact: true }).selectOption('integer');
-  await addForm.getByLabel('Thousands separator').uncheck();
-  await addForm.screenshot({ path: join(shots, 'schema-add-look.png') });
-  await page.getByRole('button', { name: 'Add field' }).last().click();
-  await page.getByRole('button', { name: 'Rename Count', exact: true }).waitFor();
-  await idle(page);
-  const withCount = (await execute(page, 'describe_table', { table: described.ident })).data;
-  assert.deepEqual(withCount.fields.find((f) => f.display_name === 'Count').shown, { separator: false });
+    // The look chosen for a new field follows it once the field is made.
+    const addForm = page.locator('form[aria-labelledby="add-field-heading"]');
+    await page.locator('[data-test="add-field-name"]').fill('Count');
+    await addForm.getByLabel('Holds', { exact: true }).selectOption('integer');
+    await addForm.getByLabel('Thousands separator').uncheck();
+    await addForm.screenshot({ path: join(shots, 'schema-add-look.png') });
+    await page.getByRole('button', { name: 'Add field' }).last().click();
+    await page.getByRole('button', { name: 'Rename Count', exact: true }).waitFor();
+    await idle(page);
+    const withCount = (await execute(page, 'describe_table', { table: described.ident })).data;
+    assert.deepEqual(withCount.fields.find((f) => f.display_name === 'Count').shown, { separator: false });
 
-  const wholeRow = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Rename Whole number', exact: true }) });
-  await wholeRow.getByText('numbered as records are saved').waitFor();
-  await page.getByRole('button', { name: 'Starting value of Whole number', exact: true }).click();
-  const numbering = page.getByRole('dialog', { name: 'Numbering of Whole number' });
-  await numbering.getByLabel('Count up by').fill('0');
-  await numbering.getByRole('button', { name: 'Save' }).click();
-  await numbering.getByText('Count up by has to be a whole number from 1 to 1,000,000.').waitFor();
-  await numbering.getByLabel('Start at').fill('100');
-  await numbering.getByLabel('Count up by').fill('10');
-  assert.equal(await fitsWidth(page), true);
-  await page.screenshot({ path: join(shots, 'schema-numbering.png') });
-  await page.emulateMedia({ colorScheme: 'dark' });
-  await page.screenshot({ path: join(shots, 'schema-numbering-dark.png') });
-  await page.emulateMedia({ colorScheme: 'light' });
-  await numbering.getByRole('button', { name: 'Save' }).click();
-  await numbering.waitFor({ state: 'detached' });
-  const after = (await execute(page, 'describe_table', { table: described.ident })).data;
-  assert.deepEqual(
-    { start: after.fields.find((f) => f.display_name === 'Whole number').counts.start, step: after.fields.find((f) => f.display_name === 'Whole number').counts.step },
-    { start: 100, step: 10 },
-  );
-  assert.equal(after.display_name, 'Things');
-  assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
-  await page.emulateMedia({ colorScheme: 'dark' });
-  await page.screenshot({ path: join(shots, 'schema-designer-dark.png'), fullPage: true });
-  assert.deepEqual(errors, []);
-});
+    const wholeRow = page
+      .locator('[data-test="designer-fields"] tbody tr')
+      .filter({ has: page.getByRole('button', { name: 'Rename Whole number', exact: true }) });
+    await wholeRow.getByText('numbered as records are saved').waitFor();
+    await page.getByRole('button', { name: 'Starting value of Whole number', exact: true }).click();
+    const numbering = page.getByRole('dialog', { name: 'Numbering of Whole number' });
+    await numbering.getByLabel('Count up by').fill('0');
+    await numbering.getByRole('button', { name: 'Save' }).click();
+    await numbering.getByText('Count up by has to be a whole number from 1 to 1,000,000.').waitFor();
+    await numbering.getByLabel('Start at').fill('100');
+    await numbering.getByLabel('Count up by').fill('10');
+    assert.equal(await fitsWidth(page), true);
+    await page.screenshot({ path: join(shots, 'schema-numbering.png') });
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await page.screenshot({ path: join(shots, 'schema-numbering-dark.png') });
+    await page.emulateMedia({ colorScheme: 'light' });
+    await numbering.getByRole('button', { name: 'Save' }).click();
+    await numbering.waitFor({ state: 'detached' });
+    const after = (await execute(page, 'describe_table', { table: described.ident })).data;
+    assert.deepEqual(
+      {
+        start: after.fields.find((f) => f.display_name === 'Whole number').counts.start,
+        step: after.fields.find((f) => f.display_name === 'Whole number').counts.step,
+      },
+      { start: 100, step: 10 },
+    );
+    assert.equal(after.display_name, 'Things');
+    assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await page.screenshot({ path: join(shots, 'schema-designer-dark.png'), fullPage: true });
+    assert.deepEqual(errors, []);
+  },
+);

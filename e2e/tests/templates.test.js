@@ -104,7 +104,12 @@ test('each built-in template builds from its card into a fresh database', { skip
     await card.locator('[data-template-use]').click();
     const made = page.locator('[data-template-made]');
     await made.waitFor({ timeout: 60_000 }).catch(async () => {
-      throw new Error(`${key}: ${await page.locator('[data-template-problem]').textContent().catch(() => 'no note')}`);
+      throw new Error(
+        `${key}: ${await page
+          .locator('[data-template-problem]')
+          .textContent()
+          .catch(() => 'no note')}`,
+      );
     });
     assert.match(await made.textContent(), new RegExp(`^${name.replace(/[/]/g, '\\/')} is ready`));
     const there = await held();
@@ -115,7 +120,11 @@ test('each built-in template builds from its card into a fresh database', { skip
     assert.equal(there.reports.length, reports, key);
     assert.equal(there.queries.length, 1, key);
     assert.deepEqual(there.pins, { reports: [pinnedReport], queries: [pinnedQuery] }, key);
-    await page.locator('[data-test="designer-tables"]').getByRole('button', { name: tables.includes('Customers') ? 'Customers' : tables[0] }).first().waitFor();
+    await page
+      .locator('[data-test="designer-tables"]')
+      .getByRole('button', { name: tables.includes('Customers') ? 'Customers' : tables[0] })
+      .first()
+      .waitFor();
     if (key === 'sales') await page.screenshot({ path: join(shots, 'template-built-sales.png') });
   }
   assert.deepEqual(errors, []);
@@ -152,115 +161,225 @@ test('in German the gallery and what it builds speak German', { skip: missing ??
     // The choices are German too, so the find on them still finds.
     const contacts = (await engine('list_tables')).find((t) => t.display_name === 'Kundenkontakte');
     const kind = (await engine('describe_table', { table: contacts.ident })).fields.find((f) => f.display_name === 'Art');
-    assert.deepEqual(kind.rules[0].values.map((v) => v.value), ['Anruf', 'E-Mail', 'Besuch', 'Brief', 'Besprechung']);
+    assert.deepEqual(
+      kind.rules[0].values.map((v) => v.value),
+      ['Anruf', 'E-Mail', 'Besuch', 'Brief', 'Besprechung'],
+    );
   } finally {
     await page.evaluate(() => localStorage.removeItem('velk.language'));
     await page.close();
   }
 });
 
-test('an exported app comes back whole in a new database: forms opening each other, a macro, a variable box, a find, a report and a message table', { skip: missing ?? false }, async () => {
-  await createDatabaseOk(bridge, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
-  const text = { kind: 'text', max_len: null };
-  const customers = await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: text }, { display_name: 'Email', field_type: text }] });
-  const [name, email] = customers.fields.map((f) => f.ident);
-  const wanted = await engine('save_variable', { table: customers.ident, ident: null, name: 'Wanted', field_type: text, starts: null });
-  await engine('set_up_messages', {
-    setup: {
-      customers: customers.ident, key: '_id', name: 'Letters', join_name: 'Customer letters',
-      names: { key: 'Customer', sent: 'Sent', from: 'From', to: 'To', cc: 'Cc', subject: 'Subject', text: 'Text', attachments: 'Attachments', message_id: 'Message id' },
-      addresses: [{ source: 'field', field: email }], label: null, keeps_originals: false, form: null, adopt: null,
-    },
-  });
-  const letters = (await engine('list_tables')).find((t) => t.display_name === 'Letters');
-  await engine('save_app', { app: { name: 'Office', tables: [customers.ident, letters.ident] }, rename_from: null });
-  await engine('save_find', { table: customers.ident, name: 'Named Ann', find: { requests: [{ omit: false, criteria: [{ field: name, test: 'is', value: { type: 'text', value: 'Ann' } }] }] } });
-  const at = (y) => ({ x: 3, y, w: 30, h: 6 });
-  const button = (label, form) => ({ item: 'button', label, at: at(20), steps: [{ step: 'show_form', form, grid: null }] });
-  const form = (formName, items) => ({ name: formName, width: 96, items, when_opened: null, when_new: null });
-  // Each form opens the other, so neither can be saved first with its button.
-  await engine('save_form', { table: customers.ident, form: form('Card', [{ item: 'field', field: name, at: at(2), label: null, label_at: 'above', style_name: null, via: null, read_only: false, label_width: 'fit' }]), rename_from: null });
-  await engine('save_form', { table: customers.ident, form: form('List', [button('Card', 'Card')]), rename_from: null });
-  await engine('save_form', {
-    table: customers.ident,
-    form: form('Card', [{ item: 'field', field: name, at: at(2), label: null, label_at: 'above', style_name: null, via: null, read_only: false, label_width: 'fit' }, button('List', 'List'), { item: 'text', text: '', at: at(10), style: 'normal', style_name: null, variable: { ident: wanted.ident, label: 'Wanted', label_at: 'above', label_width: 'fit' } }]),
-    rename_from: 'Card',
-  });
-  await engine('save_macro', { table: customers.ident, macro: { name: 'Show list', steps: [{ step: 'run_find', name: 'Named Ann' }, { step: 'show_form', form: 'List', grid: null }] }, rename_from: null });
-  await engine('save_report', {
-    report: { name: 'Ann only', table: customers.ident, title: null, page: { paper: 'a4', orientation: 'portrait', margin_mm: 15 }, layout: { layout: 'list', columns: [{ via: null, field: name, heading: null, width: 1 }, { via: null, field: email, heading: null, width: 1 }], group_by: null, totals: [] }, records: { records: 'saved', value: 'Named Ann' }, sort: [{ field: name, descending: false }], parameters: [] },
-    folder: null,
-  });
+test(
+  'an exported app comes back whole in a new database: forms opening each other, a macro, a variable box, a find, a report and a message table',
+  { skip: missing ?? false },
+  async () => {
+    await createDatabaseOk(bridge, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
+    const text = { kind: 'text', max_len: null };
+    const customers = await engine('create_table', {
+      display_name: 'Customers',
+      fields: [
+        { display_name: 'Name', field_type: text },
+        { display_name: 'Email', field_type: text },
+      ],
+    });
+    const [name, email] = customers.fields.map((f) => f.ident);
+    const wanted = await engine('save_variable', { table: customers.ident, ident: null, name: 'Wanted', field_type: text, starts: null });
+    await engine('set_up_messages', {
+      setup: {
+        customers: customers.ident,
+        key: '_id',
+        name: 'Letters',
+        join_name: 'Customer letters',
+        names: {
+          key: 'Customer',
+          sent: 'Sent',
+          from: 'From',
+          to: 'To',
+          cc: 'Cc',
+          subject: 'Subject',
+          text: 'Text',
+          attachments: 'Attachments',
+          message_id: 'Message id',
+        },
+        addresses: [{ source: 'field', field: email }],
+        label: null,
+        keeps_originals: false,
+        form: null,
+        adopt: null,
+      },
+    });
+    const letters = (await engine('list_tables')).find((t) => t.display_name === 'Letters');
+    await engine('save_app', { app: { name: 'Office', tables: [customers.ident, letters.ident] }, rename_from: null });
+    await engine('save_find', {
+      table: customers.ident,
+      name: 'Named Ann',
+      find: { requests: [{ omit: false, criteria: [{ field: name, test: 'is', value: { type: 'text', value: 'Ann' } }] }] },
+    });
+    const at = (y) => ({ x: 3, y, w: 30, h: 6 });
+    const button = (label, form) => ({ item: 'button', label, at: at(20), steps: [{ step: 'show_form', form, grid: null }] });
+    const form = (formName, items) => ({ name: formName, width: 96, items, when_opened: null, when_new: null });
+    // Each form opens the other, so neither can be saved first with its button.
+    await engine('save_form', {
+      table: customers.ident,
+      form: form('Card', [
+        { item: 'field', field: name, at: at(2), label: null, label_at: 'above', style_name: null, via: null, read_only: false, label_width: 'fit' },
+      ]),
+      rename_from: null,
+    });
+    await engine('save_form', { table: customers.ident, form: form('List', [button('Card', 'Card')]), rename_from: null });
+    await engine('save_form', {
+      table: customers.ident,
+      form: form('Card', [
+        { item: 'field', field: name, at: at(2), label: null, label_at: 'above', style_name: null, via: null, read_only: false, label_width: 'fit' },
+        button('List', 'List'),
+        {
+          item: 'text',
+          text: '',
+          at: at(10),
+          style: 'normal',
+          style_name: null,
+          variable: { ident: wanted.ident, label: 'Wanted', label_at: 'above', label_width: 'fit' },
+        },
+      ]),
+      rename_from: 'Card',
+    });
+    await engine('save_macro', {
+      table: customers.ident,
+      macro: {
+        name: 'Show list',
+        steps: [
+          { step: 'run_find', name: 'Named Ann' },
+          { step: 'show_form', form: 'List', grid: null },
+        ],
+      },
+      rename_from: null,
+    });
+    await engine('save_report', {
+      report: {
+        name: 'Ann only',
+        table: customers.ident,
+        title: null,
+        page: { paper: 'a4', orientation: 'portrait', margin_mm: 15 },
+        layout: {
+          layout: 'list',
+          columns: [
+            { via: null, field: name, heading: null, width: 1 },
+            { via: null, field: email, heading: null, width: 1 },
+          ],
+          group_by: null,
+          totals: [],
+        },
+        records: { records: 'saved', value: 'Named Ann' },
+        sort: [{ field: name, descending: false }],
+        parameters: [],
+      },
+      folder: null,
+    });
 
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 900 });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(bridge.url);
-  const side = page.getByRole('navigation', { name: 'Side panel' });
-  // With an app there, the side panel offers to manage apps.
-  await side.getByRole('button', { name: 'Manage apps…' }).click();
-  const screen = page.locator('[data-apps-screen]');
-  const path = join(folder, 'Office.vlkt');
-  assert.equal(await queueDialogAnswers(bridge, [path]), 200);
-  await screen.locator('[data-app="Office"] [data-export-app]').click();
-  await screen.locator('[data-exported]').waitFor();
-  const written = JSON.parse(await readFile(path, 'utf8'));
-  assert.equal(written.version, 8);
-  assert.deepEqual(written.variables.map((v) => v.name), ['Wanted']);
-  assert.deepEqual(written.finds[0].exact.requests[0].criteria[0].field, 'Name');
-  assert.deepEqual(written.reports[0].exact.layout.columns.map((c) => c.field), ['Name', 'Email']);
-  assert.deepEqual(written.messages.map((m) => [m.table, m.customers, m.join, m.addresses]), [['Letters', 'Customers', 'Customer letters', [{ field: 'Email' }]]]);
+    const page = await browser.context.newPage();
+    await page.setViewportSize({ width: 1280, height: 900 });
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(bridge.url);
+    const side = page.getByRole('navigation', { name: 'Side panel' });
+    // With an app there, the side panel offers to manage apps.
+    await side.getByRole('button', { name: 'Manage apps…' }).click();
+    const screen = page.locator('[data-apps-screen]');
+    const path = join(folder, 'Office.vlkt');
+    assert.equal(await queueDialogAnswers(bridge, [path]), 200);
+    await screen.locator('[data-app="Office"] [data-export-app]').click();
+    await screen.locator('[data-exported]').waitFor();
+    const written = JSON.parse(await readFile(path, 'utf8'));
+    assert.equal(written.version, 8);
+    assert.deepEqual(
+      written.variables.map((v) => v.name),
+      ['Wanted'],
+    );
+    assert.deepEqual(written.finds[0].exact.requests[0].criteria[0].field, 'Name');
+    assert.deepEqual(
+      written.reports[0].exact.layout.columns.map((c) => c.field),
+      ['Name', 'Email'],
+    );
+    assert.deepEqual(
+      written.messages.map((m) => [m.table, m.customers, m.join, m.addresses]),
+      [['Letters', 'Customers', 'Customer letters', [{ field: 'Email' }]]],
+    );
 
-  // A new database, built from the file through the gallery.
-  await createDatabaseOk(bridge, { path: join(folder, 'Branch office.vlk'), displayName: 'Branch office' });
-  await page.reload();
-  await side.waitFor();
-  await side.getByRole('button', { name: 'Schema', exact: true }).click();
-  const gallery = page.locator('[data-template-gallery]');
-  await gallery.waitFor();
-  assert.equal(await queueDialogAnswers(bridge, [path]), 200);
-  await gallery.locator('[data-template-from-file]').click();
-  await page.locator('[data-template-made]', { hasText: 'Office is ready' }).waitFor({ timeout: 60_000 }).catch(async () => {
-    throw new Error(await page.locator('[data-template-problem]').textContent().catch(() => 'no note'));
-  });
+    // A new database, built from the file through the gallery.
+    await createDatabaseOk(bridge, { path: join(folder, 'Branch office.vlk'), displayName: 'Branch office' });
+    await page.reload();
+    await side.waitFor();
+    await side.getByRole('button', { name: 'Schema', exact: true }).click();
+    const gallery = page.locator('[data-template-gallery]');
+    await gallery.waitFor();
+    assert.equal(await queueDialogAnswers(bridge, [path]), 200);
+    await gallery.locator('[data-template-from-file]').click();
+    await page
+      .locator('[data-template-made]', { hasText: 'Office is ready' })
+      .waitFor({ timeout: 60_000 })
+      .catch(async () => {
+        throw new Error(
+          await page
+            .locator('[data-template-problem]')
+            .textContent()
+            .catch(() => 'no note'),
+        );
+      });
 
-  const tables = await engine('list_tables');
-  const built = await engine('describe_table', { table: tables.find((t) => t.display_name === 'Customers').ident });
-  const builtLetters = tables.find((t) => t.display_name === 'Letters');
-  const ident = (n) => built.fields.find((f) => f.display_name === n).ident;
-  const [variable] = await engine('list_variables', { table: built.ident });
-  assert.equal(variable.name, 'Wanted');
-  const forms = Object.fromEntries((await engine('list_forms', { table: built.ident })).map((s) => [s.form.name, s.form]));
-  const buttonSteps = (f) => f.items.filter((i) => i.item === 'button').flatMap((i) => i.steps);
-  assert.deepEqual(buttonSteps(forms.Card), [{ step: 'show_form', form: 'List', grid: null }]);
-  assert.deepEqual(buttonSteps(forms.List), [{ step: 'show_form', form: 'Card', grid: null }]);
-  assert.equal(forms.Card.items.find((i) => i.item === 'text').variable.ident, variable.ident);
-  assert.equal(forms.Card.items.find((i) => i.item === 'field').field, ident('Name'));
-  const [macro] = await engine('list_macros', { table: built.ident });
-  assert.deepEqual(macro.macro.steps.map((s) => s.step), ['run_find', 'show_form']);
-  const [find] = await engine('list_finds', { table: built.ident });
-  assert.equal(find.find.requests[0].criteria[0].field, ident('Name'));
-  const [report] = await engine('list_reports');
-  assert.deepEqual(report.report.layout.columns.map((c) => c.field), [ident('Name'), ident('Email')]);
-  assert.deepEqual(report.report.records, { records: 'saved', value: 'Named Ann' });
-  const [messages] = (await engine('list_message_tables')).tables;
-  assert.deepEqual([messages.table, messages.customers, messages.relationship, messages.addresses], [builtLetters.ident, built.ident, 'Customer letters', [{ source: 'field', field: ident('Email') }]]);
+    const tables = await engine('list_tables');
+    const built = await engine('describe_table', { table: tables.find((t) => t.display_name === 'Customers').ident });
+    const builtLetters = tables.find((t) => t.display_name === 'Letters');
+    const ident = (n) => built.fields.find((f) => f.display_name === n).ident;
+    const [variable] = await engine('list_variables', { table: built.ident });
+    assert.equal(variable.name, 'Wanted');
+    const forms = Object.fromEntries((await engine('list_forms', { table: built.ident })).map((s) => [s.form.name, s.form]));
+    const buttonSteps = (f) => f.items.filter((i) => i.item === 'button').flatMap((i) => i.steps);
+    assert.deepEqual(buttonSteps(forms.Card), [{ step: 'show_form', form: 'List', grid: null }]);
+    assert.deepEqual(buttonSteps(forms.List), [{ step: 'show_form', form: 'Card', grid: null }]);
+    assert.equal(forms.Card.items.find((i) => i.item === 'text').variable.ident, variable.ident);
+    assert.equal(forms.Card.items.find((i) => i.item === 'field').field, ident('Name'));
+    const [macro] = await engine('list_macros', { table: built.ident });
+    assert.deepEqual(
+      macro.macro.steps.map((s) => s.step),
+      ['run_find', 'show_form'],
+    );
+    const [find] = await engine('list_finds', { table: built.ident });
+    assert.equal(find.find.requests[0].criteria[0].field, ident('Name'));
+    const [report] = await engine('list_reports');
+    assert.deepEqual(
+      report.report.layout.columns.map((c) => c.field),
+      [ident('Name'), ident('Email')],
+    );
+    assert.deepEqual(report.report.records, { records: 'saved', value: 'Named Ann' });
+    const [messages] = (await engine('list_message_tables')).tables;
+    assert.deepEqual(
+      [messages.table, messages.customers, messages.relationship, messages.addresses],
+      [builtLetters.ident, built.ident, 'Customer letters', [{ source: 'field', field: ident('Email') }]],
+    );
 
-  // The find and report work on records of the new database.
-  await engine('commit_edit', { table: built.ident, edits: ['Ann', 'Bob'].map((who) => ({ edit: 'insert', values: { [ident('Name')]: { type: 'text', value: who } } })) });
-  assert.equal((await engine('found_ids', { table: built.ident, find: find.find })).length, 1);
-  const ran = JSON.stringify(await engine('run_report', { report: report.report }));
-  assert.ok(ran.includes('"Ann"') && !ran.includes('"Bob"'), ran);
-  await page.screenshot({ path: join(shots, 'template-file-built.png') });
+    // The find and report work on records of the new database.
+    await engine('commit_edit', {
+      table: built.ident,
+      edits: ['Ann', 'Bob'].map((who) => ({ edit: 'insert', values: { [ident('Name')]: { type: 'text', value: who } } })),
+    });
+    assert.equal((await engine('found_ids', { table: built.ident, find: find.find })).length, 1);
+    const ran = JSON.stringify(await engine('run_report', { report: report.report }));
+    assert.ok(ran.includes('"Ann"') && !ran.includes('"Bob"'), ran);
+    await page.screenshot({ path: join(shots, 'template-file-built.png') });
 
-  // Its records keep messages, so a message dropped while finding is told where it can go.
-  await side.getByRole('button', { name: 'Customers', exact: true }).click();
-  await page.getByRole('group', { name: 'How you are looking at this' }).getByRole('button', { name: 'Find', exact: true }).click();
-  const finding = page.locator('[data-find-screen][data-drop-why]');
-  await finding.waitFor();
-  await dropFiles(page, finding.locator('h1'), [['note.eml', Buffer.from('Subject: hello\r\n\r\nhi\r\n')]]);
-  await page.getByRole('status').filter({ hasText: 'In Find, messages can’t be added. Press Browse, then drop the message on the Messages panel.' }).waitFor();
-  assert.deepEqual(errors, []);
-  await page.close();
-});
+    // Its records keep messages, so a message dropped while finding is told where it can go.
+    await side.getByRole('button', { name: 'Customers', exact: true }).click();
+    await page.getByRole('group', { name: 'How you are looking at this' }).getByRole('button', { name: 'Find', exact: true }).click();
+    const finding = page.locator('[data-find-screen][data-drop-why]');
+    await finding.waitFor();
+    await dropFiles(page, finding.locator('h1'), [['note.eml', Buffer.from('Subject: hello\r\n\r\nhi\r\n')]]);
+    await page
+      .getByRole('status')
+      .filter({ hasText: 'In Find, messages can’t be added. Press Browse, then drop the message on the Messages panel.' })
+      .waitFor();
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+);

@@ -40,7 +40,13 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 test('the page says which import never finished and that its table was removed', { skip: missing ?? false }, async () => {
   const errors = [];
@@ -49,7 +55,9 @@ test('the page says which import never finished and that its table was removed',
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(bridge.url);
   const strip = page.locator('[data-test="unfinished-imports"]');
-  await strip.getByText("The import of customers.csv stopped after 4 of 10 rows, so the table 'Customers' it was filling was removed.", { exact: false }).waitFor();
+  await strip
+    .getByText("The import of customers.csv stopped after 4 of 10 rows, so the table 'Customers' it was filling was removed.", { exact: false })
+    .waitFor();
   const side = page.getByRole('navigation', { name: 'Side panel' });
   assert.equal(await side.getByRole('button', { name: 'Customers', exact: true }).count(), 0);
   await page.screenshot({ path: join(shots, 'unfinished-import.png') });

@@ -31,7 +31,12 @@ const grid = {
   parts: [
     {
       part: 'grid',
-      head: [[{ text: 'Region', names_row: true }, { text: '2026', across: 2 }]],
+      head: [
+        [
+          { text: 'Region', names_row: true },
+          { text: '2026', across: 2 },
+        ],
+      ],
       rows: [
         { kind: 'record', heads: [{ text: 'North' }], cells: [{ text: '1', shade: 'yellow' }, { text: '2' }] },
         { kind: 'total', shade: 'blue', heads: [{ text: 'Total' }], cells: [{ text: '3', span: 2 }] },

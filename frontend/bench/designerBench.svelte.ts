@@ -35,7 +35,18 @@ function runText(count: number, groupBy: 'region' | 'day' | null): string {
     const key = groupBy === null ? { type: 'null' } : row(k)[groupBy === 'region' ? 0 : 2];
     return { key, rows, count: Math.round(count / parts), totals: [], ids };
   });
-  return JSON.stringify({ report, columns: fields.map((f) => f.ident), column_fields: fields, groups, total_rows: count, listed_rows: n, totals: [], crosstab: null, chart: null, answers: [] });
+  return JSON.stringify({
+    report,
+    columns: fields.map((f) => f.ident),
+    column_fields: fields,
+    groups,
+    total_rows: count,
+    listed_rows: n,
+    totals: [],
+    crosstab: null,
+    chart: null,
+    answers: [],
+  });
 }
 
 let longest = 0;

@@ -45,7 +45,21 @@ const bench: Bench = {
   /** The frame times of a drag of the chosen items, one square further each frame. */
   async drag(items, chosen, frames) {
     const store = storeWith(items);
-    const shown = mount(FormCanvas, { target, props: { get form() { return store.form!; }, get chosen() { return store.chosen; }, fields: store.fields, height: store.height, designer: store, showGrid: new URLSearchParams(location.search).get("grid") !== "off" } });
+    const shown = mount(FormCanvas, {
+      target,
+      props: {
+        get form() {
+          return store.form!;
+        },
+        get chosen() {
+          return store.chosen;
+        },
+        fields: store.fields,
+        height: store.height,
+        designer: store,
+        showGrid: new URLSearchParams(location.search).get('grid') !== 'off',
+      },
+    });
     store.chooseAll();
     store.chosen = store.chosen.slice(0, chosen);
     const indexes = [...store.chosen];

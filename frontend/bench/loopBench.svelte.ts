@@ -21,7 +21,14 @@ const table = {
 const rows = new Map<number, { version: number; values: Value[] }>();
 function fill(): void {
   rows.clear();
-  for (let i = 1; i <= total; i++) rows.set(i, { version: 1, values: [{ type: 'text', value: `Customer ${i}` }, { type: 'decimal', value: `${i}.50` }] });
+  for (let i = 1; i <= total; i++)
+    rows.set(i, {
+      version: 1,
+      values: [
+        { type: 'text', value: `Customer ${i}` },
+        { type: 'decimal', value: `${i}.50` },
+      ],
+    });
 }
 const rowOf = (id: number): Row => ({ id, version: rows.get(id)!.version, values: rows.get(id)!.values });
 const macro = { name: 'Zero', steps: [{ step: 'set_field', field: 'amount', formula: '0' }], key: null };

@@ -31,7 +31,18 @@ function runOf(name: string, count: number): RunReport {
     { type: 'date', value: `2026-${String((i % 12) + 1).padStart(2, '0')}-15` },
     { type: 'decimal', value: `${i}.50` },
   ]);
-  return { report, columns: fields.map((f) => f.ident), column_fields: fields as never, groups: [{ key: { type: 'null' }, rows: rows as never, count, totals: [], ids: rows.map((_, i) => i + 1) }], total_rows: count, listed_rows: count, totals: [], crosstab: null, chart: null, answers: [] };
+  return {
+    report,
+    columns: fields.map((f) => f.ident),
+    column_fields: fields as never,
+    groups: [{ key: { type: 'null' }, rows: rows as never, count, totals: [], ids: rows.map((_, i) => i + 1) }],
+    total_rows: count,
+    listed_rows: count,
+    totals: [],
+    crosstab: null,
+    chart: null,
+    answers: [],
+  };
 }
 
 const cardRows = 200;
@@ -52,14 +63,20 @@ if (real) {
           case 'run_report':
             return { response: 'ran', data: JSON.parse(answers.get(args.report!.name)!) };
           case 'list_reports':
-            return { response: 'reports', data: boardNames.map((n) => ({ report: runOf(n, 0).report, folder: null, created_at: '', updated_at: '' })) } as never;
+            return {
+              response: 'reports',
+              data: boardNames.map((n) => ({ report: runOf(n, 0).report, folder: null, created_at: '', updated_at: '' })),
+            } as never;
           case 'list_pins':
             return { response: 'pins', data: { reports: boardNames, queries: [] } };
           case 'list_finds':
           case 'list_queries':
             return { response: c.command === 'list_finds' ? 'finds' : 'queries', data: [] } as never;
           case 'describe_table':
-            return { response: 'table', data: { ident: 'sales', display_name: 'Sales', fields, unique_together: [], rights: { create: true, update: true, delete: true } } } as never;
+            return {
+              response: 'table',
+              data: { ident: 'sales', display_name: 'Sales', fields, unique_together: [], rights: { create: true, update: true, delete: true } },
+            } as never;
           default:
             return { response: 'tables', data: [{ ident: 'sales', display_name: 'Sales' }] } as never;
         }

@@ -265,8 +265,7 @@ ImportResult<AccessTableData> read_table(std::string_view answer) {
       std::uint32_t count = 0;
       if (!in.u32(count) || count != out.columns.size()) return std::unexpected(damaged_answer());
       values += count;
-      if (values > most_answer_values)
-        return std::unexpected(answer_refusal("the table is larger than Velkora reads"));
+      if (values > most_answer_values) return std::unexpected(answer_refusal("the table is larger than Velkora reads"));
       std::vector<AccessValue> row(count);
       for (auto& value : row) {
         if (!read_value(in, value)) return std::unexpected(damaged_answer());

@@ -144,8 +144,10 @@ TEST(AccessAnswers, AnAnswerOutOfShapeIsRefused) {
     out.row_start(1);
     return out.kept();
   }();
-  for (const std::string& value : {std::string("\x04\xff\xff\xff\x7f" "abc", 8), std::string("\x09", 1),
-                                  std::string("\x01\x02", 2)}) {
+  for (const std::string& value : {std::string("\x04\xff\xff\xff\x7f"
+                                               "abc",
+                                               8),
+                                   std::string("\x09", 1), std::string("\x01\x02", 2)}) {
     EXPECT_TRUE(damaged(head + value + std::string("K\1\0\0\0\0\0\0\0Z", 10))) << value.size();
   }
 }

@@ -94,8 +94,10 @@ ImportResult<std::string> ask_child(const AccessBytes& from, const Question& que
         if (nowhere >= 0) dup2(nowhere, 2);
         access_answer::Writer out(fd);
         const Mdb mdb = open_mdb(from);
-        if (!mdb) out.refusal("not an Access database, or damaged");
-        else question(mdb.get(), out);
+        if (!mdb)
+          out.refusal("not an Access database, or damaged");
+        else
+          question(mdb.get(), out);
         return out.end();
       },
       limits, from.fd);
@@ -107,7 +109,8 @@ ImportResult<std::string> ask_child(const AccessBytes& from, const Question& que
       return std::unexpected(broken("this file could not be read; its reading took too long, so it may be damaged"));
     case IsolatedFailure::too_large: return std::unexpected(broken("the table is larger than Velkora reads"));
     case IsolatedFailure::out_of_memory:
-      return std::unexpected(broken("this file could not be read; its reading took too much memory, so it may be damaged"));
+      return std::unexpected(
+          broken("this file could not be read; its reading took too much memory, so it may be damaged"));
     case IsolatedFailure::failed: break;
   }
   return std::unexpected(broken("this file could not be read; it may be damaged"));
@@ -128,7 +131,8 @@ AccessFile::~AccessFile() = default;
 
 ImportResult<AccessFile> AccessFile::from(std::unique_ptr<Handle> handle) {
   auto answer = ask_child(
-      handle->from, [](MdbHandle* mdb, access_answer::Writer& out) { out.stores_utf16(mdb->f->jet_version != MDB_VER_JET3); },
+      handle->from,
+      [](MdbHandle* mdb, access_answer::Writer& out) { out.stores_utf16(mdb->f->jet_version != MDB_VER_JET3); },
       handle->limits);
   if (!answer) return std::unexpected(std::move(answer.error()));
   auto utf16 = access_answer::read_stores_utf16(*answer);
@@ -165,7 +169,8 @@ ImportResult<std::vector<CatalogEntry>> AccessFile::catalog() const {
 
 ImportResult<AccessTableData> AccessFile::read_table(const std::string& name) const {
   auto answer = ask_child(
-      handle_->from, [&](MdbHandle* mdb, access_answer::Writer& out) { answer_table(mdb, name, out); }, handle_->limits);
+      handle_->from, [&](MdbHandle* mdb, access_answer::Writer& out) { answer_table(mdb, name, out); },
+      handle_->limits);
   if (!answer) return std::unexpected(std::move(answer.error()));
   return access_answer::read_table(*answer);
 }
@@ -219,9 +224,12 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
         if (length + 1 >= bind_bytes)
           return out.refusal("a value of " + names[i] + " in " + name + " is longer than Velkora reads");
         std::string value(texts[i].c_str(), length);
-        if (type == currency || type == decimal) row.push_back(access_value::Amount{std::move(value)});
-        else if (type == date_time_extended) row.push_back(access_value::DateText{std::move(value)});
-        else row.push_back(access_value::Text{std::move(value)});
+        if (type == currency || type == decimal)
+          row.push_back(access_value::Amount{std::move(value)});
+        else if (type == date_time_extended)
+          row.push_back(access_value::DateText{std::move(value)});
+        else
+          row.push_back(access_value::Text{std::move(value)});
         continue;
       }
       bool read = true;

@@ -24,9 +24,9 @@ struct CatalogEntry {
 
 // Access column type codes as the file stores them.
 namespace access_type {
-inline constexpr int yes_no = 0x01, byte = 0x02, integer = 0x03, long_integer = 0x04, currency = 0x05,
-                     single = 0x06, double_ = 0x07, date_time = 0x08, binary = 0x09, text = 0x0A, ole = 0x0B,
-                     memo = 0x0C, replication_id = 0x0F, decimal = 0x10, complex = 0x12, large_number = 0x13,
+inline constexpr int yes_no = 0x01, byte = 0x02, integer = 0x03, long_integer = 0x04, currency = 0x05, single = 0x06,
+                     double_ = 0x07, date_time = 0x08, binary = 0x09, text = 0x0A, ole = 0x0B, memo = 0x0C,
+                     replication_id = 0x0F, decimal = 0x10, complex = 0x12, large_number = 0x13,
                      date_time_extended = 0x14;
 }
 
@@ -42,14 +42,30 @@ struct AccessColumnDef {
 // One value as the file holds it.
 namespace access_value {
 struct Null {};
-struct YesNo { bool value; };
-struct Whole { std::int64_t value; };
-struct Floating { double value; };
-struct Text { std::string value; };
-struct Binary { std::uint64_t size; };
-struct DayCount { double days; };       // days since 30 December 1899, the time as the fraction
-struct DateText { std::string value; }; // an extended date-time
-struct Amount { std::string value; };   // currency and decimal, as decimal text
+struct YesNo {
+  bool value;
+};
+struct Whole {
+  std::int64_t value;
+};
+struct Floating {
+  double value;
+};
+struct Text {
+  std::string value;
+};
+struct Binary {
+  std::uint64_t size;
+};
+struct DayCount {
+  double days;
+};  // days since 30 December 1899, the time as the fraction
+struct DateText {
+  std::string value;
+};  // an extended date-time
+struct Amount {
+  std::string value;
+};  // currency and decimal, as decimal text
 }  // namespace access_value
 
 using AccessValue = std::variant<access_value::Null, access_value::YesNo, access_value::Whole, access_value::Floating,

@@ -69,9 +69,8 @@ core::value::FieldType date_kind(const std::vector<SheetCell>& values) {
     return !c.holds_something() || (c.kind == Kind::date && !c.time);
   });
   if (dates) return ft::Date{};
-  const bool times = std::all_of(values.begin(), values.end(), [](const SheetCell& c) {
-    return !c.holds_something() || c.kind == Kind::time;
-  });
+  const bool times = std::all_of(values.begin(), values.end(),
+                                 [](const SheetCell& c) { return !c.holds_something() || c.kind == Kind::time; });
   return times ? core::value::FieldType{ft::Time{}} : core::value::FieldType{ft::Timestamp{}};
 }
 
@@ -88,8 +87,8 @@ ImportResult<ReadTable> read_table(const AccessSource& source) {
   ReadTable out;
   if (source.part) {
     if (std::find(source.tables.begin(), source.tables.end(), *source.part) == source.tables.end()) {
-      return std::unexpected(plain_error("There is no table called '" + *source.part + "' in this file; its tables are " +
-                                         quoted_list_text(source.tables) + "."));
+      return std::unexpected(plain_error("There is no table called '" + *source.part +
+                                         "' in this file; its tables are " + quoted_list_text(source.tables) + "."));
     }
     out.name = *source.part;
   } else {
@@ -108,7 +107,8 @@ ImportResult<ReadTable> read_table(const AccessSource& source) {
   const bool access97 = !source.database->stores_utf16();
   std::vector<std::vector<SheetCell>> columns(data->columns.size());
   for (const auto& row : data->rows) {
-    for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) columns[c].push_back(convert_access_value(row[c]));
+    for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c)
+      columns[c].push_back(convert_access_value(row[c]));
   }
   for (std::size_t c = 0; c < data->columns.size(); ++c) {
     out.columns.push_back(describe_access_column(data->columns[c], columns[c], access97));
@@ -128,10 +128,11 @@ std::string unreadable_sentence(const ReadTable& table, bool access97) {
   const std::uint64_t total = std::max<std::uint64_t>(table.unreadable + table.rows.size(), table.counted);
   return fmt::format(
       "{} of {} records in '{}' could not be read; {}.", table.unreadable, total, table.name,
-      access97 ? "this is an Access 97 file, and some of its rows are stored in a way the reader does not yet understand "
-                 "— open it in Access and save it as an .accdb, then import that"
-               : "some of its rows are stored in a way the reader does not yet understand — in Access, run Compact and "
-                 "Repair Database, save a copy, and import that");
+      access97
+          ? "this is an Access 97 file, and some of its rows are stored in a way the reader does not yet understand "
+            "— open it in Access and save it as an .accdb, then import that"
+          : "some of its rows are stored in a way the reader does not yet understand — in Access, run Compact and "
+            "Repair Database, save a copy, and import that");
 }
 
 }  // namespace
@@ -165,14 +166,17 @@ ImportResult<AccessSource> open_access_source(const std::filesystem::path& path,
                       std::move(tables.linked), options.part};
 }
 
-AccessColumn describe_access_column(const AccessColumnDef& column, const std::vector<SheetCell>& values, bool access97) {
+AccessColumn describe_access_column(const AccessColumnDef& column, const std::vector<SheetCell>& values,
+                                    bool access97) {
   using namespace access_type;
   AccessColumn out{column.name, {}, std::nullopt, false};
   switch (column.type) {
     case yes_no: out = {column.name, "Yes/No", ft::Boolean{}, false}; break;
     case byte: out = {column.name, "Byte", ft::Integer{}, false}; break;
     case integer: out = {column.name, "Integer", ft::Integer{}, false}; break;
-    case long_integer: out = {column.name, column.auto_number ? "AutoNumber" : "Long Integer", ft::Integer{}, false}; break;
+    case long_integer:
+      out = {column.name, column.auto_number ? "AutoNumber" : "Long Integer", ft::Integer{}, false};
+      break;
     case currency: out = {column.name, "Currency", ft::Decimal{4, {}}, true}; break;
     case single: out = {column.name, "Single", ft::Number{}, false}; break;
     case double_: out = {column.name, "Double", ft::Number{}, false}; break;
@@ -190,8 +194,10 @@ AccessColumn describe_access_column(const AccessColumnDef& column, const std::ve
     case replication_id: out = {column.name, "Replication ID", ft::Text{38}, false}; break;
     case decimal: {
       out.source_type = fmt::format("Decimal ({}, {})", column.precision, column.scale);
-      if (column.scale >= 0 && column.scale < 10) out.kind = ft::Decimal{static_cast<std::uint8_t>(column.scale), {}};
-      else out.kind = ft::Text{64};
+      if (column.scale >= 0 && column.scale < 10)
+        out.kind = ft::Decimal{static_cast<std::uint8_t>(column.scale), {}};
+      else
+        out.kind = ft::Text{64};
       break;
     }
     case complex: out.source_type = "Attachment or multiple values"; break;
@@ -230,7 +236,8 @@ ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size
   preview.encoding = access97 ? "the file's own code page" : "UTF-16";
   if (table->unreadable > 0) preview.warnings.push_back(unreadable_sentence(*table, access97));
   std::vector<std::string> left_out;
-  for (const auto& c : table->columns) if (!c.kind) left_out.push_back(c.name);
+  for (const auto& c : table->columns)
+    if (!c.kind) left_out.push_back(c.name);
   if (!left_out.empty()) {
     const bool one = left_out.size() == 1;
     preview.warnings.push_back(quoted_list_text(left_out) + (one ? " holds" : " hold") +
@@ -240,9 +247,10 @@ ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size
   for (const auto c : table->kept) {
     const auto& column = table->columns[c];
     if (column.source_type.starts_with("Decimal") && std::holds_alternative<ft::Text>(*column.kind)) {
-      preview.warnings.push_back("'" + column.name + "' is a " + column.source_type +
-                                 " with more decimal places than an exact amount keeps here, so it is imported as text, "
-                                 "unchanged.");
+      preview.warnings.push_back(
+          "'" + column.name + "' is a " + column.source_type +
+          " with more decimal places than an exact amount keeps here, so it is imported as text, "
+          "unchanged.");
     }
   }
   if (!source.linked.empty()) {
@@ -254,11 +262,13 @@ ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size
   for (std::size_t k = 0; k < table->kept.size(); ++k) {
     const auto& column = table->columns[table->kept[k]];
     SourceColumn out;
-    out.source_name = core::value::trim_white_space(column.name).empty() ? "Column " + std::to_string(k + 1) : column.name;
+    out.source_name =
+        core::value::trim_white_space(column.name).empty() ? "Column " + std::to_string(k + 1) : column.name;
     out.source_type = column.source_type;
     out.field_type = *column.kind;
     out.money = column.money;
-    for (std::size_t r = 0; r < table->rows.size() && r < limit; ++r) out.samples.push_back(cell_sample_text(table->rows[r][k]));
+    for (std::size_t r = 0; r < table->rows.size() && r < limit; ++r)
+      out.samples.push_back(cell_sample_text(table->rows[r][k]));
     out.shown.separator = !(std::holds_alternative<ft::Integer>(out.field_type) && is_year_name(out.source_name) &&
                             is_year_cells(table->rows, k));
     preview.fields.push_back(std::move(out));
@@ -270,8 +280,10 @@ ImportResult<SourceRows> read_access(const AccessSource& source, const std::vect
   auto table = read_table(source);
   if (!table) return std::unexpected(std::move(table.error()));
   if (table->unreadable > 0)
-    return std::unexpected(plain_error(unreadable_sentence(*table, !source.database->stores_utf16()) + " Nothing was imported."));
-  if (table->kept.size() != types.size()) return std::unexpected(stopping(words::grew(table->kept.size(), types.size())));
+    return std::unexpected(
+        plain_error(unreadable_sentence(*table, !source.database->stores_utf16()) + " Nothing was imported."));
+  if (table->kept.size() != types.size())
+    return std::unexpected(stopping(words::grew(table->kept.size(), types.size())));
   std::vector<std::uint64_t> numbers(table->rows.size());
   for (std::size_t r = 0; r < numbers.size(); ++r) numbers[r] = r + 1;
   return rows_to_source_rows(table->rows, numbers, types);

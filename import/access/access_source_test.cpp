@@ -33,8 +33,8 @@ TEST(SharedAccessFiles, TablesColumnsAndValuesAsMdbtoolsPrintsThem) {
   //   "a","b",0,0,0,0,"1981-12-12 00:00:00",0.0000,0
   //   "abcdefg","hijklmnop",2,222,333333333,444.555,"1974-09-21 00:00:00",3.5000,1
   const std::vector<std::string> a = {"T a", "T b", "I 0", "I 0", "I 0", "I 0", "D 1981-12-12", "X 0", "N"};
-  const std::vector<std::string> b = {"T abcdefg", "T hijklmnop", "I 2", "I 222", "I 333333333", "F 444.555",
-                                      "D 1974-09-21", "X 3.5", "Y"};
+  const std::vector<std::string> b = {"T abcdefg", "T hijklmnop",  "I 2",   "I 222", "I 333333333",
+                                      "F 444.555", "D 1974-09-21", "X 3.5", "Y"};
   for (const std::string file : {"testV2007.accdb", "testV2003.mdb"}) {
     auto source = open_access_source(shared(file), {});
     ASSERT_TRUE(source) << file << ": " << import_error_text(source.error());
@@ -59,8 +59,9 @@ TEST(SharedAccessFiles, TablesColumnsAndValuesAsMdbtoolsPrintsThem) {
     EXPECT_EQ(types, (std::vector<std::string>{"Short Text (50)", "Short Text (100)", "Byte", "Integer", "Long Integer",
                                                "Double", "Date/Time", "Currency", "Yes/No"}))
         << file;
-    EXPECT_EQ(kinds, (std::vector<core::value::FieldType>{ft::Text{50}, ft::Text{100}, ft::Integer{}, ft::Integer{}, ft::Integer{},
-                                                   ft::Number{}, ft::Date{}, ft::Decimal{4, {}}, ft::Boolean{}}));
+    EXPECT_EQ(kinds, (std::vector<core::value::FieldType>{ft::Text{50}, ft::Text{100}, ft::Integer{}, ft::Integer{},
+                                                          ft::Integer{}, ft::Number{}, ft::Date{}, ft::Decimal{4, {}},
+                                                          ft::Boolean{}}));
     EXPECT_EQ(money, (std::vector<bool>{false, false, false, false, false, false, false, true, false}));
 
     auto rows = read_access(*source, kinds);
@@ -99,13 +100,15 @@ TEST(SharedAccessFiles, TablesColumnsAndValuesAsMdbtoolsPrintsThem) {
     source->part = "Table1";
     auto grew = read_access(*source, {ft::Text{}});
     ASSERT_FALSE(grew);
-    EXPECT_EQ(import_error_text(grew.error()), "The file has 9 columns now and had 1 when it was opened — open it again.");
+    EXPECT_EQ(import_error_text(grew.error()),
+              "The file has 9 columns now and had 1 when it was opened — open it again.");
   }
 }
 
 TEST(SharedAccessFiles, AFileThatIsNoDatabaseIsRefusedByTheReader) {
   const char* source = std::getenv("VELK_SOURCE_DIR");
-  const auto people = std::filesystem::path(source ? source : ".") / ".." / "shared" / "fixtures" / "dbf" / "people.dbf";
+  const auto people =
+      std::filesystem::path(source ? source : ".") / ".." / "shared" / "fixtures" / "dbf" / "people.dbf";
   auto opened = open_access_source(people, {});
   ASSERT_FALSE(opened);
   EXPECT_EQ(import_error_text(opened.error()).rfind("access: ", 0), 0u) << import_error_text(opened.error());
@@ -147,7 +150,8 @@ TEST(SharedAccessFiles, AFileThatCrashesTheReaderIsRefusedInWords) {
   // Made by the fuzzer from the first pages of testV2003.mdb, the pages the crash does not need
   // then zeroed: libmdb follows a null pointer to a table's usage map while it fetches the rows.
   const char* source = std::getenv("VELK_SOURCE_DIR");
-  const auto path = std::filesystem::path(source ? source : ".") / "import" / "access" / "testdata" / "lost_usage_map.mdb";
+  const auto path =
+      std::filesystem::path(source ? source : ".") / "import" / "access" / "testdata" / "lost_usage_map.mdb";
   auto file = AccessFile::open(path);
   ASSERT_TRUE(file) << import_error_text(file.error());
   auto catalog = file->catalog();
@@ -230,9 +234,10 @@ TEST(AccessColumns, ValuesBecomeCells) {
 
 TEST(AccessColumns, OwnAndLinkedTablesFromTheCatalog) {
   const std::vector<CatalogEntry> catalog = {
-      {"orders", 1, 0},          {"Customers", 1, 0},   {"MSysObjects", 1, 0x80000002u}, {"~TMP", 1, 0},
-      {"Hidden", 1, 0x2},        {"System", 1, 0x80000000u}, {"Parts", 6, 0},         {"Items", 6, 0},
-      {"Form1", 0, 0},           {"MSysLinked", 6, 0},
+      {"orders", 1, 0},     {"Customers", 1, 0}, {"MSysObjects", 1, 0x80000002u},
+      {"~TMP", 1, 0},       {"Hidden", 1, 0x2},  {"System", 1, 0x80000000u},
+      {"Parts", 6, 0},      {"Items", 6, 0},     {"Form1", 0, 0},
+      {"MSysLinked", 6, 0},
   };
   const AccessTables tables = access_tables(catalog);
   EXPECT_EQ(tables.own, (std::vector<std::string>{"Customers", "orders"}));

@@ -112,11 +112,13 @@ ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size
   return preview;
 }
 
-ImportResult<SourceRows> read_csv_values(const DelimitedSource& source, const std::vector<core::value::FieldType>& types) {
+ImportResult<SourceRows> read_csv_values(const DelimitedSource& source,
+                                         const std::vector<core::value::FieldType>& types) {
   auto shared = read_csv_rows(source);
   if (!shared) return std::unexpected(std::move(shared.error()));
   const CsvRows* read = shared->get();
-  if (read->names.size() != types.size()) return std::unexpected(stopping(words::grew(read->names.size(), types.size())));
+  if (read->names.size() != types.size())
+    return std::unexpected(stopping(words::grew(read->names.size(), types.size())));
   SourceRows out;
   out.emptied.assign(types.size(), 0);
   out.row_numbers = read->lines;

@@ -3,8 +3,7 @@
 
 namespace velk::import {
 
-velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter,
-                                                             std::size_t most) {
+velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter, std::size_t most) {
   std::vector<CsvRecord> records;
   std::size_t i = 0;
   std::uint64_t line = 1;
@@ -34,7 +33,8 @@ velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view t
         const std::uint64_t opened = line;
         ++i;
         for (;;) {
-          if (i >= n) return std::unexpected("a quoted value that begins on line " + std::to_string(opened) + " is never closed");
+          if (i >= n)
+            return std::unexpected("a quoted value that begins on line " + std::to_string(opened) + " is never closed");
           const char c = text[i];
           if (c == '"') {
             if (i + 1 < n && text[i + 1] == '"') {

@@ -18,6 +18,6 @@ struct CsvRecord {
 // Every record of the text; a line with no characters at all is no record. Records may differ in
 // length. The only failure is a quoted field still open at the end of the text.
 velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter,
-                                                             std::size_t most = SIZE_MAX);
+                                                              std::size_t most = SIZE_MAX);
 
 }  // namespace velk::import

@@ -17,13 +17,13 @@ TEST(CsvRecords, SplitsQuotesAndLineEnds) {
   const Case cases[] = {
       {"a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}, {1, 2}},
       {"a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}, {1, 2}},
-      {"a\rb\r", {{"a"}, {"b"}}, {1, 2}},                                  // CR alone ends a line
-      {"a\n\n\nb\n", {{"a"}, {"b"}}, {1, 4}},                              // empty lines are no records
+      {"a\rb\r", {{"a"}, {"b"}}, {1, 2}},      // CR alone ends a line
+      {"a\n\n\nb\n", {{"a"}, {"b"}}, {1, 4}},  // empty lines are no records
       {"\"x,y\",z\n", {{"x,y", "z"}}, {1}},
       {"\"two\nlines\",n\nnext\n", {{"two\nlines", "n"}, {"next"}}, {1, 3}},  // a record keeps its first line
       {"\"say \"\"hi\"\"\",\"\"\n", {{"say \"hi\"", ""}}, {1}},
       {"a,\n", {{"a", ""}}, {1}},
-      {"   \n", {{"   "}}, {1}},                                          // spaces are a record of one cell
+      {"   \n", {{"   "}}, {1}},  // spaces are a record of one cell
       {"\"q\"tail,b\n", {{"qtail", "b"}}, {1}},
   };
   for (const auto& c : cases) {

@@ -46,7 +46,9 @@ char guess_delimiter(std::string_view text) {
   std::size_t best_count = 0;
   for (char candidate : {',', ';', '\t', '|'}) {
     if (lines.empty()) break;
-    const auto count_in = [&](std::string_view line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), candidate)); };
+    const auto count_in = [&](std::string_view line) {
+      return static_cast<std::size_t>(std::count(line.begin(), line.end(), candidate));
+    };
     const std::size_t first = count_in(lines.front());
     if (first == 0) continue;
     bool consistent = true;

@@ -51,6 +51,7 @@ ImportResult<std::shared_ptr<const CsvRows>> read_csv_rows(const DelimitedSource
 ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size_t samples);
 // The preview's warnings alone, without guessing the columns' types.
 ImportResult<std::vector<std::string>> csv_warnings(const DelimitedSource& source);
-ImportResult<SourceRows> read_csv_values(const DelimitedSource& source, const std::vector<core::value::FieldType>& types);
+ImportResult<SourceRows> read_csv_values(const DelimitedSource& source,
+                                         const std::vector<core::value::FieldType>& types);
 
 }  // namespace velk::import

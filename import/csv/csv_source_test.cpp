@@ -54,9 +54,14 @@ TEST_F(CsvSource, GuessesTheHeaderRow) {
 TEST_F(CsvSource, TheDelimiterOptionTakesTabAndAsciiOnly) {
   const std::string text = "a;b\n1;2\n";
   const std::pair<std::string, char> cases[] = {
-      {"\\t", '\t'}, {"\t", '\t'}, {",", ','}, {"ab", ';'}, {"", ';'},
+      {"\\t", '\t'},
+      {"\t", '\t'},
+      {",", ','},
+      {"ab", ';'},
+      {"", ';'},
       // A character beyond ASCII would split on its first byte; the guess stays instead.
-      {"\xC2\xA7", ';'}, {"é", ';'},
+      {"\xC2\xA7", ';'},
+      {"é", ';'},
   };
   for (const auto& [given, delimiter] : cases) {
     ReadOptions options;
@@ -80,18 +85,28 @@ TEST_F(CsvSource, EncodingsFromMarksGuessesAndLabels) {
   EXPECT_EQ(bom8.encoding.name, "UTF-8");
   EXPECT_FALSE(bom8.encoding_inferred);
 
-  const auto latin = preview("Name;Stadt\nM\xFCller;K\xF6ln\nS\xE9" "bastien;Z\xFCrich\n");
+  const auto latin = preview(
+      "Name;Stadt\nM\xFCller;K\xF6ln\nS\xE9"
+      "bastien;Z\xFCrich\n");
   EXPECT_TRUE(latin.encoding_inferred);
   EXPECT_EQ(latin.encoding, "windows-1252");
   EXPECT_EQ(latin.fields[0].samples[0], "M\xC3\xBCller");
   ASSERT_FALSE(latin.warnings.empty());
-  EXPECT_EQ(latin.warnings[0], "This file is not valid UTF-8, so it was read as windows-1252. Check the sample values "
-                               "below for accented characters before importing.");
+  EXPECT_EQ(latin.warnings[0],
+            "This file is not valid UTF-8, so it was read as windows-1252. Check the sample values "
+            "below for accented characters before importing.");
 
   const std::pair<std::string, std::string> labels[] = {
-      {"cp437", "IBM437"}, {" IBM-865 ", "IBM865"}, {"850", "IBM850"}, {"ibm 852", "IBM852"},
-      {"windows-1250", "windows-1250"}, {"CP1252", "windows-1252"}, {"latin1", "windows-1252"}, {"utf8", "UTF-8"},
-      {"Shift_JIS", "Shift_JIS"}, {"866", "IBM866"},
+      {"cp437", "IBM437"},
+      {" IBM-865 ", "IBM865"},
+      {"850", "IBM850"},
+      {"ibm 852", "IBM852"},
+      {"windows-1250", "windows-1250"},
+      {"CP1252", "windows-1252"},
+      {"latin1", "windows-1252"},
+      {"utf8", "UTF-8"},
+      {"Shift_JIS", "Shift_JIS"},
+      {"866", "IBM866"},
   };
   for (const auto& [label, name] : labels) {
     ReadOptions options;
@@ -104,7 +119,8 @@ TEST_F(CsvSource, EncodingsFromMarksGuessesAndLabels) {
   unknown.encoding = "klingon";
   auto refused = settle_csv_source(write("k.csv", "a\n"), unknown);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(import_error_text(refused.error()), "'klingon' is not an encoding a file can be read in here; choose another.");
+  EXPECT_EQ(import_error_text(refused.error()),
+            "'klingon' is not an encoding a file can be read in here; choose another.");
 }
 
 TEST_F(CsvSource, DosCodePagesDecodeTheirUpperHalf) {
@@ -124,22 +140,24 @@ TEST_F(CsvSource, PreviewsColumnsSamplesAndWarnings) {
   const auto numbered = preview("2024,Pens\n");
   EXPECT_EQ(numbered.fields[0].source_name, "Column 1");
   EXPECT_EQ(numbered.fields[1].source_name, "Column 2");
-  EXPECT_EQ(numbered.warnings, std::vector<std::string>{"The first row looks like data rather than column names, so "
-                                                        "columns have been numbered. Set a header row if that is wrong."});
+  EXPECT_EQ(numbered.warnings,
+            std::vector<std::string>{"The first row looks like data rather than column names, so "
+                                     "columns have been numbered. Set a header row if that is wrong."});
 
   const auto ragged = preview("a,b,c\n1,2\n3,4,5,6\n");
   ASSERT_EQ(ragged.fields.size(), 4u);
   EXPECT_EQ(ragged.fields[3].source_name, "Column 4");
   EXPECT_EQ(ragged.fields[2].samples, (std::vector<std::string>{"\u2014", "5"}));
-  EXPECT_EQ(ragged.warnings,
-            std::vector<std::string>{"1 row has fewer values than there are columns; the missing ones will be left empty."});
+  EXPECT_EQ(
+      ragged.warnings,
+      std::vector<std::string>{"1 row has fewer values than there are columns; the missing ones will be left empty."});
   // Only rows that end early are short; a value that is there but empty is a value.
   const std::string two_short = "2 rows have fewer values than there are columns; the missing ones will be left empty.";
   const std::vector<std::pair<std::string, std::vector<std::string>>> short_cases = {
       {"a,b,c\n1,2\n3\n4,5,6\n", {two_short}},
       {"a,b\n1,\n,2\n3,4\n", {}},
       {"a,b\n1,\n, \n", {}},
-      {"a,b,c\n1,2\n", {}},  // the only data row
+      {"a,b,c\n1,2\n", {}},   // the only data row
       {"a\n1,2\n3,4\n", {}},  // the header is the short one: its missing name is numbered
   };
   for (const auto& [text, warnings] : short_cases) EXPECT_EQ(preview(text).warnings, warnings) << text;
@@ -164,9 +182,11 @@ TEST_F(CsvSource, ReadsTypedValuesAndCountsWhatDidNotConvert) {
   EXPECT_EQ(values->emptied_cells, (std::set<std::pair<std::size_t, std::size_t>>{{1, 1}}));
   EXPECT_EQ(values->row_numbers, (std::vector<std::uint64_t>{2, 3, 4}));
 
-  auto grew = read_csv_values(source, {core::value::field_type::Text{}, core::value::field_type::Text{}, core::value::field_type::Text{}});
+  auto grew = read_csv_values(
+      source, {core::value::field_type::Text{}, core::value::field_type::Text{}, core::value::field_type::Text{}});
   ASSERT_FALSE(grew);
-  EXPECT_EQ(import_error_text(grew.error()), "The file has 2 columns now and had 3 when it was opened — open it again.");
+  EXPECT_EQ(import_error_text(grew.error()),
+            "The file has 2 columns now and had 3 when it was opened — open it again.");
 }
 
 TEST_F(CsvSource, FilesThatCannotBeRead) {

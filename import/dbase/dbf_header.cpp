@@ -37,7 +37,8 @@ std::string trim(std::string s) {
 
 }  // namespace
 
-ImportResult<DbfHeader> parse_dbf_header(std::string_view bytes, std::uint64_t file_size, const std::filesystem::path& path) {
+ImportResult<DbfHeader> parse_dbf_header(std::string_view bytes, std::uint64_t file_size,
+                                         const std::filesystem::path& path) {
   const auto unreadable = [&] { return std::unexpected(stopping(words::file_unreadable(file_name_text(path)))); };
   if (bytes.size() < 32) return unreadable();
   DbfHeader header;
@@ -47,7 +48,8 @@ ImportResult<DbfHeader> parse_dbf_header(std::string_view bytes, std::uint64_t f
   header.record_length = le16(bytes, 10);
   header.language_driver = static_cast<std::uint8_t>(bytes[29]);
   header.file_size = file_size;
-  if (header.header_length < 33 || header.header_length > bytes.size() || header.header_length > file_size) return unreadable();
+  if (header.header_length < 33 || header.header_length > bytes.size() || header.header_length > file_size)
+    return unreadable();
   std::size_t offset = 0;
   for (std::size_t at = 32; at + 32 <= header.header_length; at += 32) {
     const std::string_view d = bytes.substr(at, 32);
@@ -83,13 +85,15 @@ DbfEncoding dbf_code_page(const DbfTable& table) {
     const char* label;
   };
   static constexpr std::array<Driver, 35> drivers{{
-      {0x01, "IBM437"}, {0x09, "IBM437"}, {0x0B, "IBM437"}, {0x0D, "IBM437"}, {0x0F, "IBM437"}, {0x11, "IBM437"},
-      {0x02, "IBM850"}, {0x0A, "IBM850"}, {0x0E, "IBM850"}, {0x10, "IBM850"}, {0x12, "IBM850"},
-      {0x64, "IBM852"}, {0x67, "IBM861"}, {0x08, "IBM865"}, {0x66, "IBM865"}, {0x65, "IBM866"},
+      {0x01, "IBM437"},       {0x09, "IBM437"},       {0x0B, "IBM437"},       {0x0D, "IBM437"},
+      {0x0F, "IBM437"},       {0x11, "IBM437"},       {0x02, "IBM850"},       {0x0A, "IBM850"},
+      {0x0E, "IBM850"},       {0x10, "IBM850"},       {0x12, "IBM850"},       {0x64, "IBM852"},
+      {0x67, "IBM861"},       {0x08, "IBM865"},       {0x66, "IBM865"},       {0x65, "IBM866"},
       {0x03, "windows-1252"}, {0x57, "windows-1252"}, {0xC8, "windows-1250"}, {0xC9, "windows-1251"},
       {0xCB, "windows-1253"}, {0xCA, "windows-1254"}, {0x7D, "windows-1255"}, {0x7E, "windows-1256"},
-      {0x7C, "windows-874"}, {0x04, "macintosh"}, {0x13, "Shift_JIS"}, {0x7B, "Shift_JIS"}, {0x4D, "GBK"},
-      {0x7A, "GBK"}, {0x78, "Big5"}, {0x79, "EUC-KR"}, {0xF0, "UTF-8"}, {0x00, nullptr}, {0x00, nullptr},
+      {0x7C, "windows-874"},  {0x04, "macintosh"},    {0x13, "Shift_JIS"},    {0x7B, "Shift_JIS"},
+      {0x4D, "GBK"},          {0x7A, "GBK"},          {0x78, "Big5"},         {0x79, "EUC-KR"},
+      {0xF0, "UTF-8"},        {0x00, nullptr},        {0x00, nullptr},
   }};
   for (const Driver& d : drivers) {
     if (d.label != nullptr && d.byte == table.header.language_driver) return {*encoding_for_label(d.label), false};

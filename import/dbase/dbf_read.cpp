@@ -32,7 +32,8 @@ ImportResult<DbfRecords> read_records(const DbfTable& table, const TextEncoding&
   const std::uint64_t room = (bytes->size() - h.header_length) / h.record_length;
   const std::uint64_t count = std::min<std::uint64_t>(h.record_count, room);
   for (std::uint64_t r = 0; r < count; ++r) {
-    const std::string_view record = std::string_view(*bytes).substr(h.header_length + r * h.record_length, h.record_length);
+    const std::string_view record =
+        std::string_view(*bytes).substr(h.header_length + r * h.record_length, h.record_length);
     if (record[0] == '*') {
       ++out.deleted;
       continue;
@@ -81,7 +82,8 @@ std::set<std::pair<std::size_t, std::size_t>> attach_memos(const DbfTable& table
 
 std::vector<std::string> memo_field_names(const DbfTable& table) {
   std::vector<std::string> names;
-  for (const auto& f : table.header.fields) if (f.kind == 'M') names.push_back(f.name);
+  for (const auto& f : table.header.fields)
+    if (f.kind == 'M') names.push_back(f.name);
   return names;
 }
 
@@ -93,13 +95,16 @@ void memo_words(const DbfTable& table, const DbfRecords& all, SourcePreview& pre
   const auto memo = MemoFile::open(table);
   if (!memo) {
     const std::string ext = core::value::lossy_utf8(table.path.extension().native());
-    const bool capitals = ext.size() > 1 && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    const bool capitals =
+        ext.size() > 1 && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     const std::string name = core::value::lossy_utf8(table.path.stem().native()) + (capitals ? ".DBT" : ".dbt");
-    core::value::Said said = add_names(core::value::said("import.memoMissing", {{"file", file}, {"memo", name}}), "fields", fields);
-    preview.remarks.push_back({"The long text in " + names_text(fields) + " is kept in a separate file ('" + name +
-                                   "') that is not beside '" + file +
-                                   "', so it will not be brought in. To bring it in, copy that file beside this one and open it again.",
-                               std::move(said)});
+    core::value::Said said =
+        add_names(core::value::said("import.memoMissing", {{"file", file}, {"memo", name}}), "fields", fields);
+    preview.remarks.push_back(
+        {"The long text in " + names_text(fields) + " is kept in a separate file ('" + name +
+             "') that is not beside '" + file +
+             "', so it will not be brought in. To bring it in, copy that file beside this one and open it again.",
+         std::move(said)});
     return;
   }
   const std::string name = file_name_text(memo->path());
@@ -114,7 +119,8 @@ void memo_words(const DbfTable& table, const DbfRecords& all, SourcePreview& pre
   }
   if (bad == 0) return;
   const std::string count = std::to_string(bad);
-  core::value::Said said = add_names(core::value::said("import.memoUnreadable", {{"file", file}, {"memo", name}}), "fields", fields);
+  core::value::Said said =
+      add_names(core::value::said("import.memoUnreadable", {{"file", file}, {"memo", name}}), "fields", fields);
   said.params["count"] = count;
   const std::string head = bad == 1 ? "1 long-text value in " + names_text(fields) + " points at text that '" + name +
                                           "' does not hold, so it will arrive empty."
@@ -129,7 +135,8 @@ bool year_field(const DbfField& field, const DbfRecords& all, std::size_t i) {
   for (const auto& row : all.rows) {
     const DbfValue& v = row[i];
     if (v.kind == DbfValue::Kind::absent) continue;
-    if (v.kind == DbfValue::Kind::numeric && v.number != static_cast<double>(static_cast<std::int64_t>(v.number))) return false;
+    if (v.kind == DbfValue::Kind::numeric && v.number != static_cast<double>(static_cast<std::int64_t>(v.number)))
+      return false;
     column.push_back({v.kind == DbfValue::Kind::integer ? std::to_string(v.whole)
                                                         : std::to_string(static_cast<std::int64_t>(v.number))});
   }

@@ -44,7 +44,8 @@ struct DbfTable {
 // long as its flag and fields, a header and first record inside the file. Else "import.fileUnreadable".
 ImportResult<DbfHeader> read_dbf_header(const std::filesystem::path& path);
 // `bytes` holds at least the start of the file up to its header length, `file_size` the whole length.
-ImportResult<DbfHeader> parse_dbf_header(std::string_view bytes, std::uint64_t file_size, const std::filesystem::path& path);
+ImportResult<DbfHeader> parse_dbf_header(std::string_view bytes, std::uint64_t file_size,
+                                         const std::filesystem::path& path);
 
 struct DbfEncoding {
   TextEncoding encoding;

@@ -57,8 +57,9 @@ TEST(DbfFixtures, PeopleAndMemotestReadAsAnIndependentReaderReadsThem) {
     if (memos) {
       EXPECT_EQ(preview->fields[2].source_type, "M(4)");
       EXPECT_EQ(preview->fields[2].samples, (std::vector<std::string>{"Alice memo", "Bob memo"}));
-      EXPECT_EQ(preview->warnings, std::vector<std::string>{
-                                       "The long text in 'MEMO' is stored in 'memotest.FPT', which was found and will be imported."});
+      EXPECT_EQ(preview->warnings,
+                std::vector<std::string>{
+                    "The long text in 'MEMO' is stored in 'memotest.FPT', which was found and will be imported."});
     }
     std::vector<core::value::FieldType> types{ft::Text{16}, ft::Date{}};
     if (memos) types.push_back(ft::Memo{});
@@ -187,10 +188,10 @@ TEST_F(DbfBytes, FieldValuesConvertToTheirTargets) {
 
   auto rows = read_dbf(table, {ft::Integer{}, ft::Integer{}, ft::Boolean{}, ft::Integer{}});
   ASSERT_TRUE(rows);
-  EXPECT_TRUE(rows->rows[0][0].is_null());             // "  abc" is no whole number
-  EXPECT_EQ(rows->rows[0][1], Value::integer(12));     // 12.35 truncated
-  EXPECT_TRUE(rows->rows[1][0].is_null());             // a leading space is not trimmed for numbers
-  EXPECT_TRUE(rows->rows[2][0].is_null());             // blank: nothing held
+  EXPECT_TRUE(rows->rows[0][0].is_null());          // "  abc" is no whole number
+  EXPECT_EQ(rows->rows[0][1], Value::integer(12));  // 12.35 truncated
+  EXPECT_TRUE(rows->rows[1][0].is_null());          // a leading space is not trimmed for numbers
+  EXPECT_TRUE(rows->rows[2][0].is_null());          // blank: nothing held
   EXPECT_EQ(rows->emptied, (std::vector<std::uint64_t>{2, 0, 0, 0}));
   auto decimals = read_dbf(table, {ft::Text{}, ft::Decimal{1, std::nullopt}, ft::Text{}, ft::Text{}});
   ASSERT_TRUE(decimals);
@@ -241,18 +242,22 @@ TEST(MemoRules, PointersAndSoftReturns) {
   EXPECT_TRUE(std::holds_alternative<BadMemo>(parse_memo_ref("99999999999999999999")));
   EXPECT_EQ(std::get<std::uint64_t>(parse_memo_ref(std::string("\x05\0\0\0", 4))), 5u);
 
-  const std::string soft = "a\x8D\x0A" "b\r\nc";
+  const std::string soft =
+      "a\x8D\x0A"
+      "b\r\nc";
   EXPECT_EQ(mend_soft_returns(soft, *encoding_for_label("IBM850")), "a\r\nb\r\nc");
   EXPECT_EQ(mend_soft_returns(soft + "\n", *encoding_for_label("IBM850")), soft + "\n");
-  const std::string ends = "a\x8D\x0A" "b\x8D\x0A";
+  const std::string ends =
+      "a\x8D\x0A"
+      "b\x8D\x0A";
   EXPECT_EQ(mend_soft_returns(ends, *encoding_for_label("windows-1252")), "a\r\nb\r\n");
   EXPECT_EQ(mend_soft_returns(ends, *encoding_for_label("IBM850")), "a\r\nb\x8D\x0A");
   EXPECT_EQ(mend_soft_returns(ends, *encoding_for_label("UTF-8")), ends);
 }
 
 TEST(DbfCodePage, LanguageDriversAndChoices) {
-  const std::pair<std::uint8_t, std::string> cases[] = {
-      {0x57, "windows-1252"}, {0x02, "IBM850"}, {0x65, "IBM866"}, {0xC9, "windows-1251"}, {0xF0, "UTF-8"}, {0x7B, "Shift_JIS"}};
+  const std::pair<std::uint8_t, std::string> cases[] = {{0x57, "windows-1252"}, {0x02, "IBM850"}, {0x65, "IBM866"},
+                                                        {0xC9, "windows-1251"}, {0xF0, "UTF-8"},  {0x7B, "Shift_JIS"}};
   for (const auto& [driver, name] : cases) {
     DbfTable table;
     table.header.language_driver = driver;

@@ -23,7 +23,8 @@ std::string_view trim_ascii(std::string_view s) {
 }
 
 std::string trim_end(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n' || s.back() == '\0'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n' || s.back() == '\0'))
     s.remove_suffix(1);
   return std::string(s);
 }
@@ -85,9 +86,12 @@ DbfValue read_dbf_value(const DbfField& field, std::string_view b, const TextEnc
       const std::string_view t = trim_ascii(b);
       if (t.size() != 1) return v;
       const char c = t[0];
-      if (std::strchr("TtYy", c) != nullptr) v.flag = true;
-      else if (std::strchr("FfNn", c) != nullptr) v.flag = false;
-      else return v;
+      if (std::strchr("TtYy", c) != nullptr)
+        v.flag = true;
+      else if (std::strchr("FfNn", c) != nullptr)
+        v.flag = false;
+      else
+        return v;
       v.kind = Kind::logical;
       return v;
     }
@@ -172,15 +176,20 @@ DbfCell convert_dbf_value(const DbfValue& v, const core::value::FieldType& type)
     case Kind::currency:
     case Kind::real:
       cell.held = true;
-      if (decimal) cell.value = decimal_of(v.number, decimal->scale);
+      if (decimal)
+        cell.value = decimal_of(v.number, decimal->scale);
       else if (v.kind == Kind::numeric && std::holds_alternative<Integer>(type)) {
         const double x = std::isnan(v.number) ? 0 : std::trunc(v.number);
-        cell.value = core::value::Value::integer(x >= 9.2233720368547758e18 ? INT64_MAX : x <= -9.2233720368547758e18 ? INT64_MIN : static_cast<std::int64_t>(x));
-      } else cell.value = core::value::Value::number(v.number);
+        cell.value = core::value::Value::integer(x >= 9.2233720368547758e18    ? INT64_MAX
+                                                 : x <= -9.2233720368547758e18 ? INT64_MIN
+                                                                               : static_cast<std::int64_t>(x));
+      } else
+        cell.value = core::value::Value::number(v.number);
       return cell;
     case Kind::integer:
       cell.held = true;
-      cell.value = decimal ? decimal_of(static_cast<double>(v.whole), decimal->scale) : core::value::Value::integer(v.whole);
+      cell.value =
+          decimal ? decimal_of(static_cast<double>(v.whole), decimal->scale) : core::value::Value::integer(v.whole);
       return cell;
     case Kind::logical:
       cell.held = true;
@@ -192,7 +201,8 @@ DbfCell convert_dbf_value(const DbfValue& v, const core::value::FieldType& type)
       return cell;
     case Kind::date_time:
       cell.held = true;
-      cell.value = core::value::Value::timestamp(iso_date(v) + fmt::format(" {:02}:{:02}:{:02}", v.hour, v.minute, v.second));
+      cell.value =
+          core::value::Value::timestamp(iso_date(v) + fmt::format(" {:02}:{:02}:{:02}", v.hour, v.minute, v.second));
       return cell;
     case Kind::memo:
     case Kind::character: {
@@ -200,7 +210,9 @@ DbfCell convert_dbf_value(const DbfValue& v, const core::value::FieldType& type)
       cell.held = !core::value::trim_white_space(v.text).empty();
       if (t.empty()) return cell;
       if (v.kind == Kind::memo || std::holds_alternative<Text>(type) || std::holds_alternative<Memo>(type)) {
-        if (const auto* text = std::get_if<Text>(&type); text && text->max_len && core::value::utf8_length(t) > *text->max_len) return cell;
+        if (const auto* text = std::get_if<Text>(&type);
+            text && text->max_len && core::value::utf8_length(t) > *text->max_len)
+          return cell;
         cell.value = core::value::Value::text(t);
         return cell;
       }
@@ -224,8 +236,12 @@ core::value::FieldType dbf_field_type(const DbfField& f) {
   using namespace core::value::field_type;
   switch (f.kind) {
     case 'C': return Text{std::max<std::uint32_t>(f.length, 1)};
-    case 'N': return f.decimals == 0 ? core::value::FieldType{Integer{}} : core::value::FieldType{Decimal{f.decimals, std::nullopt}};
-    case 'F': return f.decimals == 0 ? core::value::FieldType{Number{}} : core::value::FieldType{Decimal{f.decimals, std::nullopt}};
+    case 'N':
+      return f.decimals == 0 ? core::value::FieldType{Integer{}}
+                             : core::value::FieldType{Decimal{f.decimals, std::nullopt}};
+    case 'F':
+      return f.decimals == 0 ? core::value::FieldType{Number{}}
+                             : core::value::FieldType{Decimal{f.decimals, std::nullopt}};
     case 'I': return Integer{};
     case 'Y': return Decimal{4, std::nullopt};
     case 'B':

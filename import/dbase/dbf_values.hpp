@@ -13,7 +13,19 @@
 namespace velk::import {
 
 struct DbfValue {
-  enum class Kind : std::uint8_t { absent, character, numeric, logical, date, floating, integer, currency, date_time, real, memo };
+  enum class Kind : std::uint8_t {
+    absent,
+    character,
+    numeric,
+    logical,
+    date,
+    floating,
+    integer,
+    currency,
+    date_time,
+    real,
+    memo
+  };
   Kind kind = Kind::absent;
   std::string text;  // character and memo, decoded
   double number = 0;

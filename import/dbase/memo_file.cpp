@@ -13,12 +13,14 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t most_memo = 16 * 1024 * 1024;
 
 std::string lower(std::string s) {
-  for (char& c : s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 
 bool has_memo_field(const DbfTable& table) {
-  return std::any_of(table.header.fields.begin(), table.header.fields.end(), [](const DbfField& f) { return f.kind == 'M'; });
+  return std::any_of(table.header.fields.begin(), table.header.fields.end(),
+                     [](const DbfField& f) { return f.kind == 'M'; });
 }
 
 std::uint64_t be(std::string_view b, std::size_t at, int n) {
@@ -97,7 +99,8 @@ bool MemoFile::holds(std::uint64_t number) const {
 std::optional<std::string> MemoFile::block(std::uint64_t number) const {
   if (!holds(number)) return std::nullopt;
   const std::uint64_t offset = number * block_size_;
-  if (offset > static_cast<std::uint64_t>(INT64_MAX) || std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0)
+  if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+      std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0)
     return std::nullopt;
   char head[8];
   const std::size_t got = std::fread(head, 1, sizeof head, file_.get());
@@ -179,9 +182,11 @@ std::string fix_soft_returns(std::string b, bool sure) {
 std::string mend_soft_returns(std::string bytes, const TextEncoding& encoding) {
   const std::string& n = encoding.name;
   if (n.starts_with("IBM") && n != "IBM866") return fix_soft_returns(std::move(bytes), false);
-  static constexpr std::string_view multi[] = {"UTF-8", "UTF-16LE", "UTF-16BE", "GBK", "gb18030", "Big5", "EUC-JP", "Shift_JIS", "EUC-KR"};
+  static constexpr std::string_view multi[] = {"UTF-8", "UTF-16LE", "UTF-16BE",  "GBK",   "gb18030",
+                                               "Big5",  "EUC-JP",   "Shift_JIS", "EUC-KR"};
   if (std::find(std::begin(multi), std::end(multi), n) != std::end(multi)) return bytes;
-  static constexpr std::string_view sure[] = {"windows-874", "windows-1252", "windows-1253", "windows-1254", "windows-1255", "windows-1257"};
+  static constexpr std::string_view sure[] = {"windows-874",  "windows-1252", "windows-1253",
+                                              "windows-1254", "windows-1255", "windows-1257"};
   return fix_soft_returns(std::move(bytes), std::find(std::begin(sure), std::end(sure), n) != std::end(sure));
 }
 

@@ -10,7 +10,8 @@ ImportPlan proposed_plan(const SourcePreview& preview) {
   plan.widen = true;
   std::vector<std::string> given;
   const auto taken = [&](const std::string& name) {
-    for (const auto& g : given) if (core::value::same_ignoring_ascii_case(g, name)) return true;
+    for (const auto& g : given)
+      if (core::value::same_ignoring_ascii_case(g, name)) return true;
     return false;
   };
   for (const SourceColumn& column : preview.fields) {

@@ -11,7 +11,8 @@ namespace velk::import {
 namespace {
 
 const core::schema::FieldDef* field_by_ident(const core::schema::TableDef& table, const std::string& ident) {
-  for (const auto& f : table.fields) if (f.ident == ident) return &f;
+  for (const auto& f : table.fields)
+    if (f.ident == ident) return &f;
   return nullptr;
 }
 
@@ -44,7 +45,8 @@ ImportResult<TablePlan> check_plan_against_table(const core::schema::TableDef& t
     const core::schema::FieldDef* field = field_by_ident(table, *planned.target);
     if (!field) return std::unexpected(stopping(words::field_gone(planned.display_name, table.display_name)));
     if (field->calculated || field->summarises)
-      return std::unexpected(stopping(words::worked_out(field->display_name, table.display_name, planned.display_name)));
+      return std::unexpected(
+          stopping(words::worked_out(field->display_name, table.display_name, planned.display_name)));
     if (field->read_only) return std::unexpected(stopping(words::read_only(field->display_name, planned.display_name)));
     for (const auto& [ident, name] : filled) {
       if (ident == field->ident)
@@ -60,8 +62,10 @@ ImportResult<TablePlan> check_plan_against_table(const core::schema::TableDef& t
   if (!plan.update) {
     std::vector<std::string> unfilled;
     for (const auto& f : table.fields) {
-      const bool is_filled = std::any_of(filled.begin(), filled.end(), [&](const auto& p) { return p.first == f.ident; });
-      if (f.required && !f.calculated && !f.summarises && !f.default_value && !is_filled) unfilled.push_back(f.display_name);
+      const bool is_filled =
+          std::any_of(filled.begin(), filled.end(), [&](const auto& p) { return p.first == f.ident; });
+      if (f.required && !f.calculated && !f.summarises && !f.default_value && !is_filled)
+        unfilled.push_back(f.display_name);
     }
     if (!unfilled.empty()) return std::unexpected(stopping(words::unfilled(table.display_name, unfilled)));
   } else if (auto match = check_match_fields(out, *plan.update); !match) {
@@ -78,7 +82,8 @@ core::data::RowEdit insert_edit_for_row(const TablePlan& plan, const std::vector
   return insert;
 }
 
-std::optional<RowPlace> locate_failing_row(const NamedColumns& columns, const std::vector<std::vector<core::value::Value>>& rows,
+std::optional<RowPlace> locate_failing_row(const NamedColumns& columns,
+                                           const std::vector<std::vector<core::value::Value>>& rows,
                                            const std::vector<std::uint64_t>& row_numbers, std::size_t first,
                                            const core::value::CommandError& refusal) {
   std::optional<std::uint64_t> at;
@@ -96,7 +101,8 @@ std::optional<RowPlace> locate_failing_row(const NamedColumns& columns, const st
   RowPlace place{row_numbers[index], {}};
   if (!said) return place;
   for (const auto& [name, value] : said->params) {
-    const bool named = name == "field" || (name.starts_with("fields.") && digits_only(std::string_view(name).substr(7)));
+    const bool named =
+        name == "field" || (name.starts_with("fields.") && digits_only(std::string_view(name).substr(7)));
     if (!named) continue;
     for (const auto& [field, column] : columns) {
       if (field == value && column < rows[index].size() && !rows[index][column].is_null()) {

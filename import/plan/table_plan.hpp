@@ -18,7 +18,7 @@ namespace velk::import {
 
 struct TablePlan {
   core::schema::TableDef table;
-  std::vector<core::value::FieldType> types;            // per column: the type it is read in
+  std::vector<core::value::FieldType> types;        // per column: the type it is read in
   std::vector<std::optional<std::string>> targets;  // per column: the field it fills, or none
 };
 
@@ -41,7 +41,8 @@ struct RowPlace {
 };
 
 // The file row of a refused edit of a batch that began at `first`, with the values the refusal names.
-std::optional<RowPlace> locate_failing_row(const NamedColumns& columns, const std::vector<std::vector<core::value::Value>>& rows,
+std::optional<RowPlace> locate_failing_row(const NamedColumns& columns,
+                                           const std::vector<std::vector<core::value::Value>>& rows,
                                            const std::vector<std::uint64_t>& row_numbers, std::size_t first,
                                            const core::value::CommandError& refusal);
 

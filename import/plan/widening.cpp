@@ -32,13 +32,15 @@ std::uint32_t power_of_two_at_least(std::uint64_t n) {
 }
 
 const core::schema::FieldDef* field_named(const core::schema::TableDef& table, const std::string& ident) {
-  for (const auto& f : table.fields) if (f.ident == ident) return &f;
+  for (const auto& f : table.fields)
+    if (f.ident == ident) return &f;
   return nullptr;
 }
 
 // The wider type a column needs and how many of its values it saves; none when all fit.
-std::optional<std::pair<core::value::FieldType, std::uint64_t>> widening_of(const core::value::FieldType& type, const SourceRows& texts,
-                                                                      std::size_t column) {
+std::optional<std::pair<core::value::FieldType, std::uint64_t>> widening_of(const core::value::FieldType& type,
+                                                                            const SourceRows& texts,
+                                                                            std::size_t column) {
   using namespace core::value::field_type;
   std::uint64_t n = 0;
   std::uint64_t longest = 0;
@@ -51,7 +53,8 @@ std::optional<std::pair<core::value::FieldType, std::uint64_t>> widening_of(cons
   if (const auto* text = std::get_if<Text>(&type)) {
     if (!text->max_len) return std::nullopt;
     each_text([&](const std::string& s) {
-      const std::uint64_t length = core::value::is_valid_utf8(s) ? core::value::utf8_length(s) : core::value::utf8_length(core::value::lossy_utf8(s));
+      const std::uint64_t length = core::value::is_valid_utf8(s) ? core::value::utf8_length(s)
+                                                                 : core::value::utf8_length(core::value::lossy_utf8(s));
       if (length > *text->max_len) {
         ++n;
         longest = std::max(longest, length);

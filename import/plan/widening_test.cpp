@@ -13,9 +13,18 @@ namespace ft = core::value::field_type;
 
 TEST(DecimalTextPlaces, CountsOneToNineDigitsAfterThePoint) {
   const std::vector<std::pair<std::string, std::optional<std::uint8_t>>> cases = {
-      {"12.5", 1}, {" -0.25 ", 2}, {"+.5", 1}, {"1.123456789", 9}, {"1.1234567891", std::nullopt},
-      {"12", std::nullopt}, {"12.", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt}, {"1e5", std::nullopt},
-      {"1.5x", std::nullopt}, {"١.٥", std::nullopt},
+      {"12.5", 1},
+      {" -0.25 ", 2},
+      {"+.5", 1},
+      {"1.123456789", 9},
+      {"1.1234567891", std::nullopt},
+      {"12", std::nullopt},
+      {"12.", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"1e5", std::nullopt},
+      {"1.5x", std::nullopt},
+      {"١.٥", std::nullopt},
   };
   for (const auto& [text, places] : cases) EXPECT_EQ(decimal_text_places(text), places) << text;
 }

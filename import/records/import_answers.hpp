@@ -64,13 +64,13 @@ struct SourcePreview {
 
 constexpr auto describe(json::For<SourcePreview>) {
   using json::member;
-  return json::record(
-      "SourcePreview", member("suggested_name", &SourcePreview::suggested_name),
-      member("fields", &SourcePreview::fields), member("rows", &SourcePreview::rows, json::usize),
-      member("skipped_deleted", &SourcePreview::skipped_deleted, json::usize),
-      member("encoding", &SourcePreview::encoding), member("encoding_inferred", &SourcePreview::encoding_inferred),
-      member("warnings", &SourcePreview::warnings), member("parts", &SourcePreview::parts),
-      member("part", &SourcePreview::part), member("remarks", &SourcePreview::remarks));
+  return json::record("SourcePreview", member("suggested_name", &SourcePreview::suggested_name),
+                      member("fields", &SourcePreview::fields), member("rows", &SourcePreview::rows, json::usize),
+                      member("skipped_deleted", &SourcePreview::skipped_deleted, json::usize),
+                      member("encoding", &SourcePreview::encoding),
+                      member("encoding_inferred", &SourcePreview::encoding_inferred),
+                      member("warnings", &SourcePreview::warnings), member("parts", &SourcePreview::parts),
+                      member("part", &SourcePreview::part), member("remarks", &SourcePreview::remarks));
 }
 
 struct ImportPreview {
@@ -120,10 +120,10 @@ struct UpdateCheck {
 
 constexpr auto describe(json::For<UpdateCheck>) {
   using json::member;
-  return json::record("UpdateCheck", member("updated", &UpdateCheck::updated), member("unchanged", &UpdateCheck::unchanged),
-                      member("added", &UpdateCheck::added), member("unmatched", &UpdateCheck::unmatched),
-                      member("blank", &UpdateCheck::blank), member("stops", &UpdateCheck::stops),
-                      member("stops_more", &UpdateCheck::stops_more),
+  return json::record("UpdateCheck", member("updated", &UpdateCheck::updated),
+                      member("unchanged", &UpdateCheck::unchanged), member("added", &UpdateCheck::added),
+                      member("unmatched", &UpdateCheck::unmatched), member("blank", &UpdateCheck::blank),
+                      member("stops", &UpdateCheck::stops), member("stops_more", &UpdateCheck::stops_more),
                       member("stopping_rows", &UpdateCheck::stopping_rows), member("reading", &UpdateCheck::reading));
 }
 
@@ -155,12 +155,11 @@ struct ImportOutcome {
 
 constexpr auto describe(json::For<ImportOutcome>) {
   using json::member;
-  return json::record("ImportOutcome", member("table", &ImportOutcome::table),
-                      member("rows_imported", &ImportOutcome::rows_imported),
-                      member("skipped_deleted", &ImportOutcome::skipped_deleted),
-                      member("emptied", &ImportOutcome::emptied), member("warnings", &ImportOutcome::warnings),
-                      member("updated", &ImportOutcome::updated), member("unchanged", &ImportOutcome::unchanged),
-                      member("left_out", &ImportOutcome::left_out));
+  return json::record(
+      "ImportOutcome", member("table", &ImportOutcome::table), member("rows_imported", &ImportOutcome::rows_imported),
+      member("skipped_deleted", &ImportOutcome::skipped_deleted), member("emptied", &ImportOutcome::emptied),
+      member("warnings", &ImportOutcome::warnings), member("updated", &ImportOutcome::updated),
+      member("unchanged", &ImportOutcome::unchanged), member("left_out", &ImportOutcome::left_out));
 }
 
 }  // namespace velk::import

@@ -16,14 +16,16 @@ std::vector<Remark> doubles_remarks(CommandTarget& target, const core::access::C
   const auto filled = [&](const std::string& ident) {
     return std::any_of(plan.targets.begin(), plan.targets.end(), [&](const auto& t) { return t && *t == ident; });
   };
-  for (const auto& f : plan.table.fields) if (f.unique && filled(f.ident)) return {};
+  for (const auto& f : plan.table.fields)
+    if (f.unique && filled(f.ident)) return {};
   for (const auto& group : plan.table.unique_together) {
     if (std::all_of(group.begin(), group.end(), filled)) return {};
   }
   core::data::QueryRowsArgs query;
   query.table = plan.table.ident;
   query.limit = 1;
-  auto answer = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::query_rows>(std::move(query)));
+  auto answer = target.run_command(
+      caller, core::protocol::Command::make<core::protocol::CommandKind::query_rows>(std::move(query)));
   if (!answer) return {};
   const auto* page = answer->data_if<core::protocol::ResponseKind::rows>();
   if (!page || page->table_total == 0) return {};

@@ -55,7 +55,8 @@ struct ImportRun : core::testing::EngineFixture {
     return engine->database.connection.first_int64(sql).value().value_or(-1);
   }
   std::vector<std::string> tables() {
-    auto answer = core::engine::handle_request(*engine, core::testing::full_caller, core::protocol::Command::make<CommandKind::list_tables>());
+    auto answer = core::engine::handle_request(*engine, core::testing::full_caller,
+                                               core::protocol::Command::make<CommandKind::list_tables>());
     std::vector<std::string> names;
     for (const auto& t : answer->data<core::protocol::ResponseKind::tables>()) names.push_back(t.display_name);
     return names;

@@ -21,9 +21,8 @@ using ImportRun = testing::ImportRun;
 
 // The file opened as the program opens it, with nothing to mount.
 auto open_file(const std::filesystem::path& file) {
-  return core::db::open_database_file(file, [](const core::db::Database&, std::string_view) {
-    return velk::Expected<void, core::value::CoreError>{};
-  });
+  return core::db::open_database_file(
+      file, [](const core::db::Database&, std::string_view) { return velk::Expected<void, core::value::CoreError>{}; });
 }
 
 // Runs `work` in a child process with its own engine on `file`, waits for the child to send one
@@ -81,7 +80,8 @@ Reopened reopen(const std::filesystem::path& file) {
 
 std::string customers_csv(int rows) {
   std::string text = "Name,Town,Number\n";
-  for (int i = 0; i < rows; ++i) text += "Customer " + std::to_string(i) + ",Town " + std::to_string(i % 40) + "," + std::to_string(i) + "\n";
+  for (int i = 0; i < rows; ++i)
+    text += "Customer " + std::to_string(i) + ",Town " + std::to_string(i % 40) + "," + std::to_string(i) + "\n";
   return text;
 }
 
@@ -113,12 +113,16 @@ TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLi
     const Reopened again = reopen(file);
     ASSERT_TRUE(again.engine);
     ASSERT_EQ(again.found.size(), 1u);
-    EXPECT_EQ(again.found[0], (core::schema::change::UnfinishedImport{"customers.csv", "Customers", batches * 5000, rows, true}));
+    EXPECT_EQ(again.found[0],
+              (core::schema::change::UnfinishedImport{"customers.csv", "Customers", batches * 5000, rows, true}));
     ASSERT_EQ(again.journal.size(), 1u);
     EXPECT_EQ(again.journal[0], "the import of customers.csv stopped after " + std::to_string(batches * 5000) + " of " +
                                     std::to_string(rows) + " rows; the table 'Customers' it was filling was removed");
-    EXPECT_EQ(again.engine->database.connection.first_int64("SELECT count(*) FROM _sys_table_meta WHERE display_name = 'Customers'")
-                  .value().value_or(-1), 0);
+    EXPECT_EQ(again.engine->database.connection
+                  .first_int64("SELECT count(*) FROM _sys_table_meta WHERE display_name = 'Customers'")
+                  .value()
+                  .value_or(-1),
+              0);
     EXPECT_TRUE(reopen(file).found.empty()) << "settled once";
   }
 
@@ -141,7 +145,8 @@ TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLi
     ASSERT_TRUE(again.engine);
     const auto& db = again.engine->database.connection;
     EXPECT_EQ(db.first_text("PRAGMA integrity_check").value().value_or(""), "ok");
-    const auto ident = db.first_text("SELECT table_ident FROM _sys_table_meta WHERE display_name = 'Customers'").value();
+    const auto ident =
+        db.first_text("SELECT table_ident FROM _sys_table_meta WHERE display_name = 'Customers'").value();
     if (ident) {
       EXPECT_TRUE(again.found.empty());
       EXPECT_EQ(db.first_int64("SELECT count(*) FROM " + core::db::quote_ident(*ident)).value().value_or(-1), rows);
@@ -154,7 +159,8 @@ TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLi
 
 TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
   std::string text = "Name,Salary,Code\n";
-  for (int i = 0; i < 60000; ++i) text += "Person " + std::to_string(i) + "," + std::to_string(i) + ",k" + std::to_string(i) + "\n";
+  for (int i = 0; i < 60000; ++i)
+    text += "Person " + std::to_string(i) + "," + std::to_string(i) + ",k" + std::to_string(i) + "\n";
   const auto csv = write("staff.csv", text);
   ImportPlan plan = planned(csv);
   plan.into = "t_people";
@@ -162,7 +168,10 @@ TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
   plan.fields[1].target = "salary";
   plan.fields[2].target = "code";
   const auto file = folder / "test.vlk";
-  const std::string before = engine->database.connection.first_text("SELECT group_concat(name || salary || code) FROM t_people").value().value_or("");
+  const std::string before =
+      engine->database.connection.first_text("SELECT group_concat(name || salary || code) FROM t_people")
+          .value()
+          .value_or("");
   engine.reset();  // the child opens the file itself; no connection crosses the fork
 
   for (const int delay_ms : {0, 20, 80, 300, 1200}) {

@@ -23,12 +23,14 @@ bool is_older_host(const core::value::CommandError& error) {
 }
 
 // What display setting a planned Shown asks of a new field of this type, if any.
-std::optional<core::schema::Shown> shown_to_send(const core::value::FieldType& type, const core::schema::Shown& planned) {
+std::optional<core::schema::Shown> shown_to_send(const core::value::FieldType& type,
+                                                 const core::schema::Shown& planned) {
   using namespace core::value::field_type;
-  if (std::holds_alternative<Date>(type) && planned.date != core::schema::DateShown::day) return core::schema::Shown{true, planned.date};
+  if (std::holds_alternative<Date>(type) && planned.date != core::schema::DateShown::day)
+    return core::schema::Shown{true, planned.date};
   const auto* decimal = std::get_if<Decimal>(&type);
-  const bool plain_number = std::holds_alternative<Integer>(type) || std::holds_alternative<Number>(type) ||
-                            (decimal && !decimal->currency);
+  const bool plain_number =
+      std::holds_alternative<Integer>(type) || std::holds_alternative<Number>(type) || (decimal && !decimal->currency);
   if (plain_number && !planned.separator) return core::schema::Shown{false, core::schema::DateShown::day};
   return std::nullopt;
 }
@@ -59,18 +61,19 @@ MessagePart place_text(const std::optional<RowPlace>& place) {
 // the partly filled table remains, and the journal keeps why.
 ImportError not_kept(CommandTarget& target, const core::access::Caller& caller, const core::schema::TableDef& table,
                      const core::value::CommandError& cause, const MessagePart& where, const ImportNote& note) {
-  auto dropped = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident}));
+  auto dropped =
+      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident}));
   if (dropped) return failure_wrapper(Wrapper::not_kept, table.display_name, cause, where);
   if (note) {
-    note("import left the table '" + table.display_name + "' behind: it could not be removed: " +
-         core::value::command_error_text(dropped.error()));
+    note("import left the table '" + table.display_name +
+         "' behind: it could not be removed: " + core::value::command_error_text(dropped.error()));
   }
   return failure_wrapper(Wrapper::not_kept_left_behind, table.display_name, cause, where);
 }
 
-ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::access::Caller& caller, const ImportPlan& plan,
-                                           const std::filesystem::path& path, const SourcePreview& preview, SourceRows rows,
-                                           const ImportNote& note) {
+ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::access::Caller& caller,
+                                           const ImportPlan& plan, const std::filesystem::path& path,
+                                           const SourcePreview& preview, SourceRows rows, const ImportNote& note) {
   const core::schema::ImportProgress run{file_name_text(path), rows.rows.size()};
   core::schema::CreateTableArgs create;
   create.display_name = plan.table_name;
@@ -81,7 +84,8 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
     field.field_type = f.field_type;
     create.fields.push_back(std::move(field));
   }
-  auto created = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::create_table>(create));
+  auto created =
+      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::create_table>(create));
   if (!created && is_older_host(created.error())) {
     bool had_currency = false;
     for (auto& f : create.fields) {
@@ -90,7 +94,9 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
         had_currency = true;
       }
     }
-    if (had_currency) created = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::create_table>(create));
+    if (had_currency)
+      created =
+          target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::create_table>(create));
   }
   if (!created) return std::unexpected(EngineError{std::move(created.error())});
   const auto* made = created->data_if<core::protocol::ResponseKind::table>();
@@ -104,7 +110,8 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
                                               {table.ident, table.fields[i].ident, *shown}));
     if (set) continue;
     if (is_older_host(set.error())) break;
-    auto dropped = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident}));
+    auto dropped = target.run_command(
+        caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident}));
     (void)dropped;
     return std::unexpected(EngineError{std::move(set.error())});
   }
@@ -125,7 +132,8 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
       }
       commit.edits.emplace_back(std::move(insert));
     }
-    auto committed = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
+    auto committed = target.run_command(
+        caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed) {
       const auto place =
           locate_failing_row(columns_of_new_table(table), rows.rows, rows.row_numbers, first, committed.error());
@@ -139,8 +147,8 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
   return outcome;
 }
 
-ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
-                                              const SourcePreview& preview, SourceRows rows,
+ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core::access::Caller& caller,
+                                              const TablePlan& plan, const SourcePreview& preview, SourceRows rows,
                                               const std::vector<std::string>& widened) {
   core::data::CommitEditArgs commit;
   commit.table = plan.table.ident;
@@ -158,11 +166,12 @@ ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core:
   }
   const std::uint64_t sent = commit.edits.size();
   if (sent > 0) {
-    auto committed = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
+    auto committed = target.run_command(
+        caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed) {
       const auto place = locate_failing_row(columns_of_plan(plan), rows.rows, rows.row_numbers, 0, committed.error());
-      return std::unexpected(
-          failure_wrapper(Wrapper::nothing_added, plan.table.display_name, committed.error(), place_text(place), widened));
+      return std::unexpected(failure_wrapper(Wrapper::nothing_added, plan.table.display_name, committed.error(),
+                                             place_text(place), widened));
     }
   }
   ImportOutcome outcome;
@@ -186,7 +195,8 @@ ImportResult<ImportPreview> preview_import(const std::filesystem::path& path, co
   out.kind = kind_of(*source);
   out.plan = proposed_plan(*preview);
   out.preview = std::move(*preview);
-  if (const auto* delimited = std::get_if<DelimitedSource>(&*source)) out.delimiter = std::string(1, delimited->delimiter);
+  if (const auto* delimited = std::get_if<DelimitedSource>(&*source))
+    out.delimiter = std::string(1, delimited->delimiter);
   return out;
 }
 

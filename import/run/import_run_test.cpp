@@ -73,8 +73,9 @@ TEST_F(ImportRun, ATableThatCannotBeDroppedIsSaidToRemain) {
   ASSERT_FALSE(outcome);
   const auto& error = std::get<EngineError>(outcome.error()).error;
   EXPECT_EQ(std::get<core::value::command_error::Invalid>(error.kind).said->key, "import.notKeptLeftBehind");
-  EXPECT_EQ(notes, std::vector<std::string>{
-                       "import left the table 'Names' behind: it could not be removed: internal error: disk I/O error"});
+  EXPECT_EQ(notes,
+            std::vector<std::string>{
+                "import left the table 'Names' behind: it could not be removed: internal error: disk I/O error"});
   EXPECT_EQ(tables(), (std::vector<std::string>{"Names", "People"}));
 }
 
@@ -129,9 +130,16 @@ TEST_F(ImportRun, PlansThatDoNotFitTheTableStopBeforeAnythingIsWritten) {
        "The field chosen for 'A' is no longer in 'People'; choose the table again."},
       {[](ImportPlan& p) { p.fields[1].target = "salary"; },
        "'Name' has to have a value in every record of 'People', and no column of the file fills it."},
-      {[](ImportPlan& p) { p.fields[0].target = "name"; p.fields[1].target = "name"; p.fields[1].field_type = ft::Text{}; },
+      {[](ImportPlan& p) {
+         p.fields[0].target = "name";
+         p.fields[1].target = "name";
+         p.fields[1].field_type = ft::Text{};
+       },
        "'A' and 'B' would both fill 'Name'; leave one of them out."},
-      {[](ImportPlan& p) { p.fields[0].target = "name"; p.fields[0].field_type = ft::Text{50}; },
+      {[](ImportPlan& p) {
+         p.fields[0].target = "name";
+         p.fields[0].field_type = ft::Text{50};
+       },
        "'Name' in 'People' is not the type it was when the file was opened; choose the table again."},
   };
   for (const auto& c : cases) {

@@ -5,8 +5,10 @@
 
 namespace velk::import {
 
-ImportResult<core::schema::TableDef> describe_into_table(CommandTarget& target, const core::access::Caller& caller, const std::string& table) {
-  auto answer = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::describe_table>({table}));
+ImportResult<core::schema::TableDef> describe_into_table(CommandTarget& target, const core::access::Caller& caller,
+                                                         const std::string& table) {
+  auto answer =
+      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::describe_table>({table}));
   if (!answer) return std::unexpected(EngineError{std::move(answer.error())});
   const auto* def = answer->data_if<core::protocol::ResponseKind::table>();
   if (!def) return std::unexpected(plain_error("unexpected response"));

@@ -11,7 +11,8 @@
 
 namespace velk::import {
 
-ImportResult<core::schema::TableDef> describe_into_table(CommandTarget& target, const core::access::Caller& caller, const std::string& table);
+ImportResult<core::schema::TableDef> describe_into_table(CommandTarget& target, const core::access::Caller& caller,
+                                                         const std::string& table);
 
 // Empty without a limit; else the "import.tooBig" stop when one commit of all rows would not fit.
 std::vector<Remark> import_size_stops(CommandTarget& target, const TablePlan& plan, const SourceRows& rows);

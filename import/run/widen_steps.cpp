@@ -8,8 +8,10 @@ namespace velk::import {
 namespace {
 
 std::optional<core::value::CommandError> refusal_of(CommandTarget& target, const core::access::Caller& caller,
-                                             const core::schema::FieldTypeChangeArgs& args, const Widening& widening) {
-  auto checked = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::check_field_type>(args));
+                                                    const core::schema::FieldTypeChangeArgs& args,
+                                                    const Widening& widening) {
+  auto checked =
+      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::check_field_type>(args));
   if (!checked) return std::move(checked.error());
   const auto* change = checked->data_if<core::protocol::ResponseKind::conversion>();
   if (!change) return core::value::CommandError::internal("unexpected response");
@@ -19,10 +21,12 @@ std::optional<core::value::CommandError> refusal_of(CommandTarget& target, const
     return blocked;
   }
   if (change->lost > 0) {
-    return core::value::CommandError::invalid(std::to_string(change->lost) + (change->lost == 1 ? " value" : " values") +
-                                       " already in '" + widening.display_name + "' would be left empty");
+    return core::value::CommandError::invalid(std::to_string(change->lost) +
+                                              (change->lost == 1 ? " value" : " values") + " already in '" +
+                                              widening.display_name + "' would be left empty");
   }
-  auto changed = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::change_field_type>(args));
+  auto changed =
+      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::change_field_type>(args));
   if (!changed) return std::move(changed.error());
   return std::nullopt;
 }
@@ -30,8 +34,8 @@ std::optional<core::value::CommandError> refusal_of(CommandTarget& target, const
 }  // namespace
 
 ImportResult<std::vector<std::string>> apply_widening_steps(CommandTarget& target, const core::access::Caller& caller,
-                                                            const TablePlan& plan, const std::vector<Widening>& widenings,
-                                                            Wrapper wrapper) {
+                                                            const TablePlan& plan,
+                                                            const std::vector<Widening>& widenings, Wrapper wrapper) {
   std::vector<std::string> done;
   for (const auto& widening : widenings) {
     core::schema::FieldTypeChangeArgs args;

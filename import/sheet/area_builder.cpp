@@ -29,7 +29,8 @@ ImportResult<UsedArea> AreaBuilder::finish(std::uint64_t part_bytes) {
   area.first_column = first_column;
   area.width = last_column - first_column + 1;
   const std::uint64_t height = cells_.back().row - area.first_row + 1;
-  const std::uint64_t most = std::min(most_sheet_cells, std::max(padded_cells_floor, part_bytes * padded_cells_per_byte));
+  const std::uint64_t most =
+      std::min(most_sheet_cells, std::max(padded_cells_floor, part_bytes * padded_cells_per_byte));
   if (height * area.width > most)
     return std::unexpected(reader_error(Reader::spreadsheet, "the sheet's used area is larger than Velkora reads"));
   area.rows.resize(cells_.back().row - area.first_row + 1);
@@ -47,7 +48,8 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::fi
   if (!std::filesystem::is_regular_file(path, error))
     return std::unexpected(plain_error(path_text(path) + " could not be opened: no such file."));
   std::string ext = path_text(path.extension());
-  for (char& c : ext) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xlam") return open_xlsx(path);
   if (ext == ".ods") return open_ods(path);
   if (ext == ".xls" || ext == ".xla") return open_xls(path);

@@ -67,7 +67,8 @@ RawCell raw_of(pugi::xml_node cell) {
   }
   if (type == "date") return raw_cell::IsoDateTime{cell.attribute("office:date-value").value()};
   if (type == "time") return raw_cell::IsoDuration{cell.attribute("office:time-value").value()};
-  if (type == "boolean") return raw_cell::Boolean{std::string_view(cell.attribute("office:boolean-value").value()) == "true"};
+  if (type == "boolean")
+    return raw_cell::Boolean{std::string_view(cell.attribute("office:boolean-value").value()) == "true"};
   if (type == "string" || !type.empty()) {
     if (auto s = cell.attribute("office:string-value")) return raw_cell::Text{s.value()};
     return raw_cell::Text{cell_text_of(cell)};
@@ -118,7 +119,8 @@ class OdsReader final : public WorkbookReader {
         if (column > most_sheet_columns + 1 && cells.empty()) break;
       }
       if (!cells.empty()) {
-        if (row + repeat - 1 > most_sheet_rows) return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
+        if (row + repeat - 1 > most_sheet_rows)
+          return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
         for (std::uint64_t k = 0; k < repeat; ++k) {
           for (const auto& [c, raw] : cells) {
             if (!area.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw))
@@ -147,7 +149,8 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::pa
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   pugi::xml_document doc;
   const auto parsed = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default & ~pugi::parse_doctype);
-  if (!parsed) return std::unexpected(broken_workbook(std::string("content.xml is not well-formed XML: ") + parsed.description()));
+  if (!parsed)
+    return std::unexpected(broken_workbook(std::string("content.xml is not well-formed XML: ") + parsed.description()));
   const auto root = doc.child("office:document-content");
   std::set<std::string> hidden_styles;
   for (auto style : root.child("office:automatic-styles").children("style:style")) {

@@ -21,12 +21,14 @@ std::string_view local(std::string_view name) {
 }
 
 pugi::xml_node child(pugi::xml_node node, std::string_view name) {
-  for (auto c : node.children()) if (local(c.name()) == name) return c;
+  for (auto c : node.children())
+    if (local(c.name()) == name) return c;
   return {};
 }
 
 pugi::xml_attribute attribute(pugi::xml_node node, std::string_view name) {
-  for (auto a : node.attributes()) if (local(a.name()) == name) return a;
+  for (auto a : node.attributes())
+    if (local(a.name()) == name) return a;
   return {};
 }
 
@@ -35,7 +37,8 @@ ImportResult<pugi::xml_document> parse(const ZipArchive& zip, const std::string&
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   pugi::xml_document doc;
   const auto result = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default & ~pugi::parse_doctype);
-  if (!result) return std::unexpected(broken_workbook("the part " + part + " is not well-formed XML: " + result.description()));
+  if (!result)
+    return std::unexpected(broken_workbook("the part " + part + " is not well-formed XML: " + result.description()));
   return doc;
 }
 

@@ -147,42 +147,41 @@ DateParts ole_date_parts(double days) {
 }
 
 SheetCell convert_cell(const RawCell& cell) {
-  return std::visit(
-      core::value::Overload{
-          [](const raw_cell::Empty&) { return SheetCell{}; },
-          [](const raw_cell::Integer& c) {
-            SheetCell out = of_kind(Kind::integer);
-            out.integer = c.value;
-            return out;
-          },
-          [](const raw_cell::Float& c) {
-            const double x = c.value;
-            if (!std::isfinite(x)) return of_kind(Kind::error, core::value::shortest_number_text(x));
-            SheetCell out;
-            if (x != std::trunc(x)) {
-              out = of_kind(Kind::number);
-              out.number = x;
-            } else if (std::abs(x) < two_to_53) {
-              out = of_kind(Kind::integer);
-              out.integer = static_cast<std::int64_t>(x);
-            } else {
-              out = of_kind(Kind::big_whole);
-              out.number = x;
-            }
-            return out;
-          },
-          [](const raw_cell::Text& c) { return text_rule(c.value); },
-          [](const raw_cell::Boolean& c) {
-            SheetCell out = of_kind(Kind::boolean);
-            out.boolean = c.value;
-            return out;
-          },
-          [](const raw_cell::Serial& c) { return from_serial(c); },
-          [](const raw_cell::IsoDateTime& c) { return from_iso_date_time(c.value); },
-          [](const raw_cell::IsoDuration& c) { return from_iso_duration(c.value); },
-          [](const raw_cell::Error& c) { return of_kind(Kind::error, c.value); },
-      },
-      cell);
+  return std::visit(core::value::Overload{
+                        [](const raw_cell::Empty&) { return SheetCell{}; },
+                        [](const raw_cell::Integer& c) {
+                          SheetCell out = of_kind(Kind::integer);
+                          out.integer = c.value;
+                          return out;
+                        },
+                        [](const raw_cell::Float& c) {
+                          const double x = c.value;
+                          if (!std::isfinite(x)) return of_kind(Kind::error, core::value::shortest_number_text(x));
+                          SheetCell out;
+                          if (x != std::trunc(x)) {
+                            out = of_kind(Kind::number);
+                            out.number = x;
+                          } else if (std::abs(x) < two_to_53) {
+                            out = of_kind(Kind::integer);
+                            out.integer = static_cast<std::int64_t>(x);
+                          } else {
+                            out = of_kind(Kind::big_whole);
+                            out.number = x;
+                          }
+                          return out;
+                        },
+                        [](const raw_cell::Text& c) { return text_rule(c.value); },
+                        [](const raw_cell::Boolean& c) {
+                          SheetCell out = of_kind(Kind::boolean);
+                          out.boolean = c.value;
+                          return out;
+                        },
+                        [](const raw_cell::Serial& c) { return from_serial(c); },
+                        [](const raw_cell::IsoDateTime& c) { return from_iso_date_time(c.value); },
+                        [](const raw_cell::IsoDuration& c) { return from_iso_duration(c.value); },
+                        [](const raw_cell::Error& c) { return of_kind(Kind::error, c.value); },
+                    },
+                    cell);
 }
 
 std::optional<std::string> cell_text(const SheetCell& cell, const core::value::FieldType& target) {

@@ -15,15 +15,32 @@ namespace velk::import {
 // One cell as a workbook reader gives it.
 namespace raw_cell {
 struct Empty {};
-struct Integer { std::int64_t value; };
-struct Float { double value; };
-struct Text { std::string value; };
-struct Boolean { bool value; };
+struct Integer {
+  std::int64_t value;
+};
+struct Float {
+  double value;
+};
+struct Text {
+  std::string value;
+};
+struct Boolean {
+  bool value;
+};
 // Days since the workbook's epoch with the time as the fraction, already moved to the 1900 system.
-struct Serial { double days; bool duration; };
-struct IsoDateTime { std::string value; };
-struct IsoDuration { std::string value; };
-struct Error { std::string value; };
+struct Serial {
+  double days;
+  bool duration;
+};
+struct IsoDateTime {
+  std::string value;
+};
+struct IsoDuration {
+  std::string value;
+};
+struct Error {
+  std::string value;
+};
 }  // namespace raw_cell
 
 using RawCell = std::variant<raw_cell::Empty, raw_cell::Integer, raw_cell::Float, raw_cell::Text, raw_cell::Boolean,
@@ -32,10 +49,10 @@ using RawCell = std::variant<raw_cell::Empty, raw_cell::Integer, raw_cell::Float
 struct SheetCell {
   enum class Kind : std::uint8_t { empty, error, big_whole, text, boolean, integer, number, decimal_text, date, time };
   Kind kind = Kind::empty;
-  std::string text;             // error, text, decimal text, the date of a date, time
+  std::string text;                 // error, text, decimal text, the date of a date, time
   std::optional<std::string> time;  // the time of a date, when it has one
   std::int64_t integer = 0;
-  double number = 0;            // number and big whole number
+  double number = 0;  // number and big whole number
   bool boolean = false;
 
   bool holds_something() const { return kind != Kind::empty && kind != Kind::error; }

@@ -21,7 +21,8 @@ bool names_the_columns(const std::vector<SheetCell>& row) {
   });
 }
 
-ImportResult<SheetRows> read_named_sheet(WorkbookReader& reader, const std::string& name, std::optional<bool> has_header) {
+ImportResult<SheetRows> read_named_sheet(WorkbookReader& reader, const std::string& name,
+                                         std::optional<bool> has_header) {
   auto area = reader.read_sheet(name);
   if (!area) return std::unexpected(std::move(area.error()));
   auto rows = sheet_rows_of(*area, name, has_header);
@@ -53,13 +54,15 @@ std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& 
   out.header_taken = has_header.value_or(names_the_columns(out.rows.front()));
   std::vector<std::optional<std::string>> names(area.width);
   if (out.header_taken) {
-    for (std::size_t c = 0; c < area.width; ++c) names[c] = cell_text(out.rows.front()[c], core::value::field_type::Memo{});
+    for (std::size_t c = 0; c < area.width; ++c)
+      names[c] = cell_text(out.rows.front()[c], core::value::field_type::Memo{});
     out.rows.erase(out.rows.begin());
     out.row_numbers.erase(out.row_numbers.begin());
   }
   std::vector<std::size_t> kept;
   for (std::size_t c = 0; c < area.width; ++c) {
-    const bool filled = std::any_of(out.rows.begin(), out.rows.end(), [&](const auto& row) { return row[c].holds_something(); });
+    const bool filled =
+        std::any_of(out.rows.begin(), out.rows.end(), [&](const auto& row) { return row[c].holds_something(); });
     if (names[c] || filled) kept.push_back(c);
   }
   for (const auto c : kept) out.names.push_back(names[c] ? *names[c] : "Column " + std::to_string(c + 1));
@@ -79,12 +82,13 @@ ImportResult<SheetRows> open_workbook(const WorkbookSource& source) {
   if (!reader) return std::unexpected(std::move(reader.error()));
   const auto& sheets = (*reader)->sheets();
   if (source.part) {
-    const bool known = std::any_of(sheets.begin(), sheets.end(), [&](const SheetInfo& s) { return s.name == *source.part; });
+    const bool known =
+        std::any_of(sheets.begin(), sheets.end(), [&](const SheetInfo& s) { return s.name == *source.part; });
     if (!known) {
       std::vector<std::string> names;
       for (const auto& s : sheets) names.push_back(s.name);
-      return std::unexpected(plain_error("There is no sheet called '" + *source.part + "' in this workbook; its sheets are " +
-                                         quoted_list_text(names) + "."));
+      return std::unexpected(plain_error("There is no sheet called '" + *source.part +
+                                         "' in this workbook; its sheets are " + quoted_list_text(names) + "."));
     }
     auto rows = read_named_sheet(**reader, *source.part, source.has_header);
     if (!rows) return std::unexpected(std::move(rows.error()));
@@ -119,8 +123,10 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
   }
   std::uint64_t errors = 0;
   for (const auto& row : sheet->rows)
-    errors += static_cast<std::uint64_t>(std::count_if(row.begin(), row.end(), [](const SheetCell& c) { return c.kind == Kind::error; }));
-  if (errors == 1) preview.warnings.push_back("1 cell holds an error such as #N/A rather than a value; it will be left empty.");
+    errors += static_cast<std::uint64_t>(
+        std::count_if(row.begin(), row.end(), [](const SheetCell& c) { return c.kind == Kind::error; }));
+  if (errors == 1)
+    preview.warnings.push_back("1 cell holds an error such as #N/A rather than a value; it will be left empty.");
   if (errors > 1) {
     preview.warnings.push_back(std::to_string(errors) +
                                " cells hold an error such as #N/A rather than a value; they will be left empty.");
@@ -130,13 +136,15 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
                                    [&](const auto& row) { return row[c].kind == Kind::big_whole; });
     const std::string& name = sheet->names[c];
     if (big == 1) {
-      preview.warnings.push_back("1 value in '" + name +
-                                 "' is a whole number past 9,007,199,254,740,992, which a workbook cannot carry exactly; "
-                                 "it will be left empty.");
+      preview.warnings.push_back(
+          "1 value in '" + name +
+          "' is a whole number past 9,007,199,254,740,992, which a workbook cannot carry exactly; "
+          "it will be left empty.");
     } else if (big > 1) {
-      preview.warnings.push_back(std::to_string(big) + " values in '" + name +
-                                 "' are whole numbers past 9,007,199,254,740,992, which a workbook cannot carry exactly; "
-                                 "they will be left empty.");
+      preview.warnings.push_back(
+          std::to_string(big) + " values in '" + name +
+          "' are whole numbers past 9,007,199,254,740,992, which a workbook cannot carry exactly; "
+          "they will be left empty.");
     }
   }
   for (std::size_t c = 0; c < sheet->names.size(); ++c) {
@@ -144,7 +152,8 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
     column.source_name = sheet->names[c];
     column.field_type = guess_sheet_column_type(sheet->rows, c);
     column.source_type = column_words(sheet->rows, c);
-    for (std::size_t r = 0; r < sheet->rows.size() && r < limit; ++r) column.samples.push_back(cell_sample_text(sheet->rows[r][c]));
+    for (std::size_t r = 0; r < sheet->rows.size() && r < limit; ++r)
+      column.samples.push_back(cell_sample_text(sheet->rows[r][c]));
     column.shown.separator = !(std::holds_alternative<core::value::field_type::Integer>(column.field_type) &&
                                is_year_name(column.source_name) && is_year_cells(sheet->rows, c));
     preview.fields.push_back(std::move(column));
@@ -180,7 +189,8 @@ SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint
 ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::value::FieldType>& types) {
   auto sheet = open_workbook(source);
   if (!sheet) return std::unexpected(std::move(sheet.error()));
-  if (sheet->names.size() != types.size()) return std::unexpected(stopping(words::grew(sheet->names.size(), types.size())));
+  if (sheet->names.size() != types.size())
+    return std::unexpected(stopping(words::grew(sheet->names.size(), types.size())));
   return rows_to_source_rows(sheet->rows, sheet->row_numbers, types);
 }
 

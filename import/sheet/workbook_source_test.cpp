@@ -20,8 +20,12 @@ std::filesystem::path source_dir() {
   const char* source = std::getenv("VELK_SOURCE_DIR");
   return source ? source : ".";
 }
-std::filesystem::path shared(const std::string& name) { return source_dir() / ".." / "shared" / "fixtures" / "sheets" / name; }
-std::filesystem::path testdata(const std::string& name) { return source_dir() / "import" / "sheet" / "testdata" / name; }
+std::filesystem::path shared(const std::string& name) {
+  return source_dir() / ".." / "shared" / "fixtures" / "sheets" / name;
+}
+std::filesystem::path testdata(const std::string& name) {
+  return source_dir() / "import" / "sheet" / "testdata" / name;
+}
 
 WorkbookSource open(const std::filesystem::path& path, ReadOptions options = {}) {
   auto source = open_workbook_source(path, options);
@@ -71,7 +75,9 @@ TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
     std::vector<std::vector<std::string>> rows;
   };
   const std::vector<std::vector<std::string>> visible = {
-      {"I 1", "I 2"}, {"I 3", "I 4"}, {"I 5", "I 6"},
+      {"I 1", "I 2"},
+      {"I 3", "I 4"},
+      {"I 5", "I 6"},
       {"T This workbook contains 4 sheets: Visible, Hidden, VeryHidden and Chart", "-"}};
   // openpyxl: 2021-01-01, 2021-01-02 and a duration of 10 days 54,610 seconds beside 15, 16, 17.
   const std::vector<std::vector<std::string>> dates = {
@@ -86,7 +92,9 @@ TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
       {"date.xlsb", {"Column 1", "Column 2"}, {1, 2, 3}, dates},
       {"date_1904.xlsx", {"Column 1", "Column 2"}, {1, 2, 3}, dates},
       // odfpy: 2021-01-01, 2021-01-01T10:10:10, PT10H10M10S and PT10H10M10.123456S beside 15 to 18.
-      {"date.ods", {"Column 1", "Column 2"}, {1, 2, 3, 4},
+      {"date.ods",
+       {"Column 1", "Column 2"},
+       {1, 2, 3, 4},
        {{"D 2021-01-01", "I 15"}, {"D 2021-01-01 10:10:10", "I 16"}, {"H 10:10:10", "I 17"}, {"H 10:10:10", "I 18"}}},
   };
   for (const auto& c : cases) {
@@ -166,7 +174,8 @@ TEST(WrittenWorkbooks, Excel95TextsInTheirCodePageAndThe1904Dates) {
   auto rows = open_workbook(book);
   ASSERT_TRUE(rows) << import_error_text(rows.error());
   EXPECT_EQ(rows->names, (std::vector<std::string>{"R\u00e9sum\u00e9", "When"}));
-  EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T Caf\u00e9!", "D 2021-01-01"}, {"T No\u00ebl", "Y"}}));
+  EXPECT_EQ(shown_rows(*rows),
+            (std::vector<std::vector<std::string>>{{"T Caf\u00e9!", "D 2021-01-01"}, {"T No\u00ebl", "Y"}}));
 }
 
 TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
@@ -205,13 +214,12 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
   EXPECT_TRUE(rows->header_taken);
   EXPECT_EQ(rows->names, (std::vector<std::string>{"Name", "Amount", "When", "Year", "Big", "Took"}));
   EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{4, 5, 7, 10}));  // 6 is blank, 9 holds only errors
-  EXPECT_EQ(shown_rows(*rows),
-            (std::vector<std::vector<std::string>>{
-                {"T Ann", "I 3", "D 2024-01-15", "I 2019", "B 9007199254740992", "T 36:00:00"},
-                {"T Bo", "F 3.25", "D 2024-01-16", "I 2020", "I 5", "H 06:00:00"},
-                {"T Cy", "F 12.5", "D 2024-02-29 13:45:30", "I 2021", "I 7", "H 01:30:00"},
-                {"Y", "T 12", "-", "D 1900-01-01", "-", "-"},
-            }));
+  EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{
+                                   {"T Ann", "I 3", "D 2024-01-15", "I 2019", "B 9007199254740992", "T 36:00:00"},
+                                   {"T Bo", "F 3.25", "D 2024-01-16", "I 2020", "I 5", "H 06:00:00"},
+                                   {"T Cy", "F 12.5", "D 2024-02-29 13:45:30", "I 2021", "I 7", "H 01:30:00"},
+                                   {"Y", "T 12", "-", "D 1900-01-01", "-", "-"},
+                               }));
 
   auto preview = preview_workbook(book, 5);
   ASSERT_TRUE(preview) << import_error_text(preview.error());
@@ -227,10 +235,11 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
     words.push_back(f.source_type);
     types.push_back(f.field_type);
   }
-  EXPECT_EQ(words, (std::vector<std::string>{"text and yes/no", "whole numbers, numbers and text", "dates, some with a time",
-                                             "whole numbers and dates", "numbers and whole numbers", "text and times"}));
-  EXPECT_EQ(types, (std::vector<core::value::FieldType>{ft::Text{64}, ft::Text{64}, ft::Timestamp{}, ft::Text{64}, ft::Number{},
-                                                 ft::Text{64}}));
+  EXPECT_EQ(words,
+            (std::vector<std::string>{"text and yes/no", "whole numbers, numbers and text", "dates, some with a time",
+                                      "whole numbers and dates", "numbers and whole numbers", "text and times"}));
+  EXPECT_EQ(types, (std::vector<core::value::FieldType>{ft::Text{64}, ft::Text{64}, ft::Timestamp{}, ft::Text{64},
+                                                        ft::Number{}, ft::Text{64}}));
   EXPECT_EQ(preview->fields[4].samples[0], "9007199254740992");
   EXPECT_EQ(preview->fields[5].samples, (std::vector<std::string>{"36:00:00", "06:00:00", "01:30:00", "\u2014"}));
 
@@ -246,7 +255,8 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
 
   auto grew = read_workbook(book, {ft::Text{}, ft::Text{}});
   ASSERT_FALSE(grew);
-  EXPECT_EQ(import_error_text(grew.error()), "The file has 6 columns now and had 2 when it was opened — open it again.");
+  EXPECT_EQ(import_error_text(grew.error()),
+            "The file has 6 columns now and had 2 when it was opened — open it again.");
 }
 
 TEST(WrittenWorkbooks, Xlsx1904DatesAndOdsRepeatsAndDurations) {
@@ -297,7 +307,8 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
     auto source = open_workbook_source(testdata(c.file), {});
     ImportResult<SheetRows> rows = source ? open_workbook(*source) : std::unexpected(source.error());
     ASSERT_FALSE(rows) << c.file;
-    EXPECT_NE(import_error_text(rows.error()).find(c.says), std::string::npos) << c.file << ": " << import_error_text(rows.error());
+    EXPECT_NE(import_error_text(rows.error()).find(c.says), std::string::npos)
+        << c.file << ": " << import_error_text(rows.error());
   }
   // The entity declared in the document's DTD is never expanded, so no file is read into a cell.
   auto entity = open_workbook(open(testdata("entity.ods")));
@@ -357,9 +368,11 @@ TEST(BinaryRecords, ReadTypesSizesAndNumbersAsTheFormatWritesThem) {
   EXPECT_TRUE(records.broken());
 
   // RkNumbers from the format's documentation: integers, hundredths, and the high bits of a double.
-  const std::vector<std::pair<std::uint32_t, double>> rk = {
-      {(1u << 2) | 2u, 1}, {(123u << 2) | 3u, 1.23}, {0x3FE00000u, 0.5}, {0x3FE00001u, 0.005},
-      {(static_cast<std::uint32_t>(-5) << 2) | 2u, -5}};
+  const std::vector<std::pair<std::uint32_t, double>> rk = {{(1u << 2) | 2u, 1},
+                                                            {(123u << 2) | 3u, 1.23},
+                                                            {0x3FE00000u, 0.5},
+                                                            {0x3FE00001u, 0.005},
+                                                            {(static_cast<std::uint32_t>(-5) << 2) | 2u, -5}};
   for (const auto& [bits, value] : rk) EXPECT_DOUBLE_EQ(biff12::rk_number(bits), value) << bits;
 
   biff12::Fields fields(std::string_view("\x02\x00\x00\x00H\x00i\x00\xFF\xFF\xFF\xFF", 12));
@@ -381,7 +394,8 @@ TEST(SheetCells, ProposeTypesFromTheKindsOfCells) {
   EXPECT_EQ(column({raw_cell::Float{2019}, raw_cell::Float{2020}}), core::value::FieldType{ft::Integer{}});
   EXPECT_EQ(column({raw_cell::Float{12.5}, raw_cell::Float{3}}), core::value::FieldType(ft::Decimal{2, {}}));
   EXPECT_EQ(column({raw_cell::Float{1.0 / 3}}), core::value::FieldType{ft::Number{}});
-  EXPECT_EQ(column({raw_cell::Serial{45000, false}, raw_cell::Serial{45000.5, false}}), core::value::FieldType{ft::Timestamp{}});
+  EXPECT_EQ(column({raw_cell::Serial{45000, false}, raw_cell::Serial{45000.5, false}}),
+            core::value::FieldType{ft::Timestamp{}});
   EXPECT_EQ(column({raw_cell::Boolean{true}, raw_cell::Error{"#N/A"}}), core::value::FieldType{ft::Boolean{}});
   EXPECT_EQ(column({raw_cell::Text{std::string(100, 'a')}}), core::value::FieldType{ft::Text{128}});
   EXPECT_EQ(column({raw_cell::Text{std::string(300, 'a')}}), core::value::FieldType{ft::Memo{}});

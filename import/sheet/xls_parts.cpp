@@ -38,7 +38,9 @@ enum : std::uint16_t {
 constexpr std::uint16_t globals_kind = 0x0005;
 
 ImportError workbook_damaged() { return broken_workbook("the workbook's stream is damaged"); }
-ImportError sheet_damaged(const std::string& name) { return broken_workbook("a cell of sheet " + name + " is damaged"); }
+ImportError sheet_damaged(const std::string& name) {
+  return broken_workbook("a cell of sheet " + name + " is damaged");
+}
 
 bool is_old_bof(std::uint16_t type) { return type == 0x0009 || type == 0x0209 || type == 0x0409; }
 
@@ -53,12 +55,14 @@ ImportResult<Globals> read_globals(std::string_view stream) {
   RecordReader records(stream);
   const auto bof = records.next();
   if (bof && is_old_bof(bof->type))
-    return std::unexpected(broken_workbook("the workbook was saved by an Excel older than version 5, which Velkora does not read"));
+    return std::unexpected(
+        broken_workbook("the workbook was saved by an Excel older than version 5, which Velkora does not read"));
   if (!bof || bof->type != begin_of_file) return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
   Fields head(first_part(*bof));
   const std::uint16_t version = head.u16();
   const std::uint16_t kind = head.u16();
-  if (head.short_read() || kind != globals_kind) return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  if (head.short_read() || kind != globals_kind)
+    return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
   Globals out;
   out.biff5 = version < 0x0600;
   std::map<std::uint16_t, ooxml::DateFormat> custom;
@@ -134,7 +138,8 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
   const auto put = [&](Place at, RawCell cell) -> std::optional<ImportError> {
     if (const auto* text = std::get_if<raw_cell::Text>(&cell)) {
       text_bytes += text->value.size();
-      if (text_bytes > most_sheet_text_bytes) return broken_workbook("sheet " + name + " holds more text than Velkora reads");
+      if (text_bytes > most_sheet_text_bytes)
+        return broken_workbook("sheet " + name + " holds more text than Velkora reads");
     }
     if (at.column >= most_sheet_columns) return broken_workbook("a cell of sheet " + name + " is out of range");
     if (!area.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell)))
@@ -144,7 +149,9 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
   const auto format_of = [&](std::uint16_t xf) {
     return xf < globals.formats.size() ? globals.formats[xf] : ooxml::DateFormat{};
   };
-  const auto number = [&](double value, std::uint16_t xf) { return ooxml::number_cell(value, format_of(xf), globals.date_1904); };
+  const auto number = [&](double value, std::uint16_t xf) {
+    return ooxml::number_cell(value, format_of(xf), globals.date_1904);
+  };
 
   int depth = 1;  // a chart drawn on the sheet brings a BOF and EOF of its own
   while (const auto record = records.next()) {
@@ -157,7 +164,8 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
       Fields f(record->parts);
       std::string text = globals.biff5 ? f.byte_string(false, globals.code_page) : f.unicode_string();
       if (f.short_read()) return std::unexpected(sheet_damaged(name));
-      if (auto failed = put(*awaiting_text, raw_cell::Text{std::move(text)})) return std::unexpected(std::move(*failed));
+      if (auto failed = put(*awaiting_text, raw_cell::Text{std::move(text)}))
+        return std::unexpected(std::move(*failed));
       awaiting_text.reset();
       continue;
     }
@@ -188,7 +196,8 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
       case rk_cell: cell = number(biff12::rk_number(f.u32()), xf); break;
       case label_sst: {
         const std::uint32_t index = f.u32();
-        cell = index < globals.strings.size() ? RawCell{raw_cell::Text{globals.strings[index]}} : RawCell{raw_cell::Error{"#REF!"}};
+        cell = index < globals.strings.size() ? RawCell{raw_cell::Text{globals.strings[index]}}
+                                              : RawCell{raw_cell::Error{"#REF!"}};
         break;
       }
       case label_cell:

@@ -39,7 +39,8 @@ ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) 
     for (const char* wanted : {"Workbook", "Book"}) {
       for (const auto& entry : *entries) {
         if (!entry.stream || !core::value::same_ignoring_ascii_case(entry.name, wanted)) continue;
-        if (entry.size > most_part_bytes) return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
+        if (entry.size > most_part_bytes)
+          return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
         auto bytes = file.read("/" + entry.name, entry.size);
         if (!bytes) return std::unexpected(broken_workbook("the workbook's stream cannot be read"));
         return std::string(bytes->begin(), bytes->end());
@@ -55,19 +56,23 @@ ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) 
 ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::path& path) {
   auto bytes = read_file_bytes(path, most_part_bytes + 1);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  if (bytes->size() > most_part_bytes) return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
+  if (bytes->size() > most_part_bytes)
+    return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
   const std::span raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   constexpr std::string_view compound_magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   if (!std::string_view(*bytes).starts_with(compound_magic)) {
     // Excel 2 to 4 wrote the records alone, starting with a BOF of their own.
-    for (const std::string_view old_bof : {std::string_view("\x09\x00", 2), std::string_view("\x09\x02", 2), std::string_view("\x09\x04", 2)}) {
+    for (const std::string_view old_bof :
+         {std::string_view("\x09\x00", 2), std::string_view("\x09\x02", 2), std::string_view("\x09\x04", 2)}) {
       if (std::string_view(*bytes).starts_with(old_bof))
-        return std::unexpected(broken_workbook("the workbook was saved by an Excel older than version 5, which Velkora does not read"));
+        return std::unexpected(
+            broken_workbook("the workbook was saved by an Excel older than version 5, which Velkora does not read"));
     }
     return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
   }
   // The raw tables are walked first, so none that points outside the file or loops reaches libgsf.
-  if (!core::mail::compound_tree_depth(raw)) return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
+  if (!core::mail::compound_tree_depth(raw))
+    return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
   const auto file = core::mail::CompoundFile::open(raw);
   if (!file) return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
   auto stream = xls::workbook_stream(*file);

@@ -115,7 +115,8 @@ ImportResult<std::vector<DateFormat>> read_cell_formats(std::string_view bytes) 
   return out;
 }
 
-ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetContext& context, const std::string& name) {
+ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetContext& context,
+                                          const std::string& name) {
   AreaBuilder area;
   std::uint32_t row = 0;          // from 0, as the records count
   std::int64_t last_column = -1;  // a short cell takes the column after the last cell's
@@ -126,7 +127,8 @@ ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetCon
     if (type == row_header) {
       row = f.u32();
       last_column = -1;
-      if (f.short_read() || row >= most_sheet_rows) return std::unexpected(broken_workbook("a row of sheet " + name + " is out of range"));
+      if (f.short_read() || row >= most_sheet_rows)
+        return std::unexpected(broken_workbook("a row of sheet " + name + " is out of range"));
       continue;
     }
     const bool full = type <= formula_error || type == cell_rich_string;
@@ -149,7 +151,8 @@ ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetCon
       case formula_string: cell = raw_cell::Text{f.wide_string()}; break;
       case cell_shared_string: {
         const std::uint32_t index = f.u32();
-        cell = index < context.strings.size() ? RawCell{raw_cell::Text{context.strings[index]}} : RawCell{raw_cell::Error{"#REF!"}};
+        cell = index < context.strings.size() ? RawCell{raw_cell::Text{context.strings[index]}}
+                                              : RawCell{raw_cell::Error{"#REF!"}};
         break;
       }
       default:  // a rich string: its flags, then the text; the runs that follow are not needed
@@ -158,7 +161,8 @@ ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetCon
         break;
     }
     if (f.short_read()) return std::unexpected(broken_workbook("a cell of sheet " + name + " is damaged"));
-    if (column < 0 || column >= most_sheet_columns) return std::unexpected(broken_workbook("a cell of sheet " + name + " is out of range"));
+    if (column < 0 || column >= most_sheet_columns)
+      return std::unexpected(broken_workbook("a cell of sheet " + name + " is out of range"));
     last_column = column;
     if (!area.put(row + 1, static_cast<std::uint32_t>(column) + 1, std::move(cell)))
       return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
@@ -177,7 +181,9 @@ struct Book {
   bool date_1904 = false;
 };
 
-ImportResult<std::string> read_part(const ZipArchive& zip, const std::string& part) { return zip.read(part, most_part_bytes); }
+ImportResult<std::string> read_part(const ZipArchive& zip, const std::string& part) {
+  return zip.read(part, most_part_bytes);
+}
 
 ImportResult<Book> read_book(const ZipArchive& zip) {
   auto workbook_part = ooxml::main_part(zip, "xl/workbook.bin");

@@ -16,7 +16,7 @@ struct Workbook {
   std::vector<SheetInfo> sheets;
   std::map<std::string, std::string> parts;  // sheet name to its part
   std::vector<std::string> strings;
-  std::vector<DateFormat> styles;            // per cell format index
+  std::vector<DateFormat> styles;  // per cell format index
   bool date_1904 = false;
 };
 
@@ -50,7 +50,8 @@ ImportResult<std::vector<DateFormat>> read_styles(const ZipArchive& zip, const s
   const auto root = doc->document_element();
   std::map<int, DateFormat> custom;
   for (auto f : child(root, "numFmts").children()) {
-    if (local(f.name()) == "numFmt") custom[attribute(f, "numFmtId").as_int()] = custom_format(attribute(f, "formatCode").value());
+    if (local(f.name()) == "numFmt")
+      custom[attribute(f, "numFmtId").as_int()] = custom_format(attribute(f, "formatCode").value());
   }
   for (auto xf : child(root, "cellXfs").children()) {
     if (local(xf.name()) != "xf") continue;
@@ -100,7 +101,8 @@ ImportResult<Workbook> read_workbook_part(const ZipArchive& zip) {
 bool read_reference(std::string_view ref, std::uint32_t& row, std::uint32_t& column) {
   std::size_t i = 0;
   std::uint64_t c = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 4) c = c * 26 + static_cast<std::uint64_t>(ref[i++] - 'A' + 1);
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 4)
+    c = c * 26 + static_cast<std::uint64_t>(ref[i++] - 'A' + 1);
   std::uint64_t r = 0;
   const auto [end, error] = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
   if (i == 0 || error != std::errc{} || end != ref.data() + ref.size() || c > most_sheet_columns || r < 1 ||
@@ -118,7 +120,6 @@ std::optional<double> read_double(std::string_view text) {
   return value;
 }
 
-
 class XlsxReader final : public WorkbookReader {
  public:
   XlsxReader(ZipArchive zip, Workbook book) : zip_(std::move(zip)), book_(std::move(book)) {}
@@ -135,7 +136,8 @@ class XlsxReader final : public WorkbookReader {
       if (local(row.name()) != "row") continue;
       std::uint32_t r = next_row;
       if (auto at = attribute(row, "r")) r = at.as_uint();
-      if (r < 1 || r > most_sheet_rows) return std::unexpected(broken_workbook("a row of sheet " + name + " is out of range"));
+      if (r < 1 || r > most_sheet_rows)
+        return std::unexpected(broken_workbook("a row of sheet " + name + " is out of range"));
       next_row = r + 1;
       std::uint32_t next_column = 1;
       for (auto c : row.children()) {
@@ -144,7 +146,8 @@ class XlsxReader final : public WorkbookReader {
         if (auto ref = attribute(c, "r"); ref && !read_reference(ref.value(), cr, cc))
           return std::unexpected(broken_workbook("a cell of sheet " + name + " has the place " + ref.value()));
         next_column = cc + 1;
-        if (!area.put(cr, cc, cell_of(c))) return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
+        if (!area.put(cr, cc, cell_of(c)))
+          return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
       }
     }
     return area.finish();

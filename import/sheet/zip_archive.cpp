@@ -33,7 +33,8 @@ ImportResult<std::string> ZipArchive::read(std::string_view name, std::uint64_t 
   if (zip_stat(archive_.get(), member.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
     return std::unexpected(reader_error(Reader::spreadsheet, "the workbook has no part " + member));
   if (stat.size > cap)
-    return std::unexpected(reader_error(Reader::spreadsheet, "the part " + member + " is larger than a workbook part may be"));
+    return std::unexpected(
+        reader_error(Reader::spreadsheet, "the part " + member + " is larger than a workbook part may be"));
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_.get(), member.c_str(), 0), zip_fclose);
   if (!file) return std::unexpected(reader_error(Reader::spreadsheet, "the part " + member + " cannot be opened"));
   std::string bytes;

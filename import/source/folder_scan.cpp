@@ -122,17 +122,22 @@ ImportResult<FolderScan> scan_approach_folder(const fs::path& folder) {
       } else {
         const auto memo = memo_of.find(f.stem);
         scan.tables.push_back({path_text(f.path), f.name,
-                               memo == memo_of.end() ? std::nullopt : std::optional<std::string>(memo->second), f.size});
+                               memo == memo_of.end() ? std::nullopt : std::optional<std::string>(memo->second),
+                               f.size});
       }
     } else if (ext == "dbt" || ext == "fpt") {
-      if (f.outside) put(LeftOutReason::linked_out);
-      else if (!table_stems.contains(f.stem)) put(LeftOutReason::orphan_memo);
-      else if (memo_of[f.stem] != f.name) put(LeftOutReason::unused_memo);
+      if (f.outside)
+        put(LeftOutReason::linked_out);
+      else if (!table_stems.contains(f.stem))
+        put(LeftOutReason::orphan_memo);
+      else if (memo_of[f.stem] != f.name)
+        put(LeftOutReason::unused_memo);
     } else if (ext == "apr" || ext == "vew") {
       put(LeftOutReason::approach_view);
     } else if (ext == "db" || ext == "px" || ext == "mb") {
       put(LeftOutReason::paradox);
-    } else if ((ext == "tv" || ext == "val" || ext == "fam" || is_paradox_index(ext)) && paradox_stems.contains(f.stem)) {
+    } else if ((ext == "tv" || ext == "val" || ext == "fam" || is_paradox_index(ext)) &&
+               paradox_stems.contains(f.stem)) {
       put(LeftOutReason::paradox);
     } else if (ext == "adx" || ext == "mdx" || ext == "ndx" || ext == "cdx" || ext == "idx" || ext == "ntx") {
       put(LeftOutReason::index);

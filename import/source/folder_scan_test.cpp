@@ -14,7 +14,9 @@ namespace folder_scan_test {
 
 namespace fs = std::filesystem;
 
-void touch(const fs::path& path, std::size_t size = 0) { std::ofstream(path, std::ios::binary) << std::string(size, 'x'); }
+void touch(const fs::path& path, std::size_t size = 0) {
+  std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+}
 
 std::vector<std::pair<LeftOutReason, std::vector<std::string>>> left_of(const FolderScan& scan) {
   std::vector<std::pair<LeftOutReason, std::vector<std::string>>> out;
@@ -79,14 +81,16 @@ TEST(FolderScan, LinksOutOfTheFolderBrokenLinksAndUnreadableNames) {
 
   auto empty = scan_approach_folder(elsewhere);
   ASSERT_TRUE(empty);
-  EXPECT_EQ(write_typed_import_answer(FolderScan{"/f", {}, {}, {}}), R"({"folder":"/f","tables":[],"left_out":[],"folders":[]})");
+  EXPECT_EQ(write_typed_import_answer(FolderScan{"/f", {}, {}, {}}),
+            R"({"folder":"/f","tables":[],"left_out":[],"folders":[]})");
   EXPECT_EQ(write_typed_import_answer(false), "false");
   EXPECT_EQ(write_typed_import_answer(true), "true");
 
   auto gone = scan_approach_folder(folder.path() / "gone");
   ASSERT_FALSE(gone);
-  EXPECT_EQ(import_error_text(gone.error()), "The folder '" + (folder.path() / "gone").string() +
-                                                 "' could not be read; check that it is still there and that you may open it.");
+  EXPECT_EQ(import_error_text(gone.error()),
+            "The folder '" + (folder.path() / "gone").string() +
+                "' could not be read; check that it is still there and that you may open it.");
   EXPECT_TRUE(is_folder(set));
   EXPECT_FALSE(is_folder(set / "NEAR.DBF"));
   EXPECT_FALSE(is_folder(folder.path() / "gone"));

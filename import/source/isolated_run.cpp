@@ -111,7 +111,7 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
-                                                         const IsolatedLimits& limits, int keep) {
+                                                          const IsolatedLimits& limits, int keep) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(IsolatedFailure::not_started);
   const pid_t parent = getpid();
@@ -135,7 +135,8 @@ velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bo
   char chunk[65536];
   std::optional<IsolatedFailure> failure;
   while (!failure) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       failure = IsolatedFailure::timed_out;
       break;
@@ -153,8 +154,10 @@ velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bo
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failure = IsolatedFailure::failed;
     if (got <= 0) break;
-    if (static_cast<std::size_t>(got) > limits.answer_bytes - answer.size()) failure = IsolatedFailure::too_large;
-    else answer.append(chunk, static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) > limits.answer_bytes - answer.size())
+      failure = IsolatedFailure::too_large;
+    else
+      answer.append(chunk, static_cast<std::size_t>(got));
   }
   close(from);
   if (failure) {

@@ -30,7 +30,7 @@ enum class IsolatedFailure : std::uint8_t {
 // returns: true for an answer written whole. Of the other descriptors the child keeps the standard
 // streams and `keep` (unless -1) only. Answers what the child wrote.
 velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
-                                                         const IsolatedLimits& limits, int keep = -1);
+                                                          const IsolatedLimits& limits, int keep = -1);
 
 // Writes all of `bytes` to `fd`; false when the reader went away.
 bool write_all(int fd, std::string_view bytes);

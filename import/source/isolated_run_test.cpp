@@ -47,18 +47,66 @@ TEST(IsolatedRun, AChildThatGoesWrongFails) {
   quick.time = std::chrono::seconds(1);
   quick.answer_bytes = 1000;
   const std::vector<Case> cases = {
-      {"crashes after writing", [](int fd) { quiet(); (void)write_all(fd, "half"); raise(SIGSEGV); return true; },
+      {"crashes after writing",
+       [](int fd) {
+         quiet();
+         (void)write_all(fd, "half");
+         raise(SIGSEGV);
+         return true;
+       },
        IsolatedFailure::failed},
-      {"aborts", [](int) { quiet(); std::abort(); return true; }, IsolatedFailure::failed},
-      {"says its answer is not whole", [](int fd) { (void)write_all(fd, "partial"); return false; }, IsolatedFailure::failed},
-      {"exits on its own with an error", [](int) { _exit(7); return true; }, IsolatedFailure::failed},
-      {"hangs with its pipe open", [](int) { for (;;) pause(); return true; }, IsolatedFailure::timed_out},
-      {"closes its pipe and hangs", [](int fd) { close(fd); for (;;) pause(); return true; }, IsolatedFailure::timed_out},
-      {"spins on the processor", [](int) { for (volatile unsigned long i = 0;; i = i + 1) {} return true; },
+      {"aborts",
+       [](int) {
+         quiet();
+         std::abort();
+         return true;
+       },
+       IsolatedFailure::failed},
+      {"says its answer is not whole",
+       [](int fd) {
+         (void)write_all(fd, "partial");
+         return false;
+       },
+       IsolatedFailure::failed},
+      {"exits on its own with an error",
+       [](int) {
+         _exit(7);
+         return true;
+       },
+       IsolatedFailure::failed},
+      {"hangs with its pipe open",
+       [](int) {
+         for (;;) pause();
+         return true;
+       },
        IsolatedFailure::timed_out},
-      {"answers without end", [](int fd) { const std::string chunk(4096, 'z'); while (write_all(fd, chunk)) {} return true; },
+      {"closes its pipe and hangs",
+       [](int fd) {
+         close(fd);
+         for (;;) pause();
+         return true;
+       },
+       IsolatedFailure::timed_out},
+      {"spins on the processor",
+       [](int) {
+         for (volatile unsigned long i = 0;; i = i + 1) {
+         }
+         return true;
+       },
+       IsolatedFailure::timed_out},
+      {"answers without end",
+       [](int fd) {
+         const std::string chunk(4096, 'z');
+         while (write_all(fd, chunk)) {
+         }
+         return true;
+       },
        IsolatedFailure::too_large},
-      {"writes a file", [](int) { std::FILE* f = std::tmpfile(); return f && std::fputs("x", f) >= 0 && std::fflush(f) == 0; },
+      {"writes a file",
+       [](int) {
+         std::FILE* f = std::tmpfile();
+         return f && std::fputs("x", f) >= 0 && std::fflush(f) == 0;
+       },
        IsolatedFailure::failed},
   };
   for (const auto& c : cases) {
@@ -94,7 +142,8 @@ TEST(IsolatedRun, TheChildHoldsOnlyItsPipeAndTheDescriptorKept) {
   auto answer = run_isolated(
       [&](int) {
         const bool kept_open = fcntl(second[0], F_GETFD) >= 0;
-        const bool others_closed = fcntl(first[0], F_GETFD) < 0 && fcntl(first[1], F_GETFD) < 0 && fcntl(second[1], F_GETFD) < 0;
+        const bool others_closed =
+            fcntl(first[0], F_GETFD) < 0 && fcntl(first[1], F_GETFD) < 0 && fcntl(second[1], F_GETFD) < 0;
         return kept_open && others_closed;
       },
       {}, second[0]);

@@ -14,11 +14,14 @@ constexpr std::size_t preview_samples = 5;
 
 ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path) {
   const std::string raw = path_text(path.extension());
-  if (raw.size() <= 1) return std::unexpected(plain_error(path_text(path) + " has no file extension, so there is no telling what is in it"));
+  if (raw.size() <= 1)
+    return std::unexpected(
+        plain_error(path_text(path) + " has no file extension, so there is no telling what is in it"));
   const std::string ext = core::formula::ascii_lower(raw.substr(1));
   if (ext == "csv" || ext == "tsv" || ext == "txt") return SourceKind::delimited;
   if (ext == "dbf") return SourceKind::dbase;
-  if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlam" || ext == "xlsb" || ext == "ods") return SourceKind::spreadsheet;
+  if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlam" || ext == "xlsb" || ext == "ods")
+    return SourceKind::spreadsheet;
   if (ext == "mdb" || ext == "accdb") return SourceKind::access;
   if (ext == "fp3" || ext == "fp5" || ext == "fp7" || ext == "fmp12") {
     return std::unexpected(plain_error(
@@ -92,7 +95,8 @@ ImportResult<SourcePreview> run_preview(const OpenedSource& source) {
   return preview;
 }
 
-ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::value::FieldType>& types) {
+ImportResult<SourceRows> read_source_rows(const OpenedSource& source,
+                                          const std::vector<core::value::FieldType>& types) {
   if (const auto* table = std::get_if<DbfTable>(&source)) return read_dbf(*table, types);
   if (const auto* book = std::get_if<WorkbookSource>(&source)) return read_workbook(*book, types);
   if (const auto* database = std::get_if<AccessSource>(&source)) return read_access(*database, types);

@@ -13,13 +13,15 @@ namespace {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
-  for (char c : text) if (!is_digit(c)) return false;
+  for (char c : text)
+    if (!is_digit(c)) return false;
   return true;
 }
 

@@ -29,40 +29,39 @@ std::optional<core::value::Value> text_cell_value(std::string_view raw, const co
   if (t.empty()) return std::nullopt;
   using namespace core::value::field_type;
   using core::value::Value;
-  return std::visit(
-      core::value::Overload{
-          [&](const Text& x) -> std::optional<Value> {
-            if (x.max_len && core::value::utf8_length(t) > *x.max_len) return std::nullopt;
-            return Value::text(std::string(t));
-          },
-          [&](const Memo&) -> std::optional<Value> { return Value::text(std::string(t)); },
-          [&](const Integer&) -> std::optional<Value> {
-            if (auto v = read_integer(t)) return Value::integer(*v);
-            return std::nullopt;
-          },
-          [&](const Number&) -> std::optional<Value> {
-            if (auto v = read_number(t)) return Value::number(*v);
-            return std::nullopt;
-          },
-          [&](const Decimal& x) { return decimal_value(t, x.scale); },
-          [&](const Boolean&) -> std::optional<Value> {
-            if (auto v = read_boolean(t)) return Value::boolean(*v);
-            return std::nullopt;
-          },
-          [&](const Date&) -> std::optional<Value> {
-            if (auto v = read_date(t)) return Value::date(*v);
-            return std::nullopt;
-          },
-          [&](const Time&) -> std::optional<Value> {
-            if (auto v = read_time(t)) return Value::time(*v);
-            return std::nullopt;
-          },
-          [&](const Timestamp&) -> std::optional<Value> {
-            if (auto v = read_timestamp(t)) return Value::timestamp(*v);
-            return std::nullopt;
-          },
-      },
-      static_cast<const core::value::FieldType::variant&>(type));
+  return std::visit(core::value::Overload{
+                        [&](const Text& x) -> std::optional<Value> {
+                          if (x.max_len && core::value::utf8_length(t) > *x.max_len) return std::nullopt;
+                          return Value::text(std::string(t));
+                        },
+                        [&](const Memo&) -> std::optional<Value> { return Value::text(std::string(t)); },
+                        [&](const Integer&) -> std::optional<Value> {
+                          if (auto v = read_integer(t)) return Value::integer(*v);
+                          return std::nullopt;
+                        },
+                        [&](const Number&) -> std::optional<Value> {
+                          if (auto v = read_number(t)) return Value::number(*v);
+                          return std::nullopt;
+                        },
+                        [&](const Decimal& x) { return decimal_value(t, x.scale); },
+                        [&](const Boolean&) -> std::optional<Value> {
+                          if (auto v = read_boolean(t)) return Value::boolean(*v);
+                          return std::nullopt;
+                        },
+                        [&](const Date&) -> std::optional<Value> {
+                          if (auto v = read_date(t)) return Value::date(*v);
+                          return std::nullopt;
+                        },
+                        [&](const Time&) -> std::optional<Value> {
+                          if (auto v = read_time(t)) return Value::time(*v);
+                          return std::nullopt;
+                        },
+                        [&](const Timestamp&) -> std::optional<Value> {
+                          if (auto v = read_timestamp(t)) return Value::timestamp(*v);
+                          return std::nullopt;
+                        },
+                    },
+                    static_cast<const core::value::FieldType::variant&>(type));
 }
 
 }  // namespace velk::import

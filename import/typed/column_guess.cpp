@@ -20,7 +20,8 @@ bool is_code(std::string_view t) {
 
 bool has_date_shape(std::string_view t) {
   if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) if (!is_digit(t[i])) return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (!is_digit(t[i])) return false;
   return true;
 }
 
@@ -75,7 +76,8 @@ core::value::FieldType guess_column_type(const TextRows& rows, std::size_t colum
   if (std::any_of(values.begin(), values.end(), [](const std::string& v) { return is_code(v); }))
     return text_field_size(rows, column);
   if (every(values, has_date_shape)) return core::value::field_type::Date{};
-  if (every(values, [](const std::string& v) { return read_integer(v).has_value(); })) return core::value::field_type::Integer{};
+  if (every(values, [](const std::string& v) { return read_integer(v).has_value(); }))
+    return core::value::field_type::Integer{};
   if (auto scale = decimal_scale(values)) return core::value::field_type::Decimal{*scale, std::nullopt};
   if (every(values, is_number_form)) return core::value::field_type::Number{};
   return text_field_size(rows, column);
@@ -90,9 +92,7 @@ std::string field_type_name(const core::value::FieldType& type) {
                         [](const Memo&) { return std::string("memo"); },
                         [](const Integer&) { return std::string("integer"); },
                         [](const Number&) { return std::string("number"); },
-                        [](const Decimal& d) {
-                          return "number with " + std::to_string(d.scale) + " decimal place(s)";
-                        },
+                        [](const Decimal& d) { return "number with " + std::to_string(d.scale) + " decimal place(s)"; },
                         [](const Boolean&) { return std::string("boolean"); },
                         [](const Date&) { return std::string("date"); },
                         [](const Time&) { return std::string("time"); },

@@ -11,8 +11,8 @@
 namespace velk::import {
 namespace {
 
-constexpr std::string_view year_name_words[] = {"yr",   "fy",   "ano",   "rok",   "年", "year", "yyyy", "jahr",
-                                                "año",  "anno", "annee", "année", "年度", "έτος", "ετος"};
+constexpr std::string_view year_name_words[] = {"yr",  "fy",   "ano",   "rok",   "年",   "year", "yyyy", "jahr",
+                                                "año", "anno", "annee", "année", "年度", "έτος", "ετος"};
 constexpr std::string_view year_name_endings[] = {"year", "jahr", "yr", "年"};
 
 struct YearNameWord {

@@ -14,13 +14,15 @@ TEST(YearName, SplitsNamesIntoWordsInAnyLanguage) {
     bool year;
   };
   const Case cases[] = {
-      {"FiscalYear", true},   {"YEAR", true},      {"Birth_Yr", true},  {"fy2024", true},
-      {"Año", true},          {"Jahr der Gründung", true},              {"année", true},
-      {"OrderYear", true},    {"year2", true},     {"Rok wydania", true}, {"fiscalyear", true},
-      {"geburtsjahr", true},  {"taxyr", true},     {"出生年", true},    {"年度", true},
-      {"έτος", true},         {"Years", false},    {"Yearly", false},   {"yrs", false},
-      {"Anniversary", false}, {"YEARS", false},    {"yy", false},       {"ΈΤΟΣ", false},
-      {"", false},            {"Customer", false}, {"year-end", true},  {"2024year", true},
+      {"FiscalYear", true},  {"YEAR", true},         {"Birth_Yr", true},
+      {"fy2024", true},      {"Año", true},          {"Jahr der Gründung", true},
+      {"année", true},       {"OrderYear", true},    {"year2", true},
+      {"Rok wydania", true}, {"fiscalyear", true},   {"geburtsjahr", true},
+      {"taxyr", true},       {"出生年", true},       {"年度", true},
+      {"έτος", true},        {"Years", false},       {"Yearly", false},
+      {"yrs", false},        {"Anniversary", false}, {"YEARS", false},
+      {"yy", false},         {"ΈΤΟΣ", false},        {"", false},
+      {"Customer", false},   {"year-end", true},     {"2024year", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_year_name(c.name), c.year) << c.name;
 }

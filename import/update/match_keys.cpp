@@ -99,7 +99,8 @@ std::optional<KeyPart> match_key_part(const core::value::Value& value, const cor
   return p;
 }
 
-std::optional<MatchKey> match_key(const std::vector<core::value::Value>& values, const std::vector<std::size_t>& positions,
+std::optional<MatchKey> match_key(const std::vector<core::value::Value>& values,
+                                  const std::vector<std::size_t>& positions,
                                   const std::vector<core::schema::FieldDef>& fields) {
   MatchKey key;
   key.reserve(positions.size());

@@ -39,7 +39,8 @@ std::optional<KeyPart> match_key_part(const core::value::Value& value, const cor
 
 // The key of a row or record: the value at each position, read with its match field. None when a
 // position is past the values or a value has no part.
-std::optional<MatchKey> match_key(const std::vector<core::value::Value>& values, const std::vector<std::size_t>& positions,
+std::optional<MatchKey> match_key(const std::vector<core::value::Value>& values,
+                                  const std::vector<std::size_t>& positions,
                                   const std::vector<core::schema::FieldDef>& fields);
 
 // One column of the file that an update may write into the record it matches.

@@ -21,8 +21,8 @@ core::schema::FieldDef field(std::string ident, core::value::FieldType type = ft
 
 TEST(CanonicalDecimal, WritesEachAmountOneWay) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"007.50", "7.5"}, {"+12.", "12"}, {".25", "0.25"}, {"-.5", "-0.5"}, {"1.000", "1"},
-      {"-0", "0"},       {"-0.00", "0"}, {"-0.50", "-0.5"}, {" 42 ", "42"}, {"", "0"}, {"abc", "0"},
+      {"007.50", "7.5"}, {"+12.", "12"},    {".25", "0.25"}, {"-.5", "-0.5"}, {"1.000", "1"}, {"-0", "0"},
+      {"-0.00", "0"},    {"-0.50", "-0.5"}, {" 42 ", "42"},  {"", "0"},       {"abc", "0"},
   };
   for (const auto& [text, canonical] : cases) EXPECT_EQ(canonical_decimal(text), canonical) << text;
 }

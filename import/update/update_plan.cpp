@@ -15,7 +15,8 @@ namespace velk::import {
 namespace {
 
 const core::schema::FieldDef* field_named(const core::schema::TableDef& table, const std::string& ident) {
-  for (const auto& f : table.fields) if (f.ident == ident) return &f;
+  for (const auto& f : table.fields)
+    if (f.ident == ident) return &f;
   return nullptr;
 }
 
@@ -92,18 +93,20 @@ std::uint64_t row_number(const SourceRows& rows, std::size_t row) {
 }
 
 std::vector<Held> held_conditions(const TablePlan& plan, const Updating& updating,
-                                  const std::vector<std::size_t>& match_columns, const std::vector<core::value::Value>& row) {
+                                  const std::vector<std::size_t>& match_columns,
+                                  const std::vector<core::value::Value>& row) {
   std::vector<Held> held;
   for (std::size_t m = 0; m < match_columns.size() && m < updating.match_on.size(); ++m) {
     if (match_columns[m] >= row.size() || row[match_columns[m]].is_null()) continue;
-    held.emplace_back(name_for_messages(plan.table, updating.match_on[m]), core::value::value_text(row[match_columns[m]]));
+    held.emplace_back(name_for_messages(plan.table, updating.match_on[m]),
+                      core::value::value_text(row[match_columns[m]]));
   }
   return held;
 }
 
 std::optional<core::data::RowEdit> update_row_edit(const TablePlan& plan, const SourceRows& rows, std::size_t row,
-                                             const RowAction& action, const RecordsRead& records,
-                                             const std::vector<UpdateCell>& cells, bool empty_clears) {
+                                                   const RowAction& action, const RecordsRead& records,
+                                                   const std::vector<UpdateCell>& cells, bool empty_clears) {
   const auto& values = rows.rows[row];
   if (action.kind == RowActionKind::update) {
     const core::data::Row& record = records.rows[action.index];
@@ -135,7 +138,8 @@ ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating&
 
   std::unordered_map<MatchKey, std::vector<std::size_t>, MatchKeyHash> index;
   for (std::size_t r = 0; r < records.rows.size(); ++r) {
-    if (auto key = match_key(records.rows[r].values, record_positions, match_fields)) index[std::move(*key)].push_back(r);
+    if (auto key = match_key(records.rows[r].values, record_positions, match_fields))
+      index[std::move(*key)].push_back(r);
   }
 
   const auto held_of = [&](std::size_t row) { return held_conditions(plan, updating, *match_columns, rows.rows[row]); };
@@ -181,7 +185,8 @@ ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating&
       numbers.push_back(row_number(rows, j));
       out.actions[j].kind = RowActionKind::stop;
     }
-    messages.push_back({numbers.front(), words::same_record(records.rows[record].id, held_of(rows_of.front()), numbers)});
+    messages.push_back(
+        {numbers.front(), words::same_record(records.rows[record].id, held_of(rows_of.front()), numbers)});
   }
   if (updating.add_rest) {
     std::unordered_map<MatchKey, std::vector<std::size_t>, MatchKeyHash> groups;
@@ -233,7 +238,8 @@ ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating&
     for (const auto& f : plan.table.fields) {
       const bool filled =
           std::any_of(plan.targets.begin(), plan.targets.end(), [&](const auto& t) { return t && *t == f.ident; });
-      if (f.required && !f.calculated && !f.summarises && !f.default_value && !filled) unfilled.push_back(f.display_name);
+      if (f.required && !f.calculated && !f.summarises && !f.default_value && !filled)
+        unfilled.push_back(f.display_name);
     }
     if (!unfilled.empty())
       check.stops.push_back(words::update_unfilled(plan.table.display_name, unfilled, check.added));

@@ -50,12 +50,13 @@ std::uint64_t row_number(const SourceRows& rows, std::size_t row);
 
 // The names of the fields matched on with the row's values in them, skipping empty ones.
 std::vector<Held> held_conditions(const TablePlan& plan, const Updating& updating,
-                                  const std::vector<std::size_t>& match_columns, const std::vector<core::value::Value>& row);
+                                  const std::vector<std::size_t>& match_columns,
+                                  const std::vector<core::value::Value>& row);
 
 // The edit a row's action makes: an update of the changing cells, an insert of an added row, or none.
 std::optional<core::data::RowEdit> update_row_edit(const TablePlan& plan, const SourceRows& rows, std::size_t row,
-                                             const RowAction& action, const RecordsRead& records,
-                                             const std::vector<UpdateCell>& cells, bool empty_clears);
+                                                   const RowAction& action, const RecordsRead& records,
+                                                   const std::vector<UpdateCell>& cells, bool empty_clears);
 
 ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating& updating, const SourceRows& rows,
                                           const RecordsRead& records, std::optional<std::uint64_t> limit);

@@ -80,8 +80,11 @@ TEST(MatchFields, RefusesWhatCannotMatch) {
 }
 
 TEST(UpdatePlan, CountsChangedUnchangedAddedAndLeftOut) {
-  const auto rows = file({customer(1, "Ann", "Oslo"), customer(2, "Bo", "Rome"), customer(3, "Cy", "Bonn"),
-                          customer(9, "Di", "Riga"), {Value::null(), Value::text("Ed"), Value::text("Graz")}});
+  const auto rows = file({customer(1, "Ann", "Oslo"),
+                          customer(2, "Bo", "Rome"),
+                          customer(3, "Cy", "Bonn"),
+                          customer(9, "Di", "Riga"),
+                          {Value::null(), Value::text("Ed"), Value::text("Graz")}});
   const auto held = records({customer(1, "Ann", "Oslo"), customer(2, "Bo", "Paris"), customer(3, "Cy", "Lima")});
   for (const bool add_rest : {false, true}) {
     auto plan = plan_update_rows(customers(), on({"f_no"}, add_rest), rows, held, std::nullopt);
@@ -113,8 +116,9 @@ TEST(UpdatePlan, RowsThatCannotBeToldApartStopTheUpdate) {
   EXPECT_EQ(c.added, 1u);
   ASSERT_EQ(c.stops.size(), 3u);
   EXPECT_EQ(c.stops[0].said.key, "import.update.sameRecord");
-  EXPECT_EQ(c.stops[0].message,
-            "Rows 2 and 3 of the file, where Number is 1, all match record 1. Change the file, or match on more fields.");
+  EXPECT_EQ(
+      c.stops[0].message,
+      "Rows 2 and 3 of the file, where Number is 1, all match record 1. Change the file, or match on more fields.");
   EXPECT_EQ(c.stops[0].said.params.at("count"), "2");
   EXPECT_EQ(c.stops[0].said.params.at("rows.2"), "3");
   EXPECT_EQ(c.stops[1].said.key, "import.update.several");

@@ -52,7 +52,8 @@ std::vector<Held> refused_held(const TablePlan& plan, const SourceRows& rows, st
   std::vector<Held> held;
   const auto columns = columns_of(plan);
   for (const auto& [name, value] : said->params) {
-    const bool digits = name.size() > 7 && std::all_of(name.begin() + 7, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        name.size() > 7 && std::all_of(name.begin() + 7, name.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (name != "field" && !(name.starts_with("fields.") && digits)) continue;
     for (const auto& [field, column] : columns) {
       if (field == value && column < rows.rows[row].size() && !rows.rows[row][column].is_null()) {
@@ -103,10 +104,12 @@ ImportResult<void> check_update_rights(const TablePlan& plan) {
   return std::unexpected(EngineError{std::move(error)});
 }
 
-ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::access::Caller& caller, const std::string& table) {
+ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::access::Caller& caller,
+                                             const std::string& table) {
   core::data::FoundIdsArgs found;
   found.table = table;
-  auto answer = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::found_ids>(std::move(found)));
+  auto answer = target.run_command(
+      caller, core::protocol::Command::make<core::protocol::CommandKind::found_ids>(std::move(found)));
   if (!answer) return std::unexpected(EngineError{std::move(answer.error())});
   const auto* ids = answer->data_if<core::protocol::ResponseKind::ids>();
   if (!ids) return std::unexpected(plain_error("unexpected response"));
@@ -115,8 +118,9 @@ ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::
   do {
     const std::size_t end = std::min(ids->size(), first + ids_per_read);
     core::data::TableIdsArgs chunk{table, std::vector<std::int64_t>(ids->begin() + static_cast<std::ptrdiff_t>(first),
-                                                              ids->begin() + static_cast<std::ptrdiff_t>(end))};
-    auto read = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::read_records>(std::move(chunk)));
+                                                                    ids->begin() + static_cast<std::ptrdiff_t>(end))};
+    auto read = target.run_command(
+        caller, core::protocol::Command::make<core::protocol::CommandKind::read_records>(std::move(chunk)));
     if (!read) return std::unexpected(EngineError{std::move(read.error())});
     auto* records = read->data_if<core::protocol::ResponseKind::records>();
     if (!records) return std::unexpected(plain_error("unexpected response"));
@@ -148,8 +152,8 @@ std::vector<Remark> narrowed_remarks(const core::access::Caller& caller, const c
   return {words::narrowed_unsaid(table.display_name)};
 }
 
-ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
-                                            const Updating& updating, const SourceRows& rows) {
+ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::access::Caller& caller,
+                                            const TablePlan& plan, const Updating& updating, const SourceRows& rows) {
   const std::string& table = plan.table.display_name;
   if (auto rights = check_update_rights(plan); !rights) return std::unexpected(std::move(rights.error()));
   if (!updating.read) return std::unexpected(stopping(words::unread(table)));
@@ -201,15 +205,17 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
   return out;
 }
 
-ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
-                                         const Updating& updating, const SourcePreview& preview, const SourceRows& rows,
-                                         const PreparedUpdate& prepared, const std::vector<std::string>& widened) {
+ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::access::Caller& caller,
+                                         const TablePlan& plan, const Updating& updating, const SourcePreview& preview,
+                                         const SourceRows& rows, const PreparedUpdate& prepared,
+                                         const std::vector<std::string>& widened) {
   if (!prepared.edits.empty()) {
     core::data::CommitEditArgs commit;
     commit.table = plan.table.ident;
     commit.edits.reserve(prepared.edits.size());
     for (const auto& e : prepared.edits) commit.edits.push_back(e.edit);
-    auto committed = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
+    auto committed = target.run_command(
+        caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed)
       return std::unexpected(update_commit_error(plan, updating, rows, prepared, committed.error(), widened));
   }

@@ -17,8 +17,8 @@ inline constexpr std::size_t ids_per_read = 400;
 
 struct PreparedEdit {
   core::data::RowEdit edit;
-  std::size_t row = 0;                     // the index of its row among the rows read
-  std::optional<std::int64_t> record;      // the record an update changes; none for an insert
+  std::size_t row = 0;                 // the index of its row among the rows read
+  std::optional<std::int64_t> record;  // the record an update changes; none for an insert
 };
 
 struct PreparedUpdate {
@@ -28,14 +28,16 @@ struct PreparedUpdate {
 };
 
 ImportResult<void> check_update_rights(const TablePlan& plan);
-ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::access::Caller& caller, const std::string& table);
+ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::access::Caller& caller,
+                                             const std::string& table);
 ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
                                        const Updating& updating, const SourceRows& rows);
 std::vector<Remark> narrowed_remarks(const core::access::Caller& caller, const core::schema::TableDef& table);
-ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
-                                            const Updating& updating, const SourceRows& rows);
-ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
-                                         const Updating& updating, const SourcePreview& preview, const SourceRows& rows,
-                                         const PreparedUpdate& prepared, const std::vector<std::string>& widened);
+ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::access::Caller& caller,
+                                            const TablePlan& plan, const Updating& updating, const SourceRows& rows);
+ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::access::Caller& caller,
+                                         const TablePlan& plan, const Updating& updating, const SourcePreview& preview,
+                                         const SourceRows& rows, const PreparedUpdate& prepared,
+                                         const std::vector<std::string>& widened);
 
 }  // namespace velk::import

@@ -83,18 +83,25 @@ TEST_F(UpdateImport, RefusesARunWhenAnythingMovedSinceTheCheck) {
       {"no reading", [](UpdateImport&, ImportPlan& p) { p.update->read.reset(); }, "import.update.unread"},
       {"empty cells clear now", [](UpdateImport&, ImportPlan& p) { p.update->empty_clears = true; },
        "import.update.choiceChanged"},
-      {"one cell saved again", [](UpdateImport& t, ImportPlan&) {
-         t.write("people.csv", "Code,Name,Pay\na,Ann,12\nb,Bob,20\nc,Cid,30\n");
-       }, "import.update.fileChanged"},
-      {"a record edited", [](UpdateImport& t, ImportPlan&) {
-         ASSERT_TRUE(t.engine->database.connection.exec("UPDATE t_people SET \"_version\" = \"_version\" + 1 WHERE code = 'b'"));
-       }, "import.update.changed"},
-      {"a record deleted", [](UpdateImport& t, ImportPlan&) {
+      {"one cell saved again",
+       [](UpdateImport& t, ImportPlan&) { t.write("people.csv", "Code,Name,Pay\na,Ann,12\nb,Bob,20\nc,Cid,30\n"); },
+       "import.update.fileChanged"},
+      {"a record edited",
+       [](UpdateImport& t, ImportPlan&) {
+         ASSERT_TRUE(t.engine->database.connection.exec(
+             "UPDATE t_people SET \"_version\" = \"_version\" + 1 WHERE code = 'b'"));
+       },
+       "import.update.changed"},
+      {"a record deleted",
+       [](UpdateImport& t, ImportPlan&) {
          ASSERT_TRUE(t.engine->database.connection.exec("DELETE FROM t_people WHERE code = 'a'"));
-       }, "import.update.gone"},
-      {"a new row now matches", [](UpdateImport& t, ImportPlan&) {
+       },
+       "import.update.gone"},
+      {"a new row now matches",
+       [](UpdateImport& t, ImportPlan&) {
          ASSERT_TRUE(t.engine->database.connection.exec("INSERT INTO t_people (name, code) VALUES ('Cy', 'c')"));
-       }, "import.update.changed"},
+       },
+       "import.update.changed"},
   };
   for (const auto& c : cases) {
     SetUp();

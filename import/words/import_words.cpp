@@ -42,14 +42,16 @@ core::value::Said add_names(core::value::Said said, std::string_view name, const
 MessagePart row_place(std::optional<std::uint64_t> row, const std::vector<Held>& held) {
   if (!row) return {};
   const std::string number = count_text(*row);
-  if (held.empty()) return {", at row " + number + " of the file", core::value::said("import.atRow", {{"row", number}})};
+  if (held.empty())
+    return {", at row " + number + " of the file", core::value::said("import.atRow", {{"row", number}})};
   std::vector<std::string> texts;
   std::vector<core::value::SaidItem> items;
   for (const auto& [field, value] : held) {
     texts.push_back(field + " is " + value);
     items.push_back({texts.back(), core::value::said("import.holds", {{"field", field}, {"value", value}})});
   }
-  core::value::Said said = core::value::add_said_list(core::value::said("import.atRowWhere", {{"row", number}}), "held", items);
+  core::value::Said said =
+      core::value::add_said_list(core::value::said("import.atRowWhere", {{"row", number}}), "held", items);
   return {", at row " + number + " of the file where " + list_text(texts), std::move(said)};
 }
 
@@ -69,8 +71,9 @@ MessagePart engine_error_words(const core::value::CommandError& error) {
           },
           [](const Invalid& e) { return MessagePart{e.message, e.said}; },
           [](const Denied& e) {
-            return MessagePart{"You are not allowed to " + e.action,
-                               core::value::add_said_part(core::value::said("import.denied"), "action", e.action, e.said)};
+            return MessagePart{
+                "You are not allowed to " + e.action,
+                core::value::add_said_part(core::value::said("import.denied"), "action", e.action, e.said)};
           },
           [](const Internal& e) {
             return MessagePart{"Something went wrong inside the database: " + e.message, std::nullopt};
@@ -99,8 +102,9 @@ ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core:
       break;
     case Wrapper::not_kept_left_behind:
       key = "import.notKeptLeftBehind";
-      text = head + "nothing more was imported, and " + name +
-             " could not be removed, so it remains with the rows that arrived before; delete it before importing again.";
+      text =
+          head + "nothing more was imported, and " + name +
+          " could not be removed, so it remains with the rows that arrived before; delete it before importing again.";
       break;
     case Wrapper::nothing_added:
       key = widened.empty() ? "import.nothingAdded" : "import.nothingAddedWidened";
@@ -115,7 +119,8 @@ ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core:
   said = core::value::add_said_part(std::move(said), "why", why.text, why.said);
   said = core::value::add_said_part(std::move(said), "where", where.text, where.said);
   if (!widened.empty()) {
-    text += " " + names_text(widened) + (widened.size() == 1 ? " was" : " were") + " widened all the same, which lost nothing.";
+    text += " " + names_text(widened) + (widened.size() == 1 ? " was" : " were") +
+            " widened all the same, which lost nothing.";
     said = add_names(std::move(said), "fields", widened);
   }
   core::value::CommandError error = core::value::CommandError::invalid(std::move(text));
@@ -134,9 +139,10 @@ Remark file_gone(std::string_view file) {
 }
 
 Remark folder_unreadable(std::string_view folder) {
-  return remark("import.folderUnreadable",
-                "The folder " + in_quotes(folder) + " could not be read; check that it is still there and that you may open it.",
-                {{"folder", std::string(folder)}});
+  return remark(
+      "import.folderUnreadable",
+      "The folder " + in_quotes(folder) + " could not be read; check that it is still there and that you may open it.",
+      {{"folder", std::string(folder)}});
 }
 
 Remark file_unreadable(std::string_view file) {
@@ -167,8 +173,8 @@ Remark field_gone(std::string_view column, std::string_view table) {
 
 Remark worked_out(std::string_view field, std::string_view table, std::string_view column) {
   return remark("import.workedOut",
-                in_quotes(field) + " is worked out by " + in_quotes(table) + " and cannot be filled from a file; leave " +
-                    in_quotes(column) + " out.",
+                in_quotes(field) + " is worked out by " + in_quotes(table) +
+                    " and cannot be filled from a file; leave " + in_quotes(column) + " out.",
                 {{"field", std::string(field)}, {"table", std::string(table)}, {"column", std::string(column)}});
 }
 
@@ -203,7 +209,8 @@ Remark unfilled(std::string_view table, const std::vector<std::string>& fields) 
   const bool one = fields.size() == 1;
   std::string text = names_text(fields) + (one ? " has" : " have") + " to have a value in every record of " +
                      in_quotes(table) + ", and no column of the file fills " + (one ? "it." : "them.");
-  return {std::move(text), add_names(core::value::said("import.unfilled", {{"table", std::string(table)}}), "fields", fields)};
+  return {std::move(text),
+          add_names(core::value::said("import.unfilled", {{"table", std::string(table)}}), "fields", fields)};
 }
 
 Remark doubles(std::string_view table, std::uint64_t count) {

@@ -26,9 +26,10 @@ TEST(ImportWords, ListsAndRowPlaces) {
   const MessagePart place = row_place(7, {{"Name", "Smith"}, {"City", "Leeds"}});
   EXPECT_EQ(place.text, ", at row 7 of the file where Name is Smith and City is Leeds");
   ASSERT_TRUE(place.said);
-  EXPECT_EQ(params_text(*place.said),
-            "import.atRowWhere count=2 held.1=Name is Smith held.1.field=Name held.1.value=Smith held.1Key=import.holds "
-            "held.2=City is Leeds held.2.field=City held.2.value=Leeds held.2Key=import.holds row=7");
+  EXPECT_EQ(
+      params_text(*place.said),
+      "import.atRowWhere count=2 held.1=Name is Smith held.1.field=Name held.1.value=Smith held.1Key=import.holds "
+      "held.2=City is Leeds held.2.field=City held.2.value=Leeds held.2Key=import.holds row=7");
 }
 
 TEST(ImportWords, WrappersSayWhatBecameOfTheTable) {
@@ -43,9 +44,11 @@ TEST(ImportWords, WrappersSayWhatBecameOfTheTable) {
   EXPECT_EQ(invalid.at, 3u);
   EXPECT_EQ(invalid.said->key, "import.nothingAddedWidened");
 
-  const auto kept = failure_wrapper(Wrapper::not_kept, "Orders", core::value::CommandError::stale("Orders", {4}), row_place({}));
+  const auto kept =
+      failure_wrapper(Wrapper::not_kept, "Orders", core::value::CommandError::stale("Orders", {4}), row_place({}));
   const auto& kept_error = std::get<core::value::command_error::Invalid>(std::get<EngineError>(kept).error.kind);
-  EXPECT_EQ(kept_error.message, "1 record in 'Orders' changed since you read them — nothing was imported, and 'Orders' was not kept.");
+  EXPECT_EQ(kept_error.message,
+            "1 record in 'Orders' changed since you read them — nothing was imported, and 'Orders' was not kept.");
   EXPECT_EQ(params_text(*kept_error.said),
             "import.notKept table=Orders where= why=1 record in 'Orders' changed since you read them");
 
@@ -55,8 +58,10 @@ TEST(ImportWords, WrappersSayWhatBecameOfTheTable) {
 }
 
 TEST(ImportWords, CountedForms) {
-  EXPECT_EQ(words::doubles("T", 0).message, "'T' already holds 0 records; nothing in it stops the same record arriving twice.");
-  EXPECT_EQ(words::doubles("T", 1).message, "'T' already holds 1 record; nothing in it stops the same record arriving twice.");
+  EXPECT_EQ(words::doubles("T", 0).message,
+            "'T' already holds 0 records; nothing in it stops the same record arriving twice.");
+  EXPECT_EQ(words::doubles("T", 1).message,
+            "'T' already holds 1 record; nothing in it stops the same record arriving twice.");
   EXPECT_EQ(words::grew(1, 3).message, "The file has 1 column now and had 3 when it was opened — open it again.");
   EXPECT_EQ(words::unfilled("T", {"Name"}).message,
             "'Name' has to have a value in every record of 'T', and no column of the file fills it.");

@@ -43,9 +43,9 @@ Remark about_table(std::string_view key, std::string text, std::string_view tabl
 
 Remark about_record(std::string_view key, std::string text, std::string_view table, std::int64_t record,
                     std::uint64_t row) {
-  return {std::move(text), core::value::said(key, {{"table", std::string(table)},
-                                            {"record", std::to_string(record)},
-                                            {"row", std::to_string(row)}})};
+  return {std::move(text),
+          core::value::said(
+              key, {{"table", std::string(table)}, {"record", std::to_string(record)}, {"row", std::to_string(row)}})};
 }
 
 }  // namespace
@@ -104,14 +104,16 @@ Remark same_new(const std::vector<Held>& held, const std::vector<std::uint64_t>&
 
 Remark cannot_add(std::string_view table, std::uint64_t count) {
   const std::string rows = count == 1 ? "the 1 row that matches" : "the " + std::to_string(count) + " rows that match";
-  return {"You are not allowed to add records to " + quoted(table) + ", so " + rows +
-              " no record cannot be added. Choose \u201cUpdate the records that match\u201d.",
-          core::value::said("import.update.cannotAdd", {{"table", std::string(table)}, {"count", std::to_string(count)}})};
+  return {
+      "You are not allowed to add records to " + quoted(table) + ", so " + rows +
+          " no record cannot be added. Choose \u201cUpdate the records that match\u201d.",
+      core::value::said("import.update.cannotAdd", {{"table", std::string(table)}, {"count", std::to_string(count)}})};
 }
 
 Remark update_unfilled(std::string_view table, const std::vector<std::string>& fields, std::uint64_t count) {
   const std::string rows = count == 1 ? "the 1 row that matches" : "the " + std::to_string(count) + " rows that match";
-  core::value::Said said = add_names(core::value::said("import.update.unfilled", {{"table", std::string(table)}}), "fields", fields);
+  core::value::Said said =
+      add_names(core::value::said("import.update.unfilled", {{"table", std::string(table)}}), "fields", fields);
   said.params.insert_or_assign("count", std::to_string(count));
   return {"No column of the file fills " + names_text(fields) + ", which every record of " + quoted(table) +
               " must have. So " + rows +
@@ -187,25 +189,29 @@ Remark record_busy(std::string_view table, std::int64_t record, std::uint64_t ro
 
 Remark stopped(std::string_view table, std::uint64_t count) {
   const std::string rows = count == 1 ? "1 row of the file stops" : std::to_string(count) + " rows of the file stop";
-  return {rows + " the import, so nothing was changed in " + quoted(table) + ". Look at the preview again to see why.",
-          core::value::said("import.update.stopped", {{"table", std::string(table)}, {"count", std::to_string(count)}})};
+  return {
+      rows + " the import, so nothing was changed in " + quoted(table) + ". Look at the preview again to see why.",
+      core::value::said("import.update.stopped", {{"table", std::string(table)}, {"count", std::to_string(count)}})};
 }
 
 Remark widen(std::string_view field, const core::value::FieldType& to, std::uint64_t count) {
   const std::string holds = core::schema::type_plural(to);
-  core::value::Said said = core::value::said("import.widen", {{"field", std::string(field)}, {"count", std::to_string(count)}});
+  core::value::Said said =
+      core::value::said("import.widen", {{"field", std::string(field)}, {"count", std::to_string(count)}});
   said = core::value::add_said_part(std::move(said), "holds", holds, core::schema::holds_said(to));
   const std::string fit = count == 1 ? "so that 1 value fits." : "so that " + std::to_string(count) + " values fit.";
   return {quoted(field) + " will be widened to hold " + holds + ", " + fit, std::move(said)};
 }
 
-core::value::CommandError widen_refused(std::string_view field, const core::value::FieldType& to, const core::value::CommandError& why) {
+core::value::CommandError widen_refused(std::string_view field, const core::value::FieldType& to,
+                                        const core::value::CommandError& why) {
   const std::string holds = core::schema::type_plural(to);
   const MessagePart cause = engine_error_words(why);
   core::value::Said said = core::value::said("import.widenRefused", {{"field", std::string(field)}});
   said = core::value::add_said_part(std::move(said), "holds", holds, core::schema::holds_said(to));
   said = core::value::add_said_part(std::move(said), "why", cause.text, cause.said);
-  core::value::CommandError error = core::value::CommandError::invalid(quoted(field) + " could not be widened to hold " + holds + ": " + cause.text);
+  core::value::CommandError error =
+      core::value::CommandError::invalid(quoted(field) + " could not be widened to hold " + holds + ": " + cause.text);
   error.with_said(std::move(said));
   return error;
 }

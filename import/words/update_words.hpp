@@ -33,6 +33,7 @@ Remark stopped(std::string_view table, std::uint64_t count);
 // "'{field}' will be widened to hold {holds}, so that n values fit."
 Remark widen(std::string_view field, const core::value::FieldType& to, std::uint64_t count);
 // "'{field}' could not be widened to hold {holds}: {why}", as the cause of a failure wrapper.
-core::value::CommandError widen_refused(std::string_view field, const core::value::FieldType& to, const core::value::CommandError& why);
+core::value::CommandError widen_refused(std::string_view field, const core::value::FieldType& to,
+                                        const core::value::CommandError& why);
 
 }  // namespace velk::import::words

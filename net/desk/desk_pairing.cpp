@@ -23,15 +23,16 @@ std::optional<std::string> replaces_for(const std::optional<StoredPairing>& earl
 }
 
 StoredPairing pairing_from(const DialedHost& dialed, std::string token) {
-  StoredPairing out{dialed.seen_fingerprint, std::move(token), dialed.hello.database, dialed.hello.server,
-                    std::nullopt, dialed.hello.database_id, std::nullopt};
+  StoredPairing out{
+      dialed.seen_fingerprint,  std::move(token), dialed.hello.database, dialed.hello.server, std::nullopt,
+      dialed.hello.database_id, std::nullopt};
   if (auto peer = peer_of(dialed.link.stream->socket())) out.address = peer->text();
   return out;
 }
 
 // The host's proof checked against the one this desk expects; `paired` otherwise refused.
 velk::Expected<StoredPairing, NetError> take_pairing(DialedHost& dialed, Welcome welcome, const std::string& expected,
-                                                    std::string_view not_proved) {
+                                                     std::string_view not_proved) {
   if (auto* paired = std::get_if<welcome::Paired>(&welcome)) {
     if (!proofs_equal(paired->proof, expected)) return std::unexpected(NetError::refused(std::string(not_proved)));
     return pairing_from(dialed, std::move(paired->device_token));
@@ -51,9 +52,9 @@ std::string computer_name() {
 }
 
 velk::Expected<StoredPairing, NetError> pair_with_code(const std::vector<SocketAddress>& addresses,
-                                                      std::string_view code, std::string device_name,
-                                                      const std::optional<StoredPairing>& earlier,
-                                                      const DeskTimeouts& timeouts) {
+                                                       std::string_view code, std::string device_name,
+                                                       const std::optional<StoredPairing>& earlier,
+                                                       const DeskTimeouts& timeouts) {
   auto dialed = dial_host(addresses, std::nullopt, timeouts);
   if (!dialed) return std::unexpected(std::move(dialed.error()));
   auto nonce = pairing_nonce();
@@ -69,10 +70,10 @@ velk::Expected<StoredPairing, NetError> pair_with_code(const std::vector<SocketA
 }
 
 velk::Expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t port, std::string_view secret,
-                                                                const std::string& fingerprint,
-                                                                std::string device_name,
-                                                                const std::optional<StoredPairing>& earlier,
-                                                                const DeskTimeouts& timeouts) {
+                                                                 const std::string& fingerprint,
+                                                                 std::string device_name,
+                                                                 const std::optional<StoredPairing>& earlier,
+                                                                 const DeskTimeouts& timeouts) {
   auto address = parse_socket_address("127.0.0.1:" + std::to_string(port));
   auto dialed = dial_host({*address}, fingerprint, timeouts);
   if (!dialed) return std::unexpected(std::move(dialed.error()));
@@ -94,8 +95,8 @@ velk::Expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t p
 }
 
 velk::Expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& addresses, const StoredPairing& pairing,
-                                          const std::string& login, const core::people::PasswordText& password,
-                                          const DeskTimeouts& timeouts, std::string_view desk_version) {
+                                           const std::string& login, const core::people::PasswordText& password,
+                                           const DeskTimeouts& timeouts, std::string_view desk_version) {
   auto dialed = dial_host(addresses, pairing.fingerprint, timeouts);
   if (!dialed) return std::unexpected(std::move(dialed.error()));
   greeting::Authenticate hi{pairing.device_token, login, password, std::string(desk_version)};

@@ -22,8 +22,8 @@ velk::Expected<std::string, NetError> FramedStream::next_frame() {
 }
 
 velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& addresses,
-                                              std::optional<std::string> expected_fingerprint,
-                                              const DeskTimeouts& timeouts) {
+                                               std::optional<std::string> expected_fingerprint,
+                                               const DeskTimeouts& timeouts) {
   ignore_broken_pipes();
   auto tls = client_tls_config(std::move(expected_fingerprint));
   if (!tls) return std::unexpected(std::move(tls.error()));
@@ -153,7 +153,8 @@ core::engine::Answer HostLink::send_command(const core::protocol::Command& asked
   if (size > frame_limit) {
     return failed(NetError::protocol(fmt::format("message of {} bytes exceeds the {} byte limit", size, frame_limit)));
   }
-  if (auto r = write_record(*link_.stream, core::protocol::Request{id, command}); !r) return failed(std::move(r.error()));
+  if (auto r = write_record(*link_.stream, core::protocol::Request{id, command}); !r)
+    return failed(std::move(r.error()));
   auto result = await_reply(id);
   if (!result) return failed(std::move(result.error()));
   if (auto* error = std::get_if<core::value::CommandError>(&*result)) return std::unexpected(std::move(*error));

@@ -52,12 +52,13 @@ struct DialedHost {
 };
 
 velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& addresses,
-                                              std::optional<std::string> expected_fingerprint,
-                                              const DeskTimeouts& timeouts = {});
+                                               std::optional<std::string> expected_fingerprint,
+                                               const DeskTimeouts& timeouts = {});
 
 class HostLink {
  public:
-  HostLink(DialedHost dialed, core::access::Caller caller, std::optional<std::string> host_version, DeskTimeouts timeouts)
+  HostLink(DialedHost dialed, core::access::Caller caller, std::optional<std::string> host_version,
+           DeskTimeouts timeouts)
       : link_(std::move(dialed.link)),
         hello_(std::move(dialed.hello)),
         caller_(std::move(caller)),

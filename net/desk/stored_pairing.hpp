@@ -20,13 +20,12 @@ struct StoredPairing {
 };
 constexpr auto describe(core::json::For<StoredPairing>) {
   namespace json = core::json;
-  return json::record("StoredPairing", json::member("fingerprint", &StoredPairing::fingerprint),
-                      json::member("device_token", &StoredPairing::device_token),
-                      json::member("database", &StoredPairing::database),
-                      json::member("server", &StoredPairing::server),
-                      json::member("address", &StoredPairing::address, json::defaulted),
-                      json::member("database_id", &StoredPairing::database_id, json::defaulted),
-                      json::member("last_connected", &StoredPairing::last_connected, json::defaulted));
+  return json::record(
+      "StoredPairing", json::member("fingerprint", &StoredPairing::fingerprint),
+      json::member("device_token", &StoredPairing::device_token), json::member("database", &StoredPairing::database),
+      json::member("server", &StoredPairing::server), json::member("address", &StoredPairing::address, json::defaulted),
+      json::member("database_id", &StoredPairing::database_id, json::defaulted),
+      json::member("last_connected", &StoredPairing::last_connected, json::defaulted));
 }
 
 }  // namespace velk::net

@@ -25,12 +25,18 @@ std::optional<Options> read_options(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view key = argv[i];
     std::string value = argv[i + 1];
-    if (key == "--host") o.host = std::move(value);
-    else if (key == "--fingerprint") o.fingerprint = std::move(value);
-    else if (key == "--code") o.code = std::move(value);
-    else if (key == "--login") o.login = std::move(value);
-    else if (key == "--desk-version") o.desk_version = std::move(value);
-    else return std::nullopt;
+    if (key == "--host")
+      o.host = std::move(value);
+    else if (key == "--fingerprint")
+      o.fingerprint = std::move(value);
+    else if (key == "--code")
+      o.code = std::move(value);
+    else if (key == "--login")
+      o.login = std::move(value);
+    else if (key == "--desk-version")
+      o.desk_version = std::move(value);
+    else
+      return std::nullopt;
   }
   if (argc % 2 == 0 || o.host.empty() || o.fingerprint.empty() || o.login.empty()) return std::nullopt;
   return o;
@@ -47,7 +53,8 @@ int main(int argc, char** argv) {
   using namespace velk;
   auto options = read_options(argc, argv);
   if (!options) {
-    return fail("usage: velk-desk --host ADDR:PORT --fingerprint HEX [--code CODE] --login L [--desk-version X.Y.Z]; each input line is a command, or 'raw ' and a command sent as written");
+    return fail(
+        "usage: velk-desk --host ADDR:PORT --fingerprint HEX [--code CODE] --login L [--desk-version X.Y.Z]; each input line is a command, or 'raw ' and a command sent as written");
   }
   const char* password = std::getenv("VELK_DESK_PASSWORD");
   if (password == nullptr) return fail("VELK_DESK_PASSWORD is not set");
@@ -82,7 +89,7 @@ int main(int argc, char** argv) {
     if (line.starts_with(raw_prefix)) {
       auto answer = link->send_command_text(std::string_view(line).substr(raw_prefix.size()));
       core::protocol::ReplyResult raw_result = answer ? core::protocol::ReplyResult{std::move(*answer)}
-                                            : core::protocol::ReplyResult{std::move(answer.error())};
+                                                      : core::protocol::ReplyResult{std::move(answer.error())};
       std::printf("%s\n", core::json::to_text(raw_result).c_str());
       std::fflush(stdout);
       continue;
@@ -90,7 +97,8 @@ int main(int argc, char** argv) {
     auto command = core::protocol::command_from_text(line);
     core::protocol::ReplyResult result{core::value::CommandError::invalid("invalid request")};
     if (!command) {
-      result = core::protocol::ReplyResult{core::value::CommandError::invalid("invalid request: " + command.error().text())};
+      result =
+          core::protocol::ReplyResult{core::value::CommandError::invalid("invalid request: " + command.error().text())};
     } else if (auto answer = link->send_command(*command)) {
       result = core::protocol::ReplyResult{std::move(*answer)};
     } else {

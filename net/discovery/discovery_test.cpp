@@ -60,14 +60,18 @@ TEST(DnsMessage, RefusesWhatGoesPastTheEndOrLoops) {
   };
   const Case cases[] = {
       {"a header cut short", std::string("\0\0\x84\0\0", 5)},
-      {"a label longer than the packet", header + "\x05" "ab"},
+      {"a label longer than the packet", header + "\x05"
+                                                  "ab"},
       {"a pointer to itself", header + "\xc0\x0c"},
       {"a pointer forwards", header + "\xc0\x20" + std::string(30, '\0')},
       // A label, then a pointer back to it: following it would read the same pointer for ever.
-      {"a loop through a label", header + "\x01" "a\xc0\x0c"},
+      {"a loop through a label", header + "\x01"
+                                          "a\xc0\x0c"},
       {"a record longer than the packet", header + std::string("\0\0\x01\0\x01\0\0\0\x78\0\x10\x7f", 12)},
       {"an address of the wrong length", header + std::string("\0\0\x01\0\x01\0\0\0\x78\0\x03\x7f\0\0", 14)},
-      {"a TXT string past its record", header + std::string("\0\0\x10\0\x01\0\0\0\x78\0\x02\x05" "a", 13)},
+      {"a TXT string past its record", header + std::string("\0\0\x10\0\x01\0\0\0\x78\0\x02\x05"
+                                                            "a",
+                                                            13)},
       {"a reserved label kind", header + "\x80"},
   };
   for (const Case& c : cases) EXPECT_FALSE(dns::parse(bytes(c.packet))) << c.name;

@@ -56,11 +56,8 @@ velk::Expected<void, std::string> put_record(std::string& out, const Record& r) 
       if (r.strings.empty()) data.push_back('\0');
       break;
     case a:
-    case aaaa:
-      data = r.address;
-      break;
-    default:
-      break;
+    case aaaa: data = r.address; break;
+    default: break;
   }
   if (data.size() > 0xffff) return std::unexpected("a record's data is too long");
   put16(out, static_cast<std::uint16_t>(data.size()));
@@ -177,8 +174,7 @@ std::optional<Record> read_record(Reader& rd) {
       if (data.size() != (r.type == a ? 4u : 16u)) return std::nullopt;
       r.address.assign(reinterpret_cast<const char*>(data.data()), data.size());
       break;
-    default:
-      break;
+    default: break;
   }
   rd.skip(*length);
   return r;

@@ -22,19 +22,18 @@ inline bool namespaces_work() {
 // The exit status of this program's test `name` run in a new namespace after the shell commands `setup`.
 inline int run_in_namespace(const std::string& name, const std::string& setup) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "VELK_IN_NETNS=1 unshare -rn sh -c '" + setup + " && exec \"$0\" --gtest_filter=" +
-                              name + "' '" + self + "'";
+  const std::string command =
+      "VELK_IN_NETNS=1 unshare -rn sh -c '" + setup + " && exec \"$0\" --gtest_filter=" + name + "' '" + self + "'";
   return std::system(command.c_str());
 }
 
 }  // namespace velk::net::testing
 
-#define RUN_IN_NAMESPACE(setup)                                                                              \
-  if (!::velk::net::testing::inside_namespace()) {                                                           \
-    if (!::velk::net::testing::namespaces_work()) GTEST_SKIP() << "unshare -rn or ip is not available";       \
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();                              \
-    EXPECT_EQ(::velk::net::testing::run_in_namespace(                                                        \
-                  std::string(info->test_suite_name()) + "." + info->name(), setup),                         \
-              0);                                                                                            \
-    return;                                                                                                  \
+#define RUN_IN_NAMESPACE(setup)                                                                                       \
+  if (!::velk::net::testing::inside_namespace()) {                                                                    \
+    if (!::velk::net::testing::namespaces_work()) GTEST_SKIP() << "unshare -rn or ip is not available";               \
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();                                       \
+    EXPECT_EQ(                                                                                                        \
+        ::velk::net::testing::run_in_namespace(std::string(info->test_suite_name()) + "." + info->name(), setup), 0); \
+    return;                                                                                                           \
   }

@@ -77,7 +77,8 @@ std::optional<std::pair<std::vector<std::uint8_t>, sockaddr_in>> receive(const S
   std::vector<std::uint8_t> buffer(9000);
   sockaddr_in from{};
   socklen_t length = sizeof from;
-  const ssize_t n = ::recvfrom(socket.fd(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+  const ssize_t n =
+      ::recvfrom(socket.fd(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
   if (n <= 0) return std::nullopt;
   buffer.resize(static_cast<std::size_t>(n));
   return std::pair{std::move(buffer), from};
@@ -152,8 +153,7 @@ class MdnsAnnouncement final : public Announcement {
       return dns::same_name(q.name, name) &&
              (q.type == dns::any || std::find(types.begin(), types.end(), q.type) != types.end());
     };
-    return is(service_type, {dns::ptr}) || is(full_name_, {dns::srv, dns::txt}) ||
-           is(host_name_, {dns::a, dns::aaaa});
+    return is(service_type, {dns::ptr}) || is(full_name_, {dns::srv, dns::txt}) || is(host_name_, {dns::a, dns::aaaa});
   }
 
   void answer_questions() {
@@ -202,8 +202,8 @@ class MulticastDiscovery final : public Discovery {
     const std::string label = host_label(service.instance);
     const std::string full_name = label + "." + std::string(service_type);
     const std::string host_name = label + ".local.";
-    std::vector<std::string> strings = {"db=" + service.database, "srv=" + service.server,
-                                        "fp=" + service.fingerprint, "proto=1"};
+    std::vector<std::string> strings = {"db=" + service.database, "srv=" + service.server, "fp=" + service.fingerprint,
+                                        "proto=1"};
     if (auto addr = outbound_ipv4()) strings.push_back("addr=" + *addr);
     for (const auto& s : strings) {
       if (s.size() > 255) {
@@ -243,8 +243,8 @@ class MulticastDiscovery final : public Discovery {
         asks.erase(asks.begin());
       }
       auto next = asks.empty() ? deadline : std::min(deadline, asks.front());
-      auto got = receive(*socket, std::chrono::duration_cast<std::chrono::milliseconds>(next - now) +
-                                      std::chrono::milliseconds{1});
+      auto got = receive(
+          *socket, std::chrono::duration_cast<std::chrono::milliseconds>(next - now) + std::chrono::milliseconds{1});
       if (!got) continue;
       auto message = dns::parse(got->first);
       if (!message || !message->response) continue;
@@ -268,7 +268,8 @@ std::string host_label(std::string_view name) {
     UChar32 c = 0;
     U8_NEXT(name.data(), i, length, c);
     const std::int8_t category = c >= 0 ? u_charType(c) : static_cast<std::int8_t>(U_UNASSIGNED);
-    const bool numeric = category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
+    const bool numeric =
+        category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
     if (c >= 0 && (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || numeric)) {
       characters.emplace_back(name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     } else {

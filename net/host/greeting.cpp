@@ -18,7 +18,7 @@ namespace {
 using core::people::SignInOutcome;
 
 velk::Expected<std::optional<SignedInDesk>, NetError> refuse(ByteStream& stream, std::string reason,
-                                                            std::optional<core::value::Said> said = {}) {
+                                                             std::optional<core::value::Said> said = {}) {
   if (auto r = write_record(stream, Welcome{welcome::Refused{std::move(reason), std::move(said)}}); !r) {
     return std::unexpected(std::move(r.error()));
   }
@@ -42,9 +42,9 @@ void log_try(HostState& host, std::string_view login, std::optional<std::int64_t
 // Stores the new device (revoking the one it replaces) and writes the Welcome; the engine lock is
 // taken here.
 velk::Expected<std::optional<SignedInDesk>, NetError> store_device(HostState& host, ByteStream& stream,
-                                                                  std::string_view device_name,
-                                                                  const std::optional<std::string>& replaces,
-                                                                  std::string host_proof) {
+                                                                   std::string_view device_name,
+                                                                   const std::optional<std::string>& replaces,
+                                                                   std::string host_proof) {
   velk::Expected<std::string, core::value::CoreError> token = std::unexpected(core::value::CoreError::invalid(""));
   {
     std::lock_guard lock(host.engine->mutex());
@@ -60,7 +60,7 @@ velk::Expected<std::optional<SignedInDesk>, NetError> store_device(HostState& ho
 }
 
 velk::Expected<std::optional<SignedInDesk>, NetError> pair_with_code(HostState& host, const greeting::Pair& g,
-                                                                    ByteStream& stream) {
+                                                                     ByteStream& stream) {
   std::lock_guard slot(host.pairing_lock);
   if (!host.pairing) {
     return refuse(stream, "this computer is not ready to pair — choose 'Add a computer' on the host first");
@@ -78,15 +78,15 @@ velk::Expected<std::optional<SignedInDesk>, NetError> pair_with_code(HostState& 
     return refuse(stream, "that code is not right, and there are no attempts left — ask for a new one",
                   core::value::said("pairing.codeUsedUp"));
   }
-  std::string proof = pairing_proof(ProofLabel::host_pairing, host.pairing->code_key, host.identity.fingerprint,
-                                    g.nonce);
+  std::string proof =
+      pairing_proof(ProofLabel::host_pairing, host.pairing->code_key, host.identity.fingerprint, g.nonce);
   // The code is used up whatever storing the device gives.
   host.pairing.reset();
   return store_device(host, stream, g.device_name, g.replaces, std::move(proof));
 }
 
 velk::Expected<std::optional<SignedInDesk>, NetError> pair_here(HostState& host, const greeting::PairHere& g,
-                                                               ByteStream& stream, bool on_this_computer) {
+                                                                ByteStream& stream, bool on_this_computer) {
   if (!on_this_computer) {
     return refuse(stream,
                   "pairing without a code works only on the computer that has the database open — pair with the "
@@ -114,9 +114,8 @@ velk::Expected<std::optional<SignedInDesk>, NetError> pair_here(HostState& host,
 }
 
 velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::shared_ptr<HostState>& host,
-                                                                  const greeting::Authenticate& g,
-                                                                  ByteStream& stream,
-                                                                  const std::optional<std::string>& address) {
+                                                                   const greeting::Authenticate& g, ByteStream& stream,
+                                                                   const std::optional<std::string>& address) {
   if (auto wait = host->throttle.wait_for(g.login, host->now())) {
     {
       std::lock_guard lock(host->engine->mutex());
@@ -136,7 +135,8 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
     auto touched = core::people::touch_device(db, g.device_token);
     if (!touched || !*touched) {
       std::optional<core::people::SignInDevice> named;
-      if (auto known = core::people::device_by_token(db, g.device_token)) named = core::people::SignInDevice{known->id, known->name};
+      if (auto known = core::people::device_by_token(db, g.device_token))
+        named = core::people::SignInDevice{known->id, known->name};
       log_try(*host, g.login, std::nullopt, named, SignInOutcome::device_revoked, address);
       device.reset();
     } else {
@@ -145,19 +145,19 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
       std::optional<std::int64_t> user_id;
       SignInOutcome logged = SignInOutcome::unknown_login;
       std::visit(core::value::Overload{[&](const core::people::sign_in::SignedIn& s) {
-                                  user_id = s.user.id;
-                                  logged = SignInOutcome::ok;
-                                  if (auto c = core::people::user_created_at(db, s.user.id)) created_at = *c;
-                                },
-                                [&](const core::people::sign_in::WrongPassword& w) {
-                                  user_id = w.user_id;
-                                  logged = SignInOutcome::wrong_password;
-                                },
-                                [&](const core::people::sign_in::UnknownLogin&) {},
-                                [&](const core::people::sign_in::Suspended& s) {
-                                  user_id = s.user_id;
-                                  logged = SignInOutcome::suspended;
-                                }},
+                                         user_id = s.user.id;
+                                         logged = SignInOutcome::ok;
+                                         if (auto c = core::people::user_created_at(db, s.user.id)) created_at = *c;
+                                       },
+                                       [&](const core::people::sign_in::WrongPassword& w) {
+                                         user_id = w.user_id;
+                                         logged = SignInOutcome::wrong_password;
+                                       },
+                                       [&](const core::people::sign_in::UnknownLogin&) {},
+                                       [&](const core::people::sign_in::Suspended& s) {
+                                         user_id = s.user_id;
+                                         logged = SignInOutcome::suspended;
+                                       }},
                  outcome);
       if (logged != SignInOutcome::ok) {
         auto users = core::people::read_users(db);
@@ -179,7 +179,8 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
   if (signed_in == nullptr) {
     host->throttle.note_failure(g.login, host->now());
     if (has_accounts) {
-      return refuse(stream, "that name and password do not match an active account", core::value::said("signIn.wrongPassword"));
+      return refuse(stream, "that name and password do not match an active account",
+                    core::value::said("signIn.wrongPassword"));
     }
     return refuse(stream,
                   "nobody has an account on this database yet — on the host computer, open Settings → Users & "
@@ -196,17 +197,17 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
     return std::unexpected(std::move(r.error()));
   }
   core::access::Caller caller{user.display_name, user.id, user.is_admin, false};
-  return std::optional<SignedInDesk>{
-      SignedInDesk{std::move(caller), std::move(created_at), std::move(guard), device->id, g.desk_version,
-                   core::compat::settle_desk_version(g.desk_version)}};
+  return std::optional<SignedInDesk>{SignedInDesk{std::move(caller), std::move(created_at), std::move(guard),
+                                                  device->id, g.desk_version,
+                                                  core::compat::settle_desk_version(g.desk_version)}};
 }
 
 }  // namespace
 
 velk::Expected<std::optional<SignedInDesk>, NetError> handle_greeting(const std::shared_ptr<HostState>& host,
-                                                                     const Greeting& greeting, ByteStream& stream,
-                                                                     const std::optional<std::string>& address,
-                                                                     bool on_this_computer) {
+                                                                      const Greeting& greeting, ByteStream& stream,
+                                                                      const std::optional<std::string>& address,
+                                                                      bool on_this_computer) {
   if (const auto* pair = std::get_if<greeting::Pair>(&greeting)) return pair_with_code(*host, *pair, stream);
   if (const auto* here = std::get_if<greeting::PairHere>(&greeting)) {
     return pair_here(*host, *here, stream, on_this_computer);

@@ -15,8 +15,8 @@ namespace velk::net {
 // A signed-in desk (its Welcome written), none when the desk paired or was refused (its Welcome
 // written; the connection ends quietly), or the error of writing the Welcome.
 velk::Expected<std::optional<SignedInDesk>, NetError> handle_greeting(const std::shared_ptr<HostState>& host,
-                                                                     const Greeting& greeting, ByteStream& stream,
-                                                                     const std::optional<std::string>& address,
-                                                                     bool on_this_computer);
+                                                                      const Greeting& greeting, ByteStream& stream,
+                                                                      const std::optional<std::string>& address,
+                                                                      bool on_this_computer);
 
 }  // namespace velk::net

@@ -241,9 +241,9 @@ TEST_F(SharingHost, RevokedDevicesAndUnknownCommands) {
   StoredPairing pairing = paired();
   auto dialed = dial_host(addresses, pairing.fingerprint);
   ASSERT_TRUE(dialed);
-  ASSERT_TRUE(write_record(*dialed->link.stream,
-                           Greeting{greeting::Authenticate{pairing.device_token, "clerk", PasswordText("correct horse"),
-                                                           std::nullopt}}));
+  ASSERT_TRUE(write_record(
+      *dialed->link.stream,
+      Greeting{greeting::Authenticate{pairing.device_token, "clerk", PasswordText("correct horse"), std::nullopt}}));
   auto welcome = dialed->link.next_frame();
   ASSERT_TRUE(welcome);
   // A command this host does not know is answered under its number, and the connection stays.
@@ -252,7 +252,8 @@ TEST_F(SharingHost, RevokedDevicesAndUnknownCommands) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->id, 5u);
   EXPECT_NE(core::json::to_text(*reply).find("net.unknownCommand"), std::string::npos);
-  ASSERT_TRUE(write_record(*dialed->link.stream, core::protocol::Request{6, command(R"({"command":"ping","args":{"token":"t"}})")}));
+  ASSERT_TRUE(write_record(*dialed->link.stream,
+                           core::protocol::Request{6, command(R"({"command":"ping","args":{"token":"t"}})")}));
   reply = record_from_body<core::protocol::Reply>(*dialed->link.next_frame());
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->id, 6u);
@@ -261,7 +262,8 @@ TEST_F(SharingHost, RevokedDevicesAndUnknownCommands) {
     std::lock_guard lock(engine->mutex());
     ASSERT_TRUE(core::people::revoke_device_by_token(engine->database.connection, pairing.device_token));
   }
-  ASSERT_TRUE(write_record(*dialed->link.stream, core::protocol::Request{7, command(R"({"command":"ping","args":{"token":"t"}})")}));
+  ASSERT_TRUE(write_record(*dialed->link.stream,
+                           core::protocol::Request{7, command(R"({"command":"ping","args":{"token":"t"}})")}));
   reply = record_from_body<core::protocol::Reply>(*dialed->link.next_frame());
   ASSERT_TRUE(reply);
   EXPECT_NE(core::json::to_text(*reply).find("denied.deviceRevoked"), std::string::npos);
@@ -279,7 +281,8 @@ TEST_F(SharingHost, ChangesReachTheWatcherAsPushes) {
   {
     ClientWatcher watcher(std::move(*link), high);
     const core::access::Caller here{"Here", 0, false, true};
-    ASSERT_TRUE(core::engine::handle_request(*engine, here, command(R"({"command":"rename_database","args":{"display_name":"Shop"}})")));
+    ASSERT_TRUE(core::engine::handle_request(
+        *engine, here, command(R"({"command":"rename_database","args":{"display_name":"Shop"}})")));
     for (int i = 0; i < 200 && high->load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds{25});
   }
   EXPECT_EQ(high->load(), engine->latest_notice_number());
@@ -293,9 +296,9 @@ TEST_F(SharingHost, AStalledFrameEndsTheConnectionAndTheGreetingIsNeverQuoted) {
   StoredPairing pairing = paired();
   auto dialed = dial_host(addresses, pairing.fingerprint);
   ASSERT_TRUE(dialed);
-  ASSERT_TRUE(write_record(*dialed->link.stream,
-                           Greeting{greeting::Authenticate{pairing.device_token, "clerk", PasswordText("correct horse"),
-                                                           std::nullopt}}));
+  ASSERT_TRUE(write_record(
+      *dialed->link.stream,
+      Greeting{greeting::Authenticate{pairing.device_token, "clerk", PasswordText("correct horse"), std::nullopt}}));
   ASSERT_TRUE(dialed->link.next_frame());
   const char half[] = {0, 0, 0, 9, '{'};
   ASSERT_TRUE(dialed->link.stream->write_some(half));
@@ -373,7 +376,8 @@ TEST(DeskDialling, ASilentServerIsGivenUpOnWithAClearWord) {
   ASSERT_TRUE(silent);
   auto at = local_of(*silent);
   ASSERT_TRUE(at);
-  auto pairing = std::async(std::launch::async, [&] { return pair_with_code({*at}, "123456", "desk-pc", std::nullopt); });
+  auto pairing =
+      std::async(std::launch::async, [&] { return pair_with_code({*at}, "123456", "desk-pc", std::nullopt); });
   // The desk's own limit is 8 s, which the word names; the wait here only keeps a hung desk from
   // holding the test, with room for a loaded machine.
   ASSERT_EQ(pairing.wait_for(std::chrono::seconds{60}), std::future_status::ready);
@@ -396,7 +400,8 @@ TEST_F(SharingHost, StoppingJoinsEveryConnectionThread) {
 }
 
 TEST(ReplyText, AnAnswerOverTheFrameLimitIsRefusedUnderItsNumber) {
-  core::protocol::Reply huge{9, core::protocol::ReplyResult{core::value::CommandError::internal(std::string(frame_limit, 'x'))}};
+  core::protocol::Reply huge{
+      9, core::protocol::ReplyResult{core::value::CommandError::internal(std::string(frame_limit, 'x'))}};
   const std::string text = reply_text(huge);
   ASSERT_LT(text.size(), 1000u);
   auto back = core::json::from_text<core::protocol::Reply>(text);
@@ -423,9 +428,12 @@ TEST_F(SharingHost, ADeskInAnotherProcessPairsSignsInAndRuns) {
   std::stringstream got;
   got << in.rdbuf();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got.str();
-  EXPECT_EQ(got.str(), "signed in as Carl Clerk\n"
-                       R"({"Ok":{"response":"pong","data":{"token":"two"}}})" "\n"
-                       R"({"Ok":{"response":"tables","data":[]}})" "\n");
+  EXPECT_EQ(got.str(),
+            "signed in as Carl Clerk\n"
+            R"({"Ok":{"response":"pong","data":{"token":"two"}}})"
+            "\n"
+            R"({"Ok":{"response":"tables","data":[]}})"
+            "\n");
 }
 
 TEST_F(SharingHost, ADeskRefusesWhatAnOlderHostCannotDoAndSendsNothing) {
@@ -457,7 +465,8 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
         "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_people', 'People');"
         "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
         " ('t_people', 'name', 'Name', 'text', '{\"kind\":\"text\"}', 1);"));
-    ASSERT_TRUE(core::people::add_user(engine->database.connection, "boss", "Bo Boss", PasswordText("correct horse"), "Administrator"));
+    ASSERT_TRUE(core::people::add_user(engine->database.connection, "boss", "Bo Boss", PasswordText("correct horse"),
+                                       "Administrator"));
   }
   start();
   const char* top = std::getenv("VELK_SOURCE_DIR");
@@ -485,7 +494,8 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
       << R"("label":null,"label_at":"left"},{"item":"button","label":"Save page","at":{"x":0,"y":4,"w":8,"h":2},)"
       << R"("steps":[{"step":"export_records"}]}]}}})" << "\n"
       << R"(raw {"command":"save_macro","args":{"table":"t_people","rename_from":"Publish","macro":{"name":"Publish",)"
-      << R"("steps":[{"step":"export_records"}]}}})" << "\n"
+      << R"("steps":[{"step":"export_records"}]}}})"
+      << "\n"
       // The desk's own check is only advice: a command this host does not know is refused here too.
       << R"(raw {"command":"from_the_future","args":{"x":1}})" << "\n";
   const std::string line = fmt::format(
@@ -506,7 +516,8 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
   for (const char* kept : {R"("x":2,"y":1)", R"("style_name":"Big")", R"("read_only":true)", "/tmp/people.html"}) {
     EXPECT_NE((*form)->find(kept), std::string::npos) << kept << " in " << **form;
   }
-  const auto macro = engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = 'Publish'");
+  const auto macro =
+      engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = 'Publish'");
   ASSERT_TRUE(macro && *macro);
   EXPECT_NE((*macro)->find("/tmp/two.html"), std::string::npos);
 }

@@ -36,9 +36,7 @@ class PendingPlace {
   std::uint64_t ticket_;
 };
 
-void end_with(const HostState& host, const NetError& error) {
-  host.report("velk: connection ended: " + error.text());
-}
+void end_with(const HostState& host, const NetError& error) { host.report("velk: connection ended: " + error.text()); }
 
 std::string database_display_name(HostState& host) {
   std::lock_guard lock(host.engine->mutex());
@@ -73,9 +71,8 @@ velk::Expected<Greeting, NetError> read_greeting(ByteStream& stream) {
   if (!body) return std::unexpected(std::move(body.error()));
   auto greeting = core::json::from_text<Greeting>(*body);
   if (!greeting) {
-    return std::unexpected(NetError::json(
-        fmt::format("the greeting could not be read at line {} column {}", greeting.error().line,
-                    greeting.error().column)));
+    return std::unexpected(NetError::json(fmt::format("the greeting could not be read at line {} column {}",
+                                                      greeting.error().line, greeting.error().column)));
   }
   return std::move(*greeting);
 }
@@ -85,14 +82,15 @@ core::value::CommandError denied(std::string action, std::string_view key) {
 }
 
 // Runs one request under the engine lock after checking that the account and device still hold.
-core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk, const core::protocol::Command& command,
-                                   std::string_view frame_text) {
+core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk,
+                                             const core::protocol::Command& command, std::string_view frame_text) {
   core::engine::Engine& engine = *host.engine;
   std::unique_lock lock(engine.mutex());
   // The standing, the gates and the command's own reading check the file's state once between
   // them; the turn ends before the lock is let go.
   std::optional<core::data::MemoTurn> turn(std::in_place, engine.read_memo);
-  const core::people::DeskStanding standing = core::engine::desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
+  const core::people::DeskStanding standing =
+      core::engine::desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
   if (standing == core::people::DeskStanding::account_gone) {
     turn.reset();
     lock.unlock();
@@ -105,9 +103,10 @@ core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk
         "screen",
         "denied.deviceRevoked");
   }
-  if (auto gate = core::engine::gate_remote_request(engine, desk.caller, command); !gate) return std::move(gate.error());
+  if (auto gate = core::engine::gate_remote_request(engine, desk.caller, command); !gate)
+    return std::move(gate.error());
   auto checked = core::engine::desk_request_checks(engine, desk.caller, desk.version, command, frame_text,
-                                           [&host](std::string_view line) { host.report(line); });
+                                                   [&host](std::string_view line) { host.report(line); });
   if (!checked) return std::move(checked.error());
   auto answer = core::engine::handle_request_locked(engine, desk.caller, *checked);
   if (!answer) {
@@ -127,7 +126,9 @@ velk::Expected<void, NetError> send_reply(ByteStream& stream, const core::protoc
 }
 
 core::protocol::Reply news_push(std::uint64_t high) {
-  return core::protocol::Reply{0, core::protocol::ReplyResult{core::protocol::Response::make<core::protocol::ResponseKind::news>({high, false, {}})}};
+  return core::protocol::Reply{
+      0, core::protocol::ReplyResult{
+             core::protocol::Response::make<core::protocol::ResponseKind::news>({high, false, {}})}};
 }
 
 // The request loop of a signed-in desk; the result is the error it ended with, or none (quietly).
@@ -169,14 +170,18 @@ std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInD
         auto envelope = core::json::from_text<core::protocol::Envelope>(body);
         if (!envelope) return NetError::json(envelope.error().text());
         if (host.stopped.load()) return std::nullopt;
-        if (auto r = send_reply(stream, core::protocol::Reply{envelope->id, core::protocol::ReplyResult{core::protocol::unknown_command_error()}}); !r) {
+        if (auto r = send_reply(
+                stream, core::protocol::Reply{envelope->id,
+                                              core::protocol::ReplyResult{core::protocol::unknown_command_error()}});
+            !r) {
           return std::move(r.error());
         }
         continue;
       }
       if (host.stopped.load()) return std::nullopt;
       auto result = run_desk_request(host, desk, request->command, body);
-      if (auto r = send_reply(stream, core::protocol::Reply{request->id, std::move(result)}); !r) return std::move(r.error());
+      if (auto r = send_reply(stream, core::protocol::Reply{request->id, std::move(result)}); !r)
+        return std::move(r.error());
     }
     stall_since.reset();
   }

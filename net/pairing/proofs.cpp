@@ -94,8 +94,8 @@ bool is_loopback_peer(std::string_view address) {
   bool zeros_to_10 = true;
   for (int i = 0; i < 10; ++i) zeros_to_10 = zeros_to_10 && bytes[i] == 0;
   if (!zeros_to_10) return false;
-  bool loopback6 = bytes[15] == 1 && bytes[10] == 0 && bytes[11] == 0 && bytes[12] == 0 && bytes[13] == 0 &&
-                   bytes[14] == 0;
+  bool loopback6 =
+      bytes[15] == 1 && bytes[10] == 0 && bytes[11] == 0 && bytes[12] == 0 && bytes[13] == 0 && bytes[14] == 0;
   bool mapped = bytes[10] == 0xff && bytes[11] == 0xff && bytes[12] == 127;
   return loopback6 || mapped;
 }

@@ -19,8 +19,7 @@ enum class ProofLabel : std::uint8_t { desk_pairing, host_pairing, desk_here, ho
 std::string pairing_proof(ProofLabel label, std::string_view code, std::string_view fingerprint,
                           std::string_view nonce);
 // Keyed by the here secret exactly as stored.
-std::string here_proof(ProofLabel label, std::string_view secret, std::string_view fingerprint,
-                       std::string_view nonce);
+std::string here_proof(ProofLabel label, std::string_view secret, std::string_view fingerprint, std::string_view nonce);
 // Same bytes, in a time that does not depend on where they differ.
 bool proofs_equal(std::string_view a, std::string_view b);
 velk::Expected<std::string, core::value::CoreError> pairing_nonce();

@@ -44,7 +44,7 @@ TEST(Proofs, ACodeHasNineHundredSecondsAndThreeAttempts) {
 
 TEST(Proofs, LoopbackPeers) {
   const std::pair<const char*, bool> cases[] = {
-      {"127.0.0.1", true},  {"127.0.0.2", true}, {"::1", true},        {"::ffff:127.0.0.1", true},
+      {"127.0.0.1", true},    {"127.0.0.2", true},        {"::1", true},  {"::ffff:127.0.0.1", true},
       {"192.168.1.5", false}, {"::ffff:10.0.0.1", false}, {"::2", false}, {"not an address", false},
   };
   for (auto [address, loopback] : cases) EXPECT_EQ(is_loopback_peer(address), loopback) << address;

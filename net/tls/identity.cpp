@@ -34,7 +34,8 @@ velk::Expected<std::string, NetError> read_text_file(const std::filesystem::path
   text << in.rdbuf();
   if (in.bad()) return std::unexpected(NetError::io(path.string() + ": cannot be read"));
   std::string out = std::move(text).str();
-  if (!core::json::valid_utf8(out)) return std::unexpected(NetError::io(path.string() + ": stream did not contain valid UTF-8"));
+  if (!core::json::valid_utf8(out))
+    return std::unexpected(NetError::io(path.string() + ": stream did not contain valid UTF-8"));
   return out;
 }
 

@@ -13,7 +13,7 @@ namespace velk::net {
 namespace identity_test {
 
 unsigned mode_of(const std::filesystem::path& p) {
-  struct stat st {};
+  struct stat st{};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
   return st.st_mode & 0777;
 }

@@ -9,9 +9,7 @@ NetError TlsStream::failure(int result) {
   const int code = SSL_get_error(ssl_.get(), result);
   switch (code) {
     case SSL_ERROR_WANT_READ:
-    case SSL_ERROR_WANT_WRITE:
-      ERR_clear_error();
-      return NetError::from_errno(EAGAIN);
+    case SSL_ERROR_WANT_WRITE: ERR_clear_error(); return NetError::from_errno(EAGAIN);
     case SSL_ERROR_ZERO_RETURN:
       ERR_clear_error();
       return NetError::io("unexpected end of file", net_error::IoKind::closed);
@@ -21,8 +19,7 @@ NetError TlsStream::failure(int result) {
       if (saved == 0) return NetError::io("unexpected end of file", net_error::IoKind::closed);
       return NetError::from_errno(saved);
     }
-    default:
-      return NetError::tls(ossl::last_error());
+    default: return NetError::tls(ossl::last_error());
   }
 }
 

@@ -28,8 +28,7 @@ velk::Expected<std::string, NetError> read_frame(ByteStream& stream, std::uint32
 // One read of at most 16 KiB appended to `buffer`: the count, 0 when the peer closed.
 velk::Expected<std::size_t, NetError> fill_receive_buffer(ByteStream& stream, std::string& buffer);
 // The first complete frame's body, taken off the front of `buffer`; none while it is incomplete.
-velk::Expected<std::optional<std::string>, NetError> take_frame(std::string& buffer,
-                                                               std::uint32_t limit = frame_limit);
+velk::Expected<std::optional<std::string>, NetError> take_frame(std::string& buffer, std::uint32_t limit = frame_limit);
 
 // Every JSON refusal of a frame body becomes NetError Json.
 template <class T>

@@ -109,10 +109,13 @@ TEST(Frame, BodyRefusalsNameTheirPlace) {
     ASSERT_FALSE(r) << c.body;
     EXPECT_EQ(r.error().text(), c.text);
   }
-  EXPECT_TRUE(record_from_body<core::protocol::Reply>(std::string(R"({"id":1,"result":{"Ok":{"response":"done"}}})") + " \r\n\t"));
+  EXPECT_TRUE(record_from_body<core::protocol::Reply>(std::string(R"({"id":1,"result":{"Ok":{"response":"done"}}})") +
+                                                      " \r\n\t"));
   // The envelope skips its command without a nesting budget and without recursion, so any depth
   // reads there and the desk still learns which request was refused.
-  auto nested = [](int levels) { return "{\"id\":1,\"command\":" + std::string(levels, '[') + std::string(levels, ']') + "}"; };
+  auto nested = [](int levels) {
+    return "{\"id\":1,\"command\":" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
   EXPECT_TRUE(record_from_body<core::protocol::Envelope>(nested(100000)));
 }
 
@@ -124,7 +127,8 @@ TEST(Frame, HandshakeRecordsReadAsTheyAreWritten) {
   auto back = record_from_body<Hello>(core::json::to_text(hello));
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->pairs_here);
-  EXPECT_FALSE(record_from_body<Hello>(R"({"protocol":1,"server":"a","database":"b","pairing_open":true})")->database_id);
+  EXPECT_FALSE(
+      record_from_body<Hello>(R"({"protocol":1,"server":"a","database":"b","pairing_open":true})")->database_id);
 
   auto pair = record_from_body<Greeting>(
       R"({"args":{"device_name":"d","nonce":"n","proof":"p","extra":1},"greeting":"pair_here","x":[]})");

@@ -28,8 +28,7 @@ struct Hello {
 };
 constexpr auto describe(json::For<Hello>) {
   return json::record("Hello", json::member("protocol", &Hello::protocol), json::member("server", &Hello::server),
-                      json::member("database", &Hello::database),
-                      json::member("pairing_open", &Hello::pairing_open),
+                      json::member("database", &Hello::database), json::member("pairing_open", &Hello::pairing_open),
                       json::member("database_id", &Hello::database_id),
                       json::member("pairs_here", &Hello::pairs_here, json::omit_default));
 }

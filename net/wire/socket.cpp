@@ -146,7 +146,7 @@ velk::Expected<void, NetError> set_timeout(const Socket& socket, int option, std
 }  // namespace
 
 velk::Expected<void, NetError> set_timeouts(const Socket& socket, std::chrono::milliseconds read,
-                                           std::chrono::milliseconds write) {
+                                            std::chrono::milliseconds write) {
   if (auto r = set_timeout(socket, SO_RCVTIMEO, read); !r) return r;
   return set_timeout(socket, SO_SNDTIMEO, write);
 }

@@ -52,7 +52,7 @@ velk::Expected<Socket, NetError> listen_on(const SocketAddress& address);
 velk::Expected<Socket, NetError> accept_on(const Socket& listener);
 velk::Expected<Socket, NetError> connect_within(const SocketAddress& address, std::chrono::milliseconds limit);
 velk::Expected<void, NetError> set_timeouts(const Socket& socket, std::chrono::milliseconds read,
-                                           std::chrono::milliseconds write);
+                                            std::chrono::milliseconds write);
 velk::Expected<void, NetError> set_read_timeout(const Socket& socket, std::chrono::milliseconds read);
 velk::Expected<void, NetError> set_no_delay(const Socket& socket);
 std::optional<SocketAddress> peer_of(const Socket& socket);

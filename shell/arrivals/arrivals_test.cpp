@@ -35,8 +35,9 @@ TEST(Arrivals, QueuesFilesAndNewDatabasesOnce) {
   EXPECT_TRUE(queue.add_new_database({"/d/My Database.vlk", "My Database"}));
   EXPECT_FALSE(queue.add_new_database({"/d/My Database.vlk", "My Database"}));
   const Arrivals taken = queue.take();
-  EXPECT_EQ(core::json::to_text(taken),
-            R"({"links":[],"files":["/a.vlk"],"new_databases":[{"path":"/d/My Database.vlk","display_name":"My Database"}]})");
+  EXPECT_EQ(
+      core::json::to_text(taken),
+      R"({"links":[],"files":["/a.vlk"],"new_databases":[{"path":"/d/My Database.vlk","display_name":"My Database"}]})");
 }
 
 TEST(Arrivals, FindsLinksAmongStartArguments) {
@@ -49,8 +50,9 @@ TEST(Arrivals, FindsLinksAmongStartArguments) {
 class SecondStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velk-arrivals-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("velk-arrivals-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "empty");
     fs::create_directories(dir_ / "full");
@@ -74,7 +76,10 @@ TEST_F(SecondStart, SortsLinksFilesAndFolders) {
 
 TEST(PathText, ReplacesBytesThatAreNotUtf8) {
   EXPECT_EQ(path_text("/home/caf\xC3\xA9"), "/home/caf\xC3\xA9");
-  EXPECT_EQ(path_text("/a\xE9" "b"), "/a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(path_text("/a\xE9"
+                      "b"),
+            "/a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace arrivals_test

@@ -100,7 +100,8 @@ bool CallArgs::boolean(std::string_view parameter) const { return std::get<bool>
 
 std::vector<std::string> CallArgs::text_list(std::string_view parameter) const {
   std::vector<std::string> texts;
-  for (const Content& item : std::get<Content::Seq>(value(parameter).node)) texts.push_back(std::get<std::string>(item.node));
+  for (const Content& item : std::get<Content::Seq>(value(parameter).node))
+    texts.push_back(std::get<std::string>(item.node));
   return texts;
 }
 
@@ -116,8 +117,8 @@ velk::Expected<CallArgs, std::string> read_call_args(const WindowCommand& listed
     const Content* found = members != nullptr ? core::json::member_of(arguments, key) : nullptr;
     if (arg.type == ArgType::record && !arg.optional) {
       if (found == nullptr) {
-        return std::unexpected(invalid_args_text(
-            listed.name, key, fmt::format("command {} missing required key {}", listed.name, key)));
+        return std::unexpected(
+            invalid_args_text(listed.name, key, fmt::format("command {} missing required key {}", listed.name, key)));
       }
       args.values_.emplace(std::string(arg.parameter), *found);
       continue;

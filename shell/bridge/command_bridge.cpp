@@ -41,7 +41,8 @@ void CommandBridge::join() {
 Reply CommandBridge::call_text(std::string_view label, std::string_view name, std::string_view arguments) {
   // Read once, as the parsed value the page sent; each argument is then read from it in place.
   auto parsed = core::json::parsed_value_from_text(arguments);
-  if (!parsed) return Reply::reject("the arguments of " + std::string(name) + " are not JSON: " + parsed.error().text());
+  if (!parsed)
+    return Reply::reject("the arguments of " + std::string(name) + " are not JSON: " + parsed.error().text());
   const WindowCommand* listed = find_command(name);
   if (listed == nullptr) return Reply::reject(unknown_command_text(name));
   std::shared_ptr<DeskHandle> desk;

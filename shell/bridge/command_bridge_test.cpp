@@ -63,8 +63,9 @@ TEST_F(Bridge, ExportsOnlyToAPathPickedOncePerPick) {
   const std::string export_csv = R"({"command":{"command":"export_csv","args":{"table":"t","path":"/tmp/c.csv"}}})";
   const ReadReply refused = call("execute", export_csv);
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.text,
-            R"({"error":"denied","data":{"action":"/tmp/c.csv was not chosen in a file dialog, so it is not written or read","said":null}})");
+  EXPECT_EQ(
+      refused.text,
+      R"({"error":"denied","data":{"action":"/tmp/c.csv was not chosen in a file dialog, so it is not written or read","said":null}})");
 
   host.dialog_answers.push_back(std::filesystem::path("/tmp/c.csv"));
   EXPECT_EQ(call("choose_export_file", R"({"suggested":"Customers.csv"})").value, "/tmp/c.csv");
@@ -97,9 +98,11 @@ TEST_F(Bridge, ExecutePassesTheEnginesAnswerOn) {
 
 TEST_F(Bridge, ACallFromADestroyedWindowFindsNoDesk) {
   layer.desk_for_window("window-2");
-  EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})", "window-2").value["error"], "invalid");
+  EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})", "window-2").value["error"],
+            "invalid");
   shell.window_destroyed("window-2");
-  EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})", "window-2").value, "this window has closed");
+  EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})", "window-2").value,
+            "this window has closed");
 }
 
 TEST_F(Bridge, SetsTitleMinimumWidthZoomAndFullScreen) {
@@ -151,8 +154,7 @@ TEST_F(Bridge, KeepsTheFunctionKeysAPageTakes) {
 TEST_F(Bridge, ReplacesTheDialogTextsOnlyWithAWholeRecord) {
   const ReadReply refused = call("set_shell_words", R"({"said":{"allFiles":"Alle"}})");
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.value,
-            "invalid args `said` for command `set_shell_words`: missing field `dataFiles`");
+  EXPECT_EQ(refused.value, "invalid args `said` for command `set_shell_words`: missing field `dataFiles`");
   EXPECT_EQ(shell.words().snapshot(), ShellWords{});
   EXPECT_TRUE(call("set_shell_words", R"({"said":{"dataFiles":"D","allFiles":"A","csvFiles":"C","templateFiles":"T",
       "databaseFiles":"B","importTitle":"I","importQuestion":"Q {path}","import":"Im","cancel":"Abbrechen"}})")
@@ -179,7 +181,9 @@ TEST_F(Bridge, FollowsTheClosingHandshake) {
 }
 
 TEST_F(Bridge, HandsArrivalsToThePageOnce) {
-  shell.second_start({"velk://record/0123456789abcdef0123456789abcdef/t/1", "velk://record/0123456789abcdef0123456789abcdef/t/1"}, "/");
+  shell.second_start(
+      {"velk://record/0123456789abcdef0123456789abcdef/t/1", "velk://record/0123456789abcdef0123456789abcdef/t/1"},
+      "/");
   EXPECT_EQ(host.brought_forward, std::vector<std::string>{"main"});
   EXPECT_EQ(host.hook_calls().back().hook, PageHook::arrivals);
   EXPECT_EQ(call("take_arrivals").text,
@@ -198,7 +202,7 @@ TEST_F(Bridge, RunsAWindowsSyncCallsInOrderAndAnswersEachOnce) {
     auto promise = std::make_shared<std::promise<Reply>>();
     answers.push_back(promise->get_future());
     bridge.invoke_text("main", "set_window_title", Arg{{"title", std::to_string(i)}}.text(),
-                  [promise](Reply r) { promise->set_value(std::move(r)); });
+                       [promise](Reply r) { promise->set_value(std::move(r)); });
   }
   for (auto& a : answers) EXPECT_TRUE(a.get().ok);
   ASSERT_EQ(host.titles.size(), 20u);
@@ -222,10 +226,17 @@ TEST_F(Bridge, OpensOnlySecureWebAddressesWithTheSystem) {
     bool opened;
   };
   const Case cases[] = {
-      {"https://example.com/downloads", true}, {"https://", true},              {"https://[::1]:8080/x", true},
-      {"http://example.com", false},          {"HTTPS://example.com", false},    {" https://example.com", false},
-      {"file:///etc/passwd", false},          {"javascript:alert(1)", false},    {"mailto:a@b.c", false},
-      {"ftp://example.com", false},           {"", false},
+      {"https://example.com/downloads", true},
+      {"https://", true},
+      {"https://[::1]:8080/x", true},
+      {"http://example.com", false},
+      {"HTTPS://example.com", false},
+      {" https://example.com", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"mailto:a@b.c", false},
+      {"ftp://example.com", false},
+      {"", false},
   };
   for (const Case& c : cases) {
     const ReadReply r = call("open_external", Arg{{"url", c.url}}.text());
@@ -234,7 +245,8 @@ TEST_F(Bridge, OpensOnlySecureWebAddressesWithTheSystem) {
       EXPECT_EQ(r.value, fmt::format("refusing to open {} — only secure web pages open from here", c.url));
     }
   }
-  EXPECT_EQ(host.opened, (std::vector<std::string>{"https://example.com/downloads", "https://", "https://[::1]:8080/x"}));
+  EXPECT_EQ(host.opened,
+            (std::vector<std::string>{"https://example.com/downloads", "https://", "https://[::1]:8080/x"}));
 }
 
 TEST_F(Bridge, OpensRecordLinksByTheLinkPolicy) {
@@ -274,9 +286,12 @@ TEST_F(Bridge, OpensAWorkedOutFileLinkOnlyForADocument) {
     std::string refusal;
   };
   const std::vector<Case> refused = {
-      {"letters", (folder.path() / "letters").string() + " is not a document, and a link in a record opens documents only"},
-      {"start.desktop", (folder.path() / "start.desktop").string() + " is a program, and a link in a record opens documents, not programs"},
-      {"run.sh", (folder.path() / "run.sh").string() + " is a program, and a link in a record opens documents, not programs"},
+      {"letters",
+       (folder.path() / "letters").string() + " is not a document, and a link in a record opens documents only"},
+      {"start.desktop", (folder.path() / "start.desktop").string() +
+                            " is a program, and a link in a record opens documents, not programs"},
+      {"run.sh",
+       (folder.path() / "run.sh").string() + " is a program, and a link in a record opens documents, not programs"},
       {"gone.txt", "there is no file at " + (folder.path() / "gone.txt").string()},
   };
   for (const Case& c : refused) {

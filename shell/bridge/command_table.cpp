@@ -19,9 +19,13 @@ Reply answered(CallContext& call) {
   return Reply::resolve(*answer);
 }
 
-#define VELK_WINDOW_ROW(name, runs, area, parameters, handler, desk, answer)                                  \
-  WindowCommand{#name, window_rows::runs, Area::area, window_rows::parameters,                                \
-                &answered<window_rows::answer, handler>, window_rows::desk},
+#define VELK_WINDOW_ROW(name, runs, area, parameters, handler, desk, answer) \
+  WindowCommand{#name,                                                       \
+                window_rows::runs,                                           \
+                Area::area,                                                  \
+                window_rows::parameters,                                     \
+                &answered<window_rows::answer, handler>,                     \
+                window_rows::desk},
 constexpr std::array commands{VELK_WINDOW_COMMANDS(VELK_WINDOW_ROW)};
 #undef VELK_WINDOW_ROW
 

@@ -24,12 +24,21 @@ enum class ArgType : std::uint8_t {
 struct WindowParameter {
   std::string_view parameter;  // snake_case, as the command names it; the page sends its camelCase form
   ArgType type;
-  bool optional = false;       // optional arguments accept null (and a missing key)
+  bool optional = false;  // optional arguments accept null (and a missing key)
 };
 
 // The area a command belongs to.
 enum class Area : std::uint8_t {
-  engine, windows, database_files, backups, text_files, links, import, mail, sharing, diagnostics,
+  engine,
+  windows,
+  database_files,
+  backups,
+  text_files,
+  links,
+  import,
+  mail,
+  sharing,
+  diagnostics,
 };
 
 struct CallContext;

@@ -72,7 +72,8 @@ TEST(CallArguments, RefusesMissingAndMistypedArguments) {
   };
   const Case cases[] = {
       {"open_database", R"({"createAs":null})", "the command open_database needs the argument path"},
-      {"create_database", R"({"path":"x","display_name":"D"})", "the command create_database needs the argument displayName"},
+      {"create_database", R"({"path":"x","display_name":"D"})",
+       "the command create_database needs the argument displayName"},
       {"open_database", R"({"path":7})", "the command open_database was given an argument path that is not text"},
       {"set_zoom", R"({"factor":"2"})", "the command set_zoom was given an argument factor that is not a number"},
       {"take_function_keys", R"({"keys":["F1",5]})",
@@ -83,7 +84,8 @@ TEST(CallArguments, RefusesMissingAndMistypedArguments) {
        "the command open_original was given an argument id that is not a whole number"},
       {"open_original", R"({"table":"t","id":18446744073709551615})",
        "the command open_original was given an argument id that is not a whole number"},
-      {"execute", R"({"comand":{}})", "invalid args `command` for command `execute`: command execute missing required key command"},
+      {"execute", R"({"comand":{}})",
+       "invalid args `command` for command `execute`: command execute missing required key command"},
       {"execute", R"([1])", "the command execute was called with arguments that are not a JSON object"},
       {"set_window_title", R"({"title":null})", "the command set_window_title needs the argument title"},
   };

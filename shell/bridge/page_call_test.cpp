@@ -27,9 +27,9 @@ TEST(PageCall, TakesTheNameAndTheArgumentsTextAsWritten) {
 }
 
 TEST(PageCall, RefusesWhatIsNotACallDocument) {
-  for (std::string_view text : {"", "[]", R"("execute")", R"({"args":{}})", R"({"name":7})",
-                                R"({"name":"a","name":null})", R"({"name":"a","args":{})", R"({"name":"a"} x)",
-                                R"({"name":"a",})", R"({"name":"a","args":{"x":tru}})"}) {
+  for (std::string_view text :
+       {"", "[]", R"("execute")", R"({"args":{}})", R"({"name":7})", R"({"name":"a","name":null})",
+        R"({"name":"a","args":{})", R"({"name":"a"} x)", R"({"name":"a",})", R"({"name":"a","args":{"x":tru}})"}) {
     EXPECT_FALSE(read_page_call(text).has_value()) << text;
   }
 }

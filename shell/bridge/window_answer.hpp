@@ -33,7 +33,9 @@ std::unexpected<Refusal> refused_with(const T& record) {
   return std::unexpected(Refusal{Reply::resolve(record).text});
 }
 // A refusal as the engine wrote it, handed on unchanged.
-inline std::unexpected<Refusal> refused_as_written(std::string text) { return std::unexpected(Refusal{std::move(text)}); }
+inline std::unexpected<Refusal> refused_as_written(std::string text) {
+  return std::unexpected(Refusal{std::move(text)});
+}
 
 // The answer of a command that answers nothing: null.
 struct Nothing {

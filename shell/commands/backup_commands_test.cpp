@@ -15,8 +15,8 @@ namespace backup_commands_test {
 
 using testing::Arg;
 using testing::Read;
-using testing::ReadReply;
 using testing::read_reply;
+using testing::ReadReply;
 
 class BackupCommands : public ::testing::Test {
  protected:
@@ -28,7 +28,9 @@ class BackupCommands : public ::testing::Test {
   CommandBridge bridge{shell};
   std::string shop = (folder / "Shop.vlk").string();
 
-  ReadReply call(std::string_view name, const Arg& args = Arg::object()) { return read_reply(bridge.call_text("main", name, args.text())); }
+  ReadReply call(std::string_view name, const Arg& args = Arg::object()) {
+    return read_reply(bridge.call_text("main", name, args.text()));
+  }
 
   // The first snapshot is the backup thread's; the test waits for it rather than for a time.
   Read first_status() {

@@ -12,8 +12,8 @@ namespace database_file_commands_test {
 
 using testing::Arg;
 using testing::Read;
-using testing::ReadReply;
 using testing::read_reply;
+using testing::ReadReply;
 
 class DatabaseFiles : public ::testing::Test {
  protected:
@@ -35,7 +35,7 @@ class DatabaseFiles : public ::testing::Test {
 
 TEST_F(DatabaseFiles, CreatesOpensAndReadsBackThroughExecute) {
   EXPECT_EQ(call("open_report").value, nullptr);  // a fresh window has nothing open
-  layer.grant_write(shop);  // as if the save dialog had chosen it
+  layer.grant_write(shop);                        // as if the save dialog had chosen it
   const ReadReply created = call("create_database", {{"path", shop}, {"displayName", "Shop"}});
   ASSERT_TRUE(created.ok) << created.text;
   EXPECT_EQ(created.value["display_name"], "Shop");
@@ -60,8 +60,9 @@ TEST_F(DatabaseFiles, ASecondWindowIsRefusedAndTheHolderComesForward) {
   layer.desk_for_window("window-2");
   const ReadReply refused = call("open_database", {{"path", shop}, {"createAs", nullptr}}, "window-2");
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.text,
-            R"({"error":"invalid","data":{"message":"that database is open in another window","said":{"key":"file.openInAnotherWindow","params":{}}}})");
+  EXPECT_EQ(
+      refused.text,
+      R"({"error":"invalid","data":{"message":"that database is open in another window","said":{"key":"file.openInAnotherWindow","params":{}}}})");
   EXPECT_EQ(host.brought_forward, std::vector<std::string>{"main"});
   // Opening it again from its own window simply reopens it.
   EXPECT_TRUE(call("open_database", {{"path", shop}, {"createAs", nullptr}}).ok);
@@ -89,8 +90,7 @@ TEST_F(DatabaseFiles, OpensAnotherDatabaseInANewWindow) {
   host.window_refusal = "no display";
   const ReadReply failed = call("open_in_new_window", {{"path", third}});
   EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.text,
-            R"({"error":"internal","data":{"message":"a new window could not be opened: no display"}})");
+  EXPECT_EQ(failed.text, R"({"error":"internal","data":{"message":"a new window could not be opened: no display"}})");
   EXPECT_EQ(layer.find_desk("window-3"), nullptr);
   EXPECT_TRUE(call("open_database", {{"path", third}, {"createAs", nullptr}}).ok);
 }

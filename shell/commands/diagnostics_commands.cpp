@@ -46,8 +46,9 @@ Answer<std::string> handle_diagnostics_report(CallContext& call) {
   std::optional<app::WindowClock> clock;
   if (const core::json::Content& given = call.args.value("clock"); !given.is_null()) {
     auto read = core::json::from_parsed_value<app::WindowClock>(given);
-    if (!read) return refused("the command diagnostics_report was given an argument clock that is not a clock: " +
-                                    read.error().text());
+    if (!read)
+      return refused("the command diagnostics_report was given an argument clock that is not a clock: " +
+                     read.error().text());
     clock = *read;
   }
   app::DiagnosticsInputs inputs;
@@ -68,7 +69,8 @@ Answer<std::optional<std::string>> handle_save_diagnostics(CallContext& call) {
   request.kind = DialogKind::save_file;
   if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); documents != nullptr)
     request.folder = std::filesystem::path(documents);
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   request.file_name = diagnostics_file_name(now.count());
   request.filters.push_back({call.shell.words().snapshot().text_files, {"txt"}});
   const std::optional<std::filesystem::path> picked = call.shell.host().run_file_dialog(request);

@@ -79,7 +79,8 @@ Answer<window_rows::TypedImport> handle_confirm_typed_import(CallContext& call) 
   const std::string& path = call.args.text("path");
   const bool folder = import::is_folder(path);
   std::string message = folder ? words.import_folder_question : words.import_question;
-  for (std::size_t at = message.find("{path}"); at != std::string::npos; at = message.find("{path}", at + path.size())) {
+  for (std::size_t at = message.find("{path}"); at != std::string::npos;
+       at = message.find("{path}", at + path.size())) {
     message.replace(at, 6, path);
   }
   if (!call.shell.host().ask({words.import_title, message, words.import_, words.cancel, fs::path(path), folder}))

@@ -16,8 +16,8 @@ namespace import_commands_test {
 
 using testing::Arg;
 using testing::Read;
-using testing::ReadReply;
 using testing::read_reply;
+using testing::ReadReply;
 
 // Core's engine, held up at its first commit until the test lets it go.
 class GateEngine final : public app::WindowEngine {
@@ -53,11 +53,15 @@ class ImportCommands : public ::testing::Test {
   core::testing::TestFolder folder;
   std::shared_ptr<GateEngine::Gate> gate = std::make_shared<GateEngine::Gate>();
   AppContext context = generate_context();
-  AppWindowLayer layer{"1.7.5", {}, [gate = gate](core::db::Database db) -> velk::Expected<std::unique_ptr<app::WindowEngine>, core::value::CoreError> {
-                         auto inner = app::core_engine_factory()(std::move(db));
-                         if (!inner) return std::unexpected(inner.error());
-                         return std::make_unique<GateEngine>(std::move(*inner), gate);
-                       }};
+  AppWindowLayer layer{
+      "1.7.5",
+      {},
+      [gate =
+           gate](core::db::Database db) -> velk::Expected<std::unique_ptr<app::WindowEngine>, core::value::CoreError> {
+        auto inner = app::core_engine_factory()(std::move(db));
+        if (!inner) return std::unexpected(inner.error());
+        return std::make_unique<GateEngine>(std::move(*inner), gate);
+      }};
   RecordingWindowHost host;
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};
@@ -135,10 +139,13 @@ TEST_F(ImportCommands, AFolderOfApproachFilesGrantsItsTablesOnly) {
   host.question_answers = {true};
   const ReadReply typed = call("confirm_typed_import", {{"path", set}});
   ASSERT_TRUE(typed.ok) << typed.text;
-  EXPECT_EQ(typed.text, R"({"folder":")" + set + R"(","tables":[{"path":")" + orders +
-                            R"(","name":"ORDERS.DBF","memo":"ORDERS.DBT","size":1}],"left_out":[{"reason":"other","files":["notes.txt"]}],"folders":[]})");
+  EXPECT_EQ(
+      typed.text,
+      R"({"folder":")" + set + R"(","tables":[{"path":")" + orders +
+          R"(","name":"ORDERS.DBF","memo":"ORDERS.DBT","size":1}],"left_out":[{"reason":"other","files":["notes.txt"]}],"folders":[]})");
   // The table is granted; the folder's other files are not.
-  EXPECT_FALSE(call("preview_import", {{"path", (folder / "set" / "notes.txt").string()}, {"options", Arg::object()}}).ok);
+  EXPECT_FALSE(
+      call("preview_import", {{"path", (folder / "set" / "notes.txt").string()}, {"options", Arg::object()}}).ok);
   const ReadReply table = call("preview_import", {{"path", orders}, {"options", Arg::object()}});
   EXPECT_NE(table.text.find("could not be read"), std::string::npos) << table.text;  // granted, but no real table
 
@@ -164,7 +171,8 @@ TEST_F(ImportCommands, CheckAndRunNeedAnOpenDatabase) {
   const auto lines = layer.journal_lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "import check of a.csv failed: no database is open");
-  const ReadReply no_plan = call("run_import", {{"path", path}, {"options", Arg::object()}, {"plan", {{"fields", Arg::list()}}}});
+  const ReadReply no_plan =
+      call("run_import", {{"path", path}, {"options", Arg::object()}, {"plan", {{"fields", Arg::list()}}}});
   EXPECT_FALSE(no_plan.ok);
   EXPECT_EQ(no_plan.value, "invalid args `plan` for command `run_import`: missing field `table_name`");
 }
@@ -174,7 +182,8 @@ TEST_F(ImportCommands, ARunHoldsItsWindowButNotTheOthers) {
   ASSERT_TRUE(call("create_database", {{"path", (folder / "Shop.vlk").string()}, {"displayName", "Shop"}}).ok);
   layer.desk_for_window("window-2");
   layer.grant_write((folder / "Books.vlk").string());  // as if the save dialog had chosen it
-  ASSERT_TRUE(call("create_database", {{"path", (folder / "Books.vlk").string()}, {"displayName", "Books"}}, "window-2").ok);
+  ASSERT_TRUE(
+      call("create_database", {{"path", (folder / "Books.vlk").string()}, {"displayName", "Books"}}, "window-2").ok);
   const std::string path = choose(write("Customers.csv", "No;Name;Town\n1;Ann;Leeds\n2;Bob;York\n"));
   const Read plan = preview(path)["plan"];
   const Arg args = {{"path", path}, {"options", Arg::object()}, {"plan", plan}};
@@ -193,7 +202,7 @@ TEST_F(ImportCommands, ARunHoldsItsWindowButNotTheOthers) {
   // While the import waits inside its run, another window is still answered.
   std::promise<Reply> pinged;
   bridge.invoke_text("window-2", "execute", R"({"command":{"command":"ping","args":{"token":"t"}}})",
-                [&](Reply r) { pinged.set_value(std::move(r)); });
+                     [&](Reply r) { pinged.set_value(std::move(r)); });
   const ReadReply pong = read_reply(pinged.get_future().get());
   EXPECT_TRUE(pong.ok) << pong.text;
   {

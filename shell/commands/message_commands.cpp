@@ -45,12 +45,13 @@ Answer<json::Content> answer_data(const std::string& text, std::string_view kind
 }
 
 // Runs one batch of files as read_messages or add_messages; its entries, in the files' order.
-Answer<json::Content::Seq> run_batch(CallContext& call, const std::string& table, std::vector<core::mail::MessageFile> files,
-                                     bool file) {
+Answer<json::Content::Seq> run_batch(CallContext& call, const std::string& table,
+                                     std::vector<core::mail::MessageFile> files, bool file) {
   const std::size_t sent = files.size();
   core::mail::MessageFilesArgs args{table, std::move(files), std::nullopt};
-  const core::protocol::Command command = file ? core::protocol::Command::make<core::protocol::CommandKind::add_messages>(std::move(args))
-                                     : core::protocol::Command::make<core::protocol::CommandKind::read_messages>(std::move(args));
+  const core::protocol::Command command =
+      file ? core::protocol::Command::make<core::protocol::CommandKind::add_messages>(std::move(args))
+           : core::protocol::Command::make<core::protocol::CommandKind::read_messages>(std::move(args));
   EngineAnswer answer = call.desk->run_command(command);
   if (!answer) return refused(answer.error());
   auto data = answer_data(*answer, "messages_read", "a batch of messages");
@@ -122,7 +123,8 @@ Answer<window_rows::FolderPartEntries> handle_message_folder_part(CallContext& c
 
 Answer<Nothing> handle_open_original(CallContext& call) {
   core::mail::ReadOriginalArgs args{call.args.text("table"), call.args.integer("id")};
-  EngineAnswer answer = call.desk->run_command(core::protocol::Command::make<core::protocol::CommandKind::read_original>(std::move(args)));
+  EngineAnswer answer = call.desk->run_command(
+      core::protocol::Command::make<core::protocol::CommandKind::read_original>(std::move(args)));
   if (!answer) return refused(answer.error());
   auto data = answer_data(*answer, "original", "an original");
   if (!data) return std::unexpected(std::move(data.error()));
@@ -131,11 +133,15 @@ Answer<Nothing> handle_open_original(CallContext& call) {
     return refused(core::value::CommandError::internal("the host answered " + *answer + " to an original"));
   }
   auto written = call.shell.originals().write(original->name, original->bytes.bytes);
-  if (!written) return refused(core::value::CommandError::internal("the original could not be written to open it: " + written.error()));
+  if (!written)
+    return refused(
+        core::value::CommandError::internal("the original could not be written to open it: " + written.error()));
   const std::string path = path_text(*written);
   call.shell.windows().journal("opened original " + path);
   gchar* uri = g_filename_to_uri(written->c_str(), nullptr, nullptr);
-  if (uri == nullptr) return refused(core::value::CommandError::internal(path + " could not be opened: it is not a path on this computer"));
+  if (uri == nullptr)
+    return refused(
+        core::value::CommandError::internal(path + " could not be opened: it is not a path on this computer"));
   const std::string address(uri);
   g_free(uri);
   if (auto opened = call.shell.host().open_with_system(address); !opened) {

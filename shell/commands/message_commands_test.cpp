@@ -17,8 +17,8 @@ namespace message_commands_test {
 
 using testing::Arg;
 using testing::Read;
-using testing::ReadReply;
 using testing::read_reply;
+using testing::ReadReply;
 
 namespace fs = std::filesystem;
 
@@ -31,8 +31,10 @@ struct RuntimeFolder {
     ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
   }
   ~RuntimeFolder() {
-    if (kept) ::setenv("XDG_RUNTIME_DIR", kept->c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
+    if (kept)
+      ::setenv("XDG_RUNTIME_DIR", kept->c_str(), 1);
+    else
+      ::unsetenv("XDG_RUNTIME_DIR");
   }
 };
 
@@ -52,7 +54,9 @@ class MessageCommands : public ::testing::Test {
   CommandBridge bridge{shell};
   std::string messages_table;
 
-  ReadReply call(std::string_view name, const Arg& args = Arg::object()) { return read_reply(bridge.call_text("main", name, args.text())); }
+  ReadReply call(std::string_view name, const Arg& args = Arg::object()) {
+    return read_reply(bridge.call_text("main", name, args.text()));
+  }
   Read engine(const std::string& command, const Arg& args) {
     const ReadReply r = call("execute", {{"command", {{"command", command}, {"args", args}}}});
     EXPECT_TRUE(r.ok) << r.text;
@@ -66,32 +70,44 @@ class MessageCommands : public ::testing::Test {
     return r.value;
   }
   ReadReply part(const std::string& chosen, const std::vector<std::string>& names, bool file) {
-    return call("message_folder_part", {{"table", messages_table}, {"folder", chosen}, {"names", names}, {"file", file}});
+    return call("message_folder_part",
+                {{"table", messages_table}, {"folder", chosen}, {"names", names}, {"file", file}});
   }
 
   // Customers with Ann (ann@example.com), and their messages kept with their originals.
   void set_up_messages() {
     layer.grant_write((folder / "Shop.vlk").string());  // as if the save dialog had chosen it
     ASSERT_TRUE(call("create_database", {{"path", (folder / "Shop.vlk").string()}, {"displayName", "Shop"}}).ok);
-    const Read made = engine("create_table", {{"display_name", "Customers"},
-                                              {"fields", Arg::list({{{"display_name", "Name"}, {"field_type", {{"kind", "text"}}}},
-                                                                    {{"display_name", "Email"}, {"field_type", {{"kind", "text"}}}}})}});
+    const Read made = engine(
+        "create_table", {{"display_name", "Customers"},
+                         {"fields", Arg::list({{{"display_name", "Name"}, {"field_type", {{"kind", "text"}}}},
+                                               {{"display_name", "Email"}, {"field_type", {{"kind", "text"}}}}})}});
     const std::string customers = made["data"]["ident"].str();
     const std::string name = made["data"]["fields"][0]["ident"].str();
     const std::string email = made["data"]["fields"][1]["ident"].str();
-    const Arg ann = {{"edit", "insert"},
-                      {"values", {{name, {{"type", "text"}, {"value", "Ann"}}}, {email, {{"type", "text"}, {"value", "ann@example.com"}}}}}};
+    const Arg ann = {
+        {"edit", "insert"},
+        {"values",
+         {{name, {{"type", "text"}, {"value", "Ann"}}}, {email, {{"type", "text"}, {"value", "ann@example.com"}}}}}};
     ASSERT_EQ(engine("commit_edit", {{"table", customers}, {"edits", Arg::list({ann})}})["response"], "committed");
     const Arg setup = {{"customers", customers},
-                        {"key", "_id"},
-                        {"name", "Mail"},
-                        {"join_name", "Customer mail"},
-                        {"names", {{"key", "Customers No."}, {"sent", "Sent"}, {"from", "From"}, {"to", "To"}, {"cc", "Cc"},
-                                   {"subject", "Subject"}, {"text", "Text"}, {"attachments", "Attachments"}, {"message_id", "Message ID"}}},
-                        {"addresses", Arg::list({{{"source", "field"}, {"field", email}}})},
-                        {"label", name},
-                        {"keeps_originals", true},
-                        {"form", nullptr}};
+                       {"key", "_id"},
+                       {"name", "Mail"},
+                       {"join_name", "Customer mail"},
+                       {"names",
+                        {{"key", "Customers No."},
+                         {"sent", "Sent"},
+                         {"from", "From"},
+                         {"to", "To"},
+                         {"cc", "Cc"},
+                         {"subject", "Subject"},
+                         {"text", "Text"},
+                         {"attachments", "Attachments"},
+                         {"message_id", "Message ID"}}},
+                       {"addresses", Arg::list({{{"source", "field"}, {"field", email}}})},
+                       {"label", name},
+                       {"keeps_originals", true},
+                       {"form", nullptr}};
     const Read listing = engine("set_up_messages", {{"setup", setup}});
     ASSERT_EQ(listing["response"], "message_tables") << listing.text();
     messages_table = listing["data"]["tables"][0]["table"].str();
@@ -114,8 +130,8 @@ TEST_F(MessageCommands, AChosenFolderIsListedAndGrantedExactly) {
   for (const std::string& other : {(folder / "mail").string(), mails.string() + "/", (folder / "Other").string()}) {
     const ReadReply refused = part(other, {"A.eml"}, false);
     ASSERT_FALSE(refused.ok);
-    EXPECT_EQ(refused.text,
-              R"({"error":"invalid","data":{"message":")" + other + R"( was not chosen in a file dialog, so it is not written or read","said":null}})");
+    EXPECT_EQ(refused.text, R"({"error":"invalid","data":{"message":")" + other +
+                                R"( was not chosen in a file dialog, so it is not written or read","said":null}})");
   }
   // Granted, but with nothing open the engine's refusal fails the whole part.
   const ReadReply closed = part(mails.string(), {"A.eml"}, false);
@@ -159,7 +175,9 @@ TEST_F(MessageCommands, APartReadsThenFilesInTheOrderOfItsNames) {
   for (std::size_t i : {1u, 2u, 4u, 5u}) {
     EXPECT_EQ(read.value[i]["refused"]["data"]["said"]["key"], "messages.fileUnreadable") << i;
   }
-  const Read rows = engine("query_rows", {{"table", messages_table}, {"find", nullptr}, {"sort", Arg::list()}, {"offset", 0}, {"limit", 10}});
+  const Read rows =
+      engine("query_rows",
+             {{"table", messages_table}, {"find", nullptr}, {"sort", Arg::list()}, {"offset", 0}, {"limit", 10}});
   EXPECT_EQ(rows["data"]["rows"].size(), 0u) << rows.text();  // reading files nothing
 
   const ReadReply filed = part(chosen, {"ann.eml"}, true);
@@ -185,7 +203,8 @@ TEST_F(MessageCommands, AKeptOriginalIsWrittenPrivatelyAndOpened) {
     ASSERT_FALSE(host.opened.empty());
     const std::string address = host.opened.back();
     ASSERT_TRUE(address.starts_with("file://" + runtime.folder.path().string() + "/Velkora%20originals%20")) << address;
-    EXPECT_TRUE(address.ends_with(std::string("/") + (std::string(written) == "Offer.eml" ? "Offer.eml" : "Offer%20(2).eml")))
+    EXPECT_TRUE(
+        address.ends_with(std::string("/") + (std::string(written) == "Offer.eml" ? "Offer.eml" : "Offer%20(2).eml")))
         << address;
     EXPECT_TRUE(layer.journal_lines().back().starts_with("opened original " + runtime.folder.path().string()));
     EXPECT_TRUE(layer.journal_lines().back().ends_with(written));

@@ -89,7 +89,8 @@ Answer<app::JoinOutcome> handle_join_shared_here(CallContext& call) {
 Answer<Nothing> handle_disconnect_from_host(CallContext& call) {
   auto back = call.shell.windows().disconnect_from_host(call.label);
   if (!back) {
-    if (const auto* other = std::get_if<app::window_error::OpenInAnotherWindow>(&back.error()); other && !other->label.empty())
+    if (const auto* other = std::get_if<app::window_error::OpenInAnotherWindow>(&back.error());
+        other && !other->label.empty())
       call.shell.host().bring_forward(other->label);
     return refused(app::window_error_text(back.error()));
   }
@@ -97,9 +98,8 @@ Answer<Nothing> handle_disconnect_from_host(CallContext& call) {
 }
 
 Answer<std::optional<app::ConnectedHost>> handle_connection_status(CallContext& call) {
-  return on_desk(call, [](app::Desk& desk) -> Answer<std::optional<app::ConnectedHost>> {
-    return desk.connection_status();
-  });
+  return on_desk(call,
+                 [](app::Desk& desk) -> Answer<std::optional<app::ConnectedHost>> { return desk.connection_status(); });
 }
 
 Answer<std::vector<app::KnownHost>> handle_known_hosts(CallContext& call) {

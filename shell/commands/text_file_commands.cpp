@@ -39,7 +39,8 @@ DialogRequest dialog_from_suggestion(DialogKind kind, std::string_view suggested
   std::error_code ec;
   if (!parent.empty() && fs::is_directory(parent, ec)) request.folder = parent;
   const std::size_t cut = suggested.find_last_of("/\\");
-  const std::string_view name = core::value::trim_white_space(cut == std::string_view::npos ? suggested : suggested.substr(cut + 1));
+  const std::string_view name =
+      core::value::trim_white_space(cut == std::string_view::npos ? suggested : suggested.substr(cut + 1));
   if (!name.empty()) request.file_name = std::string(name);
   return request;
 }

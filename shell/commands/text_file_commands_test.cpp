@@ -17,18 +17,19 @@ namespace text_file_commands_test {
 
 using testing::Arg;
 using testing::Read;
-using testing::ReadReply;
 using testing::read_reply;
+using testing::ReadReply;
 
 namespace fs = std::filesystem;
 
 class TextFiles : public ::testing::Test {
  protected:
-  ReadReply call(std::string_view name, const Arg& args) { return read_reply(bridge.call_text("main", name, args.text())); }
+  ReadReply call(std::string_view name, const Arg& args) {
+    return read_reply(bridge.call_text("main", name, args.text()));
+  }
   std::string pick(std::string_view command, const fs::path& path) {
     host.dialog_answers.push_back(path);
-    return call(command, command == "choose_template_to_open" ? Arg::object() : Arg{{"suggested", "x"}})
-        .value.str();
+    return call(command, command == "choose_template_to_open" ? Arg::object() : Arg{{"suggested", "x"}}).value.str();
   }
   static std::string content(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -108,7 +109,7 @@ TEST_F(TextFiles, ReplacingKeepsPermissionsAndFollowsLinks) {
   ASSERT_TRUE(write_text_beside(dir / "link.csv", "new").has_value());
   EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
   EXPECT_EQ(content(dir / "real.csv"), "new");
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat((dir / "real.csv").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
@@ -125,14 +126,16 @@ TEST_F(TextFiles, ReadsGrantedTemplatesUpToFiveMebibytes) {
   EXPECT_EQ(read(dir / "exact.vlkt").value.str().size(), 5'242'880u);
   std::ofstream(dir / "over.vlkt") << std::string(5'242'881, 'a');
   const fs::path over = dir / "over.vlkt";
-  EXPECT_EQ(read(over).value, over.string() + " is too large to be a template (5 MB); a template is the design of an app, "
-                                              "not its records");
+  EXPECT_EQ(read(over).value, over.string() +
+                                  " is too large to be a template (5 MB); a template is the design of an app, "
+                                  "not its records");
   std::ofstream(dir / "seven.vlkt") << std::string(7'340'032, 'a');
   EXPECT_TRUE(read(dir / "seven.vlkt").value.str().find("(7 MB)") != std::string::npos);
   std::ofstream(dir / "latin1.vlkt") << "caf\xE9";
   EXPECT_EQ(read(dir / "latin1.vlkt").value,
             (dir / "latin1.vlkt").string() + " could not be read: stream did not contain valid UTF-8");
-  EXPECT_EQ(read(dir / "gone.vlkt").value, (dir / "gone.vlkt").string() + " could not be read: No such file or directory");
+  EXPECT_EQ(read(dir / "gone.vlkt").value,
+            (dir / "gone.vlkt").string() + " could not be read: No such file or directory");
   // The read used the grant up.
   EXPECT_EQ(call("read_text_file", {{"path", (dir / "empty.vlkt").string()}}).ok, false);
 }

@@ -48,15 +48,16 @@ Answer<app::SavedWebPage> handle_save_web_page(CallContext& call) {
   auto page = core::json::from_parsed_value<app::WebPage>(call.args.value("page"));
   if (!page) return refused(invalid_args_text("save_web_page", "page", page.error().text()));
   const std::vector<std::string> added = app::link_kinds_of({call.shell.link_kinds_file()}).added;
-  auto saved = app::save_web_page_file(*page, call.args.optional_text("template"), call.args.text("path"),
-                                       web_pages_of(call), added, key_of(call, call.args.text("report")),
-                                       journal_note(call));
+  auto saved =
+      app::save_web_page_file(*page, call.args.optional_text("template"), call.args.text("path"), web_pages_of(call),
+                              added, key_of(call, call.args.text("report")), journal_note(call));
   if (!saved) return refused_with(saved.error());
   return std::move(*saved);
 }
 
 Answer<std::optional<std::string>> handle_web_page_saved_to(CallContext& call) {
-  std::optional<std::string> path = app::web_page_saved_path(web_pages_of(call), key_of(call, call.args.text("report")));
+  std::optional<std::string> path =
+      app::web_page_saved_path(web_pages_of(call), key_of(call, call.args.text("report")));
   return path;
 }
 

@@ -18,8 +18,8 @@ namespace web_page_commands_test {
 
 using testing::Arg;
 using testing::Read;
-using testing::ReadReply;
 using testing::read_reply;
+using testing::ReadReply;
 
 namespace fs = std::filesystem;
 
@@ -28,7 +28,9 @@ class WebPageCommands : public ::testing::Test {
   void SetUp() override { shell.setup({}, dir / "data", std::nullopt); }
   void TearDown() override { bridge.join(); }
 
-  ReadReply call(std::string_view name, const Arg& args = Arg::object()) { return read_reply(bridge.call_text("main", name, args.text())); }
+  ReadReply call(std::string_view name, const Arg& args = Arg::object()) {
+    return read_reply(bridge.call_text("main", name, args.text()));
+  }
   std::string pick_page(const fs::path& path, std::string_view report = "Sales") {
     host.dialog_answers.push_back(path);
     return call("choose_web_page", {{"suggested", "x.html"}, {"report", report}}).value.str();
@@ -38,7 +40,10 @@ class WebPageCommands : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   static Arg page() {
-    return Arg{{"title", "Sales"}, {"date", "today"}, {"count", 2}, {"lang", "en"},
+    return Arg{{"title", "Sales"},
+               {"date", "today"},
+               {"count", 2},
+               {"lang", "en"},
                {"parts", Arg::list({Arg{{"part", "paragraph"}, {"text", "hi"}}})}};
   }
 
@@ -62,7 +67,8 @@ TEST_F(WebPageCommands, APickedPathIsSavedToAndRemembered) {
 
   const std::string path = pick_page(dir / "Sales.HTM");
   EXPECT_EQ(call("web_page_saved_to", {{"report", "Sales"}}).value, nullptr);
-  const ReadReply saved = call("save_web_page", {{"page", page()}, {"template", nullptr}, {"path", path}, {"report", " Sales "}});
+  const ReadReply saved =
+      call("save_web_page", {{"page", page()}, {"template", nullptr}, {"path", path}, {"report", " Sales "}});
   ASSERT_TRUE(saved.ok) << saved.text;
   EXPECT_EQ(saved.value["path"], path);
   EXPECT_EQ(saved.value["bytes"].whole(), text_of(path).size());
@@ -74,10 +80,12 @@ TEST_F(WebPageCommands, RefusalsArriveAsRecords) {
   const std::string path = pick_page(dir / "a.html", "Sales");
   const ReadReply other = call("save_web_page", {{"page", page()}, {"path", path}, {"report", "Other"}});
   ASSERT_FALSE(other.ok);
-  EXPECT_EQ(other.value, testing::settled({{"refused", "not_chosen"},
-                               {"message", path + " was not chosen for a web page of this report in this computer's save dialog"},
-                               {"path", path},
-                               {"template", nullptr}}));
+  EXPECT_EQ(other.value,
+            testing::settled(
+                {{"refused", "not_chosen"},
+                 {"message", path + " was not chosen for a web page of this report in this computer's save dialog"},
+                 {"path", path},
+                 {"template", nullptr}}));
   const ReadReply text = call("save_web_page", {{"page", page()}, {"path", "a.txt"}, {"report", "Sales"}});
   EXPECT_EQ(text.value["refused"], "not_html");
 
@@ -86,7 +94,8 @@ TEST_F(WebPageCommands, RefusalsArriveAsRecords) {
   host.dialog_answers.push_back(t);
   EXPECT_EQ(call("choose_web_template", {{"report", nullptr}, {"suggested", nullptr}}).value, t.string());
   EXPECT_EQ(host.dialogs.back().kind, DialogKind::open_file);
-  const ReadReply problem = call("save_web_page", {{"page", page()}, {"template", t.string()}, {"path", path}, {"report", "Sales"}});
+  const ReadReply problem =
+      call("save_web_page", {{"page", page()}, {"template", t.string()}, {"path", path}, {"report", "Sales"}});
   ASSERT_FALSE(problem.ok);
   EXPECT_EQ(problem.value["refused"], "template");
   EXPECT_EQ(problem.value["template"], testing::settled({{"line", 1}, {"problem", "unquoted"}, {"name", "title"}}));
@@ -114,7 +123,8 @@ TEST_F(WebPageCommands, TheDiagnosticsReportReadsTheClockWhenSent) {
     EXPECT_EQ(text.find("Backups: not running"), std::string::npos) << text;
   }
   layer.journal("opened link https://a.example");
-  const ReadReply clocked = call("diagnostics_report", {{"clock", {{"zone", "Asia/Kathmandu"}, {"offset_minutes", 345}}}});
+  const ReadReply clocked =
+      call("diagnostics_report", {{"clock", {{"zone", "Asia/Kathmandu"}, {"offset_minutes", 345}}}});
   const std::string text = clocked.value.str();
   EXPECT_NE(text.find("\nTime zone, as the window sees it: Asia/Kathmandu, UTC+05:45\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("made now\nopened link https://a.example\n")) << text;
@@ -132,7 +142,7 @@ TEST_F(WebPageCommands, TheReportIsSavedWhereThePersonChose) {
   const ReadReply failed = call("save_diagnostics", {{"report", "x"}});
   ASSERT_FALSE(failed.ok);
   EXPECT_TRUE(failed.value.str().starts_with("the report could not be written to " +
-                                                          (dir / "missing" / "report.txt").string() + ": "));
+                                             (dir / "missing" / "report.txt").string() + ": "));
 }
 
 TEST_F(WebPageCommands, TheUpdateCommandsOutsideAFlatpak) {

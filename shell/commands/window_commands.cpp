@@ -75,9 +75,7 @@ Answer<Nothing> handle_set_shell_words(CallContext& call) {
   return Nothing{};
 }
 
-Answer<Arrivals> handle_take_arrivals(CallContext& call) {
-  return call.shell.windows().take_arrivals(call.label);
-}
+Answer<Arrivals> handle_take_arrivals(CallContext& call) { return call.shell.windows().take_arrivals(call.label); }
 
 Answer<bool> handle_hand_over_link(CallContext& call) {
   auto taker = call.shell.windows().hand_over_link(call.label, call.args.text("link"));

@@ -17,7 +17,8 @@ void tell(Ending& ending, const std::string& failure) {
 }
 
 void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
-  tell(*static_cast<Ending*>(data), error != nullptr && error->message != nullptr ? error->message : "the print failed");
+  tell(*static_cast<Ending*>(data),
+       error != nullptr && error->message != nullptr ? error->message : "the print failed");
 }
 
 void on_finished(WebKitPrintOperation*, gpointer data) { tell(*static_cast<Ending*>(data), ""); }
@@ -32,7 +33,8 @@ GtkPageSetup* new_page_setup(const PageSetupValues& values) {
   GtkPaperSize* paper = gtk_paper_size_new(name.c_str());
   gtk_page_setup_set_paper_size(setup, paper);
   gtk_paper_size_free(paper);
-  gtk_page_setup_set_orientation(setup, values.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_orientation(setup,
+                                 values.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
   gtk_page_setup_set_top_margin(setup, values.margin_mm, GTK_UNIT_MM);
   gtk_page_setup_set_bottom_margin(setup, values.margin_mm, GTK_UNIT_MM);
   gtk_page_setup_set_left_margin(setup, values.margin_mm, GTK_UNIT_MM);

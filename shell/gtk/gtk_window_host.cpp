@@ -130,8 +130,10 @@ velk::Expected<bool, std::string> GtkWindowHost::is_full_screen(std::string_view
 
 HostResult GtkWindowHost::set_full_screen(std::string_view label, bool on) {
   return with_window(label, [&](Entry& e) {
-    if (on) gtk_window_fullscreen(e.window);
-    else gtk_window_unfullscreen(e.window);
+    if (on)
+      gtk_window_fullscreen(e.window);
+    else
+      gtk_window_unfullscreen(e.window);
     // The window manager confirms later; the request is what the next toggle reads.
     e.full_screen = on;
   });
@@ -186,7 +188,8 @@ bool GtkWindowHost::call_page_hook(std::string_view label, PageHook hook, std::u
   const auto start = [this, label = std::string(label), script] {
     auto it = windows_.find(label);
     if (it == windows_.end()) return false;
-    webkit_web_view_evaluate_javascript(it->second.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(it->second.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
     return true;
   };
   if (MainThread::here()) return start();

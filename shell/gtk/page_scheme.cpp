@@ -21,8 +21,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto* context = static_cast<const AppContext*>(data);
   // Only the page's own host; anything else under the scheme is no file of the page.
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
-  const bool own_host = uri != nullptr && g_uri_get_host(uri) != nullptr && std::string(g_uri_get_host(uri)) == "localhost" &&
-                        g_uri_get_port(uri) == -1 && g_uri_get_userinfo(uri) == nullptr;
+  const bool own_host = uri != nullptr && g_uri_get_host(uri) != nullptr &&
+                        std::string(g_uri_get_host(uri)) == "localhost" && g_uri_get_port(uri) == -1 &&
+                        g_uri_get_userinfo(uri) == nullptr;
   if (uri != nullptr) g_uri_unref(uri);
   if (!own_host) return fail(request, "not a page of Velkora");
 
@@ -38,7 +39,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  if (answer.security_policy) soup_message_headers_append(headers, "Content-Security-Policy", answer.security_policy->c_str());
+  if (answer.security_policy)
+    soup_message_headers_append(headers, "Content-Security-Policy", answer.security_policy->c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -48,13 +48,14 @@ class Program {
         shell_(context_, layer_, host_),
         bridge_(shell_),
         geometry_file_(options.data_folder / ".window-state.json") {
-    host_.set_window_maker([this](const std::string& label, const std::string& title) { return open_window(label, title); });
+    host_.set_window_maker(
+        [this](const std::string& label, const std::string& title) { return open_window(label, title); });
     if (options.print_to_file) host_.set_print_to_file(PrintToFile{*options.print_to_file, options.on_printed});
   }
 
   int run() {
-    const auto flags = static_cast<GApplicationFlags>(
-        G_APPLICATION_HANDLES_COMMAND_LINE | (options_.single_instance ? 0 : G_APPLICATION_NON_UNIQUE));
+    const auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                      (options_.single_instance ? 0 : G_APPLICATION_NON_UNIQUE));
     app_ = gtk_application_new(context_.application_id.c_str(), flags);
     g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
     // Asked to stop from outside, the program ends its loop and keeps its windows' geometry.
@@ -116,7 +117,8 @@ class Program {
   WebKitWebContext* make_web_context() {
     // The page's storage lives in the program's own folders and is kept between runs.
     const std::string data = (options_.data_folder / "web-view").string();
-    const std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / context_.application_id / "web-view").string();
+    const std::string cache =
+        (std::filesystem::path(g_get_user_cache_dir()) / context_.application_id / "web-view").string();
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                                                         "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(manager);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-
 namespace velk::shell {
 
 struct WindowProgramOptions {

@@ -59,7 +59,8 @@ std::vector<ChooserPlace> chooser_places(const fs::path& home, const std::vector
     add("Home", home);
     add("Documents", home / "Documents");
   }
-  for (const fs::path& database : recent_databases) add(path_text(database.parent_path().filename()), database.parent_path());
+  for (const fs::path& database : recent_databases)
+    add(path_text(database.parent_path().filename()), database.parent_path());
   return places;
 }
 
@@ -81,8 +82,8 @@ bool fits_filters(const DialogRequest& request, std::string_view file_name) {
 }
 
 velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& request,
-                                                      const std::vector<ChooserPlace>& places,
-                                                      std::string_view folder) {
+                                                       const std::vector<ChooserPlace>& places,
+                                                       std::string_view folder) {
   const auto real = allowed_folder(places, folder);
   if (!real) return std::unexpected(std::string(folder) + " is not a folder this chooser shows");
   FolderListing listing;
@@ -91,11 +92,13 @@ velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& requ
     if (auto up = allowed_folder(places, path_text(real->parent_path()))) listing.parent = path_text(*up);
   }
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(*real, fs::directory_options::skip_permission_denied, ec)) {
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(*real, fs::directory_options::skip_permission_denied, ec)) {
     const std::string name = path_text(entry.path().filename());
     if (name.starts_with('.')) continue;
     std::error_code kind;
-    if (entry.is_directory(kind)) listing.folders.push_back(name);
+    if (entry.is_directory(kind))
+      listing.folders.push_back(name);
     else if (request.kind != DialogKind::folder && entry.is_regular_file(kind) && fits_filters(request, name))
       listing.files.push_back(name);
   }
@@ -106,8 +109,8 @@ velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& requ
 }
 
 velk::Expected<fs::path, ChoiceRefusal> chosen_path(const DialogRequest& request,
-                                                   const std::vector<ChooserPlace>& places, std::string_view folder,
-                                                   std::string_view typed, bool replace) {
+                                                    const std::vector<ChooserPlace>& places, std::string_view folder,
+                                                    std::string_view typed, bool replace) {
   const auto real = allowed_folder(places, folder);
   if (!real) return std::unexpected(ChoiceRefusal{std::string(folder) + " is not a folder this chooser shows"});
   std::string name(core::value::trim_white_space(typed));
@@ -125,14 +128,16 @@ velk::Expected<fs::path, ChoiceRefusal> chosen_path(const DialogRequest& request
     const fs::path target = *real / name;
     const fs::file_status status = fs::symlink_status(target, ec);
     if (fs::exists(status)) {
-      if (!fs::is_regular_file(status)) return std::unexpected(ChoiceRefusal{path_text(target) + " is not a file that can be replaced"});
+      if (!fs::is_regular_file(status))
+        return std::unexpected(ChoiceRefusal{path_text(target) + " is not a file that can be replaced"});
       if (!replace) return std::unexpected(ChoiceRefusal{path_text(target) + " already exists. Replace it?", true});
     }
     return target;
   }
   const fs::path file = *real / name;
   if (!fs::is_regular_file(file, ec)) return std::unexpected(ChoiceRefusal{"there is no file " + path_text(file)});
-  if (!fits_filters(request, name)) return std::unexpected(ChoiceRefusal{name + " is not a kind of file this asks for"});
+  if (!fits_filters(request, name))
+    return std::unexpected(ChoiceRefusal{name + " is not a kind of file this asks for"});
   return file;
 }
 

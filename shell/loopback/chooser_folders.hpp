@@ -39,8 +39,8 @@ struct FolderListing {
 };
 
 velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& request,
-                                                      const std::vector<ChooserPlace>& places,
-                                                      std::string_view folder);
+                                                       const std::vector<ChooserPlace>& places,
+                                                       std::string_view folder);
 
 struct ChoiceRefusal {
   std::string message;
@@ -50,8 +50,8 @@ struct ChoiceRefusal {
 // The path a choice names: `name` in `folder` (for a folder dialog an empty name is the folder
 // itself). A save gets the first filter's extension when the name has none of them.
 velk::Expected<std::filesystem::path, ChoiceRefusal> chosen_path(const DialogRequest& request,
-                                                                const std::vector<ChooserPlace>& places,
-                                                                std::string_view folder, std::string_view name,
-                                                                bool replace);
+                                                                 const std::vector<ChooserPlace>& places,
+                                                                 std::string_view folder, std::string_view name,
+                                                                 bool replace);
 
 }  // namespace velk::shell

@@ -123,7 +123,8 @@ std::string document_answer(const HttpRequest& request, const ChooserSite& site)
 // Only the script and style files the document loads; never another document of the page.
 std::string asset_answer(const HttpRequest& request, const ChooserSite& site) {
   const PageAsset* file = resolve_page_path(site.files, request.path);
-  if (file == nullptr || file->path != request.path || file->path.ends_with(".html")) return text_answer(404, "Not Found");
+  if (file == nullptr || file->path != request.path || file->path.ends_with(".html"))
+    return text_answer(404, "Not Found");
   const PageAnswer page = serve_page_file(site.files, request.path, site.policy, site.script_hashes, random_u64);
   std::string text = http_response_text(page.status, loopback_headers(page.content_type), page.body);
   if (request.method == "HEAD") text.resize(text.size() - page.body.size());
@@ -165,7 +166,8 @@ std::string chooser_answer(const HttpRequest& request, std::string_view body, Br
   if (request.path == "/" || request.path == "/chooser.html") {
     return get ? document_answer(request, site) : text_answer(405, "Method Not Allowed");
   }
-  if (request.path.starts_with("/assets/")) return get ? asset_answer(request, site) : text_answer(405, "Method Not Allowed");
+  if (request.path.starts_with("/assets/"))
+    return get ? asset_answer(request, site) : text_answer(405, "Method Not Allowed");
   if (!chooser_request_allowed(request, site.port)) return text_answer(403, "Forbidden");
   if (request.path == "/dialog" && get) {
     const auto waiting = chooser.waiting(query_parameter(request.query, "nonce").value_or(""));
@@ -175,7 +177,8 @@ std::string chooser_answer(const HttpRequest& request, std::string_view body, Br
   if (request.path == "/folder" && get) {
     const auto waiting = chooser.waiting(query_parameter(request.query, "nonce").value_or(""));
     if (!waiting) return text_answer(404, "this chooser is no longer waiting for an answer");
-    auto listing = list_folder(waiting->request, waiting->places, query_parameter(request.query, "folder").value_or(""));
+    auto listing =
+        list_folder(waiting->request, waiting->places, query_parameter(request.query, "folder").value_or(""));
     if (!listing) return text_answer(409, listing.error());
     return json_answer(200, *listing);
   }

@@ -48,8 +48,8 @@ DialogRequest dialog(DialogKind kind, std::vector<std::string> extensions = {"vl
 }
 
 TEST_F(ChooserFolders, OffersTheHomeItsDocumentsAndRecentFoldersOnce) {
-  const auto places = chooser_places(home_, {home_ / "Documents" / "Shop.vlk", top_ / "elsewhere" / "Away.vlk",
-                                             top_ / "gone" / "x.vlk"});
+  const auto places = chooser_places(
+      home_, {home_ / "Documents" / "Shop.vlk", top_ / "elsewhere" / "Away.vlk", top_ / "gone" / "x.vlk"});
   ASSERT_EQ(places.size(), 3u);
   EXPECT_EQ(places[0].name, "Home");
   EXPECT_EQ(places[0].path, home_.string());
@@ -119,7 +119,8 @@ TEST_F(ChooserFolders, NamesThePathOfAChoice) {
   }
   // Every file fits "*"; a folder outside the places is refused whatever the name.
   EXPECT_TRUE(chosen_path(dialog(DialogKind::open_file, {"vlk", "*"}), places, docs(), "notes.txt", false).has_value());
-  EXPECT_FALSE(chosen_path(dialog(DialogKind::save_file), places, (top_ / "elsewhere").string(), "a", false).has_value());
+  EXPECT_FALSE(
+      chosen_path(dialog(DialogKind::save_file), places, (top_ / "elsewhere").string(), "a", false).has_value());
 }
 
 // A chooser whose dialog runs on a thread of its own, as a command task would run it.
@@ -175,7 +176,7 @@ TEST(ChooserRoutes, AnswersOnlyTheChoosersOwnDocument) {
       {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: http://127.0.0.1:7", true},
       {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: http://127.0.0.1:7\r\nSec-Fetch-Site: same-origin", true},
       {"GET /folder HTTP/1.1\r\nHost: localhost:7", true},
-      {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7", false},  // a POST names its origin
+      {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7", false},                                // a POST names its origin
       {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: http://127.0.0.1:8", false},  // the page's port
       {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: null", false},
       {"GET /folder HTTP/1.1\r\nHost: 127.0.0.1:7\r\nSec-Fetch-Site: same-site", false},
@@ -195,9 +196,9 @@ TEST(ChooserRoutes, TakesAChoiceFromTheChooserAndNotFromThePage) {
   const ChooserSite site{{}, "default-src 'self'", {}, 7};
   const std::string body = R"({"nonce":"n0nce","folder":")" + home.string() + R"(","name":"velk-chooser-Customers"})";
   auto post = [&](std::string_view origin) {
-    return chooser_answer(request(std::string("POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: ") +
-                                  std::string(origin)),
-                          body, chooser, site);
+    return chooser_answer(
+        request(std::string("POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: ") + std::string(origin)), body,
+        chooser, site);
   };
   EXPECT_TRUE(post("http://127.0.0.1:8").starts_with("HTTP/1.1 403 "));
   ASSERT_TRUE(chooser.waiting("n0nce").has_value()) << "the page's post ends nothing";
@@ -245,7 +246,8 @@ TEST(LoopbackDialogs, ATypedPathIsConfirmedByChoosingItInTheChooser) {
     std::optional<fs::path> chosen;
     bool ok;
   };
-  for (const Case& c : std::vector<Case>{{"/home/ann/Downloads/orders.csv", true}, {"/home/ann/Downloads/other.csv", false}, {std::nullopt, false}}) {
+  for (const Case& c : std::vector<Case>{
+           {"/home/ann/Downloads/orders.csv", true}, {"/home/ann/Downloads/other.csv", false}, {std::nullopt, false}}) {
     choice = c.chosen;
     EXPECT_EQ(host.ask(about), c.ok) << (c.chosen ? c.chosen->string() : "cancelled");
   }

@@ -86,9 +86,12 @@ velk::Expected<void, std::string> HeadlessWindowHost::queue_dialog_answers(const
   std::deque<std::optional<std::filesystem::path>> read;
   for (const core::json::Content& a : *list) {
     const auto* text = std::get_if<std::string>(&a.node);
-    if (a.is_null()) read.emplace_back(std::nullopt);
-    else if (text != nullptr && !text->empty()) read.emplace_back(*text);
-    else return std::unexpected(std::string("each dialog answer is a path text or null"));
+    if (a.is_null())
+      read.emplace_back(std::nullopt);
+    else if (text != nullptr && !text->empty())
+      read.emplace_back(*text);
+    else
+      return std::unexpected(std::string("each dialog answer is a path text or null"));
   }
   std::scoped_lock hold(lock_);
   for (auto& a : read) answers_.push_back(std::move(a));

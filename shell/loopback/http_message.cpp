@@ -64,7 +64,8 @@ velk::Expected<HttpRequest, int> parse_request_head(std::string_view head) {
   while (line_end != std::string_view::npos) {
     const std::size_t start = line_end + 2;
     line_end = head.find("\r\n", start);
-    const std::string_view line = head.substr(start, line_end == std::string_view::npos ? std::string_view::npos : line_end - start);
+    const std::string_view line =
+        head.substr(start, line_end == std::string_view::npos ? std::string_view::npos : line_end - start);
     if (line.empty()) continue;
     const std::size_t colon = line.find(':');
     if (colon == 0 || colon == std::string_view::npos) return std::unexpected(400);
@@ -101,7 +102,8 @@ std::optional<std::string> query_parameter(std::string_view query, std::string_v
     const std::string_view raw = eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
     std::string value;
     for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '+') value += ' ';
+      if (raw[i] == '+')
+        value += ' ';
       else if (raw[i] == '%' && i + 2 < raw.size() && hex(raw[i + 1]) >= 0 && hex(raw[i + 2]) >= 0) {
         value += static_cast<char>(hex(raw[i + 1]) * 16 + hex(raw[i + 2]));
         i += 2;

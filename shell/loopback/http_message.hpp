@@ -14,9 +14,9 @@ namespace velk::shell {
 
 struct HttpRequest {
   std::string method;
-  std::string target;  // as sent: path and query
-  std::string path;    // before "?", still percent-encoded
-  std::string query;   // after "?"
+  std::string target;                          // as sent: path and query
+  std::string path;                            // before "?", still percent-encoded
+  std::string query;                           // after "?"
   std::map<std::string, std::string> headers;  // names in lower case; a repeated header keeps all, joined by ", "
   std::size_t content_length = 0;
 

@@ -16,8 +16,8 @@ constexpr std::string_view token = "0123456789abcdef";
 HttpRequest request(std::string_view head) { return parse_request_head(head).value(); }
 
 TEST(HttpMessage, ReadsRequestHeads) {
-  const HttpRequest r = request(
-      "POST /invoke/execute?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nContent-Length: 12\r\nX-A: 1\r\nx-a:  2 ");
+  const HttpRequest r =
+      request("POST /invoke/execute?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nContent-Length: 12\r\nX-A: 1\r\nx-a:  2 ");
   EXPECT_EQ(r.method, "POST");
   EXPECT_EQ(r.path, "/invoke/execute");
   EXPECT_EQ(r.query, "x=1");
@@ -33,11 +33,11 @@ TEST(HttpMessage, RefusesMalformedHeads) {
     int status;
   };
   const Case cases[] = {
-      {"GET / HTTP/1.1", 400},                                          // no Host
+      {"GET / HTTP/1.1", 400},  // no Host
       {"GET / HTTP/2\r\nHost: a", 505},
       {"GET  / HTTP/1.1\r\nHost: a", 400},
       {"GET http://a/ HTTP/1.1\r\nHost: a", 400},
-      {"GET / HTTP/1.1\r\nHost: a\r\nHost: b", 400},                    // two hosts
+      {"GET / HTTP/1.1\r\nHost: a\r\nHost: b", 400},  // two hosts
       {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 2", 400},
       {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: -1", 400},
       {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1x", 400},
@@ -57,7 +57,8 @@ TEST(HttpMessage, DecodesQueryParameters) {
   EXPECT_EQ(query_parameter("a=1&token=x%2By+z&b", "token"), "x+y z");
   EXPECT_EQ(query_parameter("b", "b"), "");
   EXPECT_EQ(query_parameter("tokens=1", "token"), std::nullopt);
-  EXPECT_EQ(http_response_text(404, {{"A", "b"}}, "no"), "HTTP/1.1 404 Not Found\r\nA: b\r\nContent-Length: 2\r\n\r\nno");
+  EXPECT_EQ(http_response_text(404, {{"A", "b"}}, "no"),
+            "HTTP/1.1 404 Not Found\r\nA: b\r\nContent-Length: 2\r\n\r\nno");
 }
 
 TEST(LoopbackRules, AcceptsOnlyTheLoopbackHostAndOrigin) {
@@ -89,8 +90,10 @@ TEST(LoopbackRules, DecidesEachRequest) {
       {"POST /invoke/execute HTTP/1.1\r\nHost: 127.0.0.1:9\r\nAuthorization: Basic 0123456789abcdef", 401},
       {"POST /invoke/execute?token=0123456789abcdef HTTP/1.1\r\nHost: 127.0.0.1:9", 401},  // never in the address
       {"POST /invoke/execute HTTP/1.1\r\nHost: 127.0.0.1:9\r\nAuthorization: Bearer 0123456789abcdef", 0},
-      {"POST /invoke/execute HTTP/1.1\r\nHost: 127.0.0.1:9\r\nOrigin: http://evil.example\r\nAuthorization: Bearer 0123456789abcdef", 403},
-      {"POST /invoke/execute HTTP/1.1\r\nHost: 127.0.0.1:9\r\nOrigin: http://127.0.0.1:9\r\nAuthorization: Bearer 0123456789abcdef", 0},
+      {"POST /invoke/execute HTTP/1.1\r\nHost: 127.0.0.1:9\r\nOrigin: http://evil.example\r\nAuthorization: Bearer 0123456789abcdef",
+       403},
+      {"POST /invoke/execute HTTP/1.1\r\nHost: 127.0.0.1:9\r\nOrigin: http://127.0.0.1:9\r\nAuthorization: Bearer 0123456789abcdef",
+       0},
       {"GET /invoke/execute HTTP/1.1\r\nHost: 127.0.0.1:9\r\nAuthorization: Bearer 0123456789abcdef", 405},
       {"GET /events HTTP/1.1\r\nHost: 127.0.0.1:9", 401},
       {"GET /events?token=0123456789abcdef HTTP/1.1\r\nHost: 127.0.0.1:9", 0},
@@ -139,7 +142,8 @@ TEST(LoopbackHooks, AnswersDialogsFromTheQueue) {
   EXPECT_EQ(host.run_file_dialog({}), std::nullopt);
   EXPECT_FALSE(host.queue_dialog_answers(core::json::parsed_value_from_text(R"(["/a", 3])").value()).has_value());
   EXPECT_FALSE(host.queue_dialog_answers(core::json::parsed_value_from_text(R"({"a":1})").value()).has_value());
-  ASSERT_TRUE(host.queue_dialog_answers(core::json::parsed_value_from_text(R"(["/a.csv", null, "/b.vlkt"])").value()).has_value());
+  ASSERT_TRUE(host.queue_dialog_answers(core::json::parsed_value_from_text(R"(["/a.csv", null, "/b.vlkt"])").value())
+                  .has_value());
   EXPECT_EQ(host.run_file_dialog({}), std::filesystem::path("/a.csv"));
   EXPECT_EQ(host.run_file_dialog({}), std::nullopt);
   EXPECT_EQ(host.run_file_dialog({}), std::filesystem::path("/b.vlkt"));

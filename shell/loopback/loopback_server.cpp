@@ -70,7 +70,8 @@ class HeadWaits {
   // The first bytes of a head came: the rest must follow soon.
   void begun(std::uint64_t ticket) {
     auto it = waiting_.find(ticket);
-    if (it != waiting_.end()) it->second.until = std::min(it->second.until, std::chrono::steady_clock::now() + head_time);
+    if (it != waiting_.end())
+      it->second.until = std::min(it->second.until, std::chrono::steady_clock::now() + head_time);
   }
   void leave(std::uint64_t ticket) { waiting_.erase(ticket); }
   void close_overdue() {
@@ -130,10 +131,18 @@ enum class Side : std::uint8_t { page, chooser };
 
 class Server {
  public:
-  Server(asio::io_context& io, const AppContext& context, CommandBridge& bridge, HeadlessWindowHost& host, EventHub& hub,
-         BrowserChooser& chooser, std::string token, bool test_routes)
-      : io_(io), context_(context), bridge_(bridge), host_(host), hub_(hub), chooser_(chooser),
-        token_(std::move(token)), test_routes_(test_routes), acceptor_(io), chooser_acceptor_(io) {}
+  Server(asio::io_context& io, const AppContext& context, CommandBridge& bridge, HeadlessWindowHost& host,
+         EventHub& hub, BrowserChooser& chooser, std::string token, bool test_routes)
+      : io_(io),
+        context_(context),
+        bridge_(bridge),
+        host_(host),
+        hub_(hub),
+        chooser_(chooser),
+        token_(std::move(token)),
+        test_routes_(test_routes),
+        acceptor_(io),
+        chooser_acceptor_(io) {}
 
   // Listens on the page's port and on a free port for the chooser; answers the page's port.
   std::uint16_t listen(std::uint16_t port) {
@@ -210,7 +219,8 @@ class Server {
     });
     char sink[4096];
     for (std::size_t drained = 0; drained < (1u << 20);) {
-      const std::size_t n = co_await socket.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+      const std::size_t n =
+          co_await socket.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
       if (ec) break;
       drained += n;
     }
@@ -321,7 +331,8 @@ class Server {
   std::string dialog_answers(const std::string& body) {
     auto read = core::json::parsed_value_from_text(body);
     if (!read) return json_answer(400, Reply::reject("the dialog answers are not JSON: " + read.error().text()));
-    if (auto queued = host_.queue_dialog_answers(*read); !queued) return json_answer(400, Reply::reject(queued.error()));
+    if (auto queued = host_.queue_dialog_answers(*read); !queued)
+      return json_answer(400, Reply::reject(queued.error()));
     return json_answer(200, Reply::resolve());
   }
 
@@ -334,8 +345,9 @@ class Server {
       std::shared_ptr<EventHub::Subscription> s;
       ~Leave() { hub.unsubscribe(s); }
     } leave{hub_, subscription};
-    co_await send(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-                          "X-Content-Type-Options: nosniff\r\nConnection: keep-alive\r\n\r\n: ready\n\n");
+    co_await send(socket,
+                  "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+                  "X-Content-Type-Options: nosniff\r\nConnection: keep-alive\r\n\r\n: ready\n\n");
     for (;;) {
       for (const std::string& event : subscription->take()) co_await send(socket, event);
       timer->expires_after(keep_alive_every);
@@ -367,7 +379,8 @@ std::vector<ChooserPlace> places_to_choose_from(AppWindowLayer& windows) {
   std::vector<std::filesystem::path> recent;
   for (const app::RecentDatabase& entry : windows.recent_databases("main", false)) recent.push_back(entry.path);
   const char* home = std::getenv("HOME");
-  return chooser_places(home != nullptr && *home == '/' ? std::filesystem::path(home) : std::filesystem::path(), recent);
+  return chooser_places(home != nullptr && *home == '/' ? std::filesystem::path(home) : std::filesystem::path(),
+                        recent);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 namespace velk::shell {
 
 struct LoopbackOptions {
-  std::uint16_t port = 0;  // 0: any free port
-  std::vector<std::string> arguments;       // start arguments, as the window would take them
+  std::uint16_t port = 0;              // 0: any free port
+  std::vector<std::string> arguments;  // start arguments, as the window would take them
   std::filesystem::path data_folder;
   std::optional<std::string> velk_database;
   bool test_dialogs = false;  // POST /test/dialog-answers exists (browser tests only)

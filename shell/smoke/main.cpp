@@ -159,7 +159,8 @@ void check_printed(Smoke& smoke) {
   const auto x = words->rfind("xMin=\"", at);
   const double left = x == std::string::npos ? 0 : std::atof(words->c_str() + x + 6);
   const double margin = 12 * 72 / 25.4;
-  if (left < margin - 0.5 || left > margin + 6) return fail(smoke, fmt::format("the sheet starts {} pt from the edge, not at the margin", left));
+  if (left < margin - 0.5 || left > margin + 6)
+    return fail(smoke, fmt::format("the sheet starts {} pt from the edge, not at the margin", left));
   fmt::print("window smoke: printed letter on its side, the sheet {:.1f} pt from the left edge\n", left);
   webkit_web_view_get_snapshot(smoke.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                on_snapshot, &smoke);
@@ -201,19 +202,24 @@ void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   if (r("answer") != R"({"data":{"token":"smoke"},"response":"pong"})") {
     return fail(smoke, "execute ping did not answer pong from the main window's database");
   }
-  if (r("refused") != R"("there is no command named \"Execute\"")") return fail(smoke, "an unknown command was not refused");
-  if (r("inline") != R"("script-src-elem")" && r("inline") != R"("script-src")") return fail(smoke, "an inline script ran");
+  if (r("refused") != R"("there is no command named \"Execute\"")")
+    return fail(smoke, "an unknown command was not refused");
+  if (r("inline") != R"("script-src-elem")" && r("inline") != R"("script-src")")
+    return fail(smoke, "an inline script ran");
   if (r("frame") != R"("none")") return fail(smoke, "a frame reached the bridge");
   if (r("pageHandler") != "false") return fail(smoke, "page scripts see the bridge's message handler");
   // The first start opened "My Database", so the page lands in it; the databases screen shows
   // when it asked before the database was open.
-  if (r("heading") != R"("Schema")" && r("heading") != R"("Databases")") return fail(smoke, "the page did not show its heading");
-  if (r("fullScreen") != "true" || r("normal") != "false") return fail(smoke, "toggle_full_screen did not answer true, then false");
+  if (r("heading") != R"("Schema")" && r("heading") != R"("Databases")")
+    return fail(smoke, "the page did not show its heading");
+  if (r("fullScreen") != "true" || r("normal") != "false")
+    return fail(smoke, "toggle_full_screen did not answer true, then false");
   GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(smoke.view)));
   // The page sets its own titles through the same command, so either call may be the last one.
   const char* title = gtk_window_get_title(window);
   // With a database open the page's own titles begin "Velkora | ".
-  if (title == nullptr || !(std::string_view(title).ends_with("Velkora") || std::string_view(title).starts_with("Velkora | ")))
+  if (title == nullptr ||
+      !(std::string_view(title).ends_with("Velkora") || std::string_view(title).starts_with("Velkora | ")))
     return fail(smoke, "set_window_title did not set it");
   webkit_web_view_call_async_javascript_function(smoke.view, print_probe, -1, nullptr, nullptr, nullptr, nullptr,
                                                  on_print_probe, &smoke);
@@ -245,7 +251,8 @@ int main(int argc, char** argv) {
   options.single_instance = false;
   options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
     smoke.view = view;
-    webkit_web_view_call_async_javascript_function(view, probe, -1, nullptr, nullptr, nullptr, nullptr, on_probe, &smoke);
+    webkit_web_view_call_async_javascript_function(view, probe, -1, nullptr, nullptr, nullptr, nullptr, on_probe,
+                                                   &smoke);
   };
   options.print_to_file = smoke.pdf;
   options.on_printed = [&smoke](const std::string& failure) {

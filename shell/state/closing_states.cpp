@@ -8,11 +8,8 @@ CloseStep ClosingStates::close_requested(std::string_view label) {
   auto [it, added] = states_.try_emplace(std::string(label), CloseState::idle);
   const CloseState previous = it->second;
   switch (previous) {
-    case CloseState::idle:
-      it->second = CloseState::script_sent;
-      return CloseStep::run_script;
-    case CloseState::asking:
-      return CloseStep::hold;
+    case CloseState::idle: it->second = CloseState::script_sent; return CloseStep::run_script;
+    case CloseState::asking: return CloseStep::hold;
     case CloseState::script_sent:
       // A second request before the page answered: the person means it.
       return CloseStep::go_ahead;

@@ -27,8 +27,8 @@ class TakenKeys {
  public:
   void take(std::string_view label, std::vector<std::string> names);  // replaces the list
   bool is_taken(std::string_view label, std::string_view name) const;
-  void drop_taken(std::string_view label);  // a page load started
-  void forget(std::string_view label);      // the window was destroyed: both parts
+  void drop_taken(std::string_view label);   // a page load started
+  void forget(std::string_view label);       // the window was destroyed: both parts
   bool mark_hooked(std::string_view label);  // true when the label was not marked yet
 
  private:

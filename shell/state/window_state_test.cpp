@@ -95,10 +95,15 @@ Arg with(const Arg& record, std::string_view key, const Arg& value) {
 }
 
 TEST(ShellWords, ReadsThePagesRecord) {
-  const Arg said = {{"dataFiles", "Datendateien"}, {"allFiles", "Alle Dateien"}, {"csvFiles", "CSV"},
-               {"templateFiles", "Vorlage"}, {"databaseFiles", "Velkora-Dateien"}, {"importTitle", "Import"},
-               {"importQuestion", "Aus dieser Datei importieren?\n\n{path}"}, {"import", "Importieren"},
-               {"cancel", "Abbrechen"}};
+  const Arg said = {{"dataFiles", "Datendateien"},
+                    {"allFiles", "Alle Dateien"},
+                    {"csvFiles", "CSV"},
+                    {"templateFiles", "Vorlage"},
+                    {"databaseFiles", "Velkora-Dateien"},
+                    {"importTitle", "Import"},
+                    {"importQuestion", "Aus dieser Datei importieren?\n\n{path}"},
+                    {"import", "Importieren"},
+                    {"cancel", "Abbrechen"}};
   auto words = read_shell_words(parsed(said));
   ASSERT_TRUE(words.has_value()) << words.error();
   EXPECT_EQ(words->data_files, "Datendateien");
@@ -109,7 +114,8 @@ TEST(ShellWords, ReadsThePagesRecord) {
 
   EXPECT_EQ(read_shell_words(parsed(without(said, "dataFiles"))).error(), "missing field `dataFiles`");
   EXPECT_EQ(read_shell_words(parsed(with(said, "cancel", 3))).error(), "invalid type: integer `3`, expected a string");
-  EXPECT_EQ(read_shell_words(parsed(Arg("words"))).error(), "invalid type: string \"words\", expected struct ShellWords");
+  EXPECT_EQ(read_shell_words(parsed(Arg("words"))).error(),
+            "invalid type: string \"words\", expected struct ShellWords");
 }
 
 TEST(ShellWords, StartsInEnglishAndTakesTheLastPagesWords) {

@@ -90,8 +90,9 @@ std::string print(TsTypes& ts) {
   std::string commands =
       "/** Each engine command: its arguments (undefined: none) and the kind of its answer. */\n"
       "export interface EngineCommands {\n";
-  std::string kinds = "/** The answer kind each command answers with. */\nexport const answerKinds: {\n"
-                      "  readonly [K in CommandName]: EngineCommands[K]['answer'];\n} = {\n";
+  std::string kinds =
+      "/** The answer kind each command answers with. */\nexport const answerKinds: {\n"
+      "  readonly [K in CommandName]: EngineCommands[K]['answer'];\n} = {\n";
   std::string classes =
       "/** The rights class each command's gate checks: none beyond being signed in, reading or changing the\n"
       " * table the command names, the schema, a field's type, the text styles, or accounts and devices. */\n"
@@ -108,8 +109,9 @@ std::string print(TsTypes& ts) {
       constexpr auto kind = static_cast<core::protocol::CommandKind>(K);
       const std::string name(core::protocol::command_name(kind));
       const std::string answer(core::protocol::response_name(core::engine::command_row(kind).answer));
-      commands += "  " + name + ": { args: " + args_type<core::protocol::CommandArgsOf<kind>>(ts, core::protocol::command_variant_name(kind)) + "; answer: '" + answer +
-                  "' };\n";
+      commands += "  " + name + ": { args: " +
+                  args_type<core::protocol::CommandArgsOf<kind>>(ts, core::protocol::command_variant_name(kind)) +
+                  "; answer: '" + answer + "' };\n";
       kinds += "  " + name + ": '" + answer + "',\n";
       classes += "  " + name + ": '" + class_name(core::engine::command_row(kind).cls) + "',\n";
       members += "  " + name + ": " + command_members<core::protocol::CommandArgsOf<kind>>(shapes) + ",\n";
@@ -144,8 +146,10 @@ std::string print(TsTypes& ts) {
       "  | { kind: 'tagged'; name: string; tag: string; variants: readonly (readonly [string, MemberShape | null])[] }\n"
       "  | { kind: 'adjacent'; name: string; tag: string; content: string;\n"
       "      variants: readonly (readonly [string, MemberShape | null, string])[] };\n\n";
-  members += "\n/** The records the shapes of `commandMembers` name by their place. */\n"
-             "export const memberRecords: readonly MemberRecord[] = " + shapes.table() + ";\n";
+  members +=
+      "\n/** The records the shapes of `commandMembers` name by their place. */\n"
+      "export const memberRecords: readonly MemberRecord[] = " +
+      shapes.table() + ";\n";
 
   std::string out =
       "// The engine protocol's types, printed by tools/command_types from the command table and the record\n"
@@ -159,14 +163,16 @@ std::string print(TsTypes& ts) {
   out += "export type ArgsOf<K extends CommandName> = EngineCommands[K]['args'];\n";
   out += "export type AnswerKind = keyof EngineAnswers;\n";
   out += "export type AnswerOf<K extends CommandName> = EngineAnswers[EngineCommands[K]['answer']];\n\n";
-  out += "/** One engine request: a command's name and its arguments, left out for the commands that take none. */\n"
-         "export type EngineCommand = {\n"
-         "  [K in CommandName]: ArgsOf<K> extends undefined ? { command: K; args?: undefined } : { command: K; args: ArgsOf<K> };\n"
-         "}[CommandName];\n\n";
-  out += "/** One engine answer: its kind and that kind's data; `done` carries none. */\n"
-         "export type EngineResponse = {\n"
-         "  [K in AnswerKind]: EngineAnswers[K] extends undefined ? { response: K; data?: undefined } : { response: K; data: EngineAnswers[K] };\n"
-         "}[AnswerKind];\n\n";
+  out +=
+      "/** One engine request: a command's name and its arguments, left out for the commands that take none. */\n"
+      "export type EngineCommand = {\n"
+      "  [K in CommandName]: ArgsOf<K> extends undefined ? { command: K; args?: undefined } : { command: K; args: ArgsOf<K> };\n"
+      "}[CommandName];\n\n";
+  out +=
+      "/** One engine answer: its kind and that kind's data; `done` carries none. */\n"
+      "export type EngineResponse = {\n"
+      "  [K in AnswerKind]: EngineAnswers[K] extends undefined ? { response: K; data?: undefined } : { response: K; data: EngineAnswers[K] };\n"
+      "}[AnswerKind];\n\n";
   out += kinds + "\n" + classes + "\n" + shape_types + members;
   return out;
 }
@@ -190,7 +196,9 @@ std::string declared_name(const std::string& declaration) {
     if (at == std::string::npos) continue;
     const std::size_t from = at + lead.size();
     std::size_t end = from;
-    while (end < declaration.size() && (std::isalnum(static_cast<unsigned char>(declaration[end])) || declaration[end] == '_')) ++end;
+    while (end < declaration.size() &&
+           (std::isalnum(static_cast<unsigned char>(declaration[end])) || declaration[end] == '_'))
+      ++end;
     return declaration.substr(from, end - from);
   }
   return {};
@@ -212,7 +220,8 @@ bool names(const std::string& text, const std::string& name) {
 // the others are declared here.
 std::string print_window_calls(TsTypes& ts) {
   const std::size_t engine_declarations = ts.declarations().size();
-  std::string types = "/** The arguments of each window command (undefined: none). */\nexport interface WindowCommands {\n";
+  std::string types =
+      "/** The arguments of each window command (undefined: none). */\nexport interface WindowCommands {\n";
   std::string answers = "/** The answer of each window command. */\nexport interface WindowAnswers {\n";
   std::string calls =
       "/** One typed call per window command, over the page's bridge call. */\n"
@@ -297,4 +306,3 @@ int main(int argc, char** argv) {
   }
   return write_if_changed(argv[1], engine) && write_if_changed(argv[2], window) ? 0 : 1;
 }
-

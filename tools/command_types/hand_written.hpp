@@ -24,14 +24,14 @@
 namespace velk::tools {
 
 // A type that travels as a fixed piece of TypeScript.
-#define VELK_TS_AS(Type, text)                  \
-  template <>                                   \
-  struct HandWritten<Type> {                    \
-    static constexpr bool known = true;         \
-    template <class Ts>                         \
-    static std::string ts(Ts&) {                \
-      return text;                              \
-    }                                           \
+#define VELK_TS_AS(Type, text)          \
+  template <>                           \
+  struct HandWritten<Type> {            \
+    static constexpr bool known = true; \
+    template <class Ts>                 \
+    static std::string ts(Ts&) {        \
+      return text;                      \
+    }                                   \
   };
 
 VELK_TS_AS(core::people::PasswordText, "string")
@@ -108,8 +108,10 @@ struct HandWritten<core::find::Criterion> {
   template <class Ts>
   static std::string ts(Ts& types) {
     const std::string test = types.template type<core::find::Test>();
-    return types.declare("Criterion", "export type Criterion = {\n  field: string;\n  via?: string;\n  variable?: string;\n"
-                                      "  variable_test?: " + test + ";\n} & " + test + ";\n");
+    return types.declare("Criterion",
+                         "export type Criterion = {\n  field: string;\n  via?: string;\n  variable?: string;\n"
+                         "  variable_test?: " +
+                             test + ";\n} & " + test + ";\n");
   }
 };
 
@@ -136,15 +138,14 @@ struct HandWritten<core::value::CommandError> {
     types.declare("Said",
                   "/** A user-facing message: a key (without the \"engine.\" prefix) and text parameters. */\n"
                   "export type Said = {\n  key: string;\n  params: Record<string, string>;\n};\n");
-    return types.declare(
-        "CommandError",
-        "export type CommandError =\n"
-        "  | { error: 'not_found'; data: { what: string; said: Said | null } }\n"
-        "  | { error: 'conflict'; data: { what: string; said: Said | null; at?: number } }\n"
-        "  | { error: 'stale'; data: { table: string; rows: Json[] } }\n"
-        "  | { error: 'invalid'; data: { message: string; said: Said | null; at?: number } }\n"
-        "  | { error: 'denied'; data: { action: string; said: Said | null } }\n"
-        "  | { error: 'internal'; data: { message: string } };\n");
+    return types.declare("CommandError",
+                         "export type CommandError =\n"
+                         "  | { error: 'not_found'; data: { what: string; said: Said | null } }\n"
+                         "  | { error: 'conflict'; data: { what: string; said: Said | null; at?: number } }\n"
+                         "  | { error: 'stale'; data: { table: string; rows: Json[] } }\n"
+                         "  | { error: 'invalid'; data: { message: string; said: Said | null; at?: number } }\n"
+                         "  | { error: 'denied'; data: { action: string; said: Said | null } }\n"
+                         "  | { error: 'internal'; data: { message: string } };\n");
   }
 };
 

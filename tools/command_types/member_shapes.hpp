@@ -84,7 +84,8 @@ class MemberShapes {
     // An optional value without a default may be missing from an object, but not from the end of
     // the array form of the record.
     const bool in_array = !required && (m.bits & json::defaulted_bit) == 0;
-    return "['" + std::string(m.name) + "', " + shape + ", " + (required ? "true" : "false") + (in_array ? ", true" : "") + "], ";
+    return "['" + std::string(m.name) + "', " + shape + ", " + (required ? "true" : "false") +
+           (in_array ? ", true" : "") + "], ";
   }
 
   template <class T>
@@ -135,7 +136,8 @@ class MemberShapes {
   template <class T, class... Ms>
   std::string described(const json::RecordDesc<T, Ms...>& d) {
     return "{ record: " + std::to_string(place<T>([&] {
-             return "{ kind: 'record', name: 'struct " + std::string(d.name) + "', members: " + members(d.members) + " }";
+             return "{ kind: 'record', name: 'struct " + std::string(d.name) + "', members: " + members(d.members) +
+                    " }";
            })) +
            " }";
   }
@@ -158,14 +160,17 @@ class MemberShapes {
                    d.alts);
                if (variants.size() > 1) variants.resize(variants.size() - 2);
                return "{ kind: 'adjacent', name: 'adjacently tagged enum " + std::string(d.name) + "', tag: '" +
-                      std::string(d.tag) + "', content: '" + std::string(d.content) + "', variants: " + variants + "] }";
+                      std::string(d.tag) + "', content: '" + std::string(d.content) + "', variants: " + variants +
+                      "] }";
              })) +
              " }";
     } else {
       return "{ tagged: " + std::to_string(place<T>([&] {
                std::string variants = "[";
                std::apply(
-                   [&](const auto&... a) { ((variants += "['" + std::string(a.name) + "', " + variant(d, a) + "], "), ...); },
+                   [&](const auto&... a) {
+                     ((variants += "['" + std::string(a.name) + "', " + variant(d, a) + "], "), ...);
+                   },
                    d.alts);
                if (variants.size() > 1) variants.resize(variants.size() - 2);
                return "{ kind: 'tagged', name: 'internally tagged enum " + std::string(d.name) + "', tag: '" +

@@ -166,7 +166,8 @@ class TsTypes {
         [&](const auto&... a) {
           auto one = [&](const auto& alt) {
             using A = std::remove_cvref_t<decltype(alt)>;
-            if constexpr (K == json::Tagging::untagged || (A::shape != json::Shape::unit && A::shape != json::Shape::fields)) {
+            if constexpr (K == json::Tagging::untagged ||
+                          (A::shape != json::Shape::unit && A::shape != json::Shape::fields)) {
               return sends_looser<typename A::Payload>();
             } else if constexpr (A::shape == json::Shape::fields) {
               return looser_members(alt.members);
@@ -296,7 +297,7 @@ class TsTypes {
   std::map<std::type_index, std::string> preferred_;
   bool sending_ = false;
   std::map<std::type_index, std::string> sent_names_;  // the looser sending shapes, by record
-  std::set<std::type_index> looking_;                    // the records sends_looser is inside
+  std::set<std::type_index> looking_;                  // the records sends_looser is inside
   std::set<std::string> taken_;
   std::vector<std::string> declarations_;
 };

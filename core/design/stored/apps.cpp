@@ -53,8 +53,8 @@ velk::Expected<std::vector<App>, CoreError> all_apps(const Connection& db) {
   return out;
 }
 
-velk::Expected<App, CoreError> save_app(const Connection& db, const App& given, const std::optional<std::string>& rename_from,
-                                       const ChangeSettings& settings) {
+velk::Expected<App, CoreError> save_app(const Connection& db, const App& given,
+                                        const std::optional<std::string>& rename_from, const ChangeSettings& settings) {
   App app;
   app.name = std::string(trim_white_space(given.name));
   if (app.name.empty()) return refuse("an app needs a name", said("apps.needsName"));
@@ -84,25 +84,30 @@ velk::Expected<App, CoreError> save_app(const Connection& db, const App& given, 
     if (!old) return std::unexpected(old.error());
     if (!*old) return no_such_app(*from);
     if (id && *id != **old) {
-      return refuse(fmt::format("there is already an app named '{}'", app.name), said("apps.nameTaken", {{"name", app.name}}));
+      return refuse(fmt::format("there is already an app named '{}'", app.name),
+                    said("apps.nameTaken", {{"name", app.name}}));
     }
     id = *old;
   }
   if (id) {
-    if (auto done = run->run("UPDATE _sys_apps SET name = ?2, updated_at = datetime('now') WHERE id = ?1", *id, app.name); !done) {
+    if (auto done =
+            run->run("UPDATE _sys_apps SET name = ?2, updated_at = datetime('now') WHERE id = ?1", *id, app.name);
+        !done) {
       return std::unexpected(done.error());
     }
   } else {
     auto next = db.first_int64("SELECT coalesce(max(position), 0) + 1 FROM _sys_apps");
     if (!next) return std::unexpected(CoreError(next.error()));
-    if (auto done = run->run("INSERT INTO _sys_apps (name, position) VALUES (?1, ?2)", app.name, next->value_or(1)); !done) {
+    if (auto done = run->run("INSERT INTO _sys_apps (name, position) VALUES (?1, ?2)", app.name, next->value_or(1));
+        !done) {
       return std::unexpected(done.error());
     }
     auto made = app_id(db, app.name);
     if (!made) return std::unexpected(made.error());
     id = *made;
   }
-  if (auto done = run->run("DELETE FROM _sys_app_tables WHERE app_id = ?1", *id); !done) return std::unexpected(done.error());
+  if (auto done = run->run("DELETE FROM _sys_app_tables WHERE app_id = ?1", *id); !done)
+    return std::unexpected(done.error());
   for (std::size_t i = 0; i < app.tables.size(); ++i) {
     if (auto done = run->run("INSERT INTO _sys_app_tables (app_id, table_ident, position) VALUES (?1, ?2, ?3)", *id,
                              app.tables[i], static_cast<std::int64_t>(i));
@@ -126,7 +131,7 @@ velk::Expected<void, CoreError> delete_app_named(const Connection& db, std::stri
 }
 
 velk::Expected<void, CoreError> reorder_apps_by(const Connection& db, std::span<const std::string> names,
-                                               const ChangeSettings& settings) {
+                                                const ChangeSettings& settings) {
   auto stmt = db.prepare("SELECT id, name FROM _sys_apps");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<std::pair<std::int64_t, std::string>> apps;
@@ -140,7 +145,8 @@ velk::Expected<void, CoreError> reorder_apps_by(const Connection& db, std::span<
   std::vector<std::int64_t> order;
   for (const std::string& sent : names) {
     const std::string_view key = trim_white_space(sent);
-    const auto found = std::find_if(apps.begin(), apps.end(), [&](const auto& a) { return same_ignoring_ascii_case(a.second, key); });
+    const auto found =
+        std::find_if(apps.begin(), apps.end(), [&](const auto& a) { return same_ignoring_ascii_case(a.second, key); });
     if (found == apps.end()) return no_such_app(sent);
     if (std::find(order.begin(), order.end(), found->first) != order.end()) {
       return refuse(fmt::format("'{}' is named twice", sent), said("apps.twice", {{"name", sent}}));
@@ -153,12 +159,14 @@ velk::Expected<void, CoreError> reorder_apps_by(const Connection& db, std::span<
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (auto done = run->run("UPDATE _sys_apps SET position = ?2, updated_at = datetime('now')\n             WHERE id = ?1",
-                             order[k], static_cast<std::int64_t>(k + 1));
+    if (auto done =
+            run->run("UPDATE _sys_apps SET position = ?2, updated_at = datetime('now')\n             WHERE id = ?1",
+                     order[k], static_cast<std::int64_t>(k + 1));
         !done) {
       return std::unexpected(done.error());
     }
-    if (db.changes() != 1) return std::unexpected(CoreError::conflict("an app changed while it was being put in order"));
+    if (db.changes() != 1)
+      return std::unexpected(CoreError::conflict("an app changed while it was being put in order"));
   }
   return run->commit();
 }

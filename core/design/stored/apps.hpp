@@ -24,13 +24,13 @@ velk::Expected<std::vector<App>, CoreError> all_apps(const Connection& db);
 // Adds the app, or changes the one of its name (or of `rename_from`); a rename carries the new
 // name into the steps that open a table within the app, in the same transaction.
 velk::Expected<App, CoreError> save_app(const Connection& db, const App& given,
-                                       const std::optional<std::string>& rename_from,
-                                       const ChangeSettings& settings = {});
+                                        const std::optional<std::string>& rename_from,
+                                        const ChangeSettings& settings = {});
 
 velk::Expected<void, CoreError> delete_app_named(const Connection& db, std::string_view name);
 
 // Every app once, in the new order.
 velk::Expected<void, CoreError> reorder_apps_by(const Connection& db, std::span<const std::string> names,
-                                               const ChangeSettings& settings = {});
+                                                const ChangeSettings& settings = {});
 
 }  // namespace velk::core::design::stored

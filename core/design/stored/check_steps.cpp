@@ -66,12 +66,13 @@ Checked macro_there(const Connection& db, std::string_view table, const TableDef
   auto found = has_macro(db, table, name);
   if (!found) return std::unexpected(found.error());
   if (*found) return {};
-  return refuse(fmt::format("'{}' runs the macro '{}', and '{}' has no macro by that name", label, name, def.display_name),
-                said("design.noSuchMacro", {{"label", std::string(label)}, {"name", name}, {"table", def.display_name}}));
+  return refuse(
+      fmt::format("'{}' runs the macro '{}', and '{}' has no macro by that name", label, name, def.display_name),
+      said("design.noSuchMacro", {{"label", std::string(label)}, {"name", name}, {"table", def.display_name}}));
 }
 
-Checked check_related(const Connection& db, std::string_view table, std::string_view label, const step::ShowRelated& step,
-                      const std::optional<std::string>& saving, const TableDef& def) {
+Checked check_related(const Connection& db, std::string_view table, std::string_view label,
+                      const step::ShowRelated& step, const std::optional<std::string>& saving, const TableDef& def) {
   auto relationships = read_relationships(db);
   if (!relationships) return std::unexpected(relationships.error());
   const auto rel = std::find_if(relationships->begin(), relationships->end(),
@@ -84,9 +85,10 @@ Checked check_related(const Connection& db, std::string_view table, std::string_
   }
   const Relationship& r = rel->relationship;
   if (r.from.table != table && r.to.table != table) {
-    return refuse(fmt::format("'{}' shows the records related through '{}', and '{}' does not join anything to '{}'", label,
-                              step.relationship, step.relationship, def.display_name),
-                  said("design.stepJoinElsewhere", {{"label", l}, {"name", step.relationship}, {"table", def.display_name}}));
+    return refuse(
+        fmt::format("'{}' shows the records related through '{}', and '{}' does not join anything to '{}'", label,
+                    step.relationship, step.relationship, def.display_name),
+        said("design.stepJoinElsewhere", {{"label", l}, {"name", step.relationship}, {"table", def.display_name}}));
   }
   if (!step.form) return {};
   const std::string other = r.from.table == table ? r.to.table : r.from.table;
@@ -107,7 +109,8 @@ Checked check_open(const Connection& db, std::string_view table, std::string_vie
   auto exists = table_exists(db, step.table);
   if (!exists) return std::unexpected(exists.error());
   if (!*exists) {
-    return refuse(fmt::format("'{}' opens a table that is not in this database", label), said("design.stepNoTable", {{"label", l}}));
+    return refuse(fmt::format("'{}' opens a table that is not in this database", label),
+                  said("design.stepNoTable", {{"label", l}}));
   }
   auto opened = load_table_def(db, step.table);
   if (!opened) return std::unexpected(opened.error());
@@ -115,18 +118,20 @@ Checked check_open(const Connection& db, std::string_view table, std::string_vie
     auto found = has_form(db, step.table, *step.form);
     if (!found) return std::unexpected(found.error());
     if (!*found) {
-      return refuse(fmt::format("'{}' opens '{}' on the form '{}', and '{}' has no form by that name", label,
-                                opened->display_name, *step.form, opened->display_name),
-                    said("design.stepOpenNoForm", {{"form", *step.form}, {"label", l}, {"table", opened->display_name}}));
+      return refuse(
+          fmt::format("'{}' opens '{}' on the form '{}', and '{}' has no form by that name", label,
+                      opened->display_name, *step.form, opened->display_name),
+          said("design.stepOpenNoForm", {{"form", *step.form}, {"label", l}, {"table", opened->display_name}}));
     }
   }
   if (step.find) {
     auto found = has_find(db, step.table, *step.find);
     if (!found) return std::unexpected(found.error());
     if (!*found) {
-      return refuse(fmt::format("'{}' opens '{}' with the saved find '{}', and '{}' has no saved find by that name", label,
-                                opened->display_name, *step.find, opened->display_name),
-                    said("design.stepOpenNoFind", {{"find", *step.find}, {"label", l}, {"table", opened->display_name}}));
+      return refuse(
+          fmt::format("'{}' opens '{}' with the saved find '{}', and '{}' has no saved find by that name", label,
+                      opened->display_name, *step.find, opened->display_name),
+          said("design.stepOpenNoFind", {{"find", *step.find}, {"label", l}, {"table", opened->display_name}}));
     }
   }
   return {};
@@ -171,16 +176,17 @@ Checked check_one(const Connection& db, std::string_view table, const TableDef& 
     auto found = has_report(db, preview->name);
     if (!found) return std::unexpected(found.error());
     if (!*found) {
-      return refuse(fmt::format("'{}' previews the report '{}', and there is no report by that name", label, preview->name),
-                    said("design.stepNoPreviewReport", {{"label", l}, {"name", preview->name}}));
+      return refuse(
+          fmt::format("'{}' previews the report '{}', and there is no report by that name", label, preview->name),
+          said("design.stepNoPreviewReport", {{"label", l}, {"name", preview->name}}));
     }
   } else if (const auto* exported = step.as<step::ExportRecords>()) {
     if (exported->web_page) {
       auto found = has_report(db, exported->web_page->report);
       if (!found) return std::unexpected(found.error());
       if (!*found) {
-        return refuse(fmt::format("'{}' saves the report '{}' as a web page, and there is no report by that name", label,
-                                  exported->web_page->report),
+        return refuse(fmt::format("'{}' saves the report '{}' as a web page, and there is no report by that name",
+                                  label, exported->web_page->report),
                       said("design.stepNoWebPageReport", {{"label", l}, {"name", exported->web_page->report}}));
       }
     }
@@ -217,8 +223,8 @@ Checked check_one(const Connection& db, std::string_view table, const TableDef& 
 }  // namespace
 
 velk::Expected<void, CoreError> check_steps(const Connection& db, std::string_view table, const TableDef& def,
-                                           std::string_view label, std::span<const Step> steps,
-                                           const std::optional<std::string>& form_being_saved) {
+                                            std::string_view label, std::span<const Step> steps,
+                                            const std::optional<std::string>& form_being_saved) {
   for (const Step& step : steps) {
     if (auto ok = check_one(db, table, def, label, step, form_being_saved); !ok) return ok;
   }

@@ -17,7 +17,7 @@ namespace velk::core::design::stored {
 // `form_being_saved` counts as present before it is stored. Lists are read anew for each step
 // that needs one; the first refusal or failed read ends the check.
 velk::Expected<void, CoreError> check_steps(const Connection& db, std::string_view table, const TableDef& def,
-                                           std::string_view label, std::span<const Step> steps,
-                                           const std::optional<std::string>& form_being_saved);
+                                            std::string_view label, std::span<const Step> steps,
+                                            const std::optional<std::string>& form_being_saved);
 
 }  // namespace velk::core::design::stored

@@ -32,7 +32,8 @@ struct Row {
 // Every row is read before any is written, so the rewrites never meet a statement still reading.
 // An empty needle is in every text.
 velk::Expected<std::vector<Row>, CoreError> read_rows(const Connection& db, std::string_view sql,
-                                                    const std::optional<std::string>& table, const std::string& needle) {
+                                                      const std::optional<std::string>& table,
+                                                      const std::string& needle) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   if (sql.find("?1") != std::string_view::npos) stmt->bind(1, table);
@@ -81,7 +82,8 @@ Done forms_pass(ChangeRun& run, std::string_view table, const ItemsChange& chang
   return {};
 }
 
-Done certificates_pass(ChangeRun& run, std::string_view table, const ItemsChange& change, const std::string& needle = {}) {
+Done certificates_pass(ChangeRun& run, std::string_view table, const ItemsChange& change,
+                       const std::string& needle = {}) {
   auto rows = read_rows(run.db(), "SELECT id, '', definition FROM _sys_reports WHERE instr(definition, ?2) > 0",
                         std::nullopt, needle);
   if (!rows) return std::unexpected(rows.error());
@@ -146,7 +148,8 @@ bool set_if(std::optional<std::string>& name, bool matches, std::string_view new
 Done rewrite_form_name_in_table(ChangeRun& run, std::string_view table, std::string_view old_name,
                                 std::string_view new_name) {
   return step_passes(run, table, [&](std::vector<Step>& steps, std::string_view) {
-    return each_step<step::ShowForm>(steps, [&](step::ShowForm& s) { return set_if(s.form, s.form == old_name, new_name); });
+    return each_step<step::ShowForm>(steps,
+                                     [&](step::ShowForm& s) { return set_if(s.form, s.form == old_name, new_name); });
   });
 }
 
@@ -162,9 +165,8 @@ Done rewrite_form_name_across_tables(ChangeRun& run, std::string_view table, std
     return false;
   };
   const StepsChange change = [&](std::vector<Step>& steps, std::string_view holder) {
-    const bool opened = each_step<step::OpenTable>(steps, [&](step::OpenTable& s) {
-      return set_if(s.form, s.table == table && s.form == old_name, new_name);
-    });
+    const bool opened = each_step<step::OpenTable>(
+        steps, [&](step::OpenTable& s) { return set_if(s.form, s.table == table && s.form == old_name, new_name); });
     const bool related = each_step<step::ShowRelated>(steps, [&](step::ShowRelated& s) {
       return set_if(s.form, s.form == old_name && far_end_is_table(s.relationship, holder), new_name);
     });
@@ -180,14 +182,13 @@ Done rewrite_form_name_across_tables(ChangeRun& run, std::string_view table, std
 
 Done rewrite_grid_name(ChangeRun& run, std::string_view table, std::string_view old_name, std::string_view new_name) {
   return step_passes(run, table, [&](std::vector<Step>& steps, std::string_view) {
-    return each_step<step::ShowForm>(steps, [&](step::ShowForm& s) {
-      return set_if(s.grid, s.grid && same_name(*s.grid, old_name), new_name);
-    });
+    return each_step<step::ShowForm>(
+        steps, [&](step::ShowForm& s) { return set_if(s.grid, s.grid && same_name(*s.grid, old_name), new_name); });
   });
 }
 
 velk::Expected<std::uint64_t, CoreError> forget_deleted_grid(ChangeRun& run, std::string_view table,
-                                                            std::string_view grid) {
+                                                             std::string_view grid) {
   std::uint64_t cleared = 0;
   auto done = step_passes(run, table, [&](std::vector<Step>& steps, std::string_view) {
     return each_step<step::ShowForm>(steps, [&](step::ShowForm& s) {
@@ -217,8 +218,9 @@ Done rewrite_style_name(ChangeRun& run, std::string_view old_name, std::string_v
   const std::string quoted = json::to_text(std::string(old_name));
   if (auto done = forms_pass(run, {}, items, "\"style_name\":" + quoted); !done) return done;
   if (auto done = certificates_pass(run, {}, items, "\"style_name\":" + quoted); !done) return done;
-  auto stmt = run.db().prepare("SELECT table_ident, field_ident, formatting FROM _sys_field_meta\n"
-                               "             WHERE formatting IS NOT NULL AND instr(formatting, ?1) > 0");
+  auto stmt = run.db().prepare(
+      "SELECT table_ident, field_ident, formatting FROM _sys_field_meta\n"
+      "             WHERE formatting IS NOT NULL AND instr(formatting, ?1) > 0");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind(1, "\"style\":" + quoted);
   std::vector<std::array<std::string, 3>> rows;
@@ -239,8 +241,9 @@ Done rewrite_style_name(ChangeRun& run, std::string_view old_name, std::string_v
       changed = true;
     }
     if (!changed) continue;
-    if (auto done = run.run("UPDATE _sys_field_meta SET formatting = ?3\n             WHERE table_ident = ?1 AND field_ident = ?2",
-                            table, field, json::to_text(*highlights));
+    if (auto done = run.run(
+            "UPDATE _sys_field_meta SET formatting = ?3\n             WHERE table_ident = ?1 AND field_ident = ?2",
+            table, field, json::to_text(*highlights));
         !done) {
       return done;
     }
@@ -251,9 +254,8 @@ Done rewrite_style_name(ChangeRun& run, std::string_view old_name, std::string_v
 Done rewrite_app_name(ChangeRun& run, std::string_view old_name, std::string_view new_name) {
   const std::string folded = lower_text(old_name);
   return step_passes(run, {}, [&](std::vector<Step>& steps, std::string_view) {
-    return each_step<step::OpenTable>(steps, [&](step::OpenTable& s) {
-      return set_if(s.app, s.app && lower_text(*s.app) == folded, new_name);
-    });
+    return each_step<step::OpenTable>(
+        steps, [&](step::OpenTable& s) { return set_if(s.app, s.app && lower_text(*s.app) == folded, new_name); });
   });
 }
 

@@ -16,8 +16,7 @@ void sort_names(std::vector<std::string>& names) {
                    [](const std::string& a, const std::string& b) { return ascii_lower(a) < ascii_lower(b); });
 }
 
-bool form_uses_field(const Form& form, std::string_view form_table, const FieldAt& at,
-                     const RelationshipSides& sides) {
+bool form_uses_field(const Form& form, std::string_view form_table, const FieldAt& at, const RelationshipSides& sides) {
   if (form_table == at.table.ident) {
     for (const Item& item : form.items) {
       if (const auto* f = std::get_if<item::Field>(&item); f != nullptr && !f->via && f->field == at.field) return true;

@@ -64,7 +64,7 @@ bool prune_form(Form& form, std::string_view form_table, const FieldAt& at, cons
 }
 
 velk::Expected<std::vector<std::string>, CoreError> drop_finds(ChangeRun& run, std::string_view table,
-                                                              std::string_view field) {
+                                                               std::string_view field) {
   auto finds = stored_finds(run.db(), table);
   if (!finds) return std::unexpected(finds.error());
   std::vector<std::string> deleted;
@@ -77,7 +77,7 @@ velk::Expected<std::vector<std::string>, CoreError> drop_finds(ChangeRun& run, s
 }
 
 velk::Expected<void, CoreError> drop_reports(ChangeRun& run, const FieldAt& at, const std::vector<std::string>& finds,
-                                            const RelationshipSides& sides) {
+                                             const RelationshipSides& sides) {
   auto reports = stored_reports(run.db());
   if (!reports) return std::unexpected(reports.error());
   for (auto& report : *reports) {
@@ -171,7 +171,8 @@ velk::Expected<void, CoreError> close_row_filters(ChangeRun& run, const FieldAt&
 
 }  // namespace
 
-velk::Expected<void, CoreError> drop_field_from_designs(ChangeRun& run, const TableDef& before, std::string_view field) {
+velk::Expected<void, CoreError> drop_field_from_designs(ChangeRun& run, const TableDef& before,
+                                                        std::string_view field) {
   const FieldAt at{before, field, run.settings().reads};
   auto sides = read_relationship_sides(run.db());
   if (!sides) return std::unexpected(sides.error());

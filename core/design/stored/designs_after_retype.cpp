@@ -25,19 +25,14 @@ enum class TypeClass { text, numbers, dates, time, yes_no };
 TypeClass type_class(const FieldType& type) {
   switch (field_kind(type)) {
     case FieldKind::text:
-    case FieldKind::memo:
-      return TypeClass::text;
+    case FieldKind::memo: return TypeClass::text;
     case FieldKind::integer:
     case FieldKind::number:
-    case FieldKind::decimal:
-      return TypeClass::numbers;
+    case FieldKind::decimal: return TypeClass::numbers;
     case FieldKind::date:
-    case FieldKind::timestamp:
-      return TypeClass::dates;
-    case FieldKind::time:
-      return TypeClass::time;
-    case FieldKind::boolean:
-      break;
+    case FieldKind::timestamp: return TypeClass::dates;
+    case FieldKind::time: return TypeClass::time;
+    case FieldKind::boolean: break;
   }
   return TypeClass::yes_no;
 }
@@ -48,14 +43,11 @@ bool is_number(const FieldType& type) { return type_class(type) == TypeClass::nu
 // anything but long text.
 bool type_gives(Summary summary, const FieldType& type) {
   switch (summary) {
-    case Summary::count:
-      return true;
+    case Summary::count: return true;
     case Summary::sum:
-    case Summary::average:
-      return is_number(type);
+    case Summary::average: return is_number(type);
     case Summary::least:
-    case Summary::greatest:
-      break;
+    case Summary::greatest: break;
   }
   return field_kind(type) != FieldKind::memo;
 }
@@ -127,9 +119,8 @@ Outcome<Report> retype_report(Report report, const Retype& r, std::string_view t
   } else if (auto* chart = std::get_if<layout::Chart>(&rep.layout)) {
     if (!summary_fits(chart->cell)) out.stands = false;
   }
-  out.changed |= std::erase_if(rep.parameters, [&](const Parameter& p) {
-                   return p.field == r.field && !type_asks(p.test, r.to);
-                 }) > 0;
+  out.changed |= std::erase_if(rep.parameters,
+                               [&](const Parameter& p) { return p.field == r.field && !type_asks(p.test, r.to); }) > 0;
   if (const auto* saved = std::get_if<records::Saved>(&rep.records)) {
     if (std::find(broken_finds.begin(), broken_finds.end(), saved->name) != broken_finds.end()) out.stands = false;
   } else if (auto* only = std::get_if<records::Only>(&rep.records)) {
@@ -226,7 +217,8 @@ velk::Expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, c
     if (!report_reads_field(report.design, table, r.field, broken, *sides)) continue;
     Outcome<Report> o = retype_report(report.design, r, table, broken);
     // What the carrying left must still pass the checks of a run over the new definition.
-    if (Report carried = o.design; o.stands && carried.table == table && !check_report(carried, r.after)) o.stands = false;
+    if (Report carried = o.design; o.stands && carried.table == table && !check_report(carried, r.after))
+      o.stands = false;
     if (!o.stands || o.changed) out.uses.push_back(named_use("change.use.report", "report", report.name));
     out.designs.push_back(settled(DesignPlace::reports, report.id, o));
   }
@@ -256,7 +248,7 @@ velk::Expected<void, CoreError> carry_designs(ChangeRun& run, const Retype& r) {
 }
 
 velk::Expected<Retype, CoreError> retype_of(const Connection& db, const TableDef& after, std::string_view field,
-                                           const FieldType& from, const FieldType& to) {
+                                            const FieldType& from, const FieldType& to) {
   auto variables = read_variables(db, after.ident);
   if (!variables) return std::unexpected(variables.error());
   return Retype{field, to, type_class(from) != type_class(to), after, std::move(*variables)};
@@ -339,8 +331,8 @@ velk::Expected<void, CoreError> carry_row_filters(ChangeRun& run, const Sides& s
 bool type_changed(const FieldType& from, const FieldType& to) { return !(from == to); }
 
 velk::Expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Connection& db, const TableDef& after,
-                                                                    std::string_view field, const FieldType& from,
-                                                                    const FieldType& to) {
+                                                                      std::string_view field, const FieldType& from,
+                                                                      const FieldType& to) {
   if (!type_changed(from, to)) return std::vector<ChangeUse>{};
   auto r = retype_of(db, after, field, from, to);
   if (!r) return std::unexpected(r.error());
@@ -350,7 +342,7 @@ velk::Expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Conn
 }
 
 velk::Expected<void, CoreError> carry_type_change(ChangeRun& run, const TableDef& before, const TableDef& after,
-                                                 std::string_view field, const FieldType& from, const FieldType& to) {
+                                                  std::string_view field, const FieldType& from, const FieldType& to) {
   if (!type_changed(from, to)) return {};
   auto r = retype_of(run.db(), after, field, from, to);
   if (!r) return std::unexpected(r.error());

@@ -19,13 +19,14 @@ namespace velk::core::design::stored {
 // are the table's definitions on either side of the change. Nothing happens when the type's kind
 // and settings did not change.
 velk::Expected<void, CoreError> carry_type_change(ChangeRun& run, const TableDef& before, const TableDef& after,
-                                                 std::string_view field, const FieldType& from, const FieldType& to);
+                                                  std::string_view field, const FieldType& from, const FieldType& to);
 
 // The saved finds that would break, and the reports and worksheets that would break or change,
-// were the field to take the new type (`after` being the table's definition with it); in that order, each kind in the order it is stored.
+// were the field to take the new type (`after` being the table's definition with it); in that order, each kind in the
+// order it is stored.
 velk::Expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Connection& db, const TableDef& after,
-                                                                    std::string_view field, const FieldType& from,
-                                                                    const FieldType& to);
+                                                                      std::string_view field, const FieldType& from,
+                                                                      const FieldType& to);
 
 // Whether a change between the types is more than a change of display: another kind, another
 // text length, another decimal scale or currency.

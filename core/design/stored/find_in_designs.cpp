@@ -24,8 +24,7 @@ bool steps_name_find(const std::vector<Step>& steps, std::string_view holder_tab
                      [&](const Step& s) { return names_find(s, holder_table, table, name); });
 }
 
-bool buttons_name_find(const Form& form, std::string_view holder_table, std::string_view table,
-                       std::string_view name) {
+bool buttons_name_find(const Form& form, std::string_view holder_table, std::string_view table, std::string_view name) {
   return std::any_of(form.items.begin(), form.items.end(), [&](const Item& item) {
     const auto* button = std::get_if<item::Button>(&item);
     return button != nullptr && steps_name_find(button->steps, holder_table, table, name);
@@ -85,7 +84,7 @@ bool rename_find_in_open_table_steps(std::vector<Step>& steps, std::string_view 
 }
 
 velk::Expected<FindUsage, CoreError> find_usage_of(const Connection& db, std::string_view table, std::string_view name,
-                                                  const std::optional<std::set<std::string>>& readable) {
+                                                   const std::optional<std::set<std::string>>& readable) {
   const std::string_view wanted = trim_white_space(name);
   FindUsage usage;
   auto reports = stored_reports(db);
@@ -95,19 +94,22 @@ velk::Expected<FindUsage, CoreError> find_usage_of(const Connection& db, std::st
     const auto* saved = std::get_if<records::Saved>(&r.design.records);
     const auto* certificate = std::get_if<layout::Certificate>(&r.design.layout);
     const bool by_records = r.design.table == table && saved != nullptr && saved->name == wanted;
-    const bool by_buttons = certificate != nullptr && buttons_name_find(certificate->form, r.design.table, table, wanted);
+    const bool by_buttons =
+        certificate != nullptr && buttons_name_find(certificate->form, r.design.table, table, wanted);
     if (by_records || by_buttons) add_once(usage.reports, r.design.name);
   }
   auto tables = table_summaries(db);
   if (!tables) return std::unexpected(tables.error());
-  std::sort(tables->begin(), tables->end(), [](const TableSummary& a, const TableSummary& b) { return a.ident < b.ident; });
+  std::sort(tables->begin(), tables->end(),
+            [](const TableSummary& a, const TableSummary& b) { return a.ident < b.ident; });
   auto forms = stored_forms(db);
   if (!forms) return std::unexpected(forms.error());
   sort_by_name(*forms);
   for (const TableSummary& t : *tables) {
     if (!shown(readable, t.ident)) continue;
     for (const auto& f : *forms) {
-      if (f.table == t.ident && buttons_name_find(f.design, t.ident, table, wanted)) add_once(usage.forms, f.design.name);
+      if (f.table == t.ident && buttons_name_find(f.design, t.ident, table, wanted))
+        add_once(usage.forms, f.design.name);
     }
     auto macros = stored_macros(db, t.ident);
     if (!macros) return std::unexpected(macros.error());
@@ -120,7 +122,7 @@ velk::Expected<FindUsage, CoreError> find_usage_of(const Connection& db, std::st
 }
 
 velk::Expected<void, CoreError> rename_find_in_designs(ChangeRun& run, std::string_view table,
-                                                      std::string_view old_name, std::string_view new_name) {
+                                                       std::string_view old_name, std::string_view new_name) {
   const Connection& db = run.db();
   auto reports = stored_reports(db);
   if (!reports) return std::unexpected(reports.error());

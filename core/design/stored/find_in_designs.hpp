@@ -28,10 +28,10 @@ bool rename_find_in_open_table_steps(std::vector<Step>& steps, std::string_view 
 // repeats. With `readable`, designs of other tables are left out: a caller learns nothing of
 // tables they may not read.
 velk::Expected<FindUsage, CoreError> find_usage_of(const Connection& db, std::string_view table, std::string_view name,
-                                                  const std::optional<std::set<std::string>>& readable);
+                                                   const std::optional<std::set<std::string>>& readable);
 
 // Runs inside the save's transaction; a definition that does not read is left untouched.
 velk::Expected<void, CoreError> rename_find_in_designs(ChangeRun& run, std::string_view table,
-                                                      std::string_view old_name, std::string_view new_name);
+                                                       std::string_view old_name, std::string_view new_name);
 
 }  // namespace velk::core::design::stored

@@ -99,11 +99,13 @@ Checked check_variable_boxes(Form& form, const TableDef& table, std::span<const 
     auto* text = std::get_if<item::Text>(&item);
     if (text == nullptr || !text->variable) continue;
     VariableBox& box = *text->variable;
-    const auto it = std::find_if(variables.begin(), variables.end(), [&](const Variable& v) { return v.ident == box.ident; });
+    const auto it =
+        std::find_if(variables.begin(), variables.end(), [&](const Variable& v) { return v.ident == box.ident; });
     if (it == variables.end()) {
       const std::string name = box.ident.starts_with("_var_") ? box.ident.substr(5) : box.ident;
-      return refuse(fmt::format("'{}' has no variable '{}' any more. Somebody may have deleted it.", table.display_name, name),
-                    said("variable.noSuch", {{"name", name}, {"table", table.display_name}}));
+      return refuse(
+          fmt::format("'{}' has no variable '{}' any more. Somebody may have deleted it.", table.display_name, name),
+          said("variable.noSuch", {{"name", name}, {"table", table.display_name}}));
     }
     if (box.label && trim_white_space(*box.label).empty()) box.label.reset();
     text->text = it->name + " (a variable: needs Velkora 1.7.4)";
@@ -143,7 +145,8 @@ Checked check_reached_fields(const Connection& db, const TableDef& table, const 
     const auto* field = std::get_if<item::Field>(&item);
     if (field == nullptr || !field->via) continue;
     const std::string& via = *field->via;
-    if (stored_has<item::Field>(stored, [&](const item::Field& s) { return s.via == field->via && s.field == field->field; })) {
+    if (stored_has<item::Field>(stored,
+                                [&](const item::Field& s) { return s.via == field->via && s.field == field->field; })) {
       continue;
     }
     const JoinReach reach = reach_of(named(relationships, via), table.ident);

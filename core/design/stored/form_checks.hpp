@@ -28,14 +28,14 @@ velk::Expected<void, CoreError> check_form_definition(Form& form, const TableDef
 
 // Each variable box must name a variable of the table; its text becomes the placeholder older desks show.
 velk::Expected<void, CoreError> check_variable_boxes(Form& form, const TableDef& table,
-                                                    std::span<const Variable> variables);
+                                                     std::span<const Variable> variables);
 
 // Panels sorted by a field the related table has, and fields reached through a relationship of
 // the table; items the stored version already had unchanged pass. `form` carries the trimmed name.
 velk::Expected<void, CoreError> check_panel_sorts(const Connection& db, std::string_view table, const Form& form,
-                                                 std::span<const Related> relationships, const Form* stored);
+                                                  std::span<const Related> relationships, const Form* stored);
 velk::Expected<void, CoreError> check_reached_fields(const Connection& db, const TableDef& table, const Form& form,
-                                                    std::span<const Related> relationships, const Form* stored);
+                                                     std::span<const Related> relationships, const Form* stored);
 
 // Whether one record of the table reaches several through each reached field; the engine decides.
 void mark_several(std::vector<Item>& items, std::string_view table, std::span<const Related> relationships);

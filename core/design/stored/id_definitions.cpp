@@ -4,7 +4,7 @@
 namespace velk::core::design::stored {
 
 velk::Expected<IdDefinitions, CoreError> id_definition_rows(const Connection& db, std::string_view sql,
-                                                           std::string_view table) {
+                                                            std::string_view table) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind_all(std::string(table));

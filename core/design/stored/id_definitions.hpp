@@ -17,6 +17,6 @@ using IdDefinitions = std::vector<std::pair<std::int64_t, std::string>>;
 
 // `sql` selects id and definition with the table ident bound as ?1.
 velk::Expected<IdDefinitions, CoreError> id_definition_rows(const Connection& db, std::string_view sql,
-                                                           std::string_view table);
+                                                            std::string_view table);
 
 }  // namespace velk::core::design::stored

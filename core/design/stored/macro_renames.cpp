@@ -13,13 +13,12 @@ bool rename(std::string& name, std::string_view old_name, std::string_view new_n
   return true;
 }
 
-
 template <class Design, class Change>
 velk::Expected<void, CoreError> rewrite_rows(const Connection& db, std::string_view place, std::string_view table,
-                                            Change change) {
-  auto rows = id_definition_rows(db, "SELECT id, definition FROM " + std::string(place) +
-                               "\n             WHERE ?1 IS NULL OR table_ident = ?1",
-                       table);
+                                             Change change) {
+  auto rows = id_definition_rows(
+      db, "SELECT id, definition FROM " + std::string(place) + "\n             WHERE ?1 IS NULL OR table_ident = ?1",
+      table);
   if (!rows) return std::unexpected(rows.error());
   const std::string update =
       "UPDATE " + std::string(place) + " SET definition = ?2, updated_at = datetime('now') WHERE id = ?1";
@@ -60,7 +59,7 @@ bool rename_macro_in_form(Form& form, std::string_view old_name, std::string_vie
 }
 
 velk::Expected<void, CoreError> rewrite_macro_references(const Connection& db, std::string_view table,
-                                                        std::string_view old_name, std::string_view new_name) {
+                                                         std::string_view old_name, std::string_view new_name) {
   if (auto done = rewrite_rows<Form>(db, "_sys_forms", table,
                                      [&](Form& form) { return rename_macro_in_form(form, old_name, new_name); });
       !done) {

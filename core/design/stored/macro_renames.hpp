@@ -21,6 +21,6 @@ bool rename_macro_in_form(Form& form, std::string_view old_name, std::string_vie
 // Inside the caller's transaction: the table's stored forms, then its stored macros; only the
 // designs that changed are written.
 velk::Expected<void, CoreError> rewrite_macro_references(const Connection& db, std::string_view table,
-                                                        std::string_view old_name, std::string_view new_name);
+                                                         std::string_view old_name, std::string_view new_name);
 
 }  // namespace velk::core::design::stored

@@ -54,19 +54,20 @@ CoreError query_taken(std::string_view name) {
 bool rename_query_in_open_summary_steps(Form& form, std::string_view old_name, std::string_view new_name) {
   bool changed = false;
   for (Item& item : form.items) {
-    if (auto* button = std::get_if<item::Button>(&item)) changed |= rename_open_summary(button->steps, old_name, new_name);
+    if (auto* button = std::get_if<item::Button>(&item))
+      changed |= rename_open_summary(button->steps, old_name, new_name);
   }
   return changed;
 }
 
 velk::Expected<void, CoreError> rename_query_in_designs(ChangeRun& run, std::string_view old_name,
-                                                       std::string_view new_name) {
+                                                        std::string_view new_name) {
   return rewrite_steps_in_designs(
       run, [&](std::vector<Step>& steps) { return rename_open_summary(steps, old_name, new_name); });
 }
 
 velk::Expected<void, CoreError> save_query(const Connection& db, std::string_view given, const Query& query,
-                                          const std::optional<std::string>& rename_from) {
+                                           const std::optional<std::string>& rename_from) {
   const std::string name(trim_white_space(given));
   if (name.empty()) return std::unexpected(refusal("a query needs a name", said("design.queryNeedsName")));
   auto def = load_table_def(db, query.table);
@@ -115,7 +116,7 @@ velk::Expected<void, CoreError> save_query(const Connection& db, std::string_vie
 }
 
 velk::Expected<QueryUsage, CoreError> query_usage_of(const Connection& db, std::string_view name,
-                                                    const std::optional<std::set<std::string>>& readable) {
+                                                     const std::optional<std::set<std::string>>& readable) {
   const std::string_view wanted = trim_white_space(name);
   auto tables = table_summaries(db);
   if (!tables) return std::unexpected(tables.error());

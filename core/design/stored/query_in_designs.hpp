@@ -23,14 +23,14 @@ bool rename_query_in_open_summary_steps(Form& form, std::string_view old_name, s
 
 // Forms of every table, certificate forms of reports and macros; unreadable designs untouched.
 velk::Expected<void, CoreError> rename_query_in_designs(ChangeRun& run, std::string_view old_name,
-                                                       std::string_view new_name);
+                                                        std::string_view new_name);
 
 // A new worksheet, or with `rename_from` the one kept under that name, in one transaction.
 velk::Expected<void, CoreError> save_query(const Connection& db, std::string_view name, const Query& query,
-                                          const std::optional<std::string>& rename_from);
+                                           const std::optional<std::string>& rename_from);
 
 // Forms whose buttons open the worksheet, of the tables in `readable` (every table when none).
 velk::Expected<QueryUsage, CoreError> query_usage_of(const Connection& db, std::string_view name,
-                                                    const std::optional<std::set<std::string>>& readable);
+                                                     const std::optional<std::set<std::string>>& readable);
 
 }  // namespace velk::core::design::stored

@@ -90,7 +90,7 @@ velk::Expected<void, CoreError> rename_in_other_tables(ChangeRun& run, const Ren
 }  // namespace
 
 velk::Expected<void, CoreError> rename_field_in_designs(ChangeRun& run, const TableDef& before, std::string_view field,
-                                                       std::string_view new_name) {
+                                                        std::string_view new_name) {
   const Rename r{before, field, new_name, run.settings().rename_across};
   if (auto done = rename_in_other_tables(run, r); !done) return done;
   auto forms = stored_forms(run.db());

@@ -12,6 +12,6 @@ namespace velk::core::design::stored {
 
 // Runs before the new display name is stored, so every formula resolves against the old names.
 velk::Expected<void, CoreError> rename_field_in_designs(ChangeRun& run, const TableDef& before, std::string_view field,
-                                                       std::string_view new_name);
+                                                        std::string_view new_name);
 
 }  // namespace velk::core::design::stored

@@ -26,7 +26,8 @@ velk::Expected<void, CoreError> clear_relationship_from_reports(ChangeRun& run, 
 }
 
 velk::Expected<void, CoreError> clear_table_relationships_from_reports(ChangeRun& run, std::string_view table) {
-  auto stmt = run.db().prepare("SELECT name FROM _sys_relationships WHERE from_table = ?1 OR to_table = ?1 ORDER BY id");
+  auto stmt =
+      run.db().prepare("SELECT name FROM _sys_relationships WHERE from_table = ?1 OR to_table = ?1 ORDER BY id");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind_all(std::string(table));
   std::vector<std::string> names;

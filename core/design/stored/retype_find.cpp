@@ -38,8 +38,8 @@ bool carry_test(Test& test, const FieldType& to) {
 
 bool carry_criterion(Criterion& c, std::span<const Variable> variables, const FieldType& to) {
   if (c.variable) {
-    const auto it = std::find_if(variables.begin(), variables.end(),
-                                 [&](const Variable& v) { return v.ident == *c.variable; });
+    const auto it =
+        std::find_if(variables.begin(), variables.end(), [&](const Variable& v) { return v.ident == *c.variable; });
     return it != variables.end() && variable_test_allowed(c, to, it->field_type);
   }
   if (is_variable_note(c)) return true;

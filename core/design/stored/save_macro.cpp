@@ -25,7 +25,7 @@ bool same_macro_name(std::string_view a, std::string_view b) {
 }
 
 velk::Expected<Macro, CoreError> save_macro(const Connection& db, std::string_view table, const Macro& given,
-                                           const std::optional<std::string>& rename_from) {
+                                            const std::optional<std::string>& rename_from) {
   // The definition's reading refuses a table that is not there.
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
@@ -64,15 +64,17 @@ velk::Expected<Macro, CoreError> save_macro(const Connection& db, std::string_vi
   };
   for (const SavedMacro& s : *stored) {
     if (!same_macro_name(s.macro.name, macro.name) || (old_name && same_macro_name(s.macro.name, *old_name))) continue;
-    return refuse(fmt::format("'{}' already has a macro called '{}' \u2014 choose another name", def->display_name, macro.name),
-                  said("design.macroTaken", {{"name", macro.name}, {"table", def->display_name}}));
+    return refuse(
+        fmt::format("'{}' already has a macro called '{}' \u2014 choose another name", def->display_name, macro.name),
+        said("design.macroTaken", {{"name", macro.name}, {"table", def->display_name}}));
   }
   // The key check reads the other macros' names and keys only, so their steps are not copied.
   std::vector<Macro> others;
   for (const SavedMacro& s : *stored) {
     if (!is_self(s.macro.name)) others.push_back(Macro{s.macro.name, {}, s.macro.key});
   }
-  if (auto ok = check_macro_key(macro.name, macro.key, def->display_name, others); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_macro_key(macro.name, macro.key, def->display_name, others); !ok)
+    return std::unexpected(ok.error());
 
   TableMacros map;
   for (const SavedMacro& s : *stored) {
@@ -83,7 +85,8 @@ velk::Expected<Macro, CoreError> save_macro(const Connection& db, std::string_vi
     for (auto& [name, steps] : map) rename_macro_in_steps(steps, *old_name, macro.name);
   }
   if (auto chain = check_macro_chain(macro.name, map)) return std::unexpected(macro_chain_refusal(*chain));
-  if (auto ok = check_steps(db, table, *def, macro.name, macro.steps, std::nullopt); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_steps(db, table, *def, macro.name, macro.steps, std::nullopt); !ok)
+    return std::unexpected(ok.error());
 
   auto saved_forms = forms_of_table(db, table);
   if (!saved_forms) return std::unexpected(saved_forms.error());

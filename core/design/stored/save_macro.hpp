@@ -18,6 +18,6 @@ bool same_macro_name(std::string_view a, std::string_view b);
 
 // Gives the macro as stored: trimmed name and key, steps with their variable wrappers made afresh.
 velk::Expected<Macro, CoreError> save_macro(const Connection& db, std::string_view table, const Macro& given,
-                                           const std::optional<std::string>& rename_from);
+                                            const std::optional<std::string>& rename_from);
 
 }  // namespace velk::core::design::stored

@@ -20,7 +20,9 @@
 namespace velk::core::design::stored {
 namespace {
 
-CoreError refused(std::string text, Said message) { return with_said(CoreError::invalid(std::move(text)), std::move(message)); }
+CoreError refused(std::string text, Said message) {
+  return with_said(CoreError::invalid(std::move(text)), std::move(message));
+}
 
 // A field whose display name matches, ASCII case aside, else one whose ident does.
 const FieldDef* field_by_name_or_ident(const TableDef& def, std::string_view name) {
@@ -67,8 +69,8 @@ std::string without_prefix(std::string_view reference) {
 }  // namespace
 
 velk::Expected<Variable, CoreError> save_variable(const Connection& db, std::string_view table,
-                                                 const std::optional<std::string>& ident, std::string_view given_name,
-                                                 const FieldType& given_type, const std::optional<Value>& starts) {
+                                                  const std::optional<std::string>& ident, std::string_view given_name,
+                                                  const FieldType& given_type, const std::optional<Value>& starts) {
   auto exists = table_exists(db, table);
   if (!exists) return std::unexpected(exists.error());
   if (!*exists) return std::unexpected(CoreError(errors::NoSuchTable{std::string(table)}));
@@ -78,16 +80,18 @@ velk::Expected<Variable, CoreError> save_variable(const Connection& db, std::str
   if (name.empty()) return std::unexpected(refused("A variable needs a name.", said("variable.needsName")));
   if (const FieldDef* field = field_by_name_or_ident(*def, name)) {
     return std::unexpected(refused(
-        fmt::format("'{}' already has a field called '{}'. A variable and a field can't share a name. Choose another name.",
-                    def->display_name, field->display_name),
+        fmt::format(
+            "'{}' already has a field called '{}'. A variable and a field can't share a name. Choose another name.",
+            def->display_name, field->display_name),
         said("variable.nameIsField", {{"name", field->display_name}, {"table", def->display_name}})));
   }
   FieldType type = tidy_field_type(given_type);
   if (auto* text = std::get_if<field_type::Text>(&type)) text->max_len.reset();
   if (std::holds_alternative<field_type::Memo>(type) || std::holds_alternative<field_type::Timestamp>(type)) {
-    return std::unexpected(refused("A variable can't hold that. Choose Text, Whole number, Exact amount, Currency, "
-                                   "Number, Yes or no, Date or Time.",
-                                   said("variable.type")));
+    return std::unexpected(
+        refused("A variable can't hold that. Choose Text, Whole number, Exact amount, Currency, "
+                "Number, Yes or no, Date or Time.",
+                said("variable.type")));
   }
   if (auto ok = check_type_currency(type, name); !ok) return std::unexpected(ok.error());
   std::optional<Value> kept;
@@ -118,9 +122,10 @@ velk::Expected<Variable, CoreError> save_variable(const Connection& db, std::str
     auto usage = variable_usage(db, table, stored->ident);
     if (!usage) return std::unexpected(usage.error());
     if (blocks(*usage)) {
-      return std::unexpected(in_use("'{name}' is used by {uses}, so the kind of value it holds can't change. Change "
-                                    "those first.",
-                                    "variable.typeInUse", stored->name, *usage));
+      return std::unexpected(
+          in_use("'{name}' is used by {uses}, so the kind of value it holds can't change. Change "
+                 "those first.",
+                 "variable.typeInUse", stored->name, *usage));
     }
   }
   Variable saved;
@@ -170,8 +175,8 @@ velk::Expected<void, CoreError> delete_variable(const Connection& db, std::strin
   auto usage = variable_usage(db, table, ident);
   if (!usage) return std::unexpected(usage.error());
   if (blocks(*usage)) {
-    return std::unexpected(
-        in_use("'{name}' is used by {uses}. Change those first, then delete it.", "variable.inUse", variable->name, *usage));
+    return std::unexpected(in_use("'{name}' is used by {uses}. Change those first, then delete it.", "variable.inUse",
+                                  variable->name, *usage));
   }
   const ChangeSettings settings;
   auto run = ChangeRun::begin(db, settings);

@@ -17,8 +17,8 @@ namespace velk::core::design::stored {
 // button, macro or saved find uses it) or given another starting value. All checks come before
 // the one transaction, so a refusal stores nothing.
 velk::Expected<Variable, CoreError> save_variable(const Connection& db, std::string_view table,
-                                                 const std::optional<std::string>& ident, std::string_view name,
-                                                 const FieldType& type, const std::optional<Value>& starts);
+                                                  const std::optional<std::string>& ident, std::string_view name,
+                                                  const FieldType& type, const std::optional<Value>& starts);
 
 // A variable nothing uses goes, and its boxes leave the forms; an unknown one is no error.
 velk::Expected<void, CoreError> delete_variable(const Connection& db, std::string_view table, std::string_view ident);

@@ -48,8 +48,9 @@ velk::Expected<std::vector<SavedGrid>, CoreError> grids_of_table(const Connectio
   if (!*exists) return std::vector<SavedGrid>{};
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
-  auto stmt = db.prepare("SELECT definition, created_at, updated_at FROM _sys_grids\n"
-                         "             WHERE table_ident = ?1 ORDER BY name COLLATE NOCASE");
+  auto stmt = db.prepare(
+      "SELECT definition, created_at, updated_at FROM _sys_grids\n"
+      "             WHERE table_ident = ?1 ORDER BY name COLLATE NOCASE");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind(1, table);
   std::vector<SavedGrid> out;
@@ -75,7 +76,7 @@ velk::Expected<std::vector<std::string>, CoreError> grid_names_of_table(const Co
 }
 
 velk::Expected<std::optional<Grid>, CoreError> find_grid(const Connection& db, std::string_view table,
-                                                        std::string_view name) {
+                                                         std::string_view name) {
   auto grids = grids_of_table(db, table);
   if (!grids) return std::unexpected(grids.error());
   for (SavedGrid& g : *grids) {
@@ -125,8 +126,8 @@ void restore_hidden_columns(Grid& grid, const Grid& stored, const TableDef& visi
 }
 
 velk::Expected<Grid, CoreError> save_grid(const Connection& db, std::string_view table, const Grid& given,
-                                         const std::optional<std::string>& rename_from, const TableDef& visible,
-                                         const ChangeSettings& settings) {
+                                          const std::optional<std::string>& rename_from, const TableDef& visible,
+                                          const ChangeSettings& settings) {
   auto exists = table_exists(db, table);
   if (!exists) return std::unexpected(exists.error());
   if (!*exists) return std::unexpected(CoreError(errors::NoSuchTable{std::string(table)}));
@@ -147,10 +148,11 @@ velk::Expected<Grid, CoreError> save_grid(const Connection& db, std::string_view
       }
     }
     if (stored == nullptr) {
-      return refuse(fmt::format("The grid '{}' is not on '{}' any more. Somebody may have deleted it. To make it again, "
-                                "choose New grid\u2026 under More.",
-                                *from, def->display_name),
-                    said("grid.noneKept", {{"name", *from}, {"table", def->display_name}}));
+      return refuse(
+          fmt::format("The grid '{}' is not on '{}' any more. Somebody may have deleted it. To make it again, "
+                      "choose New grid\u2026 under More.",
+                      *from, def->display_name),
+          said("grid.noneKept", {{"name", *from}, {"table", def->display_name}}));
     }
     restore_hidden_columns(grid, *stored, visible);
   }
@@ -158,8 +160,9 @@ velk::Expected<Grid, CoreError> save_grid(const Connection& db, std::string_view
   if (!checked) return checked;
   for (const SavedGrid& s : *listed) {
     if (&s.grid == stored || !same_name(s.grid.name, checked->name)) continue;
-    return refuse(fmt::format("'{}' already has a grid called '{}'. Choose another name.", def->display_name, checked->name),
-                  said("grid.taken", {{"name", checked->name}, {"table", def->display_name}}));
+    return refuse(
+        fmt::format("'{}' already has a grid called '{}'. Choose another name.", def->display_name, checked->name),
+        said("grid.taken", {{"name", checked->name}, {"table", def->display_name}}));
   }
   const std::string definition = json::to_text(*checked);
   const std::string t(table);
@@ -190,7 +193,7 @@ velk::Expected<Grid, CoreError> save_grid(const Connection& db, std::string_view
 }
 
 velk::Expected<std::uint64_t, CoreError> delete_saved_grid(const Connection& db, std::string_view table,
-                                                          std::string_view name, const ChangeSettings& settings) {
+                                                           std::string_view name, const ChangeSettings& settings) {
   auto present = has_grid_table(db);
   if (!present) return std::unexpected(present.error());
   if (!*present) return 0;
@@ -199,7 +202,8 @@ velk::Expected<std::uint64_t, CoreError> delete_saved_grid(const Connection& db,
   if (!*found) return 0;
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
-  if (auto done = run->run("DELETE FROM _sys_grids WHERE table_ident = ?1 AND name = ?2", std::string(table), (*found)->name);
+  if (auto done =
+          run->run("DELETE FROM _sys_grids WHERE table_ident = ?1 AND name = ?2", std::string(table), (*found)->name);
       !done) {
     return std::unexpected(done.error());
   }

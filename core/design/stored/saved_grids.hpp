@@ -31,7 +31,7 @@ velk::Expected<std::vector<SavedGrid>, CoreError> grids_of_table(const Connectio
 velk::Expected<std::vector<std::string>, CoreError> grid_names_of_table(const Connection& db, std::string_view table);
 
 velk::Expected<std::optional<Grid>, CoreError> find_grid(const Connection& db, std::string_view table,
-                                                        std::string_view name);
+                                                         std::string_view name);
 
 // Trimmed name, repeated columns dropped, widths put in 64..640; refuses a grid without columns
 // or with a column on a field the table lacks.
@@ -42,12 +42,12 @@ void restore_hidden_columns(Grid& grid, const Grid& stored, const TableDef& visi
 
 // `visible` is the caller's view of the table; gives the grid as stored.
 velk::Expected<Grid, CoreError> save_grid(const Connection& db, std::string_view table, const Grid& given,
-                                         const std::optional<std::string>& rename_from, const TableDef& visible,
-                                         const ChangeSettings& settings = {});
+                                          const std::optional<std::string>& rename_from, const TableDef& visible,
+                                          const ChangeSettings& settings = {});
 
 // How many steps lost the grid; a grid that is not there is no error.
 velk::Expected<std::uint64_t, CoreError> delete_saved_grid(const Connection& db, std::string_view table,
-                                                          std::string_view name, const ChangeSettings& settings = {});
+                                                           std::string_view name, const ChangeSettings& settings = {});
 
 // Only the columns whose field the definition holds.
 Grid visible_columns(Grid grid, const TableDef& def);

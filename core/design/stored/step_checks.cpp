@@ -25,24 +25,23 @@ std::string l(std::string_view label) { return std::string(label); }
 bool is_variable_field(const FieldDef& f) { return is_variable_reference(f.ident); }
 
 std::string_view field_words(const FieldType& type) {
-  static constexpr std::array<std::string_view, 9> words{"text",   "text",       "a whole number",
-                                                         "a number", "an amount", "yes or no",
-                                                         "a date", "a time",     "a date and time"};
+  static constexpr std::array<std::string_view, 9> words{
+      "text", "text", "a whole number", "a number", "an amount", "yes or no", "a date", "a time", "a date and time"};
   return words[type.index()];
 }
 
 // The keys of those words, for a field's type and for what a formula works out to.
 Said field_words_said(const FieldType& type) {
-  static constexpr std::array<std::string_view, 9> keys{
-      "aValue.text",   "aValue.text", "aValue.integer", "aValue.number",   "aValue.amount",
-      "aValue.boolean", "aValue.date", "aValue.time",    "aValue.timestamp"};
+  static constexpr std::array<std::string_view, 9> keys{"aValue.text",   "aValue.text",   "aValue.integer",
+                                                        "aValue.number", "aValue.amount", "aValue.boolean",
+                                                        "aValue.date",   "aValue.time",   "aValue.timestamp"};
   return said(keys[type.index()]);
 }
 
 Said formula_words_said(FormulaType type) {
-  static constexpr std::array<std::string_view, 8> keys{"aValue.text",    "aValue.integer", "aValue.number",
-                                                        "aValue.amount",  "aValue.boolean", "aValue.date",
-                                                        "aValue.time",    "aValue.timestamp"};
+  static constexpr std::array<std::string_view, 8> keys{"aValue.text",   "aValue.integer",  "aValue.number",
+                                                        "aValue.amount", "aValue.boolean",  "aValue.date",
+                                                        "aValue.time",   "aValue.timestamp"};
   return said(keys[static_cast<std::size_t>(type.tag)]);
 }
 
@@ -65,7 +64,9 @@ bool fits(const FieldType& type, FormulaType result) {
   return false;
 }
 
-Said with_why(Said base, const CoreError& error) { return add_said_part(std::move(base), "why", error.text(), said_of(error)); }
+Said with_why(Said base, const CoreError& error) {
+  return add_said_part(std::move(base), "why", error.text(), said_of(error));
+}
 
 // After trimming: an optional sign, digits with at most one point, not a lone point.
 std::optional<std::size_t> plain_number_places(std::string_view text) {
@@ -90,35 +91,37 @@ Checked check_set(std::string_view label, const std::string& ident, const std::s
     for (const FieldDef& v : table.fields) {
       if (!is_variable_field(v)) continue;
       if (ident == v.ident || formula_refers_to(formula, scope, table.ident, v.ident)) {
-        return refuse(fmt::format("'{}' sets a field on every record found. The computer that holds the file does that "
-                                  "for everybody, so it can't read the variable '{}'. Run a macro on every record found "
-                                  "that sets the field instead.",
-                                  label, v.display_name),
-                      said("variable.notInFill", {{"label", l(label)}, {"name", v.display_name}}));
+        return refuse(
+            fmt::format("'{}' sets a field on every record found. The computer that holds the file does that "
+                        "for everybody, so it can't read the variable '{}'. Run a macro on every record found "
+                        "that sets the field instead.",
+                        label, v.display_name),
+            said("variable.notInFill", {{"label", l(label)}, {"name", v.display_name}}));
       }
     }
   }
   const FieldDef* field = field_by_ident(table, ident);
   if (field == nullptr) {
-    return refuse(fmt::format("'{}' sets '{}', and there is no such field in '{}'", label, ident, table.display_name),
-                  said("design.stepSetsNoField", {{"field", ident}, {"label", l(label)}, {"table", table.display_name}}));
+    return refuse(
+        fmt::format("'{}' sets '{}', and there is no such field in '{}'", label, ident, table.display_name),
+        said("design.stepSetsNoField", {{"field", ident}, {"label", l(label)}, {"table", table.display_name}}));
   }
   if (field->calculated) {
-    return refuse(fmt::format("'{}' sets '{}', which is worked out from other fields \u2014 a step can't set it. Change "
-                              "the fields it reads instead.",
-                              label, field->display_name),
-                  said("design.stepSetsWorkedOut", {{"field", field->display_name}, {"label", l(label)}}));
+    return refuse(
+        fmt::format("'{}' sets '{}', which is worked out from other fields \u2014 a step can't set it. Change "
+                    "the fields it reads instead.",
+                    label, field->display_name),
+        said("design.stepSetsWorkedOut", {{"field", field->display_name}, {"label", l(label)}}));
   }
   if (const auto* decimal = std::get_if<field_type::Decimal>(&field->field_type)) {
     if (const auto places = plain_number_places(formula)) {
       if (*places <= decimal->scale) return {};
       const std::string scale = std::to_string(decimal->scale);
-      return refuse(fmt::format("'{}' has more than {} decimal places, which '{}' cannot store exactly", trimmed(formula),
-                                decimal->scale, field->display_name),
-                    said("design.stepSetTooPrecise", {{"count", scale},
-                                                      {"field", field->display_name},
-                                                      {"formula", trimmed(formula)},
-                                                      {"scale", scale}}));
+      return refuse(
+          fmt::format("'{}' has more than {} decimal places, which '{}' cannot store exactly", trimmed(formula),
+                      decimal->scale, field->display_name),
+          said("design.stepSetTooPrecise",
+               {{"count", scale}, {"field", field->display_name}, {"formula", trimmed(formula)}, {"scale", scale}}));
     }
   }
   auto compiled = compile_formula(scope, formula);
@@ -144,7 +147,6 @@ velk::Expected<FormulaType, CoreError> compiled_kind(const FormulaScope& scope, 
   if (!compiled) return std::unexpected(compiled.error());
   return compiled->kind;
 }
-
 
 }  // namespace
 
@@ -180,11 +182,12 @@ Checked check_step_test(std::string_view label, std::string_view when, const Tab
   const std::string words = type_plural(as_field);
   const std::string test = trimmed(when);
   if (branch) {
-    return refuse(fmt::format("'{}' can only choose a macro by a yes-or-no test, and '{}' works out to {}. Try something "
-                              "like Balance > 0.",
-                              label, test, words),
-                  add_said_part(said("design.stepIfNotYesNo", {{"label", l(label)}, {"when", test}}), "kind", words,
-                                holds_said(as_field)));
+    return refuse(
+        fmt::format("'{}' can only choose a macro by a yes-or-no test, and '{}' works out to {}. Try something "
+                    "like Balance > 0.",
+                    label, test, words),
+        add_said_part(said("design.stepIfNotYesNo", {{"label", l(label)}, {"when", test}}), "kind", words,
+                      holds_said(as_field)));
   }
   return refuse(fmt::format("'{}' can only go on if a yes-or-no test says so, and '{}' works out to {}. Try something "
                             "like Balance > 0.",
@@ -195,12 +198,12 @@ Checked check_step_test(std::string_view label, std::string_view when, const Tab
 
 Checked check_steps_on_table(std::string_view label, std::span<const Step> steps, const TableDef& table) {
   if (steps.size() > most_steps) {
-    return refuse(fmt::format("a button can do {} things, and '{}' does {}. A button that needs more than that is a "
-                              "program, and this is deliberately not a place to write one.",
-                              most_steps, label, steps.size()),
-                  said("design.buttonTooManySteps", {{"count", std::to_string(steps.size())},
-                                                     {"label", l(label)},
-                                                     {"most", std::to_string(most_steps)}}));
+    return refuse(
+        fmt::format("a button can do {} things, and '{}' does {}. A button that needs more than that is a "
+                    "program, and this is deliberately not a place to write one.",
+                    most_steps, label, steps.size()),
+        said("design.buttonTooManySteps",
+             {{"count", std::to_string(steps.size())}, {"label", l(label)}, {"most", std::to_string(most_steps)}}));
   }
   const FormulaScope scope = scope_of_table(table);
   for (const Step& step : steps) {
@@ -237,17 +240,19 @@ Checked check_steps_on_table(std::string_view label, std::span<const Step> steps
     } else if (const auto* exported = step.as<step::ExportRecords>()) {
       if (exported->web_page && !is_web_page_path(exported->web_page->path)) {
         const std::string path = trimmed(exported->web_page->path);
-        return refuse(fmt::format("'{}' saves a web page to '{}', which is not a file whose name ends in .html", label, path),
-                      said("design.stepWebPagePath", {{"label", l(label)}, {"path", path}}));
+        return refuse(
+            fmt::format("'{}' saves a web page to '{}', which is not a file whose name ends in .html", label, path),
+            said("design.stepWebPagePath", {{"label", l(label)}, {"path", path}}));
       }
     } else if (const auto* only = step.as<step::OnlyIf>()) {
       if (auto ok = check_step_test(label, only->when, table, false); !ok) return ok;
     } else if (const auto* message = step.as<step::ShowMessage>()) {
       if (trim_white_space(message->formula).empty()) {
-        return refuse(fmt::format("'{}' shows a message, and says nothing \u2014 write what it should say, like \"Paid in "
-                                  "full: \" & [Name]",
-                                  label),
-                      said("design.stepMessageEmpty", {{"label", l(label)}}));
+        return refuse(
+            fmt::format("'{}' shows a message, and says nothing \u2014 write what it should say, like \"Paid in "
+                        "full: \" & [Name]",
+                        label),
+            said("design.stepMessageEmpty", {{"label", l(label)}}));
       }
       auto kind = compiled_kind(scope, message->formula);
       if (!kind) {
@@ -263,9 +268,10 @@ Checked check_steps_on_table(std::string_view label, std::span<const Step> steps
     } else if (const auto* go = step.as<step::GoToField>()) {
       const FieldDef* f = field_by_ident(table, go->field);
       if (f == nullptr || is_variable_field(*f)) {
-        return refuse(fmt::format("'{}' puts the cursor in '{}', and there is no such field in '{}'", label, go->field,
-                                  table.display_name),
-                      said("design.stepNoField", {{"field", go->field}, {"label", l(label)}, {"table", table.display_name}}));
+        return refuse(
+            fmt::format("'{}' puts the cursor in '{}', and there is no such field in '{}'", label, go->field,
+                        table.display_name),
+            said("design.stepNoField", {{"field", go->field}, {"label", l(label)}, {"table", table.display_name}}));
       }
       if (f->calculated || f->summarises) {
         return refuse(fmt::format("'{}' puts the cursor in '{}', which is worked out from other fields \u2014 there is "

@@ -23,10 +23,10 @@ bool is_web_page_path(std::string_view path);
 
 // The test of an only_if (branch false) or a run_macro_if (branch true).
 velk::Expected<void, CoreError> check_step_test(std::string_view label, std::string_view when, const TableDef& table,
-                                               bool branch);
+                                                bool branch);
 
 // `table` carries the table's variables as fields (table_with_variables).
 velk::Expected<void, CoreError> check_steps_on_table(std::string_view label, std::span<const Step> steps,
-                                                    const TableDef& table);
+                                                     const TableDef& table);
 
 }  // namespace velk::core::design::stored

@@ -23,7 +23,7 @@ bool rewrite_buttons(Form& form, const std::function<bool(std::vector<Step>&)>& 
 }  // namespace
 
 velk::Expected<void, CoreError> rewrite_steps_in_designs(ChangeRun& run,
-                                                        const std::function<bool(std::vector<Step>&)>& rewrite) {
+                                                         const std::function<bool(std::vector<Step>&)>& rewrite) {
   const Connection& db = run.db();
   auto forms = stored_forms(db);
   if (!forms) return std::unexpected(forms.error());

@@ -14,6 +14,6 @@ namespace velk::core::design::stored {
 // Hands the steps of every button of every form (certificates' forms too) and of every macro to
 // `rewrite`, and stores again each design whose steps it changed (it answers true for those).
 velk::Expected<void, CoreError> rewrite_steps_in_designs(ChangeRun& run,
-                                                        const std::function<bool(std::vector<Step>&)>& rewrite);
+                                                         const std::function<bool(std::vector<Step>&)>& rewrite);
 
 }  // namespace velk::core::design::stored

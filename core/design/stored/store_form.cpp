@@ -74,11 +74,14 @@ Checked write_form(ChangeRun& run, std::string_view table, const Form& form, con
     auto taken = form_exists(run.db(), table, form.name);
     if (!taken) return std::unexpected(taken.error());
     if (*taken) {
-      return refuse(fmt::format("'{}' already has a form called '{}' \u2014 choose another name", table_name, form.name),
-                    said("design.formTaken", {{"name", form.name}, {"table", std::string(table_name)}}));
+      return refuse(
+          fmt::format("'{}' already has a form called '{}' \u2014 choose another name", table_name, form.name),
+          said("design.formTaken", {{"name", form.name}, {"table", std::string(table_name)}}));
     }
   }
-  if (!kept) return run.run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES (?1, ?2, ?3)", t, form.name, definition);
+  if (!kept)
+    return run.run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES (?1, ?2, ?3)", t, form.name,
+                   definition);
   if (auto done = run.run("UPDATE _sys_forms SET name = ?3, definition = ?4, updated_at = datetime('now')\n"
                           "             WHERE table_ident = ?1 AND name = ?2",
                           t, *kept, form.name, definition);
@@ -95,22 +98,23 @@ Checked write_form(ChangeRun& run, std::string_view table, const Form& form, con
 }  // namespace
 
 velk::Expected<bool, CoreError> form_exists(const Connection& db, std::string_view table, std::string_view name) {
-  auto count = db.first_int64("SELECT count(*) FROM _sys_forms WHERE table_ident = ?1 AND name = ?2", std::string(table),
-                              std::string(name));
+  auto count = db.first_int64("SELECT count(*) FROM _sys_forms WHERE table_ident = ?1 AND name = ?2",
+                              std::string(table), std::string(name));
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
 }
 
 velk::Expected<void, CoreError> remove_form(const Connection& db, std::string_view table, std::string_view name) {
-  auto done = db.run("DELETE FROM _sys_forms WHERE table_ident = ?1 AND name = ?2", std::string(table), std::string(name));
+  auto done =
+      db.run("DELETE FROM _sys_forms WHERE table_ident = ?1 AND name = ?2", std::string(table), std::string(name));
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};
 }
 
 velk::Expected<Form, CoreError> store_form_definition(const Connection& db, std::string_view table, const Form& given,
-                                                     const std::optional<std::string>& rename_from,
-                                                     const ChangeSettings& settings,
-                                                     const UnreadableStyle& unreadable) {
+                                                      const std::optional<std::string>& rename_from,
+                                                      const ChangeSettings& settings,
+                                                      const UnreadableStyle& unreadable) {
   auto exists = table_exists(db, table);
   if (!exists) return std::unexpected(exists.error());
   if (!*exists) return std::unexpected(CoreError(errors::NoSuchTable{std::string(table)}));
@@ -126,7 +130,8 @@ velk::Expected<Form, CoreError> store_form_definition(const Connection& db, std:
   if (auto ok = check_form_definition(form, with); !ok) return std::unexpected(ok.error());
   if (auto ok = check_variable_boxes(form, *def, *variables); !ok) return std::unexpected(ok.error());
   form.name = std::string(trim_white_space(form.name));
-  if (auto ok = check_worn_styles(db, form, *def, form.name, false, unreadable); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_worn_styles(db, form, *def, form.name, false, unreadable); !ok)
+    return std::unexpected(ok.error());
 
   std::optional<std::string> kept;
   if (rename_from && !trim_white_space(*rename_from).empty()) kept = std::string(trim_white_space(*rename_from));

@@ -19,9 +19,9 @@ namespace velk::core::design::stored {
 // and steps dressed for older desks. Form names are compared byte for byte. `settings` carries
 // the statement fault of tests.
 velk::Expected<Form, CoreError> store_form_definition(const Connection& db, std::string_view table, const Form& given,
-                                                     const std::optional<std::string>& rename_from,
-                                                     const ChangeSettings& settings = {},
-                                                     const UnreadableStyle& unreadable = {});
+                                                      const std::optional<std::string>& rename_from,
+                                                      const ChangeSettings& settings = {},
+                                                      const UnreadableStyle& unreadable = {});
 
 // The name exactly as sent; a name without a row is no error, and nothing that names it changes.
 velk::Expected<void, CoreError> remove_form(const Connection& db, std::string_view table, std::string_view name);

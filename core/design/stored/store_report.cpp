@@ -136,9 +136,10 @@ Checked write_report(ChangeRun& run, const Report& report, const std::optional<s
     if (!taken) return std::unexpected(taken.error());
     if (*taken) return std::unexpected(report_taken(report.name));
   }
-  if (auto done = run.run("UPDATE _sys_reports SET name = ?2, folder = ?3, definition = ?4, updated_at = datetime('now') "
-                          "WHERE name = ?1",
-                          *kept, report.name, folder, definition);
+  if (auto done =
+          run.run("UPDATE _sys_reports SET name = ?2, folder = ?3, definition = ?4, updated_at = datetime('now') "
+                  "WHERE name = ?1",
+                  *kept, report.name, folder, definition);
       !done) {
     return done;
   }
@@ -157,18 +158,19 @@ bool rename_in_steps(std::vector<Step>& steps, std::string_view old_name, std::s
 bool rename_report_in_form(Form& form, std::string_view old_name, std::string_view new_name) {
   bool changed = false;
   for (Item& item : form.items) {
-    if (auto* button = std::get_if<item::Button>(&item)) changed = rename_in_steps(button->steps, old_name, new_name) || changed;
+    if (auto* button = std::get_if<item::Button>(&item))
+      changed = rename_in_steps(button->steps, old_name, new_name) || changed;
   }
   return changed;
 }
 
 velk::Expected<void, CoreError> rename_report_in_designs(ChangeRun& run, std::string_view old_name,
-                                                        std::string_view new_name) {
+                                                         std::string_view new_name) {
   const Connection& db = run.db();
   if (auto done = run.step("pins"); !done) return done;
   if (auto done = rename_stored_pin(db, report_pin_key, old_name, new_name); !done) return done;
-  return rewrite_steps_in_designs(
-      run, [&](std::vector<Step>& steps) { return rename_in_steps(steps, old_name, new_name); });
+  return rewrite_steps_in_designs(run,
+                                  [&](std::vector<Step>& steps) { return rename_in_steps(steps, old_name, new_name); });
 }
 
 velk::Expected<void, CoreError> delete_saved_report(ChangeRun& run, std::string_view name) {
@@ -178,7 +180,7 @@ velk::Expected<void, CoreError> delete_saved_report(ChangeRun& run, std::string_
 }
 
 velk::Expected<void, CoreError> delete_saved_report(const Connection& db, std::string_view name,
-                                                   const ChangeSettings& settings) {
+                                                    const ChangeSettings& settings) {
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
   if (auto done = delete_saved_report(*run, name); !done) return done;
@@ -186,9 +188,9 @@ velk::Expected<void, CoreError> delete_saved_report(const Connection& db, std::s
 }
 
 velk::Expected<Report, CoreError> store_report_definition(const Connection& db, const Report& given,
-                                                         const std::optional<std::string>& folder,
-                                                         const std::optional<std::string>& rename_from,
-                                                         const ChangeSettings& settings) {
+                                                          const std::optional<std::string>& folder,
+                                                          const std::optional<std::string>& rename_from,
+                                                          const ChangeSettings& settings) {
   auto exists = table_exists(db, given.table);
   if (!exists) return std::unexpected(exists.error());
   if (!*exists) return std::unexpected(CoreError(errors::NoSuchTable{given.table}));

@@ -14,9 +14,10 @@ struct PlaceSql {
 PlaceSql sql_of(DesignPlace place) {
   switch (place) {
     case DesignPlace::finds:
-      return {"SELECT id, table_ident, name, definition FROM _sys_finds WHERE table_ident = ?1 "
-              "ORDER BY name COLLATE NOCASE, id",
-              "UPDATE _sys_finds SET definition = ?2 WHERE id = ?1", "DELETE FROM _sys_finds WHERE id = ?1"};
+      return {
+          "SELECT id, table_ident, name, definition FROM _sys_finds WHERE table_ident = ?1 "
+          "ORDER BY name COLLATE NOCASE, id",
+          "UPDATE _sys_finds SET definition = ?2 WHERE id = ?1", "DELETE FROM _sys_finds WHERE id = ?1"};
     case DesignPlace::forms:
       return {"SELECT id, table_ident, name, definition FROM _sys_forms ORDER BY id",
               "UPDATE _sys_forms SET definition = ?2, updated_at = datetime('now') WHERE id = ?1",
@@ -26,12 +27,12 @@ PlaceSql sql_of(DesignPlace place) {
               "UPDATE _sys_macros SET definition = ?2, updated_at = datetime('now') WHERE id = ?1",
               "DELETE FROM _sys_macros WHERE id = ?1"};
     case DesignPlace::reports:
-      return {"SELECT id, '', name, definition FROM _sys_reports "
-              "ORDER BY folder IS NOT NULL, folder COLLATE NOCASE, name COLLATE NOCASE, id",
-              "UPDATE _sys_reports SET definition = ?2, updated_at = datetime('now') WHERE id = ?1",
-              "DELETE FROM _sys_reports WHERE id = ?1"};
-    case DesignPlace::queries:
-      break;
+      return {
+          "SELECT id, '', name, definition FROM _sys_reports "
+          "ORDER BY folder IS NOT NULL, folder COLLATE NOCASE, name COLLATE NOCASE, id",
+          "UPDATE _sys_reports SET definition = ?2, updated_at = datetime('now') WHERE id = ?1",
+          "DELETE FROM _sys_reports WHERE id = ?1"};
+    case DesignPlace::queries: break;
   }
   return {"SELECT id, '', name, definition FROM _sys_queries ORDER BY name COLLATE NOCASE, id",
           "UPDATE _sys_queries SET definition = ?2, updated_at = datetime('now') WHERE id = ?1",
@@ -43,7 +44,7 @@ bool per_table(DesignPlace place) { return place == DesignPlace::finds || place 
 }  // namespace
 
 velk::Expected<std::vector<DesignRow>, CoreError> design_rows(const Connection& db, DesignPlace place,
-                                                             std::string_view table) {
+                                                              std::string_view table) {
   auto stmt = db.prepare(sql_of(place).select);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   if (per_table(place)) stmt->bind(1, table);
@@ -58,7 +59,7 @@ velk::Expected<std::vector<DesignRow>, CoreError> design_rows(const Connection& 
 }
 
 velk::Expected<void, CoreError> store_design(ChangeRun& run, DesignPlace place, std::int64_t id,
-                                            const std::string& text) {
+                                             const std::string& text) {
   return run.run(sql_of(place).update, id, text);
 }
 

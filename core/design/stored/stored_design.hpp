@@ -47,7 +47,7 @@ std::string design_text(const Query& design);
 
 // Writes a design's definition back (with a new updated_at where the place keeps one), or deletes it.
 velk::Expected<void, CoreError> store_design(ChangeRun& run, DesignPlace place, std::int64_t id,
-                                            const std::string& text);
+                                             const std::string& text);
 velk::Expected<void, CoreError> delete_design(ChangeRun& run, DesignPlace place, std::int64_t id);
 
 // What a per-type reader starts from: the rows of a place, definitions still as text.
@@ -58,7 +58,7 @@ struct DesignRow {
   std::string definition;
 };
 velk::Expected<std::vector<DesignRow>, CoreError> design_rows(const Connection& db, DesignPlace place,
-                                                             std::string_view table = {});
+                                                              std::string_view table = {});
 
 template <class Design, class Read>
 velk::Expected<std::vector<StoredDesign<Design>>, CoreError> read_designs(
@@ -77,8 +77,9 @@ velk::Expected<std::vector<StoredDesign<Design>>, CoreError> read_designs(
 template <class Design>
 void sort_by_name(std::vector<StoredDesign<Design>>& designs) {
   std::stable_sort(designs.begin(), designs.end(), [](const auto& a, const auto& b) {
-    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+    return std::lexicographical_compare(
+        a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
   });
 }
 

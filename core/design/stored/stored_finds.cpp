@@ -6,7 +6,7 @@ namespace velk::core::design::stored {
 
 velk::Expected<std::vector<StoredDesign<Find>>, CoreError> stored_finds(const Connection& db, std::string_view table) {
   return read_designs<Find>(design_rows(db, DesignPlace::finds, table),
-                          [](const std::string& text) { return json::from_text<Find>(text); });
+                            [](const std::string& text) { return json::from_text<Find>(text); });
 }
 
 std::string design_text(const Find& design) { return json::to_text(design); }

@@ -6,7 +6,7 @@ namespace velk::core::design::stored {
 
 velk::Expected<std::vector<StoredDesign<Form>>, CoreError> stored_forms(const Connection& db) {
   return read_designs<Form>(design_rows(db, DesignPlace::forms),
-                          [](const std::string& text) { return json::from_text<Form>(text); });
+                            [](const std::string& text) { return json::from_text<Form>(text); });
 }
 
 std::string design_text(const Form& design) { return json::to_text(design); }

@@ -58,7 +58,7 @@ velk::Expected<std::vector<StoredGrid>, CoreError> stored_grids(const Connection
 }
 
 velk::Expected<std::vector<std::string>, CoreError> grids_showing_field(const Connection& db, std::string_view table,
-                                                                       std::string_view field) {
+                                                                        std::string_view field) {
   auto grids = stored_grids(db);
   if (!grids) return std::unexpected(grids.error());
   std::vector<std::string> names;
@@ -89,8 +89,9 @@ velk::Expected<void, CoreError> prune_grids(ChangeRun& run) {
 velk::Expected<void, CoreError> drop_grid_columns(ChangeRun& run, std::string_view table, std::string_view field) {
   auto grids = stored_grids(run.db());
   if (!grids) return std::unexpected(grids.error());
-  return trim_grids(run, std::move(*grids),
-                    [&](const StoredGrid& grid, const GridColumn& c) { return grid.table == table && c.field == field; });
+  return trim_grids(run, std::move(*grids), [&](const StoredGrid& grid, const GridColumn& c) {
+    return grid.table == table && c.field == field;
+  });
 }
 
 }  // namespace velk::core::design::stored

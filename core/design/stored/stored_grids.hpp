@@ -27,7 +27,7 @@ velk::Expected<std::vector<StoredGrid>, CoreError> stored_grids(const Connection
 
 // The names of the table's grids with a column on the field, by name regardless of case.
 velk::Expected<std::vector<std::string>, CoreError> grids_showing_field(const Connection& db, std::string_view table,
-                                                                       std::string_view field);
+                                                                        std::string_view field);
 
 // Every grid loses the columns whose field its table no longer has; a grid of a table that cannot
 // be read keeps every column, and a grid left with none stays.

@@ -4,9 +4,10 @@
 
 namespace velk::core::design::stored {
 
-velk::Expected<std::vector<StoredDesign<Macro>>, CoreError> stored_macros(const Connection& db, std::string_view table) {
+velk::Expected<std::vector<StoredDesign<Macro>>, CoreError> stored_macros(const Connection& db,
+                                                                          std::string_view table) {
   return read_designs<Macro>(design_rows(db, DesignPlace::macros, table),
-                          [](const std::string& text) { return json::from_text<Macro>(text); });
+                             [](const std::string& text) { return json::from_text<Macro>(text); });
 }
 
 std::string design_text(const Macro& design) { return json::to_text(design); }

@@ -6,7 +6,7 @@ namespace velk::core::design::stored {
 
 velk::Expected<std::vector<StoredDesign<Query>>, CoreError> stored_queries(const Connection& db) {
   return read_designs<Query>(design_rows(db, DesignPlace::queries),
-                          [](const std::string& text) { return json::from_text<Query>(text); });
+                             [](const std::string& text) { return json::from_text<Query>(text); });
 }
 
 std::string design_text(const Query& design) { return json::to_text(design); }

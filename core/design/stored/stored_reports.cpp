@@ -6,7 +6,7 @@ namespace velk::core::design::stored {
 
 velk::Expected<std::vector<StoredDesign<Report>>, CoreError> stored_reports(const Connection& db) {
   return read_designs<Report>(design_rows(db, DesignPlace::reports),
-                          [](const std::string& text) { return json::from_text<Report>(text); });
+                              [](const std::string& text) { return json::from_text<Report>(text); });
 }
 
 std::string design_text(const Report& design) { return json::to_text(design); }

@@ -27,7 +27,7 @@ struct Scan {
 };
 
 velk::Expected<std::vector<std::array<std::string, 3>>, CoreError> rows_of(const Connection& db, std::string_view sql,
-                                                                         const std::string& needle) {
+                                                                           const std::string& needle) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind(1, needle);
@@ -43,8 +43,8 @@ velk::Expected<std::vector<std::array<std::string, 3>>, CoreError> rows_of(const
 }
 
 velk::Expected<std::vector<StyleWearer>, CoreError> design_wearers(Scan& scan, const std::vector<Item>& items,
-                                                                  const std::string& design, std::string_view table,
-                                                                  bool certificate) {
+                                                                   const std::string& design, std::string_view table,
+                                                                   bool certificate) {
   std::vector<StyleWearer> out;
   const bool text_wears = std::any_of(items.begin(), items.end(), [&](const Item& item) {
     const auto* text = std::get_if<item::Text>(&item);
@@ -72,7 +72,8 @@ bool name_before(const std::string& a, const std::string& b) {
 }
 
 void sort_design_wearers(Pairs& pairs) {
-  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return name_before(a.first, b.first); });
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& a, const auto& b) { return name_before(a.first, b.first); });
 }
 
 std::unexpected<CoreError> failed(const CoreError& e) { return std::unexpected(e); }
@@ -82,7 +83,7 @@ std::unexpected<CoreError> failed(const CoreError& e) { return std::unexpected(e
 std::string json_string(std::string_view name) { return json::to_text(std::string(name)); }
 
 velk::Expected<std::string, CoreError> field_item_label(const Connection& db, const item::Field& field,
-                                                       std::string_view table, FieldNames& names) {
+                                                        std::string_view table, FieldNames& names) {
   std::string far_table(table);
   if (field.via) {
     auto relationships = read_relationships(db);
@@ -90,8 +91,10 @@ velk::Expected<std::string, CoreError> field_item_label(const Connection& db, co
     far_table.clear();
     for (const Related& r : *relationships) {
       if (r.relationship.name != *field.via) continue;
-      if (r.relationship.from.table == table) far_table = r.relationship.to.table;
-      else if (r.relationship.to.table == table) far_table = r.relationship.from.table;
+      if (r.relationship.from.table == table)
+        far_table = r.relationship.to.table;
+      else if (r.relationship.to.table == table)
+        far_table = r.relationship.from.table;
       if (!far_table.empty()) break;
     }
   }
@@ -124,7 +127,8 @@ velk::Expected<std::vector<StyleWearer>, CoreError> style_wearers(const Connecti
     if (definition.find(scan.form_needle) != std::string::npos) pairs.push_back({design, {wearer::Design{design}}});
   };
   Pairs forms;
-  auto form_rows = rows_of(db, "SELECT table_ident, name, definition FROM _sys_forms WHERE instr(definition, ?1) > 0", quoted);
+  auto form_rows =
+      rows_of(db, "SELECT table_ident, name, definition FROM _sys_forms WHERE instr(definition, ?1) > 0", quoted);
   if (!form_rows) return failed(form_rows.error());
   for (const auto& [table, design, definition] : *form_rows) {
     auto form = json::from_text<Form>(definition);
@@ -137,7 +141,8 @@ velk::Expected<std::vector<StyleWearer>, CoreError> style_wearers(const Connecti
     forms.push_back({design, std::move(*worn)});
   }
   Pairs reports;
-  auto report_rows = rows_of(db, "SELECT '', name, definition FROM _sys_reports WHERE instr(definition, ?1) > 0", quoted);
+  auto report_rows =
+      rows_of(db, "SELECT '', name, definition FROM _sys_reports WHERE instr(definition, ?1) > 0", quoted);
   if (!report_rows) return failed(report_rows.error());
   for (const auto& [unused, design, definition] : *report_rows) {
     auto report = json::from_text<Report>(definition);
@@ -168,8 +173,9 @@ velk::Expected<std::vector<StyleWearer>, CoreError> style_wearers(const Connecti
   if (!marked) return failed(marked.error());
   for (const auto& [table, field, formatting] : *marked) {
     auto list = json::from_text<std::vector<Highlight>>(formatting);
-    const bool wears = list ? std::any_of(list->begin(), list->end(), [&](const Highlight& h) { return h.style == name; })
-                            : formatting.find("\"style\":" + quoted) != std::string::npos;
+    const bool wears =
+        list ? std::any_of(list->begin(), list->end(), [&](const Highlight& h) { return h.style == name; })
+             : formatting.find("\"style\":" + quoted) != std::string::npos;
     if (wears) highlights.push_back({table, field});
   }
   std::stable_sort(highlights.begin(), highlights.end(), [](const auto& a, const auto& b) {
@@ -216,15 +222,17 @@ CoreError in_use_refusal(const std::vector<StyleWearer>& wearers, std::string_vi
   const std::string style(name);
   if (rest == 0) {
     Said message = add_said_list(said("style.inUse", {{"name", style}}), "wearers", items);
-    return with_said(CoreError::invalid(fmt::format("the style '{}' is used by {} \u2014 restyle those first", style, text)),
-                     std::move(message));
+    return with_said(
+        CoreError::invalid(fmt::format("the style '{}' is used by {} \u2014 restyle those first", style, text)),
+        std::move(message));
   }
   const std::string more = fmt::format("{} more", rest);
   Said message = add_said_list(said("style.inUseMore", {{"name", style}}), "wearers", items);
-  message = add_said_part(std::move(message), "rest", more, said("style.moreWearers", {{"count", std::to_string(rest)}}));
-  return with_said(
-      CoreError::invalid(fmt::format("the style '{}' is used by {} and {} \u2014 restyle those first", style, text, more)),
-      std::move(message));
+  message =
+      add_said_part(std::move(message), "rest", more, said("style.moreWearers", {{"count", std::to_string(rest)}}));
+  return with_said(CoreError::invalid(fmt::format("the style '{}' is used by {} and {} \u2014 restyle those first",
+                                                  style, text, more)),
+                   std::move(message));
 }
 
 }  // namespace velk::core::design::stored

@@ -51,6 +51,6 @@ using FieldNames = std::map<std::string, std::map<std::string, std::string, std:
 // How messages name a field item: "relationship › far field", or the field's display name in
 // its table, or its ident when neither is found.
 velk::Expected<std::string, CoreError> field_item_label(const Connection& db, const item::Field& field,
-                                                       std::string_view table, FieldNames& names);
+                                                        std::string_view table, FieldNames& names);
 
 }  // namespace velk::core::design::stored

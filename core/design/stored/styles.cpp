@@ -30,7 +30,8 @@ struct StyleRow {
 };
 
 velk::Expected<std::vector<StyleRow>, CoreError> style_rows(const Connection& db) {
-  auto stmt = db.prepare("SELECT name, definition, created_at, updated_at FROM _sys_styles ORDER BY name COLLATE NOCASE");
+  auto stmt =
+      db.prepare("SELECT name, definition, created_at, updated_at FROM _sys_styles ORDER BY name COLLATE NOCASE");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<StyleRow> rows;
   while (true) {
@@ -50,12 +51,13 @@ velk::Expected<bool, CoreError> name_counted(const Connection& db, std::string_v
 }
 
 velk::Expected<void, CoreError> write_style(ChangeRun& run, const Style& style, const std::optional<std::string>& kept,
-                                           const std::string& definition) {
+                                            const std::string& definition) {
   if (kept) {
     auto had = name_counted(run.db(), *kept);
     if (!had) return std::unexpected(had.error());
     if (!*had) {
-      return refuse(fmt::format("there is no style called '{}' to keep", *kept), said("design.noStyleKept", {{"name", *kept}}));
+      return refuse(fmt::format("there is no style called '{}' to keep", *kept),
+                    said("design.noStyleKept", {{"name", *kept}}));
     }
   }
   if (!kept || *kept != style.name) {
@@ -99,14 +101,15 @@ velk::Expected<std::vector<SavedStyle>, CoreError> read_saved_styles(const Conne
   std::vector<SavedStyle> out;
   for (StyleRow& row : *rows) {
     auto style = json::from_text<Style>(row.definition);
-    if (!style) return std::unexpected(CoreError(errors::Json{"a stored style cannot be read: " + style.error().text()}));
+    if (!style)
+      return std::unexpected(CoreError(errors::Json{"a stored style cannot be read: " + style.error().text()}));
     out.push_back({std::move(*style), std::move(row.created_at), std::move(row.updated_at)});
   }
   return out;
 }
 
 velk::Expected<std::vector<std::string>, CoreError> existing_style_names(const Connection& db,
-                                                                        const UnreadableStyle& unreadable) {
+                                                                         const UnreadableStyle& unreadable) {
   auto rows = style_rows(db);
   if (!rows) return std::unexpected(rows.error());
   std::vector<std::string> names;
@@ -121,10 +124,13 @@ velk::Expected<std::vector<std::string>, CoreError> existing_style_names(const C
   return names;
 }
 
-velk::Expected<bool, CoreError> style_exists(const Connection& db, std::string_view name) { return name_counted(db, name); }
+velk::Expected<bool, CoreError> style_exists(const Connection& db, std::string_view name) {
+  return name_counted(db, name);
+}
 
 velk::Expected<Style, CoreError> save_style(const Connection& db, const Style& given,
-                                           const std::optional<std::string>& rename_from, const ChangeSettings& settings) {
+                                            const std::optional<std::string>& rename_from,
+                                            const ChangeSettings& settings) {
   auto style = check_style(given);
   if (!style) return style;
   const std::string definition = json::to_text(*style);

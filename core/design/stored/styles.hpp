@@ -33,13 +33,13 @@ velk::Expected<std::vector<SavedStyle>, CoreError> read_saved_styles(const Conne
 // is passed over and told to `unreadable`, and stays as it is: one damaged row must not stop
 // every form save and every highlight.
 velk::Expected<std::vector<std::string>, CoreError> existing_style_names(const Connection& db,
-                                                                        const UnreadableStyle& unreadable = {});
+                                                                         const UnreadableStyle& unreadable = {});
 
 velk::Expected<bool, CoreError> style_exists(const Connection& db, std::string_view name);
 
 velk::Expected<Style, CoreError> save_style(const Connection& db, const Style& given,
-                                           const std::optional<std::string>& rename_from,
-                                           const ChangeSettings& settings = {});
+                                            const std::optional<std::string>& rename_from,
+                                            const ChangeSettings& settings = {});
 
 // The name exactly as sent; refused while anything wears it; a name without a row is no error.
 velk::Expected<void, CoreError> remove_style(const Connection& db, std::string_view name);

@@ -33,7 +33,7 @@ const Step* test_of(const Step& step) {
 }
 
 velk::Expected<std::vector<TestUse>, CoreError> tests_where(const Connection& db, std::string_view table,
-                                                           const StepCounts& counts) {
+                                                            const StepCounts& counts) {
   return places_where(db, table, [&](const Step& s) {
     const Step* test = test_of(s);
     return test != nullptr && counts(*test);
@@ -41,7 +41,7 @@ velk::Expected<std::vector<TestUse>, CoreError> tests_where(const Connection& db
 }
 
 velk::Expected<std::vector<TestUse>, CoreError> places_where(const Connection& db, std::string_view table,
-                                                            const StepCounts& counts) {
+                                                             const StepCounts& counts) {
   auto forms = stored_forms(db);
   if (!forms) return std::unexpected(forms.error());
   std::erase_if(*forms, [&](const auto& form) { return form.table != table; });

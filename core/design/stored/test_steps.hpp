@@ -25,12 +25,11 @@ using StepCounts = std::function<bool(const Step& step)>;
 // Buttons of the table's forms (forms by name regardless of case, buttons in item order), then
 // the table's macros (by name regardless of case), each listed once, for its first step that counts.
 velk::Expected<std::vector<TestUse>, CoreError> places_where(const Connection& db, std::string_view table,
-                                                            const StepCounts& counts);
+                                                             const StepCounts& counts);
 
 // The same for the tests among the steps.
 velk::Expected<std::vector<TestUse>, CoreError> tests_where(const Connection& db, std::string_view table,
-                                                           const StepCounts& counts);
-
+                                                            const StepCounts& counts);
 
 // The tests that read the field.
 velk::Expected<std::vector<TestUse>, CoreError> tests_reading_field(const Connection& db, const FieldAt& at);

@@ -43,7 +43,7 @@ constexpr std::string_view macro_rows =
     "             WHERE ?1 IS NULL OR table_ident = ?1";
 
 velk::Expected<void, CoreError> write_row(const Connection& db, std::string_view sql, std::int64_t id,
-                                         const std::string& text) {
+                                          const std::string& text) {
   auto done = db.run(sql, id, text);
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};
@@ -94,7 +94,7 @@ std::string variable_criterion_text(std::string_view name) {
 }
 
 velk::Expected<VariableUsage, CoreError> variable_usage(const Connection& db, std::string_view table,
-                                                       std::string_view ident) {
+                                                        std::string_view ident) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   auto variables = read_variables(db, table);
@@ -109,7 +109,8 @@ velk::Expected<VariableUsage, CoreError> variable_usage(const Connection& db, st
       if (const auto* text = std::get_if<item::Text>(&item)) {
         shows = shows || (text->variable && text->variable->ident == ident);
       } else if (const auto* button = std::get_if<item::Button>(&item)) {
-        if (steps_use(button->steps, with, *variables, ident)) usage.buttons.push_back({saved.form.name, button->label});
+        if (steps_use(button->steps, with, *variables, ident))
+          usage.buttons.push_back({saved.form.name, button->label});
       }
     }
     if (shows) usage.forms.push_back(saved.form.name);
@@ -124,21 +125,26 @@ velk::Expected<VariableUsage, CoreError> variable_usage(const Connection& db, st
   auto finds = stored_finds(db, table);
   if (!finds) return std::unexpected(finds.error());
   for (const auto& saved : *finds) {
-    const bool compares = std::any_of(saved.design.requests.begin(), saved.design.requests.end(), [&](const FindRequest& r) {
-      return std::any_of(r.criteria.begin(), r.criteria.end(),
-                         [&](const Criterion& c) { return c.variable && *c.variable == ident; });
-    });
+    const bool compares =
+        std::any_of(saved.design.requests.begin(), saved.design.requests.end(), [&](const FindRequest& r) {
+          return std::any_of(r.criteria.begin(), r.criteria.end(),
+                             [&](const Criterion& c) { return c.variable && *c.variable == ident; });
+        });
     if (compares) usage.finds.push_back(saved.name);
   }
   return usage;
 }
 
 velk::Expected<void, CoreError> rename_variable_in_designs(const Connection& db, std::string_view table,
-                                                          const TableDef& def, std::span<const Variable> variables,
-                                                          const Variable& stored, const Variable& saved) {
+                                                           const TableDef& def, std::span<const Variable> variables,
+                                                           const Variable& stored, const Variable& saved) {
   std::vector<Variable> renamed = variables_with(variables, saved);
-  const RenameContext context{table_with_variables(def, variables), std::string(table), stored, saved,
-                              table_with_variables(def, renamed), renamed};
+  const RenameContext context{table_with_variables(def, variables),
+                              std::string(table),
+                              stored,
+                              saved,
+                              table_with_variables(def, renamed),
+                              renamed};
   auto forms = id_definition_rows(db, form_rows, table);
   if (!forms) return std::unexpected(forms.error());
   for (const auto& [id, text] : *forms) {
@@ -185,7 +191,8 @@ velk::Expected<void, CoreError> rename_variable_in_designs(const Connection& db,
       }
     }
     if (!changed) continue;
-    if (auto done = write_row(db, "UPDATE _sys_finds SET definition = ?2 WHERE id = ?1", id, json::to_text(*find)); !done) {
+    if (auto done = write_row(db, "UPDATE _sys_finds SET definition = ?2 WHERE id = ?1", id, json::to_text(*find));
+        !done) {
       return done;
     }
   }
@@ -193,7 +200,7 @@ velk::Expected<void, CoreError> rename_variable_in_designs(const Connection& db,
 }
 
 velk::Expected<std::uint64_t, CoreError> remove_variable_boxes(const Connection& db, std::string_view table,
-                                                              std::string_view ident) {
+                                                               std::string_view ident) {
   auto forms = id_definition_rows(db, form_rows, table);
   if (!forms) return std::unexpected(forms.error());
   std::uint64_t count = 0;

@@ -11,8 +11,8 @@
 namespace velk::core::design::stored {
 
 velk::Expected<void, CoreError> check_worn_styles(const Connection& db, const Form& form, const TableDef& table,
-                                                 std::string_view design, bool certificate,
-                                                 const UnreadableStyle& unreadable) {
+                                                  std::string_view design, bool certificate,
+                                                  const UnreadableStyle& unreadable) {
   auto names = existing_style_names(db, unreadable);
   if (!names) return std::unexpected(names.error());
   const auto missing = [&](const std::optional<std::string>& worn) {

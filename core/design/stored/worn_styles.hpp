@@ -14,7 +14,7 @@ namespace velk::core::design::stored {
 
 // Refuses the first item, in order, whose style name is not exactly a stored style's; writes nothing.
 velk::Expected<void, CoreError> check_worn_styles(const Connection& db, const Form& form, const TableDef& table,
-                                                 std::string_view design, bool certificate,
-                                                 const UnreadableStyle& unreadable = {});
+                                                  std::string_view design, bool certificate,
+                                                  const UnreadableStyle& unreadable = {});
 
 }  // namespace velk::core::design::stored

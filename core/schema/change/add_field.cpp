@@ -30,7 +30,7 @@ bool needs_rebuild(const FieldDef& field) {
 }  // namespace
 
 velk::Expected<void, CoreError> add_field(const Database& database, std::string_view table, const FieldDef& input,
-                                         const ChangeSettings& settings) {
+                                          const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
@@ -80,7 +80,7 @@ velk::Expected<void, CoreError> add_field(const Database& database, std::string_
       return std::unexpected(refusal(
           fmt::format("'{}' is worked out from other fields, so it cannot also be required — it holds whatever the "
                       "formula says, including nothing.",
-          field.display_name),
+                      field.display_name),
           said("schema.formulaRequired", {{"field", field.display_name}})));
     }
   }
@@ -107,8 +107,8 @@ velk::Expected<void, CoreError> add_field(const Database& database, std::string_
   } else {
     std::optional<std::string> clause;
     if (field.default_value) {
-      auto made = default_clause_sql(db, field.ident, *field.default_value, field.field_type, field.display_name,
-                                     std::nullopt);
+      auto made =
+          default_clause_sql(db, field.ident, *field.default_value, field.field_type, field.display_name, std::nullopt);
       if (!made) return std::unexpected(made.error());
       clause = *made;
     }

@@ -12,7 +12,7 @@
 namespace velk::core::schema::change {
 
 velk::Expected<void, CoreError> add_table(const Database& database, const TableDef& table,
-                                         const ChangeSettings& settings) {
+                                          const ChangeSettings& settings) {
   const Connection& db = database.connection;
   if (table.fields.empty()) {
     return std::unexpected(
@@ -44,10 +44,10 @@ velk::Expected<void, CoreError> add_table(const Database& database, const TableD
           said("schema.formulaWithDefault", {{"field", field.display_name}})));
     }
     if (field.required) {
-      return std::unexpected(with_said(
-          CoreError::invalid(
-              fmt::format("'{}' is worked out from other fields, so it cannot also be required.", field.display_name)),
-          said("schema.formulaRequired", {{"field", field.display_name}})));
+      return std::unexpected(
+          with_said(CoreError::invalid(fmt::format(
+                        "'{}' is worked out from other fields, so it cannot also be required.", field.display_name)),
+                    said("schema.formulaRequired", {{"field", field.display_name}})));
     }
   }
   auto create = create_table_sql(db, table, fields, table.ident, settings.compile);
@@ -63,10 +63,10 @@ velk::Expected<void, CoreError> add_table(const Database& database, const TableD
       !done) {
     return done;
   }
-  if (auto done = run->run(
-          "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_create, can_update, can_delete) "
-          "SELECT id, ?1, 1, 1, 1, 1 FROM _sys_roles WHERE is_admin = 0",
-          table.ident);
+  if (auto done =
+          run->run("INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_create, can_update, can_delete) "
+                   "SELECT id, ?1, 1, 1, 1, 1 FROM _sys_roles WHERE is_admin = 0",
+                   table.ident);
       !done) {
     return done;
   }

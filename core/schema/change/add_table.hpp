@@ -12,6 +12,6 @@ namespace velk::core::schema::change {
 // The table, its catalog rows and the grants of roles that are not administrators, in one
 // transaction: a refused or failed creation leaves nothing behind.
 velk::Expected<void, CoreError> add_table(const Database& db, const TableDef& table,
-                                         const ChangeSettings& settings = {});
+                                          const ChangeSettings& settings = {});
 
 }  // namespace velk::core::schema::change

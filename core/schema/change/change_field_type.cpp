@@ -58,12 +58,12 @@ std::optional<ChangePlan> losses_refusal(ChangePlan& plan, const FieldDef& field
                                 "holds", holds, holds_said(to)));
   }
   if (tally.repeats > 0) {
-    return refuse(std::move(plan),
-                  fmt::format("'{}' allows no duplicates, and {} value(s) would repeat once held as {}.",
-                              field.display_name, tally.repeats, holds),
-                  add_said_part(said("change.repeats",
-                                     {{"count", std::to_string(tally.repeats)}, {"field", field.display_name}}),
-                                "holds", holds, holds_said(to)));
+    return refuse(
+        std::move(plan),
+        fmt::format("'{}' allows no duplicates, and {} value(s) would repeat once held as {}.", field.display_name,
+                    tally.repeats, holds),
+        add_said_part(said("change.repeats", {{"count", std::to_string(tally.repeats)}, {"field", field.display_name}}),
+                      "holds", holds, holds_said(to)));
   }
   return std::nullopt;
 }
@@ -98,8 +98,8 @@ std::optional<FieldDefault> default_for_type(const std::optional<FieldDefault>& 
 enum class Values { counted, counted_by_rebuild };
 
 velk::Expected<ChangePlan, CoreError> check_retype(const Connection& db, const ChangeSettings& settings,
-                                                  ChangePlan plan, const FieldDef& field, const FieldType& to,
-                                                  Values values) {
+                                                   ChangePlan plan, const FieldDef& field, const FieldType& to,
+                                                   Values values) {
   TypeChange& change = plan.change;
   const std::string& name = field.display_name;
   if (field.field_type == to || same_storage(field.field_type, to)) {
@@ -146,12 +146,12 @@ velk::Expected<ChangePlan, CoreError> check_retype(const Connection& db, const C
   auto broken = broken_formulas_and_rules(settings, plan.table, changed, field.ident);
   if (!broken) return std::unexpected(broken.error());
   if (!broken->empty()) {
-    return refuse(std::move(plan),
-                  fmt::format("'{}' is used by {}, which would no longer work once it holds {} — change {} first.",
-                              name, joined_texts(*broken), holds, broken->size() == 1 ? "that" : "those"),
-                  add_said_list(add_said_part(said("change.usedByRetyped", {{"field", name}}), "holds", holds,
-                                              holds_said(to)),
-                                "uses", said_items(*broken)));
+    return refuse(
+        std::move(plan),
+        fmt::format("'{}' is used by {}, which would no longer work once it holds {} — change {} first.", name,
+                    joined_texts(*broken), holds, broken->size() == 1 ? "that" : "those"),
+        add_said_list(add_said_part(said("change.usedByRetyped", {{"field", name}}), "holds", holds, holds_said(to)),
+                      "uses", said_items(*broken)));
   }
   ColumnRetype retype{field.ident, field.field_type, to, name, field.unique, {}};
   // Carrying a change out, the rebuild converts and counts in the same pass and is rolled back
@@ -172,7 +172,7 @@ velk::Expected<ChangePlan, CoreError> check_retype(const Connection& db, const C
 
 // A worked-out field becomes typed in, holding what its formula works out now.
 velk::Expected<ChangePlan, CoreError> keep_values(const Connection& db, ChangePlan plan, const FieldDef& field,
-                                                 const FieldType& to) {
+                                                  const FieldType& to) {
   std::string source = quote_ident(plan.table.ident);
   if (field.summarises) {
     auto view = read_source_name(db, plan.table.ident);
@@ -203,7 +203,7 @@ velk::Expected<ChangePlan, CoreError> keep_values(const Connection& db, ChangePl
 // A choice list of any table that picks its rows by a value of the field, which the new type
 // could not hold: the list would be left empty.
 velk::Expected<ChangePlan, CoreError> refuse_emptied_lists(const Connection& db, ChangePlan plan,
-                                                          const FieldDef& field) {
+                                                           const FieldDef& field) {
   const FieldType& to = plan.new_field->field_type;
   TableDef changed = plan.table;
   for (FieldDef& f : changed.fields) {
@@ -232,9 +232,9 @@ velk::Expected<ChangePlan, CoreError> refuse_emptied_lists(const Connection& db,
 }
 
 velk::Expected<ChangePlan, CoreError> plan_field_change(const Database& database, const ChangeSettings& settings,
-                                                       std::string_view table, std::string_view ident,
-                                                       const FieldChangeRequest& request,
-                                                       Values values = Values::counted) {
+                                                        std::string_view table, std::string_view ident,
+                                                        const FieldChangeRequest& request,
+                                                        Values values = Values::counted) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
@@ -284,16 +284,16 @@ CoreError refusal_of(const TypeChange& change) {
 }  // namespace
 
 velk::Expected<TypeChange, CoreError> check_field_type(const Database& db, std::string_view table,
-                                                      std::string_view field, const FieldChangeRequest& request,
-                                                      const ChangeSettings& settings) {
+                                                       std::string_view field, const FieldChangeRequest& request,
+                                                       const ChangeSettings& settings) {
   auto plan = plan_field_change(db, settings, table, field, request);
   if (!plan) return std::unexpected(plan.error());
   return std::move(plan->change);
 }
 
 velk::Expected<TypeChange, CoreError> change_field_type(const Database& database, std::string_view table,
-                                                       std::string_view ident, const FieldChangeRequest& request,
-                                                       const ChangeSettings& settings) {
+                                                        std::string_view ident, const FieldChangeRequest& request,
+                                                        const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto plan = plan_field_change(database, settings, table, ident, request, Values::counted_by_rebuild);
   if (!plan) return std::unexpected(plan.error());
@@ -327,8 +327,8 @@ velk::Expected<TypeChange, CoreError> change_field_type(const Database& database
         !done) {
       return std::unexpected(done.error());
     }
-    if (auto done = run->run(fmt::format("INSERT INTO {} (id, v) SELECT \"_id\", {} FROM {}", kept,
-                                         quote_ident(ident), *view));
+    if (auto done =
+            run->run(fmt::format("INSERT INTO {} (id, v) SELECT \"_id\", {} FROM {}", kept, quote_ident(ident), *view));
         !done) {
       return std::unexpected(done.error());
     }

@@ -12,13 +12,13 @@
 namespace velk::core::schema::change {
 
 bool holds_stamps(std::span<const std::string> columns) {
-  return std::ranges::all_of(std::initializer_list<std::string_view>{"_created_at", "_created_by", "_updated_at",
-                                                                     "_updated_by"},
-                             [&](std::string_view stamp) { return std::ranges::find(columns, stamp) != columns.end(); });
+  return std::ranges::all_of(
+      std::initializer_list<std::string_view>{"_created_at", "_created_by", "_updated_at", "_updated_by"},
+      [&](std::string_view stamp) { return std::ranges::find(columns, stamp) != columns.end(); });
 }
 
 velk::Expected<void, CoreError> record_value_changes(ChangeRun& run, std::string_view table, std::string_view field,
-                                                    std::span<const ValueChange> changes, bool stamped) {
+                                                     std::span<const ValueChange> changes, bool stamped) {
   if (changes.empty()) return {};
   const Connection& db = run.db();
   const Caller& author = run.settings().author;

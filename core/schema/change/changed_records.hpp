@@ -23,7 +23,7 @@ struct ValueChange {
 // four stamp columns before the change (`stamped`), and, when the file keeps history, one entry
 // per record for the field. Runs inside the change's transaction.
 velk::Expected<void, CoreError> record_value_changes(ChangeRun& run, std::string_view table, std::string_view field,
-                                                    std::span<const ValueChange> changes, bool stamped);
+                                                     std::span<const ValueChange> changes, bool stamped);
 
 // Whether the columns (of the table before a change) hold all four stamp columns.
 bool holds_stamps(std::span<const std::string> columns);

@@ -61,9 +61,10 @@ velk::Expected<void, CoreError> check_default_on_list(const Connection& db, cons
   auto holder = load_table_def(db, list->from->table);
   const std::string list_name = holder ? holder->display_name : list->from->table;
   return std::unexpected(with_said(
-      CoreError::invalid(fmt::format("New records would start out with '{0}' in '{1}', which is not on its list kept in "
-                                     "'{2}'. Choose a starting value from the list, or add '{0}' to '{2}' first.",
-                                     *offending, field.display_name, list_name)),
+      CoreError::invalid(
+          fmt::format("New records would start out with '{0}' in '{1}', which is not on its list kept in "
+                      "'{2}'. Choose a starting value from the list, or add '{0}' to '{2}' first.",
+                      *offending, field.display_name, list_name)),
       said("default.offTableList", {{"field", field.display_name}, {"list", list_name}, {"value", *offending}})));
 }
 

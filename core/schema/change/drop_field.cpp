@@ -25,11 +25,11 @@ namespace {
 using FieldPair = std::pair<std::string, std::string>;  // table ident, field ident
 
 struct DropPlan {
-  std::vector<std::string> fields;           // of the table: the field first, then what reads it
-  std::vector<FieldPair> other_summaries;    // of other tables
-  std::vector<std::string> relationships;    // joining on the field
-  TableDef kept_rules;                       // the table with the rules that read the field taken out
-  std::vector<std::string> rules_changed;    // fields whose rules lost one
+  std::vector<std::string> fields;         // of the table: the field first, then what reads it
+  std::vector<FieldPair> other_summaries;  // of other tables
+  std::vector<std::string> relationships;  // joining on the field
+  TableDef kept_rules;                     // the table with the rules that read the field taken out
+  std::vector<std::string> rules_changed;  // fields whose rules lost one
 };
 
 bool holds(const std::vector<std::string>& list, std::string_view name) {
@@ -43,7 +43,7 @@ bool over_any(const FieldDef& f, const std::vector<std::string>& relationships) 
 }
 
 velk::Expected<DropPlan, CoreError> plan_drop(const Connection& db, const TableDef& def, std::string_view ident,
-                                             const ChangeSettings& settings) {
+                                              const ChangeSettings& settings) {
   DropPlan plan{{std::string(ident)}, {}, {}, def, {}};
   auto joins = relationships_using_field(db, def.ident, ident);
   if (!joins) return std::unexpected(joins.error());
@@ -93,7 +93,7 @@ velk::Expected<DropPlan, CoreError> plan_drop(const Connection& db, const TableD
 }  // namespace
 
 velk::Expected<void, CoreError> drop_field(const Database& database, std::string_view table, std::string_view ident,
-                                          const ChangeSettings& settings) {
+                                           const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());

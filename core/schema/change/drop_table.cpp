@@ -58,7 +58,7 @@ velk::Expected<RetiredList, CoreError> retired_tables_with(const Connection& db,
 }  // namespace
 
 velk::Expected<void, CoreError> drop_table(const Database& database, std::string_view table,
-                                          const ChangeSettings& settings) {
+                                           const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto exists = table_exists(db, table);
   if (!exists) return std::unexpected(exists.error());
@@ -74,16 +74,15 @@ velk::Expected<void, CoreError> drop_table(const Database& database, std::string
   // while the relationship is still there to be named; in the same transaction as the drop.
   if (auto done = clear_table_relationships_from_reports(*run, ident); !done) return done;
   if (auto done = run->run("DROP TABLE " + quote_ident(table)); !done) return done;
-  for (std::string_view sql : {"DELETE FROM _sys_table_meta WHERE table_ident = ?1",
-                               "DELETE FROM _sys_field_meta WHERE table_ident = ?1",
-                               "DELETE FROM _sys_finds WHERE table_ident = ?1",
-                               "DELETE FROM _sys_forms WHERE table_ident = ?1",
-                               "DELETE FROM _sys_macros WHERE table_ident = ?1",
-                               // not left to the cascade: foreign keys may be off for the change
-                               "DELETE FROM _sys_relationship_fields WHERE relationship IN (SELECT id FROM "
-                               "_sys_relationships WHERE from_table = ?1 OR to_table = ?1)",
-                               "DELETE FROM _sys_relationships WHERE from_table = ?1 OR to_table = ?1",
-                               "DELETE FROM _sys_permissions WHERE table_ident = ?1"}) {
+  for (std::string_view sql :
+       {"DELETE FROM _sys_table_meta WHERE table_ident = ?1", "DELETE FROM _sys_field_meta WHERE table_ident = ?1",
+        "DELETE FROM _sys_finds WHERE table_ident = ?1", "DELETE FROM _sys_forms WHERE table_ident = ?1",
+        "DELETE FROM _sys_macros WHERE table_ident = ?1",
+        // not left to the cascade: foreign keys may be off for the change
+        "DELETE FROM _sys_relationship_fields WHERE relationship IN (SELECT id FROM "
+        "_sys_relationships WHERE from_table = ?1 OR to_table = ?1)",
+        "DELETE FROM _sys_relationships WHERE from_table = ?1 OR to_table = ?1",
+        "DELETE FROM _sys_permissions WHERE table_ident = ?1"}) {
     if (auto done = run->run(sql, ident); !done) return done;
   }
   // Rows that would go by cascade, were foreign keys on during the change; grids and variables

@@ -26,9 +26,9 @@ bool same_setting(const Counter& a, const Counter& b) {
 }  // namespace
 
 velk::Expected<void, CoreError> set_field_default_value(const Database& database, std::string_view table,
-                                                       std::string_view ident,
-                                                       const std::optional<FieldDefault>& value,
-                                                       const ChangeSettings& settings) {
+                                                        std::string_view ident,
+                                                        const std::optional<FieldDefault>& value,
+                                                        const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = field_for_default(db, table, ident);
   if (!found) return std::unexpected(found.error());
@@ -45,8 +45,8 @@ velk::Expected<void, CoreError> set_field_default_value(const Database& database
 }
 
 velk::Expected<void, CoreError> set_field_counter(const Database& database, std::string_view table,
-                                                 std::string_view ident, const std::optional<Counter>& given,
-                                                 const ChangeSettings& settings) {
+                                                  std::string_view ident, const std::optional<Counter>& given,
+                                                  const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = field_for_default(db, table, ident);
   if (!found) return std::unexpected(found.error());

@@ -15,13 +15,13 @@ namespace velk::core::schema::change {
 
 // Sets or clears the starting value by a rebuild; the same value again rebuilds nothing.
 velk::Expected<void, CoreError> set_field_default_value(const Database& db, std::string_view table,
-                                                       std::string_view field,
-                                                       const std::optional<FieldDefault>& value,
-                                                       const ChangeSettings& settings = {});
+                                                        std::string_view field,
+                                                        const std::optional<FieldDefault>& value,
+                                                        const ChangeSettings& settings = {});
 
 // Gives the field a counter (making it unique and taking its starting value away) or takes it off.
 velk::Expected<void, CoreError> set_field_counter(const Database& db, std::string_view table, std::string_view field,
-                                                 const std::optional<Counter>& counter,
-                                                 const ChangeSettings& settings = {});
+                                                  const std::optional<Counter>& counter,
+                                                  const ChangeSettings& settings = {});
 
 }  // namespace velk::core::schema::change

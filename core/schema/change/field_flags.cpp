@@ -36,12 +36,13 @@ std::string empty_test(const FieldDef& field) {
 }
 
 velk::Expected<void, CoreError> refuse_repeats(const Connection& db, const TableDef& def, const FieldDef& field,
-                                              std::int64_t repeating) {
+                                               std::int64_t repeating) {
   const std::string t = quote_ident(def.ident);
   const std::string f = quote_ident(field.ident);
-  auto stmt = db.prepare(fmt::format("SELECT {1}, count(*) FROM {0} WHERE {1} IS NOT NULL GROUP BY {1} "
-                                     "HAVING count(*) > 1 ORDER BY count(*) DESC, {1} LIMIT {2}",
-                                     t, f, example_limit));
+  auto stmt =
+      db.prepare(fmt::format("SELECT {1}, count(*) FROM {0} WHERE {1} IS NOT NULL GROUP BY {1} "
+                             "HAVING count(*) > 1 ORDER BY count(*) DESC, {1} LIMIT {2}",
+                             t, f, example_limit));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<Repeat> repeats;
   while (true) {
@@ -54,23 +55,24 @@ velk::Expected<void, CoreError> refuse_repeats(const Connection& db, const Table
   if (auto more = list_more(static_cast<std::uint64_t>(repeating), items.size())) items.push_back(*more);
   const std::string values = item_texts(items);
   std::string text =
-      repeating == 1
-          ? fmt::format("more than one record in '{}' already has the same {} — {}. Sort that out first, and then "
-                        "nothing can add another.",
-                        def.display_name, field.display_name, values)
-          : fmt::format("{} values of {} are each on more than one record in '{}' — {}. Sort those out first, and "
-                        "then nothing can add another.",
-                        repeating, field.display_name, def.display_name, values);
-  Said message = said("unique.repeats", {{"field", field.display_name},
-                                         {"table", def.display_name},
-                                         {"count", std::to_string(repeating)}});
+      repeating == 1 ? fmt::format(
+                           "more than one record in '{}' already has the same {} — {}. Sort that out first, and then "
+                           "nothing can add another.",
+                           def.display_name, field.display_name, values)
+                     : fmt::format(
+                           "{} values of {} are each on more than one record in '{}' — {}. Sort those out first, and "
+                           "then nothing can add another.",
+                           repeating, field.display_name, def.display_name, values);
+  Said message =
+      said("unique.repeats",
+           {{"field", field.display_name}, {"table", def.display_name}, {"count", std::to_string(repeating)}});
   return std::unexpected(conflict_refusal(std::move(text), add_said_items(std::move(message), "values", items)));
 }
 
 }  // namespace
 
 velk::Expected<std::string, CoreError> free_unique_index_name(const Connection& db, std::string_view table,
-                                                             std::string_view name) {
+                                                              std::string_view name) {
   const std::string base = fmt::format("idx_{}_{}", table, name);
   for (int n = 1;; ++n) {
     std::string candidate = n == 1 ? base + "_unique" : fmt::format("{}_unique_{}", base, n);
@@ -81,7 +83,7 @@ velk::Expected<std::string, CoreError> free_unique_index_name(const Connection& 
 }
 
 velk::Expected<void, CoreError> set_field_unique(const Database& database, std::string_view table,
-                                                std::string_view ident, const ChangeSettings& settings) {
+                                                 std::string_view ident, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);
   if (!found) return std::unexpected(found.error());
@@ -106,7 +108,7 @@ velk::Expected<void, CoreError> set_field_unique(const Database& database, std::
 }
 
 velk::Expected<void, CoreError> clear_field_unique(const Database& database, std::string_view table,
-                                                  std::string_view ident, const ChangeSettings& settings) {
+                                                   std::string_view ident, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);
   if (!found) return std::unexpected(found.error());
@@ -159,8 +161,8 @@ velk::Expected<void, CoreError> clear_field_unique(const Database& database, std
 }
 
 velk::Expected<void, CoreError> set_field_required(const Database& database, std::string_view table,
-                                                  std::string_view ident, bool required,
-                                                  const ChangeSettings& settings) {
+                                                   std::string_view ident, bool required,
+                                                   const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);
   if (!found) return std::unexpected(found.error());
@@ -181,8 +183,8 @@ velk::Expected<void, CoreError> set_field_required(const Database& database, std
     if (!empty) return std::unexpected(CoreError(empty.error()));
     const std::int64_t n = empty->value_or(0);
     if (n > 0) {
-      auto stmt = db.prepare(fmt::format("SELECT \"_id\" FROM {} WHERE {} ORDER BY \"_id\" LIMIT {}", t, test,
-                                         example_limit));
+      auto stmt =
+          db.prepare(fmt::format("SELECT \"_id\" FROM {} WHERE {} ORDER BY \"_id\" LIMIT {}", t, test, example_limit));
       if (!stmt) return std::unexpected(CoreError(stmt.error()));
       std::vector<SaidItem> items;
       while (true) {
@@ -194,15 +196,16 @@ velk::Expected<void, CoreError> set_field_required(const Database& database, std
       if (auto more = list_more(static_cast<std::uint64_t>(n), items.size())) items.push_back(*more);
       const std::string ids = item_texts(items);
       std::string text =
-          n == 1 ? fmt::format("'{}' can't be required: 1 record in '{}' holds nothing there — record {}. Fill it in "
-                               "first, and then it can be.",
-                               field->display_name, def->display_name, ids)
-                 : fmt::format("'{}' can't be required: {} records in '{}' hold nothing there — records {}. Fill "
-                               "those in first, and then it can be.",
-                               field->display_name, n, def->display_name, ids);
-      Said message = said("required.empty", {{"field", field->display_name},
-                                             {"table", def->display_name},
-                                             {"count", std::to_string(n)}});
+          n == 1 ? fmt::format(
+                       "'{}' can't be required: 1 record in '{}' holds nothing there — record {}. Fill it in "
+                       "first, and then it can be.",
+                       field->display_name, def->display_name, ids)
+                 : fmt::format(
+                       "'{}' can't be required: {} records in '{}' hold nothing there — records {}. Fill "
+                       "those in first, and then it can be.",
+                       field->display_name, n, def->display_name, ids);
+      Said message = said("required.empty",
+                          {{"field", field->display_name}, {"table", def->display_name}, {"count", std::to_string(n)}});
       return std::unexpected(refusal(std::move(text), add_said_items(std::move(message), "ids", items)));
     }
   }

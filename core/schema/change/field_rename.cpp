@@ -14,7 +14,7 @@
 namespace velk::core::schema::change {
 
 velk::Expected<void, CoreError> rename_field(const Database& database, std::string_view table, std::string_view ident,
-                                            std::string_view display_name, const ChangeSettings& settings) {
+                                             std::string_view display_name, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);
   if (!found) return std::unexpected(found.error());
@@ -29,9 +29,10 @@ velk::Expected<void, CoreError> rename_field(const Database& database, std::stri
   if (!run) return std::unexpected(run.error());
   // Other designs first: their formulas resolve through the field's name as it still is.
   if (auto carried = rename_field_in_designs(*run, *def, ident, name); !carried) return carried;
-  auto done = run->run("UPDATE _sys_field_meta SET display_name = ?3\n             WHERE table_ident = ?1 AND "
-                       "field_ident = ?2",
-                       std::string(table), std::string(ident), name);
+  auto done = run->run(
+      "UPDATE _sys_field_meta SET display_name = ?3\n             WHERE table_ident = ?1 AND "
+      "field_ident = ?2",
+      std::string(table), std::string(ident), name);
   if (!done) return done;
   if (db.changes() == 0) {
     FieldDef next = *field;
@@ -71,8 +72,9 @@ velk::Expected<void, CoreError> rename_field(const Database& database, std::stri
     }
   }
   // Row filters of the grants on the table read its fields by name too.
-  auto filters = db.prepare("SELECT role_id, row_filter FROM _sys_permissions\n             WHERE table_ident = ?1 AND "
-                            "row_filter IS NOT NULL");
+  auto filters = db.prepare(
+      "SELECT role_id, row_filter FROM _sys_permissions\n             WHERE table_ident = ?1 AND "
+      "row_filter IS NOT NULL");
   if (!filters) return std::unexpected(CoreError(filters.error()));
   filters->bind(1, table);
   std::vector<std::pair<std::int64_t, std::string>> rewritten;

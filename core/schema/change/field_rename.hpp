@@ -13,6 +13,6 @@ namespace velk::core::schema::change {
 // Gives the field the trimmed name and rewrites the table's formulas, formula rules and
 // highlight conditions that name it, in one transaction.
 velk::Expected<void, CoreError> rename_field(const Database& db, std::string_view table, std::string_view field,
-                                            std::string_view display_name, const ChangeSettings& settings = {});
+                                             std::string_view display_name, const ChangeSettings& settings = {});
 
 }  // namespace velk::core::schema::change

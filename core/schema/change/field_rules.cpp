@@ -42,7 +42,8 @@ std::vector<Rule> checked_rules(const std::vector<Rule>& rules) {
 }
 
 // The list's table and fields must still be there, and a condition's value must fit its field.
-velk::Expected<TableDef, CoreError> check_list_source(const Connection& db, const ListFrom& from, const FieldDef& field) {
+velk::Expected<TableDef, CoreError> check_list_source(const Connection& db, const ListFrom& from,
+                                                      const FieldDef& field) {
   auto list = load_table_def(db, from.table);
   if (!list) {
     return std::unexpected(
@@ -72,7 +73,7 @@ velk::Expected<TableDef, CoreError> check_list_source(const Connection& db, cons
 
 // Stored records whose value is not on an only-these-values list kept in another table.
 velk::Expected<void, CoreError> check_records_on_list(const Connection& db, const TableDef& def, const FieldDef& field,
-                                                     const ListFrom& from, const TableDef& list) {
+                                                      const ListFrom& from, const TableDef& list) {
   const FieldDef* source = field_by_ident(list, from.field);
   std::string sql = fmt::format("SELECT DISTINCT {} FROM {}", quote_ident(from.field), quote_ident(from.table));
   if (from.when) sql += fmt::format(" WHERE {} = ?1", quote_ident(from.when->field));
@@ -100,7 +101,8 @@ velk::Expected<void, CoreError> check_records_on_list(const Connection& db, cons
     auto row = stmt->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
-    if (!stmt->column_is_null(0)) offered.insert(value_text(value_from_column(source->field_type, stored_value(*stmt, 0))));
+    if (!stmt->column_is_null(0))
+      offered.insert(value_text(value_from_column(source->field_type, stored_value(*stmt, 0))));
   }
   bool several = false;
   for (const Rule& r : field.rules) {
@@ -157,17 +159,17 @@ std::vector<Rule> stored_rule_order(const std::vector<Rule>& rules) {
 }
 
 velk::Expected<void, CoreError> set_field_rules(const Database& database, std::string_view table,
-                                               std::string_view ident, const std::vector<Rule>& given,
-                                               const ChangeSettings& settings) {
+                                                std::string_view ident, const std::vector<Rule>& given,
+                                                const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   const FieldDef* current = field_by_ident(*def, ident);
   if (current == nullptr) return std::unexpected(no_such_field(ident, table));
   if (given.size() > most_rules) {
-    return std::unexpected(refusal(fmt::format("a field can carry {} rules, and this has {}", most_rules, given.size()),
-                                   said("rules.tooMany", {{"max", std::to_string(most_rules)},
-                                                          {"count", std::to_string(given.size())}})));
+    return std::unexpected(
+        refusal(fmt::format("a field can carry {} rules, and this has {}", most_rules, given.size()),
+                said("rules.tooMany", {{"max", std::to_string(most_rules)}, {"count", std::to_string(given.size())}})));
   }
   if (current->calculated) {
     return std::unexpected(refusal(fmt::format("'{}' is worked out from other fields, so there is nothing to check: "

@@ -19,6 +19,6 @@ std::vector<Rule> stored_rule_order(const std::vector<Rule>& rules);
 // Replaces all rules of the field; refused while stored records break one. Rebuilds the table
 // only when a rule its own checks enforce changed.
 velk::Expected<void, CoreError> set_field_rules(const Database& db, std::string_view table, std::string_view field,
-                                               const std::vector<Rule>& rules, const ChangeSettings& settings = {});
+                                                const std::vector<Rule>& rules, const ChangeSettings& settings = {});
 
 }  // namespace velk::core::schema::change

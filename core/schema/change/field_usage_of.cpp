@@ -26,7 +26,7 @@ bool compiled_reads(const FormulaScope& scope, const std::string& formula, std::
 }  // namespace
 
 velk::Expected<FieldUsage, CoreError> field_usage_of(const Database& database, std::string_view table,
-                                                    std::string_view ident, const ChangeSettings& settings) {
+                                                     std::string_view ident, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);
   if (!found) return std::unexpected(found.error());
@@ -37,9 +37,8 @@ velk::Expected<FieldUsage, CoreError> field_usage_of(const Database& database, s
 
   for (const FieldDef& f : def.fields) {
     if (f.ident == ident) continue;
-    const bool lit = std::any_of(f.formatting.begin(), f.formatting.end(), [&](const Highlight& h) {
-      return formula_refers_to(h.when, *scope, table, ident);
-    });
+    const bool lit = std::any_of(f.formatting.begin(), f.formatting.end(),
+                                 [&](const Highlight& h) { return formula_refers_to(h.when, *scope, table, ident); });
     if (lit) usage.highlights.push_back(f.display_name);
   }
 
@@ -55,8 +54,7 @@ velk::Expected<FieldUsage, CoreError> field_usage_of(const Database& database, s
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
     const auto filter = roles->column_optional_text(1);
-    if ((filter && formula_refers_to(*filter, *scope, table, ident)) ||
-        roles->column_int64(2) != 0) {
+    if ((filter && formula_refers_to(*filter, *scope, table, ident)) || roles->column_int64(2) != 0) {
       usage.roles.push_back(roles->column_text(0));
     }
   }

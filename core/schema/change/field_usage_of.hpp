@@ -15,6 +15,6 @@ namespace velk::core::schema::change {
 // highlights, roles, summaries anywhere that read it, and the stored designs and tests that name
 // it; message tables are not yet listed. Reads only.
 velk::Expected<FieldUsage, CoreError> field_usage_of(const Database& db, std::string_view table, std::string_view field,
-                                                    const ChangeSettings& settings = {});
+                                                     const ChangeSettings& settings = {});
 
 }  // namespace velk::core::schema::change

@@ -52,10 +52,10 @@ std::string one_or_more(std::size_t count, std::string_view one, std::string_vie
 
 // Gathering the uses: other formulas and rules, the roles' record filters, then button and macro steps.
 velk::Expected<std::vector<ChangeUse>, CoreError> uses_of_calculated_change(const Connection& db,
-                                                                          const ChangeSettings& settings,
-                                                                          const TableDef& before,
-                                                                          const TableDef& after,
-                                                                          std::string_view field) {
+                                                                            const ChangeSettings& settings,
+                                                                            const TableDef& before,
+                                                                            const TableDef& after,
+                                                                            std::string_view field) {
   auto uses = broken_formulas_and_rules(settings, before, after, field);
   if (!uses) return std::unexpected(uses.error());
   auto roles = db.prepare(
@@ -72,7 +72,8 @@ velk::Expected<std::vector<ChangeUse>, CoreError> uses_of_calculated_change(cons
     const std::string role = roles->column_text(0);
     const std::string filter = roles->column_text(1);
     if (!record_filter_works(before, filter) || record_filter_works(after, filter)) continue;
-    uses->push_back({fmt::format("the record filter of the role '{}'", role), said("change.use.filter", {{"role", role}})});
+    uses->push_back(
+        {fmt::format("the record filter of the role '{}'", role), said("change.use.filter", {{"role", role}})});
   }
   // Steps of buttons and macros: one that sets the field, or reads it where a worked-out field
   // cannot be read, would stop working.
@@ -101,8 +102,8 @@ velk::Expected<std::vector<ChangeUse>, CoreError> uses_of_calculated_change(cons
 // The roles (not administrators) that may read the table but not every record or field of a
 // table the summary reads.
 velk::Expected<std::vector<std::string>, CoreError> roles_missing_far_records(const Connection& db,
-                                                                            std::string_view table,
-                                                                            const std::vector<std::string>& far) {
+                                                                              std::string_view table,
+                                                                              const std::vector<std::string>& far) {
   std::vector<std::string> names;
   auto readers = db.prepare(
       "SELECT r.id, r.name FROM _sys_roles r JOIN _sys_permissions p ON p.role_id = r.id "
@@ -144,9 +145,9 @@ std::string held_sql(const ChangeSettings& settings, const TableDef& table, cons
 // Works the formula out for every record and compares it with what the field holds; a
 // finding blocks the plan.
 velk::Expected<std::optional<ChangePlan>, CoreError> compare_records(const Connection& db,
-                                                                    const ChangeSettings& settings,
-                                                                    ChangePlan& plan, const FieldDef& field,
-                                                                    const CompiledFormula& compiled) {
+                                                                     const ChangeSettings& settings, ChangePlan& plan,
+                                                                     const FieldDef& field,
+                                                                     const CompiledFormula& compiled) {
   TypeChange& change = plan.change;
   const bool stored = !field.calculated && !field.summarises;
   const std::string t = quote_ident(plan.table.ident);
@@ -205,12 +206,13 @@ velk::Expected<std::optional<ChangePlan>, CoreError> compare_records(const Conne
     if (!clashes) return std::unexpected(CoreError(clashes.error()));
     if (clashes->value_or(0) < 1) continue;
     const auto fields = named_fields(plan.table, others);
-    return block_change(plan.table, change,
-                        fmt::format("'{}' is in a rule with {} that the records may not repeat together, and with what "
-                                    "the formula works out, some records would repeat one another. Change the formula, "
-                                    "or take that rule away first.",
-                                    name, joined_texts(fields)),
-                        add_said_list(said("change.calculatedTogether", {{"field", name}}), "fields", said_items(fields)));
+    return block_change(
+        plan.table, change,
+        fmt::format("'{}' is in a rule with {} that the records may not repeat together, and with what "
+                    "the formula works out, some records would repeat one another. Change the formula, "
+                    "or take that rule away first.",
+                    name, joined_texts(fields)),
+        add_said_list(said("change.calculatedTogether", {{"field", name}}), "fields", said_items(fields)));
   }
   return std::nullopt;
 }
@@ -218,8 +220,8 @@ velk::Expected<std::optional<ChangePlan>, CoreError> compare_records(const Conne
 }  // namespace
 
 velk::Expected<std::vector<std::string>, CoreError> relationships_using_field(const Connection& db,
-                                                                             std::string_view table,
-                                                                             std::string_view field) {
+                                                                              std::string_view table,
+                                                                              std::string_view field) {
   auto stmt = db.prepare(
       "SELECT DISTINCT r.name FROM _sys_relationships r JOIN _sys_relationship_fields f ON f.relationship = r.id "
       "WHERE (r.from_table = ?1 AND f.from_field = ?2) OR (r.to_table = ?1 AND f.to_field = ?2) "
@@ -259,8 +261,8 @@ velk::Expected<std::vector<std::pair<std::string, std::string>>, CoreError> summ
 }
 
 velk::Expected<ChangePlan, CoreError> analyse_change(const Connection& db, const ChangeSettings& settings,
-                                                    TableDef table, const FieldDef& field, std::string formula,
-                                                    TypeChange change) {
+                                                     TableDef table, const FieldDef& field, std::string formula,
+                                                     TypeChange change) {
   change.formula = formula;
   TableDef scope_table = table;
   for (FieldDef& f : scope_table.fields) {
@@ -330,12 +332,13 @@ velk::Expected<ChangePlan, CoreError> analyse_change(const Connection& db, const
         if (member != field.ident) others.push_back(member);
       }
       const auto fields = named_fields(table, others);
-      return block_change(std::move(table), std::move(change),
-                          fmt::format("'{}' is in a rule with {} that the records may not repeat together, and a field "
-                                      "that summarises other records is not a column such a rule can hold. Take that "
-                                      "rule away first, or write a formula that works out from this record alone.",
-                                      name, joined_texts(fields)),
-                          add_said_list(said("change.summaryTogether", {{"field", name}}), "fields", said_items(fields)));
+      return block_change(
+          std::move(table), std::move(change),
+          fmt::format("'{}' is in a rule with {} that the records may not repeat together, and a field "
+                      "that summarises other records is not a column such a rule can hold. Take that "
+                      "rule away first, or write a formula that works out from this record alone.",
+                      name, joined_texts(fields)),
+          add_said_list(said("change.summaryTogether", {{"field", name}}), "fields", said_items(fields)));
     }
     auto joins = relationships_using_field(db, table.ident, field.ident);
     if (!joins) return std::unexpected(joins.error());
@@ -371,7 +374,8 @@ velk::Expected<ChangePlan, CoreError> analyse_change(const Connection& db, const
     }
     std::vector<std::string> far;
     for (const Reach& reach : scope->reachable) {
-      if (std::find(compiled->summarises.begin(), compiled->summarises.end(), reach.name) != compiled->summarises.end() &&
+      if (std::find(compiled->summarises.begin(), compiled->summarises.end(), reach.name) !=
+              compiled->summarises.end() &&
           std::find(far.begin(), far.end(), reach.far.ident) == far.end()) {
         far.push_back(reach.far.ident);
       }

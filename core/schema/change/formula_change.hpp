@@ -19,13 +19,13 @@ namespace velk::core::schema::change {
 // makes impossible, and the records. The first finding blocks; a formula that does not compile
 // is the error. Writes nothing.
 velk::Expected<ChangePlan, CoreError> analyse_change(const Connection& db, const ChangeSettings& settings,
-                                                    TableDef table, const FieldDef& field, std::string formula,
-                                                    TypeChange change);
+                                                     TableDef table, const FieldDef& field, std::string formula,
+                                                     TypeChange change);
 
 // The relationships joining on the field, by name regardless of case.
 velk::Expected<std::vector<std::string>, CoreError> relationships_using_field(const Connection& db,
-                                                                             std::string_view table,
-                                                                             std::string_view field);
+                                                                              std::string_view table,
+                                                                              std::string_view field);
 
 // The summary fields of every table, other than the field itself, whose formula reads the field:
 // (table ident, field ident) pairs.

@@ -15,9 +15,9 @@ TableDef table_without_worked_out(const TableDef& table) {
 }
 
 velk::Expected<std::vector<ChangeUse>, CoreError> broken_formulas_and_rules(const ChangeSettings& settings,
-                                                                           const TableDef& current,
-                                                                           const TableDef& changed,
-                                                                           std::string_view field) {
+                                                                            const TableDef& current,
+                                                                            const TableDef& changed,
+                                                                            std::string_view field) {
   auto before = settings.scope(table_without_worked_out(current));
   if (!before) return std::unexpected(before.error());
   auto after = settings.scope(table_without_worked_out(changed));

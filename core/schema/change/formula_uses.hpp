@@ -19,8 +19,8 @@ TableDef table_without_worked_out(const TableDef& table);
 // `current` and no longer against `changed`, in field order; at most one rule use per field.
 // Worked-out fields are left out of both scopes, so nothing that reads one is listed.
 velk::Expected<std::vector<ChangeUse>, CoreError> broken_formulas_and_rules(const ChangeSettings& settings,
-                                                                           const TableDef& current,
-                                                                           const TableDef& changed,
-                                                                           std::string_view field);
+                                                                            const TableDef& current,
+                                                                            const TableDef& changed,
+                                                                            std::string_view field);
 
 }  // namespace velk::core::schema::change

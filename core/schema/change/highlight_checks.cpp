@@ -12,14 +12,15 @@
 namespace velk::core::schema::change {
 
 velk::Expected<void, CoreError> check_highlights(const Connection& db, const TableDef& table, const FieldDef& field,
-                                                const std::vector<Highlight>& highlights,
-                                                const ChangeSettings& settings, const UnreadableStyle& unreadable) {
+                                                 const std::vector<Highlight>& highlights,
+                                                 const ChangeSettings& settings, const UnreadableStyle& unreadable) {
   if (highlights.size() > most_highlights) {
     return std::unexpected(with_said(
         CoreError::invalid(fmt::format("a field can wear {} highlights, and this has {} \u2014 the first that matches "
                                        "wins, so more would never be seen anyway",
                                        most_highlights, highlights.size())),
-        said("highlight.tooMany", {{"count", std::to_string(highlights.size())}, {"max", std::to_string(most_highlights)}})));
+        said("highlight.tooMany",
+             {{"count", std::to_string(highlights.size())}, {"max", std::to_string(most_highlights)}})));
   }
   auto styles = existing_style_names(db, unreadable);
   if (!styles) return std::unexpected(styles.error());

@@ -19,7 +19,7 @@ inline constexpr std::size_t most_highlights = 4;
 
 // The first failing highlight decides; the styles are read even for an empty list.
 velk::Expected<void, CoreError> check_highlights(const Connection& db, const TableDef& table, const FieldDef& field,
-                                                const std::vector<Highlight>& highlights,
-                                                const ChangeSettings& settings, const UnreadableStyle& unreadable);
+                                                 const std::vector<Highlight>& highlights,
+                                                 const ChangeSettings& settings, const UnreadableStyle& unreadable);
 
 }  // namespace velk::core::schema::change

@@ -30,7 +30,7 @@ bool prune_rules(std::vector<Rule>& rules, std::string_view table, std::optional
 }  // namespace
 
 velk::Expected<void, CoreError> prune_list_rules(ChangeRun& run, std::string_view table,
-                                                std::optional<std::string_view> field) {
+                                                 std::optional<std::string_view> field) {
   auto tables = table_summaries(run.db());
   if (!tables) return std::unexpected(tables.error());
   for (const TableSummary& summary : *tables) {

@@ -12,6 +12,6 @@ namespace velk::core::schema::change {
 // Choice-list rules that draw on the dropped field (its offered or `when` field), or on any field
 // of the dropped table when `field` is none, are removed; an `order_by` on the field is cleared.
 velk::Expected<void, CoreError> prune_list_rules(ChangeRun& run, std::string_view table,
-                                                std::optional<std::string_view> field);
+                                                 std::optional<std::string_view> field);
 
 }  // namespace velk::core::schema::change

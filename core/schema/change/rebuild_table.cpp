@@ -28,7 +28,7 @@ bool contains(std::span<const std::string> list, std::string_view name) {
 }
 
 velk::Expected<std::map<std::string, std::string>, CoreError> column_defaults(const Connection& db,
-                                                                            std::string_view table) {
+                                                                              std::string_view table) {
   std::map<std::string, std::string> defaults;
   auto stmt = db.prepare("PRAGMA table_xinfo(" + quote_ident(table) + ")");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -63,8 +63,8 @@ velk::Expected<std::int64_t, CoreError> foreign_key_violations(const Connection&
 }
 
 velk::Expected<std::string, CoreError> create_table_sql(const Connection& db, const TableDef& table,
-                                                       std::span<const FieldDef> fields, std::string_view create_as,
-                                                       const FormulaCompiler& compile) {
+                                                        std::span<const FieldDef> fields, std::string_view create_as,
+                                                        const FormulaCompiler& compile) {
   auto stored_defaults = column_defaults(db, table.ident);
   if (!stored_defaults) return std::unexpected(stored_defaults.error());
   TableDef scope = table;
@@ -72,9 +72,9 @@ velk::Expected<std::string, CoreError> create_table_sql(const Connection& db, co
   for (const FieldDef& field : fields) {
     if (!field.formula) scope.fields.push_back(field);
   }
-  std::vector<std::string> items = {"\"_id\" INTEGER PRIMARY KEY",   "\"_version\" INTEGER NOT NULL DEFAULT 0",
-                                    "\"_created_at\" TEXT",          "\"_created_by\" TEXT",
-                                    "\"_updated_at\" TEXT",          "\"_updated_by\" TEXT"};
+  std::vector<std::string> items = {"\"_id\" INTEGER PRIMARY KEY", "\"_version\" INTEGER NOT NULL DEFAULT 0",
+                                    "\"_created_at\" TEXT",        "\"_created_by\" TEXT",
+                                    "\"_updated_at\" TEXT",        "\"_updated_by\" TEXT"};
   std::vector<std::string> checks;
   for (const FieldDef& field : fields) {
     if (field.formula) {
@@ -87,8 +87,8 @@ velk::Expected<std::string, CoreError> create_table_sql(const Connection& db, co
     if (field.default_value) {
       std::optional<std::string> stored;
       if (auto found = stored_defaults->find(field.ident); found != stored_defaults->end()) stored = found->second;
-      auto clause = default_clause_sql(db, field.ident, *field.default_value, field.field_type, field.display_name,
-                                       stored);
+      auto clause =
+          default_clause_sql(db, field.ident, *field.default_value, field.field_type, field.display_name, stored);
       if (!clause) return std::unexpected(clause.error());
       default_clause = *clause;
     }
@@ -110,7 +110,7 @@ velk::Expected<std::string, CoreError> create_table_sql(const Connection& db, co
 }
 
 velk::Expected<std::vector<std::string>, CoreError> indexes_to_keep(const Connection& db, std::string_view table,
-                                                                   std::span<const std::string> copy) {
+                                                                    std::span<const std::string> copy) {
   auto stmt = db.prepare(
       "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -140,8 +140,8 @@ velk::Expected<std::vector<std::string>, CoreError> indexes_to_keep(const Connec
 }
 
 velk::Expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& run, const TableDef& table,
-                                                                   std::span<const std::string> left_out,
-                                                                   const std::optional<ColumnRetype>& retype) {
+                                                                    std::span<const std::string> left_out,
+                                                                    const std::optional<ColumnRetype>& retype) {
   const Connection& db = run.db();
   std::vector<FieldDef> fields;
   std::vector<std::string> copy;
@@ -240,8 +240,8 @@ velk::Expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& r
 }
 
 velk::Expected<void, CoreError> rebuild_change(const Database& database, const TableDef& next,
-                                              const ChangeSettings& settings, std::span<const std::string> left_out,
-                                              const MoreStatements& more) {
+                                               const ChangeSettings& settings, std::span<const std::string> left_out,
+                                               const MoreStatements& more) {
   const Connection& db = database.connection;
   auto fk = ForeignKeysOff::begin(db);
   if (!fk) return std::unexpected(fk.error());

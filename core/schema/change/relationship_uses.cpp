@@ -30,8 +30,8 @@ bool is_panel_on(const Item& item, std::string_view name) {
 
 // The forms of the listed tables, by table in listing order, then by name without regard to case.
 velk::Expected<std::vector<FormUse>, CoreError> forms_using(const Connection& db,
-                                                           const std::vector<TableSummary>& tables,
-                                                           std::string_view name) {
+                                                            const std::vector<TableSummary>& tables,
+                                                            std::string_view name) {
   auto forms = stored_forms(db);
   if (!forms) return std::unexpected(forms.error());
   std::map<std::string, std::size_t, std::less<>> place;
@@ -61,7 +61,7 @@ std::string table_name_or_ident(const Connection& db, const std::string& table) 
 }  // namespace
 
 velk::Expected<std::vector<std::string>, CoreError> message_tables_using_relationship(const Connection& db,
-                                                                                    std::string_view name) {
+                                                                                      std::string_view name) {
   auto setups = live_message_setups(db);
   if (!setups) return std::unexpected(setups.error());
   std::vector<std::string> out;
@@ -83,7 +83,7 @@ bool item_on_relationship(const Item& item, std::string_view name) {
 }
 
 velk::Expected<std::vector<SummaryOver>, CoreError> summaries_over_relationship(const Connection& db,
-                                                                              std::string_view name) {
+                                                                                std::string_view name) {
   auto tables = table_summaries(db);
   if (!tables) return std::unexpected(tables.error());
   std::vector<SummaryOver> out;
@@ -119,7 +119,7 @@ velk::Expected<RelationshipUses, CoreError> relationship_uses(const Connection& 
 }
 
 velk::Expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::string_view name,
-                                                   const RelationshipUses& uses) {
+                                                    const RelationshipUses& uses) {
   std::vector<SaidItem> items;
   for (const SummaryOver& use : uses.summaries) {
     auto def = load_table_def(db, use.table);
@@ -141,8 +141,8 @@ velk::Expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::s
                                          said("join.use.formField", {{"form", form}, {"table", table}})});
   }
   for (const std::string& table : uses.message_tables) {
-    items.push_back({fmt::format("the e-mail messages kept for {} use it", table),
-                     said("join.use.messages", {{"table", table}})});
+    items.push_back(
+        {fmt::format("the e-mail messages kept for {} use it", table), said("join.use.messages", {{"table", table}})});
   }
   std::vector<std::string> texts;
   for (const SaidItem& item : items) texts.push_back(item.text);

@@ -37,12 +37,12 @@ struct RelationshipUses {
 // The summary fields of every table whose formula summarises over the relationship, tables in
 // listing order and fields in definition order.
 velk::Expected<std::vector<SummaryOver>, CoreError> summaries_over_relationship(const Connection& db,
-                                                                              std::string_view name);
+                                                                                std::string_view name);
 
 // The display names of the customer tables (their idents when a definition does not load) whose
 // message set-up joins through the relationship or reads an address through it, in set-up order.
 velk::Expected<std::vector<std::string>, CoreError> message_tables_using_relationship(const Connection& db,
-                                                                                    std::string_view name);
+                                                                                      std::string_view name);
 
 // Every use of the relationship of that exact name, each kind in full: summaries, then reports in
 // list order, then forms by table in listing order and by name, then message tables. Reads only.
@@ -50,7 +50,7 @@ velk::Expected<RelationshipUses, CoreError> relationship_uses(const Connection& 
 
 // The refusal "join.inUse" listing the uses in the order collected.
 velk::Expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::string_view name,
-                                                   const RelationshipUses& uses);
+                                                    const RelationshipUses& uses);
 
 // Whether an item is a panel on the relationship or a field shown through it.
 bool item_on_relationship(const Item& item, std::string_view name);

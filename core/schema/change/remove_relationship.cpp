@@ -12,11 +12,10 @@
 namespace velk::core::schema::change {
 namespace {
 
-velk::Expected<void, CoreError> take_dependants_away(ChangeRun& run, std::string_view name,
-                                                    RelationshipUses& uses) {
+velk::Expected<void, CoreError> take_dependants_away(ChangeRun& run, std::string_view name, RelationshipUses& uses) {
   for (const SummaryOver& use : uses.summaries) {
-    if (auto done = run.run("DELETE FROM _sys_field_meta WHERE table_ident = ?1 AND field_ident = ?2", use.table,
-                            use.field);
+    if (auto done =
+            run.run("DELETE FROM _sys_field_meta WHERE table_ident = ?1 AND field_ident = ?2", use.table, use.field);
         !done) {
       return done;
     }
@@ -47,7 +46,7 @@ velk::Expected<void, CoreError> delete_relationship_rows(ChangeRun& run, std::st
 }
 
 velk::Expected<void, CoreError> remove_relationship(const Connection& db, const ChangeSettings& settings,
-                                                   std::string_view name, bool take_dependants) {
+                                                    std::string_view name, bool take_dependants) {
   auto found = find_relationship(db, name);
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());

@@ -16,7 +16,7 @@ namespace velk::core::schema::change {
 // forms. A name that lists nothing only has its rows deleted, uses unchecked. All of it is one
 // transaction (a savepoint inside the caller's): a refusal or failure leaves the file as it was.
 velk::Expected<void, CoreError> remove_relationship(const Connection& db, const ChangeSettings& settings,
-                                                   std::string_view name, bool take_dependants);
+                                                    std::string_view name, bool take_dependants);
 
 // Deletes the stored rows of the relationship of that name, its key pairs included: a schema change
 // runs with foreign keys off, so the pairs would not go by cascade.

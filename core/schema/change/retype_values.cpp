@@ -57,8 +57,8 @@ void give_result(sqlite3_context* context, const SqlValue& value) {
 
 void retype_call(sqlite3_context* context, int, sqlite3_value** args) {
   auto* state = static_cast<RetypeFunction::State*>(sqlite3_user_data(context));
-  auto converted = retype_value(state->retype, sqlite3_value_int64(args[0]), read_sql_value(args[1]), state->tally,
-                                state->seen);
+  auto converted =
+      retype_value(state->retype, sqlite3_value_int64(args[0]), read_sql_value(args[1]), state->tally, state->seen);
   if (!converted) {
     if (!state->failure) state->failure = converted.error();
     sqlite3_result_error(context, "a value could not be converted", -1);
@@ -70,7 +70,7 @@ void retype_call(sqlite3_context* context, int, sqlite3_value** args) {
 }  // namespace
 
 velk::Expected<SqlValue, CoreError> retype_value(const ColumnRetype& retype, std::int64_t id, const SqlValue& stored,
-                                                RetypeTally& tally, std::set<std::string>& seen) {
+                                                 RetypeTally& tally, std::set<std::string>& seen) {
   const Value old = value_from_column(retype.from, stored);
   if (old.is_null()) return SqlValue(SqlNull{});
   auto fitted = fit_value(old, retype.to);
@@ -96,8 +96,9 @@ RetypeFunction::RetypeFunction(RetypeFunction&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), state_(std::move(other.state_)) {}
 
 RetypeFunction::~RetypeFunction() {
-  if (db_ != nullptr) sqlite3_create_function_v2(db_->handle(), "velk_retype", 2, SQLITE_UTF8, nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  if (db_ != nullptr)
+    sqlite3_create_function_v2(db_->handle(), "velk_retype", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
 }
 
 velk::Expected<RetypeFunction, CoreError> RetypeFunction::install(const Connection& db, ColumnRetype retype) {
@@ -124,9 +125,9 @@ SqlValue stored_column(const Statement& stmt, int column) {
 }
 
 velk::Expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::string_view source,
-                                                   const ColumnRetype& retype) {
-  auto stmt = db.prepare("SELECT \"_id\", " + quote_ident(retype.field) + " FROM " + std::string(source) +
-                         " ORDER BY \"_id\"");
+                                                    const ColumnRetype& retype) {
+  auto stmt =
+      db.prepare("SELECT \"_id\", " + quote_ident(retype.field) + " FROM " + std::string(source) + " ORDER BY \"_id\"");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   RetypeTally tally;
   std::set<std::string> seen;

@@ -25,8 +25,8 @@ struct RetypeTally {
   std::uint64_t lost = 0;
   std::uint64_t repeats = 0;          // values beyond the first with the same stored form (unique fields)
   std::vector<std::string> examples;  // the first five lost values as they read in the old type
-  std::vector<ValueChange> emptied;    // the records whose value is lost, with the value they held
-  bool refused = false;                 // the copy failed over values emptied or repeated
+  std::vector<ValueChange> emptied;   // the records whose value is lost, with the value they held
+  bool refused = false;               // the copy failed over values emptied or repeated
 };
 
 struct ColumnRetype {
@@ -68,10 +68,10 @@ SqlValue stored_column(const Statement& stmt, int column);
 // Counts what a conversion would keep and lose without writing anything, reading the values
 // from `source` (the quoted name of the table or its view).
 velk::Expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::string_view source,
-                                                   const ColumnRetype& retype);
+                                                    const ColumnRetype& retype);
 
 // Converts one stored value into the new type's stored form, tallying it; none when lost.
 velk::Expected<SqlValue, CoreError> retype_value(const ColumnRetype& retype, std::int64_t id, const SqlValue& stored,
-                                                RetypeTally& tally, std::set<std::string>& seen);
+                                                 RetypeTally& tally, std::set<std::string>& seen);
 
 }  // namespace velk::core::schema::change

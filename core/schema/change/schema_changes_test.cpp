@@ -59,10 +59,12 @@ class SchemaChanges : public ::testing::Test {
     db.emplace(std::move(*made));
     ASSERT_TRUE(add_table(*db, every_type_table()));
     const Connection& c = db->connection;
-    ASSERT_TRUE(c.run("INSERT INTO things (name, notes, count, ratio, price, done, due, at, seen) VALUES "
-                      "('Ann', 'long', 12, 1.5, 1250, 1, '2024-02-29', '10:30:00', '2024-02-29 10:30:00')"));
-    ASSERT_TRUE(c.run("INSERT INTO things (name, notes, count, ratio, price, done, due, at, seen) VALUES "
-                      "('7', '', 0, 2.0, 0, 0, '2023-01-01', '00:00:00', '2023-01-01 00:00:00')"));
+    ASSERT_TRUE(
+        c.run("INSERT INTO things (name, notes, count, ratio, price, done, due, at, seen) VALUES "
+              "('Ann', 'long', 12, 1.5, 1250, 1, '2024-02-29', '10:30:00', '2024-02-29 10:30:00')"));
+    ASSERT_TRUE(
+        c.run("INSERT INTO things (name, notes, count, ratio, price, done, due, at, seen) VALUES "
+              "('7', '', 0, 2.0, 0, 0, '2023-01-01', '00:00:00', '2023-01-01 00:00:00')"));
     ASSERT_TRUE(c.run("INSERT INTO things (name, count) VALUES (NULL, 3)"));
   }
 
@@ -122,7 +124,9 @@ std::vector<Change> changes() {
        "SELECT coalesce(ratio, 'none') FROM things WHERE _id = 2", "2"},
       {"timestamp to date", retype("seen", field_type::Date{}), "SELECT seen FROM things WHERE _id = 1", std::nullopt},
       {"add a field",
-       [](const Database& d, const ChangeSettings& s) { return add_field(d, "things", field("extra", field_type::Integer{}, 0), s); },
+       [](const Database& d, const ChangeSettings& s) {
+         return add_field(d, "things", field("extra", field_type::Integer{}, 0), s);
+       },
        "SELECT count(extra) FROM things", "0"},
       {"add a required field with a default",
        [](const Database& d, const ChangeSettings& s) {
@@ -132,7 +136,8 @@ std::vector<Change> changes() {
          return add_field(d, "things", f, s);
        },
        "SELECT sum(flag) FROM things", "3"},
-      {"add a dated field", [](const Database& d, const ChangeSettings& s) {
+      {"add a dated field",
+       [](const Database& d, const ChangeSettings& s) {
          FieldDef f = field("made", field_type::Date{}, 0);
          f.default_value = field_default::Today{};
          return add_field(d, "things", f, s);
@@ -142,7 +147,8 @@ std::vector<Change> changes() {
        "SELECT count(*) FROM pragma_table_info('things') WHERE name = 'notes'", "0"},
       {"drop the table", [](const Database& d, const ChangeSettings& s) { return drop_table(d, "things", s); },
        "SELECT count(*) FROM sqlite_schema WHERE name = 'things'", "0"},
-      {"make a field unique", [](const Database& d, const ChangeSettings& s) { return set_field_unique(d, "things", "count", s); },
+      {"make a field unique",
+       [](const Database& d, const ChangeSettings& s) { return set_field_unique(d, "things", "count", s); },
        "SELECT count(*) FROM sqlite_schema WHERE name = 'idx_things_count_unique'", "1"},
       {"make a field required",
        [](const Database& d, const ChangeSettings& s) { return set_field_required(d, "things", "count", true, s); },
@@ -158,7 +164,9 @@ std::vector<Change> changes() {
        },
        "SELECT dflt_value FROM pragma_table_info('things') WHERE name = 'ratio'", "0.5"},
       {"make a field count",
-       [](const Database& d, const ChangeSettings& s) { return set_field_counter(d, "things", "count", Counter{1, 1, "", 0, std::nullopt}, s); },
+       [](const Database& d, const ChangeSettings& s) {
+         return set_field_counter(d, "things", "count", Counter{1, 1, "", 0, std::nullopt}, s);
+       },
        "SELECT json_extract(counts, '$.next') FROM _sys_field_meta WHERE field_ident = 'count'", "13"},
       {"two fields unique together",
        [](const Database& d, const ChangeSettings& s) {
@@ -168,7 +176,8 @@ std::vector<Change> changes() {
        "SELECT count(*) FROM sqlite_schema WHERE name = 'idx_things_name_count_unique'", "1"},
       {"reorder the fields",
        [](const Database& d, const ChangeSettings& s) {
-         const std::vector<std::string> order = {"seen", "at", "due", "done", "price", "ratio", "count", "notes", "name"};
+         const std::vector<std::string> order = {"seen",  "at",    "due",   "done", "price",
+                                                 "ratio", "count", "notes", "name"};
          return reorder_fields(d, "things", order, s);
        },
        "SELECT display_order FROM _sys_field_meta WHERE field_ident = 'name'", "8"},
@@ -176,10 +185,15 @@ std::vector<Change> changes() {
        [](const Database& d, const ChangeSettings& s) { return rename_field(d, "things", "name", " Full name ", s); },
        "SELECT display_name FROM _sys_field_meta WHERE field_ident = 'name'", "Full name"},
       {"hide a number's separator",
-       [](const Database& d, const ChangeSettings& s) { return set_field_shown(d, "things", "count", Shown{false}, s); },
-       "SELECT type_json FROM _sys_field_meta WHERE field_ident = 'count'", R"({"kind":"integer","shown":{"separator":false}})"},
+       [](const Database& d, const ChangeSettings& s) {
+         return set_field_shown(d, "things", "count", Shown{false}, s);
+       },
+       "SELECT type_json FROM _sys_field_meta WHERE field_ident = 'count'",
+       R"({"kind":"integer","shown":{"separator":false}})"},
       {"file the table in a folder",
-       [](const Database& d, const ChangeSettings& s) { return set_table_folder(d, "things", std::string(" Stock "), s); },
+       [](const Database& d, const ChangeSettings& s) {
+         return set_table_folder(d, "things", std::string(" Stock "), s);
+       },
        "SELECT folder FROM _sys_table_meta WHERE table_ident = 'things'", "Stock"},
       {"rename the table",
        [](const Database& d, const ChangeSettings& s) { return rename_table(d, "things", "Goods", s); },
@@ -251,8 +265,10 @@ TEST_F(SchemaChanges, RefusalsTellWhyAndWriteNothing) {
 TEST(ColumnDefaults, ReadBackAsWritten) {
   const FieldType integer = field_type::Integer{};
   const FieldType text = field_type::Text{};
-  EXPECT_EQ(default_from_column_sql("DATE('now', 'localtime')", field_type::Date{}), FieldDefault{field_default::Today{}});
-  EXPECT_EQ(default_from_column_sql("((CURRENT_TIMESTAMP))", field_type::Timestamp{}), FieldDefault{field_default::Now{}});
+  EXPECT_EQ(default_from_column_sql("DATE('now', 'localtime')", field_type::Date{}),
+            FieldDefault{field_default::Today{}});
+  EXPECT_EQ(default_from_column_sql("((CURRENT_TIMESTAMP))", field_type::Timestamp{}),
+            FieldDefault{field_default::Now{}});
   EXPECT_EQ(default_from_column_sql("'It''s'", text), FieldDefault{field_default::Value{Value::text("It's")}});
   EXPECT_EQ(default_from_column_sql("-12", integer), FieldDefault{field_default::Value{Value::integer(-12)}});
   EXPECT_EQ(default_from_column_sql("abs(-1)", integer), FieldDefault{field_default::Expression{"abs(-1)"}});
@@ -267,7 +283,8 @@ TEST(ColumnDefaults, AnExpressionIsTakenOnlyAsTheColumnHoldsIt) {
   const FieldDefault asked = field_default::Expression{"1); DROP TABLE x; --"};
   EXPECT_FALSE(default_clause_sql(*db, "n", asked, integer, "N", std::nullopt));
   EXPECT_FALSE(default_clause_sql(*db, "n", asked, integer, "N", std::string("(abs(-1))")));
-  auto kept = default_clause_sql(*db, "n", field_default::Expression{"(abs(-1))"}, integer, "N", std::string("(abs(-1))"));
+  auto kept =
+      default_clause_sql(*db, "n", field_default::Expression{"(abs(-1))"}, integer, "N", std::string("(abs(-1))"));
   ASSERT_TRUE(kept);
   EXPECT_EQ(*kept, "(abs(-1))");
 }

@@ -42,7 +42,8 @@ CoreError twin_refusal(const std::string& twin, const TableDef& from, const Tabl
 }
 
 velk::Expected<void, CoreError> insert_relationship(ChangeRun& run, const Relationship& rel) {
-  auto insert = run.prepare("INSERT INTO _sys_relationships (name, from_table, to_table) VALUES (?1, ?2, ?3) RETURNING id");
+  auto insert =
+      run.prepare("INSERT INTO _sys_relationships (name, from_table, to_table) VALUES (?1, ?2, ?3) RETURNING id");
   if (!insert) return std::unexpected(insert.error());
   insert->bind_all(rel.name, rel.from.table, rel.to.table);
   auto row = insert->step();
@@ -84,7 +85,7 @@ velk::Expected<void, CoreError> clear_stale_sorts(ChangeRun& run, const SavedJoi
 CoreError relationship_not_stored_error() { return CoreError::invalid("the relationship was not stored"); }
 
 velk::Expected<Related, CoreError> store_relationship(const Connection& db, const ChangeSettings& settings,
-                                                     Relationship rel) {
+                                                      Relationship rel) {
   auto from = load_table_def(db, rel.from.table);
   if (!from) return std::unexpected(from.error());
   auto to = load_table_def(db, rel.to.table);

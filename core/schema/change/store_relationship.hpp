@@ -16,7 +16,7 @@ namespace velk::core::schema::change {
 // the caller's); a refusal or a failure leaves the file as it was. Join indexes are kept after
 // the writes and never fail the save.
 velk::Expected<Related, CoreError> store_relationship(const Connection& db, const ChangeSettings& settings,
-                                                     Relationship relationship);
+                                                      Relationship relationship);
 
 // "the relationship was not stored": the save's rows are there, but the listing does not show them.
 CoreError relationship_not_stored_error();

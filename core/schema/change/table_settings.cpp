@@ -27,7 +27,7 @@ bool plain_number(const FieldType& type) {
 
 // Writes one catalog column of a field; a field without a catalog row gets its whole row.
 velk::Expected<void, CoreError> set_field_meta(ChangeRun& run, std::string_view column, std::string_view table,
-                                              const FieldDef& field, const std::optional<std::string>& value) {
+                                               const FieldDef& field, const std::optional<std::string>& value) {
   auto done = run.run(fmt::format("UPDATE _sys_field_meta SET {} = ?3\n             WHERE table_ident = ?1 AND "
                                   "field_ident = ?2",
                                   column),
@@ -41,7 +41,7 @@ velk::Expected<void, CoreError> set_field_meta(ChangeRun& run, std::string_view 
 }  // namespace
 
 velk::Expected<void, CoreError> reorder_fields(const Database& database, std::string_view table,
-                                              std::span<const std::string> fields, const ChangeSettings& settings) {
+                                               std::span<const std::string> fields, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
@@ -74,12 +74,11 @@ velk::Expected<void, CoreError> reorder_fields(const Database& database, std::st
 
 velk::Expected<void, CoreError> check_shown(const Shown& shown, std::string_view name, const FieldType& type) {
   if (!shown.separator && !plain_number(type)) {
-    return std::unexpected(refusal(
-        fmt::format("Only a number can be shown without its thousands separator, and '{}' is not one.", name),
-        said("shown.separatorNotNumber", {{"field", std::string(name)}})));
+    return std::unexpected(
+        refusal(fmt::format("Only a number can be shown without its thousands separator, and '{}' is not one.", name),
+                said("shown.separatorNotNumber", {{"field", std::string(name)}})));
   }
-  if ((shown.date == DateShown::year || shown.date == DateShown::month_year) &&
-      field_kind(type) != FieldKind::date) {
+  if ((shown.date == DateShown::year || shown.date == DateShown::month_year) && field_kind(type) != FieldKind::date) {
     return std::unexpected(
         refusal(fmt::format("Only a date can be shown as its year or its month, and '{}' is not one.", name),
                 said("shown.dateNotDate", {{"field", std::string(name)}})));
@@ -88,8 +87,8 @@ velk::Expected<void, CoreError> check_shown(const Shown& shown, std::string_view
 }
 
 velk::Expected<void, CoreError> set_field_shown(const Database& database, std::string_view table,
-                                               std::string_view ident, const Shown& shown,
-                                               const ChangeSettings& settings) {
+                                                std::string_view ident, const Shown& shown,
+                                                const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
@@ -108,8 +107,9 @@ velk::Expected<void, CoreError> set_field_shown(const Database& database, std::s
 }
 
 velk::Expected<void, CoreError> store_field_formatting(const Database& database, std::string_view table,
-                                                      std::string_view ident, const std::vector<Highlight>& formatting,
-                                                      const ChangeSettings& settings, const UnreadableStyle& unreadable) {
+                                                       std::string_view ident, const std::vector<Highlight>& formatting,
+                                                       const ChangeSettings& settings,
+                                                       const UnreadableStyle& unreadable) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);
   if (!found) return std::unexpected(found.error());
@@ -126,8 +126,8 @@ velk::Expected<void, CoreError> store_field_formatting(const Database& database,
 }
 
 velk::Expected<void, CoreError> set_table_folder(const Database& database, std::string_view table,
-                                                const std::optional<std::string>& folder,
-                                                const ChangeSettings& settings) {
+                                                 const std::optional<std::string>& folder,
+                                                 const ChangeSettings& settings) {
   const Connection& db = database.connection;
   std::optional<std::string> trimmed;
   if (folder) {
@@ -147,7 +147,7 @@ velk::Expected<void, CoreError> set_table_folder(const Database& database, std::
 }
 
 velk::Expected<void, CoreError> rename_table(const Database& database, std::string_view table,
-                                            std::string_view display_name, const ChangeSettings& settings) {
+                                             std::string_view display_name, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   const std::string name(trim_white_space(display_name));
   auto list = table_summaries(db);

@@ -19,7 +19,7 @@ namespace velk::core::schema::change {
 // One record whose value differs from what a formula works out for it.
 struct Difference {
   std::int64_t id = 0;
-  Value held;       // the null value when the record holds nothing
+  Value held;  // the null value when the record holds nothing
   Value works_out;
   bool operator==(const Difference&) const = default;
 };

@@ -32,8 +32,9 @@ constexpr auto describe(json::For<StoredImportRun>) {
 }
 
 velk::Expected<void, CoreError> store_run(const Connection& db, std::string_view table, const StoredImportRun& run) {
-  auto done = db.run("INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                     unfinished_import_key(table), json::to_text(run));
+  auto done = db.run(
+      "INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+      unfinished_import_key(table), json::to_text(run));
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};
 }
@@ -67,13 +68,14 @@ velk::Expected<std::vector<RunRow>, CoreError> stored_runs(const Connection& db)
 
 std::string unfinished_import_key(std::string_view table) { return std::string(run_key_start) + std::string(table); }
 
-velk::Expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table, const ImportProgress& run) {
+velk::Expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table,
+                                                    const ImportProgress& run) {
   if (run.rows == 0) return {};
   return store_run(db, table, StoredImportRun{run.file, 0, run.rows, true});
 }
 
 velk::Expected<void, CoreError> advance_import_record(const Connection& db, std::string_view table,
-                                                     const ImportProgress& run, std::uint64_t added) {
+                                                      const ImportProgress& run, std::uint64_t added) {
   const std::string key = unfinished_import_key(table);
   auto stored = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", key);
   if (!stored) return std::unexpected(CoreError(stored.error()));
@@ -99,7 +101,8 @@ SettledImports settle_unfinished_imports(const Database& database, const ChangeS
     const std::string table = row.key.substr(run_key_start.size());
     const auto forget = [&] {
       if (auto gone = forget_run(db, row.key); !gone) {
-        out.journal.push_back("the record of an import into " + table + " could not be removed: " + gone.error().text());
+        out.journal.push_back("the record of an import into " + table +
+                              " could not be removed: " + gone.error().text());
       }
     };
     auto run = json::from_text<StoredImportRun>(row.value);
@@ -113,7 +116,8 @@ SettledImports settle_unfinished_imports(const Database& database, const ChangeS
       forget();
       continue;
     }
-    auto def = exists ? load_table_def(db, table) : velk::Expected<TableDef, CoreError>(std::unexpected(exists.error()));
+    auto def =
+        exists ? load_table_def(db, table) : velk::Expected<TableDef, CoreError>(std::unexpected(exists.error()));
     if (!def) {  // kept for the next opening
       out.journal.push_back("an unfinished import into " + table + " could not be looked at: " + def.error().text());
       continue;
@@ -122,18 +126,21 @@ SettledImports settle_unfinished_imports(const Database& database, const ChangeS
     if (run->new_table) {
       // The drop takes the record with it.
       if (auto dropped = drop_table(database, table, settings); !dropped) {
-        out.journal.push_back(fmt::format("the import of {} stopped after {} of {} rows; the table '{}' it was filling could not be removed: {}",
-                                          found.file, found.rows_done, found.rows_total, found.table, dropped.error().text()));
+        out.journal.push_back(fmt::format(
+            "the import of {} stopped after {} of {} rows; the table '{}' it was filling could not be removed: {}",
+            found.file, found.rows_done, found.rows_total, found.table, dropped.error().text()));
         out.found.push_back(std::move(found));
         continue;
       }
       found.removed = true;
-      out.journal.push_back(fmt::format("the import of {} stopped after {} of {} rows; the table '{}' it was filling was removed",
-                                        found.file, found.rows_done, found.rows_total, found.table));
+      out.journal.push_back(
+          fmt::format("the import of {} stopped after {} of {} rows; the table '{}' it was filling was removed",
+                      found.file, found.rows_done, found.rows_total, found.table));
     } else {
       forget();
-      out.journal.push_back(fmt::format("the import of {} into '{}' stopped after {} of {} rows; the rows it added stay",
-                                        found.file, found.table, found.rows_done, found.rows_total));
+      out.journal.push_back(
+          fmt::format("the import of {} into '{}' stopped after {} of {} rows; the rows it added stay", found.file,
+                      found.table, found.rows_done, found.rows_total));
     }
     out.found.push_back(std::move(found));
   }

@@ -26,11 +26,10 @@ struct UnfinishedImport {
 };
 
 constexpr auto describe(json::For<UnfinishedImport>) {
-  return json::record("UnfinishedImport", json::member("file", &UnfinishedImport::file),
-                      json::member("table", &UnfinishedImport::table),
-                      json::member("rows_done", &UnfinishedImport::rows_done),
-                      json::member("rows_total", &UnfinishedImport::rows_total),
-                      json::member("removed", &UnfinishedImport::removed));
+  return json::record(
+      "UnfinishedImport", json::member("file", &UnfinishedImport::file),
+      json::member("table", &UnfinishedImport::table), json::member("rows_done", &UnfinishedImport::rows_done),
+      json::member("rows_total", &UnfinishedImport::rows_total), json::member("removed", &UnfinishedImport::removed));
 }
 
 // The _sys_meta key of a table's unfinished run.
@@ -38,12 +37,12 @@ std::string unfinished_import_key(std::string_view table);
 
 // A new table an import is about to fill: its record says no row is in yet.
 velk::Expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table,
-                                                   const ImportProgress& run);
+                                                    const ImportProgress& run);
 
 // A batch of `added` rows is in: the record counts them, and goes once every row is in. A batch of
 // a run with no record (rows added to a table the run did not make) starts one.
 velk::Expected<void, CoreError> advance_import_record(const Connection& db, std::string_view table,
-                                                     const ImportProgress& run, std::uint64_t added);
+                                                      const ImportProgress& run, std::uint64_t added);
 
 struct SettledImports {
   std::vector<UnfinishedImport> found;

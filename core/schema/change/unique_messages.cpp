@@ -11,7 +11,7 @@
 namespace velk::core::schema::change {
 
 velk::Expected<std::vector<FieldType>, CoreError> rule_field_types(std::span<const Identifier> idents,
-                                                                  std::span<const FieldDef> fields) {
+                                                                   std::span<const FieldDef> fields) {
   std::vector<FieldType> types;
   types.reserve(idents.size());
   for (const Identifier& ident : idents) {
@@ -29,7 +29,7 @@ velk::Expected<std::vector<FieldType>, CoreError> rule_field_types(std::span<con
 }
 
 velk::Expected<std::vector<std::string>, CoreError> clash_value_texts(const Statement& row,
-                                                                     std::span<const FieldType> types) {
+                                                                      std::span<const FieldType> types) {
   std::vector<std::string> texts;
   texts.reserve(types.size());
   for (std::size_t i = 0; i < types.size(); ++i) {
@@ -41,8 +41,7 @@ velk::Expected<std::vector<std::string>, CoreError> clash_value_texts(const Stat
   return texts;
 }
 
-std::vector<SaidItem> unique_pair_items(std::span<const std::string> field_names,
-                                        std::span<const std::string> values) {
+std::vector<SaidItem> unique_pair_items(std::span<const std::string> field_names, std::span<const std::string> values) {
   std::vector<SaidItem> items;
   const std::size_t n = std::min(field_names.size(), values.size());
   items.reserve(n);
@@ -52,7 +51,8 @@ std::vector<SaidItem> unique_pair_items(std::span<const std::string> field_names
     if (value.empty()) {
       items.push_back({field + " empty", said("unique.pairEmpty", {{"field", field}})});
     } else {
-      items.push_back({fmt::format("{} '{}'", field, value), said("unique.pair", {{"field", field}, {"value", value}})});
+      items.push_back(
+          {fmt::format("{} '{}'", field, value), said("unique.pair", {{"field", field}, {"value", value}})});
     }
   }
   return items;

@@ -43,8 +43,7 @@ TEST(UniquePairItems, EmptyValueSaysEmptyAndListsStopAtTheShorter) {
 TEST(UniqueRepeatItems, CountInDigitsAndTheWordStaysRecords) {
   const std::vector<Repeat> repeats{{"Oslo", 2}, {"x", 1}, {"y", -3}};
   const std::vector<SaidItem> items = unique_repeat_items(repeats);
-  EXPECT_EQ(texts(items),
-            (std::vector<std::string>{"'Oslo' on 2 records", "'x' on 1 records", "'y' on -3 records"}));
+  EXPECT_EQ(texts(items), (std::vector<std::string>{"'Oslo' on 2 records", "'x' on 1 records", "'y' on -3 records"}));
   EXPECT_EQ(items[0].message, said("unique.repeatsOn", {{"value", "Oslo"}, {"count", "2"}}));
 }
 

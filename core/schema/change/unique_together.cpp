@@ -24,8 +24,7 @@ constexpr std::size_t most_fields = 8;
 template <class A, class B>
 bool same_rule(const A& a, const B& b) {
   if (a.size() != b.size()) return false;
-  return std::all_of(a.begin(), a.end(),
-                     [&](const auto& x) { return std::find(b.begin(), b.end(), x) != b.end(); });
+  return std::all_of(a.begin(), a.end(), [&](const auto& x) { return std::find(b.begin(), b.end(), x) != b.end(); });
 }
 
 CoreError no_such_rule(const TableDef& def) {
@@ -36,14 +35,14 @@ CoreError no_such_rule(const TableDef& def) {
 }  // namespace
 
 velk::Expected<void, CoreError> set_unique_rule(const Database& database, std::string_view table,
-                                               std::span<const std::string> fields, const ChangeSettings& settings) {
+                                                std::span<const std::string> fields, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   if (fields.size() < 2) {
-    return std::unexpected(refusal(
-        "a rule like this needs two fields or more; one field on its own is 'no duplicates' on the field",
-        said("unique.needsTwo")));
+    return std::unexpected(
+        refusal("a rule like this needs two fields or more; one field on its own is 'no duplicates' on the field",
+                said("unique.needsTwo")));
   }
   if (fields.size() > most_fields) {
     return std::unexpected(refusal(fmt::format("a rule like this can cover at most {} fields", most_fields),
@@ -101,7 +100,7 @@ velk::Expected<void, CoreError> set_unique_rule(const Database& database, std::s
 }
 
 velk::Expected<void, CoreError> drop_unique_rule(const Database& database, std::string_view table,
-                                                std::span<const std::string> fields, const ChangeSettings& settings) {
+                                                 std::span<const std::string> fields, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());

@@ -14,12 +14,12 @@ namespace velk::core::schema::change {
 
 // Adds the rule after looking for a group of values that already repeats.
 velk::Expected<void, CoreError> set_unique_rule(const Database& db, std::string_view table,
-                                               std::span<const std::string> fields,
-                                               const ChangeSettings& settings = {});
+                                                std::span<const std::string> fields,
+                                                const ChangeSettings& settings = {});
 
 // Drops the unique index over exactly these fields, in any order and whatever its name.
 velk::Expected<void, CoreError> drop_unique_rule(const Database& db, std::string_view table,
-                                                std::span<const std::string> fields,
-                                                const ChangeSettings& settings = {});
+                                                 std::span<const std::string> fields,
+                                                 const ChangeSettings& settings = {});
 
 }  // namespace velk::core::schema::change

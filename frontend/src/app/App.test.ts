@@ -80,7 +80,9 @@ describe('the page frame', () => {
     const calls = backEnd({
       choose_database_to_create: ({ suggested }) => `/home/ann/${suggested}`,
       create_database: () => shop,
-      recent_databases: () => [{ path: shop.database, display_name: 'Shop', last_opened: '2026-03-09 10:00:00', exists: true, database_id: shop.database_id, set_aside: false }],
+      recent_databases: () => [
+        { path: shop.database, display_name: 'Shop', last_opened: '2026-03-09 10:00:00', exists: true, database_id: shop.database_id, set_aside: false },
+      ],
     });
     render(App);
     await screen.findByRole('heading', { level: 1, name: 'Databases' });
@@ -253,7 +255,9 @@ describe('the page frame', () => {
     await settled('describe_table');
     const lists = sent.filter((n) => n.startsWith('list_') || n === 'describe_table');
     expect(lists.sort()).toEqual([...new Set(lists)].sort());
-    expect(lists).toEqual(expect.arrayContaining(['list_tables', 'list_reports', 'list_queries', 'list_finds', 'list_forms', 'list_grids', 'list_macros', 'describe_table']));
+    expect(lists).toEqual(
+      expect.arrayContaining(['list_tables', 'list_reports', 'list_queries', 'list_finds', 'list_forms', 'list_grids', 'list_macros', 'describe_table']),
+    );
   });
 
   it('keeps a screen chosen while the page is still loading instead of moving to the landing table', async () => {
@@ -287,7 +291,13 @@ describe('the page frame', () => {
       execute: ({ command }) => {
         const c = command as { command: string };
         if (c.command === 'list_tables') {
-          return { response: 'tables', data: [{ ident: 'customers', display_name: 'Customers' }, { ident: 'members', display_name: 'Members' }] };
+          return {
+            response: 'tables',
+            data: [
+              { ident: 'customers', display_name: 'Customers' },
+              { ident: 'members', display_name: 'Members' },
+            ],
+          };
         }
         if (c.command === 'list_apps') return { response: 'apps', data: [{ name: 'Club', tables: ['gone', 'members'] }] };
         if (c.command === 'catch_up') return { response: 'news', data: { high: 0, start_over: false, notices: [] } };

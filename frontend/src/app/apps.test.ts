@@ -10,7 +10,7 @@ import { designLists } from './designLists.svelte';
 import { chooseLanguage } from '../i18n';
 import { tableSummary } from '../testing/records';
 
-const table = (ident: string, display_name: string): TableSummary => (tableSummary({ ident, display_name }));
+const table = (ident: string, display_name: string): TableSummary => tableSummary({ ident, display_name });
 const tables = [table('invoices', 'Invoices'), table('members', 'Members'), table('stock', 'Stock'), table('customers', 'Customers')];
 const sales: App = { name: 'Sales', tables: ['invoices', 'customers'] };
 const club: App = { name: 'Club', tables: ['members'] };
@@ -19,8 +19,8 @@ const gone: App = { name: 'Old', tables: ['dropped'] };
 /** Answers `list_apps` with the apps given (or as an engine that does not have it yet); nothing else. */
 function engine(list: App[] | null) {
   const fake = fakeHost(async (c): Promise<Response> => {
-      if (c.command === 'list_apps' && list) return { response: 'apps', data: list };
-      throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
+    if (c.command === 'list_apps' && list) return { response: 'apps', data: list };
+    throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
   });
   const sent = fake.sent;
   return sent;
@@ -45,7 +45,12 @@ describe('the apps store', () => {
     [null, ['members', 'stock'], 'members'],
     [sales, [], null],
   ])('lands %j among %j on %j', (app, idents, landing) => {
-    expect(landingTable(app, idents.map((ident) => ({ ident })))).toBe(landing);
+    expect(
+      landingTable(
+        app,
+        idents.map((ident) => ({ ident })),
+      ),
+    ).toBe(landing);
   });
 
   it('shows the tables of the app that still exist, in the app order, or every table', () => {
@@ -94,9 +99,9 @@ describe('the apps store', () => {
   it('adds a table just made to the end of the app being worked in, and only there', async () => {
     let saved: App[] = [sales, club];
     const fake = fakeHost(async (c): Promise<Response> => {
-        const args = (c.args ?? {}) as { app?: App; rename_from?: string };
-        if (c.command === 'save_app') saved = saved.map((a) => (a.name === args.rename_from && args.app ? args.app : a));
-        return { response: 'apps', data: saved };
+      const args = (c.args ?? {}) as { app?: App; rename_from?: string };
+      if (c.command === 'save_app') saved = saved.map((a) => (a.name === args.rename_from && args.app ? args.app : a));
+      return { response: 'apps', data: saved };
     });
     const sent = fake.sent;
     await apps.load();

@@ -25,11 +25,7 @@ function normalise(view: View): View {
 
 function identity(entry: BackEntry): string {
   const r = entry.records;
-  return JSON.stringify([
-    entry.view,
-    r ? [r.table, r.find, r.findName, r.relatedTo] : null,
-    entry.report,
-  ]);
+  return JSON.stringify([entry.view, r ? [r.table, r.find, r.findName, r.relatedTo] : null, entry.report]);
 }
 
 function tableOf(entry: BackEntry): string | null {
@@ -132,10 +128,7 @@ class BackStore {
   private entryHere(): BackEntry {
     const view = normalise(navigation.view);
     const place = pageHost().areas.grid.place();
-    const records =
-      (view.screen === 'table' || view.screen === 'preview') && place && place.table === view.table
-        ? { ...place, sort: [...place.sort] }
-        : null;
+    const records = (view.screen === 'table' || view.screen === 'preview') && place && place.table === view.table ? { ...place, sort: [...place.sort] } : null;
     const report = view.screen === 'reports' ? pageHost().areas.designs.openReportName() : null;
     return { view, records, report };
   }
@@ -203,12 +196,7 @@ class BackStore {
         navigation.show(entry.view);
         if (entry.records.id !== null) {
           try {
-            const position = await engineClient().locateRecord(
-              entry.records.table,
-              entry.records.id,
-              entry.records.find,
-              entry.records.sort,
-            );
+            const position = await engineClient().locateRecord(entry.records.table, entry.records.id, entry.records.find, entry.records.sort);
             if (position !== null) await pageHost().areas.grid.restore({ ...entry.records, offset: Math.floor(position / pageSize) * pageSize });
           } catch {
             // The saved offset stays.

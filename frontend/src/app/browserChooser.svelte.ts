@@ -3,8 +3,7 @@
 import { cancelChooser, type OpenTab } from '../engine/bridge';
 
 /** Opens the chooser in a small window; false when the browser would not. */
-const openChooserWindow: OpenTab = (address) =>
-  globalThis.open?.(address, 'velk-chooser', 'popup,width=720,height=640') != null;
+const openChooserWindow: OpenTab = (address) => globalThis.open?.(address, 'velk-chooser', 'popup,width=720,height=640') != null;
 
 class BrowserChooserStore {
   /** Where the waiting chooser is, or null when none waits. */

@@ -11,8 +11,7 @@ describe('the host of a page in a plain browser', () => {
 
   it('gives every service the screens ask for', () => {
     expect(() => filesService()).not.toThrow();
-    for (const slot of ['engine', 'restore', 'importer', 'sharing', 'files', 'updates', 'mailFiles'] as const)
-      expect(pageHost()[slot], slot).not.toBeNull();
+    for (const slot of ['engine', 'restore', 'importer', 'sharing', 'files', 'updates', 'mailFiles'] as const) expect(pageHost()[slot], slot).not.toBeNull();
   });
 
   it.each([
@@ -23,7 +22,10 @@ describe('the host of a page in a plain browser', () => {
     ['choosing where to make a database', () => host.files!.chooseToCreate('Shop.vlk'), 'database files need the Velkora program'],
     ['pairing with a host', () => host.sharing!.beginPairing(), 'sharing on the office network needs the Velkora program'],
   ])('%s answers in words rather than nothing', async (_what, press, words) => {
-    const refused = await press().then(() => null, (e: unknown) => e);
+    const refused = await press().then(
+      () => null,
+      (e: unknown) => e,
+    );
     expect(messageOf(refused)).toMatch(new RegExp(`^${words}`));
   });
 

@@ -145,12 +145,5 @@ export async function settleClose(call: (name: string) => Promise<unknown> = (n)
   const stayed = () => void call('close_cancelled').catch(() => undefined);
   const going = () => void call('close_window').catch(() => undefined);
   pageHost().areas.pressing.dismissMessage();
-  await closing.sharingThen(
-    () =>
-      pageHost().areas.grid.leaveThen(
-        () => closing.designsThen(going, stayed),
-        stayed,
-      ),
-    stayed,
-  );
+  await closing.sharingThen(() => pageHost().areas.grid.leaveThen(() => closing.designsThen(going, stayed), stayed), stayed);
 }

@@ -20,9 +20,7 @@ export function groupReports(reports: readonly SavedReport[], collator: Intl.Col
     return f === '' ? null : f;
   };
   const loose = reports.filter((r) => folderOf(r) === null);
-  const names = [...new Set(reports.map(folderOf).filter((f): f is string => f !== null))].sort((a, b) =>
-    collator.compare(a, b),
-  );
+  const names = [...new Set(reports.map(folderOf).filter((f): f is string => f !== null))].sort((a, b) => collator.compare(a, b));
   const groups: ReportGroup[] = loose.length > 0 ? [{ folder: null, reports: loose }] : [];
   for (const folder of names) groups.push({ folder, reports: reports.filter((r) => folderOf(r) === folder) });
   return groups;

@@ -23,8 +23,7 @@ describe('the drop notice', () => {
 
   it('prefers the reason of the nearest place around the drop', () => {
     pageHost().areas.messages = { ...idle, olderHost: () => true, hasTables: () => true };
-    document.body.innerHTML =
-      '<div data-drop-why="messages.drop.elsewhere"><div data-drop-why="messages.drop.nowhere"><span id="spot"></span></div></div>';
+    document.body.innerHTML = '<div data-drop-why="messages.drop.elsewhere"><div data-drop-why="messages.drop.nowhere"><span id="spot"></span></div></div>';
     expect(dropNoticeKey(document.getElementById('spot'))).toBe('messages.drop.nowhere');
     expect(dropNoticeKey(null)).toBe('messages.setup.olderHost');
   });

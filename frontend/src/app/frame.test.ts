@@ -19,10 +19,7 @@ const key = (k: string, more: Partial<KeyboardEvent> = {}) =>
 
 beforeEach(() => {
   navigation.reset();
-  schema.tables = [
-    tableSummary({ ident: 'customers', display_name: 'Customers' }),
-    tableSummary({ ident: 'orders', display_name: 'Orders' }),
-  ];
+  schema.tables = [tableSummary({ ident: 'customers', display_name: 'Customers' }), tableSummary({ ident: 'orders', display_name: 'Orders' })];
   localStorage.clear();
   chooseLanguage('en');
 });
@@ -50,13 +47,10 @@ describe('navigation shortcuts', () => {
     expect(navigation.view).toEqual(view);
   });
 
-  it.each([key('x', { shiftKey: true }), key('h', { altKey: true }), key('f'), key('h', { ctrlKey: false })])(
-    'does not handle %o',
-    (event) => {
-      expect(navigation.shortcut(event)).toBe(false);
-      expect(navigation.view).toEqual({ screen: 'restore' });
-    },
-  );
+  it.each([key('x', { shiftKey: true }), key('h', { altKey: true }), key('f'), key('h', { ctrlKey: false })])('does not handle %o', (event) => {
+    expect(navigation.shortcut(event)).toBe(false);
+    expect(navigation.view).toEqual({ screen: 'restore' });
+  });
 
   it('designs and finds in the last table once there is one', () => {
     navigation.openTable('orders', null, 'Big');
@@ -165,10 +159,15 @@ describe('the closing handshake of the page', () => {
   });
 
   it('asks when computers are connected; cancelling keeps the window', async () => {
-    giveServices({ sharing: {
-      status: async () => ({ on: true, address: null, fingerprint: null, pairing: null }),
-      desks: async () => [{ person: 'Bo', device: 'Till', address: null }, { person: 'Cy', device: 'Desk', address: null }],
-    } as never });
+    giveServices({
+      sharing: {
+        status: async () => ({ on: true, address: null, fingerprint: null, pairing: null }),
+        desks: async () => [
+          { person: 'Bo', device: 'Till', address: null },
+          { person: 'Cy', device: 'Desk', address: null },
+        ],
+      } as never,
+    });
     const calls: string[] = [];
     await settleClose(async (n) => void calls.push(n));
     expect(closing.sharing?.count).toBe(2);

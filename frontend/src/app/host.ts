@@ -331,7 +331,15 @@ export function idleAreas(): Areas {
     },
     gridDesigner: null,
     pressing: { dismissMessage: () => {}, stopRuns: idle },
-    messages: { olderHost: () => false, hasTables: () => false, tableToSetUp: () => null, folderFor: () => null, keepsMessages: () => false, filesMessages: () => false, ensure: () => {} },
+    messages: {
+      olderHost: () => false,
+      hasTables: () => false,
+      tableToSetUp: () => null,
+      folderFor: () => null,
+      keepsMessages: () => false,
+      filesMessages: () => false,
+      ensure: () => {},
+    },
     imports: { stop: idle },
     frame: { gridDesigner: null, leavingDialog: null, strandedDialog: null, stepMessage: null, messageSetup: null, messageFolder: null, messageTable: null },
   };

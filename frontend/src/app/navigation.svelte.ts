@@ -1,8 +1,25 @@
 // The navigation store: the one record of what the window shows (the view), and its shortcuts.
 
 export type Screen =
-  | 'table' | 'find' | 'preview' | 'query' | 'schema' | 'forms' | 'macros' | 'reports' | 'databases'
-  | 'structure' | 'home' | 'users' | 'import' | 'settings' | 'sharing' | 'restore' | 'about' | 'apps' | 'messages';
+  | 'table'
+  | 'find'
+  | 'preview'
+  | 'query'
+  | 'schema'
+  | 'forms'
+  | 'macros'
+  | 'reports'
+  | 'databases'
+  | 'structure'
+  | 'home'
+  | 'users'
+  | 'import'
+  | 'settings'
+  | 'sharing'
+  | 'restore'
+  | 'about'
+  | 'apps'
+  | 'messages';
 
 export interface View {
   screen: Screen | string;

@@ -31,16 +31,9 @@ export function pageAreas(): Areas {
     designs: {
       ...idle.designs,
       unsaved: () => [...form.unsaved(), ...report.unsaved(), ...idle.designs.unsaved(), ...macro.unsaved()],
-      save: (kind) =>
-        kind === 'form' ? form.save() : kind === 'report' ? report.save() : kind === 'macro' ? macro.save() : idle.designs.save(kind),
+      save: (kind) => (kind === 'form' ? form.save() : kind === 'report' ? report.save() : kind === 'macro' ? macro.save() : idle.designs.save(kind)),
       discard: (kind) =>
-        kind === 'form'
-          ? form.discard()
-          : kind === 'report'
-            ? report.discard()
-            : kind === 'macro'
-              ? macro.discard()
-              : idle.designs.discard(kind),
+        kind === 'form' ? form.discard() : kind === 'report' ? report.discard() : kind === 'macro' ? macro.discard() : idle.designs.discard(kind),
       openReportName: report.openReportName,
       openReport: report.openReport,
     },
@@ -55,6 +48,15 @@ export function pageAreas(): Areas {
     gridDesigner: { openNew: (table) => void gridDesigner.open('new', table) },
     pressing: pressingArea,
     messages: messagesArea,
-    frame: { ...idle.frame, leavingDialog: LeavingDialog, strandedDialog: StrandedDialog, gridDesigner: GridDesigner, stepMessage: StepMessage, messageSetup: MessageSetupDialog, messageFolder: MessageFolderDialog, messageTable: MessageTableScreen },
+    frame: {
+      ...idle.frame,
+      leavingDialog: LeavingDialog,
+      strandedDialog: StrandedDialog,
+      gridDesigner: GridDesigner,
+      stepMessage: StepMessage,
+      messageSetup: MessageSetupDialog,
+      messageFolder: MessageFolderDialog,
+      messageTable: MessageTableScreen,
+    },
   };
 }

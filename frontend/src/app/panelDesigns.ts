@@ -13,9 +13,7 @@ function freshPlace(table: string, find: FindInput | null, findName: string | nu
 
 /** The form or grid the view shows when it shows that table's records, else none. */
 function keptDesigns(table: string): { form: string | null; grid: string | null } {
-  return navigation.currentTable === table
-    ? { form: navigation.currentForm, grid: navigation.currentGrid }
-    : { form: null, grid: null };
+  return navigation.currentTable === table ? { form: navigation.currentForm, grid: navigation.currentGrid } : { form: null, grid: null };
 }
 
 /** Leaves records of another table through the grid store (which asks about unsaved edits), then goes. */
@@ -78,15 +76,11 @@ function findShown(table: string): string | null | undefined {
 }
 
 export const isCurrent = {
-  allRecords: (view: View, table: string) =>
-    showsRecordsOf(view, table, ['table', 'preview', 'query']) && findShown(table) === undefined,
-  find: (view: View, table: string, name: string) =>
-    showsRecordsOf(view, table, recordScreens) && findShown(table) === name,
+  allRecords: (view: View, table: string) => showsRecordsOf(view, table, ['table', 'preview', 'query']) && findShown(table) === undefined,
+  find: (view: View, table: string, name: string) => showsRecordsOf(view, table, recordScreens) && findShown(table) === name,
   form: (view: View, table: string, name: string) => showsRecordsOf(view, table, ['table']) && view.form === name,
-  grid: (view: View, table: string, name: string) =>
-    showsRecordsOf(view, table, ['table']) && !view.form && view.grid === name,
+  grid: (view: View, table: string, name: string) => showsRecordsOf(view, table, ['table']) && !view.form && view.grid === name,
   macro: (view: View, name: string | null) => view.screen === 'macros' && (view.macro ?? null) === name,
-  report: (view: View, name: string | null) =>
-    view.screen === 'reports' && pageHost().areas.designs.openReportName() === name,
+  report: (view: View, name: string | null) => view.screen === 'reports' && pageHost().areas.designs.openReportName() === name,
   query: (view: View, name: string) => view.screen === 'query' && view.query === name,
 };

@@ -10,15 +10,12 @@ export interface FarSide {
   many: boolean;
 }
 
-const isSide = (s: unknown): s is Side =>
-  typeof s === 'object' && s !== null && typeof (s as Side).table === 'string' && Array.isArray((s as Side).fields);
+const isSide = (s: unknown): s is Side => typeof s === 'object' && s !== null && typeof (s as Side).table === 'string' && Array.isArray((s as Side).fields);
 
 /** The relationships as the engine lists them; anything that is not one is left out. */
 export function relationshipsIn<T extends Relationship = Related>(answer: unknown): T[] {
   const list = Array.isArray(answer) ? answer : [];
-  return list.filter(
-    (r): r is T => typeof r === 'object' && r !== null && typeof r.name === 'string' && isSide(r.from) && isSide(r.to),
-  );
+  return list.filter((r): r is T => typeof r === 'object' && r !== null && typeof r.name === 'string' && isSide(r.from) && isSide(r.to));
 }
 
 /** The relationships that touch a table, in the order the engine lists them. */

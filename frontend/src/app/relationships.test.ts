@@ -32,10 +32,10 @@ const bossOf: Related = {
 /** An engine that answers `list_relationships` with what `lists` holds at the time, or fails when it holds null. */
 function engine(lists: { now: unknown }) {
   const fake = fakeHost(async (c): Promise<Response> => {
-      if (c.command === 'list_relationships' && lists.now !== null) return { response: 'relationships', data: lists.now as Related[] }; // what the engine hands over, even when malformed
-      if (c.command === 'list_tables') return { response: 'tables', data: [].map((t) => tableSummary(t)) };
-      if (c.command === 'list_apps') return { response: 'apps', data: [] };
-      throw { error: 'internal', data: { message: `the engine cannot answer ${c.command}` } };
+    if (c.command === 'list_relationships' && lists.now !== null) return { response: 'relationships', data: lists.now as Related[] }; // what the engine hands over, even when malformed
+    if (c.command === 'list_tables') return { response: 'tables', data: [].map((t) => tableSummary(t)) };
+    if (c.command === 'list_apps') return { response: 'apps', data: [] };
+    throw { error: 'internal', data: { message: `the engine cannot answer ${c.command}` } };
   });
   const sent = fake.sent;
   return sent;
@@ -105,9 +105,9 @@ describe('the relationships store', () => {
   it('drops a read that another database overtook', async () => {
     let release: (list: Related[]) => void = () => undefined;
     fakeHost((c) =>
-        c.command === 'list_relationships'
-          ? new Promise<Response>((resolve) => (release = (data) => resolve({ response: 'relationships', data })))
-          : Promise.reject({ error: 'internal', data: { message: 'no' } }),
+      c.command === 'list_relationships'
+        ? new Promise<Response>((resolve) => (release = (data) => resolve({ response: 'relationships', data })))
+        : Promise.reject({ error: 'internal', data: { message: 'no' } }),
     );
     const reading = relationships.load();
     relationships.reset();
@@ -118,8 +118,7 @@ describe('the relationships store', () => {
 
   it('keeps only the latest of two reads that cross', async () => {
     const answers: ((list: Related[]) => void)[] = [];
-    fakeHost(() => new Promise<Response>((resolve) => answers.push((data) => resolve({ response: 'relationships', data }))),
-    );
+    fakeHost(() => new Promise<Response>((resolve) => answers.push((data) => resolve({ response: 'relationships', data }))));
     const first = relationships.load();
     const second = relationships.load();
     answers[1]!([bossOf]);

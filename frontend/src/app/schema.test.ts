@@ -5,7 +5,11 @@ import { schema, sortByName } from './schema.svelte';
 import { choices, choicesArea } from '../screens/browse/choices.svelte';
 import { fieldDef, tableDef, tableSummary } from '../testing/records';
 
-const orders: TableDef = tableDef({ ident: 'orders', display_name: 'Orders', fields: [fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } })] });
+const orders: TableDef = tableDef({
+  ident: 'orders',
+  display_name: 'Orders',
+  fields: [fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } })],
+});
 
 function fake(answer: (c: Command) => Response) {
   return fakeHost(answer, { areas: { choices: choicesArea } }).sent;
@@ -76,9 +80,17 @@ describe('the schema store', () => {
   });
 
   it('files a table in the trimmed folder, none for blank, and lists each folder once', async () => {
-    const sent = fake((c) => (c.command === 'list_tables'
-      ? { response: 'tables', data: [{ ident: 'orders', display_name: 'Orders', field_count: 1 }, { ident: 'b', display_name: 'B', field_count: 1, folder: 'Sales' }].map((t) => tableSummary(t)) }
-      : { response: 'table', data: tableDef(orders) }));
+    const sent = fake((c) =>
+      c.command === 'list_tables'
+        ? {
+            response: 'tables',
+            data: [
+              { ident: 'orders', display_name: 'Orders', field_count: 1 },
+              { ident: 'b', display_name: 'B', field_count: 1, folder: 'Sales' },
+            ].map((t) => tableSummary(t)),
+          }
+        : { response: 'table', data: tableDef(orders) },
+    );
     await schema.load();
     await schema.setFolder('orders', '  Sales ');
     expect(sent[1]).toEqual({ command: 'set_table_folder', args: { table: 'orders', folder: 'Sales' } });
@@ -89,7 +101,10 @@ describe('the schema store', () => {
   });
 
   it('sorts by the collation of the language', () => {
-    const list = [{ ident: 'z', display_name: 'Zebra' }, { ident: 'a', display_name: 'Äpfel' }];
+    const list = [
+      { ident: 'z', display_name: 'Zebra' },
+      { ident: 'a', display_name: 'Äpfel' },
+    ];
     expect(sortByName(list, 'de').map((t) => t.ident)).toEqual(['a', 'z']);
   });
 });

@@ -18,6 +18,8 @@ export const sidePanel = new SidePanelStore();
 
 /** Follows the hide setting: the window's smallest width, and a slid-out panel slides in when it is turned off. */
 export function followHideSetting(hide: boolean): void {
-  void pageHost().window?.setMinWidth(hide ? narrowWidth : wideWidth).catch(() => undefined);
+  void pageHost()
+    .window?.setMinWidth(hide ? narrowWidth : wideWidth)
+    .catch(() => undefined);
   if (!hide) sidePanel.hide();
 }

@@ -101,7 +101,11 @@ describe('the design lists store', () => {
 
   it('reads each list once per change of what it lists', async () => {
     const sent = engine(fullLists);
-    const asked = () => sent.splice(0).map((c) => `${c.command}${c.args && 'table' in c.args ? ` ${c.args.table}` : ''}`).sort();
+    const asked = () =>
+      sent
+        .splice(0)
+        .map((c) => `${c.command}${c.args && 'table' in c.args ? ` ${c.args.table}` : ''}`)
+        .sort();
     const describe = async () => orders;
     // Two screens asking at once for the same round share the reads.
     await Promise.all([designLists.load('orders', describe, '1'), designLists.load('orders', describe, '1')]);
@@ -150,7 +154,8 @@ describe('showing records from the side panel', () => {
     pageHost().areas.grid = {
       ...idleGrid,
       table: () => table,
-      place: () => (table ? { table, find: null, findName: null, findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false, ...place } : null),
+      place: () =>
+        table ? { table, find: null, findName: null, findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false, ...place } : null,
       restore,
       leaveThen,
     };

@@ -13,7 +13,6 @@ type Rec = Record<string, unknown>;
 
 const nothing: Value = { type: 'null' };
 
-
 function isRec(v: unknown): v is Rec {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
@@ -64,7 +63,9 @@ export class VariablesStore {
 
   /** Reads the variables of this database's tables again (after somebody changed them). */
   async reload(): Promise<void> {
-    const tables = Object.entries(this.lists).filter(([key, v]) => key === this.keyOf(v.table)).map(([, v]) => v.table);
+    const tables = Object.entries(this.lists)
+      .filter(([key, v]) => key === this.keyOf(v.table))
+      .map(([, v]) => v.table);
     this.lists = {};
     await Promise.all(tables.map((t) => this.ensure(t)));
   }
@@ -151,4 +152,3 @@ export class VariablesStore {
 }
 
 export const variables = new VariablesStore();
-

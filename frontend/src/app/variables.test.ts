@@ -20,7 +20,7 @@ let sent: Command[] = [];
 beforeEach(() => {
   sent = [];
   const fake = fakeHost(async (c) => {
-      return { response: 'variables', data: listed };
+    return { response: 'variables', data: listed };
   });
   sent = fake.sent;
 });
@@ -39,8 +39,16 @@ const one = (criterion: Criterion, omit = false): FindInput => ({ requests: [{ c
 
 describe('the variables store: finds with their variables filled in', () => {
   it.each<{ case: string; given: Criterion; sent: Criterion[] }>([
-    { case: 'a test of equality takes the value as it is', given: { field: 'visits', variable: '_var_least', test: 'is', value: whole(0) }, sent: [{ field: 'visits', test: 'is', value: whole(5) }] },
-    { case: 'a text test takes it as plain text', given: { field: 'name', variable: '_var_least', test: 'contains', value: '' }, sent: [{ field: 'name', test: 'contains', value: '5' }] },
+    {
+      case: 'a test of equality takes the value as it is',
+      given: { field: 'visits', variable: '_var_least', test: 'is', value: whole(0) },
+      sent: [{ field: 'visits', test: 'is', value: whole(5) }],
+    },
+    {
+      case: 'a text test takes it as plain text',
+      given: { field: 'name', variable: '_var_least', test: 'contains', value: '' },
+      sent: [{ field: 'name', test: 'contains', value: '5' }],
+    },
     {
       case: 'a range keeps its own bounds',
       given: { field: 'visits', variable: '_var_least', test: 'between', value: { from: whole(1), to: whole(9) } },
@@ -98,7 +106,7 @@ describe('the variables store: finds with their variables filled in', () => {
     expect(store.valueOf('people', '_var_town')).toEqual(text('Oslo'));
   });
 
-  it('reads a table\'s variables once, and again on reload', async () => {
+  it("reads a table's variables once, and again on reload", async () => {
     const store = new VariablesStore();
     await Promise.all([store.ensure('people'), store.ensure('people')]);
     expect(store.forTable('people').map((v) => v.name)).toEqual(['Town', 'Least', 'Nothing yet', 'Blank']);

@@ -38,7 +38,9 @@ class WindowTitleStore {
       $effect(() => {
         const title = this.title;
         document.title = title;
-        void pageHost().window?.setTitle(title).catch(() => undefined);
+        void pageHost()
+          .window?.setTitle(title)
+          .catch(() => undefined);
       });
     });
   }

@@ -3,9 +3,12 @@ import { filterLine, nonceOf } from './dialog';
 
 describe('the browser file chooser', () => {
   it('describes its filters', () => {
-    expect(filterLine([{ name: 'Databases', extensions: ['vlk'] }, { name: 'All files', extensions: ['*'] }])).toBe(
-      'Databases (*.vlk); All files (*)',
-    );
+    expect(
+      filterLine([
+        { name: 'Databases', extensions: ['vlk'] },
+        { name: 'All files', extensions: ['*'] },
+      ]),
+    ).toBe('Databases (*.vlk); All files (*)');
     expect(filterLine([{ name: 'Templates', extensions: ['vlkt', 'json'] }])).toBe('Templates (*.vlkt, *.json)');
   });
 

@@ -46,9 +46,7 @@ export function actionOf(kind: DialogKind): string {
 
 /** "Databases (*.vlk)"; the filters joined by "; ". */
 export function filterLine(filters: DialogFilter[]): string {
-  return filters
-    .map((f) => `${f.name} (${f.extensions.map((e) => (e === '*' ? '*' : `*.${e}`)).join(', ')})`)
-    .join('; ');
+  return filters.map((f) => `${f.name} (${f.extensions.map((e) => (e === '*' ? '*' : `*.${e}`)).join(', ')})`).join('; ');
 }
 
 /** The nonce the chooser's address carries, or null. */

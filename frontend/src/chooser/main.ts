@@ -2,26 +2,14 @@
 // person picks a folder and a file name here, and this document alone hands the choice to the
 // program, which grants the file the way a desktop file dialog would.
 import '../app.css';
-import {
-  actionOf,
-  filterLine,
-  nonceOf,
-  titleOf,
-  type ChoiceAnswer,
-  type DialogView,
-  type FolderListing,
-} from './dialog';
+import { actionOf, filterLine, nonceOf, titleOf, type ChoiceAnswer, type DialogView, type FolderListing } from './dialog';
 
 // Runs only in the chooser's document (the page's tests load every module).
 const root = document.getElementById('chooser') ?? document.createElement('main');
 const nonce = nonceOf(location.search);
 let answered = false;
 
-function element<K extends keyof HTMLElementTagNameMap>(
-  tag: K,
-  attributes: Record<string, string> = {},
-  text = '',
-): HTMLElementTagNameMap[K] {
+function element<K extends keyof HTMLElementTagNameMap>(tag: K, attributes: Record<string, string> = {}, text = ''): HTMLElementTagNameMap[K] {
   const e = document.createElement(tag);
   for (const [name, value] of Object.entries(attributes)) e.setAttribute(name, value);
   if (text) e.textContent = text;
@@ -74,7 +62,11 @@ async function start(): Promise<void> {
   const choose = button(actionOf(dialog.kind), () => void submit(false), 'btn btn-primary');
   const replace = button('Replace it', () => void submit(true), 'btn btn-danger hidden');
   const actions = element('div', { class: 'flex justify-end gap-2' });
-  actions.append(replace, button('Cancel', () => void cancel()), choose);
+  actions.append(
+    replace,
+    button('Cancel', () => void cancel()),
+    choose,
+  );
   root.replaceChildren(heading, places, element('div', { class: 'flex items-center gap-2' }), list, nameLabel, name, filters, problem, actions);
   root.children[2]!.append(up, where);
   for (const place of dialog.places) places.append(button(place.name, () => void show(place.path)));

@@ -5,7 +5,9 @@ import { galleryKeys, galleryStates, stateById, stateKey } from './states';
 import { catalogues, chooseLanguage, languages } from '../i18n';
 
 const ids =
-  'bookshop new readonly slow silent unreachable waiting restored telmstart telmstart2 report crosstablevels crosstabtotals telmcrosstab telmyears form news closed merge pairing seated workedout rules choices lookuplists startsas summary twofield uniquetogether joinedreport exportcsv macro panel lines linesstyled wideform formgone finds guessed importrefused approach importupdate update update-flatpak apps nobackups members telmdesigner telmdesigner2 contacts telmbrowse telmgrids telmnumbers telmadopt telmvariables telmback telmrds telmmessages'.split(' ');
+  'bookshop new readonly slow silent unreachable waiting restored telmstart telmstart2 report crosstablevels crosstabtotals telmcrosstab telmyears form news closed merge pairing seated workedout rules choices lookuplists startsas summary twofield uniquetogether joinedreport exportcsv macro panel lines linesstyled wideform formgone finds guessed importrefused approach importupdate update update-flatpak apps nobackups members telmdesigner telmdesigner2 contacts telmbrowse telmgrids telmnumbers telmadopt telmvariables telmback telmrds telmmessages'.split(
+    ' ',
+  );
 
 afterEach(() => vi.useRealTimers());
 
@@ -24,7 +26,11 @@ describe('the demo gallery', () => {
 
   it('names every state and its note in all nine languages, and relabels the bar when the language changes', () => {
     expect(galleryKeys).toHaveLength(1 + 2 * 58);
-    for (const language of languages) expect(galleryKeys.filter((k) => !catalogues[language]![k]), language).toEqual([]);
+    for (const language of languages)
+      expect(
+        galleryKeys.filter((k) => !catalogues[language]![k]),
+        language,
+      ).toEqual([]);
     expect(stateKey(stateById('update-flatpak'), 'name')).toBe('gallery.updateFlatpak.name');
     document.body.innerHTML = '<div id="frame"><h1>States</h1><p id="note"></p></div><div id="app"></div>';
     const frame = document.getElementById('frame')!;
@@ -63,7 +69,14 @@ describe('the demo gallery', () => {
     vi.useFakeTimers();
     const e = stateById('closed').build().engine as BrowserEngine;
     const c = e.tableNamed('Customers');
-    const edit = () => e.execute({ command: 'commit_edit', args: { table: c, edits: [{ edit: 'update', id: 2, version: e.state.tables.get(c)!.rows[1]!.version, values: { notes: { type: 'text', value: 'x' } } }] } });
+    const edit = () =>
+      e.execute({
+        command: 'commit_edit',
+        args: {
+          table: c,
+          edits: [{ edit: 'update', id: 2, version: e.state.tables.get(c)!.rows[1]!.version, values: { notes: { type: 'text', value: 'x' } } }],
+        },
+      });
     await vi.advanceTimersByTimeAsync(6000);
     await expect(edit()).rejects.toMatchObject({ error: 'invalid', data: { said: { key: 'maintenance.closed' } } });
     await vi.advanceTimersByTimeAsync(16_000);

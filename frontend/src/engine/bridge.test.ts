@@ -104,7 +104,14 @@ describe('the loopback transport when the program is out of reach', () => {
     let reply: () => Promise<{ status: number; text(): Promise<string> }> = async () => {
       throw new TypeError('Failed to fetch');
     };
-    const t = loopbackTransport('http://h', 'k', () => reply(), () => fakeStream().stream, openBrowserTab, reach);
+    const t = loopbackTransport(
+      'http://h',
+      'k',
+      () => reply(),
+      () => fakeStream().stream,
+      openBrowserTab,
+      reach,
+    );
     const gone = await t.invoke('execute', {}).catch((e: unknown) => e);
     expect(gone).toBeInstanceOf(HostUnreachable);
     expect((gone as HostUnreachable).why).toBe('gone');
@@ -166,9 +173,7 @@ describe('the window transport reading reply text', () => {
   it('keeps integers beyond 2^53 exact, in plain answers and in execute answers', async () => {
     const invoke = vi.fn();
     const invokeText = vi.fn(async (name: string) =>
-      name === 'execute'
-        ? JSON.stringify({ ok: '{"response":"ids","data":[9007199254740993]}' })
-        : '{"ok":{"id":9007199254740993}}',
+      name === 'execute' ? JSON.stringify({ ok: '{"response":"ids","data":[9007199254740993]}' }) : '{"ok":{"id":9007199254740993}}',
     );
     const t = windowTransport({ __velkShell: { invoke, invokeText } })!;
     expect(await t.invoke('read_thing', { id: 9007199254740995n })).toEqual({ id: 9007199254740993n });

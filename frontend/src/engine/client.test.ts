@@ -98,12 +98,28 @@ describe('the engine client', () => {
     const { client, sent } = fakeHost(() => ({ response: 'table', data: customers }));
     await client.setFieldShown('t', 'f', { separator: false, date: 'year' }, { kind: 'decimal', scale: 2, currency: null });
     await client.setFieldShown('t', 'g', { separator: false, date: 'year' }, { kind: 'date' });
-    await client.setFieldShown('t', 'h', { separator: false }, { kind: 'decimal', scale: 2, currency: { symbol: '$', after: false, places: 2, brackets: false } });
+    await client.setFieldShown(
+      't',
+      'h',
+      { separator: false },
+      { kind: 'decimal', scale: 2, currency: { symbol: '$', after: false, places: 2, brackets: false } },
+    );
     expect(sent.map((c) => (c.command === 'set_field_shown' ? c.args.shown : null))).toEqual([{ separator: false }, { date: 'year' }, {}]);
   });
 
   it('sends the found set only to a report that runs on one', async () => {
-    const ran = { report: report({ name: 'a', table: 't' }), columns: [], column_fields: [], groups: [], total_rows: 0, listed_rows: 0, totals: [], crosstab: null, chart: null, answers: [] };
+    const ran = {
+      report: report({ name: 'a', table: 't' }),
+      columns: [],
+      column_fields: [],
+      groups: [],
+      total_rows: 0,
+      listed_rows: 0,
+      totals: [],
+      crosstab: null,
+      chart: null,
+      answers: [],
+    };
     const { client, sent } = fakeHost(() => ({ response: 'ran', data: ran }));
     const found = findOf({ requests: [{ criteria: [{ field: 'paid', test: 'empty' }], omit: false }] });
     const all = { records: 'all' } as const;
@@ -135,7 +151,12 @@ describe('the engine client', () => {
       // The second request was emptied while the first kept criteria: it stays, as the engine keeps it.
       {
         name: 'f',
-        find: { requests: [{ criteria: [{ field: 'a', ...more, variable: '_var_x' }], omit: false }, { criteria: [], omit: true }] },
+        find: {
+          requests: [
+            { criteria: [{ field: 'a', ...more, variable: '_var_x' }], omit: false },
+            { criteria: [], omit: true },
+          ],
+        },
         created_at: '',
       },
     ]);
@@ -148,13 +169,9 @@ describe('the engine client', () => {
     const form = formOf({ name: 'Card', items: [{ item: 'button', label: 'Go', at, steps: [wrapped] }] });
     const macro = macroOf({ name: 'First', steps: [wrapped], key: null });
     const { client } = fakeHost((c) =>
-      c.command === 'list_forms'
-        ? { response: 'forms', data: [{ form, ...times }] }
-        : { response: 'macros', data: [{ macro, ...times }] },
+      c.command === 'list_forms' ? { response: 'forms', data: [{ form, ...times }] } : { response: 'macros', data: [{ macro, ...times }] },
     );
-    expect(await client.forms('t')).toEqual([
-      { form: { ...form, items: [{ item: 'button', label: 'Go', at, steps: [wrapped.variable_step] }] }, ...times },
-    ]);
+    expect(await client.forms('t')).toEqual([{ form: { ...form, items: [{ item: 'button', label: 'Go', at, steps: [wrapped.variable_step] }] }, ...times }]);
     expect(await client.macros('t')).toEqual([{ macro: { name: 'First', steps: [wrapped.variable_step], key: null }, ...times }]);
   });
 

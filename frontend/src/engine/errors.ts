@@ -49,16 +49,10 @@ export class SaidError extends Error {
 }
 
 /** Renders a SaidError's key; a parameter holding a list of SaidErrors becomes their texts joined by "; ". */
-export function renderSaidError(
-  translate: (key: string, params?: Params) => string,
-  key: string,
-  params: SaidParams,
-): string {
+export function renderSaidError(translate: (key: string, params?: Params) => string, key: string, params: SaidParams): string {
   const flat: Params = {};
   for (const [name, value] of Object.entries(params)) {
-    flat[name] = Array.isArray(value)
-      ? value.map((e) => renderSaidError(translate, e.key, e.params)).join('; ')
-      : value;
+    flat[name] = Array.isArray(value) ? value.map((e) => renderSaidError(translate, e.key, e.params)).join('; ') : value;
   }
   return translate(key, flat);
 }

@@ -16,8 +16,19 @@ export const isBareTest = (test: TestName): test is Exclude<TestName, TextTest |
 
 // Every test the engine knows; the type makes the list whole.
 const testNames: Record<TestName, true> = {
-  is: true, is_not: true, less_than: true, at_most: true, more_than: true, at_least: true, between: true,
-  contains: true, starts_with: true, ends_with: true, matches: true, empty: true, not_empty: true,
+  is: true,
+  is_not: true,
+  less_than: true,
+  at_most: true,
+  more_than: true,
+  at_least: true,
+  between: true,
+  contains: true,
+  starts_with: true,
+  ends_with: true,
+  matches: true,
+  empty: true,
+  not_empty: true,
 };
 
 export const isTestName = (name: string): name is TestName => Object.hasOwn(testNames, name);

@@ -25,9 +25,7 @@ describe('JSON text that keeps whole numbers exact', () => {
   });
 
   it('writes big integers as their digits', () => {
-    expect(writeJson({ seen: 12345678901234567890n, list: [1, 'a', null], skip: undefined })).toBe(
-      '{"seen":12345678901234567890,"list":[1,"a",null]}',
-    );
+    expect(writeJson({ seen: 12345678901234567890n, list: [1, 'a', null], skip: undefined })).toBe('{"seen":12345678901234567890,"list":[1,"a",null]}');
   });
 
   it('turns an integer value beyond 2^53 into its text, and leaves other big numbers alone', () => {

@@ -21,10 +21,11 @@ beforeEach(() => {
   news.seen = 0;
   app.reset();
   const fake = fakeHost(async (c) => {
-      if (c.command === 'list_tables') return { response: 'tables', data: [] };
-      if (c.command === 'describe_database') return { response: 'database', data: { display_name: 'Shop', format_version: 1, table_count: 0, maintenance: 'Ann', database_id: null } };
-      if (!answers) throw { error: 'internal', data: { message: 'no answer' } };
-      return answers(c);
+    if (c.command === 'list_tables') return { response: 'tables', data: [] };
+    if (c.command === 'describe_database')
+      return { response: 'database', data: { display_name: 'Shop', format_version: 1, table_count: 0, maintenance: 'Ann', database_id: null } };
+    if (!answers) throw { error: 'internal', data: { message: 'no answer' } };
+    return answers(c);
   });
   sent = fake.sent;
 });
@@ -95,8 +96,7 @@ describe('the news store', () => {
     const reload = vi.spyOn(pageHost().areas.grid, 'reload');
     vi.spyOn(pageHost().areas.grid, 'table').mockReturnValue('orders');
     const busy = vi.spyOn(pageHost().areas.grid, 'markBusy');
-    answers = () =>
-      catchUp({ high: 2, start_over: true, notices: [{ notice: 'record_busy', table: 'orders', id: 1, holder: 'B' }] });
+    answers = () => catchUp({ high: 2, start_over: true, notices: [{ notice: 'record_busy', table: 'orders', id: 1, holder: 'B' }] });
     await news.check();
     expect(busy).not.toHaveBeenCalled();
     expect(reload).toHaveBeenCalled();
@@ -150,7 +150,10 @@ describe('the news store', () => {
       catchUp({
         high: 4,
         start_over: false,
-        notices: [{ notice: 'maintenance_on', holder: 'Bo' }, { notice: 'database_renamed', display_name: 'New' }],
+        notices: [
+          { notice: 'maintenance_on', holder: 'Bo' },
+          { notice: 'database_renamed', display_name: 'New' },
+        ],
       });
     await news.check();
     expect(app.maintenanceBy).toBe('Bo');

@@ -22,7 +22,18 @@ import {
 
 const at = { x: 0, y: 0, w: 4, h: 1 };
 const fieldItem = (extra: Record<string, unknown>) =>
-  ({ item: 'field', field: 'f', at, label: null, label_at: 'above', style_name: null, via: null, read_only: false, label_width: 'third', ...extra }) as Form['items'][number];
+  ({
+    item: 'field',
+    field: 'f',
+    at,
+    label: null,
+    label_at: 'above',
+    style_name: null,
+    via: null,
+    read_only: false,
+    label_width: 'third',
+    ...extra,
+  }) as Form['items'][number];
 const form = (...items: Form['items']) => ({ name: 'F', width: 96, items, when_opened: null, when_new: null }) as Form;
 
 describe('drop checks', () => {
@@ -31,7 +42,7 @@ describe('drop checks', () => {
     expect(hostDroppedFieldStyles(sent, form(fieldItem({})))).toBe(true);
     expect(hostDroppedFieldStyles(sent, form(fieldItem({ style_name: undefined })))).toBe(true);
     expect(hostDroppedFieldStyles(sent, form(fieldItem({ style_name: 'Big' })))).toBe(false);
-    expect(hostDroppedFieldStyles(sent, form())).toBe(false);  // a missing answered item does not count
+    expect(hostDroppedFieldStyles(sent, form())).toBe(false); // a missing answered item does not count
   });
   it('a label on the left without a width never counts as dropped', () => {
     const sent = form(fieldItem({ label_at: 'left', label_width: undefined }));
@@ -92,21 +103,31 @@ describe('variable forms', () => {
     expect(marked.requests[1]!.criteria[1]).toEqual({ field: 'f', test: 'is', value: { type: 'text', value: findNote } });
   });
   it('an omit request alone gets a new request holding only the note', () => {
-    const find = { requests: [{ criteria: [{ field: 'f', variable: '_var_rate', test: 'is', value: { type: 'text', value: 'x' } }], omit: true }] } as unknown as Find;
+    const find = {
+      requests: [{ criteria: [{ field: 'f', variable: '_var_rate', test: 'is', value: { type: 'text', value: 'x' } }], omit: true }],
+    } as unknown as Find;
     const marked = markVariableFind(find);
     expect(marked.requests).toHaveLength(2);
     expect(marked.requests[1]).toEqual({ criteria: [{ field: 'f', test: 'is', value: { type: 'text', value: findNote } }], omit: false });
   });
   it('making the older form twice gives the same find', () => {
     const find = {
-      requests: [{ criteria: [{ field: 'f', variable: '_var_rate', test: 'more_than', value: { type: 'integer', value: 1 } }], omit: false }, { criteria: [{ field: 'f', test: 'empty' }], omit: false }],
+      requests: [
+        { criteria: [{ field: 'f', variable: '_var_rate', test: 'more_than', value: { type: 'integer', value: 1 } }], omit: false },
+        { criteria: [{ field: 'f', test: 'empty' }], omit: false },
+      ],
     } as unknown as Find;
     const once = olderFormOfFind(find, () => 'Rate');
     expect(olderFormOfFind(once, () => 'Rate')).toEqual(once);
   });
   it('undoing the older form keeps an empty request the note filled, and drops the one it made', () => {
     const rate = { field: 'f', variable: '_var_rate', test: 'is', value: { type: 'integer', value: 1 } };
-    const find = { requests: [{ criteria: [rate], omit: false }, { criteria: [], omit: false }] } as unknown as Find;
+    const find = {
+      requests: [
+        { criteria: [rate], omit: false },
+        { criteria: [], omit: false },
+      ],
+    } as unknown as Find;
     expect(undoOlderFind(olderFormOfFind(find, () => 'Rate')).requests.map((r) => r.criteria.length)).toEqual([1, 0]);
     const omitOnly = { requests: [{ criteria: [rate], omit: true }] } as unknown as Find;
     expect(undoOlderFind(olderFormOfFind(omitOnly, () => 'Rate')).requests).toHaveLength(1);
@@ -124,7 +145,11 @@ describe('variable forms', () => {
   });
   it('variables are fields of the table, numbered on after the last', () => {
     const wide = tableWithVariables(table, [rate, total]);
-    expect(wide.fields.map((f) => [f.ident, f.display_order])).toEqual([['f', 3], ['_var_rate', 4], ['_var_total', 5]]);
+    expect(wide.fields.map((f) => [f.ident, f.display_order])).toEqual([
+      ['f', 3],
+      ['_var_rate', 4],
+      ['_var_total', 5],
+    ]);
     expect(tableWithVariables(table, [])).toBe(table);
     expect(testAllowsVariable('between')).toBe(false);
     expect(testAllowsVariable('contains')).toBe(true);

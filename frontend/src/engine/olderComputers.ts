@@ -17,8 +17,7 @@ function pairs<T>(sent: T[], answered: T[]): [T, T][] {
 
 export function hostDroppedFieldStyles(sent: Form, answered: Form): boolean {
   return pairs(itemsOf(sent), itemsOf(answered)).some(
-    ([s, a]) =>
-      s.item === 'field' && typeof s.style_name === 'string' && s.style_name !== '' && a.item === 'field' && !given(a.style_name),
+    ([s, a]) => s.item === 'field' && typeof s.style_name === 'string' && s.style_name !== '' && a.item === 'field' && !given(a.style_name),
   );
 }
 
@@ -34,10 +33,7 @@ export function hostDroppedFieldSettings(sent: Form, answered: Form): boolean {
 
 export function hostDroppedPanelSettings(sent: Form, answered: Form): boolean {
   return pairs(itemsOf(sent), itemsOf(answered)).some(
-    ([s, a]) =>
-      s.item === 'related' &&
-      a.item === 'related' &&
-      ((given(s.sort) && !given(a.sort)) || (s.read_only === true && a.read_only !== true)),
+    ([s, a]) => s.item === 'related' && a.item === 'related' && ((given(s.sort) && !given(a.sort)) || (s.read_only === true && a.read_only !== true)),
   );
 }
 
@@ -61,11 +57,7 @@ export function hostDroppedTextSize(sent: Report, answered: Report): boolean {
 }
 
 export function hostDroppedCertificateStyles(sent: Report, answered: Report): boolean {
-  return (
-    isCertificate(sent) &&
-    isCertificate(answered) &&
-    hostDroppedFieldStyles(layoutOf(sent).form as Form, layoutOf(answered).form as Form)
-  );
+  return isCertificate(sent) && isCertificate(answered) && hostDroppedFieldStyles(layoutOf(sent).form as Form, layoutOf(answered).form as Form);
 }
 
 export function hostDroppedWebTemplate(sent: Report, answered: Report): boolean {
@@ -129,14 +121,13 @@ export function markVariableFind(find: Find): Find {
   if (requests.every((r) => r.omit)) return { ...find, requests: [...requests, { criteria: [mark], omit: false }] };
   return {
     ...find,
-    requests: requests.map((r) =>
-      r.omit || r.criteria.some((c) => usesVariable(c as unknown as Rec)) ? r : { ...r, criteria: [...r.criteria, mark] },
-    ),
+    requests: requests.map((r) => (r.omit || r.criteria.some((c) => usesVariable(c as unknown as Rec)) ? r : { ...r, criteria: [...r.criteria, mark] })),
   };
 }
 
 /** The criterion a find that uses a variable carries to tell an older computer so; it compares nothing. */
-export const isFindMark = (c: Criterion): boolean => !given(c.variable) && !given(c.via) && c.test === 'is' && c.value.type === 'text' && c.value.value === findNote;
+export const isFindMark = (c: Criterion): boolean =>
+  !given(c.variable) && !given(c.via) && c.test === 'is' && c.value.type === 'text' && c.value.value === findNote;
 
 /** Undoes an earlier older form: find notes out, real tests back, the request a note made dropped. */
 export function undoOlderFind(find: Find): Find {
@@ -200,12 +191,11 @@ export function testAllowsVariable(test: string): boolean {
   return !keptTests.includes(test);
 }
 
-export function variableForMissingField(
-  problem: { key: string; params?: Record<string, unknown> },
-  variables: Variable[],
-): Variable | null {
+export function variableForMissingField(problem: { key: string; params?: Record<string, unknown> }, variables: Variable[]): Variable | null {
   if (problem.key !== 'formula.noSuchField') return null;
-  const name = String(problem.params?.field ?? '').trim().toLowerCase();
+  const name = String(problem.params?.field ?? '')
+    .trim()
+    .toLowerCase();
   return variables.find((v) => v.name.trim().toLowerCase() === name) ?? null;
 }
 
@@ -272,4 +262,3 @@ export function olderFormOfSteps(steps: Step[], table: TableDef, variables: Vari
     return { step: 'only_if', when, variable_step: inner };
   });
 }
-

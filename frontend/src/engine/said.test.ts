@@ -17,7 +17,10 @@ describe('rendering engine messages', () => {
   });
 
   it('shows a refusal worded whole as it is, not in the frame of host.denied', () => {
-    const hidden = host({ error: 'denied', data: { action: 'read the e-mail addresses', said: { key: 'messages.addressesHidden', params: { table: 'Customers' } } } });
+    const hidden = host({
+      error: 'denied',
+      data: { action: 'read the e-mail addresses', said: { key: 'messages.addressesHidden', params: { table: 'Customers' } } },
+    });
     expect(hostErrorText(t, hidden)).toBe(t('engine.messages.addressesHidden', { table: 'Customers' }));
     expect(hostErrorText(t, hidden)).toMatch(/^Your role does not show the e-mail addresses in “Customers”/);
   });
@@ -67,8 +70,6 @@ describe('rendering engine messages', () => {
     expect(messageOf(new Error('plain'))).toBe('plain');
     expect(messageOf('text failure')).toBe('Something went wrong inside the database: text failure');
     expect(messageOf(new SaidError('engine.file.nothingOpen'))).toBe('no database is open');
-    expect(messageOf(new HostError('x', { error: 'not_found', data: { what: 'table Foo', said: null } }))).toBe(
-      'There is no table Foo.',
-    );
+    expect(messageOf(new HostError('x', { error: 'not_found', data: { what: 'table Foo', said: null } }))).toBe('There is no table Foo.');
   });
 });

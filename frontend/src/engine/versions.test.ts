@@ -1,13 +1,7 @@
 // Versions read as the engine reads them: both run the same case file.
 import { describe, expect, it } from 'vitest';
 import casesText from '../../../testdata/versions/desk_versions.json?raw';
-import {
-  compareDeskVersions,
-  formatDeskVersion,
-  parseDeskVersion,
-  settleDeskVersion,
-  settleHostVersion,
-} from './versions';
+import { compareDeskVersions, formatDeskVersion, parseDeskVersion, settleDeskVersion, settleHostVersion } from './versions';
 
 type Cases = {
   parse: [string, [number, number, number] | null][];

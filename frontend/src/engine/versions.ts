@@ -110,9 +110,7 @@ function buttonStepsNeed(form: unknown): DeskVersion {
 /** Whether a form shows a variable or has a button step that reads or sets one. */
 export function formUsesVariable(form: unknown): boolean {
   return itemsOf(form).some(
-    (item) =>
-      (item.item === 'text' && given(item.variable)) ||
-      (item.item === 'button' && list(item.steps).some((s) => stepUsesVariable(obj(s)))),
+    (item) => (item.item === 'text' && given(item.variable)) || (item.item === 'button' && list(item.steps).some((s) => stepUsesVariable(obj(s)))),
   );
 }
 
@@ -246,6 +244,4 @@ export function rewriteForOlderHost(command: CommandJson, host: DeskVersion): Co
 }
 
 export const olderHostKey = 'net.olderHost';
-export const olderHostText =
-  "The computer sharing this database runs an older Velkora, which can't do that yet. Update it first.";
-
+export const olderHostText = "The computer sharing this database runs an older Velkora, which can't do that yet. Update it first.";

@@ -8,8 +8,29 @@ import { pow10, roundedDivision, type Run, type RunValue } from './runValue';
 import { asciiLower, asciiUpper, codePointLength, replaceAll, substr, trimSpaces } from './textRules';
 
 export const FUNCTION_NAMES = [
-  'IF', 'ISBLANK', 'UPPER', 'LOWER', 'TRIM', 'LEFT', 'RIGHT', 'MID', 'LENGTH', 'REPLACE', 'TEXT', 'ROUND',
-  'ABS', 'MIN', 'MAX', 'YEAR', 'MONTH', 'DAY', 'COUNTOF', 'SUMOF', 'AVERAGEOF', 'LEASTOF', 'GREATESTOF',
+  'IF',
+  'ISBLANK',
+  'UPPER',
+  'LOWER',
+  'TRIM',
+  'LEFT',
+  'RIGHT',
+  'MID',
+  'LENGTH',
+  'REPLACE',
+  'TEXT',
+  'ROUND',
+  'ABS',
+  'MIN',
+  'MAX',
+  'YEAR',
+  'MONTH',
+  'DAY',
+  'COUNTOF',
+  'SUMOF',
+  'AVERAGEOF',
+  'LEASTOF',
+  'GREATESTOF',
 ] as const;
 
 export const SUMMARY_NAMES: readonly string[] = FUNCTION_NAMES.slice(18);
@@ -20,10 +41,7 @@ export function isSummaryName(name: string): boolean {
 
 function arity(args: readonly Piece[], expected: number, name: string, at: number): void {
   if (args.length === expected) return;
-  throw new FormulaProblem(
-    `${name} takes ${expected} thing${expected === 1 ? '' : 's'} between its brackets, and this has ${args.length}`,
-    at,
-  );
+  throw new FormulaProblem(`${name} takes ${expected} thing${expected === 1 ? '' : 's'} between its brackets, and this has ${args.length}`, at);
 }
 
 function arg(args: readonly Piece[], i: number): Piece {
@@ -132,12 +150,24 @@ function compileRound(args: readonly Piece[], at: number): Piece {
     case 'integer':
       return value;
     case 'number':
-      return { kind: value.kind, run: (c) => { const x = value.run(c); return typeof x === 'number' ? roundReal(x, places) : null; } };
+      return {
+        kind: value.kind,
+        run: (c) => {
+          const x = value.run(c);
+          return typeof x === 'number' ? roundReal(x, places) : null;
+        },
+      };
     case 'money': {
       const s = scaleOf(value.kind);
       if (places >= s) return value;
       const d = pow10(s - places);
-      return { kind: value.kind, run: (c) => { const v = value.run(c); return typeof v === 'bigint' ? roundedDivision(v, d) * d : null; } };
+      return {
+        kind: value.kind,
+        run: (c) => {
+          const v = value.run(c);
+          return typeof v === 'bigint' ? roundedDivision(v, d) * d : null;
+        },
+      };
     }
     default:
       throw new FormulaProblem(`ROUND needs a number, and this is ${words(value)}`, at);

@@ -20,12 +20,13 @@ import {
   type ScopeInput,
 } from './index';
 
-const field = (ident: string, display_name: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef => fieldDef({
-  ident,
-  display_name,
-  field_type,
-  ...extra,
-});
+const field = (ident: string, display_name: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef =>
+  fieldDef({
+    ident,
+    display_name,
+    field_type,
+    ...extra,
+  });
 
 const invoices: TableDef = tableDef({
   ident: 'invoices',

@@ -75,8 +75,5 @@ export function isWorkedOut(field: FieldDef): boolean {
 /** The first field whose display name, then whose ident, matches the name ignoring letter case. */
 export function findFormulaField(table: TableDef, name: string): FieldDef | undefined {
   const wanted = name.toLowerCase();
-  return (
-    table.fields.find((f) => f.display_name.toLowerCase() === wanted) ??
-    table.fields.find((f) => f.ident.toLowerCase() === wanted)
-  );
+  return table.fields.find((f) => f.display_name.toLowerCase() === wanted) ?? table.fields.find((f) => f.ident.toLowerCase() === wanted);
 }

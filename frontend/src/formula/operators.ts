@@ -16,12 +16,7 @@ function worksOnNumbers(op: string, l: Piece, r: Piece, at: number): FormulaProb
   return new FormulaProblem(`'${op}' works on numbers, and this is ${words(l)} and ${words(r)}`, at);
 }
 
-function both<T extends RunValue>(
-  l: Run,
-  r: Run,
-  is: (v: RunValue) => v is T,
-  f: (a: T, b: T) => RunValue,
-): Run {
+function both<T extends RunValue>(l: Run, r: Run, is: (v: RunValue) => v is T, f: (a: T, b: T) => RunValue): Run {
   return (c) => {
     const a = l(c);
     const b = r(c);
@@ -31,7 +26,6 @@ function both<T extends RunValue>(
 
 const isNumber = (v: RunValue): v is number => typeof v === 'number';
 const isBig = (v: RunValue): v is bigint => typeof v === 'bigint';
-
 
 function numberArithmetic(op: string, l: Piece, r: Piece): Piece {
   const whole = l.kind.name === 'integer' && r.kind.name === 'integer';
@@ -58,10 +52,7 @@ function addOrSubtract(op: string, l: Piece, r: Piece, at: number): Piece {
   const R = r.kind.name;
   if (L === 'text' || R === 'text') throw new FormulaProblem(`use '&' to join text together, not '${op}'`, at);
   if ((L === 'integer' && R === 'money') || (L === 'money' && (R === 'integer' || R === 'number')) || (L === 'number' && R === 'money')) {
-    throw new FormulaProblem(
-      'an amount can only be added to another amount. To take a share of it, multiply by a number instead.',
-      at,
-    );
+    throw new FormulaProblem('an amount can only be added to another amount. To take a share of it, multiply by a number instead.', at);
   }
   if (L === 'integer' && R === 'date') {
     if (op === '+') return dateShift(r.run, l.run, false);
@@ -86,23 +77,35 @@ function multiplyMoney(amount: Piece, by: Piece, at: number): Piece {
   const literal = by.literal;
   if (literal !== undefined && literal.scale > 0) {
     const p = pow10(literal.scale);
-    return { kind, run: (c) => { const v = amount.run(c); return isBig(v) ? roundedDivision(v * literal.mantissa, p) : null; } };
+    return {
+      kind,
+      run: (c) => {
+        const v = amount.run(c);
+        return isBig(v) ? roundedDivision(v * literal.mantissa, p) : null;
+      },
+    };
   }
   if (literal !== undefined) {
-    return { kind, run: (c) => { const v = amount.run(c); return isBig(v) ? v * literal.mantissa : null; } };
+    return {
+      kind,
+      run: (c) => {
+        const v = amount.run(c);
+        return isBig(v) ? v * literal.mantissa : null;
+      },
+    };
   }
   if (by.kind.name === 'integer') {
     return {
       kind,
-      run: both(amount.run, by.run, (v): v is bigint | number => isBig(v) || isNumber(v), (v, n) =>
-        isBig(v) && isNumber(n) && Number.isFinite(n) ? v * BigInt(Math.trunc(n)) : null,
+      run: both(
+        amount.run,
+        by.run,
+        (v): v is bigint | number => isBig(v) || isNumber(v),
+        (v, n) => (isBig(v) && isNumber(n) && Number.isFinite(n) ? v * BigInt(Math.trunc(n)) : null),
       ),
     };
   }
-  throw new FormulaProblem(
-    'an amount can be multiplied by a whole number or by a rate written into the formula, like 1.075 — not by a field of decimals.',
-    at,
-  );
+  throw new FormulaProblem('an amount can be multiplied by a whole number or by a rate written into the formula, like 1.075 — not by a field of decimals.', at);
 }
 
 function multiplyValues(op: string, l: Piece, r: Piece, at: number): Piece {
@@ -142,10 +145,7 @@ function divideValues(op: string, l: Piece, r: Piece, at: number): Piece {
   if (l.kind.name === 'money' && plain(r.kind)) {
     const literal = r.literal;
     if (literal === undefined) {
-      throw new FormulaProblem(
-        'an amount can be divided by a number written into the formula, like 2 or 1.5, but not by another field.',
-        at,
-      );
+      throw new FormulaProblem('an amount can be divided by a number written into the formula, like 2 or 1.5, but not by another field.', at);
     }
     if (literal.mantissa === 0n) throw new FormulaProblem('nothing can be divided by nought', at);
     const p = pow10(literal.scale);

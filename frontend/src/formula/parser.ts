@@ -82,10 +82,7 @@ function parseUnary(state: ParserState): Piece {
   try {
     const next = peek(state);
     if (state.depth > MAX_FORMULA_DEPTH) {
-      throw new FormulaProblem(
-        `this formula nests too deeply: a formula can go at most ${MAX_FORMULA_DEPTH} levels deep`,
-        next?.at ?? lastAt(state),
-      );
+      throw new FormulaProblem(`this formula nests too deeply: a formula can go at most ${MAX_FORMULA_DEPTH} levels deep`, next?.at ?? lastAt(state));
     }
     if (isSymbol(next, '-') && next !== undefined) {
       state.at += 1;
@@ -127,11 +124,10 @@ function fieldReference(state: ParserState, name: string, at: number): Piece {
   const field = findFormulaField(table, name);
   if (field === undefined) throw noSuchFieldProblem(name, table.display_name, at);
   if (isWorkedOut(field) && !state.scope.readsWorkedOut) {
-    throw new FormulaProblem(
-      `'${field.display_name}' is worked out from other fields, so a formula cannot use it. Write out what it says instead.`,
-      at,
-      { key: 'formula.workedOut', params: { field: field.display_name } },
-    );
+    throw new FormulaProblem(`'${field.display_name}' is worked out from other fields, so a formula cannot use it. Write out what it says instead.`, at, {
+      key: 'formula.workedOut',
+      params: { field: field.display_name },
+    });
   }
   pushOnce(state.uses, field.ident);
   const kind = kindOfFieldType(field.field_type);

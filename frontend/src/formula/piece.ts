@@ -71,10 +71,7 @@ export function comparablePair(l: Piece, r: Piece): Pair | null {
     const exact = isWholeOrNumber(l.kind) && l.literal ? rescaleLiteral(l.literal, s) : null;
     return exact === null ? null : { left: constant(exact), right: r.run, scale: s };
   }
-  const comparable =
-    (isWholeOrNumber(l.kind) && isWholeOrNumber(r.kind)) ||
-    l.kind.name === r.kind.name ||
-    (isTextLike(l.kind) && isTextLike(r.kind));
+  const comparable = (isWholeOrNumber(l.kind) && isWholeOrNumber(r.kind)) || l.kind.name === r.kind.name || (isTextLike(l.kind) && isTextLike(r.kind));
   return comparable ? { left: l.run, right: r.run, scale: 0 } : null;
 }
 
@@ -90,10 +87,7 @@ export function compareValues(a: RunValue, b: RunValue): number {
 /** A piece as text for joining, refusing a yes-or-no answer with a message naming `name`. */
 export function textForm(piece: Piece, name: string, at: number): (c: Parameters<Run>[0]) => string {
   if (piece.kind.name === 'boolean') {
-    throw new FormulaProblem(
-      `'${name}' joins text, and a yes-or-no answer is not text yet. Try IF(this, "Yes", "No").`,
-      at,
-    );
+    throw new FormulaProblem(`'${name}' joins text, and a yes-or-no answer is not text yet. Try IF(this, "Yes", "No").`, at);
   }
   const { run, kind } = piece;
   return (c) => textOf(run(c), kind);

@@ -97,13 +97,7 @@ export function quoteFormulaName(name: string): string {
 }
 
 /** The formula with every reference to the field written as its new name, or null when it names none. */
-export function renameInFormula(
-  text: string,
-  scope: TableDef | ScopeInput,
-  table: string,
-  field: string,
-  newName: string,
-): string | null {
+export function renameInFormula(text: string, scope: TableDef | ScopeInput, table: string, field: string, newName: string): string | null {
   const tokens = tokensOrNull(text);
   if (tokens === null) return null;
   const hits = formulaReferences(tokens, scope).filter((r) => r.table === table && r.field === field);

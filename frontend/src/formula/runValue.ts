@@ -71,9 +71,7 @@ export function readValue(value: Value | undefined, kind: Kind): RunValue {
     case 'date':
     case 'time':
     case 'timestamp':
-      return value.type === 'text' || value.type === 'date' || value.type === 'time' || value.type === 'timestamp'
-        ? value.value
-        : null;
+      return value.type === 'text' || value.type === 'date' || value.type === 'time' || value.type === 'timestamp' ? value.value : null;
     case 'integer':
     case 'number': {
       if (value.type === 'integer' || value.type === 'number') {

@@ -138,8 +138,7 @@ describe('shared formula cases', () => {
   it.each(all.cases.map((c) => [c.formula.slice(0, 80), c] as const))('%s', (_, c) => {
     const page = c.page ?? {};
     const type = page.type ?? (page.message === undefined ? c.type : undefined);
-    const run = (): ReturnType<typeof compileFormula> =>
-      compileFormula(c.formula, scopeOf(c.table), { readsWorkedOut: c.reads_worked_out === true });
+    const run = (): ReturnType<typeof compileFormula> => compileFormula(c.formula, scopeOf(c.table), { readsWorkedOut: c.reads_worked_out === true });
     if (type !== undefined) {
       const compiled = run();
       expect(compiled.describes).toBe(type);

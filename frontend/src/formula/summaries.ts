@@ -121,4 +121,3 @@ export function compileSummary(state: ParserState, name: string, at: number, exp
     },
   };
 }
-

@@ -2,8 +2,7 @@
 import { FormulaProblem } from './problem';
 
 export type Token =
-  | { token: 'number'; mantissa: bigint; scale: number; at: number; end: number }
-  | { token: 'text' | 'name' | 'symbol'; value: string; at: number; end: number };
+  { token: 'number'; mantissa: bigint; scale: number; at: number; end: number } | { token: 'text' | 'name' | 'symbol'; value: string; at: number; end: number };
 
 /** Far beyond any formula a person writes by hand; the engine refuses longer ones too. */
 export const MAX_FORMULA_LENGTH = 10000;
@@ -50,13 +49,7 @@ function codePointOffset(text: string, index: number): number | null {
 
 // A quoted text or a bracketed name from just past its opening mark: the closing mark written
 // twice stands for itself; without a closing mark the formula is refused at `at`.
-function readClosed(
-  text: string,
-  from: number,
-  closer: string,
-  unclosed: string,
-  at: number,
-): { value: string; end: number } {
+function readClosed(text: string, from: number, closer: string, unclosed: string, at: number): { value: string; end: number } {
   let value = '';
   let i = from;
   for (;;) {
@@ -78,10 +71,7 @@ function readClosed(
 export function tokenizeFormula(text: string): Token[] {
   const tooLongAt = text.length > MAX_FORMULA_LENGTH ? codePointOffset(text, MAX_FORMULA_LENGTH) : null;
   if (tooLongAt !== null) {
-    throw new FormulaProblem(
-      `this formula is too long: a formula can hold at most ${MAX_FORMULA_LENGTH} characters`,
-      tooLongAt,
-    );
+    throw new FormulaProblem(`this formula is too long: a formula can hold at most ${MAX_FORMULA_LENGTH} characters`, tooLongAt);
   }
   const tokens: Token[] = [];
   let i = 0;

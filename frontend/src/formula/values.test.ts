@@ -53,7 +53,8 @@ describe('parts of a text', () => {
     ['abcdef', -2, 5, 'ef'],
     ['abcdef', 2, 3, 'bcd'],
     ['abcdef', 3, -2, 'ab'],
-    ['abcdef', -10, 12, 'abcdef'], ['abcdef', -10, 5, 'a'],
+    ['abcdef', -10, 12, 'abcdef'],
+    ['abcdef', -10, 5, 'a'],
     ['a😀b', 2, 1, '😀'],
   ])('substr(%s, %s, %s) is %s', (text, start, length, out) => {
     expect(substr(text, start, length)).toBe(out);
@@ -73,12 +74,9 @@ describe('reading dates', () => {
     expect(dayOfText(text)).toEqual(day);
   });
 
-  it.each(['31/01/2024', '2024-13-01', '2024-01-32', '2024-01-01 25:00', '2024-01-01 10:60', 'soon', ''])(
-    '%s names no day',
-    (text) => {
-      expect(dayOfText(text)).toBeNull();
-    },
-  );
+  it.each(['31/01/2024', '2024-13-01', '2024-01-32', '2024-01-01 25:00', '2024-01-01 10:60', 'soon', ''])('%s names no day', (text) => {
+    expect(dayOfText(text)).toBeNull();
+  });
 
   it('moves a date by whole days inside the years 0 to 9999 only', () => {
     expect(shiftDate('2024-02-28', 1)).toBe('2024-02-29');
@@ -91,12 +89,7 @@ describe('reading dates', () => {
 
 describe('amounts', () => {
   it('divides rounding halves away from zero for every sign', () => {
-    expect([roundedDivision(5n, 2n), roundedDivision(-5n, 2n), roundedDivision(5n, -2n), roundedDivision(3n, -4n)]).toEqual([
-      3n,
-      -3n,
-      -3n,
-      -1n,
-    ]);
+    expect([roundedDivision(5n, 2n), roundedDivision(-5n, 2n), roundedDivision(5n, -2n), roundedDivision(3n, -4n)]).toEqual([3n, -3n, -3n, -1n]);
   });
 
   it('reads amount texts at a scale, cutting extra places without rounding', () => {

@@ -26,10 +26,7 @@ export interface FakeEngine {
  * function for every command). A command the table lacks fails as the engine fails. The services the host
  * had are kept, and `services` are added to them.
  */
-export function fakeHost(
-  answers: Answers | ((command: Command) => Response | Promise<Response>) = {},
-  services: GivenHost = {},
-): FakeEngine {
+export function fakeHost(answers: Answers | ((command: Command) => Response | Promise<Response>) = {}, services: GivenHost = {}): FakeEngine {
   const sent: Command[] = [];
   const answer =
     typeof answers === 'function'

@@ -1,19 +1,6 @@
 // Whole engine records for the page tests: a test names what it is about, and every member it leaves
 // out takes the value the engine writes for a plain record (no rules, no looks, every right).
-import type {
-  Audit,
-  FieldDef,
-  FieldType,
-  FieldTypeInput,
-  Row,
-  RowPage,
-  Rule,
-  RuleInput,
-  TableDef,
-  TableSummary,
-  Value,
-  Whole,
-} from '../engine/protocol';
+import type { Audit, FieldDef, FieldType, FieldTypeInput, Row, RowPage, Rule, RuleInput, TableDef, TableSummary, Value, Whole } from '../engine/protocol';
 import type { Find, Form, Grid, Macro, MessageTable, Query, Report, ReportInput, RunReport, SavedFind } from '../engine/generated/commands';
 import type { OpenReport } from '../app/generated/windowCommands';
 
@@ -40,7 +27,11 @@ export function rule(given: RuleInput): Rule {
   if (given.rule !== 'one_of') return given;
   const { from, ...list } = given;
   if (!from) return { ...list, several: list.several ?? false, from: null };
-  return { ...list, several: list.several ?? false, from: { table: from.table, field: from.field, when: from.when ?? null, order_by: from.order_by ?? null, only: from.only ?? false } };
+  return {
+    ...list,
+    several: list.several ?? false,
+    from: { table: from.table, field: from.field, when: from.when ?? null, order_by: from.order_by ?? null, only: from.only ?? false },
+  };
 }
 
 /** A field of the table: a text field named after its ident unless the test says otherwise. */

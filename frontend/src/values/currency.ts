@@ -3,9 +3,28 @@ import type { Currency, FieldType, Value } from '../engine/protocol';
 import { formatDecimalText, isSpaceMark, numberMarks } from './numbers';
 
 const regionCurrency: Record<string, string> = {
-  US: 'USD', CA: 'CAD', AU: 'AUD', NZ: 'NZD', GB: 'GBP', IN: 'INR', ZA: 'ZAR', CH: 'CHF', LI: 'CHF',
-  SE: 'SEK', NO: 'NOK', DK: 'DKK', IS: 'ISK', PL: 'PLN', CZ: 'CZK', HU: 'HUF', JP: 'JPY', CN: 'CNY',
-  BR: 'BRL', MX: 'MXN', SG: 'SGD', HK: 'HKD',
+  US: 'USD',
+  CA: 'CAD',
+  AU: 'AUD',
+  NZ: 'NZD',
+  GB: 'GBP',
+  IN: 'INR',
+  ZA: 'ZAR',
+  CH: 'CHF',
+  LI: 'CHF',
+  SE: 'SEK',
+  NO: 'NOK',
+  DK: 'DKK',
+  IS: 'ISK',
+  PL: 'PLN',
+  CZ: 'CZK',
+  HU: 'HUF',
+  JP: 'JPY',
+  CN: 'CNY',
+  BR: 'BRL',
+  MX: 'MXN',
+  SG: 'SGD',
+  HK: 'HKD',
 };
 for (const r of ['IE', 'DE', 'AT', 'FR', 'BE', 'NL', 'LU', 'IT', 'ES', 'PT', 'FI', 'GR', 'CY', 'MT', 'SK', 'SI', 'EE', 'LV', 'LT', 'HR']) {
   regionCurrency[r] = 'EUR';
@@ -79,7 +98,10 @@ const commonSymbols = ['$', '€', '£', '¥', 'CHF', 'kr', 'zł', '₹', 'R$', 
 
 /** A typed amount as a plain decimal text ("-" optional, digits, "." and digits optional), or null. */
 export function readCurrencyTyped(text: string, currency: Currency, language: string): string | null {
-  let t = text.trim().replace(/[\u00a0\u202f]/g, ' ').trim();
+  let t = text
+    .trim()
+    .replace(/[\u00a0\u202f]/g, ' ')
+    .trim();
   if (t === '') return null;
   let negative = false;
   if (t.startsWith('(') && t.endsWith(')')) {

@@ -111,7 +111,10 @@ export function readTypedTime(text: string): string | null {
 
 /** A typed timestamp: a date and a time separated by spaces or "T". */
 export function readTypedTimestamp(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string | null {
-  const runs = text.trim().split(/[ T]+/).filter((r) => r !== '');
+  const runs = text
+    .trim()
+    .split(/[ T]+/)
+    .filter((r) => r !== '');
   if (runs.length !== 2) return null;
   const date = readTypedDate(runs[0]!, language, setting);
   const time = readTypedTime(runs[1]!);
@@ -132,7 +135,11 @@ export function showDateText(text: string, language: string, setting: DateShapeS
 
 /** A date picked from a calendar put in place of the date of a timestamp being typed. */
 export function withPickedDate(typed: string, date: string, language: string, setting: DateShapeSetting = dateShape.setting): string {
-  const rest = typed.trim().split(/[ T]+/).filter((r) => r !== '').slice(1);
+  const rest = typed
+    .trim()
+    .split(/[ T]+/)
+    .filter((r) => r !== '')
+    .slice(1);
   return `${showDateText(date, language, setting)} ${rest.length ? rest.join(' ') : '00:00'}`;
 }
 

@@ -18,13 +18,7 @@ const yesTexts = ['true', 'yes', 'y', '1'];
 const noTexts = ['false', 'no', 'n', '0'];
 
 /** A typed text read as a value of the field's kind, or the problem that keeps it from being one. */
-export function readTyped(
-  text: string,
-  type: FieldType,
-  language: string,
-  words: YesNo = plainYesNo,
-  setting: DateShapeSetting = dateShape.setting,
-): Typed {
+export function readTyped(text: string, type: FieldType, language: string, words: YesNo = plainYesNo, setting: DateShapeSetting = dateShape.setting): Typed {
   const n = text.trim();
   if (n === '') return { value: { type: 'null' } };
   switch (type.kind) {

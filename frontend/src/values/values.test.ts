@@ -335,9 +335,23 @@ describe('defaults of a new record', () => {
     fieldDef({ ...plain, ident: 'a', display_name: 'A', field_type: { kind: 'date' }, default_value: { default: 'today' } }),
     fieldDef({ ...plain, ident: 'b', display_name: 'B', field_type: { kind: 'time' }, default_value: { default: 'now' } }),
     fieldDef({ ...plain, ident: 'c', display_name: 'C', field_type: { kind: 'timestamp' }, default_value: { default: 'now' }, read_only: true }),
-    fieldDef({ ...plain, ident: 'd', display_name: 'D', field_type: { kind: 'integer' }, default_value: { default: 'value', value: { type: 'integer', value: 5 } } }),
+    fieldDef({
+      ...plain,
+      ident: 'd',
+      display_name: 'D',
+      field_type: { kind: 'integer' },
+      default_value: { default: 'value', value: { type: 'integer', value: 5 } },
+    }),
     fieldDef({ ...plain, ident: 'e', display_name: 'E', field_type: { kind: 'integer' }, counts: { start: 1, step: 1, letters: '', digits: 0 } }),
-    fieldDef({ ...plain, ident: 'f', display_name: 'F', field_type: { kind: 'date' }, default_value: { default: 'today' }, calculated: true, summarises: true }),
+    fieldDef({
+      ...plain,
+      ident: 'f',
+      display_name: 'F',
+      field_type: { kind: 'date' },
+      default_value: { default: 'today' },
+      calculated: true,
+      summarises: true,
+    }),
   ];
 
   it('refreshes only the clock defaults of fields a person enters', () => {

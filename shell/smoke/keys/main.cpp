@@ -79,7 +79,8 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value == nullptr) {
     // A reload in between loses the page's listener, and the probe with it.
-    finish(smoke, 1, std::string("the keys could not be read back (was the page reloaded?): ") + (error ? error->message : "?"));
+    finish(smoke, 1,
+           std::string("the keys could not be read back (was the page reloaded?): ") + (error ? error->message : "?"));
     if (error) g_error_free(error);
     return;
   }
@@ -96,7 +97,8 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
 
 gboolean read_back(gpointer data) {
   auto& smoke = *static_cast<KeysSmoke*>(data);
-  webkit_web_view_call_async_javascript_function(smoke.view, read_probe, -1, nullptr, nullptr, nullptr, nullptr, on_read, &smoke);
+  webkit_web_view_call_async_javascript_function(smoke.view, read_probe, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_read, &smoke);
   return G_SOURCE_REMOVE;
 }
 
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
   options.single_instance = false;
   options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
     smoke.view = view;
-    webkit_web_view_call_async_javascript_function(view, take_probe, -1, nullptr, nullptr, nullptr, nullptr, on_taken, &smoke);
+    webkit_web_view_call_async_javascript_function(view, take_probe, -1, nullptr, nullptr, nullptr, nullptr, on_taken,
+                                                   &smoke);
   };
   // Generous: the machine is shared; this bounds a hang, it times nothing.
   g_timeout_add_seconds(180, on_timeout, &smoke);

@@ -59,7 +59,9 @@ describe('BrowserEngine', () => {
   it('holds changes back while someone else has the database closed, but lets reading on', async () => {
     const { e, t } = small();
     e.seedMaintenance('Mo');
-    const commit = await failure(e.execute({ command: 'commit_edit', args: { table: t, edits: [{ edit: 'insert', values: { name: { type: 'text', value: 'x' } } }] } }));
+    const commit = await failure(
+      e.execute({ command: 'commit_edit', args: { table: t, edits: [{ edit: 'insert', values: { name: { type: 'text', value: 'x' } } }] } }),
+    );
     expect(commit.data.said).toEqual({ key: 'maintenance.closed', params: { holder: 'Mo' } });
     expect((await e.execute({ command: 'query_rows', args: { table: t, limit: 5 } })).response).toBe('rows');
     const enter = await failure(e.execute({ command: 'enter_maintenance', args: {} }));
@@ -82,7 +84,13 @@ describe('BrowserEngine', () => {
     const refused = await failure(
       e.execute({
         command: 'commit_edit',
-        args: { table: t, edits: [{ edit: 'insert', values: { name: { type: 'text', value: 'ok' } } }, { edit: 'update', id: 1, version: 0, values: { count: { type: 'integer', value: 12 } } }] },
+        args: {
+          table: t,
+          edits: [
+            { edit: 'insert', values: { name: { type: 'text', value: 'ok' } } },
+            { edit: 'update', id: 1, version: 0, values: { count: { type: 'integer', value: 12 } } },
+          ],
+        },
       }),
     );
     expect(refused.data.at).toBe(1);
@@ -94,14 +102,20 @@ describe('BrowserEngine', () => {
   it('never gives a deleted record id out again', async () => {
     const { e, t } = small();
     await e.execute({ command: 'commit_edit', args: { table: t, edits: [{ edit: 'delete', id: 2, version: 0 }] } });
-    const added = await e.execute({ command: 'commit_edit', args: { table: t, edits: [{ edit: 'insert', values: { name: { type: 'text', value: 'new' } } }] } });
+    const added = await e.execute({
+      command: 'commit_edit',
+      args: { table: t, edits: [{ edit: 'insert', values: { name: { type: 'text', value: 'new' } } }] },
+    });
     expect(added).toEqual({ response: 'committed', data: { inserted: [3], updated: 0, deleted: 0 } });
   });
 
   it('answers stale for an edit of an older version and lock.held for a record another person edits', async () => {
     const { e, t } = small();
     // An update that sets nothing is no edit, so only the one that sets a value is stale, as on the host.
-    const edits: RowEdit[] = [{ edit: 'update', id: 1, version: 4, values: { count: { type: 'integer', value: 3 } } }, { edit: 'update', id: 2, version: 4, values: {} }];
+    const edits: RowEdit[] = [
+      { edit: 'update', id: 1, version: 4, values: { count: { type: 'integer', value: 3 } } },
+      { edit: 'update', id: 2, version: 4, values: {} },
+    ];
     const stale = await failure(e.execute({ command: 'commit_edit', args: { table: t, edits } }));
     expect(stale).toEqual({ error: 'stale', data: { table: t, rows: [1] } });
     e.seedLock(t, 1, 'Mo');
@@ -123,7 +137,10 @@ describe('BrowserEngine', () => {
     const e = bookshopSeed({ hostVersion: '1.6.0' });
     const invoices = e.tableNamed('Invoices');
     const found = { requests: [{ criteria: [{ field: 'paid', test: 'is' as const, value: { type: 'boolean' as const, value: false } }] }] };
-    const ran = await e.execute({ command: 'run_report', args: { report: { name: 'Unpaid', table: invoices, found_set: true, layout: { layout: 'list', columns: [{ field: 'number' }] } }, found } });
+    const ran = await e.execute({
+      command: 'run_report',
+      args: { report: { name: 'Unpaid', table: invoices, found_set: true, layout: { layout: 'list', columns: [{ field: 'number' }] } }, found },
+    });
     expect(ran.response === 'ran' && [ran.data.total_rows, ran.data.report.records.records, ran.data.report.found_set]).toEqual([5, 'only', false]);
   });
 
@@ -138,9 +155,16 @@ describe('BrowserEngine', () => {
     expect(def.data.fields.find((f) => f.ident === 'balance')?.read_only).toBe(true);
     const page = await e.execute({ command: 'query_rows', args: { table: customers, limit: 50 } });
     expect(page.response === 'rows' && page.data.total).toBe(8);
-    const add = await failure(e.execute({ command: 'commit_edit', args: { table: customers, edits: [{ edit: 'insert', values: { name: { type: 'text', value: 'Zed' } } }] } }));
+    const add = await failure(
+      e.execute({ command: 'commit_edit', args: { table: customers, edits: [{ edit: 'insert', values: { name: { type: 'text', value: 'Zed' } } }] } }),
+    );
     expect(add.data.said?.key).toBe('denied.addRecords');
-    const change = await failure(e.execute({ command: 'commit_edit', args: { table: customers, edits: [{ edit: 'update', id: 7, version: 0, values: { balance: { type: 'decimal', value: '1.00' } } }] } }));
+    const change = await failure(
+      e.execute({
+        command: 'commit_edit',
+        args: { table: customers, edits: [{ edit: 'update', id: 7, version: 0, values: { balance: { type: 'decimal', value: '1.00' } } }] },
+      }),
+    );
     expect(change.data.said?.key).toBe('sight.readOnlyField');
   });
 
@@ -168,7 +192,10 @@ describe('BrowserEngine', () => {
   it('guards CSV cells a spreadsheet would run as formulas', async () => {
     const e = new BrowserEngine({ onExport: vi.fn() });
     const t = e.createTable('Cells', [{ display_name: 'Text', field_type: { kind: 'text' } }]);
-    e.seedRows(t, ['=1+1', '+cmd', '-5', '@sum', 'plain'].map((value) => ({ text: { type: 'text', value } })));
+    e.seedRows(
+      t,
+      ['=1+1', '+cmd', '-5', '@sum', 'plain'].map((value) => ({ text: { type: 'text', value } })),
+    );
     const out = await e.execute({ command: 'export_csv_text', args: { table: t } });
     expect(out.response === 'csv_text' && out.data.text).toBe("\uFEFFText\r\n'=1+1\r\n'+cmd\r\n-5\r\n'@sum\r\nplain\r\n");
   });
@@ -231,7 +258,10 @@ describe('BrowserEngine', () => {
 
   it('holds a page to 1…1,000 records, as the host does', async () => {
     const { e, t } = small();
-    e.seedRows(t, Array.from({ length: 1001 }, (_, i) => ({ name: { type: 'text', value: `n${i}` } })));
+    e.seedRows(
+      t,
+      Array.from({ length: 1001 }, (_, i) => ({ name: { type: 'text', value: `n${i}` } })),
+    );
     const rows = async (limit: number, offset = 0) => {
       const page = await e.execute({ command: 'query_rows', args: { table: t, offset, limit } });
       return page.response === 'rows' ? page.data.rows.length : -1;
@@ -258,10 +288,22 @@ describe('BrowserEngine', () => {
     };
     const version = (id: number) => e.state.tables.get(c)!.rows.find((r) => r.id === id)!.version;
     expect(await first()).toBe(1);
-    await e.execute({ command: 'commit_edit', args: { table: c, edits: [{ edit: 'update', id: 2, version: version(2), values: { name: { type: 'text', value: 'Aaron Abbot' } } }] } });
+    await e.execute({
+      command: 'commit_edit',
+      args: { table: c, edits: [{ edit: 'update', id: 2, version: version(2), values: { name: { type: 'text', value: 'Aaron Abbot' } } }] },
+    });
     expect(await first()).toBe(2);
     // A commit that fails puts the records back as they were, and the order follows.
-    const refused = e.execute({ command: 'commit_edit', args: { table: c, edits: [{ edit: 'update', id: 3, version: version(3), values: { name: { type: 'text', value: 'Aa' } } }, { edit: 'update', id: 4, version: version(4), values: { name: { type: 'text', value: '' } } }] } });
+    const refused = e.execute({
+      command: 'commit_edit',
+      args: {
+        table: c,
+        edits: [
+          { edit: 'update', id: 3, version: version(3), values: { name: { type: 'text', value: 'Aa' } } },
+          { edit: 'update', id: 4, version: version(4), values: { name: { type: 'text', value: '' } } },
+        ],
+      },
+    });
     await expect(refused).rejects.toMatchObject({ error: 'invalid', data: { at: 1 } });
     expect(await first()).toBe(2);
     await e.execute({ command: 'commit_edit', args: { table: c, edits: [{ edit: 'delete', id: 2, version: version(2) }] } });

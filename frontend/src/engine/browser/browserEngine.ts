@@ -176,7 +176,12 @@ export class BrowserEngine extends EngineCore {
       const id = t.nextId++;
       const kept: Record<string, Value> = {};
       for (const [k, v] of Object.entries(values)) if (v.type !== 'null') kept[k] = v;
-      t.rows.push({ id, version: 0, values: kept, audit: { created_at: FIXED_STAMP, created_by: this.state.author, updated_at: FIXED_STAMP, updated_by: this.state.author } });
+      t.rows.push({
+        id,
+        version: 0,
+        values: kept,
+        audit: { created_at: FIXED_STAMP, created_by: this.state.author, updated_at: FIXED_STAMP, updated_by: this.state.author },
+      });
       return id;
     });
   }

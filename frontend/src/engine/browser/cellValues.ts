@@ -11,14 +11,22 @@ function holdsWording(type: FieldType): string {
     case 'text':
       if (type.max_len === null || type.max_len === undefined) return 'text';
       return type.max_len === 1 ? 'text, up to 1 character' : `text, up to ${type.max_len} characters`;
-    case 'memo': return 'long text';
-    case 'integer': return 'whole numbers';
-    case 'number': return 'numbers';
-    case 'decimal': return type.scale === 1 ? 'exact amounts to 1 decimal place' : `exact amounts to ${type.scale} decimal places`;
-    case 'boolean': return 'yes or no';
-    case 'date': return 'a date';
-    case 'time': return 'a time';
-    case 'timestamp': return 'a date and time';
+    case 'memo':
+      return 'long text';
+    case 'integer':
+      return 'whole numbers';
+    case 'number':
+      return 'numbers';
+    case 'decimal':
+      return type.scale === 1 ? 'exact amounts to 1 decimal place' : `exact amounts to ${type.scale} decimal places`;
+    case 'boolean':
+      return 'yes or no';
+    case 'date':
+      return 'a date';
+    case 'time':
+      return 'a time';
+    case 'timestamp':
+      return 'a date and time';
   }
 }
 
@@ -145,9 +153,12 @@ export function compareValues(a: Value, b: Value): number {
 /** The plain text of a value: what an export writes and what text tests look at. */
 export function valueText(v: Value): string {
   switch (v.type) {
-    case 'null': return '';
-    case 'boolean': return v.value ? 'true' : 'false';
-    default: return String(v.value);
+    case 'null':
+      return '';
+    case 'boolean':
+      return v.value ? 'true' : 'false';
+    default:
+      return String(v.value);
   }
 }
 

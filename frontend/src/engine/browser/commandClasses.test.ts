@@ -6,15 +6,27 @@ import { commandClasses } from '../generated/commands';
 import { heldInMaintenance, peopleChanging, schemaChanging } from './commandClasses';
 
 // X(name, Variant, Args, answer, rights class, notice, handler)
-const rows = [...catalogue.matchAll(/^\s*X\((\w+), \w+, \w+, \w+, (\w+), (\w+), \w+\)/gm)].map(([, name, rights, notice]) => ({ name: name!, rights: rights!, notice: notice! }));
-const named = (pick: (r: (typeof rows)[number]) => boolean) => rows.filter(pick).map((r) => r.name).sort();
+const rows = [...catalogue.matchAll(/^\s*X\((\w+), \w+, \w+, \w+, (\w+), (\w+), \w+\)/gm)].map(([, name, rights, notice]) => ({
+  name: name!,
+  rights: rights!,
+  notice: notice!,
+}));
+const named = (pick: (r: (typeof rows)[number]) => boolean) =>
+  rows
+    .filter(pick)
+    .map((r) => r.name)
+    .sort();
 const sorted = (set: ReadonlySet<string>) => [...set].sort();
 
 describe("the in-browser engine's command classes", () => {
   it('reads every row of the host command table', () => expect(rows).toHaveLength(109));
 
   it("gates each command by the host's rights class", () => {
-    const gated = (cls: string) => Object.entries(commandClasses).filter(([, c]) => c === cls).map(([name]) => name).sort();
+    const gated = (cls: string) =>
+      Object.entries(commandClasses)
+        .filter(([, c]) => c === cls)
+        .map(([name]) => name)
+        .sort();
     expect(gated('schema')).toEqual(named((r) => ['schema_change', 'maintenance'].includes(r.rights)));
     expect(gated('type_check')).toEqual(named((r) => r.rights === 'type_check'));
     expect(gated('styles')).toEqual(named((r) => r.rights === 'style_change'));

@@ -70,7 +70,13 @@ export function commitEdits(e: EngineCore, t: TableState, edits: RowEdit[], free
   const filtered = e.asUser && Boolean(e.userGrant(t.def.ident)?.filter);
   const inSight = (id: number) => !filtered || e.visibleRows(t).some((r) => r.id === id);
 
-  const before = { rows: t.rows.map((r) => ({ ...r, values: { ...r.values }, audit: { ...r.audit } })), nextId: t.nextId, bin: new Map(e.state.bin), history: e.state.history.length, fields: t.def.fields.map((f) => ({ ...f })) };
+  const before = {
+    rows: t.rows.map((r) => ({ ...r, values: { ...r.values }, audit: { ...r.audit } })),
+    nextId: t.nextId,
+    bin: new Map(e.state.bin),
+    history: e.state.history.length,
+    fields: t.def.fields.map((f) => ({ ...f })),
+  };
   const inserted: number[] = [];
   const changedIds: number[] = [];
   const deletedIds: number[] = [];
@@ -99,7 +105,13 @@ export function commitEdits(e: EngineCore, t: TableState, edits: RowEdit[], free
     t.rows.push(row);
     if (!inSight(id)) outside(t, true);
     inserted.push(id);
-    note(e, t, id, 'added', filled(values).map(([k, v]) => [k, NULL, v]));
+    note(
+      e,
+      t,
+      id,
+      'added',
+      filled(values).map(([k, v]) => [k, NULL, v]),
+    );
   };
   const updateOne = (id: number, version: number, given: Record<string, Value>) => {
     if (!inSight(id)) outside(t, false);
@@ -135,7 +147,13 @@ export function commitEdits(e: EngineCore, t: TableState, edits: RowEdit[], free
     const row = t.rows.splice(index, 1)[0]!;
     e.state.bin.set(lockKey(t.def.ident, row.id), row);
     deletedIds.push(row.id);
-    note(e, t, row.id, 'deleted', filled(row.values).map(([k, v]) => [k, v, NULL]));
+    note(
+      e,
+      t,
+      row.id,
+      'deleted',
+      filled(row.values).map(([k, v]) => [k, v, NULL]),
+    );
   };
   try {
     edits.forEach((edit, at) => {

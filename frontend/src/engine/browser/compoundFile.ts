@@ -82,7 +82,7 @@ export class CompoundFile {
     // A chain of sectors, each inside the file and met once; null when it breaks or loops.
     const chain = (first: number): number[] | null => {
       const out: number[] = [];
-      for (let s = first; s !== END_OF_CHAIN; ) {
+      for (let s = first; s !== END_OF_CHAIN;) {
         if (!inside(s) || out.length >= sectors || s >= fat.length) return null;
         out.push(s);
         s = fat[s]!;

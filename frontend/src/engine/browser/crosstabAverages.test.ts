@@ -30,7 +30,17 @@ describe('averageOverColumns', () => {
     ['sums 10, none and 20 over three columns', [int(10), { type: 'null' }, int(20)], 3, false, 2, dec('10.00')],
     ['counts 1, 2 and 2', [int(1), int(2), int(2)], 3, false, 2, dec('1.67')],
     ['amounts kept at their scale', [dec('2.50'), dec('3.00')], 2, false, 2, dec('2.75')],
-    ['numbers in floating point', [{ type: 'number', value: 1 }, { type: 'number', value: 2 }], 4, true, 0, { type: 'number', value: 0.75 }],
+    [
+      'numbers in floating point',
+      [
+        { type: 'number', value: 1 },
+        { type: 'number', value: 2 },
+      ],
+      4,
+      true,
+      0,
+      { type: 'number', value: 0.75 },
+    ],
     ['a number among whole numbers, in floating point', [int(1), { type: 'number', value: 0.5 }], 2, false, 2, { type: 'number', value: 0.75 }],
     ['no columns', [int(1)], 0, false, 2, { type: 'null' }],
   ])('%s', (_name, values, columns, floating, scale, expected) => {
@@ -39,7 +49,19 @@ describe('averageOverColumns', () => {
 });
 
 describe('the size limits', () => {
-  const base: CrosstabSize = { keysAcross: 10, last: null, columns: 10, rows: 5, totals: 1, downLevels: 1, acrossLevels: 1, subtotals: true, sideBySide: false, rowTotal: true, averages: false };
+  const base: CrosstabSize = {
+    keysAcross: 10,
+    last: null,
+    columns: 10,
+    rows: 5,
+    totals: 1,
+    downLevels: 1,
+    acrossLevels: 1,
+    subtotals: true,
+    sideBySide: false,
+    rowTotal: true,
+    averages: false,
+  };
   const keyOf = (s: Partial<CrosstabSize>) => {
     const size = { ...base, ...s };
     const refused = columnsRefusal(size) ?? rowsRefusal(size);
@@ -64,7 +86,13 @@ describe('the size limits', () => {
 
   it('counts the total row and the columns at the right among the figures', () => {
     const refused = rowsRefusal({ ...base, rows: 600000, totals: 2, columns: 40, averages: true });
-    expect(refused?.error === 'invalid' && refused.data.said?.params).toEqual({ columns: '42', count: '50400084', most: '1000000', rows: '600001', totals: '2' });
+    expect(refused?.error === 'invalid' && refused.data.said?.params).toEqual({
+      columns: '42',
+      count: '50400084',
+      most: '1000000',
+      rows: '600001',
+      totals: '2',
+    });
     expect(refused?.error === 'invalid' && refused.data.message).toContain('50,400,084 figures: 600,001 rows');
   });
 

@@ -69,7 +69,9 @@ export function fractionToDecimal(n: bigint, d: bigint, scale: number): Value | 
   let q = scaled / d;
   const r = scaled % d;
   if (abs(r) >= abs(d) - abs(r)) q += scaled < 0n !== d < 0n ? -1n : 1n;
-  let digits = abs(q).toString().padStart(scale + 1, '0');
+  let digits = abs(q)
+    .toString()
+    .padStart(scale + 1, '0');
   if (scale > 0) digits = `${digits.slice(0, digits.length - scale)}.${digits.slice(digits.length - scale)}`;
   return { type: 'decimal', value: q < 0n ? `-${digits}` : digits };
 }
@@ -195,6 +197,9 @@ export function crosstabLineAverage(book: AverageBook, line: string, total: numb
   }
 
   // Least, greatest, and an average without hidden sums: the mean of the figures there are.
-  const values = positions.filter((p) => !book.blank[p]).map((p) => cell(p, total)).filter((v) => v.type !== 'null');
+  const values = positions
+    .filter((p) => !book.blank[p])
+    .map((p) => cell(p, total))
+    .filter((v) => v.type !== 'null');
   return averageOverColumns(values, values.length, kind.floating, kind.scale);
 }

@@ -61,7 +61,14 @@ function withSubtotalKeys(keys: Key[], subtotals: boolean): Key[] {
 /** The text a heading shows for one key value. */
 function headingLabel(v: Value): string {
   if (v.type === 'null') return '\u2014';
-  if (v.type === 'text') return v.value === '\u2014' ? '\u201c\u2014\u201d' : v.value.replace(/\n$/, '').split('\n').map((l) => l.replace(/\r$/, '')).join(', ');
+  if (v.type === 'text')
+    return v.value === '\u2014'
+      ? '\u201c\u2014\u201d'
+      : v.value
+          .replace(/\n$/, '')
+          .split('\n')
+          .map((l) => l.replace(/\r$/, ''))
+          .join(', ');
   if (v.type === 'boolean') return v.value ? '\u2713' : '\u2717';
   return valueText(v);
 }
@@ -163,7 +170,13 @@ export function crosstabFigures(rows: Read[], fieldOf: (ident: string) => FieldD
     }
   }
   const figuresOf = (chosen: Read[]): Value[] => {
-    const entry = totals.map((t, i) => summarise(t.summary, chosen.map((r) => r.record[fields[i]!.ident] ?? NULL), fields[i]));
+    const entry = totals.map((t, i) =>
+      summarise(
+        t.summary,
+        chosen.map((r) => r.record[fields[i]!.ident] ?? NULL),
+        fields[i],
+      ),
+    );
     for (const [i, at] of hiddenAt.entries()) {
       if (at === null) continue;
       const held = chosen.map((r) => storedWhole(r.record[fields[i]!.ident] ?? NULL, fields[i]!)).filter((w) => w !== null);
@@ -176,7 +189,13 @@ export function crosstabFigures(rows: Read[], fieldOf: (ident: string) => FieldD
   for (const [at, chosen] of groups) entries.set(at, figuresOf(chosen));
   const entry = (line: string, column: string) => entries.get(line + JOIN + column);
   const cell = (line: string, column: string, k: number): Value => entry(line, column)?.[k] ?? NULL;
-  const grand = totals.map((t, i) => summarise(t.summary, rows.map((r) => r.record[fields[i]!.ident] ?? NULL), fields[i]));
+  const grand = totals.map((t, i) =>
+    summarise(
+      t.summary,
+      rows.map((r) => r.record[fields[i]!.ident] ?? NULL),
+      fields[i],
+    ),
+  );
 
   // Where each line has records among all the keys across, the columns not shown included.
   const acrossTexts = keysAcross.map(keyText);
@@ -193,7 +212,17 @@ export function crosstabFigures(rows: Read[], fieldOf: (ident: string) => FieldD
     for (const list of positions.values()) list.sort((a, b) => a - b);
   }
   const averagedColumns = blank.filter((b) => !b).length;
-  const book: AverageBook = { summaries: totals.map((t) => t.summary), fields, hiddenAt, entry, grand, positions, acrossKeys: acrossTexts, blank, averagedColumns };
+  const book: AverageBook = {
+    summaries: totals.map((t) => t.summary),
+    fields,
+    hiddenAt,
+    entry,
+    grand,
+    positions,
+    acrossKeys: acrossTexts,
+    blank,
+    averagedColumns,
+  };
   const lineAverages = (line: string) => (averages ? totals.map((_, k) => crosstabLineAverage(book, line, k)) : []);
 
   const lineTexts = lines.map(keyText);
@@ -205,8 +234,14 @@ export function crosstabFigures(rows: Read[], fieldOf: (ident: string) => FieldD
     return line;
   });
   const columnTotals = columnTexts.map((c) => cell(ALL, c, 0));
-  const fullRows = lines.map((k, i) => [k, i] as const).filter(([k]) => k.length === down.length).map(([, i]) => i);
-  const fullColumns = columns.map((k, i) => [k, i] as const).filter(([k]) => k.length === across.length).map(([, i]) => i);
+  const fullRows = lines
+    .map((k, i) => [k, i] as const)
+    .filter(([k]) => k.length === down.length)
+    .map(([, i]) => i);
+  const fullColumns = columns
+    .map((k, i) => [k, i] as const)
+    .filter(([k]) => k.length === across.length)
+    .map(([, i]) => i);
   const everyRow = lines.map((_, i) => i);
   const everyColumn = columns.map((_, i) => i);
   const moreFigures = (rowsAt: number[], columnsAt: number[]): CrosstabFigures[] =>

@@ -73,11 +73,18 @@ export function rowsRefusal(s: CrosstabSize): CommandError | null {
     if (s.rows > MOST_ROWS) return sizeRefusal(false, s.rows, true, s.subtotals);
     if (!s.sideBySide && s.totals >= 2 && s.rows * s.totals > MOST_ROWS) {
       const lines = s.rows * s.totals;
-      const advice = s.subtotals ? 'Remove a total or a level, untick Subtotals, or choose fewer records.' : 'Remove a total or a level, or choose fewer records.';
+      const advice = s.subtotals
+        ? 'Remove a total or a level, untick Subtotals, or choose fewer records.'
+        : 'Remove a total or a level, or choose fewer records.';
       return invalid(
         `Down the side, this crosstab would have ${groupedNumber(s.rows)} rows of ${groupedNumber(s.totals)} totals each, ${groupedNumber(lines)} lines in all. ` +
           `A crosstab can have at most ${groupedNumber(MOST_ROWS)} lines. ${advice}`,
-        said(s.subtotals ? 'design.crosstabTooTall' : 'design.crosstabTooTallNoSubtotals', { rows: digits(s.rows), totals: digits(s.totals), lines: digits(lines), most: digits(MOST_ROWS) }),
+        said(s.subtotals ? 'design.crosstabTooTall' : 'design.crosstabTooTallNoSubtotals', {
+          rows: digits(s.rows),
+          totals: digits(s.totals),
+          lines: digits(lines),
+          most: digits(MOST_ROWS),
+        }),
       );
     }
   }
@@ -88,7 +95,13 @@ export function rowsRefusal(s: CrosstabSize): CommandError | null {
       return invalid(
         `This crosstab would work out ${groupedNumber(figures)} figures: ${groupedNumber(s.rows + 1)} rows, times ${groupedNumber(across)} columns, times ${groupedNumber(s.totals)} totals. ` +
           `The total rows and columns count too. A crosstab can work out at most ${groupedNumber(MOST_FIGURES)}. Remove a total, choose a field with fewer values, or choose fewer records.`,
-        said('design.crosstabTooManyFigures', { rows: digits(s.rows + 1), columns: digits(across), totals: digits(s.totals), count: digits(figures), most: digits(MOST_FIGURES) }),
+        said('design.crosstabTooManyFigures', {
+          rows: digits(s.rows + 1),
+          columns: digits(across),
+          totals: digits(s.totals),
+          count: digits(figures),
+          most: digits(MOST_FIGURES),
+        }),
       );
     }
   }

@@ -13,7 +13,12 @@ export function checkCurrency(currency: Currency, name: string): void {
   const symbol = currency.symbol.trim();
   if (symbol === '') refuse(invalid(`'${name}' needs a currency symbol, such as $ or \u20ac.`, said('currency.noSymbol', { field: name })));
   if ([...symbol].length > MOST_SYMBOL) {
-    refuse(invalid(`A currency symbol can have up to ${MOST_SYMBOL} characters. '${symbol}' is longer.`, said('currency.symbolTooLong', { most: String(MOST_SYMBOL), symbol })));
+    refuse(
+      invalid(
+        `A currency symbol can have up to ${MOST_SYMBOL} characters. '${symbol}' is longer.`,
+        said('currency.symbolTooLong', { most: String(MOST_SYMBOL), symbol }),
+      ),
+    );
   }
   if (readsAsNumber(symbol)) {
     refuse(
@@ -25,7 +30,9 @@ export function checkCurrency(currency: Currency, name: string): void {
   }
   if (currency.places > MOST_PLACES) {
     const places = String(currency.places);
-    refuse(invalid(`A currency field can show 0 to ${MOST_PLACES} decimal places, not ${places}.`, said('currency.places', { most: String(MOST_PLACES), places })));
+    refuse(
+      invalid(`A currency field can show 0 to ${MOST_PLACES} decimal places, not ${places}.`, said('currency.places', { most: String(MOST_PLACES), places })),
+    );
   }
 }
 

@@ -10,13 +10,34 @@ import { checkQuery, runQuery, runReport } from './reportRun';
 import { collator } from './cellValues';
 import { invalid, noSuchField, refuse, said } from './refusals';
 import { FIXED_STAMP, type Stamped, type TableState } from './state';
-import { asciiLower, asciiOrder, checkNameFree, databaseDesignRules, inFolderOrder, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
+import {
+  asciiLower,
+  asciiOrder,
+  checkNameFree,
+  databaseDesignRules,
+  inFolderOrder,
+  keepNamed,
+  keptName,
+  sameIgnoringAsciiCase,
+  sameName,
+  tableDesignRules,
+} from './designNames';
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
 import { buttonSteps, checkFormFieldSight, checkStepSight, designInSight, pinsInSight } from './designSight';
 import { checkRelationship } from './relationshipCheck';
 import { checkFormDefinition, checkReaches, checkWornStyles } from './formCheck';
-import { buttonLists, chainFrom, checkFormChains, checkFormMacrosExist, checkFormOwnMacros, checkLeavingLast, checkLoops, checkMacroKey, refuseChain } from './macroChecks';
+import {
+  buttonLists,
+  chainFrom,
+  checkFormChains,
+  checkFormMacrosExist,
+  checkFormOwnMacros,
+  checkLeavingLast,
+  checkLoops,
+  checkMacroKey,
+  refuseChain,
+} from './macroChecks';
 import { checkStepDesigns, checkStepsOnTable } from './stepChecks';
 import { checkCertificateForm } from './reportSaveChecks';
 import { checkCurrency, tidyCurrency } from './currencyCheck';
@@ -24,7 +45,15 @@ import { checkStrictOrBlank } from './strictValue';
 import { checkStyleUnworn } from './styleWearers';
 import { plainCopy } from './plainCopy';
 import { checkVariableUnused, innermostStep, sameVariableType, variableUsage } from './variableUse';
-import { checkCertificateUsesNoVariable, checkReportFindUsesNoVariable, checkVariableBoxes, noSuchVariable, renameVariableInDesigns, storedFind, storedSteps } from './variableDesigns';
+import {
+  checkCertificateUsesNoVariable,
+  checkReportFindUsesNoVariable,
+  checkVariableBoxes,
+  noSuchVariable,
+  renameVariableInDesigns,
+  storedFind,
+  storedSteps,
+} from './variableDesigns';
 import { tableWithVariables } from '../olderComputers';
 import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameMacroInSteps, renameQuery, renameReport, renameStyle } from './designRenames';
 import { clearStalePanelSorts } from './panelSorts';
@@ -74,7 +103,11 @@ export const MOST_APP_TABLES = 200;
 const SMALLEST_STYLE_PT = 6;
 const LARGEST_STYLE_PT = 96;
 const noSuchApp = (name: string) => invalid(`there is no app named '${name}'`, said('apps.noSuch', { name }));
-const appsNow = (e: EngineCore) => answer('apps', e.state.apps.map((x) => ({ ...x, tables: [...x.tables] })));
+const appsNow = (e: EngineCore) =>
+  answer(
+    'apps',
+    e.state.apps.map((x) => ({ ...x, tables: [...x.tables] })),
+  );
 /** The app of that name as SQLite's NOCASE matches it: ASCII letters in either case. */
 const appAt = (e: EngineCore, name: string) => e.state.apps.findIndex((x) => asciiLower(x.name) === asciiLower(name));
 
@@ -84,7 +117,8 @@ const byAsciiName = <T extends Named>(map: Map<string, Stamped<T>>) => [...map.v
 const byName = <T extends Named>(list: T[]) => [...list].sort((a, b) => collator.compare(a.name, b.name));
 
 export const designHandlers = {
-  list_finds: (e, a) => answer('finds', byName([...e.table(a.table).finds.entries()].map(([name, s]) => ({ name, find: findOf(s.find), created_at: s.created_at })))),
+  list_finds: (e, a) =>
+    answer('finds', byName([...e.table(a.table).finds.entries()].map(([name, s]) => ({ name, find: findOf(s.find), created_at: s.created_at })))),
   save_find: (e, a) => {
     const name = needsName(a.name, 'a find needs a name', 'design.findNeedsName');
     const t = e.table(a.table);
@@ -106,10 +140,16 @@ export const designHandlers = {
     const t = e.table(a.table);
     const forms = [...t.forms.values()].filter((f) => JSON.stringify(f.design).includes(`"run_find","name":"${a.name}"`)).map((f) => f.design.name);
     const macros = [...t.macros.values()].filter((m) => m.design.steps.some((s) => s.step === 'run_find' && s.name === a.name)).map((m) => m.design.name);
-    const reports = [...e.state.reports.values()].filter((r) => r.design.table === t.def.ident && r.design.records.records === 'saved' && r.design.records.value === a.name).map((r) => r.design.name);
+    const reports = [...e.state.reports.values()]
+      .filter((r) => r.design.table === t.def.ident && r.design.records.records === 'saved' && r.design.records.value === a.name)
+      .map((r) => r.design.name);
     return answer('find_usage', { reports, forms, macros });
   },
-  list_forms: (e, a) => answer('forms', byAsciiName(e.table(a.table).forms).map((s) => ({ form: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
+  list_forms: (e, a) =>
+    answer(
+      'forms',
+      byAsciiName(e.table(a.table).forms).map((s) => ({ form: s.design, created_at: s.created_at, updated_at: s.updated_at })),
+    ),
   save_form: (e, a) => {
     const t = e.table(a.table);
     const withVars = tableWithVariables(t.def, t.variables);
@@ -149,7 +189,10 @@ export const designHandlers = {
   list_grids: (e, a) => {
     const t = e.table(a.table);
     const visible = e.visibleDef(t);
-    return answer('grids', byAsciiName(t.grids).map((s) => ({ grid: visibleColumns(s.design, visible), created_at: s.created_at, updated_at: s.updated_at })));
+    return answer(
+      'grids',
+      byAsciiName(t.grids).map((s) => ({ grid: visibleColumns(s.design, visible), created_at: s.created_at, updated_at: s.updated_at })),
+    );
   },
   save_grid: (e, a) => {
     const t = e.table(a.table);
@@ -168,7 +211,8 @@ export const designHandlers = {
     if (kept !== null) given.columns = withHiddenColumns(given.columns, visibleColumns(t.grids.get(kept)!.design, t.def).columns, visible);
     const grid = { ...given, name: needsName(given.name, 'A grid needs a name.', 'grid.needsName') };
     grid.columns = grid.columns.filter((c, i) => grid.columns.findIndex((x) => x.field === c.field) === i);
-    if (grid.columns.length === 0) refuse(invalid(`The grid '${grid.name}' shows no fields. Tick a field to show.`, said('grid.noColumns', { name: grid.name })));
+    if (grid.columns.length === 0)
+      refuse(invalid(`The grid '${grid.name}' shows no fields. Tick a field to show.`, said('grid.noColumns', { name: grid.name })));
     grid.columns = grid.columns.map((c) => {
       e.field(t, c.field);
       return c.width == null ? c : { ...c, width: Math.min(Math.max(c.width, NARROWEST_COLUMN), WIDEST_COLUMN) };
@@ -200,7 +244,7 @@ export const designHandlers = {
     // A variable's text has no length of its own; long text and timestamps it cannot hold.
     const type = a.field_type.kind === 'text' ? { kind: 'text' as const, max_len: null } : tidyCurrency(a.field_type as Variable['field_type']);
     if (type.kind === 'memo' || type.kind === 'timestamp') {
-      refuse(invalid('A variable can\'t hold that. Choose Text, Whole number, Exact amount, Currency, Number, Yes or no, Date or Time.', said('variable.type')));
+      refuse(invalid("A variable can't hold that. Choose Text, Whole number, Exact amount, Currency, Number, Yes or no, Date or Time.", said('variable.type')));
     }
     if (type.kind === 'decimal' && type.currency) checkCurrency(type.currency, name);
     // A blank text is no starting value; any other has to be of the variable's own kind.
@@ -210,7 +254,8 @@ export const designHandlers = {
       refuse(noSuchVariable(a.ident.replace(/^(_var_)+/, ''), table));
     }
     const other = t.variables.find((v) => v !== stored && sameName(v.name, name));
-    if (other) refuse(invalid(`'${table}' already has a variable called '${other.name}'. Choose another name.`, said('variable.taken', { name: other.name, table })));
+    if (other)
+      refuse(invalid(`'${table}' already has a variable called '${other.name}'. Choose another name.`, said('variable.taken', { name: other.name, table })));
     if (stored && !sameVariableType(stored.field_type, type)) checkVariableUnused(variableUsage(t, stored.ident), stored.name, true);
     const ident = stored?.ident ?? makeVariableIdent(name, (c) => t.variables.some((v) => v.ident === c));
     const variable: Variable = { ident, name, field_type: type, ...(starts ? { starts } : {}) };
@@ -229,7 +274,11 @@ export const designHandlers = {
     return done();
   },
   variable_usage: (e, a) => answer('variable_usage', variableUsage(e.table(a.table), a.ident)),
-  list_macros: (e, a) => answer('macros', byAsciiName(e.table(a.table).macros).map((s) => ({ macro: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
+  list_macros: (e, a) =>
+    answer(
+      'macros',
+      byAsciiName(e.table(a.table).macros).map((s) => ({ macro: s.design, created_at: s.created_at, updated_at: s.updated_at })),
+    ),
   save_macro: (e, a) => {
     const t = e.table(a.table);
     const storedMacro = t.macros.get((a.rename_from ?? a.macro.name).trim())?.design;
@@ -259,7 +308,12 @@ export const designHandlers = {
     checkStepDesigns(e, withVars, macro.name, macro.steps, null);
     const forms = [...t.forms.values()].map(({ design: f }) => {
       const again = (n: string | null) => (kept !== null && n === kept ? macro.name : n);
-      return { ...f, when_opened: again(f.when_opened), when_new: again(f.when_new), items: f.items.map((i) => (i.item === 'button' ? { ...i, steps: renamed(i.steps) } : i)) };
+      return {
+        ...f,
+        when_opened: again(f.when_opened),
+        when_new: again(f.when_new),
+        items: f.items.map((i) => (i.item === 'button' ? { ...i, steps: renamed(i.steps) } : i)),
+      };
     });
     for (const f of forms) checkFormOwnMacros(f, chains);
     // Every button, then every macro in name order, as the host lists them.
@@ -331,7 +385,14 @@ export const designHandlers = {
     e.state.pins.reports = e.state.pins.reports.filter((p) => p !== a.name);
     return answer('pins', pinsInSight(e));
   },
-  list_queries: (e) => answer('queries', [...e.state.queries.entries()].sort(([a], [b]) => asciiOrder(a, b)).filter(([, s]) => designInSight(e, s.design.table)).map(([name, s]) => ({ name, query: queryOf(s.design), created_at: s.created_at, updated_at: s.updated_at }))),
+  list_queries: (e) =>
+    answer(
+      'queries',
+      [...e.state.queries.entries()]
+        .sort(([a], [b]) => asciiOrder(a, b))
+        .filter(([, s]) => designInSight(e, s.design.table))
+        .map(([name, s]) => ({ name, query: queryOf(s.design), created_at: s.created_at, updated_at: s.updated_at })),
+    ),
   save_query: (e, a) => {
     const name = needsName(a.name, 'a query needs a name', 'design.queryNeedsName');
     checkQuery(a.query, e.table(a.query.table).def);
@@ -347,7 +408,13 @@ export const designHandlers = {
     return done();
   },
   query_usage: (e, a) => {
-    const forms = [...e.state.tables.values()].filter((t) => designInSight(e, t.def.ident)).flatMap((t) => [...t.forms.values()].filter((f) => JSON.stringify(f.design).includes(`"open_summary","name":"${a.name}"`)).map((f) => ({ form: f.design.name, table: t.def.ident })));
+    const forms = [...e.state.tables.values()]
+      .filter((t) => designInSight(e, t.def.ident))
+      .flatMap((t) =>
+        [...t.forms.values()]
+          .filter((f) => JSON.stringify(f.design).includes(`"open_summary","name":"${a.name}"`))
+          .map((f) => ({ form: f.design.name, table: t.def.ident })),
+      );
     return answer('query_usage', { forms });
   },
   pin_query: (e, a) => {
@@ -360,11 +427,17 @@ export const designHandlers = {
     return answer('pins', pinsInSight(e));
   },
   // In name order with only the ASCII letters' case set aside, as SQLite's NOCASE orders them.
-  list_styles: (e) => answer('styles', [...e.state.styles.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name)).map((s) => ({ style: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
+  list_styles: (e) =>
+    answer(
+      'styles',
+      [...e.state.styles.values()]
+        .sort((a, b) => asciiOrder(a.design.name, b.design.name))
+        .map((s) => ({ style: s.design, created_at: s.created_at, updated_at: s.updated_at })),
+    ),
   save_style: (e, a) => {
     const style = styleOf({ ...a.style, name: needsName(a.style.name, 'a style needs a name', 'design.styleNeedsName') });
     if (!(style.size_pt >= SMALLEST_STYLE_PT && style.size_pt <= LARGEST_STYLE_PT)) {
-      refuse(invalid('a style\'s size wants to be between 6 and 96 points \u2014 these go on paper', said('style.size')));
+      refuse(invalid("a style's size wants to be between 6 and 96 points \u2014 these go on paper", said('style.size')));
     }
     if (!/^#[0-9a-fA-F]{6}$/.test(style.color)) refuse(invalid("a colour is six hex digits after a '#', like #1d4ed8", said('style.colour')));
     style.color = style.color.toLowerCase();
@@ -380,7 +453,11 @@ export const designHandlers = {
     return done();
   },
   // One whose table or key field has gone is not listed, as the host lists none then.
-  list_relationships: (e) => answer('relationships', byName([...e.state.relationships.values()].filter((r) => liveRelationship(e, r.name))).map((r) => related(e, r))),
+  list_relationships: (e) =>
+    answer(
+      'relationships',
+      byName([...e.state.relationships.values()].filter((r) => liveRelationship(e, r.name))).map((r) => related(e, r)),
+    ),
   save_relationship: (e, a) => {
     const r = a.relationship;
     const from = e.table(r.from.table).def;
@@ -399,7 +476,11 @@ export const designHandlers = {
     drop(e.state.relationships, a.name);
     return done();
   },
-  list_apps: (e) => answer('apps', e.state.apps.map((app) => ({ ...app, tables: [...app.tables] }))),
+  list_apps: (e) =>
+    answer(
+      'apps',
+      e.state.apps.map((app) => ({ ...app, tables: [...app.tables] })),
+    ),
   save_app: (e, a) => {
     const name = needsName(a.app.name, 'an app needs a name', 'apps.needsName');
     if (a.app.tables.length > MOST_APP_TABLES) {

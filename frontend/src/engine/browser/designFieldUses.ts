@@ -26,7 +26,7 @@ const NAME_CHARS = /^[A-Za-z0-9_]+$/;
 /** The field names a label or letter text writes in braces, each once. */
 export function textFieldNames(text: string): string[] {
   const out: string[] = [];
-  for (let at = 0; ; ) {
+  for (let at = 0; ;) {
     const open = text.indexOf('{', at);
     if (open < 0) break;
     const close = text.indexOf('}', open + 1);
@@ -89,6 +89,9 @@ export function formItemsReadField(e: EngineCore, items: readonly Item[], formTa
 export function formUsesField(e: EngineCore, items: readonly Item[], formTable: string, def: TableDef, field: string): boolean {
   const own =
     formTable === def.ident &&
-    items.some((item) => (item.item === 'field' && !item.via && item.field === field) || (item.item === 'button' && item.steps.some((s) => stepUsesField(s, def, field))));
+    items.some(
+      (item) =>
+        (item.item === 'field' && !item.via && item.field === field) || (item.item === 'button' && item.steps.some((s) => stepUsesField(s, def, field))),
+    );
   return own || formItemsReadField(e, items, formTable, def.ident, field);
 }

@@ -58,8 +58,14 @@ export function pinsInSight(e: EngineCore): PinBoard {
   const report = (name: string) => e.state.reports.get(name);
   const query = (name: string) => e.state.queries.get(name);
   return {
-    reports: e.state.pins.reports.filter((n) => { const r = report(n); return r !== undefined && e.rights(r.design.table).read; }),
-    queries: e.state.pins.queries.filter((n) => { const q = query(n); return q !== undefined && e.rights(q.design.table).read; }),
+    reports: e.state.pins.reports.filter((n) => {
+      const r = report(n);
+      return r !== undefined && e.rights(r.design.table).read;
+    }),
+    queries: e.state.pins.queries.filter((n) => {
+      const q = query(n);
+      return q !== undefined && e.rights(q.design.table).read;
+    }),
   };
 }
 

@@ -46,7 +46,8 @@ function typeClass(type: FieldType): TypeClass {
 /** More than a change of display: another kind, another text length, another decimal scale or currency. */
 export function typeChanged(from: FieldType, to: FieldType): boolean {
   if (from.kind === 'text' && to.kind === 'text') return (from.max_len ?? null) !== (to.max_len ?? null);
-  if (from.kind === 'decimal' && to.kind === 'decimal') return from.scale !== to.scale || JSON.stringify(from.currency ?? null) !== JSON.stringify(to.currency ?? null);
+  if (from.kind === 'decimal' && to.kind === 'decimal')
+    return from.scale !== to.scale || JSON.stringify(from.currency ?? null) !== JSON.stringify(to.currency ?? null);
   return from.kind !== to.kind;
 }
 
@@ -221,6 +222,7 @@ export function carryTypeChange(e: EngineCore, t: TableState, before: TableDef, 
   // A row filter that no longer decides would let records through at random; 'false' lets none
   // through until someone sets it again.
   for (const [key, grant] of e.state.grants) {
-    if (key.endsWith(` ${t.def.ident}`) && grant.filter !== null && filterWorks(before, grant.filter) && !filterWorks(after, grant.filter)) grant.filter = 'false';
+    if (key.endsWith(` ${t.def.ident}`) && grant.filter !== null && filterWorks(before, grant.filter) && !filterWorks(after, grant.filter))
+      grant.filter = 'false';
   }
 }

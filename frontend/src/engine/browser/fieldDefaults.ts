@@ -10,10 +10,14 @@ export function defaultFor(field: FieldDef): Value | null {
   const d = field.default_value;
   if (!d) return null;
   switch (d.default) {
-    case 'value': return d.value;
-    case 'today': return { type: 'date', value: FIXED_STAMP.slice(0, 10) };
-    case 'now': return { type: 'timestamp', value: FIXED_STAMP };
-    case 'expression': return null;
+    case 'value':
+      return d.value;
+    case 'today':
+      return { type: 'date', value: FIXED_STAMP.slice(0, 10) };
+    case 'now':
+      return { type: 'timestamp', value: FIXED_STAMP };
+    case 'expression':
+      return null;
   }
 }
 

@@ -30,7 +30,7 @@ function planDrop(e: EngineCore, t: TableState, field: FieldDef) {
   const scope = e.scopeOf(t);
   const gone = [field];
   // Down the chain: a field reading one that goes goes too, so no formula names a field that is not there.
-  for (let grew = true; grew; ) {
+  for (let grew = true; grew;) {
     grew = false;
     for (const f of t.def.fields) {
       if (gone.includes(f) || !(f.calculated || f.summarises) || f.formula === null) continue;
@@ -57,7 +57,8 @@ function planDrop(e: EngineCore, t: TableState, field: FieldDef) {
 /** Refused as the host refuses it: the table's only field, or one a test of its buttons or macros reads. */
 function checkDroppable(t: TableState, field: FieldDef): void {
   const params = { field: field.display_name, table: t.def.display_name };
-  if (t.def.fields.length === 1) refuse(invalid(`'${params.field}' is the only field in '${params.table}'; delete the table instead`, said('drop.onlyField', params)));
+  if (t.def.fields.length === 1)
+    refuse(invalid(`'${params.field}' is the only field in '${params.table}'; delete the table instead`, said('drop.onlyField', params)));
   // A test left reading a column that is gone would fail every time its button is pressed.
   const tests = placesWhere(t, (s) => {
     const test = testOf(s);
@@ -78,7 +79,12 @@ export function dropFieldWithDependants(e: EngineCore, t: TableState, field: Fie
   const plan = planDrop(e, t, field);
   if (plan.own.length === t.def.fields.length) {
     const params = { field: field.display_name, table: t.def.display_name };
-    refuse(invalid(`'${params.field}' is the only field in '${params.table}' that is not worked out from it; delete the table instead`, said('drop.onlyTyped', params)));
+    refuse(
+      invalid(
+        `'${params.field}' is the only field in '${params.table}' that is not worked out from it; delete the table instead`,
+        said('drop.onlyTyped', params),
+      ),
+    );
   }
   for (const name of plan.relationships) e.state.relationships.delete(name);
   dropFieldFromDesigns(e, t, field);

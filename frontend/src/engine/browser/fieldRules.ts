@@ -21,7 +21,9 @@ const refused = (text: string, key: string, params: Record<string, string> = {})
 function ruleOf(r: RuleInput): Rule {
   if (r.rule === 'between') return { rule: 'between', from: r.from ?? null, to: r.to ?? null };
   if (r.rule === 'must_be_true') return r;
-  const from = r.from ? { table: r.from.table, field: r.from.field, when: r.from.when ?? null, order_by: r.from.order_by ?? null, only: r.from.only ?? false } : null;
+  const from = r.from
+    ? { table: r.from.table, field: r.from.field, when: r.from.when ?? null, order_by: r.from.order_by ?? null, only: r.from.only ?? false }
+    : null;
   return { rule: 'one_of', values: r.values, several: r.several ?? false, from };
 }
 
@@ -59,7 +61,9 @@ function checkSeveral(r: Rule, field: FieldDef): void {
     if (!/[\r\n]/.test(text)) continue;
     const lf = text.indexOf('\n');
     const first = lf < 0 ? text : text.slice(0, lf).replace(/\r$/, '');
-    refused(`'${first}' runs onto another line, and a list that can hold several values keeps one value on each line`, 'rules.severalLineBreak', { value: first });
+    refused(`'${first}' runs onto another line, and a list that can hold several values keeps one value on each line`, 'rules.severalLineBreak', {
+      value: first,
+    });
   }
 }
 
@@ -67,13 +71,19 @@ function checkSeveral(r: Rule, field: FieldDef): void {
 function checkListSource(e: EngineCore, from: ListFrom, field: FieldDef): TableState {
   const list =
     e.state.tables.get(from.table) ??
-    refused(`The list for '${field.display_name}' names a table that is not there. Choose its table again in Rules.`, 'rules.listTableGone', { field: field.display_name });
+    refused(`The list for '${field.display_name}' names a table that is not there. Choose its table again in Rules.`, 'rules.listTableGone', {
+      field: field.display_name,
+    });
   for (const ident of [from.field, ...(from.when ? [from.when.field] : []), ...(from.order_by ? [from.order_by] : [])]) {
     if (!list.def.fields.some((f) => f.ident === ident)) {
-      refused(`The list for '${field.display_name}' names a field that '${list.def.display_name}' does not have. Choose its fields again in Rules.`, 'rules.listFieldGone', {
-        field: field.display_name,
-        table: list.def.display_name,
-      });
+      refused(
+        `The list for '${field.display_name}' names a field that '${list.def.display_name}' does not have. Choose its fields again in Rules.`,
+        'rules.listFieldGone',
+        {
+          field: field.display_name,
+          table: list.def.display_name,
+        },
+      );
     }
   }
   if (from.when) {
@@ -117,7 +127,12 @@ function checkRecordsOnList(t: TableState, field: FieldDef, from: ListFrom, list
     `${breaking.length} ${one ? 'record' : 'records'} in '${t.def.display_name}' ${one ? 'holds' : 'hold'} ${one ? 'a value' : 'values'} of '${field.display_name}' ` +
     `that ${one ? 'is' : 'are'} not in '${list.def.display_name}': ${one ? 'record' : 'records'} ${items.map((i) => i.text).join(', ')}. ` +
     `Change ${one ? 'it' : 'those'} first, or leave Only these values unticked.`;
-  let message = said('rules.offTableList', { count: String(breaking.length), field: field.display_name, list: list.def.display_name, table: t.def.display_name });
+  let message = said('rules.offTableList', {
+    count: String(breaking.length),
+    field: field.display_name,
+    list: list.def.display_name,
+    table: t.def.display_name,
+  });
   items.forEach((item, i) => (message = withPart(message, `ids.${i + 1}`, item.text, item.said)));
   refuse(invalid(text, message));
 }
@@ -151,9 +166,12 @@ function checkRuleTest(e: EngineCore, t: TableState, r: Rule, field: FieldDef): 
 /** The rules to keep on the field, or the host's first refusal of them. */
 export function checkedFieldRules(e: EngineCore, t: TableState, ident: string, given: readonly RuleInput[]): Rule[] {
   const current = t.def.fields.find((f) => f.ident === ident) ?? refuse(noSuchField(ident, t.def.ident));
-  if (given.length > MOST_RULES) refused(`a field can carry ${MOST_RULES} rules, and this has ${given.length}`, 'rules.tooMany', { count: String(given.length), max: String(MOST_RULES) });
+  if (given.length > MOST_RULES)
+    refused(`a field can carry ${MOST_RULES} rules, and this has ${given.length}`, 'rules.tooMany', { count: String(given.length), max: String(MOST_RULES) });
   if (current.calculated) {
-    refused(`'${current.display_name}' is worked out from other fields, so there is nothing to check: change the formula instead.`, 'rules.onFormula', { field: current.display_name });
+    refused(`'${current.display_name}' is worked out from other fields, so there is nothing to check: change the formula instead.`, 'rules.onFormula', {
+      field: current.display_name,
+    });
   }
   const rules = given.map(ruleOf);
   rules.forEach((r) => checkSeveral(r, current));

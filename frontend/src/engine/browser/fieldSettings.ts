@@ -51,6 +51,8 @@ export function checkStartingValue(field: FieldDef, given: FieldDefault | null):
       checkValueKeyless(given.value, field);
       return;
     case 'expression':
-      refuse(invalid(`'${field.display_name}' can only keep the starting value it already has.`, said('default.expressionKept', { field: field.display_name })));
+      refuse(
+        invalid(`'${field.display_name}' can only keep the starting value it already has.`, said('default.expressionKept', { field: field.display_name })),
+      );
   }
 }

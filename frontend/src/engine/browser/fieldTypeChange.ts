@@ -80,17 +80,42 @@ export function planTypeChange(e: EngineCore, t: TableState, f: FieldDef, asked:
 
 function plannedChange(e: EngineCore, t: TableState, f: FieldDef, asked: TypeChangeAsked, usage: FieldUsage): TypeChangePlan {
   const change: TypeChange = {
-    field: f.display_name, from: f.field_type, to: asked.formula !== null ? f.field_type : asked.to, records: t.rows.length, kept: 0, lost: 0, examples: [],
-    blocked: null, blocked_said: null, usage, formula: null, differ: 0, filled: 0, differences: [], hidden_from: [],
+    field: f.display_name,
+    from: f.field_type,
+    to: asked.formula !== null ? f.field_type : asked.to,
+    records: t.rows.length,
+    kept: 0,
+    lost: 0,
+    examples: [],
+    blocked: null,
+    blocked_said: null,
+    usage,
+    formula: null,
+    differ: 0,
+    filled: 0,
+    differences: [],
+    hidden_from: [],
   };
   if (asked.formula !== null) return { ...analyseFormulaChange(e, t, f, trimmed(asked.formula), change), carried: null };
   if (f.calculated || f.summarises) {
     if (asked.keepValues) {
-      const next: FieldDef = { ...f, field_type: asked.to, calculated: false, formula: null, summarises: false, required: false, default_value: null, rules: [] };
+      const next: FieldDef = {
+        ...f,
+        field_type: asked.to,
+        calculated: false,
+        formula: null,
+        summarises: false,
+        required: false,
+        default_value: null,
+        rules: [],
+      };
       return retyped(change, f, asked.to, tallyRetype(e, t, f, asked.to), next);
     }
     const name = f.display_name;
-    return refused(change, [`'${name}' is worked out from a formula, and holds whatever the formula says. Change the formula instead.`, said('change.formula', { field: name })]);
+    return refused(change, [
+      `'${name}' is worked out from a formula, and holds whatever the formula says. Change the formula instead.`,
+      said('change.formula', { field: name }),
+    ]);
   }
   if (sameStorage(f.field_type, asked.to)) {
     // Held as they are: nothing to convert, only the type's settings change.
@@ -111,9 +136,12 @@ function defaultForType(given: FieldDefault | null, to: FieldType): FieldDefault
       const fitted = fitValue(given.value, to);
       return fitted === null || fitted.type === 'null' ? null : { default: 'value', value: fitted };
     }
-    case 'today': return to.kind === 'date' ? given : null;
-    case 'now': return to.kind === 'time' || to.kind === 'timestamp' ? given : null;
-    default: return given;
+    case 'today':
+      return to.kind === 'date' ? given : null;
+    case 'now':
+      return to.kind === 'time' || to.kind === 'timestamp' ? given : null;
+    default:
+      return given;
   }
 }
 
@@ -127,7 +155,18 @@ function sameStorage(a: FieldType, b: FieldType): boolean {
 function noteReplaced(e: EngineCore, t: TableState, f: FieldDef, { row, held, worksOut }: Replaced): void {
   row.version += 1;
   row.audit = { ...row.audit, updated_at: FIXED_STAMP, updated_by: e.state.author };
-  e.state.history.push({ table: t.def.ident, row_id: row.id, at: FIXED_STAMP, by: e.state.author, by_user_id: null, kind: 'changed', field: f.ident, field_name: f.display_name, old: held, new: worksOut });
+  e.state.history.push({
+    table: t.def.ident,
+    row_id: row.id,
+    at: FIXED_STAMP,
+    by: e.state.author,
+    by_user_id: null,
+    kind: 'changed',
+    field: f.ident,
+    field_name: f.display_name,
+    old: held,
+    new: worksOut,
+  });
 }
 
 function storeValues(rows: StoredRow[], ident: string, values: Map<number, Value> | null): void {
@@ -147,7 +186,10 @@ export function applyTypeChange(e: EngineCore, t: TableState, f: FieldDef, plan:
   // A worked-out field holds nothing of its own: its values are worked out when read.
   if (next.calculated) storeValues(t.rows, f.ident, null);
   else if (plan.carried !== null) storeValues(t.rows, f.ident, plan.carried);
-  const keepsCounter = !next.calculated && f.counts != null && (next.field_type.kind === 'text' || (next.field_type.kind === 'integer' && (f.counts.letters ?? '') === '' && Number(f.counts.digits ?? 0) === 0));
+  const keepsCounter =
+    !next.calculated &&
+    f.counts != null &&
+    (next.field_type.kind === 'text' || (next.field_type.kind === 'integer' && (f.counts.letters ?? '') === '' && Number(f.counts.digits ?? 0) === 0));
   const before: TableDef = { ...t.def, fields: t.def.fields.map((x) => (x === f ? { ...x } : x)) };
   const from = f.field_type;
   Object.assign(f, next);

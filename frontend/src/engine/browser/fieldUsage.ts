@@ -64,17 +64,29 @@ export function fieldUsageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUs
   const lists = tablesInFileOrder(e).flatMap((other) =>
     other.def.fields.flatMap((list) => {
       const from = listSourceOf(list);
-      return from && from.table === table && (from.field === f.ident || from.when?.field === f.ident) ? [`${list.display_name} (${other.def.display_name})`] : [];
+      return from && from.table === table && (from.field === f.ident || from.when?.field === f.ident)
+        ? [`${list.display_name} (${other.def.display_name})`]
+        : [];
     }),
   );
   const finds = byNameNoCase([...t.finds.entries()].filter(([, s]) => findNamesField(s.find, f.ident)).map(([n]) => n));
-  const forms = byNameNoCase(tablesInFileOrder(e).flatMap((other) => [...other.forms.values()].filter((s) => formUsesField(e, s.design.items, other.def.ident, t.def, f.ident)).map((s) => s.design.name)));
+  const forms = byNameNoCase(
+    tablesInFileOrder(e).flatMap((other) =>
+      [...other.forms.values()].filter((s) => formUsesField(e, s.design.items, other.def.ident, t.def, f.ident)).map((s) => s.design.name),
+    ),
+  );
   const reports = byNameNoCase(
     [...e.state.reports.values()]
-      .filter(({ design: r }) => (r.layout.layout === 'certificate' && formItemsReadField(e, r.layout.form.items, r.table, table, f.ident)) || reportReadsField(e, r, table, f.ident, finds))
+      .filter(
+        ({ design: r }) =>
+          (r.layout.layout === 'certificate' && formItemsReadField(e, r.layout.form.items, r.table, table, f.ident)) ||
+          reportReadsField(e, r, table, f.ident, finds),
+      )
       .map((r) => r.design.name),
   );
-  const worksheets = byNameNoCase([...e.state.queries.entries()].filter(([, q]) => q.design.table === table && queryUsesField(q.design, f.ident)).map(([n]) => n));
+  const worksheets = byNameNoCase(
+    [...e.state.queries.entries()].filter(([, q]) => q.design.table === table && queryUsesField(q.design, f.ident)).map(([n]) => n),
+  );
   const grids = [...t.grids.values()].filter((g) => g.design.columns.some((c) => c.field === f.ident)).map((g) => g.design.name);
   return {
     relationships: joinsOnField(e, table, f.ident),

@@ -31,7 +31,12 @@ export function fillTarget(e: EngineCore, t: TableState, ident: string): { visib
     );
   }
   if (e.readOnlyFields(t.def.ident).has(field.ident)) {
-    refuse(invalid(`'${field.display_name}' can be read here but not changed — your role holds it read-only`, said('sight.readOnlyField', { field: field.display_name })));
+    refuse(
+      invalid(
+        `'${field.display_name}' can be read here but not changed — your role holds it read-only`,
+        said('sight.readOnlyField', { field: field.display_name }),
+      ),
+    );
   }
   return { visible, field };
 }
@@ -57,16 +62,25 @@ function resultSuits(field: FieldDef, kind: Kind): boolean {
   const type = field.field_type;
   switch (type.kind) {
     case 'text':
-    case 'memo': return kind.name === 'text';
-    case 'number': return kind.name === 'integer' || kind.name === 'number';
-    case 'decimal': return kind.name === 'integer' || (kind.name === 'money' && (kind.scale ?? 0) <= type.scale);
-    default: return kind.name === type.kind;
+    case 'memo':
+      return kind.name === 'text';
+    case 'number':
+      return kind.name === 'integer' || kind.name === 'number';
+    case 'decimal':
+      return kind.name === 'integer' || (kind.name === 'money' && (kind.scale ?? 0) <= type.scale);
+    default:
+      return kind.name === type.kind;
   }
 }
 
 function formulaBroken(field: FieldDef, formula: string, why: string, whySaid: Said | null): never {
   const text = formula.trim();
-  refuse(invalid(`'${field.display_name}' cannot be set to ${text} any more — ${why}`, withPart(said('fill.formulaBroken', { field: field.display_name, formula: text }), 'why', why, whySaid)));
+  refuse(
+    invalid(
+      `'${field.display_name}' cannot be set to ${text} any more — ${why}`,
+      withPart(said('fill.formulaBroken', { field: field.display_name, formula: text }), 'why', why, whySaid),
+    ),
+  );
 }
 
 /** What a fill's formula reads: the fields the person sees, and the related tables they may read whole. */
@@ -101,7 +115,12 @@ export function fillSource(e: EngineCore, t: TableState, visible: TableDef, fiel
     const kind = typePlural(result);
     const holds = typePlural(field.field_type);
     const why = `it works out to ${kind}, and the field holds ${holds}`;
-    formulaBroken(field, formula, why, withPart(withPart(said('fill.worksOutAs'), 'kind', kind, holdsSaid(result)), 'holds', holds, holdsSaid(field.field_type)));
+    formulaBroken(
+      field,
+      formula,
+      why,
+      withPart(withPart(said('fill.worksOutAs'), 'kind', kind, holdsSaid(result)), 'holds', holds, holdsSaid(field.field_type)),
+    );
   }
   return { formula: c.formula };
 }
@@ -129,9 +148,19 @@ function recordName(visible: TableDef, row: StoredRow): string | null {
 function heldRefusal(visible: TableDef, row: StoredRow, holder: string): never {
   const name = recordName(visible, row);
   if (name === null) {
-    refuse(invalid(`${holder} is editing record ${row.id}, so nothing was set — try again when they have finished`, said('fill.heldNumbered', { holder, id: String(row.id) })));
+    refuse(
+      invalid(
+        `${holder} is editing record ${row.id}, so nothing was set — try again when they have finished`,
+        said('fill.heldNumbered', { holder, id: String(row.id) }),
+      ),
+    );
   }
-  refuse(invalid(`${holder} is editing the record '${name}', so nothing was set — try again when they have finished`, said('fill.heldNamed', { holder, record: name })));
+  refuse(
+    invalid(
+      `${holder} is editing the record '${name}', so nothing was set — try again when they have finished`,
+      said('fill.heldNamed', { holder, record: name }),
+    ),
+  );
 }
 
 /** A record's refusal of its value, said as the fill's own: nothing was set, and this record is why. */
@@ -173,7 +202,13 @@ export function fillEdits(e: EngineCore, t: TableState, visible: TableDef, field
     const current = now.values[field.ident] ?? NULL;
     let value: Value;
     try {
-      value = 'literal' in source ? source.literal : storedValue(source.formula.run(e.recordOf(t, now), (ident) => e.formulaRows(ident)), field);
+      value =
+        'literal' in source
+          ? source.literal
+          : storedValue(
+              source.formula.run(e.recordOf(t, now), (ident) => e.formulaRows(ident)),
+              field,
+            );
       if (list) value = checkChoiceValue(list, value, current);
     } catch (failure) {
       refusedOn(visible, field, row, failure);

@@ -15,19 +15,32 @@ function globMatches(pattern: string, text: string): boolean {
 function holds(c: Criterion, v: Value): boolean {
   const empty = v.type === 'null' || (v.type === 'text' && v.value === '');
   switch (c.test) {
-    case 'empty': return empty;
-    case 'not_empty': return !empty;
-    case 'is': return c.value.type === 'null' ? empty : !empty && sameValue(v, c.value);
-    case 'is_not': return c.value.type === 'null' ? !empty : empty || !sameValue(v, c.value);
-    case 'less_than': return !empty && compareValues(v, c.value) < 0;
-    case 'at_most': return !empty && compareValues(v, c.value) <= 0;
-    case 'more_than': return !empty && compareValues(v, c.value) > 0;
-    case 'at_least': return !empty && compareValues(v, c.value) >= 0;
-    case 'between': return !empty && compareValues(v, c.value.from) >= 0 && compareValues(v, c.value.to) <= 0;
-    case 'contains': return fold(valueText(v)).includes(fold(c.value));
-    case 'starts_with': return fold(valueText(v)).startsWith(fold(c.value));
-    case 'ends_with': return fold(valueText(v)).endsWith(fold(c.value));
-    case 'matches': return globMatches(c.value, valueText(v));
+    case 'empty':
+      return empty;
+    case 'not_empty':
+      return !empty;
+    case 'is':
+      return c.value.type === 'null' ? empty : !empty && sameValue(v, c.value);
+    case 'is_not':
+      return c.value.type === 'null' ? !empty : empty || !sameValue(v, c.value);
+    case 'less_than':
+      return !empty && compareValues(v, c.value) < 0;
+    case 'at_most':
+      return !empty && compareValues(v, c.value) <= 0;
+    case 'more_than':
+      return !empty && compareValues(v, c.value) > 0;
+    case 'at_least':
+      return !empty && compareValues(v, c.value) >= 0;
+    case 'between':
+      return !empty && compareValues(v, c.value.from) >= 0 && compareValues(v, c.value.to) <= 0;
+    case 'contains':
+      return fold(valueText(v)).includes(fold(c.value));
+    case 'starts_with':
+      return fold(valueText(v)).startsWith(fold(c.value));
+    case 'ends_with':
+      return fold(valueText(v)).endsWith(fold(c.value));
+    case 'matches':
+      return globMatches(c.value, valueText(v));
   }
 }
 

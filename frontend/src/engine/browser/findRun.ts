@@ -11,7 +11,6 @@ import { relationshipNamed } from './reportColumns';
 import { checkReadRight } from './roleGate';
 import type { TableState } from './state';
 
-
 /** Refuses the first field the role hides, in the table's order, that the find searches the table by. */
 function checkSearchSight(e: EngineCore, t: TableState, searched: string[]): void {
   if (!e.asUser) return;
@@ -19,7 +18,9 @@ function checkSearchSight(e: EngineCore, t: TableState, searched: string[]): voi
   for (const f of t.def.fields) {
     if (!hidden.has(f.ident) || !searched.includes(f.ident)) continue;
     const table = t.def.display_name;
-    refuse(denied(`search by '${f.display_name}' in '${table}': your role does not show that field`, said('denied.searchHidden', { field: f.display_name, table })));
+    refuse(
+      denied(`search by '${f.display_name}' in '${table}': your role does not show that field`, said('denied.searchHidden', { field: f.display_name, table })),
+    );
   }
 }
 
@@ -40,13 +41,21 @@ export function checkFindSight(e: EngineCore, t: TableState, find: FindInput | n
   const far = new Map<string, TableState>();
   if (!find) return far;
   const criteria = criteriaOf(find);
-  checkSearchSight(e, t, criteria.flatMap((c) => (c.via ? [] : [c.field])));
+  checkSearchSight(
+    e,
+    t,
+    criteria.flatMap((c) => (c.via ? [] : [c.field])),
+  );
   // Each relationship once, in the byte order of the names.
   const names = [...new Set(criteria.flatMap((c) => (c.via ? [c.via] : [])))].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
   for (const name of names) {
     const other = farTable(e, t, name);
     checkReadRight(e, other.def.ident);
-    checkSearchSight(e, other, criteria.flatMap((c) => (c.via === name ? [c.field] : [])));
+    checkSearchSight(
+      e,
+      other,
+      criteria.flatMap((c) => (c.via === name ? [c.field] : [])),
+    );
     far.set(name, other);
   }
   return far;

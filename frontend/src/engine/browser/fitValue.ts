@@ -26,22 +26,29 @@ function fitInteger(v: Value): Value | null {
       const t = v.value.trim();
       return whole.test(t) ? { type: 'integer', value: Number(t) } : null;
     }
-    case 'integer': return v;
-    case 'number': return Number.isFinite(v.value) && Math.abs(v.value) < 9e15 && Number.isInteger(v.value) ? { type: 'integer', value: v.value } : null;
-    case 'boolean': return { type: 'integer', value: v.value ? 1 : 0 };
+    case 'integer':
+      return v;
+    case 'number':
+      return Number.isFinite(v.value) && Math.abs(v.value) < 9e15 && Number.isInteger(v.value) ? { type: 'integer', value: v.value } : null;
+    case 'boolean':
+      return { type: 'integer', value: v.value ? 1 : 0 };
     case 'decimal': {
       const [head = '', fraction = ''] = v.value.split('.');
       return /^0*$/.test(fraction) && whole.test(head.trim()) ? { type: 'integer', value: Number(head.trim()) } : null;
     }
-    default: return null;
+    default:
+      return null;
   }
 }
 
 function fitNumber(v: Value): Value | null {
   switch (v.type) {
-    case 'integer': return Math.abs(Number(v.value)) <= EXACT_DOUBLE ? { type: 'number', value: Number(v.value) } : null;
-    case 'number': return v;
-    case 'boolean': return { type: 'number', value: v.value ? 1 : 0 };
+    case 'integer':
+      return Math.abs(Number(v.value)) <= EXACT_DOUBLE ? { type: 'number', value: Number(v.value) } : null;
+    case 'number':
+      return v;
+    case 'boolean':
+      return { type: 'number', value: v.value ? 1 : 0 };
     case 'text':
     case 'decimal': {
       const t = v.value.trim().replace(/^\+/, '');
@@ -49,7 +56,8 @@ function fitNumber(v: Value): Value | null {
       const d = Number(t);
       return Number.isFinite(d) ? { type: 'number', value: d } : null;
     }
-    default: return null;
+    default:
+      return null;
   }
 }
 
@@ -67,14 +75,17 @@ function fitDecimal(v: Value, type: FieldType): Value | null {
 function fitBoolean(v: Value): Value | null {
   switch (v.type) {
     case 'integer':
-    case 'number': return Number(v.value) === 0 ? { type: 'boolean', value: false } : Number(v.value) === 1 ? { type: 'boolean', value: true } : null;
-    case 'boolean': return v;
+    case 'number':
+      return Number(v.value) === 0 ? { type: 'boolean', value: false } : Number(v.value) === 1 ? { type: 'boolean', value: true } : null;
+    case 'boolean':
+      return v;
     case 'text':
     case 'decimal': {
       const t = v.value.trim().toLowerCase();
       return yes.includes(t) ? { type: 'boolean', value: true } : no.includes(t) ? { type: 'boolean', value: false } : null;
     }
-    default: return null;
+    default:
+      return null;
   }
 }
 
@@ -85,11 +96,16 @@ export function fitValue(value: Value, type: FieldType): Value | null {
       const text = valueText(value);
       return type.max_len !== null && type.max_len !== undefined && [...text].length > type.max_len ? null : { type: 'text', value: text };
     }
-    case 'memo': return { type: 'text', value: valueText(value) };
-    case 'integer': return fitInteger(value);
-    case 'number': return fitNumber(value);
-    case 'decimal': return fitDecimal(value, type);
-    case 'boolean': return fitBoolean(value);
+    case 'memo':
+      return { type: 'text', value: valueText(value) };
+    case 'integer':
+      return fitInteger(value);
+    case 'number':
+      return fitNumber(value);
+    case 'decimal':
+      return fitDecimal(value, type);
+    case 'boolean':
+      return fitBoolean(value);
     case 'date':
       if (value.type === 'date') return value;
       if (value.type === 'timestamp') return typed({ type: 'text', value: value.value.split(/[ T]/)[0] ?? '' }, type);

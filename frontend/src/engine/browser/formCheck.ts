@@ -110,7 +110,12 @@ export function checkReaches(e: EngineCore, form: Form, t: TableState, stored: F
     if (stored?.items.some((s) => s.item === 'field' && s.via === via && s.field === item.field)) continue;
     const { relationship, other } = reachOf(e, via, table);
     if (!relationship) {
-      refuse(invalid(`'${form.name}' shows '${item.field}' through '${via}', and there is no relationship by that name`, said('design.reachNoJoin', { field: item.field, form: form.name, name: via })));
+      refuse(
+        invalid(
+          `'${form.name}' shows '${item.field}' through '${via}', and there is no relationship by that name`,
+          said('design.reachNoJoin', { field: item.field, form: form.name, name: via }),
+        ),
+      );
     }
     if (other === undefined) {
       refuse(

@@ -72,26 +72,36 @@ function rolesMissingFarRecords(e: EngineCore, table: string, far: readonly stri
 function summaryFinding(e: EngineCore, t: TableState, field: FieldDef): [string, Said] | null {
   const name = field.display_name;
   if (field.unique) {
-    return [`'${name}' allows no duplicates, so it cannot summarise other records \u2014 what they add up to can repeat.${ALONE}`, said('change.summaryUnique', { field: name })];
+    return [
+      `'${name}' allows no duplicates, so it cannot summarise other records \u2014 what they add up to can repeat.${ALONE}`,
+      said('change.summaryUnique', { field: name }),
+    ];
   }
   const rule = t.def.unique_together.find((r) => r.includes(field.ident));
   if (rule) {
-    const fields = namedFields(t.def, rule.filter((m) => m !== field.ident));
+    const fields = namedFields(
+      t.def,
+      rule.filter((m) => m !== field.ident),
+    );
     return [
       `'${name}' is in a rule with ${joinedTexts(fields)} that the records may not repeat together, and a field that summarises other records is not a column such a rule can hold. Take that rule away first, or write a formula that works out from this record alone.`,
       withList(said('change.summaryTogether', { field: name }), 'fields', fields),
     ];
   }
-  const joins = joinsOnField(e, t.def.ident, field.ident).map((join): ChangeUse => ({ text: `the join '${join}'`, said: said('change.use.join', { name: join }) }));
+  const joins = joinsOnField(e, t.def.ident, field.ident).map((join): ChangeUse => ({
+    text: `the join '${join}'`,
+    said: said('change.use.join', { name: join }),
+  }));
   if (joins.length > 0) {
     return [
       `'${name}' is matched on by ${joinedTexts(joins)}, and a field that summarises other records is not a column a join can match on. Change ${thatOrThose(joins.length, 'that join', 'those joins')} first, or write a formula that works out from this record alone.`,
       withList(said('change.summaryJoined', { field: name }), 'names', joins),
     ];
   }
-  const on = summariesReading(e, t.def.ident, field.ident).map(
-    (s): ChangeUse => ({ text: `'${s.field.display_name}' on ${s.table.def.display_name}`, said: said('change.summaryOn', { field: s.field.display_name, table: s.table.def.display_name }) }),
-  );
+  const on = summariesReading(e, t.def.ident, field.ident).map((s): ChangeUse => ({
+    text: `'${s.field.display_name}' on ${s.table.def.display_name}`,
+    said: said('change.summaryOn', { field: s.field.display_name, table: s.table.def.display_name }),
+  }));
   if (on.length > 0) {
     return [
       `'${name}' is summarised across a join by ${joinedTexts(on)}, and a summary cannot read a field that summarises other records itself. Change ${thatOrThose(on.length, 'that', 'those')} first, or write a formula that works out from this record alone.`,
@@ -151,7 +161,10 @@ function compareRecords(e: EngineCore, t: TableState, field: FieldDef, compiled:
       groups.set(key, (groups.get(key) ?? 0) + 1);
     }
     if (![...groups.values()].some((n) => n > 1)) continue;
-    const fields = namedFields(t.def, rule.filter((m) => m !== field.ident));
+    const fields = namedFields(
+      t.def,
+      rule.filter((m) => m !== field.ident),
+    );
     return blocked(
       change,
       `'${name}' is in a rule with ${joinedTexts(fields)} that the records may not repeat together, and with what the formula works out, some records would repeat one another. Change the formula, or take that rule away first.`,
@@ -171,11 +184,24 @@ export function analyseFormulaChange(e: EngineCore, t: TableState, field: FieldD
   const change: TypeChange = { ...told, formula, to: compiled.field_type };
   const name = field.display_name;
   if (compiled.uses.includes(field.ident) || compiled.readsFar.some(([tt, ff]) => tt === t.def.ident && ff === field.ident)) {
-    return blocked(change, `The formula for '${name}' reads '${name}' itself, so it could never be worked out. Write it from other fields.`, said('change.readsItself', { field: name }));
+    return blocked(
+      change,
+      `The formula for '${name}' reads '${name}' itself, so it could never be worked out. Write it from other fields.`,
+      said('change.readsItself', { field: name }),
+    );
   }
   if (field.calculated && field.formula === formula) return { change, next: null, replaced: [] };
 
-  const next: FieldDef = { ...field, field_type: compiled.field_type, formula, calculated: true, summarises: compiled.summarises.length > 0, required: false, default_value: null, rules: [] };
+  const next: FieldDef = {
+    ...field,
+    field_type: compiled.field_type,
+    formula,
+    calculated: true,
+    summarises: compiled.summarises.length > 0,
+    required: false,
+    default_value: null,
+    rules: [],
+  };
   const after: TableDef = { ...t.def, fields: t.def.fields.map((f) => (f.ident === field.ident ? next : f)) };
   const uses = usesOfWorkedOutChange(e, t, t.def, after, field.ident);
   if (uses.length > 0) {

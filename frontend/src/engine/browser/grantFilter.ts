@@ -30,7 +30,12 @@ export function checkedRecordFilter(table: TableDef, given: string | null | unde
   }
   if (c.formula.kind.name !== 'boolean') {
     const kind = describeKind(c.formula.kind);
-    refuse(invalid(`a record filter is a yes-or-no test, and '${filter}' works out to ${kind}. Try something like Balance > 0.`, said('filter.notTest', { kind, text: filter })));
+    refuse(
+      invalid(
+        `a record filter is a yes-or-no test, and '${filter}' works out to ${kind}. Try something like Balance > 0.`,
+        said('filter.notTest', { kind, text: filter }),
+      ),
+    );
   }
   return filter;
 }
@@ -56,7 +61,9 @@ export function checkedFieldAccess(e: EngineCore, t: TableState, given: Record<s
   const kept: Record<string, FieldAccessKind> = {};
   for (const ident of idents) {
     if (!t.def.fields.some((f) => f.ident === ident) && !remembered.has(ident)) {
-      refuse(invalid(`no field '${ident}' in '${t.def.display_name}' to set access on`, said('people.noSuchField', { field: ident, table: t.def.display_name })));
+      refuse(
+        invalid(`no field '${ident}' in '${t.def.display_name}' to set access on`, said('people.noSuchField', { field: ident, table: t.def.display_name })),
+      );
     }
     kept[ident] = given[ident]!;
   }

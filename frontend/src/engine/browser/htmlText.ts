@@ -5,8 +5,36 @@
 
 const SKIPPED = new Set(['head', 'script', 'style', 'title', 'template', 'noscript']);
 const BLOCKS = new Set([
-  'p', 'div', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'ul', 'ol', 'li', 'tr', 'table', 'blockquote', 'pre', 'hr', 'section',
-  'article', 'header', 'footer', 'dl', 'dt', 'dd', 'form', 'fieldset', 'address', 'nav', 'aside', 'body', 'center',
+  'p',
+  'div',
+  'h1',
+  'h2',
+  'h3',
+  'h4',
+  'h5',
+  'h6',
+  'ul',
+  'ol',
+  'li',
+  'tr',
+  'table',
+  'blockquote',
+  'pre',
+  'hr',
+  'section',
+  'article',
+  'header',
+  'footer',
+  'dl',
+  'dt',
+  'dd',
+  'form',
+  'fieldset',
+  'address',
+  'nav',
+  'aside',
+  'body',
+  'center',
 ]);
 
 class TextSink {

@@ -12,7 +12,12 @@ function refused(e: EngineCore, t: TableState, id: number, notTheOne: boolean, n
   const table = t.def.display_name;
   const params = { id: String(id), table };
   if (notTheOne) {
-    refuse(invalid(`Record ${id} in '${table}' isn't the one this link was made for: it was added later, or in another copy of this file.`, said('record.notTheOne', params)));
+    refuse(
+      invalid(
+        `Record ${id} in '${table}' isn't the one this link was made for: it was added later, or in another copy of this file.`,
+        said('record.notTheOne', params),
+      ),
+    );
   }
   // Someone whose role narrows the table learns neither whether the record exists nor whether it was deleted.
   if (narrowed) refuse(invalid(`There is no record ${id} in '${table}' that you can see.`, said('record.noneInSight', params)));

@@ -72,8 +72,16 @@ export function chainFrom(starts: readonly string[], macros: TableMacros): strin
 export function refuseChain(chain: readonly string[]): never {
   const name = chain[0]!;
   if (chain.length < 3) refuse(invalid(`'${name}' runs itself, so it would never stop`, said('design.macroRunsItself', { name })));
-  const items = chain.slice(1).map((n, i) => (i === 0 ? { text: `'${n}'`, said: said('design.macroLoopNext', { name: n }) } : { text: `which runs '${n}'`, said: said('design.macroLoopThen', { name: n }) }));
-  refuse(invalid(`'${name}' runs ${items.map((i) => i.text).join(', ')}, so it would never stop`, withList(said('design.macroLoop', { name }), 'chain', items)));
+  const items = chain
+    .slice(1)
+    .map((n, i) =>
+      i === 0
+        ? { text: `'${n}'`, said: said('design.macroLoopNext', { name: n }) }
+        : { text: `which runs '${n}'`, said: said('design.macroLoopThen', { name: n }) },
+    );
+  refuse(
+    invalid(`'${name}' runs ${items.map((i) => i.text).join(', ')}, so it would never stop`, withList(said('design.macroLoop', { name }), 'chain', items)),
+  );
 }
 
 /** The macros a form runs when it opens and when a new record starts are there. */
@@ -138,7 +146,12 @@ interface Hit {
  * The first step that matches, depth first in step order: each step is tried as written, then the
  * macros it runs before the next step; a macro already entered is passed over, so a circle ends.
  */
-function walk(first: { holder: string; steps: readonly Step[]; names: string[] }, visited: Set<string>, macros: TableMacros, matches: (s: Step) => boolean): Hit | null {
+function walk(
+  first: { holder: string; steps: readonly Step[]; names: string[] },
+  visited: Set<string>,
+  macros: TableMacros,
+  matches: (s: Step) => boolean,
+): Hit | null {
   const stack = [{ ...first, nextStep: 0, nextName: 0 }];
   while (stack.length > 0) {
     const top = stack[stack.length - 1]!;
@@ -162,7 +175,8 @@ function walk(first: { holder: string; steps: readonly Step[]; names: string[] }
   return null;
 }
 
-const walkSteps = (steps: readonly Step[], visited: Set<string>, macros: TableMacros, matches: (s: Step) => boolean) => walk({ holder: '', steps, names: [] }, visited, macros, matches);
+const walkSteps = (steps: readonly Step[], visited: Set<string>, macros: TableMacros, matches: (s: Step) => boolean) =>
+  walk({ holder: '', steps, names: [] }, visited, macros, matches);
 
 /** The step a test of a variable guards, or none when the test guards nothing. */
 function guarded(given: Step): Step | null {
@@ -179,35 +193,45 @@ function loopRefusalKey(given: Step): string | null {
   const s = guarded(given);
   if (!s) return null;
   switch (s.step) {
-    case 'go_to_record': return s.which === 'new' ? 'design.loopStarts' : 'design.loopMoves';
+    case 'go_to_record':
+      return s.which === 'new' ? 'design.loopStarts' : 'design.loopMoves';
     case 'show_form':
     case 'preview_report':
     case 'show_related':
     case 'print_report':
     case 'go_to_field':
     case 'open_summary':
-    case 'open_table': return 'design.loopMoves';
+    case 'open_table':
+      return 'design.loopMoves';
     case 'run_find':
     case 'show_all':
     case 'sort_by':
-    case 'find_again': return 'design.loopFinds';
-    case 'duplicate_record': return 'design.loopStarts';
+    case 'find_again':
+      return 'design.loopFinds';
+    case 'duplicate_record':
+      return 'design.loopStarts';
     case 'open_link':
     case 'export_records':
-    case 'show_message': return 'design.loopAsks';
+    case 'show_message':
+      return 'design.loopAsks';
     case 'fill_field':
-    case 'for_each_record': return 'design.loopBulk';
-    case 'delete_record': return 'design.loopDeletes';
-    default: return null;
+    case 'for_each_record':
+      return 'design.loopBulk';
+    case 'delete_record':
+      return 'design.loopDeletes';
+    default:
+      return null;
   }
 }
 
 const LOOP_TEXTS: Record<string, (name: string, which: string) => string> = {
-  'design.loopMoves': (name, which) => `'${name}' cannot run on every record: ${which} leaves the record it is on, and a run has to stay on each record until its steps are done`,
+  'design.loopMoves': (name, which) =>
+    `'${name}' cannot run on every record: ${which} leaves the record it is on, and a run has to stay on each record until its steps are done`,
   'design.loopFinds': (name, which) => `'${name}' cannot run on every record: ${which} changes the records found, which the run is working through`,
   'design.loopStarts': (name, which) => `'${name}' cannot run on every record: ${which} starts a new record, and would start one for every record found`,
   'design.loopAsks': (name, which) => `'${name}' cannot run on every record: ${which} would stop to ask or open something once for every record found`,
-  'design.loopBulk': (name, which) => `'${name}' cannot run on every record: ${which} works on every record found itself, and inside a run it would do that once per record`,
+  'design.loopBulk': (name, which) =>
+    `'${name}' cannot run on every record: ${which} works on every record found itself, and inside a run it would do that once per record`,
   'design.loopDeletes': (name, which) =>
     `'${name}' cannot run on every record: ${which} deletes the record, and deleting every record found with no Undo for the whole run is a feature of its own, not something a run does on the way`,
 };
@@ -248,7 +272,12 @@ export function checkLeavingLast(lists: readonly StepList[], macros: TableMacros
     for (const step of list.steps.slice(0, -1)) {
       if (leaves(step)) {
         const kind = stepLabel(step);
-        refuse(invalid(`'${label}' does more after the step '${kind}'. That step leaves this record. So it must be the last step.`, withPart(said('design.leavesNotLast', { label }), 'step', kind, stepSaid(step))));
+        refuse(
+          invalid(
+            `'${label}' does more after the step '${kind}'. That step leaves this record. So it must be the last step.`,
+            withPart(said('design.leavesNotLast', { label }), 'step', kind, stepSaid(step)),
+          ),
+        );
       }
       if (step.step === 'show_related') {
         refuse(
@@ -302,10 +331,20 @@ export function checkFormOwnMacros(form: Form, macros: TableMacros): void {
     const shows = (s: Step) => s.step === 'show_form' && s.form === f;
     const startsNew = (s: Step) => (s.step === 'go_to_record' && s.which === 'new') || s.step === 'duplicate_record';
     if (m.opened && walkSteps(m.steps, new Set(), macros, shows)) {
-      refuse(invalid(`'${m.name}' shows '${f}' itself, so running it whenever '${f}' opens would never stop`, said('design.openedShowsForm', { form: f, name: m.name })));
+      refuse(
+        invalid(
+          `'${m.name}' shows '${f}' itself, so running it whenever '${f}' opens would never stop`,
+          said('design.openedShowsForm', { form: f, name: m.name }),
+        ),
+      );
     }
     if (!m.opened && walkSteps(m.steps, new Set(), macros, startsNew)) {
-      refuse(invalid(`'${m.name}' starts a new record itself, so running it whenever a new record starts on '${f}' would never stop`, said('design.newStartsNew', { form: f, name: m.name })));
+      refuse(
+        invalid(
+          `'${m.name}' starts a new record itself, so running it whenever a new record starts on '${f}' would never stop`,
+          said('design.newStartsNew', { form: f, name: m.name }),
+        ),
+      );
     }
   }
   for (const m of named) {
@@ -333,4 +372,5 @@ export function checkFormOwnMacros(form: Form, macros: TableMacros): void {
 }
 
 /** The steps of each button of the forms, under the button's label. */
-export const buttonLists = (forms: readonly Form[]): StepList[] => forms.flatMap((f) => f.items.flatMap((i) => (i.item === 'button' ? [{ label: i.label, steps: i.steps }] : [])));
+export const buttonLists = (forms: readonly Form[]): StepList[] =>
+  forms.flatMap((f) => f.items.flatMap((i) => (i.item === 'button' ? [{ label: i.label, steps: i.steps }] : [])));

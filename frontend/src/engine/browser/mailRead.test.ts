@@ -47,7 +47,23 @@ describe('reading a mail file in the page', () => {
 
   it('words attachment sizes as the engine does', () => {
     expect([0, 1023, 1024, 1025, 1_048_576, LARGEST_MAIL_FILE + 1].map(sizeText)).toEqual(['0 bytes', '1023 bytes', '1 KB', '2 KB', '1 MB', '25.1 MB']);
-    const mail = ['From: bob@example.com', 'Subject: With a file', 'Content-Type: multipart/mixed; boundary=b', '', '--b', 'Content-Type: text/plain', '', 'Body words', '--b', 'Content-Type: application/pdf; name=a.pdf', 'Content-Transfer-Encoding: base64', '', 'JVBERi0xLjQ=', '--b--', ''].join('\r\n');
+    const mail = [
+      'From: bob@example.com',
+      'Subject: With a file',
+      'Content-Type: multipart/mixed; boundary=b',
+      '',
+      '--b',
+      'Content-Type: text/plain',
+      '',
+      'Body words',
+      '--b',
+      'Content-Type: application/pdf; name=a.pdf',
+      'Content-Transfer-Encoding: base64',
+      '',
+      'JVBERi0xLjQ=',
+      '--b--',
+      '',
+    ].join('\r\n');
     expect(readMailFile('a.eml', bytes(mail)).attachments).toEqual(['a.pdf (8 bytes)']);
   });
 

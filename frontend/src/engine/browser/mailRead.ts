@@ -43,7 +43,12 @@ const attachmentLabel = (name: string, size: number) => `${name} (${sizeText(siz
 
 export function tooLarge(name: string, size: number): never {
   const words = sizeText(size);
-  refuse(invalid(`\u201c${name}\u201d is ${words}. A message can be at most 25 MB. Save it without its attachments, or keep it in your mail program.`, said('mail.tooLarge', { limit: '25 MB', name, size: words })));
+  refuse(
+    invalid(
+      `\u201c${name}\u201d is ${words}. A message can be at most 25 MB. Save it without its attachments, or keep it in your mail program.`,
+      said('mail.tooLarge', { limit: '25 MB', name, size: words }),
+    ),
+  );
 }
 
 function tooDeep(name: string): never {
@@ -61,7 +66,11 @@ function refusal(key: string, name: string, text: string): never {
 
 const empty = (name: string) => refusal('mail.empty', name, `\u201c${name}\u201d is empty. Save the message from your mail program again.`);
 const notAMessage = (name: string) =>
-  refusal('mail.notMessage', name, `\u201c${name}\u201d is not an e-mail message. Save the message from your mail program as a .eml or .msg file, and use that file.`);
+  refusal(
+    'mail.notMessage',
+    name,
+    `\u201c${name}\u201d is not an e-mail message. Save the message from your mail program as a .eml or .msg file, and use that file.`,
+  );
 const damaged = (name: string) =>
   refusal('mail.damaged', name, `\u201c${name}\u201d is an Outlook file that can't be read. It may be damaged. Save the message from Outlook again.`);
 
@@ -138,7 +147,11 @@ function bodyParts(body: string, boundary: string): string[] {
 /** A part's body as bytes, its transfer encoding undone. */
 function partBytes(part: Part): Uint8Array {
   const enc = (part.headers.get('content-transfer-encoding') ?? '').toLowerCase();
-  return enc === 'base64' ? fromBase64(part.body) : enc === 'quoted-printable' ? fromQuotedPrintable(part.body) : Uint8Array.from(part.body, (c) => c.charCodeAt(0) & 0xff);
+  return enc === 'base64'
+    ? fromBase64(part.body)
+    : enc === 'quoted-printable'
+      ? fromQuotedPrintable(part.body)
+      : Uint8Array.from(part.body, (c) => c.charCodeAt(0) & 0xff);
 }
 
 function bodyText(part: Part): string {

@@ -12,7 +12,8 @@ import type { MessageTableState, TableState } from './state';
 function tableOf(e: EngineCore, table: string): { t: TableState; m: MessageTableState } {
   const t = e.table(table);
   const m = e.state.messageTables.get(t.def.ident);
-  if (!m || !e.state.tables.has(m.customers)) refuse(invalid(`\u201c${t.def.display_name}\u201d does not keep e-mail messages.`, said('messages.notMessages', { table: t.def.display_name })));
+  if (!m || !e.state.tables.has(m.customers))
+    refuse(invalid(`\u201c${t.def.display_name}\u201d does not keep e-mail messages.`, said('messages.notMessages', { table: t.def.display_name })));
   return { t, m };
 }
 

@@ -175,7 +175,14 @@ function partValues(m: MessageTableState, mail: MailContent): Record<string, Val
   };
 }
 
-export function fileMessages(e: EngineCore, table: string, m: MessageTableState, files: { name: string; bytes: string }[], record: number | null, file: boolean) {
+export function fileMessages(
+  e: EngineCore,
+  table: string,
+  m: MessageTableState,
+  files: { name: string; bytes: string }[],
+  record: number | null,
+  file: boolean,
+) {
   const t = e.table(table);
   const join = checkMessageTable(e, table, m);
   checkReadRight(e, m.customers);
@@ -185,7 +192,12 @@ export function fileMessages(e: EngineCore, table: string, m: MessageTableState,
     if (keysEmpty(chosen.keys)) {
       const c = e.table(m.customers);
       const field = join.customers.map((k) => c.def.fields.find((f) => f.ident === k)?.display_name ?? k).join(', ');
-      refuse(invalid(`${chosen.label} has nothing in ${field}, so a message can't be joined to it. Fill in ${field} first.`, said('messages.noKey', { record: chosen.label, field })));
+      refuse(
+        invalid(
+          `${chosen.label} has nothing in ${field}, so a message can't be joined to it. Fill in ${field} first.`,
+          said('messages.noKey', { record: chosen.label, field }),
+        ),
+      );
     }
   }
   const addresses = record === null ? addressIndex(e, m) : new Map<string, number[]>();
@@ -225,7 +237,8 @@ export function fileMessages(e: EngineCore, table: string, m: MessageTableState,
       try {
         const done = recordHandlers.commit_edit(e, { table: t.def.ident, edits: rows.map((values) => ({ edit: 'insert' as const, values })) });
         stored = true;
-        if (m.keepsOriginals && done.response === 'committed') for (const id of done.data.inserted) m.originals.set(Number(id), { name: f.name, bytes: f.bytes });
+        if (m.keepsOriginals && done.response === 'committed')
+          for (const id of done.data.inserted) m.originals.set(Number(id), { name: f.name, bytes: f.bytes });
       } catch (failure) {
         if (!(failure instanceof Refusal)) throw failure;
         entry.refused = withoutPlace(failure.error);

@@ -29,7 +29,9 @@ function listedSetup(e: EngineCore, table: string, m: MessageTableState): Messag
     ...(m.label !== null ? { label: m.label } : {}),
     keeps_originals: m.keepsOriginals,
     // As the host's, the originals kept and what is missing are told only when there are some.
-    ...(m.originals.size > 0 ? { kept_originals: { count: m.originals.size, bytes: [...m.originals.values()].reduce((s, o) => s + base64Size(o.bytes), 0) } } : {}),
+    ...(m.originals.size > 0
+      ? { kept_originals: { count: m.originals.size, bytes: [...m.originals.values()].reduce((s, o) => s + base64Size(o.bytes), 0) } }
+      : {}),
     ...(missing.length > 0 ? { missing } : {}),
   };
 }
@@ -45,7 +47,10 @@ function adoptable(e: EngineCore): Adoptable[] {
   const seen = new Set<string>();
   const found: Adoptable[] = [];
   for (const r of relationships) {
-    for (const [customer, message] of [[r.from, r.to], [r.to, r.from]] as const) {
+    for (const [customer, message] of [
+      [r.from, r.to],
+      [r.to, r.from],
+    ] as const) {
       if (customer.table === message.table || taken.has(customer.table) || taken.has(message.table)) continue;
       const key = message.fields.length === 1 ? message.fields[0] : undefined;
       if (key === undefined || key === '_id' || seen.has(customer.table)) continue;
@@ -58,7 +63,12 @@ function adoptable(e: EngineCore): Adoptable[] {
       if (!sent || texts.length !== 7) continue;
       const [from = '', to = '', cc = '', subject = '', text = '', attachments = '', message_id = ''] = texts;
       seen.add(customer.table);
-      found.push({ customers: customer.table, table: message.table, relationship: r.name, fields: { sent: sent.ident, from, to, cc, subject, text, attachments, message_id } });
+      found.push({
+        customers: customer.table,
+        table: message.table,
+        relationship: r.name,
+        fields: { sent: sent.ident, from, to, cc, subject, text, attachments, message_id },
+      });
     }
   }
   return found;
@@ -66,7 +76,9 @@ function adoptable(e: EngineCore): Adoptable[] {
 
 export function listMessageTables(e: EngineCore) {
   // A message table whose records the role may not read is not listed to the person.
-  const tables = liveSetups(e).filter(([table]) => e.rights(table).read).map(([table, m]) => listedSetup(e, table, m));
+  const tables = liveSetups(e)
+    .filter(([table]) => e.rights(table).read)
+    .map(([table, m]) => listedSetup(e, table, m));
   const maySetUp = !e.asUser;
   const offered = maySetUp ? adoptable(e) : [];
   return answer('message_tables', { tables, may_set_up: maySetUp, ...(offered.length > 0 ? { adoptable: offered } : {}) });

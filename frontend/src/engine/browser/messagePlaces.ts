@@ -11,7 +11,9 @@ const MOST_PLACE = 65535;
 /** The customers' form of that name; the host looks it up before it changes anything. */
 export function chosenForm(customers: TableState, name: string | null | undefined): Stamped<Form> | null {
   if (name == null || name.trim() === '') return null;
-  return customers.forms.get(name) ?? refuse(invalid(`There is no form \u201c${name}\u201d any more. Choose another form.`, said('messages.noForm', { form: name })));
+  return (
+    customers.forms.get(name) ?? refuse(invalid(`There is no form \u201c${name}\u201d any more. Choose another form.`, said('messages.noForm', { form: name })))
+  );
 }
 
 /** Every app that shows the customers' table and not yet the messages gets them right after it, while it has room. */

@@ -16,7 +16,8 @@ import type { MessagePart, MessageTableState, TableState } from './state';
 import { addField, newTable, tidyType } from './tableSchema';
 
 /** The kind of field each part is made as: the addresses a message went to are text, as the host makes them. */
-const partType = (part: MessagePart): FieldTypeInput => (part === 'sent' ? { kind: 'timestamp' } : part === 'text' || part === 'attachments' ? { kind: 'memo' } : { kind: 'text' });
+const partType = (part: MessagePart): FieldTypeInput =>
+  part === 'sent' ? { kind: 'timestamp' } : part === 'text' || part === 'attachments' ? { kind: 'memo' } : { kind: 'text' };
 
 /** Whether a field of one kind can hold a part made as another: text and memo stand in for each other. */
 function kindFits(have: FieldType, want: FieldTypeInput): boolean {
@@ -88,7 +89,9 @@ function checkKeyUnique(customers: TableState, keys: readonly string[]): void {
   for (const row of customers.rows) {
     const values = keys.map((k) => row.values[k] ?? NULL);
     if (values.some(blank)) continue;
-    const key = JSON.stringify(values.map((v) => (v.type === 'integer' || v.type === 'number' ? ['n', Number(v.value)] : [v.type === 'text' ? 't' : v.type, String(v.value)])));
+    const key = JSON.stringify(
+      values.map((v) => (v.type === 'integer' || v.type === 'number' ? ['n', Number(v.value)] : [v.type === 'text' ? 't' : v.type, String(v.value)])),
+    );
     const group = groups.get(key) ?? { count: 0, values };
     group.count += 1;
     groups.set(key, group);
@@ -143,7 +146,10 @@ function newSetup(e: EngineCore, s: MessageSetup, customers: TableState): void {
   // Looked up before the table is made, since nothing here is taken back once made.
   const form = chosenForm(customers, s.form);
   const n = s.names;
-  const t = newTable(e, s.name, [{ display_name: n.key, field_type: keyType }, ...PARTS.map((part) => ({ display_name: n[part], field_type: partType(part) }))]);
+  const t = newTable(e, s.name, [
+    { display_name: n.key, field_type: keyType },
+    ...PARTS.map((part) => ({ display_name: n[part], field_type: partType(part) })),
+  ]);
   const [key = '', sent = '', from = '', to = '', cc = '', subject = '', text = '', attachments = '', message_id = ''] = t.def.fields.map((f) => f.ident);
   e.state.relationships.set(joinName, { name: joinName, from: { table: customers.def.ident, fields: [s.key] }, to: { table: t.def.ident, fields: [key] } });
   const m = freshSetup(s, customers, joinName, { sent, from, to, cc, subject, text, attachments, message_id });
@@ -161,7 +167,9 @@ function adoptTable(e: EngineCore, s: MessageSetup, customers: TableState, adopt
   }
   const parts = PARTS.map((part, i) => {
     const ident = adopt.fields[part];
-    const field = t.def.fields.find((f) => f.ident === ident) ?? refuse(notFound(`no field '${ident}' in '${name}'`, said('schema.noSuchField', { field: ident, table: name })));
+    const field =
+      t.def.fields.find((f) => f.ident === ident) ??
+      refuse(notFound(`no field '${ident}' in '${name}'`, said('schema.noSuchField', { field: ident, table: name })));
     const kind = field.field_type.kind;
     const fits = i === 0 ? kind === 'timestamp' : kind === 'text' || kind === 'memo';
     if (!fits) refuse(wrongKind(name, field.display_name));
@@ -200,12 +208,14 @@ function changeSetup(e: EngineCore, table: string, m: MessageTableState, s: Mess
     const stored = m.joined;
     const customerSide = stored ? stored.customers : [s.key];
     const customers = e.table(m.customers);
-    const messageSide = stored && stored.messages.every(has)
-      ? stored.messages
-      : customerSide.map((key, i) => {
-        const type: FieldTypeInput = key === '_id' ? { kind: 'integer' } : (customers.def.fields.find((f) => f.ident === key)?.field_type ?? { kind: 'text' });
-        return ensureMessageField(e, t, i === 0 ? s.names.key : `${s.names.key} ${i + 1}`, type);
-      });
+    const messageSide =
+      stored && stored.messages.every(has)
+        ? stored.messages
+        : customerSide.map((key, i) => {
+            const type: FieldTypeInput =
+              key === '_id' ? { kind: 'integer' } : (customers.def.fields.find((f) => f.ident === key)?.field_type ?? { kind: 'text' });
+            return ensureMessageField(e, t, i === 0 ? s.names.key : `${s.names.key} ${i + 1}`, type);
+          });
     const joinName = s.join_name.trim() || m.relationship;
     const existing = liveRelationship(e, joinName);
     if (existing) {

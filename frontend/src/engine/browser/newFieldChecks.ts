@@ -28,7 +28,12 @@ export function checkCalculatedField(field: FieldDef): void {
   if (!field.calculated) return;
   checkNoStartingValue(field);
   if (field.required) {
-    refuse(invalid(`'${field.display_name}' is worked out from other fields, so it cannot also be required.`, said('schema.formulaRequired', { field: field.display_name })));
+    refuse(
+      invalid(
+        `'${field.display_name}' is worked out from other fields, so it cannot also be required.`,
+        said('schema.formulaRequired', { field: field.display_name }),
+      ),
+    );
   }
 }
 

@@ -25,7 +25,12 @@ export function workingCounter(counter: Counter, field: FieldDef): Counter {
 
 /** Two counters count alike when start, step, letters and zeros agree; the next number is not compared. */
 export function sameCounting(a: Counter, b: Counter): boolean {
-  return Number(a.start) === Number(b.start) && Number(a.step) === Number(b.step) && (a.letters ?? '') === (b.letters ?? '') && Number(a.digits ?? 0) === Number(b.digits ?? 0);
+  return (
+    Number(a.start) === Number(b.start) &&
+    Number(a.step) === Number(b.step) &&
+    (a.letters ?? '') === (b.letters ?? '') &&
+    Number(a.digits ?? 0) === Number(b.digits ?? 0)
+  );
 }
 
 /** Letters and the number with its zeros in front, the sign kept first. */
@@ -75,7 +80,15 @@ export function refuseIfFull(counter: Counter, field: FieldDef, n: number): void
 }
 
 function typePlural(type: FieldType): string {
-  const words: Record<string, string> = { memo: 'long text', number: 'numbers', decimal: 'decimal numbers', boolean: 'yes or no', date: 'dates', time: 'times', timestamp: 'dates with times' };
+  const words: Record<string, string> = {
+    memo: 'long text',
+    number: 'numbers',
+    decimal: 'decimal numbers',
+    boolean: 'yes or no',
+    date: 'dates',
+    time: 'times',
+    timestamp: 'dates with times',
+  };
   return words[type.kind] ?? type.kind;
 }
 
@@ -84,17 +97,33 @@ export function checkCounterSettings(counter: Counter, field: FieldDef): void {
   const type = field.field_type;
   if (!isText(type) && type.kind !== 'integer') {
     const holds = typePlural(type);
-    refuse(invalid(`'${name}' holds ${holds}, so it cannot number its records. A number needs a whole number field, or a text field for letters in front.`, withPart(said('counter.wrongType', { field: name }), 'holds', holds, null)));
+    refuse(
+      invalid(
+        `'${name}' holds ${holds}, so it cannot number its records. A number needs a whole number field, or a text field for letters in front.`,
+        withPart(said('counter.wrongType', { field: name }), 'holds', holds, null),
+      ),
+    );
   }
   const letters = counter.letters ?? '';
   if (!isText(type) && letters !== '') {
-    refuse(invalid(`Letters in front of a number need a text field, and '${name}' holds whole numbers. Change its type to text first, or leave the letters out.`, said('counter.lettersNeedText', { field: name })));
+    refuse(
+      invalid(
+        `Letters in front of a number need a text field, and '${name}' holds whole numbers. Change its type to text first, or leave the letters out.`,
+        said('counter.lettersNeedText', { field: name }),
+      ),
+    );
   }
   const chars = [...letters];
   if (chars.length > MOST_LETTERS || chars.some((c) => /[0-9\s\p{Cc}]/u.test(c))) {
-    refuse(invalid('The letters in front can be up to 4 letters or marks, with no digits and no spaces: "C" or "INV-".', said('counter.letters', { most: String(MOST_LETTERS) })));
+    refuse(
+      invalid(
+        'The letters in front can be up to 4 letters or marks, with no digits and no spaces: "C" or "INV-".',
+        said('counter.letters', { most: String(MOST_LETTERS) }),
+      ),
+    );
   }
-  if ((counter.digits ?? 0) > MOST_DIGITS) refuse(invalid('In Zeros in front, the number of digits can be at most 12.', said('counter.digits', { most: String(MOST_DIGITS) })));
+  if ((counter.digits ?? 0) > MOST_DIGITS)
+    refuse(invalid('In Zeros in front, the number of digits can be at most 12.', said('counter.digits', { most: String(MOST_DIGITS) })));
   const start = Number(counter.start);
   const step = Number(counter.step);
   if (start < 0 || start >= START_BOUND) refuse(invalid('Start at has to be a whole number from 0 to 999,999,999,999.', said('counter.start')));
@@ -174,7 +203,12 @@ export function settledCounter(t: TableState, field: FieldDef, given: Counter): 
 /** Every record with nothing in the field numbered in id order; the ids changed and what was given. */
 export function numberRecords(e: EngineCore, t: TableState, field: FieldDef): { ids: number[]; count: number; first: Value | null; last: Value | null } {
   if (!field.counts) {
-    refuse(invalid(`'${field.display_name}' does not number its records. Choose \u201cThe next number\u2026\u201d as its starting value first.`, said('counter.notNumbered', { field: field.display_name })));
+    refuse(
+      invalid(
+        `'${field.display_name}' does not number its records. Choose \u201cThe next number\u2026\u201d as its starting value first.`,
+        said('counter.notNumbered', { field: field.display_name }),
+      ),
+    );
   }
   const counter = workingCounter(field.counts, field);
   checkCounterSettings(counter, field);
@@ -182,7 +216,12 @@ export function numberRecords(e: EngineCore, t: TableState, field: FieldDef): { 
   for (const r of waiting) {
     const holder = e.state.foreignLocks.get(lockKey(t.def.ident, r.id));
     if (holder !== undefined) {
-      refuse(invalid(`${holder} is editing record ${r.id}, so nothing was set — try again when they have finished`, said('fill.heldNumbered', { holder, id: String(r.id) })));
+      refuse(
+        invalid(
+          `${holder} is editing record ${r.id}, so nothing was set — try again when they have finished`,
+          said('fill.heldNumbered', { holder, id: String(r.id) }),
+        ),
+      );
     }
   }
   const first = firstNumber(t.rows, field, counter);
@@ -195,7 +234,18 @@ export function numberRecords(e: EngineCore, t: TableState, field: FieldDef): { 
     r.values = { ...r.values, [field.ident]: v };
     r.version += 1;
     r.audit = { ...r.audit, updated_at: FIXED_STAMP, updated_by: e.state.author };
-    e.state.history.push({ table: t.def.ident, row_id: r.id, at: FIXED_STAMP, by: e.state.author, by_user_id: null, kind: 'changed', field: field.ident, field_name: field.display_name, old: before, new: v });
+    e.state.history.push({
+      table: t.def.ident,
+      row_id: r.id,
+      at: FIXED_STAMP,
+      by: e.state.author,
+      by_user_id: null,
+      kind: 'changed',
+      field: field.ident,
+      field_name: field.display_name,
+      old: before,
+      new: v,
+    });
   });
   field.counts = { ...counter, next: last(first, step, waiting.length + 1) };
   const count = waiting.length;

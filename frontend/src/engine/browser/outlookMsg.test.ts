@@ -16,7 +16,16 @@ const { readFileSync } = (await import(/* @vite-ignore */ 'node:fs' as string)) 
 const folder = `${(globalThis as unknown as { process: { cwd(): string } }).process.cwd()}/../testdata/mail/`;
 const sample = (name: string) => new Uint8Array(readFileSync(folder + name));
 interface Expected {
-  msgconvert?: { to: { name: string; address: string }[]; cc: { name: string; address: string }[]; from: { name: string; address: string }[]; sent_text: string | null; message_id: string | null; body: string; body_type: string; attachments: { name: string }[] };
+  msgconvert?: {
+    to: { name: string; address: string }[];
+    cc: { name: string; address: string }[];
+    from: { name: string; address: string }[];
+    sent_text: string | null;
+    message_id: string | null;
+    body: string;
+    body_type: string;
+    attachments: { name: string }[];
+  };
   ole: { strings: Record<string, string>; attachment_sizes: Record<string, number>; times: Record<string, string>; recipient_storages: number };
 }
 const expected = JSON.parse(readFileSync(folder + 'expected-msg.json', 'utf8')) as Record<string, Expected>;
@@ -81,7 +90,10 @@ describe('an Outlook message read in the page', () => {
     expect(got.from).toEqual(converted.from[0]);
     // The To header names no one, so the display list fills To with names alone.
     expect(got.to).toEqual(splitDisplayList(stored(file, '__substg1.0_0E04001F')));
-    expect(got.to).toEqual([{ name: 'Tom Thumb', address: '' }, { name: 'Ulla', address: '' }]);
+    expect(got.to).toEqual([
+      { name: 'Tom Thumb', address: '' },
+      { name: 'Ulla', address: '' },
+    ]);
     expect(got.cc).toEqual(converted.cc);
     expect(got.sent).toBe(converted.sent_text);
     expect(got.subject).toBe(stored(file, '__substg1.0_0037001F'));

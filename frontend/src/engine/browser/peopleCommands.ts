@@ -48,7 +48,13 @@ function password(text: string): void {
 
 export const peopleHandlers = {
   // By name in byte order, as the file lists them; a sort that keeps equal names in id order.
-  list_users: (e) => answer('users', [...e.state.users].sort((x, y) => byBytes(x.display_name, y.display_name)).map((u) => ({ id: u.id, login: u.login, display_name: u.display_name, is_active: u.active, is_admin: u.admin, role: u.role }))),
+  list_users: (e) =>
+    answer(
+      'users',
+      [...e.state.users]
+        .sort((x, y) => byBytes(x.display_name, y.display_name))
+        .map((u) => ({ id: u.id, login: u.login, display_name: u.display_name, is_active: u.active, is_admin: u.admin, role: u.role })),
+    ),
   create_user: (e, a) => {
     const login = a.login.trim();
     if (login === '') refuse(invalid('a user needs a login name', said('people.needsLogin')));
@@ -69,7 +75,12 @@ export const peopleHandlers = {
   },
   set_own_password: (e, a) => {
     if (!e.asUser) {
-      refuse(invalid('the person at the computer holding the file has no account of their own — passwords are set per account on the People screen', said('people.ownerHasNoAccount')));
+      refuse(
+        invalid(
+          'the person at the computer holding the file has no account of their own — passwords are set per account on the People screen',
+          said('people.ownerHasNoAccount'),
+        ),
+      );
     }
     password(a.password);
     return done();
@@ -83,7 +94,12 @@ export const peopleHandlers = {
     return done();
   },
   set_user_role: (e, a) => {
-    refuseSelf(e, Number(a.user_id), 'people.reroleSelf', 'you cannot change your own role while signed in with it — ask another administrator, or do it on the host computer');
+    refuseSelf(
+      e,
+      Number(a.user_id),
+      'people.reroleSelf',
+      'you cannot change your own role while signed in with it — ask another administrator, or do it on the host computer',
+    );
     // The role is looked for before the account, as the host does.
     const r = role(e, a.role);
     const u = user(e, Number(a.user_id));
@@ -99,7 +115,11 @@ export const peopleHandlers = {
     releaseLocks(e, u.display_name);
     return done();
   },
-  list_roles: (e) => answer('roles', e.state.roles.map((r) => ({ ...r }))),
+  list_roles: (e) =>
+    answer(
+      'roles',
+      e.state.roles.map((r) => ({ ...r })),
+    ),
   describe_role: (e, a) => {
     const r = role(e, a.role);
     // Tables in the byte order of their idents, as the file lists them.
@@ -134,7 +154,11 @@ export const peopleHandlers = {
     alignMessageGrants(e);
     return done();
   },
-  list_devices: (e) => answer('devices', e.state.devices.map((d) => ({ ...d }))),
+  list_devices: (e) =>
+    answer(
+      'devices',
+      e.state.devices.map((d) => ({ ...d })),
+    ),
   revoke_device: (e, a) => {
     const d = e.state.devices.find((x) => x.id === Number(a.device_id));
     if (!d) refuse(invalid(`no device with id ${Number(a.device_id)}`, said('people.noSuchDevice', { id: String(a.device_id) })));
@@ -180,4 +204,3 @@ export const peopleHandlers = {
     return answer('maintenance', { on: false, holder: null, blocking: [] });
   },
 } satisfies Partial<Handlers>;
-

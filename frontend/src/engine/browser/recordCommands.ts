@@ -26,7 +26,6 @@ function checkFindAndSort(e: EngineCore, t: TableState, find: FindInput | null |
 
 const num = (w: Whole): number => Number(w);
 
-
 function history(e: EngineCore, entries: HistoryEntry[], page: number) {
   const hidden = (table: string) => e.hiddenFields(table);
   const seen = entries.filter((h) => h.field === null || !hidden(h.table).has(h.field)).reverse();
@@ -50,7 +49,12 @@ function inSight(e: EngineCore, t: TableState): (id: number) => boolean {
 function seenRecord(e: EngineCore, t: TableState, id: number): StoredRow {
   const row = e.visibleRows(t).find((r) => r.id === id);
   if (!row) {
-    refuse(invalid(`there is no record ${id} in '${t.def.display_name}' that you can see`, said('sight.noSuchRecord', { id: String(id), table: t.def.display_name })));
+    refuse(
+      invalid(
+        `there is no record ${id} in '${t.def.display_name}' that you can see`,
+        said('sight.noSuchRecord', { id: String(id), table: t.def.display_name }),
+      ),
+    );
   }
   return row;
 }
@@ -90,7 +94,10 @@ export const recordHandlers = {
   found_ids: (e, a) => {
     const t = e.table(a.table);
     checkFindAndSort(e, t, a.find, a.sort);
-    return answer('ids', foundRecords(e, t, a.find, a.sort).map((r) => r.row.id));
+    return answer(
+      'ids',
+      foundRecords(e, t, a.find, a.sort).map((r) => r.row.id),
+    );
   },
   read_records: (e, a) => {
     const t = e.table(a.table);
@@ -120,7 +127,13 @@ export const recordHandlers = {
     const ids = new Set(relatedRecords(e, a.relationship, t.def.ident, record).map((r) => r.row.id));
     const found = foundRecords(e, far, null, a.sort).filter((r) => ids.has(r.row.id));
     const offset = num(a.offset ?? 0);
-    return answer('rows', { columns, rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: found.length });
+    return answer('rows', {
+      columns,
+      rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r)),
+      offset,
+      total: found.length,
+      table_total: found.length,
+    });
   },
   commit_edit: (e, a) => commitEdits(e, e.table(a.table), a.edits),
   restore_deleted: (e, a) => {
@@ -129,15 +142,33 @@ export const recordHandlers = {
     const ids = [...a.ids].map(num).sort((x, y) => x - y);
     const back: StoredRow[] = ids.map((id) => {
       const row = e.state.bin.get(lockKey(t.def.ident, id));
-      if (!row) refuse(invalid(`record ${id} in '${name}' can no longer be put back — it was deleted too long ago, or the database has been reopened since`, said('undelete.gone', { id: String(id), table: name })));
-      if (t.rows.some((r) => r.id === id)) refuse(invalid(`a record added to '${name}' since has taken the deleted one's place, so it cannot be put back — it is in the restore points`, said('undelete.placeTaken', { table: name })));
+      if (!row)
+        refuse(
+          invalid(
+            `record ${id} in '${name}' can no longer be put back — it was deleted too long ago, or the database has been reopened since`,
+            said('undelete.gone', { id: String(id), table: name }),
+          ),
+        );
+      if (t.rows.some((r) => r.id === id))
+        refuse(
+          invalid(
+            `a record added to '${name}' since has taken the deleted one's place, so it cannot be put back — it is in the restore points`,
+            said('undelete.placeTaken', { table: name }),
+          ),
+        );
       return row;
     });
     for (const row of back) checkRecord(t.def, e.recordOf(t, row), row.id, [...t.rows, ...back]);
     for (const row of back) {
       e.state.bin.delete(lockKey(t.def.ident, row.id));
       t.rows.push(row);
-      note(e, t, row.id, 'restored', filled(row.values).map(([k, v]) => [k, NULL, v]));
+      note(
+        e,
+        t,
+        row.id,
+        'restored',
+        filled(row.values).map(([k, v]) => [k, NULL, v]),
+      );
       e.publish({ notice: 'row_changed', table: t.def.ident, id: row.id });
     }
     t.rows.sort((x, y) => x.id - y.id);
@@ -154,7 +185,14 @@ export const recordHandlers = {
     checkFindFields(e, t, a.find, far);
     const found = foundRecords(e, t, a.find, undefined);
     checkFoundCount(found.length, num(a.expect));
-    const edits = fillEdits(e, t, visible, field, source, found.map((r) => r.row));
+    const edits = fillEdits(
+      e,
+      t,
+      visible,
+      field,
+      source,
+      found.map((r) => r.row),
+    );
     // A fill leaves the person's own locks held: it is no save of the record they have open.
     if (edits.length > 0) commitEdits(e, t, edits, false);
     return answer('filled', { changed: edits.length });
@@ -162,12 +200,18 @@ export const recordHandlers = {
   export_csv: (e, a) => {
     // Only the owner at the computer that holds the file writes there; a signed-in user is at a desk.
     if (e.state.remoteDesk || e.asUser) {
-      refuse(denied('write a file on the computer that holds the database — export from your own desk writes it on your own computer', said('denied.exportAtHost')));
+      refuse(
+        denied('write a file on the computer that holds the database — export from your own desk writes it on your own computer', said('denied.exportAtHost')),
+      );
     }
     const t = e.table(a.table);
     checkFindAndSort(e, t, a.find, a.sort);
     const found = foundRecords(e, t, a.find, a.sort);
-    const text = csvText(e.visibleDef(t).fields, found.map((r) => r.record), a.columns ?? null);
+    const text = csvText(
+      e.visibleDef(t).fields,
+      found.map((r) => r.record),
+      a.columns ?? null,
+    );
     e.state.written.set(a.path, text);
     e.options.onExport?.(a.path, text);
     return answer('exported', { records: found.length });
@@ -176,18 +220,33 @@ export const recordHandlers = {
     const t = e.table(a.table);
     checkFindAndSort(e, t, a.find, a.sort);
     const found = foundRecords(e, t, a.find, a.sort);
-    return answer('csv_text', { text: csvText(e.visibleDef(t).fields, found.map((r) => r.record), a.columns ?? null), records: found.length });
+    return answer('csv_text', {
+      text: csvText(
+        e.visibleDef(t).fields,
+        found.map((r) => r.record),
+        a.columns ?? null,
+      ),
+      records: found.length,
+    });
   },
   record_history: (e, a) => {
     const t = e.table(a.table);
     const seen = inSight(e, t);
-    return history(e, e.state.history.filter((h) => h.table === t.def.ident && h.row_id === num(a.id) && seen(num(h.row_id))), 0);
+    return history(
+      e,
+      e.state.history.filter((h) => h.table === t.def.ident && h.row_id === num(a.id) && seen(num(h.row_id))),
+      0,
+    );
   },
   table_history: (e, a) => {
     const t = e.table(a.table);
     const since = a.since ?? null;
     const seen = inSight(e, t);
-    return history(e, e.state.history.filter((h) => h.table === t.def.ident && (since === null || h.at >= since) && seen(num(h.row_id))), a.page ?? 0);
+    return history(
+      e,
+      e.state.history.filter((h) => h.table === t.def.ident && (since === null || h.at >= since) && seen(num(h.row_id))),
+      a.page ?? 0,
+    );
   },
   lock_record: (e, a) => {
     const t = e.table(a.table);
@@ -219,4 +278,3 @@ export const recordHandlers = {
     return answer('done');
   },
 } satisfies Partial<Handlers>;
-

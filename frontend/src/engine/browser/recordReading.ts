@@ -13,12 +13,18 @@ export interface Read {
 
 function auditValue(row: StoredRow, field: string): Value | null {
   switch (field) {
-    case '_id': return { type: 'integer', value: row.id };
-    case '_created_at': return row.audit.created_at === null ? NULL : { type: 'timestamp', value: row.audit.created_at };
-    case '_updated_at': return row.audit.updated_at === null ? NULL : { type: 'timestamp', value: row.audit.updated_at };
-    case '_created_by': return row.audit.created_by === null ? NULL : { type: 'text', value: row.audit.created_by };
-    case '_updated_by': return row.audit.updated_by === null ? NULL : { type: 'text', value: row.audit.updated_by };
-    default: return null;
+    case '_id':
+      return { type: 'integer', value: row.id };
+    case '_created_at':
+      return row.audit.created_at === null ? NULL : { type: 'timestamp', value: row.audit.created_at };
+    case '_updated_at':
+      return row.audit.updated_at === null ? NULL : { type: 'timestamp', value: row.audit.updated_at };
+    case '_created_by':
+      return row.audit.created_by === null ? NULL : { type: 'text', value: row.audit.created_by };
+    case '_updated_by':
+      return row.audit.updated_by === null ? NULL : { type: 'text', value: row.audit.updated_by };
+    default:
+      return null;
   }
 }
 
@@ -51,12 +57,16 @@ type SortKey = { rank: 0 } | { rank: 1; n: number } | { rank: 2; s: string };
 
 function sortKey(v: Value): SortKey {
   switch (v.type) {
-    case 'null': return { rank: 0 };
+    case 'null':
+      return { rank: 0 };
     case 'integer':
     case 'number':
-    case 'decimal': return { rank: 1, n: Number(v.value) };
-    case 'boolean': return { rank: 1, n: v.value ? 1 : 0 };
-    default: return { rank: 2, s: v.value };
+    case 'decimal':
+      return { rank: 1, n: Number(v.value) };
+    case 'boolean':
+      return { rank: 1, n: v.value ? 1 : 0 };
+    default:
+      return { rank: 2, s: v.value };
   }
 }
 
@@ -113,7 +123,15 @@ export function foundRecords(e: EngineCore, t: TableState, find: FindInput | nul
 // Without a find or worked-out fields a record read is its row and stored values, so a record
 // whose values still stand is the one read before: a sort after one change makes no garbage of the
 // other records.
-function recordsRead(e: EngineCore, t: TableState, find: FindInput | null | undefined, finding: boolean, stored: boolean, visible: StoredRow[], before: Read[] | null): Read[] {
+function recordsRead(
+  e: EngineCore,
+  t: TableState,
+  find: FindInput | null | undefined,
+  finding: boolean,
+  stored: boolean,
+  visible: StoredRow[],
+  before: Read[] | null,
+): Read[] {
   if (stored) {
     return visible.map((row, i) => {
       const was = before?.[i];

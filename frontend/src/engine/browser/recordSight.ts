@@ -37,7 +37,9 @@ function customersTest(e: EngineCore, table: string, m: MessageTableState): Reco
   if (join === 'gone' || join === 'moved') return noRecord;
   const keys = (row: StoredRow, fields: string[]) => fields.map((f) => keyValue(row, f));
   // As in SQL, a key holding nothing matches no customer.
-  const held = new Set(customers.rows.filter((r) => shown(r) && keys(r, join.customers).every((v) => v.type !== 'null')).map((r) => keyText(keys(r, join.customers))));
+  const held = new Set(
+    customers.rows.filter((r) => shown(r) && keys(r, join.customers).every((v) => v.type !== 'null')).map((r) => keyText(keys(r, join.customers))),
+  );
   return (row) => held.has(keyText(keys(row, join.messages)));
 }
 

@@ -21,7 +21,9 @@ export function withPart(base: Said, name: string, text: string, part: Said | nu
 /** A list under `name`: its items as `name.1`, `name.2`, ... (each with its own message when it has one) and their `count`. */
 export function withList(base: Said, name: string, items: (string | { text: string; said: Said })[]): Said {
   let out = said(base.key, { ...base.params, count: String(items.length) });
-  items.forEach((item, i) => (out = typeof item === 'string' ? withPart(out, `${name}.${i + 1}`, item, null) : withPart(out, `${name}.${i + 1}`, item.text, item.said)));
+  items.forEach(
+    (item, i) => (out = typeof item === 'string' ? withPart(out, `${name}.${i + 1}`, item, null) : withPart(out, `${name}.${i + 1}`, item.text, item.said)),
+  );
   return out;
 }
 
@@ -60,8 +62,7 @@ export function placedAt(error: CommandError, at: number): CommandError {
   return error;
 }
 
-export const noSuchTable = (table: string): CommandError =>
-  notFound(`table '${table}'`, said('schema.noSuchTable', { table }));
+export const noSuchTable = (table: string): CommandError => notFound(`table '${table}'`, said('schema.noSuchTable', { table }));
 
 export const noSuchField = (field: string, table: string): CommandError =>
   invalid(`no field '${field}' in '${table}'`, said('schema.noSuchField', { field, table }));
@@ -71,16 +72,10 @@ export const stylesDenied = (): CommandError => denied('change the text styles',
 export const administerDenied = (): CommandError => denied('manage users and devices', said('denied.administer'));
 
 export const maintenanceClosed = (holder: string): CommandError =>
-  invalid(
-    `the database is closed for maintenance by ${holder} — you can look, but changes must wait until it reopens`,
-    said('maintenance.closed', { holder }),
-  );
+  invalid(`the database is closed for maintenance by ${holder} — you can look, but changes must wait until it reopens`, said('maintenance.closed', { holder }));
 
 export const olderHost = (): CommandError =>
-  invalid(
-    "The computer sharing this database runs an older Velkora, which can't do that yet. Update it first.",
-    said('net.olderHost'),
-  );
+  invalid("The computer sharing this database runs an older Velkora, which can't do that yet. Update it first.", said('net.olderHost'));
 
 export const findSent = (): CommandError =>
   invalid(

@@ -30,7 +30,8 @@ const family = (kind: Kind) => (kind === 'memo' ? 'text' : kind === 'integer' ||
 const keyType = (table: TableDef, ident: string): FieldType | null =>
   ident === RECORD_ID ? { kind: 'integer' } : (table.fields.find((f) => f.ident === ident)?.field_type ?? null);
 
-const nameOf = (table: TableDef, ident: string) => (ident === RECORD_ID ? 'Record number' : (table.fields.find((f) => f.ident === ident)?.display_name ?? ident));
+const nameOf = (table: TableDef, ident: string) =>
+  ident === RECORD_ID ? 'Record number' : (table.fields.find((f) => f.ident === ident)?.display_name ?? ident);
 
 const sameSide = (a: Relationship['from'], b: Relationship['from']) =>
   a.table === b.table && a.fields.length === b.fields.length && a.fields.every((f, i) => f === b.fields[i]);
@@ -66,7 +67,12 @@ export function checkRelationship(r: Relationship, name: string, from: TableDef,
     let message = said('join.incomparable', { fromField, toField, from: from.display_name, to: to.display_name });
     message = withPart(message, 'fromHolds', fromHolds, holdsSaid(fromType));
     message = withPart(message, 'toHolds', toHolds, holdsSaid(toType));
-    refuse(invalid(`'${fromField}' in '${from.display_name}' holds ${fromHolds}, and '${toField}' in '${to.display_name}' holds ${toHolds} \u2014 their values cannot match`, message));
+    refuse(
+      invalid(
+        `'${fromField}' in '${from.display_name}' holds ${fromHolds}, and '${toField}' in '${to.display_name}' holds ${toHolds} \u2014 their values cannot match`,
+        message,
+      ),
+    );
   });
   for (const other of others) {
     if (other.name === name) continue;

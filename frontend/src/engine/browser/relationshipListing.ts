@@ -38,7 +38,8 @@ export function sidesFrom(r: Relationship, table: string): [Side, Side] | undefi
 export function related(e: EngineCore, r: Relationship): Related {
   const from = e.state.tables.get(r.from.table)?.def;
   const to = e.state.tables.get(r.to.table)?.def;
-  const names = (t: TableDef | undefined, fields: string[]) => fields.map((f) => (f === '_id' ? 'Record number' : (t?.fields.find((x) => x.ident === f)?.display_name ?? f)));
+  const names = (t: TableDef | undefined, fields: string[]) =>
+    fields.map((f) => (f === '_id' ? 'Record number' : (t?.fields.find((x) => x.ident === f)?.display_name ?? f)));
   return {
     ...r,
     from_table_name: from?.display_name ?? r.from.table,

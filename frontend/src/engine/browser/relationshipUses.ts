@@ -41,9 +41,13 @@ const tablesInOrder = (e: EngineCore) => [...e.state.tables.values()].sort((a, b
 
 function usesOf(e: EngineCore, name: string) {
   const tables = tablesInOrder(e);
-  const summaries = tables.flatMap((t) => t.def.fields.filter((f) => f.summarises && f.formula != null && summarisesOver(f.formula, name)).map((f) => ({ t, f })));
+  const summaries = tables.flatMap((t) =>
+    t.def.fields.filter((f) => f.summarises && f.formula != null && summarisesOver(f.formula, name)).map((f) => ({ t, f })),
+  );
   const reports = [...e.state.reports.values()]
-    .sort((a, b) => Number(a.folder !== null) - Number(b.folder !== null) || asciiOrder(a.folder ?? '', b.folder ?? '') || asciiOrder(a.design.name, b.design.name))
+    .sort(
+      (a, b) => Number(a.folder !== null) - Number(b.folder !== null) || asciiOrder(a.folder ?? '', b.folder ?? '') || asciiOrder(a.design.name, b.design.name),
+    )
     .filter((r) => r.design.layout.layout === 'list' && r.design.layout.columns.some((c) => c.via === name));
   const forms = tables.flatMap((t) =>
     [...t.forms.values()]
@@ -95,8 +99,14 @@ export function clearRelationshipUses(e: EngineCore, name: string, take: boolean
     ...uses.reports.map((r) => ({ text: `the report '${r.design.name}' reads through it`, said: said('join.use.report', { report: r.design.name }) })),
     ...uses.forms.map(({ t, form, panel }) =>
       panel
-        ? { text: `the form '${form.name}' on ${t.def.display_name} has a panel on it`, said: said('join.use.form', { form: form.name, table: t.def.display_name }) }
-        : { text: `the form '${form.name}' on ${t.def.display_name} shows a field through it`, said: said('join.use.formField', { form: form.name, table: t.def.display_name }) },
+        ? {
+            text: `the form '${form.name}' on ${t.def.display_name} has a panel on it`,
+            said: said('join.use.form', { form: form.name, table: t.def.display_name }),
+          }
+        : {
+            text: `the form '${form.name}' on ${t.def.display_name} shows a field through it`,
+            said: said('join.use.formField', { form: form.name, table: t.def.display_name }),
+          },
     ),
     ...uses.messageTables.map((table) => ({ text: `the e-mail messages kept for ${table} use it`, said: said('join.use.messages', { table }) })),
   ];

@@ -96,7 +96,8 @@ function checkLayout(report: Report, table: TableDef): Layout {
 }
 
 function checkQuestions(report: Report, table: TableDef): void {
-  if (report.parameters.length > MOST_QUESTIONS) refused(`a report can ask at most ${MOST_QUESTIONS} questions`, 'design.tooManyQuestions', { most: String(MOST_QUESTIONS) });
+  if (report.parameters.length > MOST_QUESTIONS)
+    refused(`a report can ask at most ${MOST_QUESTIONS} questions`, 'design.tooManyQuestions', { most: String(MOST_QUESTIONS) });
   for (const p of report.parameters) {
     const ask = p.ask.trim();
     if (ask === '') refused('a question needs some words to ask', 'design.questionNeedsWords');
@@ -110,9 +111,14 @@ function checkQuestions(report: Report, table: TableDef): void {
     }
     const kind = field.field_type.kind;
     const ordering = p.test === 'at_least' || p.test === 'at_most' || p.test === 'more_than' || p.test === 'less_than';
-    if (ordering && kind === 'boolean') refused(`'${field.display_name}' is yes-or-no, so more and less mean nothing \u2014 ask it as 'is'`, 'design.questionYesNoOrdered', { field: field.display_name });
+    if (ordering && kind === 'boolean')
+      refused(`'${field.display_name}' is yes-or-no, so more and less mean nothing \u2014 ask it as 'is'`, 'design.questionYesNoOrdered', {
+        field: field.display_name,
+      });
     if (p.test === 'contains' && kind !== 'text' && kind !== 'memo') {
-      refused(`'${field.display_name}' is not text, so an answer cannot be contained in it \u2014 ask it as 'is'`, 'design.questionNotText', { field: field.display_name });
+      refused(`'${field.display_name}' is not text, so an answer cannot be contained in it \u2014 ask it as 'is'`, 'design.questionNotText', {
+        field: field.display_name,
+      });
     }
   }
 }

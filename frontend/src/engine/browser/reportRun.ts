@@ -1,6 +1,19 @@
 // Running reports and queries in the in-browser engine: the records a report selects, its groups
 // and totals, the crosstab (worked out in crosstabFigures) and the chart figures.
-import type { ChartRun, CrosstabRun, FieldDef, Figure, FindInput, Group, QueryColumn, QueryInput, Report, RunReport, TableDef, Value } from '../generated/commands';
+import type {
+  ChartRun,
+  CrosstabRun,
+  FieldDef,
+  Figure,
+  FindInput,
+  Group,
+  QueryColumn,
+  QueryInput,
+  Report,
+  RunReport,
+  TableDef,
+  Value,
+} from '../generated/commands';
 import { collator, compareValues, NULL, valueText } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { criterionValues, foundRecords, type Read } from './recordReading';
@@ -38,7 +51,9 @@ function reportFind(e: EngineCore, report: Report): FindInput | null {
   if (report.records.records === 'saved') {
     const name = report.records.value;
     const t = e.table(report.table);
-    const kept = t.finds.get(name) ?? refuse(invalid(`this report covers the saved find '${name}', which is not in this database any more`, said('design.reportFindGone', { name })));
+    const kept =
+      t.finds.get(name) ??
+      refuse(invalid(`this report covers the saved find '${name}', which is not in this database any more`, said('design.reportFindGone', { name })));
     checkReportFindUsesNoVariable(t, report);
     // A field the saved find searches by may since have gone, or be one the person does not see.
     checkFindOnTable(kept.find, e.visibleDef(t));
@@ -64,7 +79,15 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
   const rows = foundRecords(e, t, base, report.sort).filter((r) => asked === null || findMatches(asked, r.record, values));
   let columns: string[] = t.def.fields.map((f) => f.ident);
   // Only a certificate's records are answered with their ids, to print one sheet each.
-  let groups: Group[] = [{ key: NULL, rows: rows.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: rows.length, totals: [], ids: layout.layout === 'certificate' ? rows.map((r) => r.row.id) : [] }];
+  let groups: Group[] = [
+    {
+      key: NULL,
+      rows: rows.map((r) => columns.map((c) => r.record[c] ?? NULL)),
+      count: rows.length,
+      totals: [],
+      ids: layout.layout === 'certificate' ? rows.map((r) => r.row.id) : [],
+    },
+  ];
   let columnFields: FieldDef[] | null = null;
   let totals: Figure[] = [];
   let cross: CrosstabRun | null = null;
@@ -73,10 +96,32 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
     const listed = listedColumns(e, t, layout.columns);
     columns = listed.map((c) => c.field.ident);
     columnFields = listed.map((c) => c.field);
-    const figures = (sel: Read[]) => layout.totals.map((tot) => ({ field: tot.field, summary: tot.summary, value: summarise(tot.summary, sel.map((r) => r.record[tot.field] ?? NULL), field(tot.field)) }));
-    const toGroup = (key: Value, sel: Read[]): Group => ({ key, rows: sel.map((r) => listed.map((c) => c.read(r))), count: sel.length, totals: figures(sel), ids: [] });
+    const figures = (sel: Read[]) =>
+      layout.totals.map((tot) => ({
+        field: tot.field,
+        summary: tot.summary,
+        value: summarise(
+          tot.summary,
+          sel.map((r) => r.record[tot.field] ?? NULL),
+          field(tot.field),
+        ),
+      }));
+    const toGroup = (key: Value, sel: Read[]): Group => ({
+      key,
+      rows: sel.map((r) => listed.map((c) => c.read(r))),
+      count: sel.length,
+      totals: figures(sel),
+      ids: [],
+    });
     const by = layout.group_by;
-    groups = by ? distinct(rows.map((r) => r.record[by] ?? NULL)).map((k) => toGroup(k, rows.filter((r) => compareValues(r.record[by] ?? NULL, k) === 0))) : [toGroup(NULL, rows)];
+    groups = by
+      ? distinct(rows.map((r) => r.record[by] ?? NULL)).map((k) =>
+          toGroup(
+            k,
+            rows.filter((r) => compareValues(r.record[by] ?? NULL, k) === 0),
+          ),
+        )
+      : [toGroup(NULL, rows)];
     totals = figures(rows);
   } else if (layout.layout === 'crosstab') {
     const fieldOf = (ident: string) => field(ident) ?? refuse(noSuchField(ident, t.def.display_name));
@@ -85,7 +130,18 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
     columns = [layout.down, layout.across, layout.cell.field];
     const cellField = fieldOf(layout.cell.field);
     groups = [];
-    return { report, columns, column_fields: [levelsField(work.down), levelsField(work.across), cellField], groups, total_rows: rows.length, listed_rows: rows.length, totals, crosstab: cross, chart, answers };
+    return {
+      report,
+      columns,
+      column_fields: [levelsField(work.down), levelsField(work.across), cellField],
+      groups,
+      total_rows: rows.length,
+      listed_rows: rows.length,
+      totals,
+      crosstab: cross,
+      chart,
+      answers,
+    };
   } else if (layout.layout === 'chart') {
     const label = field(layout.label) ?? refuse(noSuchField(layout.label, t.def.display_name));
     const cellField = field(layout.cell.field) ?? refuse(noSuchField(layout.cell.field, t.def.display_name));
@@ -98,12 +154,40 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
         ),
       );
     }
-    const figures = labels.map((l) => summarise(layout.cell.summary, rows.filter((r) => compareValues(r.record[label.ident] ?? NULL, l) === 0).map((r) => r.record[cellField.ident] ?? NULL), cellField));
-    if (layout.kind === 'pie' && figures.some((f) => (f.type === 'integer' || f.type === 'number' ? Number(f.value) < 0 : f.type === 'decimal' && f.value.startsWith('-')))) {
+    const figures = labels.map((l) =>
+      summarise(
+        layout.cell.summary,
+        rows.filter((r) => compareValues(r.record[label.ident] ?? NULL, l) === 0).map((r) => r.record[cellField.ident] ?? NULL),
+        cellField,
+      ),
+    );
+    if (
+      layout.kind === 'pie' &&
+      figures.some((f) => (f.type === 'integer' || f.type === 'number' ? Number(f.value) < 0 : f.type === 'decimal' && f.value.startsWith('-')))
+    ) {
       refuse(invalid('a pie cannot show a negative amount \u2014 draw this chart as bars instead', said('design.pieNegative')));
     }
-    chart = { labels, figures, total: summarise(layout.cell.summary, rows.map((r) => r.record[cellField.ident] ?? NULL), cellField) };
-    return { report, columns: [label.ident, cellField.ident], column_fields: [label, cellField], groups: [], total_rows: rows.length, listed_rows: rows.length, totals, crosstab: cross, chart, answers };
+    chart = {
+      labels,
+      figures,
+      total: summarise(
+        layout.cell.summary,
+        rows.map((r) => r.record[cellField.ident] ?? NULL),
+        cellField,
+      ),
+    };
+    return {
+      report,
+      columns: [label.ident, cellField.ident],
+      column_fields: [label, cellField],
+      groups: [],
+      total_rows: rows.length,
+      listed_rows: rows.length,
+      totals,
+      crosstab: cross,
+      chart,
+      answers,
+    };
   }
   return {
     report,
@@ -126,7 +210,12 @@ export function checkQuery(q: QueryInput, table: TableDef): void {
   const fieldOf = (ident: string) => table.fields.find((f) => f.ident === ident) ?? refuse(noSuchField(ident, table.display_name));
   for (const g of q.group_by ?? []) fieldOf(g);
   if ((q.group_by ?? []).length === 0 && (q.summaries ?? []).length === 0) {
-    refuse(invalid('a query needs something to show \u2014 group by a field, or total one. For the records themselves, Browse already has them.', said('design.queryNothingToShow')));
+    refuse(
+      invalid(
+        'a query needs something to show \u2014 group by a field, or total one. For the records themselves, Browse already has them.',
+        said('design.queryNothingToShow'),
+      ),
+    );
   }
   for (const s of q.summaries ?? []) {
     const f = fieldOf(s.field);
@@ -144,11 +233,20 @@ export function runQuery(e: EngineCore, q: QueryInput) {
   const groupBy = q.group_by ?? [];
   const summaries = q.summaries ?? [];
   const columns: QueryColumn[] = [
-    ...groupBy.map((g) => ({ label: field(g)?.display_name ?? g, field_type: field(g)?.field_type ?? { kind: 'text' as const, max_len: null }, summary: null })),
+    ...groupBy.map((g) => ({
+      label: field(g)?.display_name ?? g,
+      field_type: field(g)?.field_type ?? { kind: 'text' as const, max_len: null },
+      summary: null,
+    })),
     ...summaries.map((s) => ({
       label: s.label ?? field(s.field)?.display_name ?? s.field,
       // An average is a plain number, whatever it averages.
-      field_type: s.summary === 'count' ? { kind: 'integer' as const } : s.summary === 'average' ? { kind: 'number' as const } : field(s.field)?.field_type ?? { kind: 'number' as const },
+      field_type:
+        s.summary === 'count'
+          ? { kind: 'integer' as const }
+          : s.summary === 'average'
+            ? { kind: 'number' as const }
+            : (field(s.field)?.field_type ?? { kind: 'number' as const }),
       summary: s.summary,
     })),
   ];
@@ -157,7 +255,13 @@ export function runQuery(e: EngineCore, q: QueryInput) {
   for (const r of rows) buckets.set(keyOf(r), [...(buckets.get(keyOf(r)) ?? []), r]);
   let out = [...buckets.values()].map((sel) => [
     ...groupBy.map((g) => sel[0]?.record[g] ?? NULL),
-    ...summaries.map((s) => summarise(s.summary, sel.map((r) => r.record[s.field] ?? NULL), field(s.field))),
+    ...summaries.map((s) =>
+      summarise(
+        s.summary,
+        sel.map((r) => r.record[s.field] ?? NULL),
+        field(s.field),
+      ),
+    ),
   ]);
   if (groupBy.length === 0 && out.length === 0) out = [summaries.map((s) => summarise(s.summary, [], field(s.field)))];
   out.sort((a, b) => {

@@ -235,7 +235,13 @@ function readValue(value: unknown, shape: MemberShape): unknown {
   // The tag is read before the variant's members, which stand beside it (or follow it in an array).
   const sent = Array.isArray(value) ? value[0] : value[record.tag];
   if (sent === undefined) return fail(`missing field \`${record.tag}\``);
-  const [name, members] = record.variants[readTag(sent, record.variants.map(([n]) => n))]!;
+  const [name, members] =
+    record.variants[
+      readTag(
+        sent,
+        record.variants.map(([n]) => n),
+      )
+    ]!;
   const tagged = { [record.tag]: name };
   if (members === null) {
     if (Array.isArray(value) && value.length > 1) fail(`invalid length ${value.length - 1}, expected ${elements(0)} in sequence`);
@@ -251,7 +257,8 @@ const INT64_MIN = -9223372036854775808n;
 const INT64_MAX = 9223372036854775807n;
 
 /** Unicode white space, which a whole number's text may have at either end. */
-const spaceAtEnds = /^[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+|[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/g;
+const spaceAtEnds =
+  /^[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+|[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/g;
 
 /** An integer's payload: a whole number of 64 bits, or a text of one (an optional sign and ASCII digits). */
 function readWhole(value: unknown): unknown {

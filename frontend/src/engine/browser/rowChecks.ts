@@ -51,7 +51,10 @@ export function ruleHolds(rule: Rule, value: Value, def: TableDef, record: Recor
     return true;
   }
   if (rule.from) return true;
-  if (rule.several) return valueText(value).split('\n').every((line) => rule.values.some((v) => valueText(v) === line));
+  if (rule.several)
+    return valueText(value)
+      .split('\n')
+      .every((line) => rule.values.some((v) => valueText(v) === line));
   return rule.values.some((v) => sameValue(v, value));
 }
 

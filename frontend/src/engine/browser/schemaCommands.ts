@@ -20,7 +20,6 @@ import { checkStartingValue, defaultTarget, shownTarget } from './fieldSettings'
 import { checkDefaultOnList } from './tableLists';
 import { dropFieldWithDependants } from './fieldDrop';
 
-
 function described(e: EngineCore, t: TableState) {
   return answer('table', e.visibleDef(t));
 }
@@ -52,7 +51,9 @@ function uniqueOrRefuse(t: TableState, f: FieldDef): void {
   const repeats = [...groups.values()].filter((g) => g.count > 1);
   if (repeats.length === 0) return;
   repeats.sort((a, b) => b.count - a.count || compareValues(a.value, b.value));
-  const items: [string, Said][] = repeats.slice(0, 5).map((r) => [`'${valueText(r.value)}' on ${r.count} records`, said('unique.repeatsOn', { count: String(r.count), value: valueText(r.value) })]);
+  const items: [string, Said][] = repeats
+    .slice(0, 5)
+    .map((r) => [`'${valueText(r.value)}' on ${r.count} records`, said('unique.repeatsOn', { count: String(r.count), value: valueText(r.value) })]);
   if (repeats.length > items.length) {
     const more = String(repeats.length - items.length);
     items.push([`and ${more} more`, said('list.more', { count: more })]);
@@ -112,8 +113,7 @@ export const schemaHandlers = {
     addField(e, t, a.field);
     return described(e, t);
   },
-  drop_field: (e, a) =>
-    onField(e, a.table, a.field, (t, f) => dropFieldWithDependants(e, t, f)),
+  drop_field: (e, a) => onField(e, a.table, a.field, (t, f) => dropFieldWithDependants(e, t, f)),
   check_formula: (e, a) => {
     const t = e.table(a.table);
     try {
@@ -127,16 +127,20 @@ export const schemaHandlers = {
   },
   add_unique_together: (e, a) => {
     const t = e.table(a.table);
-    if (a.fields.length < 2) refuse(invalid("a rule like this needs two fields or more; one field on its own is 'no duplicates' on the field", said('unique.needsTwo')));
-    if (a.fields.length > MOST_RULE_FIELDS) refuse(invalid(`a rule like this can cover at most ${MOST_RULE_FIELDS} fields`, said('unique.tooMany', { max: String(MOST_RULE_FIELDS) })));
+    if (a.fields.length < 2)
+      refuse(invalid("a rule like this needs two fields or more; one field on its own is 'no duplicates' on the field", said('unique.needsTwo')));
+    if (a.fields.length > MOST_RULE_FIELDS)
+      refuse(invalid(`a rule like this can cover at most ${MOST_RULE_FIELDS} fields`, said('unique.tooMany', { max: String(MOST_RULE_FIELDS) })));
     const chosen: FieldDef[] = [];
     for (const ident of a.fields) {
       const f = e.field(t, ident);
-      if (chosen.some((c) => c.display_name === f.display_name)) refuse(invalid(`'${f.display_name}' is in this rule twice`, said('unique.fieldTwice', { field: f.display_name })));
+      if (chosen.some((c) => c.display_name === f.display_name))
+        refuse(invalid(`'${f.display_name}' is in this rule twice`, said('unique.fieldTwice', { field: f.display_name })));
       chosen.push(f);
     }
     const name = t.def.display_name;
-    if (t.def.unique_together.some((g) => sameRule(g, a.fields))) refuse(invalid(`'${name}' already has that rule`, said('unique.alreadyHas', { table: name })));
+    if (t.def.unique_together.some((g) => sameRule(g, a.fields)))
+      refuse(invalid(`'${name}' already has that rule`, said('unique.alreadyHas', { table: name })));
     t.def.unique_together.push([...a.fields]);
     return described(e, t);
   },
@@ -190,7 +194,9 @@ export const schemaHandlers = {
   list_choices: (e, a) => {
     const t = e.table(a.table);
     // A field the role hides has no choices to offer: it is not there for the person.
-    const f = e.visibleDef(t).fields.find((x) => x.ident === a.field) ?? refuse(notFound(`field '${a.field}'`, said('schema.noSuchField', { field: a.field, table: a.table })));
+    const f =
+      e.visibleDef(t).fields.find((x) => x.ident === a.field) ??
+      refuse(notFound(`field '${a.field}'`, said('schema.noSuchField', { field: a.field, table: a.table })));
     const out: Value[] = [];
     for (const rule of f.rules) {
       if (rule.rule !== 'one_of') continue;

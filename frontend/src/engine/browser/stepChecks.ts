@@ -46,10 +46,14 @@ const kindSaid = (kind: Kind) => said(kind.name === 'money' ? 'aValue.amount' : 
 
 function fits(type: FieldType, result: Kind): boolean {
   switch (result.name) {
-    case 'text': return type.kind === 'text' || type.kind === 'memo';
-    case 'integer': return type.kind === 'integer' || type.kind === 'number' || type.kind === 'decimal';
-    case 'money': return type.kind === 'decimal' && (result.scale ?? 0) <= type.scale;
-    default: return type.kind === result.name;
+    case 'text':
+      return type.kind === 'text' || type.kind === 'memo';
+    case 'integer':
+      return type.kind === 'integer' || type.kind === 'number' || type.kind === 'decimal';
+    case 'money':
+      return type.kind === 'decimal' && (result.scale ?? 0) <= type.scale;
+    default:
+      return type.kind === result.name;
   }
 }
 
@@ -84,7 +88,11 @@ function checkSet(label: string, ident: string, formula: string, fill: boolean, 
   }
   const field =
     table.fields.find((f) => f.ident === ident) ??
-    refused(`'${label}' sets '${ident}', and there is no such field in '${table.display_name}'`, 'design.stepSetsNoField', { field: ident, label, table: table.display_name });
+    refused(`'${label}' sets '${ident}', and there is no such field in '${table.display_name}'`, 'design.stepSetsNoField', {
+      field: ident,
+      label,
+      table: table.display_name,
+    });
   if (field.calculated) {
     refuse(
       invalid(
@@ -108,7 +116,8 @@ function checkSet(label: string, ident: string, formula: string, fill: boolean, 
     }
   }
   const c = compiled(table, formula);
-  if (!c.ok) refuse(invalid(`'${label}' sets '${field.display_name}': ${c.text}`, withWhy(said('design.stepSetBroken', { field: field.display_name, label }), c)));
+  if (!c.ok)
+    refuse(invalid(`'${label}' sets '${field.display_name}': ${c.text}`, withWhy(said('design.stepSetBroken', { field: field.display_name, label }), c)));
   if (!fits(type, c.kind)) {
     const kind = describeKind(c.kind);
     const holds = FIELD_WORDS[type.kind];
@@ -125,7 +134,8 @@ function checkSet(label: string, ident: string, formula: string, fill: boolean, 
 const withWhy = (base: Said, c: { text: string; said: Said | null }) => withPart(base, 'why', c.text, c.said);
 
 function checkStepTest(label: string, when: string, table: TableDef, branch: boolean): void {
-  if (when.trim() === '') refuse(invalid(`'${label}' has an empty test \u2014 say what has to be true, like Balance > 0`, said('design.stepTestEmpty', { label })));
+  if (when.trim() === '')
+    refuse(invalid(`'${label}' has an empty test \u2014 say what has to be true, like Balance > 0`, said('design.stepTestEmpty', { label })));
   const c = compiled(table, when);
   if (!c.ok) {
     if (branch) refuse(invalid(`'${label}' runs a macro if: ${c.text}`, withWhy(said('design.stepIfBroken', { label }), c)));
@@ -137,7 +147,10 @@ function checkStepTest(label: string, when: string, table: TableDef, branch: boo
   const test = when.trim();
   const [text, key] = branch
     ? [`'${label}' can only choose a macro by a yes-or-no test, and '${test}' works out to ${words}. Try something like Balance > 0.`, 'design.stepIfNotYesNo']
-    : [`'${label}' can only go on if a yes-or-no test says so, and '${test}' works out to ${words}. Try something like Balance > 0.`, 'design.stepGuardNotYesNo'];
+    : [
+        `'${label}' can only go on if a yes-or-no test says so, and '${test}' works out to ${words}. Try something like Balance > 0.`,
+        'design.stepGuardNotYesNo',
+      ];
   refuse(invalid(text, withPart(said(key, { label, when: test }), 'kind', words, holdsSaid(asField))));
 }
 
@@ -164,7 +177,11 @@ export function checkStepsOnTable(label: string, given: readonly Step[], table: 
     switch (step.step) {
       case 'sort_by':
         if (!fieldOf(step.field)) {
-          refused(`'${label}' sorts on '${step.field}', and there is no such field in '${table.display_name}'`, 'design.stepSortsNoField', { field: step.field, label, table: table.display_name });
+          refused(`'${label}' sorts on '${step.field}', and there is no such field in '${table.display_name}'`, 'design.stepSortsNoField', {
+            field: step.field,
+            label,
+            table: table.display_name,
+          });
         }
         break;
       case 'set_field':
@@ -172,19 +189,31 @@ export function checkStepsOnTable(label: string, given: readonly Step[], table: 
         checkSet(label, step.field, step.formula, step.step === 'fill_field', table);
         break;
       case 'open_link': {
-        if (step.formula.trim() === '') refused(`'${label}' opens a link, and says nothing about which \u2014 write the address, like "https://example.com/" & [Page]`, 'design.stepLinkEmpty', { label });
+        if (step.formula.trim() === '')
+          refused(
+            `'${label}' opens a link, and says nothing about which \u2014 write the address, like "https://example.com/" & [Page]`,
+            'design.stepLinkEmpty',
+            { label },
+          );
         const c = compiled(table, step.formula);
         if (!c.ok) refuse(invalid(`'${label}' opens a link: ${c.text}`, withWhy(said('design.stepLinkBroken', { label }), c)));
         if (c.kind.name !== 'text') {
           const kind = describeKind(c.kind);
-          refuse(invalid(`'${label}' opens a link worked out as ${kind}, and an address is text.`, withPart(said('design.stepLinkNotText', { label }), 'kind', kind, kindSaid(c.kind))));
+          refuse(
+            invalid(
+              `'${label}' opens a link worked out as ${kind}, and an address is text.`,
+              withPart(said('design.stepLinkNotText', { label }), 'kind', kind, kindSaid(c.kind)),
+            ),
+          );
         }
         break;
       }
       case 'export_records':
         if (step.web_page && !isWebPagePath(step.web_page.path)) {
           const path = step.web_page.path.trim();
-          refuse(invalid(`'${label}' saves a web page to '${path}', which is not a file whose name ends in .html`, said('design.stepWebPagePath', { label, path })));
+          refuse(
+            invalid(`'${label}' saves a web page to '${path}', which is not a file whose name ends in .html`, said('design.stepWebPagePath', { label, path })),
+          );
         }
         break;
       case 'only_if':
@@ -192,13 +221,23 @@ export function checkStepsOnTable(label: string, given: readonly Step[], table: 
         break;
       case 'show_message': {
         if (step.formula.trim() === '') {
-          refuse(invalid(`'${label}' shows a message, and says nothing \u2014 write what it should say, like "Paid in full: " & [Name]`, said('design.stepMessageEmpty', { label })));
+          refuse(
+            invalid(
+              `'${label}' shows a message, and says nothing \u2014 write what it should say, like "Paid in full: " & [Name]`,
+              said('design.stepMessageEmpty', { label }),
+            ),
+          );
         }
         const c = compiled(table, step.formula);
         if (!c.ok) refuse(invalid(`'${label}' shows a message: ${c.text}`, withWhy(said('design.stepMessageBroken', { label }), c)));
         if (c.kind.name !== 'text') {
           const formula = step.formula.trim();
-          refuse(invalid(`'${label}' shows a message, and '${formula}' does not work out to text \u2014 a message is words`, said('design.stepMessageNotText', { formula, label })));
+          refuse(
+            invalid(
+              `'${label}' shows a message, and '${formula}' does not work out to text \u2014 a message is words`,
+              said('design.stepMessageNotText', { formula, label }),
+            ),
+          );
         }
         break;
       }
@@ -233,7 +272,9 @@ export function checkStepsOnTable(label: string, given: readonly Step[], table: 
 
 function macroThere(e: EngineCore, table: string, tableName: string, label: string, name: string): void {
   if (e.state.tables.get(table)?.macros.has(name)) return;
-  refuse(invalid(`'${label}' runs the macro '${name}', and '${tableName}' has no macro by that name`, said('design.noSuchMacro', { label, name, table: tableName })));
+  refuse(
+    invalid(`'${label}' runs the macro '${name}', and '${tableName}' has no macro by that name`, said('design.noSuchMacro', { label, name, table: tableName })),
+  );
 }
 
 const hasForm = (e: EngineCore, table: string, name: string) => e.state.tables.get(table)?.forms.has(name) ?? false;
@@ -251,10 +292,15 @@ export function checkStepDesigns(e: EngineCore, table: TableDef, label: string, 
   for (const step of given.map(innermostStep)) {
     switch (step.step) {
       case 'show_form':
-        if (step.form != null && step.grid != null) refuse(invalid(`'${label}' shows a form and a grid at once. Choose one of them.`, said('grid.formAndGrid', { button: label })));
+        if (step.form != null && step.grid != null)
+          refuse(invalid(`'${label}' shows a form and a grid at once. Choose one of them.`, said('grid.formAndGrid', { button: label })));
         if (step.form != null) {
           if (saving !== step.form && !hasForm(e, t, step.form)) {
-            refused(`'${label}' shows the form '${step.form}', and '${name}' has no form by that name`, 'design.stepNoForm', { form: step.form, label, table: name });
+            refused(`'${label}' shows the form '${step.form}', and '${name}' has no form by that name`, 'design.stepNoForm', {
+              form: step.form,
+              label,
+              table: name,
+            });
           }
         } else if (step.grid != null) {
           const grid = step.grid;
@@ -270,18 +316,30 @@ export function checkStepDesigns(e: EngineCore, table: TableDef, label: string, 
         break;
       case 'run_find':
         if (!e.state.tables.get(t)?.finds.has(step.name)) {
-          refused(`'${label}' runs the find '${step.name}', and '${name}' has no saved find by that name`, 'design.stepNoFind', { find: step.name, label, table: name });
+          refused(`'${label}' runs the find '${step.name}', and '${name}' has no saved find by that name`, 'design.stepNoFind', {
+            find: step.name,
+            label,
+            table: name,
+          });
         }
         break;
       case 'preview_report':
         if (!e.state.reports.has(step.name)) {
-          refused(`'${label}' previews the report '${step.name}', and there is no report by that name`, 'design.stepNoPreviewReport', { label, name: step.name });
+          refused(`'${label}' previews the report '${step.name}', and there is no report by that name`, 'design.stepNoPreviewReport', {
+            label,
+            name: step.name,
+          });
         }
         break;
       case 'export_records':
         if (step.web_page && !e.state.reports.has(step.web_page.report)) {
           const report = step.web_page.report;
-          refuse(invalid(`'${label}' saves the report '${report}' as a web page, and there is no report by that name`, said('design.stepNoWebPageReport', { label, name: report })));
+          refuse(
+            invalid(
+              `'${label}' saves the report '${report}' as a web page, and there is no report by that name`,
+              said('design.stepNoWebPageReport', { label, name: report }),
+            ),
+          );
         }
         break;
       case 'run_macro':
@@ -323,11 +381,22 @@ export function checkStepDesigns(e: EngineCore, table: TableDef, label: string, 
         break;
       }
       case 'print_report':
-        if (!e.state.reports.has(step.name)) refuse(invalid(`'${label}' prints the report '${step.name}', and there is no report by that name`, said('design.stepNoReport', { label, name: step.name })));
+        if (!e.state.reports.has(step.name))
+          refuse(
+            invalid(
+              `'${label}' prints the report '${step.name}', and there is no report by that name`,
+              said('design.stepNoReport', { label, name: step.name }),
+            ),
+          );
         break;
       case 'open_summary':
         if (!e.state.queries.has(step.name)) {
-          refuse(invalid(`'${label}' opens the saved query '${step.name}', and there is no saved query by that name`, said('design.stepNoQuery', { label, name: step.name })));
+          refuse(
+            invalid(
+              `'${label}' opens the saved query '${step.name}', and there is no saved query by that name`,
+              said('design.stepNoQuery', { label, name: step.name }),
+            ),
+          );
         }
         break;
       case 'open_table': {

@@ -23,9 +23,12 @@ const HOLDS_KEYS: Record<string, string> = {
 /** A value's text as the host's messages quote it. */
 function quoted(v: Value): string {
   switch (v.type) {
-    case 'null': return 'null';
-    case 'boolean': return v.value ? 'true' : 'false';
-    default: return String(v.value);
+    case 'null':
+      return 'null';
+    case 'boolean':
+      return v.value ? 'true' : 'false';
+    default:
+      return String(v.value);
   }
 }
 

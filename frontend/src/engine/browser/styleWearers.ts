@@ -59,7 +59,8 @@ function wearersOf(e: EngineCore, style: string): Wearer[] {
   }
   const highlights: Wearer[] = [];
   for (const t of e.state.tables.values()) {
-    for (const f of t.def.fields) if (f.formatting.some((h) => h.style === style)) highlights.push({ kind: 'highlight', table: t.def.display_name, field: f.display_name });
+    for (const f of t.def.fields)
+      if (f.formatting.some((h) => h.style === style)) highlights.push({ kind: 'highlight', table: t.def.display_name, field: f.display_name });
   }
   highlights.sort((a, b) => (a.kind === 'highlight' && b.kind === 'highlight' ? nameBefore(a.table, b.table) || nameBefore(a.field, b.field) : 0));
   return [...byDesign(forms), ...byDesign(certificates), ...highlights];
@@ -89,6 +90,11 @@ export function checkStyleUnworn(e: EngineCore, style: string): void {
     refuse(invalid(`the style '${style}' is used by ${text} \u2014 restyle those first`, withList(said('style.inUse', { name: style }), 'wearers', listed)));
   }
   const more = `${rest} more`;
-  const message = withPart(withList(said('style.inUseMore', { name: style }), 'wearers', listed), 'rest', more, said('style.moreWearers', { count: String(rest) }));
+  const message = withPart(
+    withList(said('style.inUseMore', { name: style }), 'wearers', listed),
+    'rest',
+    more,
+    said('style.moreWearers', { count: String(rest) }),
+  );
   refuse(invalid(`the style '${style}' is used by ${text} and ${more} \u2014 restyle those first`, message));
 }

@@ -93,7 +93,8 @@ class RunningSum {
     if (this.count === 0) return null;
     if (!this.approximate) return this.whole;
     if (this.overflowed) {
-      const text = 'these whole numbers add up to more than the largest whole number the database can hold \u2014 total fewer records, or total a field that holds numbers with decimals';
+      const text =
+        'these whole numbers add up to more than the largest whole number the database can hold \u2014 total fewer records, or total a field that holds numbers with decimals';
       refuse(invalid(text, said('design.sumTooLarge')));
     }
     return this.#approximation();

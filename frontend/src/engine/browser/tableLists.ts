@@ -28,11 +28,16 @@ export interface ListCheck {
 /** The key of a stored value: its kind as the file keeps it and its payload exactly. */
 function entryKey(v: Value): string {
   switch (v.type) {
-    case 'null': return 'n';
-    case 'integer': return 'i' + String(v.value);
-    case 'boolean': return 'i' + (v.value ? '1' : '0');
-    case 'number': return 'r' + String(v.value === 0 ? 0 : v.value);
-    default: return 't' + v.value;
+    case 'null':
+      return 'n';
+    case 'integer':
+      return 'i' + String(v.value);
+    case 'boolean':
+      return 'i' + (v.value ? '1' : '0');
+    case 'number':
+      return 'r' + String(v.value === 0 ? 0 : v.value);
+    default:
+      return 't' + v.value;
   }
 }
 
@@ -105,7 +110,6 @@ function choiceSet(values: readonly Value[], field: FieldDef): ChoiceSet {
   }
   return set;
 }
-
 
 function onList(set: ChoiceSet, value: Value): boolean {
   if (value.type === 'null') return false;

@@ -11,18 +11,24 @@ import { conflict, invalid, refuse, said } from './refusals';
 import type { TableState } from './state';
 import { checkNoVariableNamed } from './variableUse';
 
-
 export function tidyType(input: FieldTypeInput): FieldType {
   switch (input.kind) {
-    case 'text': return { kind: 'text', max_len: input.max_len ?? null };
+    case 'text':
+      return { kind: 'text', max_len: input.max_len ?? null };
     case 'decimal':
       if (!input.currency) return { kind: 'decimal', scale: input.scale, currency: null };
       return {
         kind: 'decimal',
         scale: input.scale,
-        currency: { symbol: input.currency.symbol, after: input.currency.after ?? false, places: input.currency.places ?? input.scale, brackets: input.currency.brackets ?? false },
+        currency: {
+          symbol: input.currency.symbol,
+          after: input.currency.after ?? false,
+          places: input.currency.places ?? input.scale,
+          brackets: input.currency.brackets ?? false,
+        },
       };
-    default: return { kind: input.kind };
+    default:
+      return { kind: input.kind };
   }
 }
 
@@ -100,7 +106,8 @@ export function newTable(e: EngineCore, displayName: string, fields: NewField[])
   }
   e.state.tables.set(ident, t);
   for (const role of e.state.roles) {
-    if (!role.is_admin) e.state.grants.set(`${role.name} ${ident}`, { permissions: { read: true, create: true, update: true, delete: true }, filter: null, field_access: {} });
+    if (!role.is_admin)
+      e.state.grants.set(`${role.name} ${ident}`, { permissions: { read: true, create: true, update: true, delete: true }, filter: null, field_access: {} });
   }
   return t;
 }

@@ -15,7 +15,10 @@ import { listSourceOf, tablesInFileOrder } from './fieldUsage';
 export function retypeFinding(e: EngineCore, t: TableState, f: FieldDef, to: FieldType): [string, Said] | null {
   const name = f.display_name;
   if (f.rules.length > 0) {
-    return [`'${name}' has rules written in its current type. Remove them first, change the type, then put them back in the new one.`, said('change.hasRules', { field: name })];
+    return [
+      `'${name}' has rules written in its current type. Remove them first, change the type, then put them back in the new one.`,
+      said('change.hasRules', { field: name }),
+    ];
   }
   const after: TableDef = { ...t.def, fields: t.def.fields.map((x) => (x.ident === f.ident ? { ...x, field_type: to } : x)) };
   const holds = typePlural(to);

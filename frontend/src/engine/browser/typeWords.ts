@@ -7,14 +7,22 @@ export function typePlural(type: FieldType): string {
     case 'text':
       if (type.max_len == null) return 'text';
       return type.max_len === 1 ? 'text of up to 1 character' : `text of up to ${type.max_len} characters`;
-    case 'memo': return 'long text';
-    case 'integer': return 'whole numbers';
-    case 'number': return 'numbers';
-    case 'decimal': return type.scale === 1 ? 'exact amounts with 1 decimal place' : `exact amounts with ${type.scale} decimal places`;
-    case 'boolean': return 'true or false';
-    case 'date': return 'dates';
-    case 'time': return 'times';
-    case 'timestamp': return 'dates and times';
+    case 'memo':
+      return 'long text';
+    case 'integer':
+      return 'whole numbers';
+    case 'number':
+      return 'numbers';
+    case 'decimal':
+      return type.scale === 1 ? 'exact amounts with 1 decimal place' : `exact amounts with ${type.scale} decimal places`;
+    case 'boolean':
+      return 'true or false';
+    case 'date':
+      return 'dates';
+    case 'time':
+      return 'times';
+    case 'timestamp':
+      return 'dates and times';
   }
 }
 

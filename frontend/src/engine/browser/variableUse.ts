@@ -19,7 +19,8 @@ export function innermostStep(step: Step): Step {
 export function stepFormula(s: Step): { text: string; put: (text: string) => void } | null {
   if (s.step === 'only_if') return s.variable_step ? stepFormula(s.variable_step) : { text: s.when, put: (text) => (s.when = text) };
   if (s.step === 'run_macro_if') return { text: s.when, put: (text) => (s.when = text) };
-  if (s.step === 'set_field' || s.step === 'fill_field' || s.step === 'open_link' || s.step === 'show_message') return { text: s.formula, put: (text) => (s.formula = text) };
+  if (s.step === 'set_field' || s.step === 'fill_field' || s.step === 'open_link' || s.step === 'show_message')
+    return { text: s.formula, put: (text) => (s.formula = text) };
   return null;
 }
 
@@ -62,7 +63,10 @@ export function variableUsage(t: TableState, ident: string): VariableUsage {
 /** Refuses to delete or retype a variable that buttons, macros or saved finds use, naming each of them. */
 export function checkVariableUnused(usage: VariableUsage, name: string, retyping: boolean): void {
   const items = [
-    ...usage.buttons.map((b) => ({ text: `the button '${b.label}' on the form '${b.form}'`, said: said('variable.usedByButton', { label: b.label, form: b.form }) })),
+    ...usage.buttons.map((b) => ({
+      text: `the button '${b.label}' on the form '${b.form}'`,
+      said: said('variable.usedByButton', { label: b.label, form: b.form }),
+    })),
     ...usage.macros.map((m) => ({ text: `the macro '${m}'`, said: said('variable.usedByMacro', { name: m }) })),
     ...usage.finds.map((f) => ({ text: `the saved find '${f}'`, said: said('variable.usedByFind', { name: f }) })),
   ];
@@ -86,7 +90,12 @@ export function checkNoVariableNamed(t: TableState, name: string): void {
   const v = t.variables.find((x) => sameName(x.name, name));
   if (!v) return;
   const table = t.def.display_name;
-  refuse(invalid(`'${table}' has a variable called '${v.name}'. A field and a variable can't share a name. Choose another name.`, said('variable.fieldNameTaken', { name: v.name, table })));
+  refuse(
+    invalid(
+      `'${table}' has a variable called '${v.name}'. A field and a variable can't share a name. Choose another name.`,
+      said('variable.fieldNameTaken', { name: v.name, table }),
+    ),
+  );
 }
 
 /** The table of a command whose formula is worked out for everybody, where a variable cannot stand. */
@@ -108,7 +117,8 @@ export function formulaTable(command: EngineCommand): string | null {
 /** A formula's refusal for naming no field, said again when the name is one of the table's variables. */
 export function variableInFormula(t: TableState | undefined, error: CommandError): CommandError | null {
   const s = 'said' in error.data ? error.data.said : null;
-  const missing = s === null ? undefined : s.key === 'formula.noSuchField' ? s.params.field : s.params.whyKey === 'formula.noSuchField' ? s.params['why.field'] : undefined;
+  const missing =
+    s === null ? undefined : s.key === 'formula.noSuchField' ? s.params.field : s.params.whyKey === 'formula.noSuchField' ? s.params['why.field'] : undefined;
   if (missing === undefined || t === undefined) return null;
   const v = t.variables.find((x) => sameName(x.name, missing));
   if (!v) return null;

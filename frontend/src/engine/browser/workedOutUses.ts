@@ -31,7 +31,8 @@ export function brokenFormulasAndRules(e: EngineCore, t: TableState, before: Tab
     const name = other.display_name;
     if (other.formula !== null && breaks(other.formula)) uses.push({ text: `the formula of '${name}'`, said: said('change.use.formula', { field: name }) });
     // One rule is enough to name the field.
-    if (other.rules.some((r) => r.rule === 'must_be_true' && breaks(r.formula))) uses.push({ text: `a rule on '${name}'`, said: said('change.use.rule', { field: name }) });
+    if (other.rules.some((r) => r.rule === 'must_be_true' && breaks(r.formula)))
+      uses.push({ text: `a rule on '${name}'`, said: said('change.use.rule', { field: name }) });
   }
   return uses;
 }
@@ -39,7 +40,9 @@ export function brokenFormulasAndRules(e: EngineCore, t: TableState, before: Tab
 /** The roles whose record filter on the table works today and no longer would, by name regardless of case. */
 function brokenFilters(e: EngineCore, before: TableDef, after: TableDef): ChangeUse[] {
   const suffix = ` ${before.ident}`;
-  const filters = [...e.state.grants].flatMap(([key, grant]) => (key.endsWith(suffix) && grant.filter !== null ? [{ role: key.slice(0, -suffix.length), filter: grant.filter }] : []));
+  const filters = [...e.state.grants].flatMap(([key, grant]) =>
+    key.endsWith(suffix) && grant.filter !== null ? [{ role: key.slice(0, -suffix.length), filter: grant.filter }] : [],
+  );
   filters.sort((a, b) => asciiOrder(a.role, b.role));
   return filters
     .filter(({ filter }) => filterWorks(before, filter) && !filterWorks(after, filter))

@@ -62,7 +62,10 @@ describe('the apps screen', () => {
   });
 
   it('renames the current app, which stays current; moves it; and deletes it after asking', async () => {
-    const sent = engine([{ name: 'Stock', tables: [] }, { name: 'Sales', tables: ['customers'] }]);
+    const sent = engine([
+      { name: 'Stock', tables: [] },
+      { name: 'Sales', tables: ['customers'] },
+    ]);
     await apps.load();
     apps.select('Sales');
     render(AppsScreen);
@@ -91,7 +94,9 @@ describe('the apps screen', () => {
     await apps.load();
     const asked: string[] = [];
     const writes: string[] = [];
-    giveServices({ files: { chooseTemplateToSave: async (s: string) => (asked.push(s), null), writeText: async (p: string) => writes.push(p) } as unknown as FilesAdapter });
+    giveServices({
+      files: { chooseTemplateToSave: async (s: string) => (asked.push(s), null), writeText: async (p: string) => writes.push(p) } as unknown as FilesAdapter,
+    });
     render(AppsScreen);
     await fireEvent.click(screen.getByRole('button', { name: 'Export…' }));
     await Promise.resolve();

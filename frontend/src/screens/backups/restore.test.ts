@@ -142,7 +142,15 @@ describe('the restore screens', () => {
       point: point('20251212-100000', 370),
       file: '/b/x.vlk',
       report: { path: '', database_name: '', format_version: 1, taken_at: null, bytes: 1500, tables: 2, total_rows: 12, problems: [], paired_devices: 0 },
-      warnings: [{ kind: 'Damaged', problems: [{ invariant: 'quick_check', detail: 'page 3 is cut' }, { invariant: 'application_id', detail: '0' }] }],
+      warnings: [
+        {
+          kind: 'Damaged',
+          problems: [
+            { invariant: 'quick_check', detail: 'page 3 is cut' },
+            { invariant: 'application_id', detail: '0' },
+          ],
+        },
+      ],
       can_restore: false,
     };
     render(RestoreDetail, { choice: damaged, examining: false, staging: false, onrestore: () => {}, ondismiss: () => {} });

@@ -31,8 +31,7 @@ export function pointDayLabel(point: Pick<RestorePoint, 'at' | 'days_ago'>, t: T
   const at = moment(point);
   const today = new Date(at);
   today.setDate(today.getDate() + Number(point.days_ago));
-  const options: Intl.DateTimeFormatOptions =
-    point.days_ago < 7 ? { weekday: 'long', day: 'numeric', month: 'long' } : { day: 'numeric', month: 'long' };
+  const options: Intl.DateTimeFormatOptions = point.days_ago < 7 ? { weekday: 'long', day: 'numeric', month: 'long' } : { day: 'numeric', month: 'long' };
   if (today.getFullYear() !== at.getFullYear()) options.year = 'numeric';
   return intl(locale, options, at);
 }

@@ -66,7 +66,13 @@ async function shownWithOneField(field: FieldGiven, values: Value[]): Promise<vo
     describe_table: () => ({ response: 'table', data: tableDef({ ident: 'people', display_name: 'People', fields: [field] }) }),
     query_rows: () => ({
       response: 'rows',
-      data: { columns: [ident], rows: values.map((v, i) => ({ id: i + 1, version: 1, values: [v], audit: audit({}) })), offset: 0, total: values.length, table_total: values.length },
+      data: {
+        columns: [ident],
+        rows: values.map((v, i) => ({ id: i + 1, version: 1, values: [v], audit: audit({}) })),
+        offset: 0,
+        total: values.length,
+        table_total: values.length,
+      },
     }),
   });
   navigation.openTable('people');
@@ -126,7 +132,10 @@ describe('the data grid', () => {
   });
 
   it('opens a cell where it is clicked, and keeps an editor whose text cannot be read when another cell is clicked', async () => {
-    await shownWithOneField({ ident: 'age', display_name: 'Age', field_type: { kind: 'integer' } }, [{ type: 'integer', value: 10 }, { type: 'integer', value: 20 }]);
+    await shownWithOneField({ ident: 'age', display_name: 'Age', field_type: { kind: 'integer' } }, [
+      { type: 'integer', value: 10 },
+      { type: 'integer', value: 20 },
+    ]);
     await fireEvent.click(await screen.findByRole('button', { name: 'Age: 10' }));
     const box = await screen.findByRole('textbox', { name: 'Age' });
     await fireEvent.input(box, { target: { value: 'ten' } });
@@ -315,7 +324,10 @@ describe('the data grid', () => {
 
   it('exports nothing from a grid that shows no fields, and says so', async () => {
     const sent = engine({
-      query_rows: () => ({ response: 'rows', data: { columns: [], rows: [{ id: 1, version: 1, values: [], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: [], rows: [{ id: 1, version: 1, values: [], audit: audit({}) }], offset: 0, total: 1, table_total: 1 },
+      }),
     });
     giveServices({ exportFiles: { choose: async (name: string) => `/home/ann/${name}`, write: async () => undefined } });
     navigation.openTable('people');
@@ -339,7 +351,9 @@ describe('the data grid', () => {
     expect(button).toBeDisabled();
     expect(button).toHaveAttribute('title', 'Nothing has been found on People yet in this window, so there is nothing to find again.');
     await fireEvent.keyDown(window, { key: 'F', ctrlKey: true, shiftKey: true });
-    expect(await screen.findByText('Nothing has been found on People yet in this window, so there is nothing to find again.', { selector: 'span' })).toBeInTheDocument();
+    expect(
+      await screen.findByText('Nothing has been found on People yet in this window, so there is nothing to find again.', { selector: 'span' }),
+    ).toBeInTheDocument();
     expect(navigation.view.screen).toBe('table');
     unmount();
     findAgain.remember('people', { requests: [] }, null);
@@ -375,7 +389,13 @@ describe('the data grid', () => {
       }),
       query_rows: () => ({
         response: 'rows',
-        data: { columns: ['town', 'code'], rows: [{ id: 1, version: 1, values: [text('Aix'), text('A1')], audit: audit({}) }], offset: 0, total: 1, table_total: 1 },
+        data: {
+          columns: ['town', 'code'],
+          rows: [{ id: 1, version: 1, values: [text('Aix'), text('A1')], audit: audit({}) }],
+          offset: 0,
+          total: 1,
+          table_total: 1,
+        },
       }),
     });
     navigation.openTable('people');
@@ -418,7 +438,10 @@ describe('the data grid', () => {
 
   it('names the related record and the variables left out, and goes back to the record they are related to', async () => {
     engine({
-      query_rows: () => ({ response: 'rows', data: { columns: ['town'], rows: [{ id: 1, version: 1, values: [text('Aix')], audit: audit({}) }], offset: 0, total: 1, table_total: 2 } }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['town'], rows: [{ id: 1, version: 1, values: [text('Aix')], audit: audit({}) }], offset: 0, total: 1, table_total: 2 },
+      }),
     });
     navigation.openTable('people');
     await grid.show('people', { requests: [] }, null, { record: 'Acme', relationship: 'Staff', back: { table: 'people', find: null } });
@@ -470,13 +493,21 @@ describe('the data grid', () => {
       ...people,
       fields: [{ ident: 'town', display_name: 'Town', field_type: { kind: 'text' }, formatting: [{ when: '[Town] = "Bonn"', style: 'Alarm' }] }],
     });
-    let known: SavedStyle[] = [{ style: { name: 'Alarm', size_pt: 0, bold: true, italic: true, align: 'left', color: '#b91c1c' }, created_at: '', updated_at: '' }];
+    let known: SavedStyle[] = [
+      { style: { name: 'Alarm', size_pt: 0, bold: true, italic: true, align: 'left', color: '#b91c1c' }, created_at: '', updated_at: '' },
+    ];
     engine({
       describe_table: () => ({ response: 'table', data: highlighted }),
       list_styles: () => ({ response: 'styles', data: known }),
       query_rows: () => ({
         response: 'rows',
-        data: { columns: ['town'], rows: [text('Aix'), text('Bonn')].map((v, i) => ({ id: i + 1, version: 1, values: [v], audit: audit({}) })), offset: 0, total: 2, table_total: 2 },
+        data: {
+          columns: ['town'],
+          rows: [text('Aix'), text('Bonn')].map((v, i) => ({ id: i + 1, version: 1, values: [v], audit: audit({}) })),
+          offset: 0,
+          total: 2,
+          table_total: 2,
+        },
       }),
     });
     navigation.openTable('people');
@@ -507,7 +538,12 @@ describe('the data grid scrolling', () => {
       query_rows: async (args) => {
         const offset = (args.offset as number) ?? 0;
         if (held.has(offset)) await gate;
-        const rows = Array.from({ length: Math.min(50, total - offset) }, (_, k) => ({ id: offset + k + 1, version: 1, values: [text(`Town ${offset + k + 1}`)], audit: audit({}) }));
+        const rows = Array.from({ length: Math.min(50, total - offset) }, (_, k) => ({
+          id: offset + k + 1,
+          version: 1,
+          values: [text(`Town ${offset + k + 1}`)],
+          audit: audit({}),
+        }));
         return { response: 'rows', data: { columns: ['town'], rows, offset, total, table_total: total } };
       },
     });
@@ -532,7 +568,8 @@ describe('the data grid scrolling', () => {
   afterEach(() => vi.unstubAllGlobals());
 
   const waitingRows = () => [...document.querySelectorAll('[data-grid-sheet] [role=row] > .invisible')].length;
-  const shownTown = (index: number) => document.querySelector(`[data-grid-sheet] [role=row][aria-rowindex="${index + 2}"] [role=gridcell]:last-child button`)?.getAttribute('aria-label');
+  const shownTown = (index: number) =>
+    document.querySelector(`[data-grid-sheet] [role=row][aria-rowindex="${index + 2}"] [role=gridcell]:last-child button`)?.getAttribute('aria-label');
 
   it.each([
     ['answered at once, fills the rows in one go without the wait', new Set<number>(), 0],
@@ -596,7 +633,10 @@ describe("the data grid showing a grid of the person's own design", () => {
     expect(JSON.parse(localStorage.getItem('velk.columnWidths.shop.people.grid.wide') ?? '{}')).toEqual({ town: 316 });
     expect(localStorage.getItem('velk.columnWidths.shop.people')).toBeNull();
     await openMore();
-    expect(screen.getByRole('button', { name: 'Reset column widths' })).toHaveAttribute('title', expect.stringContaining('the width this grid keeps for everybody'));
+    expect(screen.getByRole('button', { name: 'Reset column widths' })).toHaveAttribute(
+      'title',
+      expect.stringContaining('the width this grid keeps for everybody'),
+    );
   });
 
   it('keeps the widths of this computer in the grid for everybody, then forgets them here', async () => {
@@ -605,7 +645,9 @@ describe("the data grid showing a grid of the person's own design", () => {
     const bar = await screen.findByRole('group', { name: 'You changed the column widths on this computer only.' });
     await fireEvent.click(within(bar).getByRole('button', { name: 'Keep these widths for everybody' }));
     const kept = await screen.findByText('The column widths are kept in “Wide” for everybody.');
-    expect(sent.filter((c) => c.command === 'save_grid').map((c) => c.args)).toEqual([{ table: 'people', grid: { name: 'Wide', columns: [{ field: 'town', width: 420 }] }, rename_from: 'Wide' }]);
+    expect(sent.filter((c) => c.command === 'save_grid').map((c) => c.args)).toEqual([
+      { table: 'people', grid: { name: 'Wide', columns: [{ field: 'town', width: 420 }] }, rename_from: 'Wide' },
+    ]);
     expect(columnWidths.widths).toEqual({});
     await waitFor(() => expect(document.activeElement).toBe(kept));
     await waitFor(() => expect(heading().style.width).toBe('420px'));
@@ -623,8 +665,16 @@ describe("the data grid showing a grid of the person's own design", () => {
     await shownWide();
     const list = screen.getByRole('combobox', { name: /Shown as/ });
     await waitFor(() => expect(within(list).getByRole('option', { name: 'Card' })).toBeInTheDocument());
-    expect(within(list).getAllByRole('group').map((g) => g.getAttribute('label'))).toEqual(['Grids', 'Forms']);
-    expect(within(list).getAllByRole('option').map((o) => o.textContent)).toEqual(['The grid', 'One record at a time', 'Wide', 'Card']);
+    expect(
+      within(list)
+        .getAllByRole('group')
+        .map((g) => g.getAttribute('label')),
+    ).toEqual(['Grids', 'Forms']);
+    expect(
+      within(list)
+        .getAllByRole('option')
+        .map((o) => o.textContent),
+    ).toEqual(['The grid', 'One record at a time', 'Wide', 'Card']);
     await fireEvent.change(list, { target: { value: within(list).getByRole('option', { name: 'Card' }).getAttribute('value') } });
     expect(navigation.view).toMatchObject({ screen: 'table', table: 'people', form: 'Card' });
     await fireEvent.change(screen.getByRole('combobox', { name: /Shown as/ }), { target: { value: '' } });

@@ -34,7 +34,13 @@ function engine(savedStyles: SavedStyle[] | null): Command[] {
     describe_table: () => ({ response: 'table', data: tableDef(stock) }),
     query_rows: () => ({
       response: 'rows',
-      data: { columns: ['qty', 'twice'], rows: [1, 2].map((id) => ({ id, version: 1, values: [n(id === 1 ? 2 : 9), n(id === 1 ? 4 : 18)], audit: audit({}) })), offset: 0, total: 2, table_total: 2 },
+      data: {
+        columns: ['qty', 'twice'],
+        rows: [1, 2].map((id) => ({ id, version: 1, values: [n(id === 1 ? 2 : 9), n(id === 1 ? 4 : 18)], audit: audit({}) })),
+        offset: 0,
+        total: 2,
+        table_total: 2,
+      },
     }),
     list_relationships: () => ({ response: 'relationships', data: [] }),
     lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
@@ -67,7 +73,9 @@ afterEach(() => {
 
 describe('the form view', () => {
   it('wears the style of a highlight that holds, and drops it on a record where it does not', async () => {
-    const sent = await shown([{ style: { name: 'Low', size_pt: 0, bold: true, italic: true, align: 'left', color: '#b91c1c' }, created_at: '', updated_at: '' }]);
+    const sent = await shown([
+      { style: { name: 'Low', size_pt: 0, bold: true, italic: true, align: 'left', color: '#b91c1c' }, created_at: '', updated_at: '' },
+    ]);
     await waitFor(() => expect(boxOf('qty').style.color).toBe('rgb(185, 28, 28)'));
     expect(boxOf('qty').style.fontWeight).toBe('600');
     expect(boxOf('qty').style.fontStyle).toBe('italic');
@@ -80,7 +88,10 @@ describe('the form view', () => {
   it('offers no box for typing on a record the person has no right to change', async () => {
     fakeHost({
       describe_table: () => ({ response: 'table', data: tableDef({ ...stock, rights: { create: true, update: false, delete: false } }) }),
-      query_rows: () => ({ response: 'rows', data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 },
+      }),
       list_relationships: () => ({ response: 'relationships', data: [] }),
     });
     navigation.openTable('stock');
@@ -175,7 +186,11 @@ describe('the fill question', () => {
 });
 
 describe('a form that reads fields through a relationship', () => {
-  const customers = tableDef({ ident: 'customers', display_name: 'Customers', fields: [{ ident: 'name', display_name: 'Name', field_type: { kind: 'text' } }] });
+  const customers = tableDef({
+    ident: 'customers',
+    display_name: 'Customers',
+    fields: [{ ident: 'name', display_name: 'Name', field_type: { kind: 'text' } }],
+  });
   const suppliedBy: Related = {
     name: 'Supplied by',
     from: { table: 'stock', fields: ['qty'] },
@@ -201,13 +216,25 @@ describe('a form that reads fields through a relationship', () => {
 
   afterEach(() => relationships.reset());
 
-  it('shows the first related record\'s value, reads the far table once, and says so in place of a field read through a relationship that is gone', async () => {
+  it("shows the first related record's value, reads the far table once, and says so in place of a field read through a relationship that is gone", async () => {
     relationships.reset();
     const { sent } = fakeHost({
       describe_table: ({ table }) => ({ response: 'table', data: table === 'customers' ? customers : tableDef(stock) }),
-      query_rows: () => ({ response: 'rows', data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 },
+      }),
       list_relationships: () => ({ response: 'relationships', data: [suppliedBy] }),
-      related_rows: () => ({ response: 'rows', data: { columns: ['name'], rows: [{ id: 9, version: 1, values: [{ type: 'text', value: 'Ann Archer' }], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
+      related_rows: () => ({
+        response: 'rows',
+        data: {
+          columns: ['name'],
+          rows: [{ id: 9, version: 1, values: [{ type: 'text', value: 'Ann Archer' }], audit: audit({}) }],
+          offset: 0,
+          total: 1,
+          table_total: 1,
+        },
+      }),
       list_variables: () => ({ response: 'variables', data: [] }),
       lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
       unlock_record: () => ({ response: 'done' }),
@@ -218,7 +245,10 @@ describe('a form that reads fields through a relationship', () => {
     await waitFor(() => expect(document.querySelectorAll('[data-form-field="name"]')).toHaveLength(2));
     await waitFor(() => expect(document.querySelector('[data-form-field="name"]')?.textContent).toContain('Ann Archer'));
     expect(sent.filter((c) => c.command === 'describe_table' && c.args.table === 'customers')).toHaveLength(1);
-    expect(await screen.findByText('The join “Gone”, or its field, is not there any more.')).toHaveAttribute('title', 'The join “Gone”, or its field, is not there any more.');
+    expect(await screen.findByText('The join “Gone”, or its field, is not there any more.')).toHaveAttribute(
+      'title',
+      'The join “Gone”, or its field, is not there any more.',
+    );
   });
 
   const orders = tableDef({ ident: 'orders', display_name: 'Orders', fields: [{ ident: 'item', display_name: 'Item', field_type: { kind: 'text' } }] });
@@ -239,12 +269,33 @@ describe('a form that reads fields through a relationship', () => {
     relationships.reset();
     const { sent } = fakeHost({
       describe_table: ({ table }) => ({ response: 'table', data: table === 'customers' ? customers : table === 'orders' ? orders : tableDef(stock) }),
-      query_rows: () => ({ response: 'rows', data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 },
+      }),
       list_relationships: () => ({ response: 'relationships', data: [suppliedBy, ordersOf] }),
       related_rows: ({ relationship }) =>
         relationship === 'Orders'
-          ? { response: 'rows', data: { columns: ['item'], rows: [{ id: 4, version: 1, values: [{ type: 'text', value: 'Tea' }], audit: audit({}) }], offset: 0, total: 3, table_total: 3 } }
-          : { response: 'rows', data: { columns: ['name'], rows: [{ id: 9, version: 1, values: [{ type: 'text', value: 'Ann Archer' }], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } },
+          ? {
+              response: 'rows',
+              data: {
+                columns: ['item'],
+                rows: [{ id: 4, version: 1, values: [{ type: 'text', value: 'Tea' }], audit: audit({}) }],
+                offset: 0,
+                total: 3,
+                table_total: 3,
+              },
+            }
+          : {
+              response: 'rows',
+              data: {
+                columns: ['name'],
+                rows: [{ id: 9, version: 1, values: [{ type: 'text', value: 'Ann Archer' }], audit: audit({}) }],
+                offset: 0,
+                total: 1,
+                table_total: 1,
+              },
+            },
       list_variables: () => ({ response: 'variables', data: [] }),
       list_macros: () => ({ response: 'macros', data: [] }),
       lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),

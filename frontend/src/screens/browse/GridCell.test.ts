@@ -96,7 +96,12 @@ describe('a cell the person moves onto or types on', () => {
   });
 
   it('narrows its list by the character typed on its face', async () => {
-    const colour = { ident: 'colour', display_name: 'Colour', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }] } as FieldDef;
+    const colour = {
+      ident: 'colour',
+      display_name: 'Colour',
+      field_type: { kind: 'text' },
+      rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }],
+    } as FieldDef;
     render(GridCell, { field: colour, value: text('Red'), editable: true, record: 1 });
     await fireEvent.keyDown(screen.getByRole('button', { name: 'Colour: Red' }), { key: 'g' });
     await tick();
@@ -173,8 +178,18 @@ describe("a cell's tooltip", () => {
 describe('a picker open on a cell refilled with another record', () => {
   afterEach(() => resetHost());
   const text = (value: string): Value => ({ type: 'text', value });
-  const colour = { ident: 'colour', display_name: 'Colour', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }] } as FieldDef;
-  const tags = { ident: 'tags', display_name: 'Tags', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('A'), text('B'), text('C')], several: true }] } as FieldDef;
+  const colour = {
+    ident: 'colour',
+    display_name: 'Colour',
+    field_type: { kind: 'text' },
+    rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }],
+  } as FieldDef;
+  const tags = {
+    ident: 'tags',
+    display_name: 'Tags',
+    field_type: { kind: 'text' },
+    rules: [{ rule: 'one_of', values: [text('A'), text('B'), text('C')], several: true }],
+  } as FieldDef;
   const joined = { ident: 'joined', display_name: 'Joined', field_type: { kind: 'date' } } as FieldDef;
 
   async function opened(field: FieldDef, value: Value) {
@@ -220,7 +235,7 @@ describe('a picker open on a cell refilled with another record', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  it('does not show the next record the failure of opening the previous one\'s link', async () => {
+  it("does not show the next record the failure of opening the previous one's link", async () => {
     const site = { ident: 'site', display_name: 'Site', field_type: { kind: 'text' } } as FieldDef;
     const openLink = vi.fn(async () => {
       throw new Error('No program opens this address');
@@ -245,14 +260,18 @@ describe('a picker open on a cell refilled with another record', () => {
 
 describe('a memo cell of a panel, whose editor may grow beyond it', () => {
   const notes = { ident: 'notes', display_name: 'Notes', field_type: { kind: 'memo' } } as FieldDef;
-  const rect = (left: number, right: number) => ({ left, right, top: 0, bottom: 20, width: right - left, height: 20, x: left, y: 0, toJSON: () => ({}) }) as DOMRect;
+  const rect = (left: number, right: number) =>
+    ({ left, right, top: 0, bottom: 20, width: right - left, height: 20, x: left, y: 0, toJSON: () => ({}) }) as DOMRect;
 
   async function openedIn(cellSpan: [number, number]) {
     const panel = document.createElement('section');
     panel.setAttribute('data-related-panel', 'far');
     panel.getBoundingClientRect = () => rect(100, 700);
     document.body.appendChild(panel);
-    const cell = render(GridCell, { target: panel, props: { field: notes, value: { type: 'text', value: 'a' }, editable: true, overflows: true, describedBy: 'why' } });
+    const cell = render(GridCell, {
+      target: panel,
+      props: { field: notes, value: { type: 'text', value: 'a' }, editable: true, overflows: true, describedBy: 'why' },
+    });
     const root = screen.getByRole('button', { name: 'Notes: a' }).parentElement as HTMLElement;
     root.getBoundingClientRect = () => rect(...cellSpan);
     await fireEvent.click(screen.getByRole('button', { name: 'Notes: a' }));
@@ -263,7 +282,7 @@ describe('a memo cell of a panel, whose editor may grow beyond it', () => {
 
   it.each([
     ['with room to the right grows from the left edge', [120, 220] as [number, number], 'left-0'],
-    ['near the panel\'s right edge grows from the right edge', [500, 600] as [number, number], 'right-0'],
+    ["near the panel's right edge grows from the right edge", [500, 600] as [number, number], 'right-0'],
   ])('%s', async (_, span, edge) => {
     const { box } = await openedIn(span);
     expect(box.rows).toBe(4);

@@ -76,7 +76,10 @@ export function moveMark(at: number, count: number, down: boolean): number {
 
 /** The values ticked in a several-choice text: its non-blank lines. */
 export function tickedIn(text: string): string[] {
-  return text.split(/\r\n|\r|\n/).map((l) => l.trim()).filter((l) => l !== '');
+  return text
+    .split(/\r\n|\r|\n/)
+    .map((l) => l.trim())
+    .filter((l) => l !== '');
 }
 
 /** The text of a ticked set: the list's values in list order, then the others, one per line. */

@@ -310,7 +310,10 @@ export class EditSession {
       Object.assign(values, draft.values);
       edits.push({ edit: 'insert', values });
     }
-    const ascending = (o: object) => Object.keys(o).map(Number).sort((a, b) => a - b);
+    const ascending = (o: object) =>
+      Object.keys(o)
+        .map(Number)
+        .sort((a, b) => a - b);
     for (const id of ascending(this.pending)) {
       if (this.deleting[id] !== undefined) continue;
       const entry = this.pending[id]!;
@@ -369,7 +372,12 @@ export class EditSession {
     const out: Stranded[] = [];
     for (const r of relationships.all) {
       if (r.from.table === r.to.table) continue;
-      const mine = r.from.table === table ? { side: r.from, many: r.from_many, other: r.to } : r.to.table === table ? { side: r.to, many: r.to_many, other: r.from } : null;
+      const mine =
+        r.from.table === table
+          ? { side: r.from, many: r.from_many, other: r.to }
+          : r.to.table === table
+            ? { side: r.to, many: r.to_many, other: r.from }
+            : null;
       if (!mine || mine.many !== 'one') continue;
       for (const e of edits) {
         if (e.edit !== 'update' && e.edit !== 'delete') continue;

@@ -20,7 +20,11 @@ describe('the audit line', () => {
   it.each([
     ['a record never changed', { created_by: 'Ann', created_at: '2026-03-01 09:00:00', updated_by: 'Ann', updated_at: '2026-03-01 09:00:00' }, 1],
     ['a record its maker changed later', { created_by: 'Ann', created_at: '2026-03-01 09:00:00', updated_by: 'Ann', updated_at: '2026-03-02 10:00:00' }, 2],
-    ['a record somebody else changed at once', { created_by: 'Ann', created_at: '2026-03-01 09:00:00', updated_by: 'Bob', updated_at: '2026-03-01 09:00:00' }, 2],
+    [
+      'a record somebody else changed at once',
+      { created_by: 'Ann', created_at: '2026-03-01 09:00:00', updated_by: 'Bob', updated_at: '2026-03-01 09:00:00' },
+      2,
+    ],
     ['a record without audit columns', {}, 0],
   ])('for %s has %i parts', (_, audit, parts) => {
     const line = auditLine(auditOf(audit), t, 'en');

@@ -233,12 +233,7 @@ export class GridStore {
   /** True when the row can take changes: an exact id, and nobody else holding or editing it. */
   canEdit(row: Row): boolean {
     const id = safeId(row.id);
-    return (
-      editableRow(row) &&
-      id !== null &&
-      !this.session.isLocked(id) &&
-      !(this.marked.busy && this.busy[id] !== undefined)
-    );
+    return editableRow(row) && id !== null && !this.session.isLocked(id) && !(this.marked.busy && this.busy[id] !== undefined);
   }
 
   // Switching tables.

@@ -34,8 +34,7 @@ type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
 
 /** A fake engine: answers by command name; every request is kept in `sent`. */
 function fakeEngine(total: number, handlers: Answers = {}) {
-  let rowsFor = (offset: number, limit: number): Row[] =>
-    Array.from({ length: Math.max(0, Math.min(limit, total - offset)) }, (_, i) => row(offset + i + 1));
+  let rowsFor = (offset: number, limit: number): Row[] => Array.from({ length: Math.max(0, Math.min(limit, total - offset)) }, (_, i) => row(offset + i + 1));
   const defaults: Answers = {
     describe_table: () => ({ response: 'table', data: people }),
     query_rows: (a) => ({
@@ -247,7 +246,12 @@ describe('the grid store: reading', () => {
     expect([store.rowAt(5_000_020)?.id, store.rowAt(9_999_999)?.id, store.rowAt(7_000_000)]).toEqual([5_000_021, 10_000_000, null]);
     // Nothing under way: a place is read at once.
     await store.want(3_000_000, 3_000_020);
-    expect(engine.named('query_rows').map((c) => c.args!.offset).at(-1)).toBe(3_000_000);
+    expect(
+      engine
+        .named('query_rows')
+        .map((c) => c.args!.offset)
+        .at(-1),
+    ).toBe(3_000_000);
   });
 });
 
@@ -282,7 +286,12 @@ describe('the grid store: editing', () => {
     expect(store.dirty).toBe(false);
     expect(store.lastInserted).toEqual([10]);
     expect(store.undoable).toEqual({ ids: [2] });
-    expect(engine.named('unlock_record').map((c) => c.args!.id).sort()).toEqual([1, 2, 3]);
+    expect(
+      engine
+        .named('unlock_record')
+        .map((c) => c.args!.id)
+        .sort(),
+    ).toEqual([1, 2, 3]);
   });
 
   it.each([
@@ -397,9 +406,11 @@ describe('the grid store: locks', () => {
 });
 
 describe('the grid store: stale saves and conflicts', () => {
-  const staleOn = (ids: number[]): Handler => () => {
-    throw { error: 'stale', data: { table: 'people', rows: ids } };
-  };
+  const staleOn =
+    (ids: number[]): Handler =>
+    () => {
+      throw { error: 'stale', data: { table: 'people', rows: ids } };
+    };
 
   it('keeps every change after a stale refusal and re-reads the page', async () => {
     const { engine, store } = await opened(3, { commit_edit: staleOn([1]) });
@@ -506,10 +517,19 @@ describe('the grid store: undo and notices', () => {
   it('asks before leaving with unsaved changes and goes on when told', async () => {
     const { store } = await opened();
     const moves: string[] = [];
-    store.leaveThen(() => moves.push('went'), () => moves.push('stayed'));
+    store.leaveThen(
+      () => moves.push('went'),
+      () => moves.push('stayed'),
+    );
     store.edit(1, 'name', text('x'));
-    store.leaveThen(() => moves.push('went 2'), () => moves.push('stayed 2'));
-    store.leaveThen(() => moves.push('went 3'), () => moves.push('stayed 3'));
+    store.leaveThen(
+      () => moves.push('went 2'),
+      () => moves.push('stayed 2'),
+    );
+    store.leaveThen(
+      () => moves.push('went 3'),
+      () => moves.push('stayed 3'),
+    );
     expect(moves).toEqual(['went', 'stayed 2']);
     store.leaveDiscarding();
     expect(moves).toEqual(['went', 'stayed 2', 'went 3']);
@@ -746,7 +766,9 @@ describe('the grid store: stranded records', () => {
     { name: 'orders of', from: { table: 'people', fields: ['name'] }, to: { table: 'orders', fields: ['person'] }, from_many: 'one', to_many: 'many' },
     { name: 'self', from: { table: 'people', fields: ['name'] }, to: { table: 'people', fields: ['name'] }, from_many: 'one', to_many: 'many' },
   ];
-  const related = (count: number): Handler => () => ({ response: 'rows', data: { columns: [], rows: [], offset: 0, total: count, table_total: count } });
+  const related =
+    (count: number): Handler =>
+    () => ({ response: 'rows', data: { columns: [], rows: [], offset: 0, total: count, table_total: count } });
   const withJoins = (count: number) => ({ list_relationships: () => ({ response: 'relationships', data: joins }) as Response, related_rows: related(count) });
 
   it.each([
@@ -789,8 +811,22 @@ describe('the grid store: exporting the found records', () => {
   });
 
   it.each([
-    { case: 'on this computer: the engine writes the file', remote: false, chosen: '/home/ann/People.csv', sentAs: 'export_csv', outcome: { records: 3, path: '/home/ann/People.csv' }, written: [] },
-    { case: 'on a sharing host: the text comes back and is written here', remote: true, chosen: '/home/ann/People.csv', sentAs: 'export_csv_text', outcome: { records: 2, path: '/home/ann/People.csv' }, written: [['/home/ann/People.csv', 'a,b\n']] },
+    {
+      case: 'on this computer: the engine writes the file',
+      remote: false,
+      chosen: '/home/ann/People.csv',
+      sentAs: 'export_csv',
+      outcome: { records: 3, path: '/home/ann/People.csv' },
+      written: [],
+    },
+    {
+      case: 'on a sharing host: the text comes back and is written here',
+      remote: true,
+      chosen: '/home/ann/People.csv',
+      sentAs: 'export_csv_text',
+      outcome: { records: 2, path: '/home/ann/People.csv' },
+      written: [['/home/ann/People.csv', 'a,b\n']],
+    },
     { case: 'when no file is chosen: nothing is asked', remote: false, chosen: null, sentAs: null, outcome: null, written: [] },
   ])('$case', async ({ remote, chosen, sentAs, outcome, written }) => {
     const { engine, store } = await opened(3, {
@@ -827,7 +863,7 @@ describe('the grid store: switching tables', () => {
   it.each([
     { how: 'open', go: (s: GridStore) => s.open('orders') },
     { how: 'show', go: (s: GridStore) => s.show('orders', null, null) },
-  ])('$how of another table forgets who was editing, what changed and what was the person\'s own', async ({ go }) => {
+  ])("$how of another table forgets who was editing, what changed and what was the person's own", async ({ go }) => {
     vi.useFakeTimers();
     const { store } = await opened(3);
     store.edit(1, 'name', text('mine'));
@@ -852,7 +888,7 @@ describe('the grid store: switching tables', () => {
     expect([store.justChanged, store.departed]).toEqual([{}, 0]);
   });
 
-  it('open of the same table drops every change, the panels\' too, and the last fill and undo failure', async () => {
+  it("open of the same table drops every change, the panels' too, and the last fill and undo failure", async () => {
     const { engine, store } = await opened(3, {
       fill_field: () => ({ response: 'filled', data: { changed: 2 } }),
       restore_deleted: () => {
@@ -903,7 +939,7 @@ describe('the grid store: finds shown', () => {
     expect(store.relatedTo).toEqual(related);
   });
 
-  it('fills in the find\'s variables and names the empty ones; a find without variables goes as it is', async () => {
+  it("fills in the find's variables and names the empty ones; a find without variables goes as it is", async () => {
     const engine = fakeEngine(3, {
       list_variables: () => ({
         response: 'variables',
@@ -986,7 +1022,10 @@ describe('the grid store: leaving with unsaved changes', () => {
     const { store } = await opened();
     const moves: string[] = [];
     store.edit(1, 'name', text('x'));
-    store.leaveThen(() => moves.push('went'), () => moves.push('stayed'));
+    store.leaveThen(
+      () => moves.push('went'),
+      () => moves.push('stayed'),
+    );
     await settle();
     expect([moves, store.leaving !== null]).toEqual([[], true]);
     away(store);
@@ -1001,7 +1040,10 @@ describe('the grid store: leaving with unsaved changes', () => {
     const moves: string[] = [];
     store.edit(1, 'name', text('x'));
     await vi.advanceTimersByTimeAsync(0);
-    store.leaveThen(() => moves.push('went'), () => moves.push('stayed'));
+    store.leaveThen(
+      () => moves.push('went'),
+      () => moves.push('stayed'),
+    );
     holder = 'Cy';
     await vi.advanceTimersByTimeAsync(lockRenewal);
     expect([moves, store.leaving]).toEqual([['went'], null]);
@@ -1010,11 +1052,14 @@ describe('the grid store: leaving with unsaved changes', () => {
   it.each([
     { case: 'saving', answer: (s: GridStore) => s.leaveSaving() },
     { case: 'discarding', answer: (s: GridStore) => s.leaveDiscarding() },
-  ])('the dialog\'s own $case moves once', async ({ answer }) => {
+  ])("the dialog's own $case moves once", async ({ answer }) => {
     const { store } = await opened();
     const moves: string[] = [];
     store.edit(1, 'name', text('x'));
-    store.leaveThen(() => moves.push('went'), () => moves.push('stayed'));
+    store.leaveThen(
+      () => moves.push('went'),
+      () => moves.push('stayed'),
+    );
     await answer(store);
     await settle();
     expect(moves).toEqual(['went']);
@@ -1028,7 +1073,10 @@ describe('the grid store: leaving with unsaved changes', () => {
     });
     const moves: string[] = [];
     store.edit(1, 'name', text('x'));
-    store.leaveThen(() => moves.push('went'), () => moves.push('stayed'));
+    store.leaveThen(
+      () => moves.push('went'),
+      () => moves.push('stayed'),
+    );
     await store.leaveSaving();
     await settle();
     expect([moves, store.leaving !== null]).toEqual([[], true]);
@@ -1067,7 +1115,10 @@ describe('the grid store: record loops', () => {
 
   it('visits one record at a time and returns to the page and record it started from', async () => {
     const { engine, store } = await opened(120, {
-      read_records: (a) => ({ response: 'records', data: { columns: ['name', 'visits', 'joined'], rows: (a.ids as number[]).filter((i) => i !== 62).map((i) => row(i)) } }),
+      read_records: (a) => ({
+        response: 'records',
+        data: { columns: ['name', 'visits', 'joined'], rows: (a.ids as number[]).filter((i) => i !== 62).map((i) => row(i)) },
+      }),
     });
     await store.goTo(50);
     store.formIndex = 3;
@@ -1129,7 +1180,7 @@ describe('the grid store: filling a field', () => {
     expect([await second, store.filling]).toEqual([true, null]);
   });
 
-  it('fills, reads again, keeps the outcome, and takes the records it changed as the person\'s own', async () => {
+  it("fills, reads again, keeps the outcome, and takes the records it changed as the person's own", async () => {
     const { engine, store } = await opened(3, { fill_field: () => ({ response: 'filled', data: { changed: 2 } }) });
     engine.setRows(() => [row(1, 2), row(2, 1), row(3, 2)]);
     expect(await store.fill('visits', '[Visits] + 1', 3, 'Visits')).toBe(2);

@@ -29,7 +29,12 @@ describe('the browse screen keys', () => {
     ['Esc shows a hidden header', press('Escape'), { headerHidden: true }, 'showHeader'],
     ['Esc in an edit box leaves the header hidden', press('Escape'), { headerHidden: true, inEditBox: true }, null],
     ['Esc under a dialog leaves the header hidden', press('Escape'), { headerHidden: true, dialogOpen: true }, null],
-    ['Esc that closed something inside leaves the menu and the header alone', press('Escape', { defaultPrevented: true }), { menuOpen: true, headerHidden: true }, null],
+    [
+      'Esc that closed something inside leaves the menu and the header alone',
+      press('Escape', { defaultPrevented: true }),
+      { menuOpen: true, headerHidden: true },
+      null,
+    ],
     ['Ctrl+Shift+F finds again', press('F', { ctrlKey: true, shiftKey: true }), {}, 'findAgain'],
     ['Command+Shift+F finds again', press('f', { metaKey: true, shiftKey: true }), {}, 'findAgain'],
     ['Ctrl+Shift+H hides the header', press('H', { ctrlKey: true, shiftKey: true }), {}, 'hideHeader'],

@@ -8,21 +8,27 @@ import { schemaChanges } from '../schema/schemaChanges';
 import { stylesByName } from '../forms/styles.svelte';
 import { fieldDef, tableDef } from '../../testing/records';
 
-const field = (ident: string, display_name: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef => fieldDef({
-  ident,
-  display_name,
-  field_type,
-  ...extra,
-});
+const field = (ident: string, display_name: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef =>
+  fieldDef({
+    ident,
+    display_name,
+    field_type,
+    ...extra,
+  });
 
-const highlighted = field('qty', 'Qty', { kind: 'integer' }, {
-  formatting: [
-    { when: '[Qty] > 100', style: 'Loud' },
-    { when: '[Total] > 50', style: 'Quiet' },
-    { when: '[Qty] > 10', style: 'Gone' },
-    { when: '[Qty] > 5', style: 'Loud' },
-  ],
-});
+const highlighted = field(
+  'qty',
+  'Qty',
+  { kind: 'integer' },
+  {
+    formatting: [
+      { when: '[Qty] > 100', style: 'Loud' },
+      { when: '[Total] > 50', style: 'Quiet' },
+      { when: '[Qty] > 10', style: 'Gone' },
+      { when: '[Qty] > 5', style: 'Loud' },
+    ],
+  },
+);
 const orders: TableDef = tableDef({
   ident: 'orders',
   display_name: 'Orders',
@@ -30,7 +36,17 @@ const orders: TableDef = tableDef({
     highlighted,
     field('price', 'Price', { kind: 'decimal', scale: 2, currency: null }),
     field('total', 'Total', { kind: 'decimal', scale: 2, currency: null }, { calculated: true }),
-    field('broken', 'Broken', { kind: 'text', max_len: null }, { formatting: [{ when: '[No such field] = 1', style: 'Loud' }, { when: '1 = 1', style: 'Quiet' }] }),
+    field(
+      'broken',
+      'Broken',
+      { kind: 'text', max_len: null },
+      {
+        formatting: [
+          { when: '[No such field] = 1', style: 'Loud' },
+          { when: '1 = 1', style: 'Quiet' },
+        ],
+      },
+    ),
     field('plain', 'Plain', { kind: 'text', max_len: null }),
   ],
 });
@@ -78,7 +94,7 @@ describe('the look a highlight gives a field', () => {
     expect(compileHighlights(mended, tests).get('broken')![0]!.test).not.toBeNull();
   });
 
-  it('empties the page\'s tests once the schema designer has saved a field\'s highlights', async () => {
+  it("empties the page's tests once the schema designer has saved a field's highlights", async () => {
     clearHighlights();
     compileHighlights(orders);
     expect(highlightTests.size).toBeGreaterThan(0);

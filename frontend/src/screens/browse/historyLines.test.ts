@@ -22,7 +22,19 @@ const now = new Date(2026, 5, 17, 10, 0, 0); // a Wednesday, local time
 const earlier = stored(new Date(2026, 5, 17, 9, 5, 0));
 
 function entry(over: Partial<HistoryEntry>): HistoryEntry {
-  return { table: 'people', row_id: 1, field: 'name', field_name: 'Name', at: earlier, by: 'Ann', by_user_id: null, old: nothing, new: nothing, kind: 'changed', ...over };
+  return {
+    table: 'people',
+    row_id: 1,
+    field: 'name',
+    field_name: 'Name',
+    at: earlier,
+    by: 'Ann',
+    by_user_id: null,
+    old: nothing,
+    new: nothing,
+    kind: 'changed',
+    ...over,
+  };
 }
 
 describe('history lines', () => {
@@ -51,11 +63,11 @@ describe('history lines', () => {
   });
 
   it('makes one line per changed field of one save', () => {
-    const list = [entry({ old: text('a'), new: text('b') }), entry({ field: 'visits', field_name: 'Visits', old: { type: 'integer', value: 1 }, new: { type: 'integer', value: 1200 } })];
-    expect(historyLines(list, fields, t, 'en', now)).toEqual([
-      'Ann changed Name from a to b, today 09:05',
-      'Ann changed Visits from 1 to 1,200, today 09:05',
-    ]);
+    const list = [
+      entry({ old: text('a'), new: text('b') }),
+      entry({ field: 'visits', field_name: 'Visits', old: { type: 'integer', value: 1 }, new: { type: 'integer', value: 1200 } }),
+    ];
+    expect(historyLines(list, fields, t, 'en', now)).toEqual(['Ann changed Name from a to b, today 09:05', 'Ann changed Visits from 1 to 1,200, today 09:05']);
   });
 
   it.each([

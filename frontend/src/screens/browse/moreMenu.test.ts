@@ -9,7 +9,11 @@ describe('the More menu', () => {
     ['stored widths', { widthsStored: true }, ['refresh', 'export', 'designTable', 'resetWidths', 'copyTableLink', 'fullScreen']],
     ['stored widths under a form', { widthsStored: true, formShown: true }, ['refresh', 'export', 'designTable', 'copyTableLink', 'fullScreen']],
     ['a grid designer', { newGrid: true }, ['refresh', 'export', 'designTable', 'newGrid', 'copyTableLink', 'fullScreen']],
-    ['messages that may be kept', { keepMessages: true, newGrid: true }, ['refresh', 'export', 'designTable', 'keepMessages', 'newGrid', 'copyTableLink', 'fullScreen']],
+    [
+      'messages that may be kept',
+      { keepMessages: true, newGrid: true },
+      ['refresh', 'export', 'designTable', 'keepMessages', 'newGrid', 'copyTableLink', 'fullScreen'],
+    ],
     ['keyed macros', { functionKeys: 2 }, ['refresh', 'export', 'designTable', 'copyTableLink', 'fullScreen', 'functionKeys']],
   ] as [string, Partial<MoreState>, string[]][])('holds its entries in order with %s', (_, change, entries) => {
     expect(moreEntries({ ...plain, ...change })).toEqual(entries);

@@ -4,14 +4,20 @@ import type { CommandError, FieldDef, TableDef, Value } from '../../engine/proto
 import { joinFills, nearValue, noNewReason, refusalHint, typeable } from './panelRules';
 import { fieldDef, tableDef } from '../../testing/records';
 
-const field = (ident: string, more: Partial<FieldDef> = {}): FieldDef => fieldDef({ ident, display_name: ident.toUpperCase(), field_type: { kind: 'text', max_len: null }, ...more });
+const field = (ident: string, more: Partial<FieldDef> = {}): FieldDef =>
+  fieldDef({ ident, display_name: ident.toUpperCase(), field_type: { kind: 'text', max_len: null }, ...more });
 const orders: TableDef = tableDef({ ident: 'orders', display_name: 'Orders', fields: [field('person'), field('what'), field('total', { calculated: true })] });
 const people: FieldDef[] = [field('code'), field('name')];
 const text = (value: string): Value => ({ type: 'text', value });
 
 describe('whether a panel offers a new row', () => {
   it.each([
-    { why: 'a role that may not add', far: { ...orders, rights: { create: false, update: true, delete: true } }, farFields: ['person'], key: 'panel.noNew.rights' },
+    {
+      why: 'a role that may not add',
+      far: { ...orders, rights: { create: false, update: true, delete: true } },
+      farFields: ['person'],
+      key: 'panel.noNew.rights',
+    },
     { why: 'a join on the related record number', far: orders, farFields: ['_id'], key: 'panel.noNew.recordNumber' },
     { why: 'a join field hidden from the role', far: orders, farFields: ['secret'], key: 'panel.noNew.hidden' },
     { why: 'a worked-out join field', far: orders, farFields: ['total'], key: 'panel.noNew.workedOut' },
@@ -24,17 +30,30 @@ describe('whether a panel offers a new row', () => {
     expect(reason?.key ?? null).toBe(key);
   });
 
-  it("names a field the role cannot see as the relationship names it, else by its ident", () => {
+  it('names a field the role cannot see as the relationship names it, else by its ident', () => {
     const names = { near: ['Code', 'Name'], far: ['Person', 'Secret'] };
-    const farHidden = noNewReason(orders, { table: 'people', fields: ['code', 'name'] }, { table: 'orders', fields: ['person', 'secret'] }, people, ', ', null, names);
+    const farHidden = noNewReason(
+      orders,
+      { table: 'people', fields: ['code', 'name'] },
+      { table: 'orders', fields: ['person', 'secret'] },
+      people,
+      ', ',
+      null,
+      names,
+    );
     expect(farHidden).toEqual({ key: 'panel.noNew.hidden', params: { table: 'Orders', field: 'Secret' } });
-    const nearHidden = noNewReason(orders, { table: 'people', fields: ['code', 'kept'] }, { table: 'orders', fields: ['person', 'what'] }, people, ', ', null, { near: ['Code', 'Kept back'], far: [] });
+    const nearHidden = noNewReason(orders, { table: 'people', fields: ['code', 'kept'] }, { table: 'orders', fields: ['person', 'what'] }, people, ', ', null, {
+      near: ['Code', 'Kept back'],
+      far: [],
+    });
     expect(nearHidden).toEqual({ key: 'panel.noNew.nearHidden', params: { table: 'Orders', field: 'Kept back' } });
     expect(noNewReason(orders, { table: 'people', fields: ['kept'] }, { table: 'orders', fields: ['person'] }, people, ', ', null)?.params.field).toBe('kept');
   });
 
   it('names the empty near fields by their display names', () => {
-    const reason = noNewReason(orders, { table: 'people', fields: ['code', 'name'] }, { table: 'orders', fields: ['person', 'what'] }, people, ', ', () => ({ type: 'null' }));
+    const reason = noNewReason(orders, { table: 'people', fields: ['code', 'name'] }, { table: 'orders', fields: ['person', 'what'] }, people, ', ', () => ({
+      type: 'null',
+    }));
     expect(reason).toEqual({ key: 'panel.noNew.emptyKey', params: { table: 'Orders', fields: 'CODE, NAME' } });
   });
 });
@@ -49,13 +68,11 @@ describe('the values a new panel row is joined by', () => {
   });
 
   it('never types into worked-out, read-only or join fields', () => {
-    expect([field('what'), field('total', { calculated: true }), field('x', { summarises: true }), field('y', { read_only: true }), field('person')].map((f) => typeable(f, ['person']))).toEqual([
-      true,
-      false,
-      false,
-      false,
-      false,
-    ]);
+    expect(
+      [field('what'), field('total', { calculated: true }), field('x', { summarises: true }), field('y', { read_only: true }), field('person')].map((f) =>
+        typeable(f, ['person']),
+      ),
+    ).toEqual([true, false, false, false, false]);
   });
 
   it('types into a field the engine describes with its flags off', () => {

@@ -42,7 +42,10 @@ describe('RelatedPanel', () => {
   it('lists the related records with their count', async () => {
     fakeEngine({
       describe_table: () => ({ response: 'table', data: tableDef(orders) }),
-      related_rows: () => ({ response: 'rows', data: rowPage({ columns: ['what'], rows: [{ id: 1, version: 1, values: [text('Tea')] }], offset: 0, total: 1, table_total: 9 }) }),
+      related_rows: () => ({
+        response: 'rows',
+        data: rowPage({ columns: ['what'], rows: [{ id: 1, version: 1, values: [text('Tea')] }], offset: 0, total: 1, table_total: 9 }),
+      }),
     });
     render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, which: '#0' });
     expect(await screen.findByText('Tea')).toBeInTheDocument();
@@ -87,7 +90,10 @@ describe('RelatedPanel typing', () => {
     expect(panels.count).toBe(1);
     await fireEvent.blur(panel, { relatedTarget: null });
     await waitFor(() => expect(sent.filter((c) => c.command === 'commit_edit')).toHaveLength(1));
-    expect(sent.find((c) => c.command === 'commit_edit')!.args).toEqual({ table: 'orders', edits: [{ edit: 'update', id: 1, version: 3, values: { what: text('Coffee') } }] });
+    expect(sent.find((c) => c.command === 'commit_edit')!.args).toEqual({
+      table: 'orders',
+      edits: [{ edit: 'update', id: 1, version: 3, values: { what: text('Coffee') } }],
+    });
     await waitFor(() => expect(panel.querySelector('[aria-live]')).toHaveTextContent('“Coffee” saved in Orders.'));
     expect(panels.count).toBe(0);
   });
@@ -124,7 +130,9 @@ describe('RelatedPanel typing', () => {
     await fireEvent.click(screen.getByRole('button', { name: 'Delete “Tea” from Orders' }));
     expect(screen.getByText('Delete “Tea” from Orders? It can be put back for a moment afterwards.')).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
-    await waitFor(() => expect(sent.find((c) => c.command === 'commit_edit')!.args).toEqual({ table: 'orders', edits: [{ edit: 'delete', id: 1, version: 3 }] }));
+    await waitFor(() =>
+      expect(sent.find((c) => c.command === 'commit_edit')!.args).toEqual({ table: 'orders', edits: [{ edit: 'delete', id: 1, version: 3 }] }),
+    );
   });
 
   it('on a new record not yet saved, entering the new row saves the record first and then asks for the new row', async () => {
@@ -149,12 +157,26 @@ describe('RelatedPanel typing', () => {
   });
 
   describe('a new row typed as a person does', () => {
-    const withAmount = tableDef({ ...orders, fields: [...orders.fields, { ident: 'amount', display_name: 'Amount', field_type: { kind: 'integer' } }, { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } }] });
+    const withAmount = tableDef({
+      ...orders,
+      fields: [
+        ...orders.fields,
+        { ident: 'amount', display_name: 'Amount', field_type: { kind: 'integer' } },
+        { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } },
+      ],
+    });
     const whole = (value: number): Value => ({ type: 'integer', value });
 
     async function shown() {
       const sent = base(() => ({ response: 'committed', data: { inserted: [5], updated: 0, deleted: 0 } }), withAmount);
-      const { container } = render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, editable: true, which: 'Entry#0' });
+      const { container } = render(RelatedPanel, {
+        relationship: 'orders of',
+        relationships: joins,
+        table: 'people',
+        record,
+        editable: true,
+        which: 'Entry#0',
+      });
       const panel = container.querySelector<HTMLElement>('[data-related-panel]')!;
       const row = await within(panel).findByRole('row', { name: 'New record in Orders: type into it to add one' });
       const face = (name: string) => within(row).getByRole('button', { name: new RegExp(`^${name}:`) });
@@ -254,7 +276,10 @@ describe('RelatedPanel typing', () => {
 
 describe('PanelRowNotes', () => {
   it('lists refused panel rows and the rows that landed although Discard was pressed', async () => {
-    fakeEngine({ lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }), commit_edit: () => Promise.reject({ error: 'invalid', data: { message: 'Too long', said: null, at: 0 } }) });
+    fakeEngine({
+      lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+      commit_edit: () => Promise.reject({ error: 'invalid', data: { message: 'Too long', said: null, at: 0 } }),
+    });
     const where = { near: 'people', relationship: 'orders of', parent: 7, far: 'orders' };
     panels.stage(where, { id: 1, version: 1, values: { what: text('Tea') } }, 'what', text('Coffee'), { name: 'Coffee' });
     await panels.save('people|orders of|7|1');
@@ -289,10 +314,23 @@ describe('StrandedDialog', () => {
 
 describe('HistoryPanel', () => {
   const fields: FieldDef[] = [fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null } })];
-  const entry: HistoryEntry = { table: 'people', row_id: 7, field: 'name', field_name: 'Name', at: 'not a time', by: 'Ann', by_user_id: null, old: text('a'), new: text('b'), kind: 'changed' };
+  const entry: HistoryEntry = {
+    table: 'people',
+    row_id: 7,
+    field: 'name',
+    field_name: 'Name',
+    at: 'not a time',
+    by: 'Ann',
+    by_user_id: null,
+    old: text('a'),
+    new: text('b'),
+    kind: 'changed',
+  };
 
   it('reads the record history, shows the lines and saves them as CSV', async () => {
-    const sent = fakeEngine({ record_history: () => ({ response: 'history', data: { entries: [entry], more: true, recorded_since: null, nothing_before: null } }) });
+    const sent = fakeEngine({
+      record_history: () => ({ response: 'history', data: { entries: [entry], more: true, recorded_since: null, nothing_before: null } }),
+    });
     const write = vi.fn(async () => undefined);
     giveServices({ exportFiles: { choose: async (name) => `/tmp/${name}`, write } });
     render(HistoryPanel, { table: 'people', id: 7, fields });
@@ -322,8 +360,18 @@ describe('HistoryPanel', () => {
 });
 
 describe('GridCell pickers', () => {
-  const colour: FieldDef = fieldDef({ ident: 'colour', display_name: 'Colour', field_type: { kind: 'text', max_len: null }, rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }] });
-  const tags: FieldDef = fieldDef({ ident: 'tags', display_name: 'Tags', field_type: { kind: 'text', max_len: null }, rules: [{ rule: 'one_of', values: [text('A'), text('B'), text('C')], several: true }] });
+  const colour: FieldDef = fieldDef({
+    ident: 'colour',
+    display_name: 'Colour',
+    field_type: { kind: 'text', max_len: null },
+    rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }],
+  });
+  const tags: FieldDef = fieldDef({
+    ident: 'tags',
+    display_name: 'Tags',
+    field_type: { kind: 'text', max_len: null },
+    rules: [{ rule: 'one_of', values: [text('A'), text('B'), text('C')], several: true }],
+  });
 
   it('offers the list, narrows it as one types, and takes the marked option with Enter', async () => {
     const onchange = vi.fn();

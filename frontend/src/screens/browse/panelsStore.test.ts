@@ -47,7 +47,6 @@ afterEach(() => {
   sharedPanels.forget();
 });
 
-
 /** An engine whose commits are refused as stale until `letThrough` is called. */
 function staleUntilLetThrough() {
   let refuse = true;
@@ -131,7 +130,9 @@ describe('the panels store: saving', () => {
     const going = panels.save(placeKey(place, 1));
     expect(panels.save(placeKey(place, 1))).toBe(going);
     expect(await going).toBe(true);
-    expect(engine.named('commit_edit').map((c) => c.args)).toEqual([{ table: 'orders', edits: [{ edit: 'update', id: 1, version: 3, values: { what: text('Coffee') } }] }]);
+    expect(engine.named('commit_edit').map((c) => c.args)).toEqual([
+      { table: 'orders', edits: [{ edit: 'update', id: 1, version: 3, values: { what: text('Coffee') } }] },
+    ]);
     expect(Object.keys(panels.held)).toEqual([placeKey(elsewhere, 2)]);
     expect(panels.moved.orders).toBe(1);
     expect(link.refreshKeepingEdits).toHaveBeenCalled();
@@ -186,7 +187,10 @@ describe('the panels store: saving', () => {
     expect(key).toBe('people|orders of|7|sent-1');
     expect(panels.held[placeKey(place, null)]).toBeUndefined();
     expect(await going).toBe(true);
-    expect(engine.named('commit_edit')[0]!.args).toEqual({ table: 'orders', edits: [{ edit: 'insert', values: { person: { type: 'integer', value: 7 }, what: text('Jam') } }] });
+    expect(engine.named('commit_edit')[0]!.args).toEqual({
+      table: 'orders',
+      edits: [{ edit: 'insert', values: { person: { type: 'integer', value: 7 }, what: text('Jam') } }],
+    });
     expect(engine.named('lock_record')).toEqual([]);
     expect(panels.noticed({ notice: 'row_changed', table: 'orders', id: 40 })).toBe(false);
     expect(panels.sendNew('nothing here')).toMatchObject({ key: 'nothing here' });
@@ -253,7 +257,10 @@ describe('the grid store with panel rows', () => {
   it('counts them as unsaved changes, names their table, and saves them after its own', async () => {
     const engine = fakeEngine({
       describe_table: () => ({ response: 'table', data: tableDef(people) }),
-      query_rows: () => ({ response: 'rows', data: rowPage({ columns: ['name'], rows: [{ id: 7, version: 1, values: [text('Ann')] }], offset: 0, total: 1, table_total: 1 }) }),
+      query_rows: () => ({
+        response: 'rows',
+        data: rowPage({ columns: ['name'], rows: [{ id: 7, version: 1, values: [text('Ann')] }], offset: 0, total: 1, table_total: 1 }),
+      }),
     });
     const grid = new GridStore();
     await grid.open('people');

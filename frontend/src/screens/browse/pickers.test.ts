@@ -16,7 +16,10 @@ function field(kind: string, rules: object[], extra: Partial<FieldDef> = {}): Fi
 
 describe('choice lists', () => {
   it('takes the first rule that lists something, skipping empty ones', () => {
-    const f = field('text', [{ rule: 'one_of', values: [] }, { rule: 'one_of', values: [text('A'), text('B')] }]);
+    const f = field('text', [
+      { rule: 'one_of', values: [] },
+      { rule: 'one_of', values: [text('A'), text('B')] },
+    ]);
     expect(choiceListOf(f)).toEqual({ values: ['A', 'B'], several: false, lookup: null });
   });
 
@@ -128,9 +131,9 @@ describe('the choices store', () => {
 
   function engineAnswering(lists: Value[][]) {
     const fake = fakeHost(async (c) => {
-        const next = lists.shift();
-        if (!next) throw { error: 'internal', data: { message: 'the command list_choices is not available in this version of the engine yet' } };
-        return { response: 'choices', data: next };
+      const next = lists.shift();
+      if (!next) throw { error: 'internal', data: { message: 'the command list_choices is not available in this version of the engine yet' } };
+      return { response: 'choices', data: next };
     });
     const sent = fake.sent;
     return sent;
@@ -145,7 +148,10 @@ describe('the choices store', () => {
     store.noticed('towns');
     await new Promise((r) => setTimeout(r, 0));
     expect(store.listed('people', 'town')).toEqual(['Bonn']);
-    expect(sent.map((c) => c.args)).toEqual([{ table: 'people', field: 'town' }, { table: 'people', field: 'town' }]);
+    expect(sent.map((c) => c.args)).toEqual([
+      { table: 'people', field: 'town' },
+      { table: 'people', field: 'town' },
+    ]);
   });
 
   it('keeps the typed values when the list cannot be read, and reads nothing for a typed list', async () => {

@@ -39,11 +39,7 @@ export async function firstReached(table: string, id: Whole, readings: readonly 
 }
 
 /** What a field item read through a relationship shows in its place. */
-export type ViaShows =
-  | { shows: 'gone' }
-  | { shows: 'looking' }
-  | { shows: 'waiting' }
-  | { shows: 'value'; value: Value; more: number | null };
+export type ViaShows = { shows: 'gone' } | { shows: 'looking' } | { shows: 'waiting' } | { shows: 'value'; value: Value; more: number | null };
 
 /**
  * `entry` is what the relationship reaches: undefined while it is still being worked out, null when the

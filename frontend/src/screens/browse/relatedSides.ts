@@ -1,7 +1,6 @@
 // Which of the far table's fields a related panel shows.
 import type { FieldDef } from '../../engine/protocol';
 
-
 /** Fields a panel shows when its design chose none. */
 export const panelDefaultColumns = 4;
 

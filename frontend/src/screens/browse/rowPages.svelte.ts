@@ -165,7 +165,12 @@ export class RowPages {
     }
     if (starts.length > 0) {
       // A page that cannot be read is asked again by the next call that wants it.
-      const reads = starts.map((start) => read(start).then((got) => got.rows, () => null));
+      const reads = starts.map((start) =>
+        read(start).then(
+          (got) => got.rows,
+          () => null,
+        ),
+      );
       const arrival = Promise.all(reads).then((got) => {
         for (const start of starts) if (this.asked.get(start) === arrival) this.asked.delete(start);
         if (!current()) return;
@@ -193,10 +198,12 @@ export class RowPages {
     starts.sort((a, b) => Math.abs(b - near) - Math.abs(a - near));
     for (const start of starts.slice(0, starts.length - this.kept)) {
       // While nothing is changed, no page needs looking through.
-      const holds = holdsChange !== null && out[start]!.some((r) => {
-        const id = safeId(r.id);
-        return id !== null && holdsChange(id);
-      });
+      const holds =
+        holdsChange !== null &&
+        out[start]!.some((r) => {
+          const id = safeId(r.id);
+          return id !== null && holdsChange(id);
+        });
       if (!holds) delete out[start];
     }
     return out;
@@ -218,4 +225,3 @@ export class RowPages {
     return start;
   }
 }
-

@@ -4,12 +4,13 @@ import type { FieldDef, TableDef, Value } from '../../engine/protocol';
 import { compileWorkedOut, dependentsOf, freshWorkedOut } from './workedOut';
 import { fieldDef, tableDef } from '../../testing/records';
 
-const field = (ident: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef => fieldDef({
-  ident,
-  display_name: ident[0]!.toUpperCase() + ident.slice(1),
-  field_type,
-  ...extra,
-});
+const field = (ident: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef =>
+  fieldDef({
+    ident,
+    display_name: ident[0]!.toUpperCase() + ident.slice(1),
+    field_type,
+    ...extra,
+  });
 
 const orders: TableDef = tableDef({
   ident: 'orders',

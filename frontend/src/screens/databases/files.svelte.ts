@@ -68,7 +68,11 @@ class FilesStore {
   ): Promise<boolean> {
     await Promise.all([pageHost().areas.pressing.stopRuns(), pageHost().areas.imports.stop()]);
     const goOn = await new Promise<boolean>((resolve) => {
-      const designs = () => closing.designsThen(() => resolve(true), () => resolve(false));
+      const designs = () =>
+        closing.designsThen(
+          () => resolve(true),
+          () => resolve(false),
+        );
       if (pageHost().areas.grid.hasUnsavedEdits()) pageHost().areas.grid.leaveThen(designs, () => resolve(false));
       else designs();
     });
@@ -214,26 +218,30 @@ class FilesStore {
     this.joinFailure = null;
     let host = null;
     try {
-      const ok = await this.guard(async () => {
-        const outcome = await files.joinHere!(target.path, login, password);
-        if (outcome.joined) {
-          const joined = outcome.joined;
-          host = joined;
-          connection.tookSeat(joined);
-          return {
-            database: `on ${joined.server}`,
-            display_name: joined.database,
-            created: false,
-            restore: null,
-            backups: '',
-            off_machine: null,
-            off_machine_error: null,
-            backups_running: false,
-            database_id: joined.database_id ?? null,
-          };
-        }
-        return outcome.opened ?? null;
-      }, undefined, (failure) => (this.joinFailure = failure));
+      const ok = await this.guard(
+        async () => {
+          const outcome = await files.joinHere!(target.path, login, password);
+          if (outcome.joined) {
+            const joined = outcome.joined;
+            host = joined;
+            connection.tookSeat(joined);
+            return {
+              database: `on ${joined.server}`,
+              display_name: joined.database,
+              created: false,
+              restore: null,
+              backups: '',
+              off_machine: null,
+              off_machine_error: null,
+              backups_running: false,
+              database_id: joined.database_id ?? null,
+            };
+          }
+          return outcome.opened ?? null;
+        },
+        undefined,
+        (failure) => (this.joinFailure = failure),
+      );
       if (ok) {
         this.joinable = null;
         if (host) connection.tookSeat(host);

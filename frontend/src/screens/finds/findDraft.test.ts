@@ -26,11 +26,19 @@ describe('the find being typed', () => {
   it('builds two requests and an omit request, skipping blank rows', () => {
     const built = buildFind(
       [
-        { criteria: [{ field: 'name', test: 'contains', typed: 'Acme', typedTo: '' }, { field: 'town', test: 'is', typed: ' ', typedTo: '' }], omit: false },
+        {
+          criteria: [
+            { field: 'name', test: 'contains', typed: 'Acme', typedTo: '' },
+            { field: 'town', test: 'is', typed: ' ', typedTo: '' },
+          ],
+          omit: false,
+        },
         { criteria: [{ field: 'town', test: 'is', typed: 'Leeds', typedTo: '' }], omit: false },
         { criteria: [{ field: 'active', test: 'is', typed: 'no', typedTo: '' }], omit: true },
       ],
-      fields, [], 'en',
+      fields,
+      [],
+      'en',
     );
     expect(built).toEqual({
       find: {
@@ -46,8 +54,13 @@ describe('the find being typed', () => {
   it('sends a variable in its working form and refuses an unknown one or a bad value', () => {
     const built = buildFind([{ criteria: [{ field: 'name', test: 'is', typed: '[Who]]s]', typedTo: '' }], omit: false }], fields, who, 'en');
     expect(built).toEqual({ find: { requests: [{ criteria: [{ field: 'name', variable: '_var_who', test: 'is', value: { type: 'null' } }], omit: false }] } });
-    expect(buildFind([{ criteria: [{ field: 'name', test: 'is', typed: '[Nobody]', typedTo: '' }], omit: false }], fields, who, 'en')).toMatchObject({ problem: 'noVariable' });
-    expect(buildFind([{ criteria: [{ field: 'born', test: 'is', typed: 'soon', typedTo: '' }], omit: false }], fields, who, 'en')).toMatchObject({ problem: 'badValue', field: 'BORN' });
+    expect(buildFind([{ criteria: [{ field: 'name', test: 'is', typed: '[Nobody]', typedTo: '' }], omit: false }], fields, who, 'en')).toMatchObject({
+      problem: 'noVariable',
+    });
+    expect(buildFind([{ criteria: [{ field: 'born', test: 'is', typed: 'soon', typedTo: '' }], omit: false }], fields, who, 'en')).toMatchObject({
+      problem: 'badValue',
+      field: 'BORN',
+    });
   });
 
   it('reads a kept find back into rows and knows typed text', () => {

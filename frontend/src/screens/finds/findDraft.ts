@@ -57,21 +57,13 @@ export function variableText(name: string): string {
   return `[${name.replaceAll(']', ']]')}]`;
 }
 
-export type Built =
-  | { find: FindInput }
-  | { problem: 'badValue' | 'noVariable'; field: string; text: string };
-
+export type Built = { find: FindInput } | { problem: 'badValue' | 'noVariable'; field: string; text: string };
 
 /**
  * The engine's find: rows left blank are skipped, and when every request had to be dropped the
  * find is one that finds nothing, so a blank screen never shows all records as if they matched.
  */
-export function buildFind(
-  requests: DraftRequest[],
-  fields: FieldDef[],
-  variables: VariableName[],
-  language: string,
-): Built {
+export function buildFind(requests: DraftRequest[], fields: FieldDef[], variables: VariableName[], language: string): Built {
   const out: RequestInput[] = [];
   for (const request of requests) {
     const criteria: Criterion[] = [];
@@ -114,7 +106,19 @@ export function buildFind(
   }
   if (out.length === 0 && requests.some((r) => r.criteria.some((c) => c.typed.trim() !== '' || isBareTest(c.test)))) {
     const first = fields[0]?.ident ?? '_id';
-    return { find: { requests: [{ criteria: [{ field: first, test: 'empty' }, { field: first, test: 'not_empty' }], omit: false }] } };
+    return {
+      find: {
+        requests: [
+          {
+            criteria: [
+              { field: first, test: 'empty' },
+              { field: first, test: 'not_empty' },
+            ],
+            omit: false,
+          },
+        ],
+      },
+    };
   }
   return { find: { requests: out } };
 }
@@ -127,9 +131,8 @@ function valueTyped(v: unknown): string {
 
 /** A kept find back into rows; a variable criterion shows its variable as [Name]. */
 export function draftOf(find: unknown, variables: VariableName[]): DraftRequest[] {
-  const requests = find && typeof find === 'object' && Array.isArray((find as { requests?: unknown }).requests)
-    ? ((find as { requests: unknown[] }).requests)
-    : [];
+  const requests =
+    find && typeof find === 'object' && Array.isArray((find as { requests?: unknown }).requests) ? (find as { requests: unknown[] }).requests : [];
   return requests.map((r) => {
     const req = (r ?? {}) as { criteria?: unknown[]; omit?: boolean };
     const criteria = (req.criteria ?? []).flatMap((c): DraftCriterion[] => {

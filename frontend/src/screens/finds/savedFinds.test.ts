@@ -4,7 +4,11 @@ import { findsList } from '../../app/findsList.svelte';
 import type { SavedFind } from '../../engine/generated/commands';
 import { deleteSavedFind, findIsUsed, renameSavedFind, savedFindUsage } from './savedFinds';
 
-const large: SavedFind = { name: 'Large', find: { requests: [{ omit: false, criteria: [{ field: 'f_total', test: 'more_than', value: { type: 'integer', value: 100 } }] }] }, created_at: '2026-01-01 10:00:00' };
+const large: SavedFind = {
+  name: 'Large',
+  find: { requests: [{ omit: false, criteria: [{ field: 'f_total', test: 'more_than', value: { type: 'integer', value: 100 } }] }] },
+  created_at: '2026-01-01 10:00:00',
+};
 
 describe('saved finds from the find screen', () => {
   beforeEach(() => resetHost());

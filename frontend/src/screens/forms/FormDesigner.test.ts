@@ -61,7 +61,7 @@ describe('the form designer', () => {
   });
 });
 
-describe('the palette and the form\'s own settings', () => {
+describe("the palette and the form's own settings", () => {
   const mail: MessageTable = {
     table: 'mail',
     customers: 'customers',
@@ -70,12 +70,32 @@ describe('the palette and the form\'s own settings', () => {
     addresses: [],
     keeps_originals: false,
   };
-  const orders = tableDef({ ident: 'orders', display_name: 'Orders', fields: [{ ident: 'who', display_name: 'Who', field_type: { kind: 'text' } }], unique_together: [] });
+  const orders = tableDef({
+    ident: 'orders',
+    display_name: 'Orders',
+    fields: [{ ident: 'who', display_name: 'Who', field_type: { kind: 'text' } }],
+    unique_together: [],
+  });
 
   async function designerWith(tables: MessageTable[], maySetUp: boolean) {
     fakeHost({
       describe_table: ({ table }) => ({ response: 'table', data: table === 'orders' ? orders : tableDef(customers) }),
-      list_relationships: () => ({ response: 'relationships', data: [{ name: 'Orders of customer', from: { table: 'customers', fields: ['name'] }, to: { table: 'orders', fields: ['who'] }, from_table_name: 'Customers', to_table_name: 'Orders', from_field_names: ['Name'], to_field_names: ['Who'], to_many: 'several', from_many: 'one' }] }),
+      list_relationships: () => ({
+        response: 'relationships',
+        data: [
+          {
+            name: 'Orders of customer',
+            from: { table: 'customers', fields: ['name'] },
+            to: { table: 'orders', fields: ['who'] },
+            from_table_name: 'Customers',
+            to_table_name: 'Orders',
+            from_field_names: ['Name'],
+            to_field_names: ['Who'],
+            to_many: 'several',
+            from_many: 'one',
+          },
+        ],
+      }),
       list_forms: () => ({ response: 'forms', data: [] }),
       list_styles: () => ({ response: 'styles', data: [] }),
       list_variables: () => ({ response: 'variables', data: [] }),
@@ -91,7 +111,7 @@ describe('the palette and the form\'s own settings', () => {
     await vi.waitFor(() => expect(forms.form?.name).toBe('Card'));
   }
 
-  it('offers the fields a relationship leads to under the far table\'s name, and labels one placed on the canvas with it', async () => {
+  it("offers the fields a relationship leads to under the far table's name, and labels one placed on the canvas with it", async () => {
     await designerWith([], false);
     await screen.findByRole('heading', { name: 'Orders, through the join “Orders of customer”' });
     expect(screen.getByText('Each record can have several Orders records. A box shows the first.')).toBeInTheDocument();
@@ -103,7 +123,13 @@ describe('the palette and the form\'s own settings', () => {
   it('adds a Messages panel of sent, from and subject, newest first and read only, and says so in its settings', async () => {
     await designerWith([mail], true);
     await fireEvent.click(await screen.findByRole('button', { name: 'Messages' }));
-    expect(forms.items.at(-1)).toMatchObject({ item: 'related', relationship: 'Customer mail', columns: ['s', 'f', 'j'], sort: { field: 's', descending: true }, read_only: true });
+    expect(forms.items.at(-1)).toMatchObject({
+      item: 'related',
+      relationship: 'Customer mail',
+      columns: ['s', 'f', 'j'],
+      sort: { field: 's', descending: true },
+      read_only: true,
+    });
     expect(screen.getByText('A Messages panel always shows Sent, From and Subject, newest first.')).toBeInTheDocument();
   });
 
@@ -118,12 +144,16 @@ describe('the palette and the form\'s own settings', () => {
     expect(messages.takeMade('designer', 'customers')).toBeNull();
   });
 
-  it('offers no Messages entry to a person who may not set them up, a button showing related records, and the form\'s macros', async () => {
+  it("offers no Messages entry to a person who may not set them up, a button showing related records, and the form's macros", async () => {
     await designerWith([], false);
     await screen.findByRole('button', { name: 'Add a button: Show the related Orders' });
     expect(screen.queryByRole('button', { name: 'Messages' })).toBeNull();
     await fireEvent.click(screen.getByRole('button', { name: 'Add a button: Show the related Orders' }));
-    expect(forms.items.at(-1)).toMatchObject({ item: 'button', label: 'Show Orders', steps: [{ step: 'show_related', relationship: 'Orders of customer', form: null }] });
+    expect(forms.items.at(-1)).toMatchObject({
+      item: 'button',
+      label: 'Show Orders',
+      steps: [{ step: 'show_related', relationship: 'Orders of customer', form: null }],
+    });
     forms.choose(null);
     await macrosList.load('customers');
     const opened = await screen.findByRole('combobox', { name: 'When the form opens, run' });
@@ -135,7 +165,12 @@ describe('the palette and the form\'s own settings', () => {
 
 describe("a field item's settings", () => {
   it('change how the field shows its values, saved at once for the field', async () => {
-    const stock = tableDef({ ident: 'customers', display_name: 'Customers', fields: [{ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } }], unique_together: [] });
+    const stock = tableDef({
+      ident: 'customers',
+      display_name: 'Customers',
+      fields: [{ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } }],
+      unique_together: [],
+    });
     const { sent } = fakeHost({
       describe_table: () => ({ response: 'table', data: tableDef(stock) }),
       list_relationships: () => ({ response: 'relationships', data: [] }),

@@ -1,11 +1,6 @@
 // The form being designed: its items, the chosen ones, and the saving, renaming and deleting of forms.
 import { engineClient } from '../../engine/client';
-import {
-  hostDroppedFieldSettings,
-  hostDroppedFieldStyles,
-  hostDroppedPanelSettings,
-  hostDroppedWebPageSteps,
-} from '../../engine/olderComputers';
+import { hostDroppedFieldSettings, hostDroppedFieldStyles, hostDroppedPanelSettings, hostDroppedWebPageSteps } from '../../engine/olderComputers';
 import { errorSaid, SaidError, toHostError } from '../../engine/errors';
 import { olderHostKey } from '../../engine/versions';
 import type { FieldDef, TableDef } from '../../engine/protocol';
@@ -327,7 +322,14 @@ export class FormsStore {
   /** A Messages panel: sent, from and subject, newest first, read only. */
   addMessagesPanel(relationship: string, fields: { sent: string; from: string; subject: string }, at: { x: number; y: number } | null = null): number {
     return this.#add(
-      { item: 'related', relationship, columns: [fields.sent, fields.from, fields.subject], at: { x: 0, y: 0, w: 88, h: 20 }, sort: { field: fields.sent, descending: true }, read_only: true },
+      {
+        item: 'related',
+        relationship,
+        columns: [fields.sent, fields.from, fields.subject],
+        at: { x: 0, y: 0, w: 88, h: 20 },
+        sort: { field: fields.sent, descending: true },
+        read_only: true,
+      },
       at,
     );
   }
@@ -359,7 +361,12 @@ export class FormsStore {
   moveChosen(dx: number, dy: number): void {
     const indexes = this.chosen.filter((i) => this.items[i]);
     if (indexes.length === 0) return;
-    this.placeGroup(indexes, indexes.map((i) => ({ ...this.items[i]!.at })), dx, dy);
+    this.placeGroup(
+      indexes,
+      indexes.map((i) => ({ ...this.items[i]!.at })),
+      dx,
+      dy,
+    );
   }
 
   nudge(dx: number, dy: number): void {
@@ -379,7 +386,10 @@ export class FormsStore {
   /** Asks for a width; what was given and why it stopped short is kept in `widthStop`. */
   setWidth(requested: number): WidthStop | null {
     if (!this.form) return null;
-    const { width, stop } = widthFor(requested, this.items.map((i) => i.at));
+    const { width, stop } = widthFor(
+      requested,
+      this.items.map((i) => i.at),
+    );
     this.widthStop = stop;
     if (width !== this.form.width) {
       this.form.width = width;

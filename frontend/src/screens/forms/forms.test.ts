@@ -34,7 +34,10 @@ function engineWithForms(stored: Form[]) {
       return { response: 'form', data: shaped };
     },
     delete_form: (args) => {
-      stored.splice(stored.findIndex((f) => f.name === args.name), 1);
+      stored.splice(
+        stored.findIndex((f) => f.name === args.name),
+        1,
+      );
       return { response: 'done' };
     },
   });
@@ -43,7 +46,7 @@ function engineWithForms(stored: Form[]) {
 describe('the forms store', () => {
   beforeEach(() => resetHost());
 
-  it('lines left labels up at the widest one\'s words, fits them again, and sets several at once', () => {
+  it("lines left labels up at the widest one's words, fits them again, and sets several at once", () => {
     const store = new FormsStore();
     store.table = customers;
     store.createFromFields('Card');
@@ -54,7 +57,11 @@ describe('the forms store', () => {
     store.setReadOnlyChosen(true);
     store.setTextLookChosen('heading');
     const fieldItems = () => store.items.filter((i) => i.item === 'field');
-    expect(fieldItems().map((i) => [i.label_width, i.read_only])).toEqual([['third', true], ['third', true], ['third', true]]);
+    expect(fieldItems().map((i) => [i.label_width, i.read_only])).toEqual([
+      ['third', true],
+      ['third', true],
+      ['third', true],
+    ]);
     expect(store.items.at(-1)).toMatchObject({ item: 'text', style: 'heading' });
     store.lineUpLabels();
     const widths = fieldItems().map((i) => i.label_width);
@@ -65,7 +72,7 @@ describe('the forms store', () => {
     expect(fieldItems().map((i) => i.label_width)).toEqual(['fit', 'fit', 'fit']);
   });
 
-  it('designs a certificate\'s form under the report\'s name and hands it to the report, never to the table\'s forms', async () => {
+  it("designs a certificate's form under the report's name and hands it to the report, never to the table's forms", async () => {
     const engine = engineWithForms([]);
     const taken: Form[] = [];
     const store = new FormsStore();
@@ -78,7 +85,15 @@ describe('the forms store', () => {
     expect([taken.length, taken[0]?.name, taken[0]?.when_opened, store.dirty]).toEqual([1, 'Award', 'Greet', false]);
     expect(engine.named('save_form')).toHaveLength(0);
     store.addText('Again');
-    store.beginCertificate(customers, { name: 'Award', form: card('Award') }, { take: async () => { throw new Error('the certificate this layout belongs to is no longer open'); } });
+    store.beginCertificate(
+      customers,
+      { name: 'Award', form: card('Award') },
+      {
+        take: async () => {
+          throw new Error('the certificate this layout belongs to is no longer open');
+        },
+      },
+    );
     store.addText('x');
     expect(await store.save()).toBe(false);
     expect([String(store.error), store.dirty]).toEqual(['Error: the certificate this layout belongs to is no longer open', true]);
@@ -86,7 +101,7 @@ describe('the forms store', () => {
     expect(store.certificate).toBeNull();
   });
 
-  it('shows a panel\'s columns in the order they were ticked, and its order by a field or as added', () => {
+  it("shows a panel's columns in the order they were ticked, and its order by a field or as added", () => {
     const store = new FormsStore();
     store.table = customers;
     store.create('Card');
@@ -114,7 +129,7 @@ describe('the forms store', () => {
     expect(store.height).toBe(60);
   });
 
-  it('changes a variable box\'s label and its place, a blank label leaving the variable\'s name to show', () => {
+  it("changes a variable box's label and its place, a blank label leaving the variable's name to show", () => {
     const store = new FormsStore();
     store.table = customers;
     store.createFromFields('Card');
@@ -125,7 +140,10 @@ describe('the forms store', () => {
       [{ label: 'Rate of the day' }, { label: 'Rate of the day', label_at: 'above' }],
       [{ label_at: 'left' }, { label: 'Rate of the day', label_at: 'left' }],
       [{ label: '   ' }, { label: null, label_at: 'left' }],
-      [{ label: 'Rate', label_at: 'hidden' }, { label: 'Rate', label_at: 'hidden' }],
+      [
+        { label: 'Rate', label_at: 'hidden' },
+        { label: 'Rate', label_at: 'hidden' },
+      ],
       [{ label: null }, { label: null, label_at: 'hidden' }],
     ];
     for (const [change, expected] of cases) {
@@ -257,17 +275,36 @@ describe('what a host too old for a form cannot keep', () => {
   beforeEach(() => resetHost());
   const at = { x: 3, y: 2, w: 20, h: 6 };
   const button = (...steps: Step[]): Item => ({ item: 'button', label: 'Go', at, steps });
-  const box = (several: boolean): Item => ({ item: 'field', field: 'name', at, label: null, label_at: 'above', style_name: null, via: 'Lines', read_only: false, label_width: 'fit', several });
+  const box = (several: boolean): Item => ({
+    item: 'field',
+    field: 'name',
+    at,
+    label: null,
+    label_at: 'above',
+    style_name: null,
+    via: 'Lines',
+    read_only: false,
+    label_width: 'fit',
+    several,
+  });
   const withGrid: Step = { step: 'show_form', form: null, grid: 'Narrow' };
   const withApp: Step = { step: 'open_table', table: 'orders', form: null, find: null, app: 'Sales' };
 
   it.each([
     { case: 'a grid in a button step', items: [button(withGrid)], needs: ['ownGrids.olderHostButton'] },
-    { case: 'a grid in a step held by an only-if', items: [button({ step: 'only_if', when: 'true', variable_step: withGrid })], needs: ['ownGrids.olderHostButton'] },
+    {
+      case: 'a grid in a step held by an only-if',
+      items: [button({ step: 'only_if', when: 'true', variable_step: withGrid })],
+      needs: ['ownGrids.olderHostButton'],
+    },
     { case: 'a box showing the first of several', items: [box(true)], needs: ['forms.related.olderHostSeveral'] },
     { case: 'a box through a join to one record', items: [box(false)], needs: [] },
     { case: 'an app in a button step', items: [button(withApp)], needs: ['browse172.appOlderHostButton'] },
-    { case: 'all three', items: [button(withApp, withGrid), box(true)], needs: ['ownGrids.olderHostButton', 'forms.related.olderHostSeveral', 'browse172.appOlderHostButton'] },
+    {
+      case: 'all three',
+      items: [button(withApp, withGrid), box(true)],
+      needs: ['ownGrids.olderHostButton', 'forms.related.olderHostSeveral', 'browse172.appOlderHostButton'],
+    },
     { case: 'a form with none of them', items: [button({ step: 'show_form', form: 'Card', grid: null })], needs: [] },
   ])('$case', ({ items, needs }) => {
     expect(olderHostNeedsOf({ ...card('Card'), items })).toEqual(needs);
@@ -275,7 +312,12 @@ describe('what a host too old for a form cannot keep', () => {
 
   it('shows what the refusing host cannot keep instead of the refusal, and the refusal when it names nothing', async () => {
     const older = { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
-    fakeHost({ list_forms: () => ({ response: 'forms', data: [] }), save_form: () => { throw older; } });
+    fakeHost({
+      list_forms: () => ({ response: 'forms', data: [] }),
+      save_form: () => {
+        throw older;
+      },
+    });
     const store = new FormsStore();
     await store.begin(customers);
     store.create('Card');

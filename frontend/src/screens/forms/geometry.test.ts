@@ -61,9 +61,17 @@ describe('lining items up', () => {
   });
 
   it.each([
-    ['equal gaps, remainder to the first gaps', [r(0, 0, 4, 2), r(30, 0, 4, 2), r(5, 0, 4, 2), r(41, 0, 4, 2)], [r(0, 0, 4, 2), r(28, 0, 4, 2), r(14, 0, 4, 2), r(41, 0, 4, 2)]],
+    [
+      'equal gaps, remainder to the first gaps',
+      [r(0, 0, 4, 2), r(30, 0, 4, 2), r(5, 0, 4, 2), r(41, 0, 4, 2)],
+      [r(0, 0, 4, 2), r(28, 0, 4, 2), r(14, 0, 4, 2), r(41, 0, 4, 2)],
+    ],
     ['touching items are packed with no gap', [r(0, 0, 4, 2), r(2, 0, 4, 2), r(8, 0, 4, 2)], [r(0, 0, 4, 2), r(4, 0, 4, 2), r(8, 0, 4, 2)]],
-    ['ties keep the order of choosing', [r(0, 0, 4, 2), r(10, 0, 4, 2), r(10, 0, 4, 2), r(30, 0, 4, 2)], [r(0, 0, 4, 2), r(10, 0, 4, 2), r(20, 0, 4, 2), r(30, 0, 4, 2)]],
+    [
+      'ties keep the order of choosing',
+      [r(0, 0, 4, 2), r(10, 0, 4, 2), r(10, 0, 4, 2), r(30, 0, 4, 2)],
+      [r(0, 0, 4, 2), r(10, 0, 4, 2), r(20, 0, 4, 2), r(30, 0, 4, 2)],
+    ],
   ])('space evenly across: %s', (_, rects, placed) => {
     expect(spaceEvenly(rects, 'across', 96)).toEqual(placed);
   });

@@ -71,9 +71,7 @@ export type Sameness = 'width' | 'height' | 'size';
 export function makeSame(rects: readonly Rect[], what: Sameness, width: number): Rect[] {
   if (rects.length < 2) return rects.map((r) => ({ ...r }));
   const first = rects[0]!;
-  return rects.map((r) =>
-    clampRect({ ...r, w: what === 'height' ? r.w : first.w, h: what === 'width' ? r.h : first.h }, width),
-  );
+  return rects.map((r) => clampRect({ ...r, w: what === 'height' ? r.w : first.w, h: what === 'width' ? r.h : first.h }, width));
 }
 
 export type Along = 'across' | 'down';

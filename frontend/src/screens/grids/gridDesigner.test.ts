@@ -33,7 +33,10 @@ function engine(stored: Grid[]) {
       return { response: 'grid', data: grid };
     },
     delete_grid: (args) => {
-      stored.splice(stored.findIndex((g) => g.name === args.name), 1);
+      stored.splice(
+        stored.findIndex((g) => g.name === args.name),
+        1,
+      );
       return { response: 'grid_deleted', data: { steps: 0 } };
     },
   });
@@ -82,7 +85,11 @@ describe('the grid designer', () => {
     store.tick('code', false);
     store.tick('town', false);
     expect(await store.save()).toBe(true);
-    expect(sent.named('save_grid')[0]!.args).toEqual({ table: 'people', grid: { name: 'Narrow', columns: [{ field: 'name' }, { field: 'phone' }] }, rename_from: null });
+    expect(sent.named('save_grid')[0]!.args).toEqual({
+      table: 'people',
+      grid: { name: 'Narrow', columns: [{ field: 'name' }, { field: 'phone' }] },
+      rename_from: null,
+    });
     expect(navigation.view).toMatchObject({ screen: 'table', table: 'people', grid: 'Narrow' });
     expect(store.asking).toBeNull();
 
@@ -116,6 +123,16 @@ describe('the grid designer', () => {
     await gridsList.load('people');
     const store = new GridDesignerStore(async () => people);
     expect(await store.keepWidths('people', 'wide', { town: 150.6 })).toBeNull();
-    expect(sent.named('save_grid')[0]!.args).toEqual({ table: 'people', grid: { name: 'Wide', columns: [{ field: 'name', width: 200 }, { field: 'town', width: 151 }] }, rename_from: 'Wide' });
+    expect(sent.named('save_grid')[0]!.args).toEqual({
+      table: 'people',
+      grid: {
+        name: 'Wide',
+        columns: [
+          { field: 'name', width: 200 },
+          { field: 'town', width: 151 },
+        ],
+      },
+      rename_from: 'Wide',
+    });
   });
 });

@@ -20,12 +20,23 @@ const sales = tableDef({
   unique_together: [],
   rights: { create: true, update: true, delete: true },
 });
-const saved = (name: string, table = 'sales'): SavedReport => ({ report: { ...newReport(name, 'list', table, sales.fields, t), parameters: [{ ask: 'Which region?', field: 'region', test: 'is' }] }, folder: null, created_at: '', updated_at: '' });
+const saved = (name: string, table = 'sales'): SavedReport => ({
+  report: { ...newReport(name, 'list', table, sales.fields, t), parameters: [{ ask: 'Which region?', field: 'region', test: 'is' }] },
+  folder: null,
+  created_at: '',
+  updated_at: '',
+});
 let pins = { reports: ['Gone', 'Broken', 'By region', 'Elsewhere'], queries: ['Missing'] };
 
 function host() {
   return fakeHost({
-    list_tables: () => ({ response: 'tables', data: [{ ident: 'sales', display_name: 'Sales' }, { ident: 'stock', display_name: 'Stock' }].map((t) => tableSummary(t)) }),
+    list_tables: () => ({
+      response: 'tables',
+      data: [
+        { ident: 'sales', display_name: 'Sales' },
+        { ident: 'stock', display_name: 'Stock' },
+      ].map((t) => tableSummary(t)),
+    }),
     describe_table: () => ({ response: 'table', data: tableDef(sales) }),
     list_reports: () => ({ response: 'reports', data: [saved('Broken'), saved('By region'), saved('Elsewhere', 'stock')] }),
     list_pins: () => ({ response: 'pins', data: pins }),
@@ -99,12 +110,24 @@ describe('what a card draws', () => {
   const run = (sizes: number[], layout: Layout = { layout: 'list', columns: [], group_by: null, totals: [] }) =>
     ({
       report: { layout },
-      groups: sizes.map((n, g) => ({ key: { type: 'null' }, rows: Array.from({ length: n }, () => []), count: n, totals: [], ids: Array.from({ length: n }, (_, i) => g * 100 + i) })),
+      groups: sizes.map((n, g) => ({
+        key: { type: 'null' },
+        rows: Array.from({ length: n }, () => []),
+        count: n,
+        totals: [],
+        ids: Array.from({ length: n }, (_, i) => g * 100 + i),
+      })),
     }) as never;
 
   it.each([
-    [[10, 10], [10, 10]],
-    [[30, 30], [30, 10]],
+    [
+      [10, 10],
+      [10, 10],
+    ],
+    [
+      [30, 30],
+      [30, 10],
+    ],
     [[50], [40]],
     [[40, 5], [40]],
   ])('groups of %j rows draw %j of them', (sizes, drawn) => {
@@ -115,7 +138,17 @@ describe('what a card draws', () => {
   });
 
   // A sheet per record shows no more than its first two at the top of a card; labels one sheet of them.
-  const sheet = { columns: 3, rows: 7, label_w_mm: 63.5, label_h_mm: 38.1, margin_top_mm: 15.1, margin_left_mm: 7.2, gap_x_mm: 0, gap_y_mm: 0, order: 'across' as const };
+  const sheet = {
+    columns: 3,
+    rows: 7,
+    label_w_mm: 63.5,
+    label_h_mm: 38.1,
+    margin_top_mm: 15.1,
+    margin_left_mm: 7.2,
+    gap_x_mm: 0,
+    gap_y_mm: 0,
+    order: 'across' as const,
+  };
   it.each([
     ['a letter', { layout: 'letter', text: '{customer}' } as Layout, 2],
     ['labels', { layout: 'labels', text: '{customer}', sheet } as Layout, 21],

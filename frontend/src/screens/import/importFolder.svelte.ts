@@ -81,9 +81,24 @@ function isDenied(failure: unknown): boolean {
 
 function newRow(file: FolderTable): FolderRow {
   return {
-    file, ticked: true, name: '', preview: null, unreadable: null, plan: null, options: {}, reviewed: false,
-    ownEncoding: false, emptied: [], remarks: [], widenings: [], refused: null, update: null, state: 'waiting',
-    outcome: null, failure: null, table: null,
+    file,
+    ticked: true,
+    name: '',
+    preview: null,
+    unreadable: null,
+    plan: null,
+    options: {},
+    reviewed: false,
+    ownEncoding: false,
+    emptied: [],
+    remarks: [],
+    widenings: [],
+    refused: null,
+    update: null,
+    state: 'waiting',
+    outcome: null,
+    failure: null,
+    table: null,
   };
 }
 
@@ -129,8 +144,12 @@ class ImportFolderStore {
   }
   get canImport(): boolean {
     return (
-      this.ticked.length > 0 && this.misnamed === 0 && this.refusedTicked === 0 && this.ticked.every((r) => r.plan !== null) &&
-      !this.busy && this.phase === 'planning'
+      this.ticked.length > 0 &&
+      this.misnamed === 0 &&
+      this.refusedTicked === 0 &&
+      this.ticked.every((r) => r.plan !== null) &&
+      !this.busy &&
+      this.phase === 'planning'
     );
   }
   /** The idents of the new tables imported. */
@@ -146,8 +165,16 @@ class ImportFolderStore {
     return folderReport(
       this.listing,
       this.rows.map((r) => ({
-        name: r.file.name, ticked: r.ticked, state: r.state, outcome: r.outcome, failure: r.failure, unreadable: r.unreadable,
-        into: !!r.plan?.into, updates: !!r.plan?.update, previewRemarks: r.preview?.preview.remarks ?? [], checkRemarks: r.remarks,
+        name: r.file.name,
+        ticked: r.ticked,
+        state: r.state,
+        outcome: r.outcome,
+        failure: r.failure,
+        unreadable: r.unreadable,
+        into: !!r.plan?.into,
+        updates: !!r.plan?.update,
+        previewRemarks: r.preview?.preview.remarks ?? [],
+        checkRemarks: r.remarks,
         widenings: r.widenings,
       })),
     );

@@ -20,8 +20,16 @@ function found(path: string, name: string, columns = 1): ImportPreview {
     kind: 'dbase',
     delimiter: null,
     preview: {
-      suggested_name: name, fields, rows: 3, skipped_deleted: 0, encoding: 'windows-1252', encoding_inferred: false, warnings: [],
-      parts: [], part: null, remarks: [],
+      suggested_name: name,
+      fields,
+      rows: 3,
+      skipped_deleted: 0,
+      encoding: 'windows-1252',
+      encoding_inferred: false,
+      warnings: [],
+      parts: [],
+      part: null,
+      remarks: [],
     },
     plan: {
       table_name: name,
@@ -163,16 +171,19 @@ describe('the wizard leftovers', () => {
   const readOnly: TableDef = tableDef({
     ident: 't_p',
     display_name: 'Parts',
-    fields: [
-      fieldDef({ ident: 'code', display_name: 'Code', read_only: true }),
-      fieldDef({ ident: 'name', display_name: 'Name' }),
-    ],
+    fields: [fieldDef({ ident: 'code', display_name: 'Code', read_only: true }), fieldDef({ ident: 'name', display_name: 'Name' })],
   });
   const money: ImportPreview = {
     ...found('/d/x.mdb', 'Orders', 2),
     kind: 'access',
   };
-  money.preview.fields[1] = { source_name: 'Name', source_type: 'Currency', field_type: { kind: 'decimal', scale: 4, currency: null }, samples: ['1'], money: true };
+  money.preview.fields[1] = {
+    source_name: 'Name',
+    source_type: 'Currency',
+    field_type: { kind: 'decimal', scale: 4, currency: null },
+    samples: ['1'],
+    money: true,
+  };
   money.plan.fields[1] = { display_name: 'Name', field_type: { kind: 'decimal', scale: 4, currency: null }, target: null };
   money.preview.parts = ['Orders', 'customers'];
   money.preview.part = 'Orders';
@@ -198,9 +209,22 @@ describe('the wizard leftovers', () => {
           check: async (_p, _o, plan) => {
             log.push(['check', plan]);
             return {
-              emptied: [0, 0], remarks: [], update: null, stops: [],
+              emptied: [0, 0],
+              remarks: [],
+              update: null,
+              stops: [],
               // The engine lists widenings whatever the plan says; the page keeps them only while widening.
-              widenings: [{ field: 'name', display_name: 'Name', from: { kind: 'text', max_len: 10 }, to: { kind: 'text', max_len: 64 }, saves: 1, message: "'Name' will be widened", said: { key: 'x.y', params: {} } }],
+              widenings: [
+                {
+                  field: 'name',
+                  display_name: 'Name',
+                  from: { kind: 'text', max_len: 10 },
+                  to: { kind: 'text', max_len: 64 },
+                  saves: 1,
+                  message: "'Name' will be widened",
+                  said: { key: 'x.y', params: {} },
+                },
+              ],
             };
           },
           run: async () => ({ table: 'Parts', rows_imported: 3, skipped_deleted: 0, emptied: [0, 0], warnings: [], updated: 0, unchanged: 0, left_out: 0 }),

@@ -121,15 +121,7 @@ export interface ImportOutcome {
 
 /** The importer's answers, read with their shapes checked as far as the page relies on them. */
 /** A folder of Approach files as the back end found it. */
-export type LeftOutReason =
-  | 'approach_view'
-  | 'paradox'
-  | 'index'
-  | 'orphan_memo'
-  | 'unused_memo'
-  | 'linked_out'
-  | 'unreadable_name'
-  | 'other';
+export type LeftOutReason = 'approach_view' | 'paradox' | 'index' | 'orphan_memo' | 'unused_memo' | 'linked_out' | 'unreadable_name' | 'other';
 
 export interface FolderTable {
   path: string;

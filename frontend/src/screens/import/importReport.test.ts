@@ -8,12 +8,38 @@ import StructureSummary from './StructureSummary.svelte';
 
 const said = (key: string) => ({ key, params: {} });
 const outcome = (over: Partial<ImportOutcome> = {}): ImportOutcome => ({
-  table: 'Customers', rows_imported: 12, skipped_deleted: 0, emptied: [1, 0, 2], warnings: [], updated: 0, unchanged: 0, left_out: 0, ...over,
+  table: 'Customers',
+  rows_imported: 12,
+  skipped_deleted: 0,
+  emptied: [1, 0, 2],
+  warnings: [],
+  updated: 0,
+  unchanged: 0,
+  left_out: 0,
+  ...over,
 });
 const file = (over: Partial<ReportedImport>): ReportedImport => ({
-  name: 'CUST.DBF', ticked: true, state: 'imported', outcome: outcome(), failure: null, unreadable: null, into: false, updates: false,
-  previewRemarks: [{ message: 'from the preview', said: said('x.unknown') }], checkRemarks: [{ message: 'from the check', said: said('x.unknown') }],
-  widenings: [{ field: 'f_name', display_name: 'Name', from: { kind: 'text', max_len: 10 }, to: { kind: 'text', max_len: 64 }, saves: 3, message: 'w', said: said('x.unknown') }],
+  name: 'CUST.DBF',
+  ticked: true,
+  state: 'imported',
+  outcome: outcome(),
+  failure: null,
+  unreadable: null,
+  into: false,
+  updates: false,
+  previewRemarks: [{ message: 'from the preview', said: said('x.unknown') }],
+  checkRemarks: [{ message: 'from the check', said: said('x.unknown') }],
+  widenings: [
+    {
+      field: 'f_name',
+      display_name: 'Name',
+      from: { kind: 'text', max_len: 10 },
+      to: { kind: 'text', max_len: 64 },
+      saves: 3,
+      message: 'w',
+      said: said('x.unknown'),
+    },
+  ],
   ...over,
 });
 

@@ -23,11 +23,24 @@ import {
 import { placeMatch, rowsDoOf, stopsMostRows, type RowsDo } from './updateChoice';
 import { localCurrency } from '../../values/currency';
 
-
 export type Step = 'choose' | 'check' | 'done';
 
 /** The encodings offered for a delimited file, in the order shown. */
-export const encodingChoices = ['UTF-8', 'windows-1252', 'ISO-8859-1', 'windows-1250', 'windows-1251', 'IBM437', 'IBM850', 'IBM852', 'GBK', 'Big5', 'Shift_JIS', 'EUC-KR', 'macintosh'];
+export const encodingChoices = [
+  'UTF-8',
+  'windows-1252',
+  'ISO-8859-1',
+  'windows-1250',
+  'windows-1251',
+  'IBM437',
+  'IBM850',
+  'IBM852',
+  'GBK',
+  'Big5',
+  'Shift_JIS',
+  'EUC-KR',
+  'macintosh',
+];
 /** The delimiters offered; a tab travels as backslash and t. */
 export const delimiterChoices = [
   { value: ',', key: 'import.delimiter.comma' },
@@ -113,7 +126,10 @@ class ImportStore {
   get parts(): string[] {
     const parts = this.preview?.parts ?? [];
     if (this.found?.kind !== 'access') return parts;
-    return sortByName(parts.map((p) => ({ ident: p, display_name: p })), language.current).map((p) => p.ident);
+    return sortByName(
+      parts.map((p) => ({ ident: p, display_name: p })),
+      language.current,
+    ).map((p) => p.ident);
   }
   get part(): string | null {
     return this.preview?.part ?? null;
@@ -128,7 +144,10 @@ class ImportStore {
   /** The target's fields that some column goes into, in name order: only these can be matched on. */
   get matchable(): TableDef['fields'] {
     const aimed = this.#aimed();
-    return sortByName((this.target?.fields ?? []).filter((f) => aimed.has(f.ident)), language.current);
+    return sortByName(
+      (this.target?.fields ?? []).filter((f) => aimed.has(f.ident)),
+      language.current,
+    );
   }
   get needsMatch(): boolean {
     return this.rowsDo !== 'add' && this.matchOn.length === 0;
@@ -136,9 +155,7 @@ class ImportStore {
   /** The names of the fields matched on that no column goes into. */
   get matchUnaimed(): string[] {
     const aimed = this.#aimed();
-    return this.matchOn
-      .filter((ident) => !aimed.has(ident))
-      .map((ident) => this.target?.fields.find((f) => f.ident === ident)?.display_name ?? ident);
+    return this.matchOn.filter((ident) => !aimed.has(ident)).map((ident) => this.target?.fields.find((f) => f.ident === ident)?.display_name ?? ident);
   }
   get mayUpdate(): boolean {
     return this.target?.rights?.update !== false;
@@ -251,7 +268,10 @@ class ImportStore {
       if (generation !== this.#generation) return;
       // An Access database opens on the first of its tables in name order, whichever the file lists first.
       if (found.kind === 'access' && !options.part && found.preview.parts.length > 1) {
-        const first = sortByName(found.preview.parts.map((p) => ({ ident: p, display_name: p })), language.current)[0]!.ident;
+        const first = sortByName(
+          found.preview.parts.map((p) => ({ ident: p, display_name: p })),
+          language.current,
+        )[0]!.ident;
         if (first !== found.preview.part) {
           options = { ...options, part: first };
           found = asPreview(await importer.preview(path, options));

@@ -121,14 +121,17 @@ describe('the import store', () => {
     expect(store.step).toBe('done');
     expect(store.outcome!.rows_imported).toBe(2);
     store.reset();
-    fakeHost({}, {
-      importer: {
-        ...importer(log),
-        preview: async () => {
-          throw { error: 'invalid', data: { message: 'x', said: { key: 'import.fileGone', params: { file: 'a.csv' } } } };
+    fakeHost(
+      {},
+      {
+        importer: {
+          ...importer(log),
+          preview: async () => {
+            throw { error: 'invalid', data: { message: 'x', said: { key: 'import.fileGone', params: { file: 'a.csv' } } } };
+          },
         },
       },
-    });
+    );
     await store.choose();
     expect(store.step).toBe('choose');
     expect(store.problem).toBe("'a.csv' is no longer where it was; check that it is still there and choose it again.");

@@ -34,17 +34,18 @@ function previewOf(kind: ImportPreview['kind'], names: string[], parts: string[]
   };
 }
 
-const customers = (rights?: TableDef['rights'] | null): TableDef => tableDef({
-  ident: 't_customers',
-  display_name: 'Customers',
-  // A table whose rights the engine does not name lets the person do everything.
-  rights: rights ?? { create: true, update: true, delete: true },
-  fields: [
-    fieldDef({ ident: 'no', display_name: 'CustomerNo', field_type: { kind: 'text', max_len: null } }),
-    fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: true }),
-    fieldDef({ ident: 'town', display_name: 'Town', field_type: { kind: 'text', max_len: null } }),
-  ],
-});
+const customers = (rights?: TableDef['rights'] | null): TableDef =>
+  tableDef({
+    ident: 't_customers',
+    display_name: 'Customers',
+    // A table whose rights the engine does not name lets the person do everything.
+    rights: rights ?? { create: true, update: true, delete: true },
+    fields: [
+      fieldDef({ ident: 'no', display_name: 'CustomerNo', field_type: { kind: 'text', max_len: null } }),
+      fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: true }),
+      fieldDef({ ident: 'town', display_name: 'Town', field_type: { kind: 'text', max_len: null } }),
+    ],
+  });
 
 const reading = { file: 'f1', records: [[1, 4, 2]] as [number, number, number][], choice: null };
 const counted = (over: Partial<UpdateCheck> = {}): UpdateCheck => ({
@@ -90,7 +91,10 @@ function start({ found = previewOf('delimited', ['CustomerNo', 'Name']), table =
       return { table: 'Customers', rows_imported: 1, skipped_deleted: 0, emptied: [0, 0], warnings: [], updated: 3, unchanged: 0, left_out: 0 };
     },
   };
-  fakeHost({ describe_table: () => ({ response: 'table', data: tableDef(table) }), list_tables: () => ({ response: 'tables', data: [].map((t) => tableSummary(t)) }) }, { importer });
+  fakeHost(
+    { describe_table: () => ({ response: 'table', data: tableDef(table) }), list_tables: () => ({ response: 'tables', data: [].map((t) => tableSummary(t)) }) },
+    { importer },
+  );
   store.reset();
   return log;
 }
@@ -205,25 +209,30 @@ describe('what the role and the check allow', () => {
     await intoCustomers();
     await store.setRowsDo('update');
     await store.matchField(0, 'no');
-    fakeHost({}, {
-      importer: {
-        choose: async () => null,
-        chooseFolder: async () => null,
-        confirmTyped: async () => false,
-        preview: async () => null,
-        check: async () => null,
-        run: async () => {
-          throw {
-            error: 'invalid',
-            data: { message: 'x', said: { key: 'import.update.busy', params: { table: 'Customers', record: '7', row: '2', holder: 'Ann' } } },
-          };
+    fakeHost(
+      {},
+      {
+        importer: {
+          choose: async () => null,
+          chooseFolder: async () => null,
+          confirmTyped: async () => false,
+          preview: async () => null,
+          check: async () => null,
+          run: async () => {
+            throw {
+              error: 'invalid',
+              data: { message: 'x', said: { key: 'import.update.busy', params: { table: 'Customers', record: '7', row: '2', holder: 'Ann' } } },
+            };
+          },
         },
       },
-    });
+    );
     await store.run();
     expect(log.some((l) => l.op === 'run')).toBe(false);
     expect(store.step).toBe('check');
-    expect(store.problem).toBe("Record 7, which row 2 of the file matches, is being edited by Ann right now, so nothing was changed in 'Customers'. Try again when they have finished.");
+    expect(store.problem).toBe(
+      "Record 7, which row 2 of the file matches, is being edited by Ann right now, so nothing was changed in 'Customers'. Try again when they have finished.",
+    );
   });
 });
 
@@ -248,11 +257,14 @@ describe('the rows-do choice on the screen', () => {
   });
 
   it('shows no fifth list once four fields are matched on', async () => {
-    start({ found: previewOf('delimited', ['A', 'B', 'C', 'D', 'E']), table: tableDef({
-      ident: 't_customers',
-      display_name: 'Customers',
-      fields: ['A', 'B', 'C', 'D', 'E'].map((n) => ({ ident: n.toLowerCase(), display_name: n, field_type: { kind: 'text', max_len: null } })),
-    }) });
+    start({
+      found: previewOf('delimited', ['A', 'B', 'C', 'D', 'E']),
+      table: tableDef({
+        ident: 't_customers',
+        display_name: 'Customers',
+        fields: ['A', 'B', 'C', 'D', 'E'].map((n) => ({ ident: n.toLowerCase(), display_name: n, field_type: { kind: 'text', max_len: null } })),
+      }),
+    });
     await intoCustomers();
     await store.setRowsDo('update');
     render(UpdateChoice);

@@ -9,10 +9,50 @@ import type { FieldDef, Relationship, TableDef } from '../../engine/protocol';
 
 /** Names too common to say two tables hold the same record. */
 const commonNames = new Set([
-  'name', 'title', 'description', 'notes', 'note', 'memo', 'comments', 'comment', 'remarks', 'address', 'address1',
-  'address2', 'street', 'city', 'town', 'state', 'county', 'country', 'zip', 'zipcode', 'postcode', 'postalcode', 'phone',
-  'telephone', 'fax', 'mobile', 'email', 'date', 'created', 'updated', 'modified', 'amount', 'total', 'subtotal', 'tax',
-  'price', 'cost', 'qty', 'quantity', 'status', 'type', 'category', 'active', 'deleted',
+  'name',
+  'title',
+  'description',
+  'notes',
+  'note',
+  'memo',
+  'comments',
+  'comment',
+  'remarks',
+  'address',
+  'address1',
+  'address2',
+  'street',
+  'city',
+  'town',
+  'state',
+  'county',
+  'country',
+  'zip',
+  'zipcode',
+  'postcode',
+  'postalcode',
+  'phone',
+  'telephone',
+  'fax',
+  'mobile',
+  'email',
+  'date',
+  'created',
+  'updated',
+  'modified',
+  'amount',
+  'total',
+  'subtotal',
+  'tax',
+  'price',
+  'cost',
+  'qty',
+  'quantity',
+  'status',
+  'type',
+  'category',
+  'active',
+  'deleted',
 ]);
 
 export function normalisedName(name: string): string {
@@ -74,8 +114,10 @@ function sideOf(m: Member): Side {
 
 /** Members per join key, tables in order: the arrived ones as given, then the rest. */
 function groupsOf(tables: TableDef[], arrived: string[], allFields: boolean): Map<string, Member[]> {
-  const order = [...arrived.map((a) => tables.find((t) => t.ident === a)).filter((t): t is TableDef => !!t),
-    ...tables.filter((t) => !arrived.includes(t.ident))];
+  const order = [
+    ...arrived.map((a) => tables.find((t) => t.ident === a)).filter((t): t is TableDef => !!t),
+    ...tables.filter((t) => !arrived.includes(t.ident)),
+  ];
   const groups = new Map<string, Member[]>();
   order.forEach((table, place) => {
     const seen = new Set<string>();
@@ -104,18 +146,11 @@ export function fieldKey(table: string, field: string): string {
  * The offers among the arrived tables and the others, from their definitions, the relationships
  * already made, and what the data says of each shared field that is not unique.
  */
-export function buildOffers(
-  tables: TableDef[],
-  arrived: string[],
-  relationships: Relationship[],
-  could: Map<string, Could>,
-  mode: 'single' | 'set',
-): Offer[] {
+export function buildOffers(tables: TableDef[], arrived: string[], relationships: Relationship[], could: Map<string, Could>, mode: 'single' | 'set'): Offer[] {
   const isUnique = (m: Member) => m.field.unique === true;
   const canBeOne = (m: Member) => isUnique(m) || could.get(fieldKey(m.table.ident, m.field.ident)) === 'yes';
   const taken = new Set(relationships.map((r) => r.name.trim().toLowerCase()));
-  const joined = (a: string, b: string) =>
-    relationships.some((r) => (r.from.table === a && r.to.table === b) || (r.from.table === b && r.to.table === a));
+  const joined = (a: string, b: string) => relationships.some((r) => (r.from.table === a && r.to.table === b) || (r.from.table === b && r.to.table === a));
 
   const orient = (a: Member, b: Member): [Member, Member] => {
     if (isUnique(a) !== isUnique(b)) return isUnique(a) ? [a, b] : [b, a];
@@ -232,7 +267,10 @@ async function couldBeUnique(table: TableDef, field: FieldDef): Promise<Could> {
     const other = table.fields.find((f) => f.ident !== field.ident && !f.summarises && f.required === true);
     if (!other) return 'unknown';
     const most = await client.runQuery({
-      table: table.ident, group_by: [field.ident], summaries: [{ field: other.ident, summary: 'count' }], find: filled,
+      table: table.ident,
+      group_by: [field.ident],
+      summaries: [{ field: other.ident, summary: 'count' }],
+      find: filled,
       sort: [{ field: other.ident, descending: true }],
     });
     return Number(most.rows[0]?.[1]?.value ?? 0) <= 1 ? 'yes' : 'no';

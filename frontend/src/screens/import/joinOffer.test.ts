@@ -8,19 +8,35 @@ import { buildOffers, fieldKey, joinOffer, notOfferedNames, type Could } from '.
 
 const text = { kind: 'text' as const, max_len: null };
 function table(ident: string, name: string, fields: [string, string, Partial<Parameters<typeof fieldDef>[0]>?][]): TableDef {
-  return tableDef({ ident, display_name: name, fields: fields.map(([id, display, more]) => fieldDef({ ident: id, display_name: display, field_type: text, ...more })) });
+  return tableDef({
+    ident,
+    display_name: name,
+    fields: fields.map(([id, display, more]) => fieldDef({ ident: id, display_name: display, field_type: text, ...more })),
+  });
 }
 
 describe('the offers among tables that share field names', () => {
-  const orders = table('t_o', 'Orders', [['c', 'CustomerID'], ['s', 'Status'], ['p', 'Price Code', { field_type: { kind: 'decimal', scale: 2 } }]]);
-  const customers = table('t_c', 'Customers', [['c', 'Customer ID', { unique: true }], ['s', 'Status'], ['p', 'price_code', { field_type: { kind: 'decimal', scale: 2 } }]]);
+  const orders = table('t_o', 'Orders', [
+    ['c', 'CustomerID'],
+    ['s', 'Status'],
+    ['p', 'Price Code', { field_type: { kind: 'decimal', scale: 2 } }],
+  ]);
+  const customers = table('t_c', 'Customers', [
+    ['c', 'Customer ID', { unique: true }],
+    ['s', 'Status'],
+    ['p', 'price_code', { field_type: { kind: 'decimal', scale: 2 } }],
+  ]);
   const shops = table('t_s', 'Shops', [['s', 'status']]);
 
   it('runs from the unique side and names the join after the many side, taking a free name', () => {
     const names = (taken: string[]) =>
-      buildOffers([orders, customers], ['t_o'], taken.map((n) => ({ name: n, from: { table: 'x', fields: [] }, to: { table: 'y', fields: [] } })), new Map(), 'single').map(
-        (o) => [o.from.tableName, o.to.tableName, o.name, o.checked],
-      );
+      buildOffers(
+        [orders, customers],
+        ['t_o'],
+        taken.map((n) => ({ name: n, from: { table: 'x', fields: [] }, to: { table: 'y', fields: [] } })),
+        new Map(),
+        'single',
+      ).map((o) => [o.from.tableName, o.to.tableName, o.name, o.checked]);
     expect(names([])).toEqual([['Customers', 'Orders', 'Orders', true]]);
     expect(names(['orders'])).toEqual([['Customers', 'Orders', 'Orders (CustomerID)', true]]);
     expect(names(['Orders', 'orders (customerid)'])).toEqual([['Customers', 'Orders', 'Orders (CustomerID) 2', true]]);
@@ -51,7 +67,11 @@ describe('the offers among tables that share field names', () => {
     joinOffer.clear();
 
     // With the data saying B holds each value once, B is the one side of every join, and it is kept unique.
-    const could = new Map<string, Could>([[fieldKey('b', 'k'), 'yes'], [fieldKey('a', 'k'), 'no'], [fieldKey('c', 'k'), 'unknown']]);
+    const could = new Map<string, Could>([
+      [fieldKey('b', 'k'), 'yes'],
+      [fieldKey('a', 'k'), 'no'],
+      [fieldKey('c', 'k'), 'unknown'],
+    ]);
     const settled = buildOffers([a, b, c], ['a', 'b', 'c'], [], could, 'set');
     expect(settled.map((o) => [o.from.table, o.to.table, o.checked, o.makesUnique])).toEqual([
       ['b', 'a', true, true],
@@ -86,7 +106,10 @@ describe('a table one file made', () => {
     ['joins no app when none is in use', null, []],
   ])('%s', async (_what, current, saved) => {
     const engine = fakeHost({
-      list_tables: () => ({ response: 'tables', data: [tableSummary({ ident: 't_old', display_name: 'Old' }), tableSummary({ ident: 't_new', display_name: 'New' })] }),
+      list_tables: () => ({
+        response: 'tables',
+        data: [tableSummary({ ident: 't_old', display_name: 'Old' }), tableSummary({ ident: 't_new', display_name: 'New' })],
+      }),
       list_apps: () => ({ response: 'apps', data: [{ name: 'Shop', tables: ['t_old'] }] }),
       save_app: (a) => ({ response: 'apps', data: [a.app as App] }),
     });

@@ -146,8 +146,12 @@ class LinksStore {
       return;
     }
     const [recent, known] = await Promise.all([
-      pageHost().files?.recentForLinks().catch(() => [] as RecentDatabase[]) ?? Promise.resolve([] as RecentDatabase[]),
-      pageHost().sharing?.known().catch(() => [] as KnownHost[]) ?? Promise.resolve([] as KnownHost[]),
+      pageHost()
+        .files?.recentForLinks()
+        .catch(() => [] as RecentDatabase[]) ?? Promise.resolve([] as RecentDatabase[]),
+      pageHost()
+        .sharing?.known()
+        .catch(() => [] as KnownHost[]) ?? Promise.resolve([] as KnownHost[]),
     ]);
     if (this.moved(turn)) return;
     const same = (id: string | null) => normalizeDatabaseId(id ?? '') === link.database;
@@ -216,7 +220,10 @@ class LinksStore {
       await pageHost().areas.pressing.stopRuns();
       await pageHost().areas.imports.stop();
       const nearby = (await sharing.nearby().catch(() => [] as NearbyHost[])).find((n) => n.fingerprint === q.host.fingerprint);
-      const addresses = [...(nearby?.addresses.length ? nearby.addresses : nearby?.address ? [nearby.address] : []), ...(q.host.address ? [q.host.address] : [])];
+      const addresses = [
+        ...(nearby?.addresses.length ? nearby.addresses : nearby?.address ? [nearby.address] : []),
+        ...(q.host.address ? [q.host.address] : []),
+      ];
       const host: NearbyHost = {
         instance: nearby?.instance ?? q.host.server,
         database: q.host.database,

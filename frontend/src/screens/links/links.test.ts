@@ -20,7 +20,10 @@ describe('record links', () => {
     [`velk://record/${id}/customers/42`, { kind: 'record', database: id, table: 'customers', record: 42 }],
     [`VELK://RECORD/${id.toUpperCase()}/customers/42/`, { kind: 'record', database: id, table: 'customers', record: 42 }],
     [`velk://table/01234567-89ab-cdef-0123-456789abcdef/Kunden_2`, { kind: 'table', database: id, table: 'Kunden_2' }],
-    [` \ufeffvelk://record/${id}/t/9007199254740991?form=A&form=B+C&made=x%2By#top `, { kind: 'record', database: id, table: 't', record: 9007199254740991, form: 'B C', made: 'x+y' }],
+    [
+      ` \ufeffvelk://record/${id}/t/9007199254740991?form=A&form=B+C&made=x%2By#top `,
+      { kind: 'record', database: id, table: 't', record: 9007199254740991, form: 'B C', made: 'x+y' },
+    ],
   ])('reads %s', (text, link) => expect(readRecordLink(text)).toEqual(link));
 
   it.each([
@@ -40,7 +43,15 @@ describe('record links', () => {
   ])('refuses %s', (text) => expect(readRecordLink(text)).toBeNull());
 
   it('writes links that read back, encoding everything outside the unreserved characters', () => {
-    const link = { kind: 'record' as const, database: id.toUpperCase(), table: 'Kunden', record: 7, form: "Entry (it's)", databaseName: 'Bishop & Daughters', made: '2026-03-09 10:00:00' };
+    const link = {
+      kind: 'record' as const,
+      database: id.toUpperCase(),
+      table: 'Kunden',
+      record: 7,
+      form: "Entry (it's)",
+      databaseName: 'Bishop & Daughters',
+      made: '2026-03-09 10:00:00',
+    };
     const text = writeRecordLink(link);
     expect(text).toBe(`velk://record/${id}/Kunden/7?form=Entry%20%28it%27s%29&db=Bishop%20%26%20Daughters&made=2026-03-09%2010%3A00%3A00`);
     expect(readRecordLink(text)).toEqual({ ...link, database: id });
@@ -95,7 +106,13 @@ describe('kinds of link', () => {
     expect(await linkKinds.add('obsidian')).toBe(false);
     await linkKinds.remove(' OBSIDIAN ');
     expect(linkKinds.kinds.added).toEqual([]);
-    giveServices({ linkKinds: { list: async () => linkKinds.kinds, add: async () => Promise.reject(new Error('/x could not be written: full')), remove: async () => linkKinds.kinds } });
+    giveServices({
+      linkKinds: {
+        list: async () => linkKinds.kinds,
+        add: async () => Promise.reject(new Error('/x could not be written: full')),
+        remove: async () => linkKinds.kinds,
+      },
+    });
     expect(await linkKinds.add('zotero')).toBe(false);
     expect(linkKinds.failure).toBe('/x could not be written: full');
     resetHost();
@@ -130,10 +147,12 @@ describe('following links', () => {
     recentList = [];
     links.dismiss();
     app.reset();
-    giveServices({ arrivals: {
-      take: async () => ({ links: arrivals.splice(0), files: [], new_databases: [] }),
-      handOver: async () => handOver,
-    } });
+    giveServices({
+      arrivals: {
+        take: async () => ({ links: arrivals.splice(0), files: [], new_databases: [] }),
+        handOver: async () => handOver,
+      },
+    });
     giveServices({ files: { recentForLinks: async () => recentList } as never });
     giveServices({ sharing: { known: async () => [] } as never });
   });
@@ -278,7 +297,17 @@ describe('following links', () => {
     const restored: GridPlace[] = [];
 
     beforeEach(() => {
-      place = { table: 'customers', find: byFind, findName: 'Lyon', findSaid: null, relatedTo: null, sort: [{ field: 'name', descending: false }], id: null, offset: 0, busy: false };
+      place = {
+        table: 'customers',
+        find: byFind,
+        findName: 'Lyon',
+        findSaid: null,
+        relatedTo: null,
+        sort: [{ field: 'name', descending: false }],
+        id: null,
+        offset: 0,
+        busy: false,
+      };
       onPage = [];
       located = [];
       positions = [];

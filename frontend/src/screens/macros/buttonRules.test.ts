@@ -8,7 +8,15 @@ import { StepRunner } from './runner';
 type Rights = { create: boolean; update: boolean; delete: boolean };
 const all: Rights = { create: true, update: true, delete: true };
 const orders = (rights: Rights = all): TableDef =>
-  tableDef({ ident: 't_orders', display_name: 'Orders', fields: [{ ident: 'f_total', display_name: 'Total' }, { ident: 'f_locked', display_name: 'Locked', read_only: true }], rights });
+  tableDef({
+    ident: 't_orders',
+    display_name: 'Orders',
+    fields: [
+      { ident: 'f_total', display_name: 'Total' },
+      { ident: 'f_locked', display_name: 'Locked', read_only: true },
+    ],
+    rights,
+  });
 
 const setTotal: Step = { step: 'set_field', field: 'f_total', formula: '1' };
 const setVariable: Step = { step: 'set_field', field: '_var_1', formula: '1' };
@@ -38,9 +46,12 @@ describe('when a form button stays disabled', () => {
     { case: 'saving with only delete', steps: [{ step: 'save_record' }], rights: { create: false, update: false, delete: true }, blocked: false },
     { case: 'saving with no right at all', steps: [{ step: 'save_record' }], rights: { create: false, update: false, delete: false }, blocked: true },
     { case: 'moving between records with no right at all', steps: [nextRecord], rights: { create: false, update: false, delete: false }, blocked: false },
-  ] as { case: string; steps: Step[]; editable?: boolean; rights?: Rights; blocked: boolean }[])('$case: $blocked', ({ steps, editable = true, rights, blocked }) => {
-    expect(buttonBlocked(steps, editable, orders(rights))).toBe(blocked);
-  });
+  ] as { case: string; steps: Step[]; editable?: boolean; rights?: Rights; blocked: boolean }[])(
+    '$case: $blocked',
+    ({ steps, editable = true, rights, blocked }) => {
+      expect(buttonBlocked(steps, editable, orders(rights))).toBe(blocked);
+    },
+  );
 
   it('disables nothing by rights or read-only fields when the table is not described', () => {
     expect(buttonBlocked([{ step: 'delete_record' }], true, null)).toBe(false);
@@ -49,7 +60,11 @@ describe('when a form button stays disabled', () => {
 
   it('looks into the macros the button runs, three deep, for a step the role may not take', () => {
     const saved = (name: string, steps: Step[]): SavedMacro => ({ macro: macro({ name, steps }), created_at: '', updated_at: '' });
-    const macros = [saved('One', [{ step: 'run_macro', name: 'Two' }]), saved('Two', [{ step: 'run_macro_if', when: 'true', then: 'Three', otherwise: null }]), saved('Three', [{ step: 'delete_record' }])];
+    const macros = [
+      saved('One', [{ step: 'run_macro', name: 'Two' }]),
+      saved('Two', [{ step: 'run_macro_if', when: 'true', then: 'Three', otherwise: null }]),
+      saved('Three', [{ step: 'delete_record' }]),
+    ];
     const expanded = new StepRunner({} as never, {} as never).expandMacros([{ step: 'run_macro', name: 'One' }], macros);
     expect(buttonBlocked(expanded, true, orders({ ...all, delete: false }))).toBe(true);
     expect(buttonBlocked(expanded, true, orders())).toBe(false);

@@ -181,7 +181,12 @@ export function gridWorld(): RunWorld {
           await go();
           return 'shown';
         }
-        const stayed = await new Promise<boolean>((resolve) => grid.leaveThen(() => resolve(false), () => resolve(true)));
+        const stayed = await new Promise<boolean>((resolve) =>
+          grid.leaveThen(
+            () => resolve(false),
+            () => resolve(true),
+          ),
+        );
         if (stayed) return 'stayed';
         await go();
         return 'shown';
@@ -231,7 +236,12 @@ export function gridWorld(): RunWorld {
           navigation.openTable(found.other, form, null);
         };
         if (found.other !== table) {
-          const stayed = await new Promise<boolean>((resolve) => grid.leaveThen(() => resolve(false), () => resolve(true)));
+          const stayed = await new Promise<boolean>((resolve) =>
+            grid.leaveThen(
+              () => resolve(false),
+              () => resolve(true),
+            ),
+          );
           if (stayed) throw new StepHeld(t('formView.steps.heldStayed'));
         }
         await go();

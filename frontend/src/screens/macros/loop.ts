@@ -23,7 +23,11 @@ function recordNamer(def: TableDef | null): (values: () => Record<string, Value>
     const byId: Value[] = [{ type: 'integer', value: id }];
     if (naming.fields.length === 0) return recordLabel([], naming, byId);
     const now = values();
-    return recordLabel(naming.fields.map((f) => now[f.ident]), naming, byId);
+    return recordLabel(
+      naming.fields.map((f) => now[f.ident]),
+      naming,
+      byId,
+    );
   };
 }
 
@@ -78,7 +82,11 @@ export async function loopOverFound(runner: StepRunner, table: string, name: str
       remembered = null;
     } else remembered = { ...remembered, remaining };
   }
-  const answer = await press.askLoop(name, ids.length, remembered ? { done: remembered.done, remaining: remembered.remaining.length, total: remembered.total } : null);
+  const answer = await press.askLoop(
+    name,
+    ids.length,
+    remembered ? { done: remembered.done, remaining: remembered.remaining.length, total: remembered.total } : null,
+  );
   if (answer === 'no') hold('formView.loop.cancelled', { name });
   const carrying = answer === 'resume' && remembered !== null;
   const run = carrying ? remembered!.remaining : ids;

@@ -27,7 +27,9 @@ export function isStep(v: unknown, depth = 0): v is Step {
     case 'show_message':
       return text('formula');
     case 'export_records':
-      return v.web_page === null || v.web_page === undefined || (isRec(v.web_page) && typeof v.web_page.report === 'string' && typeof v.web_page.path === 'string');
+      return (
+        v.web_page === null || v.web_page === undefined || (isRec(v.web_page) && typeof v.web_page.report === 'string' && typeof v.web_page.path === 'string')
+      );
     case 'only_if':
       return text('when') && (v.variable_step === undefined || v.variable_step === null || (depth < 8 && isStep(v.variable_step, depth + 1)));
     case 'show_related':

@@ -39,7 +39,10 @@ function engineWith(stored: Macro[], older: { keys?: boolean; refuse?: boolean }
       return { response: 'macro', data: macro };
     },
     delete_macro: (args) => {
-      stored.splice(stored.findIndex((m) => m.name === args.name), 1);
+      stored.splice(
+        stored.findIndex((m) => m.name === args.name),
+        1,
+      );
       return { response: 'done' };
     },
     macro_usage: () => ({ response: 'macro_usage', data: { forms: [], macros: [] } }),
@@ -70,7 +73,9 @@ describe('the macros store', () => {
     expect(list.namesFor('invoices')).toEqual(['Clear amount', 'Close the year']);
   });
 
-  it.each<[string, { keys?: boolean; refuse?: boolean }, string | null, Partial<Record<'olderHostKey' | 'olderHostNewKey' | 'olderHostGrid', unknown>>, boolean]>([
+  it.each<
+    [string, { keys?: boolean; refuse?: boolean }, string | null, Partial<Record<'olderHostKey' | 'olderHostNewKey' | 'olderHostGrid', unknown>>, boolean]
+  >([
     ['a host that keeps no keys saves without it and says so', { keys: true }, 'F3', { olderHostKey: true }, true],
     ['a host older than the key refuses it and the macro stays unsaved', { refuse: true }, 'F5', { olderHostNewKey: 'F5', olderHostKey: false }, false],
     ['a grid step the host cannot keep is named before the key', { refuse: true }, 'F5', { olderHostGrid: 'Wide', olderHostNewKey: null }, false],
@@ -101,7 +106,19 @@ describe('the macros store', () => {
 });
 
 describe('the steps editor', () => {
-  const offered = { fields: invoices.fields, finds: ['Open'], reports: [], macroNames: ['B'], relationships: [], queries: [], tables: [['items', 'Items'], ['invoices', 'Invoices']] as [string, string][], table: 'invoices' };
+  const offered = {
+    fields: invoices.fields,
+    finds: ['Open'],
+    reports: [],
+    macroNames: ['B'],
+    relationships: [],
+    queries: [],
+    tables: [
+      ['items', 'Items'],
+      ['invoices', 'Invoices'],
+    ] as [string, string][],
+    table: 'invoices',
+  };
 
   it.each<[Step['step'], Step]>([
     ['set_field', { step: 'set_field', field: 'customer', formula: '' }],
@@ -125,7 +142,14 @@ describe('the steps editor', () => {
     fakeHost({});
     let handed: Step[] = [];
     const steps: Step[] = [{ step: 'run_macro', name: 'Gone' }, ...Array.from({ length: 7 }, () => ({ step: 'save_record' }) as Step)];
-    const { rerender } = render(StepsEditor, { steps, table: 'invoices', fields: invoices.fields, formNames: ['gridlike'], macroNames: ['B'], onsteps: (s: Step[]) => (handed = s) });
+    const { rerender } = render(StepsEditor, {
+      steps,
+      table: 'invoices',
+      fields: invoices.fields,
+      formNames: ['gridlike'],
+      macroNames: ['B'],
+      onsteps: (s: Step[]) => (handed = s),
+    });
     expect(screen.getByRole('option', { name: 'Gone (not there any more)' })).toBeInTheDocument();
     expect(screen.getByRole('combobox', { name: 'Add a step' })).toBeDisabled();
     await fireEvent.click(screen.getAllByRole('button', { name: 'Remove' })[1]!);
@@ -143,14 +167,22 @@ describe('the steps editor', () => {
     it.each<[string, { name: string; tables: string[] } | null, Step]>([
       ['an app holding the table keeps the step', sales, { ...step, app: 'Sales' }],
       ['an app holding no tables keeps it too', empty, { ...step, app: 'Everything' }],
-      ['an app without the table moves it to the app\'s first table', { name: 'Stock', tables: ['stock'] }, { step: 'open_table', table: 'stock', form: null, find: null, app: 'Stock' }],
+      [
+        "an app without the table moves it to the app's first table",
+        { name: 'Stock', tables: ['stock'] },
+        { step: 'open_table', table: 'stock', form: null, find: null, app: 'Stock' },
+      ],
       ['the app in use drops the app', null, { ...step }],
     ])('%s', (_case, app, expected) => {
       expect(withApp({ ...step, app: 'Old' }, app)).toEqual(expected);
     });
 
-    it('offers the app\'s tables, every table without one, and a table gone from the list first', () => {
-      const tables: [string, string][] = [['items', 'Items'], ['orders', 'Orders'], ['stock', 'Stock']];
+    it("offers the app's tables, every table without one, and a table gone from the list first", () => {
+      const tables: [string, string][] = [
+        ['items', 'Items'],
+        ['orders', 'Orders'],
+        ['stock', 'Stock'],
+      ];
       const names = (s: Step & { step: 'open_table' }) => tablesOffered(s, [sales], tables).map((o) => o.name);
       expect(names({ ...step, app: 'sales' })).toEqual(['Items', 'Orders']);
       expect(names({ ...step, app: 'Nowhere' })).toEqual(['Items', 'Orders', 'Stock']);
@@ -161,13 +193,23 @@ describe('the steps editor', () => {
 
   it('offers the forms and finds of the table a step goes to, and the app', async () => {
     fakeHost({
-      list_forms: ({ table }) => ({ response: 'forms', data: table === 'items' ? [{ form: { name: 'Item card', width: 400, items: [], when_opened: null, when_new: null }, ...times }] : [] }),
+      list_forms: ({ table }) => ({
+        response: 'forms',
+        data: table === 'items' ? [{ form: { name: 'Item card', width: 400, items: [], when_opened: null, when_new: null }, ...times }] : [],
+      }),
       list_finds: ({ table }) => ({ response: 'finds', data: table === 'items' ? [{ name: 'Cheap', find: { requests: [] }, ...times }] : [] }),
       list_apps: () => ({ response: 'apps', data: [{ name: 'Sales', tables: ['items'] }] }),
     });
     apps.reset();
     let handed: Step[] = [];
-    render(StepsEditor, { steps: [{ step: 'open_table', table: 'items', form: null, find: null, app: null }], table: 'invoices', fields: invoices.fields, formNames: [], macroNames: [], onsteps: (s: Step[]) => (handed = s) });
+    render(StepsEditor, {
+      steps: [{ step: 'open_table', table: 'items', form: null, find: null, app: null }],
+      table: 'invoices',
+      fields: invoices.fields,
+      formNames: [],
+      macroNames: [],
+      onsteps: (s: Step[]) => (handed = s),
+    });
     await screen.findByRole('option', { name: 'Item card' });
     await screen.findByRole('option', { name: 'What “Cheap” finds' });
     await fireEvent.change(screen.getByRole('combobox', { name: 'Show them on' }), { target: { value: 'Item card' } });
@@ -197,7 +239,17 @@ describe('macros read with deep only_if wrappers', () => {
     { step: 'run_macro', name: 'B' },
   );
   const mangled = fc.oneof(
-    fc.record({ step: fc.oneof(fc.constantFrom('set_field', 'only_if', 'open_table', 'go_to_record', 'export_records', 'launch_rockets'), fc.string()), field: fc.anything({ maxDepth: 2 }), formula: fc.anything({ maxDepth: 2 }), when: fc.anything({ maxDepth: 2 }), which: fc.anything({ maxDepth: 1 }), web_page: fc.anything({ maxDepth: 2 }) }, { requiredKeys: ['step'] }),
+    fc.record(
+      {
+        step: fc.oneof(fc.constantFrom('set_field', 'only_if', 'open_table', 'go_to_record', 'export_records', 'launch_rockets'), fc.string()),
+        field: fc.anything({ maxDepth: 2 }),
+        formula: fc.anything({ maxDepth: 2 }),
+        when: fc.anything({ maxDepth: 2 }),
+        which: fc.anything({ maxDepth: 1 }),
+        web_page: fc.anything({ maxDepth: 2 }),
+      },
+      { requiredKeys: ['step'] },
+    ),
     fc.anything({ maxDepth: 3 }),
   );
   /** A step wrapped `depth` times, each wrapper's test and its member's types maybe mangled. */
@@ -213,7 +265,9 @@ describe('macros read with deep only_if wrappers', () => {
     await fc.assert(
       fc.asyncProperty(fc.array(wrapped, { minLength: 1, maxLength: 3 }), fc.anything({ maxDepth: 3 }), async (steps, junk) => {
         resetHost();
-        fakeHost({ list_macros: () => ({ response: 'macros', data: [junk, { macro: { name: 'M', steps, key: 'F5' }, created_at: '', updated_at: '' }] as SavedMacro[] }) });
+        fakeHost({
+          list_macros: () => ({ response: 'macros', data: [junk, { macro: { name: 'M', steps, key: 'F5' }, created_at: '', updated_at: '' }] as SavedMacro[] }),
+        });
         const list = new MacrosListStore();
         await list.load('invoices');
         const m = list.forTable('invoices').find((s) => s.macro.name === 'M');
@@ -223,7 +277,14 @@ describe('macros read with deep only_if wrappers', () => {
         expect(runnable(read)).toBe(steps.map(innermost).every((s) => isStep(s)));
         const store = new MacrosStore();
         store.open(m!);
-        const view = render(StepsEditor, { steps: read as Step[], table: 'invoices', fields: invoices.fields, formNames: [], macroNames: ['B'], onsteps: () => {} });
+        const view = render(StepsEditor, {
+          steps: read as Step[],
+          table: 'invoices',
+          fields: invoices.fields,
+          formNames: [],
+          macroNames: ['B'],
+          onsteps: () => {},
+        });
         view.unmount();
       }),
       { numRuns: 60 },

@@ -99,7 +99,11 @@ export function withApp(step: OpenTable, app: { name: string; tables: string[] }
 }
 
 /** The tables an `open_table` step offers: the app's (every table without one), the step's own first when it is not among them. */
-export function tablesOffered(step: OpenTable, apps: readonly { name: string; tables: string[] }[], tables: readonly [string, string][]): { ident: string; name: string | null }[] {
+export function tablesOffered(
+  step: OpenTable,
+  apps: readonly { name: string; tables: string[] }[],
+  tables: readonly [string, string][],
+): { ident: string; name: string | null }[] {
   const app = appNamed(apps, step.app);
   const listed = app && app.tables.length > 0 ? tables.filter(([ident]) => app.tables.includes(ident)) : tables;
   const offered = listed.map(([ident, name]) => ({ ident, name: name as string | null }));

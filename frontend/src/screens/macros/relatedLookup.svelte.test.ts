@@ -37,7 +37,17 @@ const customers = tableDef({ ident: 'customers', display_name: 'Customers', fiel
 const orders = tableDef({ ident: 'orders', display_name: 'Orders', fields: [{ ident: 'amount', display_name: 'Amount' }] });
 
 const field = (field: string, via?: string): Item =>
-  ({ item: 'field', field, at: { x: 0, y: 0, w: 4, h: 1 }, label: null, label_at: 'above', style_name: null, via: via ?? null, read_only: false, label_width: 'third' }) as Item;
+  ({
+    item: 'field',
+    field,
+    at: { x: 0, y: 0, w: 4, h: 1 },
+    label: null,
+    label_at: 'above',
+    style_name: null,
+    via: via ?? null,
+    read_only: false,
+    label_width: 'third',
+  }) as Item;
 const formOf = (items: Item[]): Form => ({ name: 'F', table: 'orders', items }) as unknown as Form;
 
 /** Sources over a fixed list of relationships and definitions; a table without one fails to describe. */
@@ -62,7 +72,13 @@ function sources(list: Related[], defs: TableDef[]): LookupSources & { described
 
 describe('fieldVias', () => {
   it('gives each via once, in item order, and nothing for no form', () => {
-    const form = formOf([field('name', 'Customer of'), field('amount'), { item: 'text', text: 'x' } as unknown as Item, field('town', 'Customer of'), field('x', 'Lines')]);
+    const form = formOf([
+      field('name', 'Customer of'),
+      field('amount'),
+      { item: 'text', text: 'x' } as unknown as Item,
+      field('town', 'Customer of'),
+      field('x', 'Lines'),
+    ]);
     expect(fieldVias(form)).toEqual(['Customer of', 'Lines']);
     expect(fieldVias(null)).toEqual([]);
     expect(fieldVias(formOf([field('amount')]))).toEqual([]);
@@ -115,8 +131,7 @@ describe('relatedLookup', () => {
     const waiting: (() => void)[] = [];
     const engine = fakeHost({
       list_relationships: () => ({ response: 'relationships', data: relationshipsIn([orderCustomer, customerOrders]) }),
-      describe_table: (args) =>
-        new Promise((done) => waiting.push(() => done({ response: 'table', data: args.table === 'customers' ? customers : orders }))),
+      describe_table: (args) => new Promise((done) => waiting.push(() => done({ response: 'table', data: args.table === 'customers' ? customers : orders }))),
     });
     return {
       engine,
@@ -134,7 +149,10 @@ describe('relatedLookup', () => {
     let vias = $state<string[]>(['Customer of']);
     let lookup!: ReturnType<typeof relatedLookup>;
     const stop = $effect.root(() => {
-      lookup = relatedLookup(() => table, () => vias);
+      lookup = relatedLookup(
+        () => table,
+        () => vias,
+      );
     });
     flushSync();
     await settle();
@@ -167,7 +185,10 @@ describe('relatedLookup', () => {
     let vias = $state<string[]>(['Customer of']);
     let lookup!: ReturnType<typeof relatedLookup>;
     const stop = $effect.root(() => {
-      lookup = relatedLookup(() => 'orders', () => vias);
+      lookup = relatedLookup(
+        () => 'orders',
+        () => vias,
+      );
     });
     flushSync();
     await settle();

@@ -3,9 +3,7 @@
 import type { FindInput, Relationship, Value } from '../../engine/generated/commands';
 import type { Params } from '../../i18n';
 
-export type RelatedFind =
-  | { other: string; find: FindInput; joinValues: Value[] }
-  | { problem: string; params: Params };
+export type RelatedFind = { other: string; find: FindInput; joinValues: Value[] } | { problem: string; params: Params };
 
 /**
  * The records of the relationship's other side joined to record `id` of `table`. `valueOf` gives the
@@ -23,7 +21,11 @@ export function relatedFind(
 ): RelatedFind {
   if (!relationship) return { problem: 'formView.noJoin', params: { name } };
   const [mine, theirs] =
-    relationship.from.table === table ? [relationship.from, relationship.to] : relationship.to.table === table ? [relationship.to, relationship.from] : [null, null];
+    relationship.from.table === table
+      ? [relationship.from, relationship.to]
+      : relationship.to.table === table
+        ? [relationship.to, relationship.from]
+        : [null, null];
   if (!mine || !theirs) return { problem: 'formView.steps.joinElsewhere', params: { name, table: tableName } };
   const gathered: Value[] = [];
   const criteria = [];

@@ -20,12 +20,34 @@ const def: TableDef = {
   rights: { create: true, update: true, delete: true },
   unique_together: [],
   fields: [
-    fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: true, unique: false, calculated: false, summarises: false }),
+    fieldDef({
+      ident: 'name',
+      display_name: 'Name',
+      field_type: { kind: 'text', max_len: null },
+      required: true,
+      unique: false,
+      calculated: false,
+      summarises: false,
+    }),
     fieldDef({ ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2, currency: null }, calculated: false, summarises: false }),
     fieldDef({ ident: 'code', display_name: 'Code', field_type: { kind: 'text', max_len: null }, read_only: true, calculated: false, summarises: false }),
-    fieldDef({ ident: 'status', display_name: 'Status', field_type: { kind: 'text', max_len: null }, default_value: { default: 'value', value: { type: 'text', value: 'open' } }, calculated: false, summarises: false }),
+    fieldDef({
+      ident: 'status',
+      display_name: 'Status',
+      field_type: { kind: 'text', max_len: null },
+      default_value: { default: 'value', value: { type: 'text', value: 'open' } },
+      calculated: false,
+      summarises: false,
+    }),
     fieldDef({ ident: 'note', display_name: 'Note', field_type: { kind: 'integer' }, calculated: false, summarises: false }),
-    fieldDef({ ident: 'double', display_name: 'Double', field_type: { kind: 'decimal', scale: 2, currency: null }, calculated: true, formula: 'Amount * 2', summarises: false }),
+    fieldDef({
+      ident: 'double',
+      display_name: 'Double',
+      field_type: { kind: 'decimal', scale: 2, currency: null },
+      calculated: true,
+      formula: 'Amount * 2',
+      summarises: false,
+    }),
   ],
 };
 
@@ -132,39 +154,106 @@ async function press(fx: Fixture, steps: Step[]) {
 
 describe('the step runner', () => {
   beforeEach(() => {
-    fakeHost({ list_reports: () => ({ response: 'reports', data: [{ report: report({ name: 'Monthly', table: 'invoices' }), folder: null, created_at: '', updated_at: '' }] }) });
+    fakeHost({
+      list_reports: () => ({
+        response: 'reports',
+        data: [{ report: report({ name: 'Monthly', table: 'invoices' }), folder: null, created_at: '', updated_at: '' }],
+      }),
+    });
   });
   it.each<[string, Step[], { problem?: RegExp | null; held?: RegExp | null; typed?: Record<string, Value> }]>([
     ['a plain number on a decimal field goes in as written', [{ step: 'set_field', field: 'amount', formula: ' 12.50 ' }], { typed: { amount: dec('12.50') } }],
-    ['a formula is worked out on the unsaved values', [{ step: 'set_field', field: 'name', formula: '"x"' }, { step: 'set_field', field: 'status', formula: '[Name] & "y"' }], { typed: { name: text('x'), status: text('xy') } }],
-    ['a worked-out field read after a change is worked out again', [{ step: 'set_field', field: 'amount', formula: '4' }, { step: 'set_field', field: 'name', formula: 'TEXT([Double])' }], { typed: { amount: dec('4'), name: text('8.00') } }],
+    [
+      'a formula is worked out on the unsaved values',
+      [
+        { step: 'set_field', field: 'name', formula: '"x"' },
+        { step: 'set_field', field: 'status', formula: '[Name] & "y"' },
+      ],
+      { typed: { name: text('x'), status: text('xy') } },
+    ],
+    [
+      'a worked-out field read after a change is worked out again',
+      [
+        { step: 'set_field', field: 'amount', formula: '4' },
+        { step: 'set_field', field: 'name', formula: 'TEXT([Double])' },
+      ],
+      { typed: { amount: dec('4'), name: text('8.00') } },
+    ],
     ['blanks become null', [{ step: 'set_field', field: 'name', formula: '"   "' }], { typed: { name: { type: 'null' } } }],
     ['a read-only field is refused', [{ step: 'set_field', field: 'code', formula: '"a"' }], { problem: /“Code” can be read here but not changed/ }],
-    ['a formula that no longer compiles', [{ step: 'set_field', field: 'name', formula: '[Gone] & 1' }], { problem: /“Name” cannot be set: the formula “\[Gone\] & 1”/ }],
-    ['a variable is set and converted to its type', [{ step: 'set_field', field: '_var_limit', formula: '"12"' }], { typed: { 'set:_var_limit': { type: 'integer', value: 12 } } }],
+    [
+      'a formula that no longer compiles',
+      [{ step: 'set_field', field: 'name', formula: '[Gone] & 1' }],
+      { problem: /“Name” cannot be set: the formula “\[Gone\] & 1”/ },
+    ],
+    [
+      'a variable is set and converted to its type',
+      [{ step: 'set_field', field: '_var_limit', formula: '"12"' }],
+      { typed: { 'set:_var_limit': { type: 'integer', value: 12 } } },
+    ],
     ['a variable that has gone', [{ step: 'set_field', field: '_var_gone', formula: '1' }], { problem: /variable this step sets is not on this table/ }],
-    ['only_if true goes on', [{ step: 'only_if', when: '[Amount] > 1' }, { step: 'set_field', field: 'name', formula: '"on"' }], { typed: { name: text('on') } }],
-    ['only_if with null is a note, not a problem', [{ step: 'only_if', when: '[Note] > 0' }, { step: 'set_field', field: 'name', formula: '"on"' }], { held: /is not true of this record/, problem: null, typed: {} }],
-    ['only_if reading a field it cannot see is a note', [{ step: 'only_if', when: '[Gone] > 1' }], { held: /test reads a field your role does not show you/, problem: null }],
-    ['only_if that no longer works out is a note naming the test', [{ step: 'only_if', when: '[Amount] + "x"' }], { held: /“\[Amount\] \+ "x"” is not true/, problem: null }],
+    [
+      'only_if true goes on',
+      [
+        { step: 'only_if', when: '[Amount] > 1' },
+        { step: 'set_field', field: 'name', formula: '"on"' },
+      ],
+      { typed: { name: text('on') } },
+    ],
+    [
+      'only_if with null is a note, not a problem',
+      [
+        { step: 'only_if', when: '[Note] > 0' },
+        { step: 'set_field', field: 'name', formula: '"on"' },
+      ],
+      { held: /is not true of this record/, problem: null, typed: {} },
+    ],
+    [
+      'only_if reading a field it cannot see is a note',
+      [{ step: 'only_if', when: '[Gone] > 1' }],
+      { held: /test reads a field your role does not show you/, problem: null },
+    ],
+    [
+      'only_if that no longer works out is a note naming the test',
+      [{ step: 'only_if', when: '[Amount] + "x"' }],
+      { held: /“\[Amount\] \+ "x"” is not true/, problem: null },
+    ],
     ['run_macro_if with a null test runs otherwise', [{ step: 'run_macro_if', when: '[Note] > 0', then: 'A', otherwise: 'B' }], { typed: { name: text('B') } }],
     ['run_macro of a gone macro', [{ step: 'run_macro', name: 'Nope' }], { problem: /no macro called “Nope” any more/ }],
     ['a macro running B twice runs it twice', [{ step: 'run_macro', name: 'Twice' }], { typed: { name: text('B') } }],
-    ['a macro chain that comes back to itself stops at the inner one', [{ step: 'run_macro', name: 'Loop1' }], { problem: /“Loop1” runs itself/, typed: { status: text('1') } }],
+    [
+      'a macro chain that comes back to itself stops at the inner one',
+      [{ step: 'run_macro', name: 'Loop1' }],
+      { problem: /“Loop1” runs itself/, typed: { status: text('1') } },
+    ],
     ['show_message needs a saved record', [{ step: 'duplicate_record' }, { step: 'show_message', formula: '"hi"' }], { problem: /no record to do that to/ }],
     ['open_link of a text that is no link', [{ step: 'open_link', formula: '"just words"' }], { problem: /“just words” is not an address/ }],
     ['open_link of a record link', [{ step: 'open_link', formula: '"velk://db/1"' }], { problem: /is a link to a record in Velkora/ }],
     ['open_link of nothing', [{ step: 'open_link', formula: '""' }], { problem: /worked out to nothing/ }],
     ['save_record saves and goes on', [{ step: 'set_field', field: 'name', formula: '"s"' }, { step: 'save_record' }], { typed: {} }],
     ['a report step without a preview says so', [{ step: 'preview_report', name: 'Monthly' }], { problem: /“Monthly” cannot be shown here/ }],
-    ['a web page of a report that has gone', [{ step: 'export_records', web_page: { report: 'Gone', path: '/tmp/x.html' } }], { problem: /no report called 'Gone' to save as a web page/ }],
-    ['a web page step with an empty path writes nothing and says nothing', [{ step: 'export_records', web_page: { report: 'Monthly', path: ' ' } }], { problem: null }],
+    [
+      'a web page of a report that has gone',
+      [{ step: 'export_records', web_page: { report: 'Gone', path: '/tmp/x.html' } }],
+      { problem: /no report called 'Gone' to save as a web page/ },
+    ],
+    [
+      'a web page step with an empty path writes nothing and says nothing',
+      [{ step: 'export_records', web_page: { report: 'Monthly', path: ' ' } }],
+      { problem: null },
+    ],
   ])('%s', async (_name, steps, expected) => {
     const fx = fixture([{ name: text('Ann'), amount: dec('3'), code: text('c'), status: text('open'), note: { type: 'null' }, double: dec('6') }], {
       A: [{ step: 'set_field', field: 'name', formula: '"A"' }],
       B: [{ step: 'set_field', field: 'name', formula: '"B"' }],
-      Twice: [{ step: 'run_macro', name: 'B' }, { step: 'run_macro', name: 'B' }],
-      Loop1: [{ step: 'set_field', field: 'status', formula: '"1"' }, { step: 'run_macro', name: 'Loop2' }],
+      Twice: [
+        { step: 'run_macro', name: 'B' },
+        { step: 'run_macro', name: 'B' },
+      ],
+      Loop1: [
+        { step: 'set_field', field: 'status', formula: '"1"' },
+        { step: 'run_macro', name: 'Loop2' },
+      ],
       Loop2: [{ step: 'run_macro', name: 'Loop1' }],
     });
     const store = await press(fx, steps);
@@ -177,7 +266,10 @@ describe('the step runner', () => {
 
   it('opens a worked-out link through the opener', async () => {
     const fx = fixture([{ name: text('x y') }]);
-    await press(fx, [{ step: 'open_link', formula: '"tel: 0123 456"' }, { step: 'open_link', formula: '"a@b.example"' }]);
+    await press(fx, [
+      { step: 'open_link', formula: '"tel: 0123 456"' },
+      { step: 'open_link', formula: '"a@b.example"' },
+    ]);
     expect(fx.opened).toEqual(['tel:0123456', 'mailto:a@b.example']);
   });
 
@@ -185,7 +277,13 @@ describe('the step runner', () => {
     const fx = fixture([{ name: text('Ann') }]);
     const store = new PressingStore();
     const runner = new StepRunner(fx.world, store);
-    const first = runner.runPressed([{ step: 'show_message', formula: '"Hello " & [Name]' }, { step: 'set_field', field: 'name', formula: '"after"' }], t);
+    const first = runner.runPressed(
+      [
+        { step: 'show_message', formula: '"Hello " & [Name]' },
+        { step: 'set_field', field: 'name', formula: '"after"' },
+      ],
+      t,
+    );
     await new Promise((r) => setTimeout(r, 0));
     expect([store.pressing, store.message]).toEqual([true, 'Hello Ann']);
     await runner.runPressed([{ step: 'set_field', field: 'name', formula: '"second"' }], t);
@@ -197,9 +295,15 @@ describe('the step runner', () => {
 
   it('reads a table’s macros again once a press, and again for a name it lacks', async () => {
     const fx = fixture([{ name: text('Ann') }], { A: [] });
-    await press(fx, [{ step: 'run_macro', name: 'A' }, { step: 'run_macro', name: 'A' }]);
+    await press(fx, [
+      { step: 'run_macro', name: 'A' },
+      { step: 'run_macro', name: 'A' },
+    ]);
     expect(fx.macroReads).toBe(1);
-    await press(fx, [{ step: 'run_macro', name: 'A' }, { step: 'run_macro', name: 'New' }]);
+    await press(fx, [
+      { step: 'run_macro', name: 'A' },
+      { step: 'run_macro', name: 'New' },
+    ]);
     expect(fx.macroReads).toBe(3);
   });
 

@@ -289,7 +289,9 @@ export class StepRunner {
   private async duplicate(def: TableDef | null, t: Translate, chain: readonly string[]): Promise<void> {
     if (this.world.current()?.kind !== 'row' || !def) this.fail(t, 'formView.steps.noRecord');
     const values = this.world.values();
-    const together = new Set(Array.isArray(def.unique_together) ? (def.unique_together as unknown[]).flat().filter((f): f is string => typeof f === 'string') : []);
+    const together = new Set(
+      Array.isArray(def.unique_together) ? (def.unique_together as unknown[]).flat().filter((f): f is string => typeof f === 'string') : [],
+    );
     const copied: Record<string, Value> = {};
     for (const field of def.fields) {
       const value = values[field.ident];

@@ -118,7 +118,8 @@ export function coerceValue(value: Value, type: FieldType): Value | null {
         const m = /^([+-]?\d+)(?:\.(0*))?$/.exec(value.value.trim());
         return m && Math.abs(Number(m[1])) <= SAFE ? { type: 'integer', value: Number(m[1]) } : null;
       }
-      if (value.type === 'text' && /^[+-]?\d+$/.test(text.trim()) && Math.abs(Number(text.trim())) <= SAFE) return { type: 'integer', value: Number(text.trim()) };
+      if (value.type === 'text' && /^[+-]?\d+$/.test(text.trim()) && Math.abs(Number(text.trim())) <= SAFE)
+        return { type: 'integer', value: Number(text.trim()) };
       return null;
     }
     case 'number': {
@@ -162,7 +163,9 @@ export function coerceValue(value: Value, type: FieldType): Value | null {
       if (value.type === 'timestamp') return value;
       if (value.type === 'date') return { type: 'timestamp', value: `${value.value} 00:00:00` };
       const t = text.trim();
-      return value.type === 'text' && /^\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2})?$/.test(t) && checkDate(t.slice(0, 10)) ? { type: 'timestamp', value: t.replace('T', ' ') } : null;
+      return value.type === 'text' && /^\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2})?$/.test(t) && checkDate(t.slice(0, 10))
+        ? { type: 'timestamp', value: t.replace('T', ' ') }
+        : null;
     }
   }
 }

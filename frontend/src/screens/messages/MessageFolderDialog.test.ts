@@ -11,7 +11,14 @@ import MessageFolderDialog from './MessageFolderDialog.svelte';
 import { messages } from './messages.svelte';
 
 const ann = { id: 1, label: 'Ann' };
-const read = (name: string, over: Partial<MessageRead> = {}): MessageRead => ({ name, subject: `About ${name}`, from: 'ann@example.com', goes_on: [], already_on: [], ...over });
+const read = (name: string, over: Partial<MessageRead> = {}): MessageRead => ({
+  name,
+  subject: `About ${name}`,
+  from: 'ann@example.com',
+  goes_on: [],
+  already_on: [],
+  ...over,
+});
 
 let release: (() => void) | null = null;
 
@@ -20,7 +27,14 @@ function opened(answer: (names: string[], file: boolean) => MessageRead[], holdI
     { list_relationships: () => ({ response: 'relationships', data: [] }) },
     {
       mailFiles: {
-        chooseFolder: async () => ({ folder: '/home/a/Mail', files: [{ name: 'a.eml', size: 1 }, { name: 'b.eml', size: 1 }], others: 0 }),
+        chooseFolder: async () => ({
+          folder: '/home/a/Mail',
+          files: [
+            { name: 'a.eml', size: 1 },
+            { name: 'b.eml', size: 1 },
+          ],
+          others: 0,
+        }),
         folderPart: async (_t, _f, names, file) => {
           if (file && holdImport) await new Promise<void>((go) => (release = go));
           return answer(names, file);

@@ -13,7 +13,8 @@ import { formsList } from '../forms/formsList.svelte';
 import MessageSetupDialog from './MessageSetupDialog.svelte';
 import { messages, type SetupFrom } from './messages.svelte';
 
-const text = (ident: string, display_name: string, more: Partial<FieldDef> = {}) => fieldDef({ ident, display_name, field_type: { kind: 'text', max_len: null }, ...more });
+const text = (ident: string, display_name: string, more: Partial<FieldDef> = {}) =>
+  fieldDef({ ident, display_name, field_type: { kind: 'text', max_len: null }, ...more });
 const people = tableDef({ ident: 't_people', display_name: 'People', fields: [text('name', 'Name'), text('email', 'E-mail')] });
 const mail = tableDef({ ident: 't_mail', display_name: 'People messages', fields: [text('f5', 'Topic')] });
 const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };
@@ -51,7 +52,10 @@ async function opened(from: SetupFrom, given: Opening = {}): Promise<void> {
     }),
     describe_table: (args) => ({ response: 'table', data: args.table === 't_mail' ? mail : customers }),
     list_relationships: () => ({ response: 'relationships', data: given.joins ?? [] }),
-    list_forms: () => ({ response: 'forms', data: ['Card', 'List'].map((name) => ({ form: { name, width: 96, items: [], when_opened: null, when_new: null }, ...times })) }),
+    list_forms: () => ({
+      response: 'forms',
+      data: ['Card', 'List'].map((name) => ({ form: { name, width: 96, items: [], when_opened: null, when_new: null }, ...times })),
+    }),
     set_up_messages: (args) => {
       sent.push(args.setup);
       if (given.refuse) throw given.refuse;
@@ -95,7 +99,15 @@ describe('the message set-up dialog', () => {
     expect(save().textContent).toBe('Make it');
     await fireEvent.click(save());
     await wasSent();
-    expect(sent[0]).toMatchObject({ customers: 't_cust', key: '_id', name: 'MESSAGES', join_name: 'Messages', label: 'name', keeps_originals: true, form: 'Card' });
+    expect(sent[0]).toMatchObject({
+      customers: 't_cust',
+      key: '_id',
+      name: 'MESSAGES',
+      join_name: 'Messages',
+      label: 'name',
+      keeps_originals: true,
+      form: 'Card',
+    });
     expect(sent[0]!.addresses).toEqual([{ source: 'field', field: 'email' }]);
     expect([sent[0]!.names.key, sent[0]!.names.sent, sent[0]!.names.message_id]).toEqual(['CUSTOMERS NO.', 'SENT', 'MESSAGE ID']);
     expect('adopt' in sent[0]!).toBe(false);
@@ -124,7 +136,7 @@ describe('the message set-up dialog', () => {
     expect(shown('message-others')).toBeNull();
   });
 
-  it('with an app template\'s table to adopt, asks where to keep them, chooses it first, and hides the key, name and form', async () => {
+  it("with an app template's table to adopt, asks where to keep them, chooses it first, and hides the key, name and form", async () => {
     const old: Adoptable = { customers: 't_people', table: 't_old', relationship: 'Old mail', fields: messageTable().fields };
     await opened('schema', { adoptable: [old], joins: [{ ...join('Old mail', 't_people', 't_old'), from: { table: 't_people', fields: ['name'] } }] });
     expect(screen.getByText('Where should the messages be kept?')).toBeInTheDocument();
@@ -141,7 +153,10 @@ describe('the message set-up dialog', () => {
   });
 
   it('shows a refusal about the key under the key field, and any other at the end', async () => {
-    const repeats = { error: 'invalid', data: { message: 'repeats', said: { key: 'messages.keyRepeats', params: { field: 'Name', count: '2', value: 'Ann' } } } };
+    const repeats = {
+      error: 'invalid',
+      data: { message: 'repeats', said: { key: 'messages.keyRepeats', params: { field: 'Name', count: '2', value: 'Ann' } } },
+    };
     await opened('schema', { refuse: repeats });
     await fireEvent.click(save());
     await vi.waitFor(() => expect(shown('message-key-problem')?.textContent).toContain('Ann'));

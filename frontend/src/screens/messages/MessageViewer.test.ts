@@ -31,16 +31,19 @@ afterEach(() => {
 describe('opening a kept original from the viewer', () => {
   it('asks the window to open it with the system and says so', async () => {
     const asked: [string, number][] = [];
-    const engine = fakeHost({}, {
-      mailFiles: {
-        chooseFolder: async () => null,
-        folderPart: async () => [],
-        openOriginal: async (table, id) => {
-          asked.push([table, id]);
-          return null;
+    const engine = fakeHost(
+      {},
+      {
+        mailFiles: {
+          chooseFolder: async () => null,
+          folderPart: async () => [],
+          openOriginal: async (table, id) => {
+            asked.push([table, id]);
+            return null;
+          },
         },
       },
-    });
+    );
     viewing();
     await fireEvent.click(openButton()!);
     await screen.findByText(t('messages.view.opened'));
@@ -54,13 +57,16 @@ describe('opening a kept original from the viewer', () => {
     ['messages.noOriginal', 'engine.messages.noOriginal'],
     ['messages.originalHidden', 'engine.messages.originalHidden'],
   ])('shows the refusal %s in the alert area and no status', async (key, shown) => {
-    fakeHost({}, {
-      mailFiles: {
-        chooseFolder: async () => null,
-        folderPart: async () => [],
-        openOriginal: () => Promise.reject({ error: 'invalid', data: { message: key, said: { key, params: {} } } }),
+    fakeHost(
+      {},
+      {
+        mailFiles: {
+          chooseFolder: async () => null,
+          folderPart: async () => [],
+          openOriginal: () => Promise.reject({ error: 'invalid', data: { message: key, said: { key, params: {} } } }),
+        },
       },
-    });
+    );
     viewing();
     await fireEvent.click(openButton()!);
     await waitFor(() => expect(document.querySelector('[data-test="message-viewer-failure"]')?.textContent).toBe(t(shown)));

@@ -23,7 +23,10 @@ function mailbox(count: number, rights = { create: true, update: true, delete: t
     related_rows: ({ offset, limit }) => {
       const all = Array.from({ length: count }, (_, i) => ({ id: 1000 - i, version: 1, values: [text(`m${i}@example.com`), text(`Subject ${i + 1}`)] }));
       const from = Number(offset ?? 0);
-      return { response: 'rows', data: rowPage({ columns: ['f2', 'f5'], rows: all.slice(from, from + Number(limit)), offset: from, total: count, table_total: count }) };
+      return {
+        response: 'rows',
+        data: rowPage({ columns: ['f2', 'f5'], rows: all.slice(from, from + Number(limit)), offset: from, total: count, table_total: count }),
+      };
     },
   });
 }
@@ -71,7 +74,14 @@ describe('the Messages panel', () => {
     const engine = mailbox(150);
     render(MessagesPanel, { setup, table: 't_people', record: ann, editable: true });
     await screen.findByText('150 messages');
-    expect(engine.named('related_rows')[0]!.args).toMatchObject({ relationship: 'People mail', table: 't_people', id: 7, sort: [{ field: 'f1', descending: true }], offset: 0, limit: 100 });
+    expect(engine.named('related_rows')[0]!.args).toMatchObject({
+      relationship: 'People mail',
+      table: 't_people',
+      id: 7,
+      sort: [{ field: 'f1', descending: true }],
+      offset: 0,
+      limit: 100,
+    });
     expect(document.querySelectorAll('[data-message-row]')).toHaveLength(100);
     expect(document.querySelector('[data-messages-more]')?.textContent).toBe('And 50 older messages. People mail has them all.');
     expect(screen.getByRole('group', { name: 'Messages' }).getAttribute('data-drop')).toBe('messages');
@@ -103,7 +113,10 @@ describe('the Messages panel', () => {
     const engine = fakeHost({
       describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_mail', display_name: 'People mail', fields: [] }) }),
       related_rows: () => ({ response: 'rows', data: rowPage({ columns: [], rows: [], offset: 0, total: 0, table_total: 0 }) }),
-      add_messages: ({ files }) => ({ response: 'messages_read', data: (files as { name: string }[]).map((f) => ({ name: f.name, subject: 'Offer', from: '', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] })) }),
+      add_messages: ({ files }) => ({
+        response: 'messages_read',
+        data: (files as { name: string }[]).map((f) => ({ name: f.name, subject: 'Offer', from: '', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] })),
+      }),
     });
     render(MessagesPanel, { setup, table: 't_people', record: ann, editable: true });
     await screen.findByText('No messages on this record yet. Drop a saved message here, or press Add a message…');
@@ -122,7 +135,16 @@ describe('the Messages panel', () => {
     let release: () => void = () => {};
     const engine = fakeHost({
       describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_mail', display_name: 'People mail', fields: [] }) }),
-      related_rows: () => ({ response: 'rows', data: rowPage({ columns: ['f5'], rows: Array.from({ length: filed }, (_, i) => ({ id: 900 + i, version: 1, values: [text('Old news')] })), offset: 0, total: filed, table_total: filed }) }),
+      related_rows: () => ({
+        response: 'rows',
+        data: rowPage({
+          columns: ['f5'],
+          rows: Array.from({ length: filed }, (_, i) => ({ id: 900 + i, version: 1, values: [text('Old news')] })),
+          offset: 0,
+          total: filed,
+          table_total: filed,
+        }),
+      }),
       add_messages: async ({ files }) => {
         await new Promise<void>((done) => (release = done));
         filed = 2;
@@ -161,7 +183,10 @@ describe('the Messages panel', () => {
     fakeHost({
       describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_mail', display_name: 'People mail', fields: [] }) }),
       related_rows: () => ({ response: 'rows', data: rowPage({ columns: [], rows: [], offset: 0, total: 0, table_total: 0 }) }),
-      add_messages: () => ({ response: 'messages_read', data: [{ name: 'a.eml', subject: 'Offer', from: '', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] }] }),
+      add_messages: () => ({
+        response: 'messages_read',
+        data: [{ name: 'a.eml', subject: 'Offer', from: '', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] }],
+      }),
     });
     const said = () => document.querySelector('[data-messages-outcome]')?.textContent?.trim();
     const first = render(MessagesPanel, { setup, table: 't_people', record: ann, editable: true });
@@ -182,7 +207,7 @@ describe('the Messages panel', () => {
     await waitFor(() => expect(said()).toBe(''));
   });
 
-  it('shows the engine\'s refusal of a filing under the rows', async () => {
+  it("shows the engine's refusal of a filing under the rows", async () => {
     fakeHost({
       describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_mail', display_name: 'People mail', fields: [] }) }),
       related_rows: () => ({ response: 'rows', data: rowPage({ columns: [], rows: [], offset: 0, total: 0, table_total: 0 }) }),

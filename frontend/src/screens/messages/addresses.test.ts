@@ -26,7 +26,7 @@ describe('the link that answers a message', () => {
     expect(replyLink('Ann <ann@example.com>', subject)).toBe(`mailto:ann@example.com?subject=${encodeURIComponent(said)}`);
   });
 
-  it('is none without a sender\'s address, and cuts a long subject to 500 code points', () => {
+  it("is none without a sender's address, and cuts a long subject to 500 code points", () => {
     expect(replyLink('Ann', 'Hi')).toBeNull();
     const link = replyLink('ann@example.com', '😀'.repeat(600))!;
     const subject = decodeURIComponent(link.split('?subject=')[1]!);

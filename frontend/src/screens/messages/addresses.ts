@@ -7,7 +7,10 @@ export function normaliseAddress(text: string): string | null {
   const open = s.lastIndexOf('<');
   const close = s.lastIndexOf('>');
   if (open >= 0 && close > open) s = s.slice(open + 1, close);
-  s = s.trim().replace(/^["']+|["']+$/g, '').trim();
+  s = s
+    .trim()
+    .replace(/^["']+|["']+$/g, '')
+    .trim();
   s = s.replace(/^mailto:/i, '');
   const query = s.indexOf('?');
   if (query >= 0) s = s.slice(0, query);

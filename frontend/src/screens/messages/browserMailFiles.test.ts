@@ -33,8 +33,14 @@ describe('mail files in a browser', () => {
 
   it('reads or files the named files of the stored folder, on no record', async () => {
     const engine = fakeHost({
-      read_messages: ({ files: sent }) => ({ response: 'messages_read', data: sent.map((f) => ({ name: f.name, subject: '', from: '', goes_on: [], already_on: [] })) }),
-      add_messages: ({ files: sent }) => ({ response: 'messages_read', data: sent.map((f) => ({ name: f.name, subject: '', from: '', goes_on: [], already_on: [] })) }),
+      read_messages: ({ files: sent }) => ({
+        response: 'messages_read',
+        data: sent.map((f) => ({ name: f.name, subject: '', from: '', goes_on: [], already_on: [] })),
+      }),
+      add_messages: ({ files: sent }) => ({
+        response: 'messages_read',
+        data: sent.map((f) => ({ name: f.name, subject: '', from: '', goes_on: [], already_on: [] })),
+      }),
     });
     const mail = browserMailFiles();
     mail.setDemoFolder('/demo/Saved mail', files);

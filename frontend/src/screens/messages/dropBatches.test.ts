@@ -21,10 +21,12 @@ function file(name: string, size: number, reads: string[]): DroppedFile {
   };
 }
 
-const answering = (batches: string[][]) => async (files: MessageFile[]): Promise<MessageRead[]> => {
-  batches.push(files.map((f) => f.name));
-  return files.map((f) => ({ name: f.name, subject: f.name, from: '', goes_on: [], already_on: [] }));
-};
+const answering =
+  (batches: string[][]) =>
+  async (files: MessageFile[]): Promise<MessageRead[]> => {
+    batches.push(files.map((f) => f.name));
+    return files.map((f) => ({ name: f.name, subject: f.name, from: '', goes_on: [], already_on: [] }));
+  };
 
 describe('sending dropped files', () => {
   it('sends 250 small files as requests of 100, 100 and 50, answering them in drop order', async () => {
@@ -43,20 +45,27 @@ describe('sending dropped files', () => {
     expect(reads).toEqual(['small.eml']);
     expect(batches).toEqual([['small.eml']]);
     expect(answers.map((a) => a.name)).toEqual(['huge.eml', 'small.eml']);
-    expect(hostErrorText(t, toHostError(answers[0]!.refused))).toBe('“huge.eml” is 30 MB. A message can be at most 25 MB. Save it without its attachments, or keep it in your mail program.');
+    expect(hostErrorText(t, toHostError(answers[0]!.refused))).toBe(
+      '“huge.eml” is 30 MB. A message can be at most 25 MB. Save it without its attachments, or keep it in your mail program.',
+    );
   });
 
   it('starts a new request before the content would pass 24 MiB; a file of exactly 25 MiB is still sent', async () => {
     const reads: string[] = [];
     const batches: string[][] = [];
-    await sendInBatches([file('a', 10 * MiB, reads), file('b', 10 * MiB, reads), file('c', 5 * MiB, reads), file('d', largestMessage, reads)], answering(batches));
+    await sendInBatches(
+      [file('a', 10 * MiB, reads), file('b', 10 * MiB, reads), file('c', 5 * MiB, reads), file('d', largestMessage, reads)],
+      answering(batches),
+    );
     expect(batches).toEqual([['a', 'b'], ['c'], ['d']]);
   });
 
-  it('ends with the engine\'s error, and a missing answer leaves its file out', async () => {
+  it("ends with the engine's error, and a missing answer leaves its file out", async () => {
     const reads: string[] = [];
     await expect(sendInBatches([file('a', 1, reads)], async () => Promise.reject(new Error('gone')))).rejects.toThrow('gone');
-    expect(await sendInBatches([file('a', 1, reads), file('b', 1, reads)], async (f) => [{ name: f[0]!.name, subject: '', from: '', goes_on: [], already_on: [] }])).toHaveLength(1);
+    expect(
+      await sendInBatches([file('a', 1, reads), file('b', 1, reads)], async (f) => [{ name: f[0]!.name, subject: '', from: '', goes_on: [], already_on: [] }]),
+    ).toHaveLength(1);
   });
 
   it.each([

@@ -14,7 +14,14 @@ import { groupOf, outcomeOf, previewOf, type Wording } from './folderLines';
 
 const setup = messageTable();
 const files = (count: number) => Array.from({ length: count }, (_, i) => ({ name: `m${String(i).padStart(3, '0')}.eml`, size: 10 }));
-const read = (over: Partial<MessageRead> = {}): MessageRead => ({ name: 'a.eml', subject: 'Offer', from: 'ann@example.com', goes_on: [], already_on: [], ...over });
+const read = (over: Partial<MessageRead> = {}): MessageRead => ({
+  name: 'a.eml',
+  subject: 'Offer',
+  from: 'ann@example.com',
+  goes_on: [],
+  already_on: [],
+  ...over,
+});
 const ann: Filed = { id: 1, label: 'Ann' };
 const bob: Filed = { id: 2, label: 'Bob' };
 const refusal = { error: 'invalid', data: { message: 'x', said: { key: 'mail.notMessage', params: { name: 'b.msg' } } } } as const;
@@ -42,7 +49,10 @@ function host(listing: () => Promise<unknown>, part: MailFilesAdapter['folderPar
           },
         ],
       }),
-      describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_people', display_name: 'People', fields: [{ ident: 'code', display_name: 'Customer code' }] }) }),
+      describe_table: () => ({
+        response: 'table',
+        data: tableDef({ ident: 't_people', display_name: 'People', fields: [{ ident: 'code', display_name: 'Customer code' }] }),
+      }),
     },
     {
       mailFiles: { chooseFolder: listing as MailFilesAdapter['chooseFolder'], folderPart: part, openOriginal: async () => null },
@@ -72,11 +82,19 @@ describe('bringing in a folder', () => {
       },
     );
     await run.choose();
-    expect(seen).toEqual([[100, false, 0], [100, false, 100], [50, false, 200]]);
+    expect(seen).toEqual([
+      [100, false, 0],
+      [100, false, 100],
+      [50, false, 200],
+    ]);
     expect([run.phase, run.done, run.preview.length, run.focus?.on]).toEqual(['preview', 250, 250, 'import']);
     expect(run.preview[100]!.name).toBe('m100.eml');
     await run.run(true);
-    expect(seen.slice(3).map(([n, file]) => [n, file])).toEqual([[100, true], [100, true], [50, true]]);
+    expect(seen.slice(3).map(([n, file]) => [n, file])).toEqual([
+      [100, true],
+      [100, true],
+      [50, true],
+    ]);
     expect([run.phase, run.done, run.imported.length, run.stopped, run.focus?.on, rereads]).toEqual(['done', 250, 250, false, 'result', 1]);
   });
 
@@ -112,10 +130,16 @@ describe('bringing in a folder', () => {
   it('a folder that cannot be read stays at the start with the error; a cancelled picker changes nothing', async () => {
     const denied = { error: 'invalid', data: { message: 'no', said: { key: 'messages.folderUnreadable', params: { folder: '/m' } } } };
     const run = new FolderBringIn(setup);
-    host(() => Promise.reject(denied), async () => []);
+    host(
+      () => Promise.reject(denied),
+      async () => [],
+    );
     await run.choose();
     expect([run.phase, run.chosen, run.problem]).toEqual(['start', null, denied]);
-    host(async () => null, async () => []);
+    host(
+      async () => null,
+      async () => [],
+    );
     await run.choose();
     expect([run.phase, run.chosen, run.problem]).toEqual(['start', null, null]);
   });
@@ -137,7 +161,10 @@ describe('bringing in a folder', () => {
   });
 
   it('a folder chosen again is read afresh, its preview in place of the last', async () => {
-    const folders = [{ folder: '/one', files: files(3), others: 0 }, { folder: '/two', files: files(1), others: 0 }];
+    const folders = [
+      { folder: '/one', files: files(3), others: 0 },
+      { folder: '/two', files: files(1), others: 0 },
+    ];
     const run = new FolderBringIn(setup);
     host(
       async () => folders.shift(),
@@ -152,7 +179,10 @@ describe('bringing in a folder', () => {
   it('an empty folder asks for nothing and previews nothing to import', async () => {
     let calls = 0;
     const run = new FolderBringIn(setup);
-    host(async () => ({ folder: '/m', files: [], others: 4 }), async () => (calls++, []));
+    host(
+      async () => ({ folder: '/m', files: [], others: 4 }),
+      async () => (calls++, []),
+    );
     await run.choose();
     expect([calls, run.phase, run.focus?.on]).toEqual([0, 'preview', 'choose']);
     const shown = previewOf(wording(), run.preview);
@@ -160,7 +190,10 @@ describe('bringing in a folder', () => {
   });
 
   it('names the fields that join the customers to their messages, for the lines about empty keys', async () => {
-    host(async () => null, async () => []);
+    host(
+      async () => null,
+      async () => [],
+    );
     const run = new FolderBringIn(setup);
     await run.open();
     expect(run.keyField).toBe('Customer code');
@@ -191,7 +224,9 @@ describe('what the dialog says of a folder', () => {
       read({ refused: refusal }),
     ];
     const shown = previewOf(wording(), reads);
-    expect(shown.summary).toBe('4 messages: 1 goes on records, 1 is in already, 1 matches no record, 1 can’t be read. Nothing is saved until you press Import.');
+    expect(shown.summary).toBe(
+      '4 messages: 1 goes on records, 1 is in already, 1 matches no record, 1 can’t be read. Nothing is saved until you press Import.',
+    );
     expect(shown.sections.map((s) => [s.group, s.heading])).toEqual([
       ['goes', '1 message goes on records'],
       ['already', '1 message is brought in already'],

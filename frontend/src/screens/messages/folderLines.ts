@@ -160,7 +160,13 @@ export function outcomeOf(w: Wording, reads: readonly MessageRead[], stopped: bo
     result,
     onRecords: byRecord.size > 0 ? w.t('messages.folder.onRecords', counted(w, byRecord.size)) : null,
     records: firstItems(w, records),
-    noKey: firstItems(w, [...noKey.values()].map((r) => noKeyLine(w, r))),
-    refused: firstItems(w, reads.filter((r) => r.refused).map((r) => refusedText(w, r))),
+    noKey: firstItems(
+      w,
+      [...noKey.values()].map((r) => noKeyLine(w, r)),
+    ),
+    refused: firstItems(
+      w,
+      reads.filter((r) => r.refused).map((r) => refusedText(w, r)),
+    ),
   };
 }

@@ -65,7 +65,13 @@ export class MessageList {
     const turn = ++this.#turn;
     this.loading = true;
     try {
-      const page = await engineClient().rows(setup.table, [{ field: setup.fields.sent, descending: true }], this.offset, pageSize, searchFind(setup, this.search));
+      const page = await engineClient().rows(
+        setup.table,
+        [{ field: setup.fields.sent, descending: true }],
+        this.offset,
+        pageSize,
+        searchFind(setup, this.search),
+      );
       if (turn !== this.#turn) return;
       this.rows = page.rows;
       this.columns = page.columns;

@@ -19,7 +19,10 @@ function mailbox(count: number) {
       const all = Array.from({ length: count }, (_, i) => ({ id: count - i, values: [text(`Subject ${i + 1}`)] }));
       const found = find ? all.filter((_, i) => i % 2 === 0) : all;
       const from = Number(offset ?? 0);
-      return { response: 'rows', data: rowPage({ columns: ['f5'], rows: found.slice(from, from + Number(limit)), offset: from, total: found.length, table_total: count }) };
+      return {
+        response: 'rows',
+        data: rowPage({ columns: ['f5'], rows: found.slice(from, from + Number(limit)), offset: from, total: found.length, table_total: count }),
+      };
     },
   });
 }
@@ -95,8 +98,13 @@ describe('the messages of a message table', () => {
 });
 
 describe('what the screen reads of a row', () => {
-  it('takes a part by its field\'s column, nothing for a field the page lacks, and words every part', () => {
-    const row = { id: 4, version: 1, values: [text('Order 7'), text('ann@example.com')], audit: { created_at: null, created_by: null, updated_at: null, updated_by: null } };
+  it("takes a part by its field's column, nothing for a field the page lacks, and words every part", () => {
+    const row = {
+      id: 4,
+      version: 1,
+      values: [text('Order 7'), text('ann@example.com')],
+      audit: { created_at: null, created_by: null, updated_at: null, updated_by: null },
+    };
     expect(valueIn(['f5', 'f2'], row, 'f2')).toEqual(text('ann@example.com'));
     expect(valueIn(['f5', 'f2'], row, 'f9')).toEqual({ type: 'null' });
     const parts = partsOfRow(setup, (field) => valueIn(['f5', 'f2'], row, field));
@@ -143,7 +151,11 @@ describe('deleting the message in the viewer', () => {
   });
 
   it('keeps the viewer open with the refusal, and never deletes a record it cannot name exactly', async () => {
-    const engine = fakeHost({ commit_edit: () => { throw { error: 'stale', data: { table: 't_mail', rows: [9] } }; } });
+    const engine = fakeHost({
+      commit_edit: () => {
+        throw { error: 'stale', data: { table: 't_mail', rows: [9] } };
+      },
+    });
     const store = new MessagesStore();
     store.view(setup, 9, {}, 4);
     store.askDelete(true);

@@ -35,7 +35,15 @@ describe('the names a set-up makes its fields with', () => {
 
   it('takes the catalogue texts, the record-number name with the table, capitals for a table named in capitals', () => {
     expect(fieldNames(t, 'Customers', 'Customer No.')).toEqual({
-      key: 'Customer No.', sent: 'Sent', from: 'From', to: 'To', cc: 'Cc', subject: 'Subject', text: 'Text', attachments: 'Attachments', message_id: 'Message ID',
+      key: 'Customer No.',
+      sent: 'Sent',
+      from: 'From',
+      to: 'To',
+      cc: 'Cc',
+      subject: 'Subject',
+      text: 'Text',
+      attachments: 'Attachments',
+      message_id: 'Message ID',
     });
     expect(named('Customers')).toBe('Customers No.');
     const shouted = fieldNames(t, 'ACME 2', named('ACME 2'));
@@ -46,7 +54,7 @@ describe('the names a set-up makes its fields with', () => {
     expect(keyLabelOf((k, p) => translateIn('de', k, p), table('t', 'Kunden', []), '_id')).toBe('Kunden Nr.');
   });
 
-  it('keeps the names a changed set-up\'s fields have now, and the catalogue text for a field that is gone', () => {
+  it("keeps the names a changed set-up's fields have now, and the catalogue text for a field that is gone", () => {
     const names = fieldNames(t, 'People', 'People No.', { subject: 'Topic' });
     expect([names.subject, names.text]).toEqual(['Topic', 'Text']);
   });
@@ -96,8 +104,14 @@ describe('what a set-up proposes from the names of fields', () => {
     expect(proposedLabel(people(field('email', 'Email', 'text'), field('n', 'Count', 'integer')), '_id')).toBe('');
   });
 
-  it('offers the table\'s own text and memo fields in order, then each joined table\'s, those named e-mail suggested', () => {
-    const own = people(field('name', 'Name', 'text'), field('n', 'Count', 'integer'), field('email', 'Email', 'text'), field('notes', 'Notes', 'memo'), field('s', 'Sum', 'text', { summarises: true }));
+  it("offers the table's own text and memo fields in order, then each joined table's, those named e-mail suggested", () => {
+    const own = people(
+      field('name', 'Name', 'text'),
+      field('n', 'Count', 'integer'),
+      field('email', 'Email', 'text'),
+      field('notes', 'Notes', 'memo'),
+      field('s', 'Sum', 'text', { summarises: true }),
+    );
     const offered = addressCandidates(own, [{ join: 'Contacts of people', def: contacts }]);
     expect(offered.map((c) => [c.key, c.field, c.through?.table ?? null, c.suggested])).toEqual([
       ['field:name', 'Name', null, false],
@@ -110,7 +124,7 @@ describe('what a set-up proposes from the names of fields', () => {
 });
 
 describe('what a set-up has lost', () => {
-  it('tells a lost join from a lost field by comparing with the join\'s name', () => {
+  it("tells a lost join from a lost field by comparing with the join's name", () => {
     expect(missingParts(t, { ...setup, missing: ['Topic', 'People mail'] }, 'Mail')).toEqual(['Topic in Mail', 'the join “People mail”']);
     expect(lostLine(t, { ...setup, missing: ['Topic', 'People mail'] }, 'Mail', ', ')).toBe(
       'Something that keeps messages is gone: Topic in Mail, the join “People mail”. Press Change…, then Save, to make it again.',
@@ -129,7 +143,7 @@ describe('files dropped on a record', () => {
     expect(engine.named('add_messages')[0]!.args).toEqual({ table: 't_mail', files: [{ name: 'a.eml', bytes: 'AP9B' }], record: 7 });
   });
 
-  it('end with the engine\'s refusal', async () => {
+  it("end with the engine's refusal", async () => {
     fakeHost({ add_messages: () => Promise.reject({ error: 'denied', data: { action: "change 'People mail'", said: { key: 'denied.change', params: {} } } }) });
     await expect(new MessagesStore().addFiles(setup, 7, [new File(['x'], 'a.eml')])).rejects.toBeTruthy();
   });
@@ -170,7 +184,11 @@ describe('a set-up that finished', () => {
 
   it('may be kept only for a table that is no customers, message or address table', () => {
     const store = new MessagesStore();
-    store.listed = { tables: [{ ...setup, addresses: [{ source: 'related', relationship: 'People contacts', field: 'mail' }] }], adoptable: [], may_set_up: true };
+    store.listed = {
+      tables: [{ ...setup, addresses: [{ source: 'related', relationship: 'People contacts', field: 'mail' }] }],
+      adoptable: [],
+      may_set_up: true,
+    };
     const far = (name: string, from: string) => (name === 'People contacts' && from === 't_people' ? 't_contacts' : null);
     expect(['t_orders', 't_people', 't_mail', 't_contacts'].map((table) => store.mayKeep(table, far))).toEqual([true, false, false, false]);
     store.listed = { ...store.listed, may_set_up: false };

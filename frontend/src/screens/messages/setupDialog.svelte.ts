@@ -176,11 +176,7 @@ export class SetupDialog {
     const setup: MessageSetup = {
       customers: this.table,
       key: adopting ? (joinKey(relationships.all, adopting.relationship, this.table) ?? this.key) : this.key,
-      name: existing
-        ? (this.messageDef?.display_name ?? schema.nameOf(existing.table))
-        : adopting
-          ? schema.nameOf(adopting.table)
-          : this.name.trim(),
+      name: existing ? (this.messageDef?.display_name ?? schema.nameOf(existing.table)) : adopting ? schema.nameOf(adopting.table) : this.name.trim(),
       join_name: existing ? existing.relationship : adopting ? adopting.relationship : proposedJoinName(t, relationships.all),
       names: fieldNames(t, customers.display_name, this.keyLabel, current),
       addresses: this.candidates.filter((c) => this.selected.has(c.key)).map((c) => c.source),

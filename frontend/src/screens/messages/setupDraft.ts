@@ -54,7 +54,28 @@ const labelWords = ['company', 'name', 'firm', 'nom', 'naam', 'nome'];
 /** A field whose name says it names a record. */
 export const isLabelName = (name: string) => labelWords.some((w) => name.toLowerCase().includes(w));
 
-const numberEnds = ['no', 'no.', 'nr', 'nr.', 'num', 'number', 'nummer', 'n°', 'nº', 'numero', 'número', 'numéro', 'numer', 'code', 'id', 'αρ', 'αρ.', 'αριθμός', '番号', 'コード'];
+const numberEnds = [
+  'no',
+  'no.',
+  'nr',
+  'nr.',
+  'num',
+  'number',
+  'nummer',
+  'n°',
+  'nº',
+  'numero',
+  'número',
+  'numéro',
+  'numer',
+  'code',
+  'id',
+  'αρ',
+  'αρ.',
+  'αριθμός',
+  '番号',
+  'コード',
+];
 const numberStart = /^(no|nr|num|id)(?![\p{L}\p{N}])/u;
 /** A field whose name says it numbers records: it ends in a word for number or code, or begins with one. */
 export function isNumberName(name: string): boolean {

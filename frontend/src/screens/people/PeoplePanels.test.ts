@@ -27,7 +27,13 @@ function engine(more: Record<string, Answer> = {}) {
       ],
     }),
     describe_role: () => ({ response: 'role', data: { role: user, grants: [] } }),
-    list_apps: () => ({ response: 'apps', data: [{ name: 'Sales', tables: ['orders'] }, { name: 'Stock', tables: ['items', 'shelves'] }] }),
+    list_apps: () => ({
+      response: 'apps',
+      data: [
+        { name: 'Sales', tables: ['orders'] },
+        { name: 'Stock', tables: ['items', 'shelves'] },
+      ],
+    }),
     grant_app: () => ({ response: 'done' }),
     revoke_device: () => ({ response: 'done' }),
     ...more,
@@ -67,7 +73,9 @@ describe('the people screen’s other sections', () => {
       sign_ins: () => ({
         response: 'sign_ins',
         data: {
-          entries: [{ at: '2026-01-02 10:00:00', login: 'clerk', user_id: 7, person: 'Clara', device_id: 1, device_name: 'Till', outcome: 'ok', address: null }],
+          entries: [
+            { at: '2026-01-02 10:00:00', login: 'clerk', user_id: 7, person: 'Clara', device_id: 1, device_name: 'Till', outcome: 'ok', address: null },
+          ],
           more: true,
         },
       }),

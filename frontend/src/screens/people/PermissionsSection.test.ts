@@ -81,9 +81,7 @@ describe('the grants of the open role', () => {
 
   it('notes an older host when a table that is no message table still carries the marker', async () => {
     const { container } = await shown(user, followMarker);
-    await vi.waitFor(() =>
-      expect(container.querySelector('[data-people-follow-note]')?.textContent).toContain('runs a version older than 1.7.5'),
-    );
+    await vi.waitFor(() => expect(container.querySelector('[data-people-follow-note]')?.textContent).toContain('runs a version older than 1.7.5'));
   });
 
   it('leaves nothing to set for an administrator role', async () => {

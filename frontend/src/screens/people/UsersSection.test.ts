@@ -45,7 +45,10 @@ describe('adding a user on the people screen', () => {
 
   it('empties the password after a refused add, keeping the name and login for another try', async () => {
     const { fake, field, add } = await shown(() => {
-      throw { error: 'invalid', data: { message: "a user with the login 'clerk' already exists", said: { key: 'people.loginTaken', params: { login: 'clerk' } } } };
+      throw {
+        error: 'invalid',
+        data: { message: "a user with the login 'clerk' already exists", said: { key: 'people.loginTaken', params: { login: 'clerk' } } },
+      };
     });
     await fireEvent.input(field('[data-people-new-password]'), { target: { value: 'secret words' } });
     await fireEvent.click(add);

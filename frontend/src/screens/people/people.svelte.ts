@@ -38,11 +38,7 @@ export class PeopleStore {
     this.error = null;
     try {
       const client = engineClient();
-      const [users, roles, devices] = await Promise.all([
-        client.call('list_users'),
-        client.call('list_roles'),
-        client.call('list_devices'),
-      ]);
+      const [users, roles, devices] = await Promise.all([client.call('list_users'), client.call('list_roles'), client.call('list_devices')]);
       const code = language.current;
       this.users = sortUsers(users, code);
       this.roles = sortRoles(roles, code);

@@ -65,7 +65,12 @@ describe('the rules of the people screen', () => {
       flip: 'delete',
       to: { read: true, create: false, update: true, delete: true },
     },
-    { case: 'Add off leaves See on', from: { read: true, create: true, update: false, delete: false }, flip: 'create', to: { read: true, create: false, update: false, delete: false } },
+    {
+      case: 'Add off leaves See on',
+      from: { read: true, create: true, update: false, delete: false },
+      flip: 'create',
+      to: { read: true, create: false, update: false, delete: false },
+    },
   ] as const)('$case', ({ from, flip, to }) => {
     expect(flipPermission(from, flip)).toEqual(to);
   });
@@ -91,9 +96,7 @@ describe('the rules of the people screen', () => {
       `Messages follow their customer. This role sees only the messages of the ${name} records it may see. It may add, change or delete messages only on the ${name} records it may change.`;
     expect(followNote({ table: 'mail', filter: followMarker }, grants, customersOf, en)).toBe(follows('Customers'));
     expect(followNote({ table: 'notes', filter: null }, grants, customersOf, en)).toBe(follows('t_gone'));
-    expect(followNote({ table: 't_customers', filter: followMarker }, grants, customersOf, en)).toBe(
-      en('people.followsCustomersOlder'),
-    );
+    expect(followNote({ table: 't_customers', filter: followMarker }, grants, customersOf, en)).toBe(en('people.followsCustomersOlder'));
     expect(followNote({ table: 't_customers', filter: 'City = "Oslo"' }, grants, customersOf, en)).toBeNull();
   });
 
@@ -145,7 +148,13 @@ describe('sign-in lines', () => {
       entry('ok', 'clerk', '2026-12-16 08:00:00', { person: 'Clara' }),
     ];
     const lines = groupSignIns(entries);
-    expect(lines.map((l) => [l.entry.login, l.count])).toEqual([['clerk', 3], ['boss', 1], ['clerk', 1], ['clerk', 1], ['clerk', 1]]);
+    expect(lines.map((l) => [l.entry.login, l.count])).toEqual([
+      ['clerk', 3],
+      ['boss', 1],
+      ['clerk', 1],
+      ['clerk', 1],
+      ['clerk', 1],
+    ]);
     expect(signInText(lines[0]!, 'today 10:05', en)).toBe('Wrong password for ‘clerk’ from 10.0.0.9, 3 times, today 10:05');
     expect(signInText(lines[1]!, 'today 10:02', en)).toBe('Wrong password for ‘boss’ from 192.168.1.20, today 10:02');
     expect(signInText(lines[3]!, 'today 09:00', en)).toBe('Clara signed in from Front desk, today 09:00');
@@ -229,7 +238,9 @@ describe('the people store', () => {
     expect(fake.sent.map((c) => c.command)).toEqual(['create_user', 'list_users']);
     expect(store.users.map((u) => u.login)).toEqual(['anna', 'boss', 'clerk']);
     fake.sent.length = 0;
-    expect(await store.grant('User', 'customers', { read: true, create: false, update: false, delete: false }, 'City = "Oslo"', { notes: 'hidden' })).toBe(true);
+    expect(await store.grant('User', 'customers', { read: true, create: false, update: false, delete: false }, 'City = "Oslo"', { notes: 'hidden' })).toBe(
+      true,
+    );
     expect(fake.sent.map((c) => c.command)).toEqual(['grant', 'describe_role']);
     expect(fake.sent[0]!.args).toEqual({
       role: 'User',

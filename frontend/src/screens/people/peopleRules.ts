@@ -1,14 +1,6 @@
 // The people screen's rules that need no engine: sorting, role labels, permission boxes, the record filter
 // beside the message-table marker, field access choices and the grouping of sign-in lines.
-import type {
-  Device,
-  FieldAccessKind,
-  Role,
-  SignIn,
-  TableGrant,
-  TablePermissions,
-  User,
-} from '../../engine/generated/commands';
+import type { Device, FieldAccessKind, Role, SignIn, TableGrant, TablePermissions, User } from '../../engine/generated/commands';
 import type { Translate } from '../../i18n';
 
 /** The shortest password the engine takes, counted in Unicode scalar values as the engine counts them. */
@@ -23,20 +15,38 @@ export function sortByKeys<T>(items: readonly T[], code: string, first: (item: T
   const collator = new Intl.Collator(code, { numeric: true, sensitivity: 'base' });
   const plain = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
   return [...items].sort(
-    (a, b) =>
-      collator.compare(first(a), first(b)) ||
-      collator.compare(second(a), second(b)) ||
-      plain(second(a), second(b)) ||
-      plain(first(a), first(b)),
+    (a, b) => collator.compare(first(a), first(b)) || collator.compare(second(a), second(b)) || plain(second(a), second(b)) || plain(first(a), first(b)),
   );
 }
 
-export const sortUsers = (users: readonly User[], code: string) => sortByKeys(users, code, (u) => u.display_name, (u) => u.login);
-export const sortRoles = (roles: readonly Role[], code: string) => sortByKeys(roles, code, (r) => r.name, (r) => r.name);
+export const sortUsers = (users: readonly User[], code: string) =>
+  sortByKeys(
+    users,
+    code,
+    (u) => u.display_name,
+    (u) => u.login,
+  );
+export const sortRoles = (roles: readonly Role[], code: string) =>
+  sortByKeys(
+    roles,
+    code,
+    (r) => r.name,
+    (r) => r.name,
+  );
 export const sortDevices = (devices: readonly Device[], code: string) =>
-  sortByKeys(devices, code, (d) => d.name, (d) => String(d.id));
+  sortByKeys(
+    devices,
+    code,
+    (d) => d.name,
+    (d) => String(d.id),
+  );
 export const sortGrants = (grants: readonly TableGrant[], code: string) =>
-  sortByKeys(grants, code, (g) => g.display_name, (g) => g.table);
+  sortByKeys(
+    grants,
+    code,
+    (g) => g.display_name,
+    (g) => g.table,
+  );
 
 /** The role opened at a full load: the engine's first role that is not an administrator's, else its first. */
 export function defaultRole(roles: readonly Role[]): Role | null {
@@ -115,11 +125,7 @@ export function followNote(
 export type AccessChoice = 'full' | FieldAccessKind;
 
 /** The grant's field access with one field set: full access takes the field's entry out. */
-export function withFieldAccess(
-  access: Record<string, FieldAccessKind>,
-  field: string,
-  choice: AccessChoice,
-): Record<string, FieldAccessKind> {
+export function withFieldAccess(access: Record<string, FieldAccessKind>, field: string, choice: AccessChoice): Record<string, FieldAccessKind> {
   const next = { ...access };
   if (choice === 'full') delete next[field];
   else next[field] = choice;

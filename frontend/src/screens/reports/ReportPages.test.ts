@@ -46,7 +46,12 @@ beforeEach(() => chooseLanguage('en'));
 
 describe('the sheets of a run', () => {
   it('draws a grouped list with its group and report totals, values as text', () => {
-    const layout: Layout = { layout: 'list', columns: ['region', 'customer', 'amount'].map((field) => ({ via: null, field, heading: null, width: 2 })), group_by: 'region', totals: [{ field: 'amount', summary: 'sum', label: null, shade: null }] };
+    const layout: Layout = {
+      layout: 'list',
+      columns: ['region', 'customer', 'amount'].map((field) => ({ via: null, field, heading: null, width: 2 })),
+      group_by: 'region',
+      totals: [{ field: 'amount', summary: 'sum', label: null, shade: null }],
+    };
     const run = ran(layout, [], {
       groups: [
         { key: text('North'), rows: [rows[0]!], count: 1, totals: [{ field: 'amount', summary: 'sum', value: money('70.00') }], ids: [1] },
@@ -95,7 +100,9 @@ describe('the sheets of a run', () => {
   it('says when only the first records are listed', () => {
     const layout = newReport('R', 'list', 'sales', fields, t).layout;
     const { container } = render(ReportPages, { ran: ran(layout, rows, { total_rows: 25000, listed_rows: 20000 }), fields });
-    expect(container.querySelector('[data-truncated]')?.textContent?.trim()).toBe('Listing the first 20,000 of 25,000 records. The totals below cover all 25,000.');
+    expect(container.querySelector('[data-truncated]')?.textContent?.trim()).toBe(
+      'Listing the first 20,000 of 25,000 records. The totals below cover all 25,000.',
+    );
   });
 
   it('registers the print rule of the newest sheets, and takes it away when they go', () => {
@@ -128,7 +135,21 @@ describe('the sheets of a run', () => {
 
 describe('a crosstab from its fixture answer', () => {
   it('draws its heads, figures and totals, and cuts a wide one into numbered pages', () => {
-    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null, shade: null }, down_inner: [], across_inner: [], subtotals: true, more: [], side_by_side: false, last_columns: null, row_totals: null, average_label: null, shade_total_rows: null };
+    const layout: Layout = {
+      layout: 'crosstab',
+      down: 'region',
+      across: 'customer',
+      cell: { field: 'amount', summary: 'sum', label: null, shade: null },
+      down_inner: [],
+      across_inner: [],
+      subtotals: true,
+      more: [],
+      side_by_side: false,
+      last_columns: null,
+      row_totals: null,
+      average_label: null,
+      shade_total_rows: null,
+    };
     const across = (n: number) => Array.from({ length: n }, (_, i) => text(`Customer ${i}`));
     const crosstab = (n: number) => ({
       across: across(n),
@@ -142,7 +163,9 @@ describe('a crosstab from its fixture answer', () => {
     });
     const small = render(ReportPages, { ran: ran(layout, rows, { crosstab: crosstab(2) }), fields }).container;
     expect(small.querySelectorAll('[data-crosstab]')).toHaveLength(1);
-    const cells = [...small.querySelectorAll('[data-crosstab] tbody tr')].map((tr) => [...tr.children].map((c) => c.textContent?.replace(/^Total of Amount/, '').trim()));
+    const cells = [...small.querySelectorAll('[data-crosstab] tbody tr')].map((tr) =>
+      [...tr.children].map((c) => c.textContent?.replace(/^Total of Amount/, '').trim()),
+    );
     expect(cells).toEqual([
       ['North', '10.00', '10.00', '20.00'],
       ['Not filled in', '', '', '0.00'],
@@ -155,7 +178,21 @@ describe('a crosstab from its fixture answer', () => {
   });
 
   it('draws no crosstab sheet when the run lacks its fields', () => {
-    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null, shade: null }, down_inner: [], across_inner: [], subtotals: true, more: [], side_by_side: false, last_columns: null, row_totals: null, average_label: null, shade_total_rows: null };
+    const layout: Layout = {
+      layout: 'crosstab',
+      down: 'region',
+      across: 'customer',
+      cell: { field: 'amount', summary: 'sum', label: null, shade: null },
+      down_inner: [],
+      across_inner: [],
+      subtotals: true,
+      more: [],
+      side_by_side: false,
+      last_columns: null,
+      row_totals: null,
+      average_label: null,
+      shade_total_rows: null,
+    };
     const run = ran(layout, rows, { column_fields: [], crosstab: { across: [], down: [], column_totals: [], grand_total: money('0'), levels: null } });
     const { container } = render(ReportPages, { ran: run, fields });
     expect(container.querySelector('[data-crosstab]')).toBeNull();
@@ -200,7 +237,13 @@ describe('run answers of any shape', () => {
     const list = { ...layoutOf('list'), group_by: 'region' } as Layout;
     fc.assert(
       fc.property(fc.array(fc.array(fc.array(value, { minLength: 3, maxLength: 3 }), { maxLength: 12 }), { minLength: 1, maxLength: 8 }), (parts) => {
-        const groups = parts.map((groupRows, i) => ({ key: text(`Group ${i}`), rows: groupRows, count: groupRows.length, totals: [], ids: groupRows.map((_, r) => r + 1) }));
+        const groups = parts.map((groupRows, i) => ({
+          key: text(`Group ${i}`),
+          rows: groupRows,
+          count: groupRows.length,
+          totals: [],
+          ids: groupRows.map((_, r) => r + 1),
+        }));
         const total = parts.reduce((n, p) => n + p.length, 0);
         const view = render(ReportPages, { ran: ran(list, [], { groups, total_rows: total, listed_rows: total }), fields });
         const pages = view.container.querySelectorAll('[data-report-page]');
@@ -213,7 +256,21 @@ describe('run answers of any shape', () => {
   }, 60_000);
 
   it('draws crosstabs up to 40 columns across within the paper, never on fewer pages as lines grow', () => {
-    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null, shade: null }, down_inner: [], across_inner: [], subtotals: true, more: [], side_by_side: false, last_columns: null, row_totals: null, average_label: null, shade_total_rows: null };
+    const layout: Layout = {
+      layout: 'crosstab',
+      down: 'region',
+      across: 'customer',
+      cell: { field: 'amount', summary: 'sum', label: null, shade: null },
+      down_inner: [],
+      across_inner: [],
+      subtotals: true,
+      more: [],
+      side_by_side: false,
+      last_columns: null,
+      row_totals: null,
+      average_label: null,
+      shade_total_rows: null,
+    };
     const line = fc.tuple(fc.string({ maxLength: 300 }), value);
     fc.assert(
       fc.property(
@@ -261,17 +318,51 @@ describe('a certificate reading a field through a relationship', () => {
 
   it('shows the related value as its field says, labelled with the far table', async () => {
     relationships.reset();
-    const customers = tableDef({ ident: 'customers', display_name: 'Customers', fields: [{ ident: 'credit', display_name: 'Credit', field_type: { kind: 'decimal', scale: 2 } }] });
+    const customers = tableDef({
+      ident: 'customers',
+      display_name: 'Customers',
+      fields: [{ ident: 'credit', display_name: 'Credit', field_type: { kind: 'decimal', scale: 2 } }],
+    });
     fakeHost({
       list_relationships: () => ({
         response: 'relationships',
-        data: [{ name: 'Bought by', from: { table: 'sales', fields: ['customer'] }, to: { table: 'customers', fields: ['_id'] }, from_table_name: 'Sales', to_table_name: 'Customers', from_field_names: ['Customer'], to_field_names: ['Record number'], to_many: 'one', from_many: 'several' }],
+        data: [
+          {
+            name: 'Bought by',
+            from: { table: 'sales', fields: ['customer'] },
+            to: { table: 'customers', fields: ['_id'] },
+            from_table_name: 'Sales',
+            to_table_name: 'Customers',
+            from_field_names: ['Customer'],
+            to_field_names: ['Record number'],
+            to_many: 'one',
+            from_many: 'several',
+          },
+        ],
       }),
       describe_table: () => ({ response: 'table', data: customers }),
-      related_rows: () => ({ response: 'rows', data: rowPage({ columns: ['credit'], rows: [{ id: 4, version: 1, values: [money('5')] }], offset: 0, total: 1, table_total: 1 }) }),
+      related_rows: () => ({
+        response: 'rows',
+        data: rowPage({ columns: ['credit'], rows: [{ id: 4, version: 1, values: [money('5')] }], offset: 0, total: 1, table_total: 1 }),
+      }),
     });
     const layout = newReport('Certificates', 'certificate', 'sales', fields, t).layout as Extract<Layout, { layout: 'certificate' }>;
-    const form = { ...layout.form, items: [{ item: 'field', field: 'credit', via: 'Bought by', at: { x: 2, y: 2, w: 30, h: 2 }, label: null, label_at: 'above', style_name: null, read_only: false, label_width: 'third' }] } as never;
+    const form = {
+      ...layout.form,
+      items: [
+        {
+          item: 'field',
+          field: 'credit',
+          via: 'Bought by',
+          at: { x: 2, y: 2, w: 30, h: 2 },
+          label: null,
+          label_at: 'above',
+          style_name: null,
+          read_only: false,
+          label_width: 'third',
+        },
+      ],
+    } as never;
     const { container } = render(ReportPages, { ran: ran({ ...layout, form }, [rows[0]!]), fields });
     await vi.waitFor(() => expect(container.textContent).toContain('5.00'));
     expect(container.textContent).toContain('Customers › Credit');

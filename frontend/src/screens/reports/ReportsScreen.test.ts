@@ -32,9 +32,33 @@ beforeEach(() => {
     list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
     list_finds: () => ({ response: 'finds', data: [] }),
     run_report: (args) => {
-      if (refuse) throw { error: 'invalid', data: { message: 'gone', said: { key: 'engine.design.reportFieldGone', params: { field: 'gone', table: 'Sales' } } } };
+      if (refuse)
+        throw { error: 'invalid', data: { message: 'gone', said: { key: 'engine.design.reportFieldGone', params: { field: 'gone', table: 'Sales' } } } };
       const report = args.report;
-      return { response: 'ran', data: ran({ report, columns: ['region', 'amount'], column_fields: sales.fields, groups: [{ key: { type: 'null' }, rows: [[{ type: 'text', value: 'North' }, { type: 'decimal', value: '70.00' }]], count: 1, totals: [], ids: [1] }], total_rows: 1, listed_rows: 1 }) };
+      return {
+        response: 'ran',
+        data: ran({
+          report,
+          columns: ['region', 'amount'],
+          column_fields: sales.fields,
+          groups: [
+            {
+              key: { type: 'null' },
+              rows: [
+                [
+                  { type: 'text', value: 'North' },
+                  { type: 'decimal', value: '70.00' },
+                ],
+              ],
+              count: 1,
+              totals: [],
+              ids: [1],
+            },
+          ],
+          total_rows: 1,
+          listed_rows: 1,
+        }),
+      };
     },
   });
   navigation.show({ screen: 'reports', table: 'sales' });

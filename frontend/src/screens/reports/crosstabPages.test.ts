@@ -61,7 +61,13 @@ const outerOf = (v: CrosstabView, c: number) => (c < v.columns.length ? (v.colum
 
 describe('cutting a crosstab into pages', () => {
   it('a small crosstab is one page of every row and column', () => {
-    const v = view({ across: [['A', 0], ['B', 0]], rows: 3 });
+    const v = view({
+      across: [
+        ['A', 0],
+        ['B', 0],
+      ],
+      rows: 3,
+    });
     const pages = cut(v);
     expect(pages).toHaveLength(1);
     expect(pages[0]!.rows).toEqual([0, 1, 2, 3]);
@@ -70,7 +76,15 @@ describe('cutting a crosstab into pages', () => {
   });
 
   it('keeps the columns of one outer group on one page when they fit, and counts pages across then down', () => {
-    const v = view({ across: [['A', 3], ['B', 3], ['C', 3], ['D', 3]], rows: 2 });
+    const v = view({
+      across: [
+        ['A', 3],
+        ['B', 3],
+        ['C', 3],
+        ['D', 3],
+      ],
+      rows: 2,
+    });
     const pages = cut(v);
     expect(pages.length).toBeGreaterThan(1);
     for (const page of pages) {

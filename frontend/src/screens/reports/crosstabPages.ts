@@ -91,7 +91,8 @@ export function cutCrosstabPages(view: CrosstabView, o: CutOptions): CrosstabPag
   // Column widths.
   const heads = crosstabAcrossHeads(view, allColumns);
   const headOf = new Map<number, string>();
-  for (const level of heads) for (const cell of level) if (cell.column !== undefined && cell.colspan === 1) headOf.set(cell.column, crosstabHeadText(view, 'across', cell, o.texts));
+  for (const level of heads)
+    for (const cell of level) if (cell.column !== undefined && cell.colspan === 1) headOf.set(cell.column, crosstabHeadText(view, 'across', cell, o.texts));
   const cap = 12 * body;
   const subWidths = allColumns.map((column) => {
     const slots = range(side).map(() => 0);

@@ -23,11 +23,12 @@ import {
   type HeadingCell,
 } from './crosstabView';
 
-const field = (ident: string, display_name: string, kind: 'text' | 'integer' | 'number' = 'text'): FieldDef => (fieldDef({
-  ident,
-  display_name,
-  field_type: { kind } as FieldDef['field_type'],
-}));
+const field = (ident: string, display_name: string, kind: 'text' | 'integer' | 'number' = 'text'): FieldDef =>
+  fieldDef({
+    ident,
+    display_name,
+    field_type: { kind } as FieldDef['field_type'],
+  });
 const region = field('region', 'Region');
 const city = field('city', 'City');
 const year = field('year', 'Year', 'integer');
@@ -61,7 +62,10 @@ const plain: CrosstabRun = {
 const counts: CrosstabFigures = {
   field: amount,
   summary: 'count',
-  cells: [[int(1), int(1)], [none, int(2)]],
+  cells: [
+    [int(1), int(1)],
+    [none, int(2)],
+  ],
   totals: [int(2), int(2)],
   column_totals: [int(1), int(3)],
   grand_total: int(4),
@@ -138,7 +142,11 @@ describe('the crosstab view of a run', () => {
   });
 
   it('takes the further totals from the full view when there is one, with their layout headings and shades', () => {
-    const l = layout({ more: [{ field: 'amount', summary: 'count', label: 'Orders', shade: 'green' }], side_by_side: true, cell: { field: 'amount', summary: 'sum', shade: 'yellow' } });
+    const l = layout({
+      more: [{ field: 'amount', summary: 'count', label: 'Orders', shade: 'green' }],
+      side_by_side: true,
+      cell: { field: 'amount', summary: 'sum', shade: 'yellow' },
+    });
     const flat = viewOf({ ...plain, more: [counts] }, l);
     expect(flat.totals.map((t) => [t.ident, t.summary, t.label, t.shade])).toEqual([
       ['amount', 'sum', null, 'yellow'],
@@ -184,7 +192,8 @@ describe('the crosstab view of a run', () => {
 });
 
 describe('crosstab headings', () => {
-  const brief = (cells: HeadingCell[]) => cells.map((c) => `${c.kind}:${c.keys.map((k) => String((k as { value: unknown }).value)).join('/')}:${c.colspan}x${c.rowspan}`);
+  const brief = (cells: HeadingCell[]) =>
+    cells.map((c) => `${c.kind}:${c.keys.map((k) => String((k as { value: unknown }).value)).join('/')}:${c.colspan}x${c.rowspan}`);
 
   it('spans an outer key across its columns and closes each group with a subtotal column', () => {
     const view = viewOf(twoAcross);
@@ -253,7 +262,11 @@ describe('crosstab texts', () => {
     [{}, undefined, ''],
     [{ all_columns: 5 }, undefined, 'Only the last 2 of 5 columns across are shown. The Total counts all 5.'],
     [{ all_columns: 5, across: [int(2024)], column_totals: [num(6)] }, 'neither', 'Only the last 1 of 5 columns across is shown.'],
-    [{ all_columns: 4, average_columns: 3, average_blank_left_out: true }, 'average', 'Only the last 2 of 4 columns across are shown. Per year is the average of 3 columns. Records with no Year are not in the average.'],
+    [
+      { all_columns: 4, average_columns: 3, average_blank_left_out: true },
+      'average',
+      'Only the last 2 of 4 columns across are shown. Per year is the average of 3 columns. Records with no Year are not in the average.',
+    ],
     [{ all_columns: 1 }, 'average', 'Per year is the average of 1 column.'],
     [{ averages: [] }, 'average', ''],
   ])('a run with %j and row totals %j notes %j', (extra, rowTotals, notes) => {
@@ -265,7 +278,9 @@ describe('crosstab texts', () => {
 
   it('notes averages of several levels across without naming a field', () => {
     const view = viewOf({ ...twoAcross, averages: [num(1)], average_blank_left_out: true, all_columns: 3 }, layout({ row_totals: 'average' }));
-    expect(crosstabNotes(view, 'Average', en)).toBe('Average is the average of 3 columns. Records with nothing filled in for a field across the top are not in the average.');
+    expect(crosstabNotes(view, 'Average', en)).toBe(
+      'Average is the average of 3 columns. Records with nothing filled in for a field across the top are not in the average.',
+    );
   });
 
   it('picks the Polish form by the columns shown while naming all of them', () => {

@@ -52,7 +52,11 @@ describe('the columns a list can add', () => {
 
   it('offers the fields not shown directly, then a group per relationship of the fields not shown through it', () => {
     const reaches = reachedTables(links, 'sales', fieldsOf);
-    const columns = [{ via: null, field: 'region' }, { via: 'Buyer', field: 'name' }, { via: null, field: 'name' }];
+    const columns = [
+      { via: null, field: 'region' },
+      { via: 'Buyer', field: 'name' },
+      { via: null, field: 'name' },
+    ];
     const groups = columnChoices(salesFields, columns, reaches, t);
     expect(groups.map((g) => [g.label, g.choices.map((c) => c.name)])).toEqual([
       [null, ['Amount', 'Customer', 'Day']],
@@ -115,10 +119,10 @@ describe('the answer of a question', () => {
 
 describe('the crosstab edits', () => {
   const crosstab = newReport('X', 'crosstab', 'sales', salesFields, t, true);
-  const three = [edits.addCellTotal({ field: 'amount', summary: 'sum', label: null, shade: null }), edits.addCellTotal({ field: 'amount', summary: 'average', label: 'Mean', shade: null })].reduce(
-    (r, step) => step(r),
-    crosstab,
-  );
+  const three = [
+    edits.addCellTotal({ field: 'amount', summary: 'sum', label: null, shade: null }),
+    edits.addCellTotal({ field: 'amount', summary: 'average', label: 'Mean', shade: null }),
+  ].reduce((r, step) => step(r), crosstab);
   const cellOf = (r: typeof crosstab) => (r.layout.layout === 'crosstab' ? [r.layout.cell, ...(r.layout.more ?? [])].map((c) => c.summary) : []);
 
   it('moves a total within the cell and no further', () => {
@@ -154,7 +158,10 @@ describe('the designer on screen', () => {
       rights: { create: true, update: true, delete: true },
     });
     fakeHost({
-      describe_table: (args) => ({ response: 'table', data: args.table === 'customers' ? table('customers', 'Customers', customerFields) : table('sales', 'Sales', salesFields) }),
+      describe_table: (args) => ({
+        response: 'table',
+        data: args.table === 'customers' ? table('customers', 'Customers', customerFields) : table('sales', 'Sales', salesFields),
+      }),
       list_reports: () => ({ response: 'reports', data: [] }),
       list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
       list_finds: () => ({ response: 'finds', data: [] }),
@@ -175,7 +182,10 @@ describe('the designer on screen', () => {
     await vi.waitFor(() => expect(reports.table).not.toBeNull());
     reports.create('Sales', kind);
     // The cases below start from Region down the side and Amount across the top.
-    if (kind === 'crosstab') reports.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, down: 'region', across: 'amount', cell: { ...r.layout.cell, field: 'region' } } } : r));
+    if (kind === 'crosstab')
+      reports.change((r) =>
+        r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, down: 'region', across: 'amount', cell: { ...r.layout.cell, field: 'region' } } } : r,
+      );
     await vi.waitFor(() => expect(view.container.querySelector(kind === 'list' ? '[data-list-settings]' : '[data-crosstab-settings]')).not.toBeNull());
     return view.container;
   }
@@ -201,7 +211,7 @@ describe('the designer on screen', () => {
     await fireEvent.change(addDown, { target: { value: 'day' } });
     await vi.waitFor(() => expect(document.activeElement).toBe(down().querySelector('[data-row="1"] [data-control="field"]')));
     // Removing the inner level: the add list stands there now.
-    (down().querySelector<HTMLButtonElement>('[data-row="1"] [data-control="remove"]')!).click();
+    down().querySelector<HTMLButtonElement>('[data-row="1"] [data-control="remove"]')!.click();
     await vi.waitFor(() => expect(document.activeElement).toBe(down().querySelector('[data-control="add"]')));
     await fireEvent.change(down().querySelector<HTMLSelectElement>('[data-control="add"]')!, { target: { value: 'customer' } });
     // Moving the inner level out: the row's "outer" button stays where it was, and keeps the focus.
@@ -211,7 +221,7 @@ describe('the designer on screen', () => {
     await vi.waitFor(() => expect(reports.report!.layout).toMatchObject({ down: 'customer', down_inner: ['region'] }));
     expect(document.activeElement).toBe(down().querySelector('[data-row="1"] [data-control="outer"]'));
     // Removing the outer level leaves one: its remove button is off, its field list takes the focus.
-    (down().querySelector<HTMLButtonElement>('[data-row="0"] [data-control="remove"]')!).click();
+    down().querySelector<HTMLButtonElement>('[data-row="0"] [data-control="remove"]')!.click();
     await vi.waitFor(() => expect(document.activeElement).toBe(down().querySelector('[data-row="0"] [data-control="field"]')));
   });
 
@@ -245,6 +255,8 @@ describe('the designer on screen', () => {
     await vi.waitFor(() => expect(page.querySelector('[data-question="0"] [data-calendar-button]')).toBeNull());
     expect(page.querySelector<HTMLInputElement>('[data-question="0"] input[data-answer]')?.placeholder).toBe(pattern);
     reports.change(edits.setParameter(0, { field: 'region', test: 'is' }));
-    await vi.waitFor(() => expect(page.querySelector<HTMLInputElement>('[data-question="0"] input[data-answer]')?.placeholder).toBe('Leave blank for everything'));
+    await vi.waitFor(() =>
+      expect(page.querySelector<HTMLInputElement>('[data-question="0"] input[data-answer]')?.placeholder).toBe('Leave blank for everything'),
+    );
   });
 });

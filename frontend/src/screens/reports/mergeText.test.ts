@@ -2,7 +2,12 @@ import { describe, expect, it } from 'vitest';
 import { mergeText } from './mergeText';
 
 const values: Record<string, string> = { customer: 'Ann', city: 'Oslo', n_1: '7' };
-const merge = (text: string) => mergeText(text, (i) => i in values, (i) => values[i]!);
+const merge = (text: string) =>
+  mergeText(
+    text,
+    (i) => i in values,
+    (i) => values[i]!,
+  );
 
 describe('merged text', () => {
   it.each([

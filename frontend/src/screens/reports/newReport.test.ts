@@ -3,23 +3,36 @@ import type { FieldDef } from '../../engine/protocol';
 import { t } from '../../i18n';
 import { fewValuesFirst, newReport } from './newReport';
 
-const field = (ident: string, kind: string, more: Partial<FieldDef> = {}) => ({ ident, display_name: ident, field_type: { kind }, rules: [], ...more }) as unknown as FieldDef;
+const field = (ident: string, kind: string, more: Partial<FieldDef> = {}) =>
+  ({ ident, display_name: ident, field_type: { kind }, rules: [], ...more }) as unknown as FieldDef;
 
 describe('the fields a new crosstab or chart starts on', () => {
   it.each([
-    ['a yes/no field before texts, the first field behind the other texts', [field('name', 'text'), field('city', 'text'), field('paid', 'boolean')], ['paid', 'city', 'name']],
-    ['one choice from a list before plain texts, several choices not', [
-      field('note', 'text'),
-      field('tags', 'text', { rules: [{ rule: 'one_of', values: [], several: true, from: null }] }),
-      field('status', 'text', { rules: [{ rule: 'one_of', values: [], several: false, from: null }] }),
-    ], ['status', 'tags', 'note']],
-    ['unique and counted fields last, long texts never', [
-      field('code', 'text', { unique: true }),
-      field('number', 'integer', { counts: { start: 1 } as never }),
-      field('memo', 'memo'),
-      field('amount', 'decimal'),
-      field('day', 'date'),
-    ], ['day', 'amount', 'code', 'number']],
+    [
+      'a yes/no field before texts, the first field behind the other texts',
+      [field('name', 'text'), field('city', 'text'), field('paid', 'boolean')],
+      ['paid', 'city', 'name'],
+    ],
+    [
+      'one choice from a list before plain texts, several choices not',
+      [
+        field('note', 'text'),
+        field('tags', 'text', { rules: [{ rule: 'one_of', values: [], several: true, from: null }] }),
+        field('status', 'text', { rules: [{ rule: 'one_of', values: [], several: false, from: null }] }),
+      ],
+      ['status', 'tags', 'note'],
+    ],
+    [
+      'unique and counted fields last, long texts never',
+      [
+        field('code', 'text', { unique: true }),
+        field('number', 'integer', { counts: { start: 1 } as never }),
+        field('memo', 'memo'),
+        field('amount', 'decimal'),
+        field('day', 'date'),
+      ],
+      ['day', 'amount', 'code', 'number'],
+    ],
   ])('%s', (_, fields, order) => {
     expect(fewValuesFirst(fields)).toEqual(order);
   });

@@ -92,7 +92,14 @@ function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], 
         },
       };
     case 'labels':
-      return { layout: 'labels', text: fields.slice(0, 3).map((f) => brace(f.ident)).join('\n'), sheet: { ...labelPresets[0]!.sheet, order: 'across' } };
+      return {
+        layout: 'labels',
+        text: fields
+          .slice(0, 3)
+          .map((f) => brace(f.ident))
+          .join('\n'),
+        sheet: { ...labelPresets[0]!.sheet, order: 'across' },
+      };
     case 'letter': {
       const dear = fields.length > 0 ? t('reports.starter.dear', { field: brace(f1) }) : t('reports.starter.dearReader');
       return { layout: 'letter', text: `${dear}\n\n\n\n${t('reports.starter.sincerely')}\n` };

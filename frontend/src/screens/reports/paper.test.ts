@@ -1,6 +1,19 @@
 import { describe, expect, it } from 'vitest';
 import type { LabelSheet, Report } from '../../engine/generated/commands';
-import { labelPlace, labelPresets, labelRecord, labelSheetCount, mmToPx, pageRule, paperMm, printSetup, presetOf, sheetScale, sizeOf, textScale } from './paper';
+import {
+  labelPlace,
+  labelPresets,
+  labelRecord,
+  labelSheetCount,
+  mmToPx,
+  pageRule,
+  paperMm,
+  printSetup,
+  presetOf,
+  sheetScale,
+  sizeOf,
+  textScale,
+} from './paper';
 
 describe('paper', () => {
   it.each([

@@ -92,10 +92,26 @@ export interface LabelPreset {
 }
 
 export const labelPresets: LabelPreset[] = [
-  { key: 'letter3x10', paper: 'letter', sheet: { columns: 3, rows: 10, label_w_mm: 66.7, label_h_mm: 25.4, margin_top_mm: 12.7, margin_left_mm: 4.8, gap_x_mm: 3.2, gap_y_mm: 0 } },
-  { key: 'letter2x5', paper: 'letter', sheet: { columns: 2, rows: 5, label_w_mm: 101.6, label_h_mm: 50.8, margin_top_mm: 12.7, margin_left_mm: 4.8, gap_x_mm: 4.8, gap_y_mm: 0 } },
-  { key: 'a4x3x7', paper: 'a4', sheet: { columns: 3, rows: 7, label_w_mm: 63.5, label_h_mm: 38.1, margin_top_mm: 15.1, margin_left_mm: 7.2, gap_x_mm: 2.5, gap_y_mm: 0 } },
-  { key: 'a4x2x7', paper: 'a4', sheet: { columns: 2, rows: 7, label_w_mm: 99.1, label_h_mm: 38.1, margin_top_mm: 15.1, margin_left_mm: 4.6, gap_x_mm: 2.5, gap_y_mm: 0 } },
+  {
+    key: 'letter3x10',
+    paper: 'letter',
+    sheet: { columns: 3, rows: 10, label_w_mm: 66.7, label_h_mm: 25.4, margin_top_mm: 12.7, margin_left_mm: 4.8, gap_x_mm: 3.2, gap_y_mm: 0 },
+  },
+  {
+    key: 'letter2x5',
+    paper: 'letter',
+    sheet: { columns: 2, rows: 5, label_w_mm: 101.6, label_h_mm: 50.8, margin_top_mm: 12.7, margin_left_mm: 4.8, gap_x_mm: 4.8, gap_y_mm: 0 },
+  },
+  {
+    key: 'a4x3x7',
+    paper: 'a4',
+    sheet: { columns: 3, rows: 7, label_w_mm: 63.5, label_h_mm: 38.1, margin_top_mm: 15.1, margin_left_mm: 7.2, gap_x_mm: 2.5, gap_y_mm: 0 },
+  },
+  {
+    key: 'a4x2x7',
+    paper: 'a4',
+    sheet: { columns: 2, rows: 7, label_w_mm: 99.1, label_h_mm: 38.1, margin_top_mm: 15.1, margin_left_mm: 4.6, gap_x_mm: 2.5, gap_y_mm: 0 },
+  },
 ];
 
 export const labelPresetKeys = labelPresets.map((p) => `reports.presets.${p.key}`);
@@ -105,10 +121,7 @@ const mmKeys = ['label_w_mm', 'label_h_mm', 'margin_top_mm', 'margin_left_mm', '
 /** The preset a sheet shows as: the same columns and rows, every measure within 0.05 mm; else null. */
 export function presetOf(sheet: LabelSheet): PresetKey | null {
   const match = labelPresets.find(
-    (p) =>
-      p.sheet.columns === sheet.columns &&
-      p.sheet.rows === sheet.rows &&
-      mmKeys.every((k) => Math.abs(p.sheet[k] - sheet[k]) <= 0.05 + 1e-9),
+    (p) => p.sheet.columns === sheet.columns && p.sheet.rows === sheet.rows && mmKeys.every((k) => Math.abs(p.sheet[k] - sheet[k]) <= 0.05 + 1e-9),
   );
   return match?.key ?? null;
 }

@@ -36,7 +36,11 @@ export function previewReport(shows: BrowseShows): Report {
   if (shows.form) {
     // Items that read through relationships are left out of the run; the sheets still draw the whole form.
     const form = { ...shows.form, items: shows.form.items.filter((i) => !((i.item === 'field' && i.via) || i.item === 'related')) };
-    return { ...base, page: { paper: 'a4', orientation: formLiesOnItsSide(shows.form) ? 'landscape' : 'portrait', margin_mm: 15 }, layout: { layout: 'certificate', form } };
+    return {
+      ...base,
+      page: { paper: 'a4', orientation: formLiesOnItsSide(shows.form) ? 'landscape' : 'portrait', margin_mm: 15 },
+      layout: { layout: 'certificate', form },
+    };
   }
   const known = new Set(shows.fields.map((f) => f.ident));
   const idents = shows.gridColumns ? shows.gridColumns.filter((c) => known.has(c)) : shows.fields.map((f) => f.ident);

@@ -17,8 +17,7 @@ export interface PanelRows {
 
 type Fetch = (relationship: string, table: string, id: number, sort: SortKeyInput[], limit: number) => Promise<RowPage>;
 
-const fetchRows: Fetch = (relationship, table, id, sort, limit) =>
-  engineClient().relatedRows(relationship, table, id, sort, 0, limit);
+const fetchRows: Fetch = (relationship, table, id, sort, limit) => engineClient().relatedRows(relationship, table, id, sort, 0, limit);
 
 export class RelatedValues {
   values = $state.raw<Record<string, Value | null>>({});
@@ -58,7 +57,12 @@ export class RelatedValues {
               const page = await this.fetch(item.relationship, table, id, item.sort ? [item.sort] : [], panelMost);
               const shown = item.columns.length > 0 ? item.columns : page.columns.slice(0, 4);
               const at = shown.map((c) => page.columns.indexOf(c));
-              panels[key] = { columns: shown, rows: page.rows.map((r) => at.map((i) => (i < 0 ? { type: 'null' } : r.values[i]!))), total: Number(page.total), failure: null };
+              panels[key] = {
+                columns: shown,
+                rows: page.rows.map((r) => at.map((i) => (i < 0 ? { type: 'null' } : r.values[i]!))),
+                total: Number(page.total),
+                failure: null,
+              };
             } catch (failure) {
               panels[key] = { columns: item.columns, rows: [], total: 0, failure };
             }

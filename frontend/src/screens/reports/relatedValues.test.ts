@@ -7,7 +7,21 @@ const items: Item[] = [
   { item: 'field', field: 'town', at, label: null, label_at: 'above', style_name: null, via: 'Lives in', read_only: true, label_width: 'third' },
   { item: 'related', relationship: 'Orders', columns: ['total'], at, sort: null, read_only: true },
 ];
-const page = (values: string[]) => ({ columns: ['town', 'total'], rows: values.map((v, i) => ({ id: i, version: 1, values: [{ type: 'text', value: v }, { type: 'text', value: `${v}!` }], audit: {} })), offset: 0, total: values.length + 5, table_total: 0 });
+const page = (values: string[]) => ({
+  columns: ['town', 'total'],
+  rows: values.map((v, i) => ({
+    id: i,
+    version: 1,
+    values: [
+      { type: 'text', value: v },
+      { type: 'text', value: `${v}!` },
+    ],
+    audit: {},
+  })),
+  offset: 0,
+  total: values.length + 5,
+  table_total: 0,
+});
 
 describe('values read through relationships', () => {
   it('keeps at most six fetches in flight, and counts a failed single value as no related record', async () => {

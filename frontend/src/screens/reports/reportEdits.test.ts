@@ -24,12 +24,18 @@ describe('a new report', () => {
 
   it('starts each layout from the first fields, a crosstab or chart from those likeliest to hold few values', () => {
     const layouts = Object.fromEntries(reportKinds.map((k) => [k, newReport('Sales', k, 'sales', fields, t).layout]));
-    expect(layouts.list).toMatchObject({ columns: ['region', 'customer', 'amount', 'day'].map((f) => ({ field: f, width: 2, via: null, heading: null })), group_by: null, totals: [] });
+    expect(layouts.list).toMatchObject({
+      columns: ['region', 'customer', 'amount', 'day'].map((f) => ({ field: f, width: 2, via: null, heading: null })),
+      group_by: null,
+      totals: [],
+    });
     expect(layouts.labels).toMatchObject({ text: '{region}\n{customer}\n{amount}', sheet: { columns: 3, rows: 10, order: 'across' } });
     expect(layouts.letter).toEqual({ layout: 'letter', text: 'Dear {region},\n\n\n\nSincerely,\n' });
     expect(layouts.crosstab).toMatchObject({ down: 'day', across: 'customer', cell: { field: 'day', summary: 'count' }, subtotals: true, side_by_side: true });
     expect(layouts.chart).toMatchObject({ kind: 'bar', label: 'customer', cell: { field: 'customer', summary: 'count' } });
-    expect(layouts.certificate).toMatchObject({ form: { name: 'Sales', width: 120, items: [{ text: 'Sales', style: 'heading' }, { text: 'This is to certify that {region}' }] } });
+    expect(layouts.certificate).toMatchObject({
+      form: { name: 'Sales', width: 120, items: [{ text: 'Sales', style: 'heading' }, { text: 'This is to certify that {region}' }] },
+    });
   });
 
   it('words a table without fields for nobody in particular, and a crosstab for an older host stacked', () => {

@@ -39,7 +39,9 @@ export function summariesFor(field: FieldDef | null | undefined): Summary[] {
 
 export const edits = {
   addColumn: (field: string, via: string | null = null) =>
-    onLayout('list', (l) => (l.columns.some((c) => c.field === field && c.via === via) ? null : { ...l, columns: [...l.columns, { via, field, heading: null, width: 2 }] })),
+    onLayout('list', (l) =>
+      l.columns.some((c) => c.field === field && c.via === via) ? null : { ...l, columns: [...l.columns, { via, field, heading: null, width: 2 }] },
+    ),
   removeColumn: (i: number) => onLayout('list', (l) => (i in l.columns ? { ...l, columns: l.columns.filter((_, at) => at !== i) } : null)),
   moveColumn: (i: number, step: number) =>
     onLayout('list', (l) => {
@@ -47,15 +49,21 @@ export const edits = {
       return next ? { ...l, columns: next } : null;
     }),
   setHeading: (i: number, text: string) =>
-    onLayout('list', (l) => (i in l.columns ? { ...l, columns: l.columns.map((c, at) => (at === i ? { ...c, heading: text.trim() === '' ? null : text } : c)) } : null)),
+    onLayout('list', (l) =>
+      i in l.columns ? { ...l, columns: l.columns.map((c, at) => (at === i ? { ...c, heading: text.trim() === '' ? null : text } : c)) } : null,
+    ),
   setWidth: (i: number, width: number) =>
     onLayout('list', (l) => (i in l.columns ? { ...l, columns: l.columns.map((c, at) => (at === i ? { ...c, width: clampWhole(width, 1, 12) } : c)) } : null)),
   setGroupBy: (field: string | null) => onLayout('list', (l) => ({ ...l, group_by: field })),
   addTotal: (field: string, summary: Summary) =>
-    onLayout('list', (l) => (l.totals.some((t) => t.field === field && t.summary === summary) ? null : { ...l, totals: [...l.totals, { field, summary, label: null, shade: null }] })),
+    onLayout('list', (l) =>
+      l.totals.some((t) => t.field === field && t.summary === summary) ? null : { ...l, totals: [...l.totals, { field, summary, label: null, shade: null }] },
+    ),
   removeTotal: (i: number) => onLayout('list', (l) => (i in l.totals ? { ...l, totals: l.totals.filter((_, at) => at !== i) } : null)),
-  setWording: (text: string) => (report: Report): Report =>
-    report.layout.layout === 'labels' || report.layout.layout === 'letter' ? { ...report, layout: { ...report.layout, text } } : report,
+  setWording:
+    (text: string) =>
+    (report: Report): Report =>
+      report.layout.layout === 'labels' || report.layout.layout === 'letter' ? { ...report, layout: { ...report.layout, text } } : report,
   setSheet: (values: Partial<LabelSheet>) =>
     onLayout('labels', (l) => {
       const sheet = { ...l.sheet, ...values };
@@ -66,13 +74,21 @@ export const edits = {
       }
       return { ...l, sheet };
     }),
-  applyLabelPreset: (key: PresetKey) => (report: Report): Report => {
-    const preset = labelPresets.find((p) => p.key === key);
-    if (!preset || report.layout.layout !== 'labels') return report;
-    return { ...report, page: { ...report.page, paper: preset.paper }, layout: { ...report.layout, sheet: { ...preset.sheet, order: report.layout.sheet.order } } };
-  },
-  setTextSize: (points: number | null) => (report: Report): Report =>
-    report.layout.layout === 'certificate' && points !== null ? report : { ...report, text_pt: points },
+  applyLabelPreset:
+    (key: PresetKey) =>
+    (report: Report): Report => {
+      const preset = labelPresets.find((p) => p.key === key);
+      if (!preset || report.layout.layout !== 'labels') return report;
+      return {
+        ...report,
+        page: { ...report.page, paper: preset.paper },
+        layout: { ...report.layout, sheet: { ...preset.sheet, order: report.layout.sheet.order } },
+      };
+    },
+  setTextSize:
+    (points: number | null) =>
+    (report: Report): Report =>
+      report.layout.layout === 'certificate' && points !== null ? report : { ...report, text_pt: points },
   setChart: (values: Partial<{ kind: Of<'chart'>['kind']; label: string; field: string; summary: Summary }>) =>
     onLayout('chart', (l) => ({
       ...l,
@@ -90,7 +106,11 @@ export const edits = {
     onLayout('crosstab', (l) => {
       const levels = side === 'down' ? [l.down, ...l.down_inner] : [l.across, ...l.across_inner];
       if (levels.length <= 1 || !(i in levels)) return null;
-      return withLevels(l, side, levels.filter((_, at) => at !== i));
+      return withLevels(
+        l,
+        side,
+        levels.filter((_, at) => at !== i),
+      );
     }),
   moveLevel: (side: 'down' | 'across', i: number, step: number) =>
     onLayout('crosstab', (l) => {
@@ -101,12 +121,17 @@ export const edits = {
     onLayout('crosstab', (l) => {
       const levels = side === 'down' ? [l.down, ...l.down_inner] : [l.across, ...l.across_inner];
       if (!(i in levels) || (levels[i] !== field && crosstabFields(l).includes(field))) return null;
-      return withLevels(l, side, levels.map((f, at) => (at === i ? field : f)));
+      return withLevels(
+        l,
+        side,
+        levels.map((f, at) => (at === i ? field : f)),
+      );
     }),
   setSubtotals: (on: boolean) => onLayout('crosstab', (l) => ({ ...l, subtotals: on })),
   setCellTotal: (i: number, values: Partial<Total>) =>
     onLayout('crosstab', (l) => {
-      const label = values.label === undefined ? undefined : values.label === null || values.label.trim() === '' ? null : values.label.slice(0, limits.headingMost);
+      const label =
+        values.label === undefined ? undefined : values.label === null || values.label.trim() === '' ? null : values.label.slice(0, limits.headingMost);
       const change = (t: Total): Total => ({ ...t, ...values, ...(label !== undefined ? { label } : {}) });
       if (i === 0) return { ...l, cell: change(l.cell) };
       const more = l.more ?? [];
@@ -127,27 +152,40 @@ export const edits = {
       return next ? { ...l, cell: next[0]!, more: next.slice(1) } : null;
     }),
   /** The heading of the average column: blank (or only spaces) is none, a long one is cut at 60. */
-  setAverageLabel: (text: string) =>
-    onLayout('crosstab', (l) => ({ ...l, average_label: text.trim() === '' ? null : text.slice(0, limits.headingMost) })),
+  setAverageLabel: (text: string) => onLayout('crosstab', (l) => ({ ...l, average_label: text.trim() === '' ? null : text.slice(0, limits.headingMost) })),
   setLastColumns: (n: number | null) =>
     onLayout('crosstab', (l) => {
       if (n === null) return { ...l, last_columns: null };
       return Number.isInteger(n) && n >= 1 && n <= limits.lastColumns ? { ...l, last_columns: n } : null;
     }),
   setSideBySide: (on: boolean) => onLayout('crosstab', (l) => ({ ...l, side_by_side: on })),
-  addParameter: (fields: readonly FieldDef[]) => (report: Report): Report => {
-    const first = fields[0];
-    if (!first || report.parameters.length >= limits.questions) return report;
-    return { ...report, parameters: [...report.parameters, { ask: first.display_name, field: first.ident, test: 'is' }] };
-  },
-  removeParameter: (i: number) => (report: Report): Report =>
-    i in report.parameters ? { ...report, parameters: report.parameters.filter((_, at) => at !== i) } : report,
-  setParameter: (i: number, values: Partial<Parameter>) => (report: Report): Report =>
-    i in report.parameters ? { ...report, parameters: report.parameters.map((p, at) => (at === i ? { ...p, ...values } : p)) } : report,
-  coverEverything: () => (report: Report): Report => ({ ...report, records: { records: 'all' }, found_set: false, every_record: true }),
-  coverBrowse: () => (report: Report): Report => ({ ...report, records: { records: 'all' }, found_set: true, every_record: false }),
-  coverOnly: (find: unknown) => (report: Report): Report => ({ ...report, records: { records: 'only', value: structuredClone(find) as never }, found_set: false, every_record: false }),
-  coverSaved: (name: string) => (report: Report): Report => ({ ...report, records: { records: 'saved', value: name }, found_set: false, every_record: false }),
+  addParameter:
+    (fields: readonly FieldDef[]) =>
+    (report: Report): Report => {
+      const first = fields[0];
+      if (!first || report.parameters.length >= limits.questions) return report;
+      return { ...report, parameters: [...report.parameters, { ask: first.display_name, field: first.ident, test: 'is' }] };
+    },
+  removeParameter:
+    (i: number) =>
+    (report: Report): Report =>
+      i in report.parameters ? { ...report, parameters: report.parameters.filter((_, at) => at !== i) } : report,
+  setParameter:
+    (i: number, values: Partial<Parameter>) =>
+    (report: Report): Report =>
+      i in report.parameters ? { ...report, parameters: report.parameters.map((p, at) => (at === i ? { ...p, ...values } : p)) } : report,
+  coverEverything:
+    () =>
+    (report: Report): Report => ({ ...report, records: { records: 'all' }, found_set: false, every_record: true }),
+  coverBrowse:
+    () =>
+    (report: Report): Report => ({ ...report, records: { records: 'all' }, found_set: true, every_record: false }),
+  coverOnly:
+    (find: unknown) =>
+    (report: Report): Report => ({ ...report, records: { records: 'only', value: structuredClone(find) as never }, found_set: false, every_record: false }),
+  coverSaved:
+    (name: string) =>
+    (report: Report): Report => ({ ...report, records: { records: 'saved', value: name }, found_set: false, every_record: false }),
 };
 
 function crosstabFields(l: Of<'crosstab'>): string[] {
@@ -168,7 +206,8 @@ export function goneFields(report: Report, fields: readonly FieldDef[]): string[
   const known = new Set(fields.map((f) => f.ident));
   const l = report.layout;
   const named: string[] = [...report.parameters.map((p) => p.field), ...report.sort.map((s) => s.field)];
-  if (l.layout === 'list') named.push(...l.columns.filter((c) => !c.via).map((c) => c.field), ...(l.group_by ? [l.group_by] : []), ...l.totals.map((t) => t.field));
+  if (l.layout === 'list')
+    named.push(...l.columns.filter((c) => !c.via).map((c) => c.field), ...(l.group_by ? [l.group_by] : []), ...l.totals.map((t) => t.field));
   else if (l.layout === 'crosstab') named.push(l.down, ...l.down_inner, l.across, ...l.across_inner, l.cell.field, ...(l.more ?? []).map((t) => t.field));
   else if (l.layout === 'chart') named.push(l.label, l.cell.field);
   else if (l.layout === 'certificate') named.push(...l.form.items.flatMap((i) => (i.item === 'field' && !i.via ? [i.field] : [])));

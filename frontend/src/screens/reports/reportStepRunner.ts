@@ -54,13 +54,21 @@ export function reportStepRunner(deps: ReportStepDeps = pageDeps()): ReportSteps
       const entry = saved;
       if (kind === 'preview') {
         // The step goes on at once; when the person stays with their design, nothing is shown.
-        deps.designsThen(() => {
-          open(entry);
-          void deps.store.run();
-        }, () => {});
+        deps.designsThen(
+          () => {
+            open(entry);
+            void deps.store.run();
+          },
+          () => {},
+        );
         return;
       }
-      const went = await new Promise<boolean>((resolve) => deps.designsThen(() => resolve(true), () => resolve(false)));
+      const went = await new Promise<boolean>((resolve) =>
+        deps.designsThen(
+          () => resolve(true),
+          () => resolve(false),
+        ),
+      );
       if (!went) throw new StepHeld(t('formView.steps.heldStayed'));
       open(entry);
       const ran = await deps.store.run();

@@ -257,7 +257,11 @@ export class ReportsStore {
 
   /** Opens a saved report once unsaved designs are settled. */
   open(entry: SavedReport): void {
-    closing.designsThen(() => this.openNow(entry), () => {}, 'report');
+    closing.designsThen(
+      () => this.openNow(entry),
+      () => {},
+      'report',
+    );
   }
 
   openNow(entry: SavedReport): void {
@@ -439,9 +443,7 @@ export class ReportsStore {
       const stored = await engineClient().saveReport(report, this.folder, this.openedAs);
       this.olderHost = hostDroppedTextSize(report, stored) ? 'size' : hostDroppedCertificateStyles(report, stored) ? 'styles' : null;
       this.olderHostPanels =
-        report.layout.layout === 'certificate' &&
-        stored.layout.layout === 'certificate' &&
-        hostDroppedPanelSettings(report.layout.form, stored.layout.form);
+        report.layout.layout === 'certificate' && stored.layout.layout === 'certificate' && hostDroppedPanelSettings(report.layout.form, stored.layout.form);
       this.olderHostWebPage = hostDroppedWebTemplate(report, stored);
       this.olderHostFoundSet = hostDroppedFoundSet(report, stored);
       this.report = { ...stored, found_set: stored.found_set ?? false };

@@ -77,7 +77,9 @@ describe('running the open report', () => {
       },
     });
     store.create('X', 'crosstab');
-    store.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, more: [{ field: 'amount', summary: 'sum', label: null, shade: null }] } } : r));
+    store.change((r) =>
+      r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, more: [{ field: 'amount', summary: 'sum', label: null, shade: null }] } } : r,
+    );
     await store.run();
     expect(engine.named('run_report')).toHaveLength(2);
     expect(store.hostBefore171).toBe(true);
@@ -125,7 +127,11 @@ describe('running the open report', () => {
 
     it('shows the refusal when the field was chosen by hand, or no field is left', async () => {
       store.table = people as never;
-      fakeHost({ run_report: () => { throw tooMany('design.chartTooManyValues'); } });
+      fakeHost({
+        run_report: () => {
+          throw tooMany('design.chartTooManyValues');
+        },
+      });
       store.create('X', 'chart');
       store.change((r) => (r.layout.layout === 'chart' ? { ...r, layout: { ...r.layout, label: 'name' } } : r));
       await store.run();
@@ -138,9 +144,15 @@ describe('running the open report', () => {
   });
 
   it('shows an older host’s refusal when the choice was made by hand', async () => {
-    fakeHost({ run_report: () => { throw olderHost; } });
+    fakeHost({
+      run_report: () => {
+        throw olderHost;
+      },
+    });
     store.create('X', 'crosstab');
-    store.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, more: [{ field: 'amount', summary: 'sum', label: null, shade: null }] } } : r));
+    store.change((r) =>
+      r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, more: [{ field: 'amount', summary: 'sum', label: null, shade: null }] } } : r,
+    );
     store.chooseSideBySide(true);
     await store.run();
     expect(store.ran).toBeNull();
@@ -149,7 +161,12 @@ describe('running the open report', () => {
 
   it('keeps the last pages under a refusal of an answer too large to carry, and clears them after any other failure', async () => {
     let refusal: unknown = null;
-    fakeHost({ run_report: (args) => { if (refusal) throw refusal; return ranOf(args) as never; } });
+    fakeHost({
+      run_report: (args) => {
+        if (refusal) throw refusal;
+        return ranOf(args) as never;
+      },
+    });
     store.create('Big', 'list');
     await store.run();
     refusal = { error: 'invalid', data: { message: 'too large', said: { key: 'design.reportTooLarge', params: { size: '70000000', limit: '67108864' } } } };
@@ -167,7 +184,11 @@ describe('running the open report', () => {
     const engine = fakeHost({ run_report: ranOf });
     const find = { requests: [{ criteria: [] }] };
     let table = 'sales';
-    giveServices({ areas: { grid: { place: () => ({ table, find, findName: 'North', findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false }) } as never } });
+    giveServices({
+      areas: {
+        grid: { place: () => ({ table, find, findName: 'North', findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false }) } as never,
+      },
+    });
     store.create('R', 'list');
     await store.run();
     table = 'people';
@@ -236,7 +257,10 @@ describe('the saved reports', () => {
         : { item: 'field', field: 'region', at: { x: 0, y: n * 3, w: 10, h: 2 }, style_name: i.style_name ?? null };
     const form = (items: readonly object[]) => ({ name: 'Award', width: 96, items: items.map((i, n) => item(i, n)), when_opened: null, when_new: null });
     fakeHost({
-      save_report: (args) => ({ response: 'report', data: { ...args.report, text_pt: null, layout: { layout: 'certificate', form: form(answered) } } as never }),
+      save_report: (args) => ({
+        response: 'report',
+        data: { ...args.report, text_pt: null, layout: { layout: 'certificate', form: form(answered) } } as never,
+      }),
       list_reports: () => ({ response: 'reports', data: [] }),
       list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
       list_finds: () => ({ response: 'finds', data: [] }),
@@ -253,7 +277,17 @@ describe('the saved reports', () => {
     let asked = 0;
     let saves = 0;
     giveServices({
-      webPages: { ...pages, choose: async (s) => { asked++; return s; }, save: async () => { saves++; throw { refused: 'not_chosen', message: 'no', path: 'x.html', template: null }; } },
+      webPages: {
+        ...pages,
+        choose: async (s) => {
+          asked++;
+          return s;
+        },
+        save: async () => {
+          saves++;
+          throw { refused: 'not_chosen', message: 'no', path: 'x.html', template: null };
+        },
+      },
     });
     fakeHost({ run_report: ranOf });
     store.create('R', 'list');
@@ -271,7 +305,10 @@ describe('the form a certificate takes from the form designer', () => {
   it('goes into the open certificate, saved when it was opened from the saved reports, and nowhere else', async () => {
     const engine = fakeHost({ save_report: () => ({ response: 'report', data: store.report! }), list_reports: () => ({ response: 'reports', data: [] }) });
     store.create('Award', 'certificate');
-    await store.takeCertificateForm('Award', { ...form, items: [{ item: 'text', text: 'Well done', style: 'normal', style_name: null, at: { x: 1, y: 1, w: 10, h: 2 } }] });
+    await store.takeCertificateForm('Award', {
+      ...form,
+      items: [{ item: 'text', text: 'Well done', style: 'normal', style_name: null, at: { x: 1, y: 1, w: 10, h: 2 } }],
+    });
     expect(store.report?.layout).toMatchObject({ layout: 'certificate', form: { items: [{ text: 'Well done' }] } });
     expect(engine.named('save_report')).toHaveLength(0);
     store.openedAs = 'Award';

@@ -62,4 +62,12 @@ export function figureNumber(value: Value | null | undefined): number {
   return 0;
 }
 
-export const sheetTextKeys = ['reports.anyAnswer', 'reports.records', 'reports.nothingToPrint', 'reports.inGroup', 'reports.pageOf', 'reports.labelsCut', 'reports.noneKey'];
+export const sheetTextKeys = [
+  'reports.anyAnswer',
+  'reports.records',
+  'reports.nothingToPrint',
+  'reports.inGroup',
+  'reports.pageOf',
+  'reports.labelsCut',
+  'reports.noneKey',
+];

@@ -79,15 +79,38 @@ describe('the working type of the picker', () => {
 describe('the designer steps', () => {
   it('makes a new table of the named rows only', () => {
     expect(newTableFields([{ name: '  ', type: newWorkingType() }])).toEqual([]);
-    expect(newTableFields([{ name: ' Name ', type: newWorkingType() }, { name: '', type: newWorkingType() }])).toEqual([
-      { display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: false, unique: false },
-    ]);
+    expect(
+      newTableFields([
+        { name: ' Name ', type: newWorkingType() },
+        { name: '', type: newWorkingType() },
+      ]),
+    ).toEqual([{ display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: false, unique: false }]);
   });
 
   it('sends a calculated field with its formula and without required or a starting value', () => {
-    const form = { name: 'Total', type: { ...newWorkingType(), kind: 'number' as const }, required: true, unique: false, calculated: true, formula: '[Qty] * 2', starts: '5', startsNow: false };
-    expect(newFieldOf(form)).toEqual({ display_name: 'Total', field_type: { kind: 'number' }, required: false, unique: false, formula: '[Qty] * 2', default_value: null });
-    expect(newFieldOf({ ...form, calculated: false })).toMatchObject({ required: true, formula: null, default_value: { default: 'value', value: { type: 'number', value: 5 } } });
+    const form = {
+      name: 'Total',
+      type: { ...newWorkingType(), kind: 'number' as const },
+      required: true,
+      unique: false,
+      calculated: true,
+      formula: '[Qty] * 2',
+      starts: '5',
+      startsNow: false,
+    };
+    expect(newFieldOf(form)).toEqual({
+      display_name: 'Total',
+      field_type: { kind: 'number' },
+      required: false,
+      unique: false,
+      formula: '[Qty] * 2',
+      default_value: null,
+    });
+    expect(newFieldOf({ ...form, calculated: false })).toMatchObject({
+      required: true,
+      formula: null,
+      default_value: { default: 'value', value: { type: 'number', value: 5 } },
+    });
   });
 
   it.each([
@@ -97,7 +120,16 @@ describe('the designer steps', () => {
     ['text', { default: 'value', value: { type: 'text', value: '5' } }],
     ['integer', { default: 'value', value: { type: 'integer', value: 5 } }],
   ] as [FieldType['kind'], unknown][])('starts a new %s field as now only where the type can', (kind, starts) => {
-    const form = { name: 'When', type: { ...newWorkingType(), kind }, required: false, unique: false, calculated: false, formula: '', starts: '5', startsNow: true };
+    const form = {
+      name: 'When',
+      type: { ...newWorkingType(), kind },
+      required: false,
+      unique: false,
+      calculated: false,
+      formula: '',
+      starts: '5',
+      startsNow: true,
+    };
     expect(newFieldOf(form).default_value).toEqual(starts);
   });
 

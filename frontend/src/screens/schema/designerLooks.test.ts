@@ -19,7 +19,7 @@ const byTest = (name: string) => document.querySelector<HTMLElement>(`[data-test
 describe('the look of a worked-out field in the type editor', () => {
   const total: FieldDef = fieldDef({ ident: 'total', display_name: 'Total', field_type: { kind: 'integer' }, calculated: true, formula: '[Qty] * 2' });
   const due: FieldDef = fieldDef({ ident: 'due', display_name: 'Due', field_type: { kind: 'date' }, calculated: true, formula: '[Start] + 7' });
-  const items = (field: FieldDef): TableDef => (tableDef({ ident: 'items', display_name: 'Items', fields: [field] }));
+  const items = (field: FieldDef): TableDef => tableDef({ ident: 'items', display_name: 'Items', fields: [field] });
 
   it('offers only the look, and a change of the separator sends only set_field_shown', async () => {
     const sent = host((c) => ({ response: 'table', data: items({ ...total, shown: (c.args as { shown: object }).shown }) }));
@@ -88,10 +88,16 @@ describe('the look of each field of a new table', () => {
     await fireEvent.click(screen.getByRole('button', { name: 'Create table' }));
     await waitFor(() => expect(commands(sent).filter((c) => c === 'set_field_shown')).toHaveLength(2));
     expect(sent.slice(0, 3)).toEqual([
-      { command: 'create_table', args: { display_name: 'Visits', fields: [
-        { display_name: 'Day', field_type: { kind: 'date' }, required: false, unique: false },
-        { display_name: 'Guests', field_type: { kind: 'integer' }, required: false, unique: false },
-      ] } },
+      {
+        command: 'create_table',
+        args: {
+          display_name: 'Visits',
+          fields: [
+            { display_name: 'Day', field_type: { kind: 'date' }, required: false, unique: false },
+            { display_name: 'Guests', field_type: { kind: 'integer' }, required: false, unique: false },
+          ],
+        },
+      },
       { command: 'set_field_shown', args: { table: 'visits', field: 'day', shown: { date: 'year' } } },
       { command: 'set_field_shown', args: { table: 'visits', field: 'guests', shown: { separator: false } } },
     ]);

@@ -7,7 +7,7 @@ import { newWorkingType, type WorkingType } from './fieldTypes';
 import { counterForm, readCounter } from './numbering';
 import { fieldDef, fieldType, tableDef } from '../../testing/records';
 
-const field = (ident: string, display_name: string, field_type: FieldType): FieldDef => (fieldDef({ ident, display_name, field_type }));
+const field = (ident: string, display_name: string, field_type: FieldType): FieldDef => fieldDef({ ident, display_name, field_type });
 const working = (kind: FieldType['kind'], shown: WorkingType['shown'] = {}): WorkingType => ({ ...newWorkingType(), kind, shown });
 
 /** An engine that makes tables and fields as asked and refuses the looks of the fields named. */

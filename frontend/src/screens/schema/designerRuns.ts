@@ -34,9 +34,17 @@ async function sendLooks(client: LookClient, start: TableDef, looks: readonly { 
 }
 
 /** Makes the table of the named rows, then each row's look; a refused `create_table` throws. */
-export async function createTableWithLooks(client: Pick<EngineClient, 'createTable'> & LookClient, name: string, rows: readonly NewTableRow[]): Promise<Stepped> {
+export async function createTableWithLooks(
+  client: Pick<EngineClient, 'createTable'> & LookClient,
+  name: string,
+  rows: readonly NewTableRow[],
+): Promise<Stepped> {
   const made = await client.createTable(name.trim(), newTableFields(rows));
-  return sendLooks(client, made, rows.filter((r) => r.name.trim() !== ''));
+  return sendLooks(
+    client,
+    made,
+    rows.filter((r) => r.name.trim() !== ''),
+  );
 }
 
 /** Adds the field of the form, then its look when not the default; a refused `add_field` throws. */

@@ -17,7 +17,6 @@ import { choose, newWorkingType, setCurrency } from './fieldTypes';
 import { firstListingTable, listedField, sourceFrom } from './listSource';
 import { fieldDef, tableDef, tableSummary } from '../../testing/records';
 
-
 const qty: FieldDef = fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } });
 const price: FieldDef = fieldDef({ ident: 'price', display_name: 'Price', field_type: { kind: 'decimal', scale: 2, currency: null } });
 const items: TableDef = tableDef({ ident: 'items', display_name: 'Items', fields: [qty, price] });
@@ -28,8 +27,19 @@ const meaning = (describes = 'a whole number', summarises: string[] = []): Formu
   summarises,
 });
 const noUsage: FieldUsage = {
-  relationships: [], calculations: [], checks: [], unique_together: [], saved_finds: [], forms: [], reports: [],
-  worksheets: [], highlights: [], roles: [], summaries: [], macros: [], tests: [],
+  relationships: [],
+  calculations: [],
+  checks: [],
+  unique_together: [],
+  saved_finds: [],
+  forms: [],
+  reports: [],
+  worksheets: [],
+  highlights: [],
+  roles: [],
+  summaries: [],
+  macros: [],
+  tests: [],
 };
 const change = (more: Partial<TypeChange> = {}): TypeChange => ({
   field: 'Qty',
@@ -153,7 +163,9 @@ describe('the type editor', () => {
   });
 
   it('cannot go ahead with a blocked change', async () => {
-    const engine = fakeEngine({ check_field_type: () => ({ response: 'conversion', data: change({ blocked: 'no', blocked_said: { key: 'change.formula', params: { field: 'Qty' } } }) }) });
+    const engine = fakeEngine({
+      check_field_type: () => ({ response: 'conversion', data: change({ blocked: 'no', blocked_said: { key: 'change.formula', params: { field: 'Qty' } } }) }),
+    });
     const editor = new TypeEditor(engine.client, en, items, qty);
     editor.type = { ...editor.type, kind: 'date' };
     await editor.check();
@@ -202,7 +214,13 @@ describe('the type editor', () => {
 
   it.each([
     ['an answer without the formula', true, () => ({ response: 'conversion', data: change() })],
-    ['a refusal of a worked-out field', false, () => { throw refusal('change.formula'); }],
+    [
+      'a refusal of a worked-out field',
+      false,
+      () => {
+        throw refusal('change.formula');
+      },
+    ],
   ] as [string, boolean, Handler][])('takes %s for a sharing computer too old for the change', async (_, toCalculated, handler) => {
     const engine = fakeEngine({ check_formula: () => ({ response: 'formula', data: meaning() }), check_field_type: handler });
     const worked: FieldDef = { ...qty, calculated: true, formula: '[Price] * 2' };
@@ -246,7 +264,12 @@ describe('the preview of a type change', () => {
     expect(blocked.blocked).toContain("'Qty' is worked out from a formula");
     expect(previewOf(en, 'retype', qty, change({ kept: 1, lost: 1, examples: ['abc'] })).examples).toEqual(['abc']);
     expect(previewOf(en, 'retype', qty, change({ kept: 1, examples: ['abc'] })).examples).toEqual([]);
-    const d = previewOf(en, 'calculate', qty, change({ differ: 1, differences: [{ id: 7, held: { type: 'null' }, works_out: { type: 'integer', value: 3 } }] }));
+    const d = previewOf(
+      en,
+      'calculate',
+      qty,
+      change({ differ: 1, differences: [{ id: 7, held: { type: 'null' }, works_out: { type: 'integer', value: 3 } }] }),
+    );
     expect(d.examples).toEqual(['record 7: — becomes 3']);
   });
 
@@ -283,7 +306,11 @@ describe('the words for what reads a field', () => {
     macros: ['Tidy', 'Check'],
     tests: [{ form: null, name: 'Check' }],
     grids: ['Wide'],
-    messages: [{ customers: 'People', part: 'sent' }, { customers: 'People', part: 'address' }, { customers: 'Firms', part: 'someday' }],
+    messages: [
+      { customers: 'People', part: 'sent' },
+      { customers: 'People', part: 'address' },
+      { customers: 'Firms', part: 'someday' },
+    ],
   };
 
   it('lists a delete in its order, worked-out fields that go with it first, leaves out macros already listed as tests, and blocks on tests', () => {
@@ -334,11 +361,27 @@ describe('the rules, highlights and starting-value editors', () => {
     ];
     expect(fromWorking(working, { kind: 'integer' })).toEqual([
       { rule: 'between', from: { type: 'integer', value: 1 }, to: null },
-      { rule: 'one_of', values: [{ type: 'integer', value: 1 }, { type: 'integer', value: 2 }, { type: 'text', value: 'x' }], from: null },
+      {
+        rule: 'one_of',
+        values: [
+          { type: 'integer', value: 1 },
+          { type: 'integer', value: 2 },
+          { type: 'text', value: 'x' },
+        ],
+        from: null,
+      },
       { rule: 'must_be_true', formula: '[Qty] > 0' },
     ]);
     expect(fromWorking([{ rule: 'one_of', lines: 'a\nb', several: true, from: null }], { kind: 'memo' })).toEqual([
-      { rule: 'one_of', values: [{ type: 'text', value: 'a' }, { type: 'text', value: 'b' }], several: true, from: null },
+      {
+        rule: 'one_of',
+        values: [
+          { type: 'text', value: 'a' },
+          { type: 'text', value: 'b' },
+        ],
+        several: true,
+        from: null,
+      },
     ]);
   });
 
@@ -346,7 +389,14 @@ describe('the rules, highlights and starting-value editors', () => {
     expect(
       toWorking([
         { rule: 'between', from: { type: 'boolean', value: true }, to: null },
-        { rule: 'one_of', values: [{ type: 'text', value: 'a' }, { type: 'text', value: 'b' }], several: true },
+        {
+          rule: 'one_of',
+          values: [
+            { type: 'text', value: 'a' },
+            { type: 'text', value: 'b' },
+          ],
+          several: true,
+        },
       ]),
     ).toEqual([
       { rule: 'between', from: 'yes', to: '' },
@@ -374,8 +424,25 @@ describe('the rules, highlights and starting-value editors', () => {
   });
 
   it('sends highlights with both a condition and a style, and offers the styles in use', () => {
-    expect(highlightsToSave([{ when: '[Qty] > 1', style: ' Red ' }, { when: '', style: 'Red' }, { when: '1', style: '' }])).toEqual([{ when: '[Qty] > 1', style: 'Red' }]);
-    expect(stylesInUse([{ formatting: [{ when: '1', style: 'Red' }] }, { formatting: [{ when: '2', style: 'Bold' }, { when: '3', style: 'Red' }] }, {}])).toEqual(['Bold', 'Red']);
+    expect(
+      highlightsToSave([
+        { when: '[Qty] > 1', style: ' Red ' },
+        { when: '', style: 'Red' },
+        { when: '1', style: '' },
+      ]),
+    ).toEqual([{ when: '[Qty] > 1', style: 'Red' }]);
+    expect(
+      stylesInUse([
+        { formatting: [{ when: '1', style: 'Red' }] },
+        {
+          formatting: [
+            { when: '2', style: 'Bold' },
+            { when: '3', style: 'Red' },
+          ],
+        },
+        {},
+      ]),
+    ).toEqual(['Bold', 'Red']);
   });
 
   it('needs two different fields for a rule against repeats together', () => {
@@ -426,8 +493,13 @@ describe('the currency look of the type picker', () => {
 });
 
 describe('a list kept in a table', () => {
-  const field = (ident: string, display_name: string, more: Partial<FieldDef> = {}): FieldDef => fieldDef({ ident, display_name, field_type: { kind: 'text', max_len: null }, ...more });
-  const colours: TableDef = tableDef({ ident: 'colours', display_name: 'Colours', fields: [field('name', 'Name'), field('code', 'Code'), field('wert', 'WERT', { summarises: true })] });
+  const field = (ident: string, display_name: string, more: Partial<FieldDef> = {}): FieldDef =>
+    fieldDef({ ident, display_name, field_type: { kind: 'text', max_len: null }, ...more });
+  const colours: TableDef = tableDef({
+    ident: 'colours',
+    display_name: 'Colours',
+    fields: [field('name', 'Name'), field('code', 'Code'), field('wert', 'WERT', { summarises: true })],
+  });
 
   it('first comes from the first table other than the field own, else the first', () => {
     const list = [tableSummary({ ident: 'items', display_name: 'Items' }), tableSummary({ ident: 'colours', display_name: 'Colours' })];

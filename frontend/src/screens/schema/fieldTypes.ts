@@ -29,7 +29,6 @@ export function newWorkingType(): WorkingType {
   return { kind: 'text', scale: 4, maxLen: null, currency: null, shown: {} };
 }
 
-
 export interface PickerState {
   type: WorkingType;
   variable: boolean;

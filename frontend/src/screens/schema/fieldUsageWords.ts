@@ -80,7 +80,11 @@ export function dropWarning(w: Words, u: FieldUsage): DropWarning {
       ...named(w, 'forms', u.forms),
       ...named(w, 'grids', u.grids),
       ...messages,
-      ...named(w, 'macros', (u.macros ?? []).filter((m) => !inTests.has(m))),
+      ...named(
+        w,
+        'macros',
+        (u.macros ?? []).filter((m) => !inTests.has(m)),
+      ),
       ...named(w, 'reports', u.reports),
       ...named(w, 'worksheets', u.worksheets),
     ],

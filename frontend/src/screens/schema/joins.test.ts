@@ -9,23 +9,16 @@ import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import JoinsCard from './JoinsCard.svelte';
 import { fieldDef, tableDef, tableSummary } from '../../testing/records';
-import {
-  draftOf,
-  inUseOf,
-  joinLines,
-  joinableFields,
-  maxPairs,
-  newDraft,
-  relationshipToSave,
-  withOther,
-  withPair,
-  withoutPair,
-  type JoinDraft,
-} from './joins';
+import { draftOf, inUseOf, joinLines, joinableFields, maxPairs, newDraft, relationshipToSave, withOther, withPair, withoutPair, type JoinDraft } from './joins';
 
-const field = (ident: string, display_name: string, more: Partial<FieldDef> = {}): FieldDef => fieldDef({ ident, display_name, field_type: { kind: 'text', max_len: null }, ...more });
+const field = (ident: string, display_name: string, more: Partial<FieldDef> = {}): FieldDef =>
+  fieldDef({ ident, display_name, field_type: { kind: 'text', max_len: null }, ...more });
 const customers: TableDef = tableDef({ ident: 'customers', display_name: 'Customers', fields: [field('name', 'Name'), field('code', 'Code')] });
-const orders: TableDef = tableDef({ ident: 'orders', display_name: 'Orders', fields: [field('customer', 'Customer no.'), field('what', 'What'), field('spent', 'Spent', { summarises: true })] });
+const orders: TableDef = tableDef({
+  ident: 'orders',
+  display_name: 'Orders',
+  fields: [field('customer', 'Customer no.'), field('what', 'What'), field('spent', 'Spent', { summarises: true })],
+});
 const ordersOf: Related = {
   name: 'Orders of',
   from: { table: 'customers', fields: ['_id'] },
@@ -59,7 +52,9 @@ describe('the joins card: what it lists', () => {
       { name: 'By code', farTable: 'Orders', pairs: ['Code ↔ What', 'Name ↔ Customer no.'], farMany: true, nearMany: false },
       { name: 'Orders of', farTable: 'Orders', pairs: ['Record number ↔ Customer no.'], farMany: true, nearMany: false },
     ]);
-    expect(joinLines([ordersOf], 'orders')).toEqual([{ name: 'Orders of', farTable: 'Customers', pairs: ['Customer no. ↔ Record number'], farMany: false, nearMany: true }]);
+    expect(joinLines([ordersOf], 'orders')).toEqual([
+      { name: 'Orders of', farTable: 'Customers', pairs: ['Customer no. ↔ Record number'], farMany: false, nearMany: true },
+    ]);
     expect(joinLines([ordersOf], 'stock')).toEqual([]);
   });
 
@@ -99,12 +94,30 @@ describe('the joins card: the join being made', () => {
   it.each<[string, JoinDraft, ReturnType<typeof relationshipToSave>]>([
     [
       'a new join goes from this table to the other',
-      { name: 'Orders of', original: null, other: 'orders', pairs: [{ near: '_id', far: 'customer' }, { near: '', far: '' }], nearIsTo: false },
+      {
+        name: 'Orders of',
+        original: null,
+        other: 'orders',
+        pairs: [
+          { near: '_id', far: 'customer' },
+          { near: '', far: '' },
+        ],
+        nearIsTo: false,
+      },
       { relationship: { name: 'Orders of', from: { table: 'customers', fields: ['_id'] }, to: { table: 'orders', fields: ['customer'] } } },
     ],
     [
       'a pair with one side chosen is not sent, as it would shift the pairs after it',
-      { name: 'Orders of', original: null, other: 'orders', pairs: [{ near: 'name', far: '' }, { near: '', far: 'what' }], nearIsTo: false },
+      {
+        name: 'Orders of',
+        original: null,
+        other: 'orders',
+        pairs: [
+          { near: 'name', far: '' },
+          { near: '', far: 'what' },
+        ],
+        nearIsTo: false,
+      },
       { problem: 'designer.joins.halfPair' },
     ],
     [
@@ -118,7 +131,16 @@ describe('the joins card: the join being made', () => {
 
   it('changes a join the same way round as it was saved, under its own name', () => {
     const draft = draftOf(byCode, 'customers');
-    expect(draft).toEqual({ name: 'By code', original: 'By code', other: 'orders', pairs: [{ near: 'code', far: 'what' }, { near: 'name', far: 'customer' }], nearIsTo: true });
+    expect(draft).toEqual({
+      name: 'By code',
+      original: 'By code',
+      other: 'orders',
+      pairs: [
+        { near: 'code', far: 'what' },
+        { near: 'name', far: 'customer' },
+      ],
+      nearIsTo: true,
+    });
     const changed = { ...withoutPair(draft, 1), name: 'Renamed' };
     expect(relationshipToSave(changed, 'customers')).toEqual({
       relationship: { name: 'By code', from: { table: 'orders', fields: ['what'] }, to: { table: 'customers', fields: ['code'] } },
@@ -128,15 +150,17 @@ describe('the joins card: the join being made', () => {
 
 describe('the joins card: a join still in use', () => {
   it('lists each use in the page language, and the engine text where the page has none', () => {
-    const failure = toHostError(inUse({
-      count: '2',
-      'uses.1': "the report 'Sales' reads through it",
-      'uses.1Key': 'join.use.unknownToThePage',
-      'uses.1.report': 'Sales',
-      'uses.2': 'the engine words',
-      'uses.2Key': 'change.use.report',
-      'uses.2.name': 'Entry',
-    }));
+    const failure = toHostError(
+      inUse({
+        count: '2',
+        'uses.1': "the report 'Sales' reads through it",
+        'uses.1Key': 'join.use.unknownToThePage',
+        'uses.1.report': 'Sales',
+        'uses.2': 'the engine words',
+        'uses.2Key': 'change.use.report',
+        'uses.2.name': 'Entry',
+      }),
+    );
     // The second key stands in for an engine key the page knows; its parameters are the entry's own.
     expect(inUseOf(en, failure)).toEqual(["the report 'Sales' reads through it", "the report 'Entry'"]);
     expect(inUseOf((key, params) => translateIn('de', key, params), failure)![1]).toBe(translateIn('de', 'engine.change.use.report', { name: 'Entry' }));
@@ -160,10 +184,7 @@ describe('JoinsCard', () => {
     chooseLanguage('en');
     schema.reset();
     relationships.reset();
-    schema.tables = [
-      tableSummary({ ident: 'customers', display_name: 'Customers' }),
-      tableSummary({ ident: 'orders', display_name: 'Orders' }),
-    ];
+    schema.tables = [tableSummary({ ident: 'customers', display_name: 'Customers' }), tableSummary({ ident: 'orders', display_name: 'Orders' })];
     schema.loaded = true;
   });
   afterEach(() => resetHost());

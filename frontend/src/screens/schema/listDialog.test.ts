@@ -30,7 +30,12 @@ const kinds: TableDef = tableDef({
 
 describe("the rules after a field's list is edited", () => {
   it.each<[string, Rule[], WorkingList, Rule[]]>([
-    ['the list stays in its place', [range, sizes, formula], typed('S\n\nL\n'), [range, { rule: 'one_of', values: [text('S'), text('L')], from: null }, formula]],
+    [
+      'the list stays in its place',
+      [range, sizes, formula],
+      typed('S\n\nL\n'),
+      [range, { rule: 'one_of', values: [text('S'), text('L')], from: null }, formula],
+    ],
     ['a blank list removes the rule and keeps the others in order', [range, sizes, formula], typed(' \n\n'), [range, formula]],
     ['a new list comes last', [range], typed('XL'), [range, { rule: 'one_of', values: [text('XL')], from: null }]],
     ['a new blank list adds nothing', [range], typed(''), [range]],
@@ -52,14 +57,21 @@ describe("the rules after a field's list is edited", () => {
 
   it('reads each line as a value of the field, keeping as text what does not read', () => {
     const qty: FieldDef = fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } });
-    expect(rulesWithList(qty, openedList(qty), typed('1\ntwo'))).toEqual([{ rule: 'one_of', values: [{ type: 'integer', value: 1 }, text('two')], from: null }]);
+    expect(rulesWithList(qty, openedList(qty), typed('1\ntwo'))).toEqual([
+      { rule: 'one_of', values: [{ type: 'integer', value: 1 }, text('two')], from: null },
+    ]);
   });
 });
 
 describe('the source of a list', () => {
   it('takes a field named like "value" in some language, empties the typed values and keeps only', () => {
     const list: WorkingList = { ...typed('S'), from: { table: 'x', field: 'y', only: true } };
-    expect(toTableList(list, kinds, 'en')).toEqual({ rule: 'one_of', lines: '', several: false, from: { table: 'kinds', field: 'wert', when: null, order_by: null, only: true } });
+    expect(toTableList(list, kinds, 'en')).toEqual({
+      rule: 'one_of',
+      lines: '',
+      several: false,
+      from: { table: 'kinds', field: 'wert', when: null, order_by: null, only: true },
+    });
     expect(toTypedList({ ...list, lines: '' }).from).toBeNull();
   });
 
@@ -102,7 +114,9 @@ describe('the list dialog', () => {
     await fireEvent.input(lines, { target: { value: 'L' } });
     await fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await waitFor(() => expect(onclose).toHaveBeenCalledWith(after));
-    expect(sent).toEqual([{ command: 'set_field_rules', args: { table: 'shirts', field: 'size', rules: [range, { rule: 'one_of', values: [text('L')], from: null }] } }]);
+    expect(sent).toEqual([
+      { command: 'set_field_rules', args: { table: 'shirts', field: 'size', rules: [range, { rule: 'one_of', values: [text('L')], from: null }] } },
+    ]);
     expect(schema.definitions.shirts).toEqual(after);
   });
 
@@ -142,7 +156,9 @@ describe('the list source control', () => {
     render(ListSource, { rule: typed('S'), table: own, position: 0, offerSeveral: false, onchange });
     expect(screen.queryByRole('checkbox', { name: /several/ })).toBeNull();
     await fireEvent.click(screen.getByRole('radio', { name: 'A list kept in a table' }));
-    await waitFor(() => expect(onchange).toHaveBeenCalledWith({ ...typed(''), from: { table: 'kinds', field: 'wert', when: null, order_by: null, only: false } }));
+    await waitFor(() =>
+      expect(onchange).toHaveBeenCalledWith({ ...typed(''), from: { table: 'kinds', field: 'wert', when: null, order_by: null, only: false } }),
+    );
   });
 });
 

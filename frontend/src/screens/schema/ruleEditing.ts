@@ -66,7 +66,12 @@ export function readWorking(rules: readonly WorkingRule[], type: FieldType, code
   return rules.map((r): Rule => {
     if (r.rule === 'between') return { rule: 'between', from: readRangeEnd(r.from, type, code), to: readRangeEnd(r.to, type, code) };
     if (r.rule === 'one_of') {
-      const values = r.from ? [] : r.lines.split('\n').filter((line) => line.trim() !== '').map((line) => readValue(line, type) as Value);
+      const values = r.from
+        ? []
+        : r.lines
+            .split('\n')
+            .filter((line) => line.trim() !== '')
+            .map((line) => readValue(line, type) as Value);
       return { rule: 'one_of', values, ...(several && r.several ? { several: true } : {}), from: r.from };
     }
     return { rule: 'must_be_true', formula: r.formula };

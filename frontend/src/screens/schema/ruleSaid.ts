@@ -71,7 +71,8 @@ export function brokenRuleSaid(rule: Rule, field: Pick<FieldDef, 'display_name'>
 export function brokenRuleText(rule: Rule, field: Pick<FieldDef, 'display_name'>): string {
   const name = field.display_name;
   if (rule.rule === 'one_of' && rule.from) return `'${name}' takes its values from a list kept in a table`;
-  if (rule.rule === 'one_of' && rule.several && rule.values.length > 0) return `Each line of '${name}' has to be one of ${englishOrList(rule.values.map(valueText))}`;
+  if (rule.rule === 'one_of' && rule.several && rule.values.length > 0)
+    return `Each line of '${name}' has to be one of ${englishOrList(rule.values.map(valueText))}`;
   return `'${name}' ${ruleWords(tEnglish, rule)}`;
 }
 

@@ -38,7 +38,13 @@ describe('the message of a broken rule', () => {
     ['no ends', { rule: 'between', from: null, to: null }, 'rule.noRange', "'Qty' has no range", "'Qty' has no range"],
     ['a list', { rule: 'one_of', values: [int(1), int(2), int(3)] }, 'rule.oneOf', "'Qty' has to be one of 1, 2 or 3", "'Qty' has to be one of 1, 2, 3"],
     ['several values', { ...colours }, 'rule.severalOf', "Each line of 'Qty' has to be one of Red or Blue", "Each line of 'Qty' has to be one of Red, Blue"],
-    ['a table list', { rule: 'one_of', values: [], from: { table: 'k', field: 'v' } }, 'rule.oneOf', "'Qty' takes its values from a list kept in a table", null],
+    [
+      'a table list',
+      { rule: 'one_of', values: [], from: { table: 'k', field: 'v' } },
+      'rule.oneOf',
+      "'Qty' takes its values from a list kept in a table",
+      null,
+    ],
     ['a formula', { rule: 'must_be_true', formula: '[Qty] > 0' }, 'rule.mustBeTrue', "'Qty' has to satisfy [Qty] > 0", "'Qty' has to satisfy [Qty] > 0"],
   ])('gives %s its key, English text and translated Said', (_, rule, key, english, shown) => {
     const broken = brokenRule(rule, qty);
@@ -61,7 +67,11 @@ describe('the message of a broken rule', () => {
 
 describe('several values of a list', () => {
   it('takes the first typed list that holds several values', () => {
-    const f = field({ kind: 'text', max_len: null }, [{ rule: 'one_of', values: [text('x')], several: true, from: { table: 't', field: 'v' } }, { rule: 'one_of', values: [text('y')] }, colours]);
+    const f = field({ kind: 'text', max_len: null }, [
+      { rule: 'one_of', values: [text('x')], several: true, from: { table: 't', field: 'v' } },
+      { rule: 'one_of', values: [text('y')] },
+      colours,
+    ]);
     expect(severalListOf(f)).toEqual(colours.rule === 'one_of' ? colours.values : []);
     expect(severalListOf(field({ kind: 'text', max_len: null }, [{ rule: 'one_of', values: [text('y')] }]))).toBeNull();
   });
@@ -90,10 +100,21 @@ describe('several values of a list', () => {
 });
 
 describe('the check of a several-values rule before saving', () => {
-  const several = (values: Value[], from: Rule extends never ? never : { table: string; field: string } | null = null): Rule => ({ rule: 'one_of', values, several: true, from });
+  const several = (values: Value[], from: Rule extends never ? never : { table: string; field: string } | null = null): Rule => ({
+    rule: 'one_of',
+    values,
+    several: true,
+    from,
+  });
   const many = (n: number) => Array.from({ length: n }, (_, i) => text(`v${i}`));
   it.each<[string, Rule, FieldDef['field_type'], string | null, Record<string, string> | null]>([
-    ['on a whole-number field, even from a table', several([], { table: 't', field: 'v' }), { kind: 'integer' }, 'rules.severalNotText', { field: 'Colour', holds: 'whole numbers', holdsKey: 'holds.integer' }],
+    [
+      'on a whole-number field, even from a table',
+      several([], { table: 't', field: 'v' }),
+      { kind: 'integer' },
+      'rules.severalNotText',
+      { field: 'Colour', holds: 'whole numbers', holdsKey: 'holds.integer' },
+    ],
     ['a table list with any values', several(many(300), { table: 't', field: 'v' }), { kind: 'text', max_len: null }, null, null],
     ['the most values', several(many(MOST_SEVERAL_VALUES)), { kind: 'memo' }, null, null],
     ['one value too many', several(many(MOST_SEVERAL_VALUES + 1)), { kind: 'text', max_len: null }, 'rules.severalTooMany', { max: '200', count: '201' }],
@@ -132,8 +153,17 @@ describe('rules that cannot be saved', () => {
 describe("the rules editor's refusal before saving", () => {
   const qty = field({ kind: 'integer' });
   it('keeps an empty rule as typed so it is refused instead of dropped', () => {
-    const rules = readWorking([{ rule: 'between', from: '', to: '' }, { rule: 'one_of', lines: ' \n', several: false, from: null }], qty.field_type);
-    expect(rules).toEqual([{ rule: 'between', from: null, to: null }, { rule: 'one_of', values: [], from: null }]);
+    const rules = readWorking(
+      [
+        { rule: 'between', from: '', to: '' },
+        { rule: 'one_of', lines: ' \n', several: false, from: null },
+      ],
+      qty.field_type,
+    );
+    expect(rules).toEqual([
+      { rule: 'between', from: null, to: null },
+      { rule: 'one_of', values: [], from: null },
+    ]);
     expect(rulesRefusal(rules, qty, en)).toBe("a range for 'Colour' needs a bottom, a top, or both.");
     expect(rulesRefusal(rules.slice(1), qty, en)).toBe("a list for 'Colour' needs something in it.");
   });
@@ -149,7 +179,11 @@ describe("the rules editor's refusal before saving", () => {
 
 describe('testing a rule on a record', () => {
   const money = field({ kind: 'decimal', scale: 2, currency: null });
-  const table: TableDef = tableDef({ ident: 't', display_name: 'T', fields: [fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } })] });
+  const table: TableDef = tableDef({
+    ident: 't',
+    display_name: 'T',
+    fields: [fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } })],
+  });
   const qty = table.fields[0]!;
 
   it('reads decimals at the field scale, cutting a longer fraction', () => {
@@ -189,7 +223,13 @@ describe('testing a rule on a record', () => {
   it('passes a formula that works out to a number other than 0 and finds the first broken rule', () => {
     expect(recordKeepsRule({ rule: 'must_be_true', formula: '[Qty] - 2' }, qty, { qty: int(3) }, table)).toBe(true);
     expect(recordKeepsRule({ rule: 'must_be_true', formula: '[Qty] - 2' }, qty, { qty: int(2) }, table)).toBe(false);
-    const ruled = fieldDef({ ...qty, rules: [{ rule: 'between', from: int(0), to: null }, { rule: 'one_of', values: [int(1)] }] });
+    const ruled = fieldDef({
+      ...qty,
+      rules: [
+        { rule: 'between', from: int(0), to: null },
+        { rule: 'one_of', values: [int(1)] },
+      ],
+    });
     expect(firstBrokenRule(ruled, { qty: int(4) }, table)).toEqual({ rule: 'one_of', values: [int(1)], several: false, from: null });
   });
 });

@@ -41,7 +41,12 @@ describe('the ends of a date or timestamp range', () => {
   });
 
   it('marks only a date or timestamp end that does not read', () => {
-    expect([unreadRangeEnd('31.02.2026', dates, 'en'), unreadRangeEnd('15.04.2026', stamps, 'en'), unreadRangeEnd('', dates, 'en'), unreadRangeEnd('x', { kind: 'integer' }, 'en')]).toEqual([true, true, false, false]);
+    expect([
+      unreadRangeEnd('31.02.2026', dates, 'en'),
+      unreadRangeEnd('15.04.2026', stamps, 'en'),
+      unreadRangeEnd('', dates, 'en'),
+      unreadRangeEnd('x', { kind: 'integer' }, 'en'),
+    ]).toEqual([true, true, false, false]);
   });
 
   it('sends a saved range back unchanged after it is shown and read again', () => {
@@ -58,7 +63,7 @@ function host(answer: (c: Command) => Response | Promise<Response>) {
 
 describe('the range of a date field in the rules editor', () => {
   const due = (type: FieldType, rules: Rule[]): FieldDef => fieldDef({ ident: 'due', display_name: 'Due', field_type: type, rules });
-  const table = (field: FieldDef): TableDef => (tableDef({ ident: 'tasks', display_name: 'Tasks', fields: [field] }));
+  const table = (field: FieldDef): TableDef => tableDef({ ident: 'tasks', display_name: 'Tasks', fields: [field] });
   beforeEach(() => schema.reset());
 
   it('shows the ends in the date setting, takes a day from the calendar and sends the dates as the file keeps them', async () => {
@@ -78,7 +83,10 @@ describe('the range of a date field in the rules editor', () => {
     await waitFor(() => expect(to).toHaveValue('30.03.2026'));
     await fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await waitFor(() => expect(sent).toHaveLength(1));
-    expect(sent[0]).toEqual({ command: 'set_field_rules', args: { table: 'tasks', field: 'due', rules: [{ rule: 'between', from: date('2026-03-01'), to: date('2026-03-30') }] } });
+    expect(sent[0]).toEqual({
+      command: 'set_field_rules',
+      args: { table: 'tasks', field: 'due', rules: [{ rule: 'between', from: date('2026-03-01'), to: date('2026-03-30') }] },
+    });
   });
 
   it('offers the calendar for a timestamp end and says how to write one that does not read', async () => {

@@ -4,7 +4,10 @@ import { builtInTemplates } from '../templates/builtIn/index';
 import { translateTemplate } from '../templates/translate';
 import { keptStyleLine, templateCard } from './templateCards';
 
-const inLanguage = (code: string): Translate => (key, params) => translateIn(code, key, params);
+const inLanguage =
+  (code: string): Translate =>
+  (key, params) =>
+    translateIn(code, key, params);
 const customers = builtInTemplates[0]!;
 const app = (name: string) => ({ name, tables: ['t1'] });
 
@@ -28,11 +31,17 @@ describe('a template card', () => {
 
   it('reads in the page language', () => {
     const card = templateCard(translateTemplate(customers, 'de'), inLanguage('de'), [], []);
-    expect([card.name, card.tables, card.includes]).toEqual(['Kundenverwaltung', 'Tabellen: Kunden, Kundenkontakte', 'Enthält 2 Tabellen, 2 Formulare, 2 Berichte, 2 gespeicherte Suchen, 1 Arbeitsblatt, an die Startseite angeheftet, wo es hilft.']);
+    expect([card.name, card.tables, card.includes]).toEqual([
+      'Kundenverwaltung',
+      'Tabellen: Kunden, Kundenkontakte',
+      'Enthält 2 Tabellen, 2 Formulare, 2 Berichte, 2 gespeicherte Suchen, 1 Arbeitsblatt, an die Startseite angeheftet, wo es hilft.',
+    ]);
   });
 
   it('tells how a kept style differs', () => {
     const style = { name: 'Heading', size_pt: 14, bold: true, italic: false, align: 'left' as const, color: '#1F2937' };
-    expect(keptStyleLine({ name: 'Heading', ours: style, theirs: { ...style, size_pt: 18, bold: false } }, inLanguage('en'))).toBe('“Heading” was kept as this database has it, 14 pt, bold; the template’s is 18 pt, not bold.');
+    expect(keptStyleLine({ name: 'Heading', ours: style, theirs: { ...style, size_pt: 18, bold: false } }, inLanguage('en'))).toBe(
+      '“Heading” was kept as this database has it, 14 pt, bold; the template’s is 18 pt, not bold.',
+    );
   });
 });

@@ -43,4 +43,3 @@ export function lookExample(type: FieldType, shown: Shown, language: string, tod
 export function withLook(type: WorkingType, change: Partial<Shown>): WorkingType {
   return { ...type, shown: { ...type.shown, ...change } };
 }
-

@@ -21,7 +21,11 @@ describe('the look a type offers', () => {
     ['2026 as a whole number without it', working({ kind: 'integer', shown: { separator: false } }), '2026'],
     ['2026 at the places of a decimal', working({ kind: 'decimal', scale: 2 }), '2,026.00'],
     ['nothing for a text', working({ kind: 'text' }), null],
-    ['nothing for a currency, which has its own example', working({ kind: 'decimal', currency: { symbol: '$', after: false, places: 2, brackets: false } }), null],
+    [
+      'nothing for a currency, which has its own example',
+      working({ kind: 'decimal', currency: { symbol: '$', after: false, places: 2, brackets: false } }),
+      null,
+    ],
   ])('shows %s', (_, type, example) => {
     expect(lookExample(toFieldType(type), type.shown, 'en')).toBe(example);
   });
@@ -33,7 +37,12 @@ describe('the look a type offers', () => {
   });
 
   it('is offered to fields that are not variables, and to worked-out ones only where they are shown', () => {
-    expect([offersLook(false, false, false), offersLook(true, false, true), offersLook(false, true, false), offersLook(false, true, true)]).toEqual([true, false, false, true]);
+    expect([offersLook(false, false, false), offersLook(true, false, true), offersLook(false, true, false), offersLook(false, true, true)]).toEqual([
+      true,
+      false,
+      false,
+      true,
+    ]);
   });
 
   it('sends a default look as nothing and never a date look for a number', () => {
@@ -96,7 +105,7 @@ describe('the field type picker', () => {
 });
 
 const qty: FieldDef = fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' }, shown: { separator: false } });
-const items = (field: FieldDef = qty): TableDef => (tableDef({ ident: 'items', display_name: 'Items', fields: [field] }));
+const items = (field: FieldDef = qty): TableDef => tableDef({ ident: 'items', display_name: 'Items', fields: [field] });
 
 function engine(answer: (c: Command) => Response | Promise<Response>) {
   const { sent } = fakeHost(answer);
@@ -137,7 +146,10 @@ describe('the look box of a field', () => {
   });
 
   it('offers nothing for a field whose values have no look', () => {
-    const { container } = render(FieldShownBox, { table: 'items', field: fieldDef({ ident: 'n', display_name: 'N', field_type: { kind: 'text', max_len: null } }) });
+    const { container } = render(FieldShownBox, {
+      table: 'items',
+      field: fieldDef({ ident: 'n', display_name: 'N', field_type: { kind: 'text', max_len: null } }),
+    });
     expect(container.querySelector('[data-test="field-shown"]')).toBeNull();
   });
 });

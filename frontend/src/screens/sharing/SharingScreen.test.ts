@@ -68,10 +68,7 @@ describe('the sharing screen', () => {
     const office = { database: 'Office', server: 'Front Desk', fingerprint, address: '10.0.0.2:5000', database_id: null, last_connected: null };
     sharing.known = vi.fn(async () => [office]);
     const made = { database: 'Office', server: 'Front Desk', signed_in_as: 'Carl Clerk', address: '10.0.0.2:5000', database_id: null };
-    sharing.connect = vi
-      .fn()
-      .mockRejectedValueOnce(new Error('that name and password do not match an active account'))
-      .mockResolvedValueOnce(made);
+    sharing.connect = vi.fn().mockRejectedValueOnce(new Error('that name and password do not match an active account')).mockResolvedValueOnce(made);
     giveServices({ sharing });
     render(SharingScreen);
     await fireEvent.click(await screen.findByText(en('sharing.known.connect')));
@@ -93,7 +90,15 @@ describe('the sharing screen', () => {
 
   it('pairs with a host nearby by its code, and says when the pairing cannot be kept', async () => {
     const sharing = adapter();
-    const near = { instance: 'Front-Desk', database: 'Office', server: 'Front Desk', address: '10.0.0.2:5000', addresses: ['10.0.0.2:5000'], fingerprint, protocol: 1 };
+    const near = {
+      instance: 'Front-Desk',
+      database: 'Office',
+      server: 'Front Desk',
+      address: '10.0.0.2:5000',
+      addresses: ['10.0.0.2:5000'],
+      fingerprint,
+      protocol: 1,
+    };
     sharing.nearby = vi.fn(async () => [near]);
     sharing.pair = vi.fn(async () => ({ database: 'Office', server: 'Front Desk', fingerprint, remembered: false }));
     giveServices({ sharing });
@@ -118,7 +123,14 @@ describe('the sharing screen', () => {
       {
         describe_database: () => ({
           response: 'database',
-          data: { display_name: 'Office', format_version: 19, table_count: 0, maintenance: null, database_id: null, ...(stored ? { share_on_open: true } : {}) },
+          data: {
+            display_name: 'Office',
+            format_version: 19,
+            table_count: 0,
+            maintenance: null,
+            database_id: null,
+            ...(stored ? { share_on_open: true } : {}),
+          },
         }),
         set_share_on_open: ({ on }) => {
           if (refuse) throw { error: 'invalid', data: { message: 'the file is read-only' } };
@@ -147,7 +159,15 @@ describe('the sharing screen', () => {
   it('hides the share-on-open box while the window works in another computer’s database', async () => {
     const sharing = adapter();
     sharing.connection = vi.fn(async () => ({ database: 'Office', server: 'Front Desk', signed_in_as: 'Carl', address: '10.0.0.2:5000', database_id: null }));
-    fakeHost({ describe_database: () => ({ response: 'database', data: { display_name: 'Office', format_version: 19, table_count: 0, maintenance: null, database_id: null } }) }, { sharing });
+    fakeHost(
+      {
+        describe_database: () => ({
+          response: 'database',
+          data: { display_name: 'Office', format_version: 19, table_count: 0, maintenance: null, database_id: null },
+        }),
+      },
+      { sharing },
+    );
     await connection.load();
     render(SharingScreen);
     await screen.findByText(en('sharing.host.offBody'));
@@ -183,7 +203,10 @@ describe('the sharing screen', () => {
         list_users: () => ({ response: 'users', data: users }),
         list_roles: () => ({ response: 'roles', data: [] }),
         list_devices: () => ({ response: 'devices', data: [] }),
-        describe_database: () => ({ response: 'database', data: { display_name: 'Office', format_version: 19, table_count: 0, maintenance: null, database_id: null } }),
+        describe_database: () => ({
+          response: 'database',
+          data: { display_name: 'Office', format_version: 19, table_count: 0, maintenance: null, database_id: null },
+        }),
       },
       { sharing },
     );

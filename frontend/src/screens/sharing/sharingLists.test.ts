@@ -26,8 +26,18 @@ describe('the sharing lists', () => {
   it('sort by the first key in the page language, numbers by value, then by the tie key plainly', () => {
     const hosts = [known('office 10', 'b', '2'), known('Office 9', 'a', '1'), known('Öl', 'a', '3'), known('Office 9', 'a', '0')];
     expect(sortKnown(hosts, 'de').map((h) => h.database + h.fingerprint)).toEqual(['Office 90', 'Office 91', 'office 102', 'Öl3']);
-    expect(sortDesks([{ person: 'b', device: 'x', address: null }, { person: 'A', device: 'y', address: null }], 'en').map((d) => d.person)).toEqual(['A', 'b']);
-    expect(sortNearby([nearby({ database: 'B' }), nearby({ database: 'a', instance: 'z' }), nearby({ database: 'a', instance: 'y' })], 'en').map((n) => n.instance)).toEqual(['y', 'z', 'Front-Desk']);
+    expect(
+      sortDesks(
+        [
+          { person: 'b', device: 'x', address: null },
+          { person: 'A', device: 'y', address: null },
+        ],
+        'en',
+      ).map((d) => d.person),
+    ).toEqual(['A', 'b']);
+    expect(
+      sortNearby([nearby({ database: 'B' }), nearby({ database: 'a', instance: 'z' }), nearby({ database: 'a', instance: 'y' })], 'en').map((n) => n.instance),
+    ).toEqual(['y', 'z', 'Front-Desk']);
   });
 
   it('dial a paired host where it is near, then where it answered last', () => {

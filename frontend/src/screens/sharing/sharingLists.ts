@@ -9,19 +9,32 @@ function plain(a: string, b: string): number {
 /** First key in the page language's order (numbers by value, no case or accents), then the tie key plainly, then the first key plainly. */
 function ordered<T>(items: readonly T[], language: string, first: (t: T) => string, tie: (t: T) => string): T[] {
   const collator = new Intl.Collator(language, { numeric: true, sensitivity: 'base' });
-  return [...items].sort(
-    (a, b) => collator.compare(first(a), first(b)) || plain(tie(a), tie(b)) || plain(first(a), first(b)),
-  );
+  return [...items].sort((a, b) => collator.compare(first(a), first(b)) || plain(tie(a), tie(b)) || plain(first(a), first(b)));
 }
 
 export const sortDesks = (desks: readonly ConnectedDesk[], language: string) =>
-  ordered(desks, language, (d) => d.person, (d) => d.device);
+  ordered(
+    desks,
+    language,
+    (d) => d.person,
+    (d) => d.device,
+  );
 
 export const sortKnown = (hosts: readonly KnownHost[], language: string) =>
-  ordered(hosts, language, (h) => h.database, (h) => h.server + h.fingerprint);
+  ordered(
+    hosts,
+    language,
+    (h) => h.database,
+    (h) => h.server + h.fingerprint,
+  );
 
 export const sortNearby = (hosts: readonly NearbyHost[], language: string) =>
-  ordered(hosts, language, (h) => h.database, (h) => h.instance);
+  ordered(
+    hosts,
+    language,
+    (h) => h.database,
+    (h) => h.instance,
+  );
 
 /** The host a known pairing is dialled at: the nearby host's addresses when it is near, then the address it answered at last. */
 export function reconnectionHost(known: KnownHost, nearby: readonly NearbyHost[]): NearbyHost {

@@ -9,8 +9,20 @@ import type { Form, Item, Related, Step, TableDef } from '../../engine/generated
 
 const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };
 const field = (ident: string, display_name: string, extra: Partial<FieldGiven> = {}): FieldGiven => ({
-  ident, display_name, field_type: { kind: 'text', max_len: 80 }, required: false, unique: false, display_order: 0, calculated: false,
-  formula: null, summarises: false, default_value: null, rules: [], formatting: [], read_only: false, ...extra,
+  ident,
+  display_name,
+  field_type: { kind: 'text', max_len: 80 },
+  required: false,
+  unique: false,
+  display_order: 0,
+  calculated: false,
+  formula: null,
+  summarises: false,
+  default_value: null,
+  rules: [],
+  formatting: [],
+  read_only: false,
+  ...extra,
 });
 const table = (ident: string, display_name: string, fields: FieldGiven[]) => tableDef({ ident, display_name, fields });
 const defs: Record<string, TableDef> = {
@@ -19,13 +31,33 @@ const defs: Record<string, TableDef> = {
   suppliers: table('suppliers', 'Suppliers', [field('f_sup', 'Supplier')]),
 };
 const related: Related = {
-  name: 'Customer orders', from: { table: 'customers', fields: ['id'] }, to: { table: 'orders', fields: ['f_cust'] },
-  from_table_name: 'Customers', to_table_name: 'Orders', from_field_names: ['_id'], to_field_names: ['Customer'], to_many: 'several', from_many: 'one',
+  name: 'Customer orders',
+  from: { table: 'customers', fields: ['id'] },
+  to: { table: 'orders', fields: ['f_cust'] },
+  from_table_name: 'Customers',
+  to_table_name: 'Orders',
+  from_field_names: ['_id'],
+  to_field_names: ['Customer'],
+  to_many: 'several',
+  from_many: 'one',
 };
 const card: Form = {
-  name: 'Card', width: 96, when_opened: null, when_new: null,
+  name: 'Card',
+  width: 96,
+  when_opened: null,
+  when_new: null,
   items: [
-    { item: 'field', field: 'f_town', at: { x: 3, y: 2, w: 30, h: 7 }, label: null, label_at: 'above', style_name: 'Big', via: null, read_only: false, label_width: 'fit' },
+    {
+      item: 'field',
+      field: 'f_town',
+      at: { x: 3, y: 2, w: 30, h: 7 },
+      label: null,
+      label_at: 'above',
+      style_name: 'Big',
+      via: null,
+      read_only: false,
+      label_width: 'fit',
+    },
     { item: 'related', relationship: 'Customer orders', columns: ['f_cust'], at: { x: 3, y: 10, w: 88, h: 20 }, sort: null, read_only: false },
   ],
 };
@@ -34,18 +66,33 @@ function engine(extra: { buttons?: Item[]; macroSteps?: Step[]; more?: Answers }
   const form = { ...card, items: [...card.items, ...(extra.buttons ?? [])] };
   return fakeHost({
     list_apps: () => ({ response: 'apps', data: [{ name: 'Sales', tables: ['customers', 'orders'] }] }),
-    list_tables: () => ({ response: 'tables', data: Object.values(defs).map((d) => tableSummary({ ident: d.ident, display_name: d.display_name, field_count: 1 })) }),
+    list_tables: () => ({
+      response: 'tables',
+      data: Object.values(defs).map((d) => tableSummary({ ident: d.ident, display_name: d.display_name, field_count: 1 })),
+    }),
     describe_table: (args) => ({ response: 'table', data: defs[args.table]! }),
     list_relationships: () => ({ response: 'relationships', data: [related] }),
     list_forms: (args) => ({ response: 'forms', data: args.table === 'customers' ? [{ form, ...times }] : [] }),
-    list_macros: (args) => ({ response: 'macros', data: args.table === 'orders' && extra.macroSteps ? [{ macro: macro({ name: 'Go', steps: extra.macroSteps }), ...times }] : [] }),
+    list_macros: (args) => ({
+      response: 'macros',
+      data: args.table === 'orders' && extra.macroSteps ? [{ macro: macro({ name: 'Go', steps: extra.macroSteps }), ...times }] : [],
+    }),
     list_reports: () => ({ response: 'reports', data: [{ report: report({ name: 'Supplier list', table: 'suppliers' }), folder: null, ...times }] }),
     list_queries: () => ({ response: 'queries', data: [] }),
     list_finds: () => ({ response: 'finds', data: [] }),
-    list_grids: (args) => ({ response: 'grids', data: args.table === 'customers' ? [{ grid: { name: 'Narrow', columns: [{ field: 'f_town' }, { field: 'f_name', width: 120 }] }, ...times }] : [] }),
+    list_grids: (args) => ({
+      response: 'grids',
+      data: args.table === 'customers' ? [{ grid: { name: 'Narrow', columns: [{ field: 'f_town' }, { field: 'f_name', width: 120 }] }, ...times }] : [],
+    }),
     list_variables: () => ({ response: 'variables', data: [] }),
     list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
-    list_styles: () => ({ response: 'styles', data: [{ style: { name: 'Big', size_pt: 24, bold: true, italic: false, align: 'left', color: '#000000' }, ...times }, { style: { name: 'Unworn', size_pt: 9, bold: false, italic: false, align: 'left', color: '#000000' }, ...times }] }),
+    list_styles: () => ({
+      response: 'styles',
+      data: [
+        { style: { name: 'Big', size_pt: 24, bold: true, italic: false, align: 'left', color: '#000000' }, ...times },
+        { style: { name: 'Unworn', size_pt: 9, bold: false, italic: false, align: 'left', color: '#000000' }, ...times },
+      ],
+    }),
     ...extra.more,
   });
 }
@@ -67,7 +114,10 @@ describe('exporting an app', () => {
     engine();
     const template = await exportAppTemplate(engineClient(), 'Sales');
     expect(template).toMatchObject({ key: 'sales', name: 'Sales', description: 'Sales: Customers, Orders.' });
-    expect(template.tables.map((t) => [t.name, t.fields.map((f) => f.name)])).toEqual([['Customers', ['Name', 'Town']], ['Orders', ['Customer']]]);
+    expect(template.tables.map((t) => [t.name, t.fields.map((f) => f.name)])).toEqual([
+      ['Customers', ['Name', 'Town']],
+      ['Orders', ['Customer']],
+    ]);
     expect(template.joins).toEqual([{ name: 'Customer orders', from: ['Customers', '_id'], to: ['Orders', 'Customer'] }]);
     const items = template.forms?.[0]?.exact?.items ?? [];
     expect(items[0]).toMatchObject({ field: 'Town', style_name: 'Big' });
@@ -94,19 +144,61 @@ describe('exporting an app', () => {
   });
 
   it('writes finds, variables and message tables by name, as a file of version 8', async () => {
-    const fields = { sent: 'f_cust', from: 'f_cust', to: 'f_cust', cc: 'f_cust', subject: 'f_cust', text: 'f_cust', attachments: 'f_cust', message_id: 'f_cust' };
+    const fields = {
+      sent: 'f_cust',
+      from: 'f_cust',
+      to: 'f_cust',
+      cc: 'f_cust',
+      subject: 'f_cust',
+      text: 'f_cust',
+      attachments: 'f_cust',
+      message_id: 'f_cust',
+    };
     engine({
       more: {
-        list_variables: (args) => ({ response: 'variables', data: args.table === 'customers' ? [{ ident: '_var_1', name: 'Wanted', field_type: { kind: 'text', max_len: null } }] : [] }),
-        list_finds: (args) => ({ response: 'finds', data: args.table === 'customers' ? [{ name: 'Same town', find: { requests: [{ omit: false, criteria: [{ field: 'f_town', test: 'is', value: { type: 'text', value: '' }, variable: '_var_1' }] }] }, created_at: times.created_at }] : [] }),
+        list_variables: (args) => ({
+          response: 'variables',
+          data: args.table === 'customers' ? [{ ident: '_var_1', name: 'Wanted', field_type: { kind: 'text', max_len: null } }] : [],
+        }),
+        list_finds: (args) => ({
+          response: 'finds',
+          data:
+            args.table === 'customers'
+              ? [
+                  {
+                    name: 'Same town',
+                    find: { requests: [{ omit: false, criteria: [{ field: 'f_town', test: 'is', value: { type: 'text', value: '' }, variable: '_var_1' }] }] },
+                    created_at: times.created_at,
+                  },
+                ]
+              : [],
+        }),
         list_message_tables: () => ({
           response: 'message_tables',
           data: {
             may_set_up: true,
             tables: [
-              { table: 'orders', customers: 'customers', relationship: 'Customer orders', fields, addresses: [{ source: 'field', field: 'f_name' }, { source: 'related', relationship: 'Elsewhere', field: 'x' }], label: 'f_town', keeps_originals: false },
+              {
+                table: 'orders',
+                customers: 'customers',
+                relationship: 'Customer orders',
+                fields,
+                addresses: [
+                  { source: 'field', field: 'f_name' },
+                  { source: 'related', relationship: 'Elsewhere', field: 'x' },
+                ],
+                label: 'f_town',
+                keeps_originals: false,
+              },
               // Filed against a table the app does not hold: left out.
-              { table: 'orders', customers: 'suppliers', relationship: 'Supplier orders', fields, addresses: [{ source: 'field', field: 'f_sup' }], keeps_originals: true },
+              {
+                table: 'orders',
+                customers: 'suppliers',
+                relationship: 'Supplier orders',
+                fields,
+                addresses: [{ source: 'field', field: 'f_sup' }],
+                keeps_originals: true,
+              },
             ],
           },
         }),
@@ -115,18 +207,37 @@ describe('exporting an app', () => {
     const template = await exportAppTemplate(engineClient(), 'Sales');
     expect(template.variables).toEqual([{ table: 'Customers', name: 'Wanted', field_type: { kind: 'text', max_len: null } }]);
     expect(template.finds?.[0]?.exact?.requests?.[0]?.criteria?.[0]).toMatchObject({ field: 'Town', variable: 'Wanted' });
-    expect(template.messages).toEqual([{ table: 'Orders', customers: 'Customers', join: 'Customer orders', fields: Object.fromEntries(Object.keys(fields).map((k) => [k, 'Customer'])), addresses: [{ field: 'Name' }], label: 'Town' }]);
+    expect(template.messages).toEqual([
+      {
+        table: 'Orders',
+        customers: 'Customers',
+        join: 'Customer orders',
+        fields: Object.fromEntries(Object.keys(fields).map((k) => [k, 'Customer'])),
+        addresses: [{ field: 'Name' }],
+        label: 'Town',
+      },
+    ]);
     expect(JSON.parse(writeTemplateFile(template)).version).toBe(8);
   });
 
   it('stops at a summary field that no longer works out, before looking for anything else', async () => {
-    defs.customers = table('customers', 'Customers', [field('f_name', 'Name'), field('f_sum', 'Orders', { calculated: true, summarises: true, formula: 'COUNTOF([Gone])' })]);
+    defs.customers = table('customers', 'Customers', [
+      field('f_name', 'Name'),
+      field('f_sum', 'Orders', { calculated: true, summarises: true, formula: 'COUNTOF([Gone])' }),
+    ]);
     try {
       engine({
         buttons: [{ item: 'button', label: 'Suppliers', at: { x: 0, y: 40, w: 24, h: 5 }, steps: [{ step: 'preview_report', name: 'Supplier list' }] }],
-        more: { check_formula: () => { throw { error: 'invalid', data: { message: 'there is no relationship “Gone”', said: null } }; } },
+        more: {
+          check_formula: () => {
+            throw { error: 'invalid', data: { message: 'there is no relationship “Gone”', said: null } };
+          },
+        },
       });
-      await expect(exportAppTemplate(engineClient(), 'Sales')).rejects.toMatchObject({ key: 'templateRefusal.brokenField', params: { field: 'Orders', table: 'Customers', message: 'there is no relationship “Gone”' } });
+      await expect(exportAppTemplate(engineClient(), 'Sales')).rejects.toMatchObject({
+        key: 'templateRefusal.brokenField',
+        params: { field: 'Orders', table: 'Customers', message: 'there is no relationship “Gone”' },
+      });
     } finally {
       defs.customers = table('customers', 'Customers', [field('f_name', 'Name'), field('f_town', 'Town')]);
     }

@@ -16,7 +16,12 @@ export function templateFileName(app: string): string {
 
 /** The template's key: the name lower-cased, runs of other characters than a-z and 0-9 as one hyphen. */
 export function templateKey(app: string): string {
-  return app.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-+|-+$/g, '') || 'app';
+  return (
+    app
+      .toLowerCase()
+      .replace(/[^a-z0-9]+/g, '-')
+      .replace(/^-+|-+$/g, '') || 'app'
+  );
 }
 
 const refuse = (key: string, params: SaidParams = {}) => new SaidError(key, params);
@@ -235,7 +240,8 @@ function messagesOf(tables: readonly MessageTable[], held: ReadonlySet<string>, 
     const addresses: TemplateMessages['addresses'] = [];
     for (const a of m.addresses) {
       if (a.source === 'field') addresses.push({ field: map.field(customers, a.field) });
-      else if (joins.some((j) => j.name === a.relationship)) addresses.push({ join: a.relationship, field: map.field(map.far(a.relationship, customers), a.field) });
+      else if (joins.some((j) => j.name === a.relationship))
+        addresses.push({ join: a.relationship, field: map.field(map.far(a.relationship, customers), a.field) });
     }
     if (addresses.length === 0) continue;
     const f = m.fields;
@@ -244,7 +250,16 @@ function messagesOf(tables: readonly MessageTable[], held: ReadonlySet<string>, 
       table: table.display_name,
       customers: customers.display_name,
       join: m.relationship,
-      fields: { sent: name(f.sent), from: name(f.from), to: name(f.to), cc: name(f.cc), subject: name(f.subject), text: name(f.text), attachments: name(f.attachments), message_id: name(f.message_id) },
+      fields: {
+        sent: name(f.sent),
+        from: name(f.from),
+        to: name(f.to),
+        cc: name(f.cc),
+        subject: name(f.subject),
+        text: name(f.text),
+        attachments: name(f.attachments),
+        message_id: name(f.message_id),
+      },
       addresses,
       ...(m.label ? { label: map.field(customers, m.label) } : {}),
       ...(m.keeps_originals ? { keepsOriginals: true } : {}),
@@ -326,8 +341,12 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   const carried = new Map<string, { ident: string; display_name: string }[]>();
   for (const def of defs) {
     const listedVariables = await orNone(() => client.variables(def.ident));
-    carried.set(def.ident, listedVariables.map((v) => ({ ident: v.ident, display_name: v.name })));
-    for (const v of listedVariables) variables.push({ table: def.display_name, name: v.name, field_type: v.field_type, ...(v.starts ? { starts: v.starts } : {}) });
+    carried.set(
+      def.ident,
+      listedVariables.map((v) => ({ ident: v.ident, display_name: v.name })),
+    );
+    for (const v of listedVariables)
+      variables.push({ table: def.display_name, name: v.name, field_type: v.field_type, ...(v.starts ? { starts: v.starts } : {}) });
   }
   const map = new TemplateNameMap('name', () => defs.map((def) => ({ ...def, fields: [...def.fields, ...(carried.get(def.ident) ?? [])] })), joins);
   const mapped = (ident: string) => map.def(ident);
@@ -351,7 +370,14 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
     }),
     joins,
   };
-  const exactForms = defs.flatMap((def) => (forms.get(def.ident) ?? []).map((s) => ({ table: def.display_name, name: s.form.name, rows: [], exact: formWithNames(s.form, mapped(def.ident), map, relationships) })));
+  const exactForms = defs.flatMap((def) =>
+    (forms.get(def.ident) ?? []).map((s) => ({
+      table: def.display_name,
+      name: s.form.name,
+      rows: [],
+      exact: formWithNames(s.form, mapped(def.ident), map, relationships),
+    })),
+  );
   const ownReports = reports.filter((r) => held.has(r.report.table));
   const certificates = ownReports.flatMap((r) => (r.report.layout.layout === 'certificate' ? [r.report.layout.form] : []));
   const worn = wornStyles(defs, [...exactForms.map((f) => f.exact), ...certificates]);
@@ -364,10 +390,24 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
     }
   }
   template.forms = exactForms;
-  template.reports = ownReports.map((r) => ({ table: names.table(r.report.table), name: r.report.name, ...(r.folder ? { folder: r.folder } : {}), columns: [], ...(pinned(r.report.name) ? { pin: true } : {}), exact: map.report(r.report) }));
+  template.reports = ownReports.map((r) => ({
+    table: names.table(r.report.table),
+    name: r.report.name,
+    ...(r.folder ? { folder: r.folder } : {}),
+    columns: [],
+    ...(pinned(r.report.name) ? { pin: true } : {}),
+    exact: map.report(r.report),
+  }));
   template.queries = queries
     .filter((q) => held.has(q.query.table))
-    .map((q) => ({ table: names.table(q.query.table), name: q.name, groupBy: [], summaries: [], ...(pinned(q.name) ? { pin: true } : {}), exact: map.query(q.query) }));
+    .map((q) => ({
+      table: names.table(q.query.table),
+      name: q.name,
+      groupBy: [],
+      summaries: [],
+      ...(pinned(q.name) ? { pin: true } : {}),
+      exact: map.query(q.query),
+    }));
   const macroList = defs.flatMap((def) =>
     (macros.get(def.ident) ?? []).map((s) => {
       const macro = s.macro as { name: string; steps?: Step[] };
@@ -378,7 +418,11 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   const grids = [];
   for (const def of defs) {
     for (const saved of await orNone(() => client.grids(def.ident))) {
-      grids.push({ table: def.display_name, name: saved.grid.name, columns: saved.grid.columns.map((c) => ({ field: names.field(def.ident, c.field), ...(c.width ? { width: c.width } : {}) })) });
+      grids.push({
+        table: def.display_name,
+        name: saved.grid.name,
+        columns: saved.grid.columns.map((c) => ({ field: names.field(def.ident, c.field), ...(c.width ? { width: c.width } : {}) })),
+      });
     }
   }
   if (grids.length > 0) template.grids = grids;

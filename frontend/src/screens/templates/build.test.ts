@@ -14,8 +14,21 @@ const shop: AppTemplate = {
   name: 'Shop',
   description: 'Customers and their orders.',
   tables: [
-    { name: 'Customers', fields: [{ name: 'Name', type: { kind: 'text', max_len: 80 }, unique: true }, { name: 'Notes', type: { kind: 'memo' } }] },
-    { name: 'Orders', fields: [{ name: 'Customer', type: { kind: 'integer' }, required: true }, { name: 'Total', type: { kind: 'decimal', scale: 4, currency: null } }, { name: 'Big', type: { kind: 'text', max_len: null }, formula: '[Total] > 100' }] },
+    {
+      name: 'Customers',
+      fields: [
+        { name: 'Name', type: { kind: 'text', max_len: 80 }, unique: true },
+        { name: 'Notes', type: { kind: 'memo' } },
+      ],
+    },
+    {
+      name: 'Orders',
+      fields: [
+        { name: 'Customer', type: { kind: 'integer' }, required: true },
+        { name: 'Total', type: { kind: 'decimal', scale: 4, currency: null } },
+        { name: 'Big', type: { kind: 'text', max_len: null }, formula: '[Total] > 100' },
+      ],
+    },
   ],
   joins: [{ name: 'Customer orders', from: ['Customers', '_id'], to: ['Orders', 'Customer'] }],
   finds: [{ table: 'Orders', name: 'Large', where: [['Total', 'more_than', 100]] }],
@@ -38,7 +51,21 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = [], 
   const def = (name: string, fields: { display_name: string; field_type: unknown; formula?: string | null }[]): TableDef => ({
     ident: `t_${name.toLowerCase()}`,
     display_name: name,
-    fields: fields.map((f, i) => ({ ident: `f_${name.toLowerCase()}_${i}`, display_name: f.display_name, field_type: f.field_type, required: false, unique: false, display_order: i, calculated: !!f.formula, formula: f.formula ?? null, summarises: false, default_value: null, rules: [], formatting: [], read_only: false })) as TableDef['fields'],
+    fields: fields.map((f, i) => ({
+      ident: `f_${name.toLowerCase()}_${i}`,
+      display_name: f.display_name,
+      field_type: f.field_type,
+      required: false,
+      unique: false,
+      display_order: i,
+      calculated: !!f.formula,
+      formula: f.formula ?? null,
+      summarises: false,
+      default_value: null,
+      rules: [],
+      formatting: [],
+      read_only: false,
+    })) as TableDef['fields'],
     unique_together: [],
     rights: { create: true, update: true, delete: true },
   });
@@ -51,7 +78,10 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = [], 
       case 'list_apps':
         return { response: 'apps', data: [] };
       case 'list_tables':
-        return { response: 'tables', data: [...tables.values()].map((t) => tableSummary({ ident: t.ident, display_name: t.display_name, field_count: t.fields.length })) };
+        return {
+          response: 'tables',
+          data: [...tables.values()].map((t) => tableSummary({ ident: t.ident, display_name: t.display_name, field_count: t.fields.length })),
+        };
       case 'list_relationships':
         return { response: 'relationships', data: [] };
       case 'create_table': {
@@ -130,7 +160,11 @@ describe('a template find criterion', () => {
 
   it.each([
     { case: 'a text test takes plain text', where: ['Name', 'contains', 'Ann'], sent: { field: 'f_name', test: 'contains', value: 'Ann' } },
-    { case: 'a comparison takes a value of the field', where: ['Total', 'at_least', 5], sent: { field: 'f_total', test: 'at_least', value: { type: 'decimal', value: '5' } } },
+    {
+      case: 'a comparison takes a value of the field',
+      where: ['Total', 'at_least', 5],
+      sent: { field: 'f_total', test: 'at_least', value: { type: 'decimal', value: '5' } },
+    },
     { case: 'an emptiness test takes none', where: ['Name', 'empty'], sent: { field: 'f_name', test: 'empty' } },
   ])('$case', ({ where, sent }) => {
     expect(criterionFromWhere(orders, where)).toEqual(sent);
@@ -145,7 +179,15 @@ describe('building a template', () => {
   beforeEach(() => resetHost());
 
   it('lays a form out from rows: equal cells, memo rows lower, the panel under them', () => {
-    const def = { ident: 't', display_name: 'T', fields: [{ ident: 'a', display_name: 'A', field_type: { kind: 'text' } }, { ident: 'b', display_name: 'B', field_type: { kind: 'text' } }, { ident: 'c', display_name: 'C', field_type: { kind: 'memo' } }] } as unknown as TableDef;
+    const def = {
+      ident: 't',
+      display_name: 'T',
+      fields: [
+        { ident: 'a', display_name: 'A', field_type: { kind: 'text' } },
+        { ident: 'b', display_name: 'B', field_type: { kind: 'text' } },
+        { ident: 'c', display_name: 'C', field_type: { kind: 'memo' } },
+      ],
+    } as unknown as TableDef;
     const items = formItemsFromRows(def, { table: 'T', name: 'F', rows: [['A', ['B', 'Bee'], 'C'], ['A']], related: { join: 'J', columns: [] } });
     expect(items.map((i) => [i.item, i.at])).toEqual([
       ['text', { x: 3, y: 2, w: 90, h: 4 }],
@@ -163,9 +205,23 @@ describe('building a template', () => {
     const made = await buildTemplate(engineClient(), shop);
     expect(made.map((d) => d.display_name)).toEqual(['Customers', 'Orders']);
     const order = sent.sent.map((c) => c.command).filter((c) => !c.startsWith('list_') && c !== 'describe_table');
-    expect(order).toEqual(['create_table', 'create_table', 'save_app', 'save_relationship', 'add_field', 'save_find', 'save_report', 'pin_report', 'save_report', 'save_form']);
+    expect(order).toEqual([
+      'create_table',
+      'create_table',
+      'save_app',
+      'save_relationship',
+      'add_field',
+      'save_find',
+      'save_report',
+      'pin_report',
+      'save_report',
+      'save_form',
+    ]);
     expect(sent.named('save_report')[1]!.args).toMatchObject({ report: { records: { records: 'saved', value: 'Large' } } });
-    expect(sent.named('save_find')[0]!.args).toMatchObject({ name: 'Large', find: { requests: [{ criteria: [{ test: 'more_than', value: { type: 'decimal', value: '100' } }] }] } });
+    expect(sent.named('save_find')[0]!.args).toMatchObject({
+      name: 'Large',
+      find: { requests: [{ criteria: [{ test: 'more_than', value: { type: 'decimal', value: '100' } }] }] },
+    });
   });
 
   it('fails halfway, removes what it made newest first, and shows only the failure', async () => {
@@ -193,9 +249,21 @@ describe('building a template', () => {
     const other = fakeHost({
       list_apps: () => ({ response: 'apps', data: [] }),
       list_tables: () => ({ response: 'tables', data: [{ ident: 'c', display_name: 'customers', field_count: 1 }].map((t) => tableSummary(t)) }),
-      describe_table: () => ({ response: 'table', data: tableDef({ ident: 'c', display_name: 'customers', fields: [{ ident: 'n', display_name: 'name', field_type: { kind: 'integer' }, calculated: false }], unique_together: [], rights: { create: true, update: true, delete: true } }) }),
+      describe_table: () => ({
+        response: 'table',
+        data: tableDef({
+          ident: 'c',
+          display_name: 'customers',
+          fields: [{ ident: 'n', display_name: 'name', field_type: { kind: 'integer' }, calculated: false }],
+          unique_together: [],
+          rights: { create: true, update: true, delete: true },
+        }),
+      }),
     });
-    await expect(buildTemplate(engineClient(), shop)).rejects.toMatchObject({ key: 'templateRefusal.cannotShare', params: { table: 'customers', field: 'name' } });
+    await expect(buildTemplate(engineClient(), shop)).rejects.toMatchObject({
+      key: 'templateRefusal.cannotShare',
+      params: { table: 'customers', field: 'name' },
+    });
     expect(other.sent.map((c) => c.command)).toEqual(['list_apps', 'list_tables', 'describe_table']);
   });
   it('saves forms that open each other twice, holds back the macro steps that open them, and names what the build gave', async () => {
@@ -203,23 +271,62 @@ describe('building a template', () => {
     const form = (name: string, items: Item[]): Form => ({ name, width: 96, items, when_opened: null, when_new: null });
     const linked: AppTemplate = {
       ...shop,
-      finds: [{ table: 'Customers', name: 'Named', where: [], exact: { requests: [{ omit: false, criteria: [{ field: 'Name', test: 'is', value: { type: 'text', value: 'x' }, variable: 'Wanted' }] }] } }],
+      finds: [
+        {
+          table: 'Customers',
+          name: 'Named',
+          where: [],
+          exact: { requests: [{ omit: false, criteria: [{ field: 'Name', test: 'is', value: { type: 'text', value: 'x' }, variable: 'Wanted' }] }] },
+        },
+      ],
       forms: [
-        { table: 'Customers', name: 'Card', rows: [], exact: form('Card', [button('Next', [{ step: 'show_form', form: 'List', grid: null }]), { item: 'text', text: '', at: { x: 3, y: 10, w: 20, h: 6 }, style: 'normal', style_name: null, variable: { ident: 'Wanted', label_at: 'above', label_width: 'fit' } }]) },
+        {
+          table: 'Customers',
+          name: 'Card',
+          rows: [],
+          exact: form('Card', [
+            button('Next', [{ step: 'show_form', form: 'List', grid: null }]),
+            {
+              item: 'text',
+              text: '',
+              at: { x: 3, y: 10, w: 20, h: 6 },
+              style: 'normal',
+              style_name: null,
+              variable: { ident: 'Wanted', label_at: 'above', label_width: 'fit' },
+            },
+          ]),
+        },
         { table: 'Customers', name: 'List', rows: [], exact: form('List', [button('Back', [{ step: 'show_form', form: 'Card', grid: null }])]) },
       ],
-      macros: [{ table: 'Customers', name: 'Open card', steps: [{ step: 'run_find', name: 'Named' }, { step: 'show_form', form: 'Card', grid: null }] }],
+      macros: [
+        {
+          table: 'Customers',
+          name: 'Open card',
+          steps: [
+            { step: 'run_find', name: 'Named' },
+            { step: 'show_form', form: 'Card', grid: null },
+          ],
+        },
+      ],
       variables: [{ table: 'Customers', name: 'Wanted', field_type: { kind: 'text', max_len: null } }],
       reports: [],
     };
     const sent = engine();
     await buildTemplate(engineClient(), linked);
     const forms = sent.named('save_form').map((c) => c.args as { form: Form; rename_from: string | null });
-    expect(forms.map((f) => [f.form.name, f.form.items.filter((i) => i.item === 'button').length, f.rename_from])).toEqual([['Card', 0, null], ['List', 0, null], ['Card', 1, 'Card'], ['List', 1, 'List']]);
+    expect(forms.map((f) => [f.form.name, f.form.items.filter((i) => i.item === 'button').length, f.rename_from])).toEqual([
+      ['Card', 0, null],
+      ['List', 0, null],
+      ['Card', 1, 'Card'],
+      ['List', 1, 'List'],
+    ]);
     expect(forms[0]!.form.items.find((i) => i.item === 'text')).toMatchObject({ variable: { ident: '_var_wanted' } });
     expect(sent.named('save_find')[0]!.args).toMatchObject({ find: { requests: [{ criteria: [{ field: 'f_customers_0', variable: '_var_wanted' }] }] } });
     const macros = sent.named('save_macro').map((c) => c.args as { macro: { steps: Step[] }; rename_from: string | null });
-    expect(macros.map((m) => [m.macro.steps.map((s) => s.step), m.rename_from])).toEqual([[['run_find'], null], [['run_find', 'show_form'], 'Open card']]);
+    expect(macros.map((m) => [m.macro.steps.map((s) => s.step), m.rename_from])).toEqual([
+      [['run_find'], null],
+      [['run_find', 'show_form'], 'Open card'],
+    ]);
     // The macro comes back with its steps only once every form is there.
     const order = sent.sent.map((c) => c.command).filter((c) => c === 'save_macro' || c === 'save_form');
     expect(order).toEqual(['save_macro', 'save_form', 'save_form', 'save_form', 'save_form', 'save_macro']);
@@ -227,9 +334,16 @@ describe('building a template', () => {
 
   it('makes everything else on a host too old for message tables, and refuses message tables naming a table it does not make', async () => {
     const fields = { sent: 'Name', from: 'Name', to: 'Name', cc: 'Name', subject: 'Name', text: 'Name', attachments: 'Name', message_id: 'Name' };
-    const withMessages: AppTemplate = { ...shop, messages: [{ table: 'Orders', customers: 'Customers', join: 'Customer orders', fields, addresses: [{ field: 'Name' }] }] };
+    const withMessages: AppTemplate = {
+      ...shop,
+      messages: [{ table: 'Orders', customers: 'Customers', join: 'Customer orders', fields, addresses: [{ field: 'Name' }] }],
+    };
     const older = { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
-    const sent = engine({}, [], { list_message_tables: () => { throw older; } });
+    const sent = engine({}, [], {
+      list_message_tables: () => {
+        throw older;
+      },
+    });
     expect(await buildTemplate(engineClient(), withMessages)).toHaveLength(2);
     expect(sent.named('set_up_messages')).toEqual([]);
     expect(sent.named('save_form')).toHaveLength(1);

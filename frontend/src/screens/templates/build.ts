@@ -3,7 +3,23 @@
 import type { EngineClient } from '../../engine/client';
 import { SaidError } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
-import type { AddressSource, Criterion, FieldDef, FindInput, QueryInput, ReportInput, Form, Item, MessageTable, RuleInput, Step, Style, TableDef, Value, Variable } from '../../engine/generated/commands';
+import type {
+  AddressSource,
+  Criterion,
+  FieldDef,
+  FindInput,
+  QueryInput,
+  ReportInput,
+  Form,
+  Item,
+  MessageTable,
+  RuleInput,
+  Step,
+  Style,
+  TableDef,
+  Value,
+  Variable,
+} from '../../engine/generated/commands';
 import { errorSaid, toHostError } from '../../engine/errors';
 import { olderHostKey } from '../../engine/versions';
 import { isBareTest, isTestName, isTextTest } from '../../engine/findTests';
@@ -67,7 +83,17 @@ export function formItemsFromRows(def: TableDef, form: TemplateForm, far: (join:
       if (!field) throw refuse('noField', { field: name, table: def.display_name });
       const isMemo = field.field_type.kind === 'memo';
       memo ||= isMemo;
-      items.push({ item: 'field', field: field.ident, at: { x, y, w, h: isMemo ? 14 : 7 }, label, label_at: 'above', style_name: null, via: null, read_only: false, label_width: 'fit' });
+      items.push({
+        item: 'field',
+        field: field.ident,
+        at: { x, y, w, h: isMemo ? 14 : 7 },
+        label,
+        label_at: 'above',
+        style_name: null,
+        via: null,
+        read_only: false,
+        label_width: 'fit',
+      });
       x += w + 2;
     }
     y += memo ? 16 : 9;
@@ -143,7 +169,13 @@ export async function buildTemplate(client: EngineClient, template: AppTemplate,
     const from = shared.get(template.tables.find((t) => sameTemplateName(t.name, join.from[0] ?? ''))?.name ?? '');
     const to = shared.get(template.tables.find((t) => sameTemplateName(t.name, join.to[0] ?? ''))?.name ?? '');
     const sameFields = (names: string[], wanted: string[]) => names.length === wanted.length && names.every((n, i) => sameTemplateName(n, wanted[i]!));
-    const same = from && to && there.from.table === from.ident && there.to.table === to.ident && sameFields(there.from_field_names, join.from.slice(1)) && sameFields(there.to_field_names, join.to.slice(1));
+    const same =
+      from &&
+      to &&
+      there.from.table === from.ident &&
+      there.to.table === to.ident &&
+      sameFields(there.from_field_names, join.from.slice(1)) &&
+      sameFields(there.to_field_names, join.to.slice(1));
     if (same) kept.add(join.name);
     else clashes.push(there.name);
   }
@@ -166,7 +198,14 @@ export async function buildTemplate(client: EngineClient, template: AppTemplate,
   }
 }
 
-async function build(client: EngineClient, template: AppTemplate, keptStyles: KeptStyle[], shared: Map<string, TableDef>, kept: Set<string>, undo: Undo[]): Promise<TableDef[]> {
+async function build(
+  client: EngineClient,
+  template: AppTemplate,
+  keptStyles: KeptStyle[],
+  shared: Map<string, TableDef>,
+  kept: Set<string>,
+  undo: Undo[],
+): Promise<TableDef[]> {
   const made = new Map<string, TableDef>();
   const added: [TemplateTable, TemplateField][] = [];
 
@@ -174,7 +213,16 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
   for (const table of template.tables) {
     const existing = shared.get(table.name);
     if (!existing) {
-      const fields = table.fields.filter((f) => !f.formula).map((f) => ({ display_name: f.name, field_type: f.type, required: f.required ?? false, unique: f.unique ?? false, formula: null, default_value: startsOf(f) }));
+      const fields = table.fields
+        .filter((f) => !f.formula)
+        .map((f) => ({
+          display_name: f.name,
+          field_type: f.type,
+          required: f.required ?? false,
+          unique: f.unique ?? false,
+          formula: null,
+          default_value: startsOf(f),
+        }));
       let def: TableDef;
       try {
         def = await client.createTable(table.name, fields);
@@ -191,7 +239,9 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     for (const field of table.fields) {
       if (field.formula || def.fields.some((f) => sameTemplateName(f.display_name, field.name))) continue;
       const plain = { display_name: field.name, field_type: field.type, required: false, unique: false, formula: null, default_value: startsOf(field) };
-      def = await (field.unique ? client.addField(def.ident, { ...plain, unique: true }).catch(() => client.addField(def.ident, plain)) : client.addField(def.ident, plain));
+      def = await (field.unique
+        ? client.addField(def.ident, { ...plain, unique: true }).catch(() => client.addField(def.ident, plain))
+        : client.addField(def.ident, plain));
       const ident = def.fields.find((f) => sameTemplateName(f.display_name, field.name))?.ident ?? field.name;
       const tableIdent = def.ident;
       undo.push({ what: `${table.name} › ${field.name}`, run: () => client.dropField(tableIdent, ident) });
@@ -205,7 +255,8 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     for (const def of made.values()) yield { ...def, fields: [...def.fields, ...(carried.get(def.ident) ?? [])] };
   };
   const names = new TemplateNameMap('ident', named, template.joins);
-  const fieldOf = (table: TemplateTable, field: TemplateField): FieldDef | undefined => made.get(table.name)?.fields.find((f) => sameTemplateName(f.display_name, field.name));
+  const fieldOf = (table: TemplateTable, field: TemplateField): FieldDef | undefined =>
+    made.get(table.name)?.fields.find((f) => sameTemplateName(f.display_name, field.name));
 
   // 2. The app, 3. folders, 4. joins.
   await client.saveApp({ name: template.name, tables: template.tables.map((t) => made.get(t.name)!.ident) });
@@ -215,7 +266,11 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     if (kept.has(join.name)) continue;
     const from = names.def(join.from[0] ?? '');
     const to = names.def(join.to[0] ?? '');
-    await client.saveRelationship({ name: join.name, from: { table: from.ident, fields: join.from.slice(1).map((n) => names.field(from, n)) }, to: { table: to.ident, fields: join.to.slice(1).map((n) => names.field(to, n)) } });
+    await client.saveRelationship({
+      name: join.name,
+      from: { table: from.ident, fields: join.from.slice(1).map((n) => names.field(from, n)) },
+      to: { table: to.ident, fields: join.to.slice(1).map((n) => names.field(to, n)) },
+    });
     undo.push({ what: join.name, run: () => client.deleteRelationship(join.name, false) });
   }
 
@@ -248,7 +303,9 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
         const def = made.get(table.name)!;
         if (def.fields.some((f) => sameTemplateName(f.display_name, field.name))) continue;
         const plain = { display_name: field.name, field_type: field.type, required: false, unique: false, formula: field.formula, default_value: null };
-        const next = await (!pass && field.unique ? client.addField(def.ident, { ...plain, unique: true }).catch(() => client.addField(def.ident, plain)) : client.addField(def.ident, plain));
+        const next = await (!pass && field.unique
+          ? client.addField(def.ident, { ...plain, unique: true }).catch(() => client.addField(def.ident, plain))
+          : client.addField(def.ident, plain));
         made.set(table.name, next);
         if (shared.has(table.name)) {
           const ident = next.fields.find((f) => sameTemplateName(f.display_name, field.name))?.ident ?? field.name;
@@ -264,7 +321,10 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     if (shared.has(table.name)) continue;
     for (const group of table.uniqueTogether ?? []) {
       const def = made.get(table.name)!;
-      await client.addUniqueTogether(def.ident, group.map((n) => names.field(def, n)));
+      await client.addUniqueTogether(
+        def.ident,
+        group.map((n) => names.field(def, n)),
+      );
     }
   }
 
@@ -303,7 +363,10 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     if (!listedVariables.has(def.ident)) {
       const there = await client.variables(def.ident);
       listedVariables.set(def.ident, there);
-      carried.set(def.ident, there.map((v) => ({ ident: v.ident, display_name: v.name })));
+      carried.set(
+        def.ident,
+        there.map((v) => ({ ident: v.ident, display_name: v.name })),
+      );
     }
     if (listedVariables.get(def.ident)!.some((v) => sameTemplateName(v.name, variable.name))) continue;
     const saved = await client.saveVariable(def.ident, null, variable.name, variable.field_type, (variable.starts ?? null) as Value | null);
@@ -320,7 +383,9 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
   for (const find of template.finds ?? []) {
     const def = names.def(find.table);
     const name = given.of('find', find.table, find.name);
-    const body: FindInput = find.exact ? names.find(def, find.exact) : { requests: [{ omit: false, criteria: find.where.map((w) => criterionFromWhere(tableOf(made, find.table), w)) }] };
+    const body: FindInput = find.exact
+      ? names.find(def, find.exact)
+      : { requests: [{ omit: false, criteria: find.where.map((w) => criterionFromWhere(tableOf(made, find.table), w)) }] };
     await client.saveFind(def.ident, name, body);
     undo.push({ what: name, run: () => client.deleteFind(def.ident, name) });
   }
@@ -328,7 +393,10 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
   for (const grid of template.grids ?? []) {
     const def = names.def(grid.table);
     const name = given.of('grid', grid.table, grid.name);
-    await client.saveGrid(def.ident, { name, columns: grid.columns.map((c) => ({ field: names.field(def, c.field), ...(c.width ? { width: c.width } : {}) })) });
+    await client.saveGrid(def.ident, {
+      name,
+      columns: grid.columns.map((c) => ({ field: names.field(def, c.field), ...(c.width ? { width: c.width } : {}) })),
+    });
     undo.push({ what: name, run: () => client.deleteGrid(def.ident, name) });
   }
   // 16. Reports, through the engine's reports; 17. worksheets.
@@ -381,7 +449,9 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
   // 18. Macros in waves, a macro after those it runs, without the steps that open forms not saved yet.
   const opensForm = formOpener(template);
   const heldBack: { def: NamedTable; name: string; steps: Step[] }[] = [];
-  for (const wave of waves(template.macros ?? [], (m, rest) => calledMacros(m.steps).some((c) => rest.some((r) => r !== m && r.table === m.table && r.name === c)))) {
+  for (const wave of waves(template.macros ?? [], (m, rest) =>
+    calledMacros(m.steps).some((c) => rest.some((r) => r !== m && r.table === m.table && r.name === c)),
+  )) {
     for (const macro of wave.items) {
       const def = names.def(macro.table);
       const name = given.of('macro', macro.table, macro.name);
@@ -412,7 +482,13 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
           items: exact.items.map((i): Item => (i.item === 'button' ? { ...i, steps: given.steps(form.table, i.steps) } : i)),
         };
       } else {
-        body = { name, width: 96, items: formItemsFromRows(tableOf(made, form.table), form, (join) => names.far(join, def)), when_opened: null, when_new: null };
+        body = {
+          name,
+          width: 96,
+          items: formItemsFromRows(tableOf(made, form.table), form, (join) => names.far(join, def)),
+          when_opened: null,
+          when_new: null,
+        };
       }
       const hasButtons = body.items.some((i) => i.item === 'button');
       const first = wave.all && hasButtons ? { ...body, items: body.items.filter((i) => i.item !== 'button') } : body;
@@ -474,7 +550,11 @@ class GivenNames {
         // The table is an ident by now; the template table of that ident names the designs.
         const target = this.tables.get(step.table);
         if (target === undefined) return step;
-        return { ...step, form: step.form === null ? null : this.of('form', target, step.form), find: step.find === null ? null : this.of('find', target, step.find) };
+        return {
+          ...step,
+          form: step.form === null ? null : this.of('form', target, step.form),
+          find: step.find === null ? null : this.of('find', target, step.find),
+        };
       }
       case 'show_related': {
         const far = step.form === null ? undefined : joinFar(this.template, step.relationship, table);
@@ -491,7 +571,11 @@ class GivenNames {
 async function giveNames(client: EngineClient, template: AppTemplate, names: TemplateNameMap): Promise<GivenNames> {
   const given = new GivenNames(template);
   for (const table of template.tables) given.tables.set(names.def(table.name).ident, table.name);
-  const perTable = async <T extends { table: string; name: string }>(kind: string, designs: readonly T[] | undefined, list: (ident: string) => Promise<string[]>) => {
+  const perTable = async <T extends { table: string; name: string }>(
+    kind: string,
+    designs: readonly T[] | undefined,
+    list: (ident: string) => Promise<string[]>,
+  ) => {
     const taken = new Map<string, string[]>();
     for (const design of designs ?? []) {
       const ident = names.def(design.table).ident;
@@ -524,7 +608,8 @@ function joinFar(template: AppTemplate, join: string, table: string): string | u
 
 /** The template forms a list of steps of `table` opens. */
 function formsOpened(template: AppTemplate, table: string, steps: readonly Step[]): TemplateForm[] {
-  const formOf = (of: string, name: string | null) => (name === null ? undefined : (template.forms ?? []).find((f) => sameTemplateName(f.table, of) && f.name === name));
+  const formOf = (of: string, name: string | null) =>
+    name === null ? undefined : (template.forms ?? []).find((f) => sameTemplateName(f.table, of) && f.name === name);
   const out: TemplateForm[] = [];
   for (const step of steps) {
     let form: TemplateForm | undefined;
@@ -543,7 +628,13 @@ const formOpener = (template: AppTemplate) => (table: string, step: Step) => for
 
 /** The macros a list of steps runs. */
 function calledMacros(steps: readonly Step[]): string[] {
-  return steps.flatMap((s) => (s.step === 'run_macro' || s.step === 'for_each_record' ? [s.name] : s.step === 'run_macro_if' ? [s.then, ...(s.otherwise === null ? [] : [s.otherwise])] : []));
+  return steps.flatMap((s) =>
+    s.step === 'run_macro' || s.step === 'for_each_record'
+      ? [s.name]
+      : s.step === 'run_macro_if'
+        ? [s.then, ...(s.otherwise === null ? [] : [s.otherwise])]
+        : [],
+  );
 }
 
 /** Designs in waves: each wave those that wait for none of the rest; when every one waits, all of them. */
@@ -586,7 +677,16 @@ async function setUpTemplateMessages(client: EngineClient, template: AppTemplate
     // A file may leave any of the eight out; a missing one is refused as a field the table lacks.
     const given: Partial<TemplateMessages['fields']> = messages.fields ?? {};
     const part = (key: keyof TemplateMessages['fields']) => given[key] ?? '';
-    const f = { sent: part('sent'), from: part('from'), to: part('to'), cc: part('cc'), subject: part('subject'), text: part('text'), attachments: part('attachments'), message_id: part('message_id') };
+    const f = {
+      sent: part('sent'),
+      from: part('from'),
+      to: part('to'),
+      cc: part('cc'),
+      subject: part('subject'),
+      text: part('text'),
+      attachments: part('attachments'),
+      message_id: part('message_id'),
+    };
     const idents = {
       sent: names.field(table, f.sent),
       from: names.field(table, f.from),
@@ -602,7 +702,17 @@ async function setUpTemplateMessages(client: EngineClient, template: AppTemplate
       key,
       name: table.display_name,
       join_name: messages.join,
-      names: { key: messageSide[1] ?? 'Key', sent: f.sent, from: f.from, to: f.to, cc: f.cc, subject: f.subject, text: f.text, attachments: f.attachments, message_id: f.message_id },
+      names: {
+        key: messageSide[1] ?? 'Key',
+        sent: f.sent,
+        from: f.from,
+        to: f.to,
+        cc: f.cc,
+        subject: f.subject,
+        text: f.text,
+        attachments: f.attachments,
+        message_id: f.message_id,
+      },
       addresses,
       label: messages.label === undefined ? null : names.field(customers, messages.label),
       keeps_originals: messages.keepsOriginals ?? false,

@@ -91,7 +91,11 @@ export class TemplateNameMap {
         return { ...item, field: this.field(item.via ? this.far(item.via, def) : def, item.field) };
       case 'related': {
         const far = this.far(item.relationship, def);
-        return { ...item, columns: item.columns.map((c) => this.field(far, c)), sort: item.sort ? { ...item.sort, field: this.field(far, item.sort.field) } : null };
+        return {
+          ...item,
+          columns: item.columns.map((c) => this.field(far, c)),
+          sort: item.sort ? { ...item.sort, field: this.field(far, item.sort.field) } : null,
+        };
       }
       case 'button':
         return { ...item, steps: this.steps(def, item.steps) };

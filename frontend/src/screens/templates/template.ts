@@ -130,4 +130,19 @@ export interface AppTemplate {
 }
 
 /** The keys of a template in the order a file writes them. */
-export const templateOrder = ['key', 'name', 'description', 'tables', 'joins', 'styles', 'finds', 'forms', 'reports', 'queries', 'macros', 'grids', 'variables', 'messages'] as const;
+export const templateOrder = [
+  'key',
+  'name',
+  'description',
+  'tables',
+  'joins',
+  'styles',
+  'finds',
+  'forms',
+  'reports',
+  'queries',
+  'macros',
+  'grids',
+  'variables',
+  'messages',
+] as const;

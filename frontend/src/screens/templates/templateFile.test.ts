@@ -9,7 +9,13 @@ const small: AppTemplate = {
   name: 'Club',
   description: 'Members and their visits.',
   tables: [
-    { name: 'Members', fields: [{ name: 'Name', type: { kind: 'text', max_len: 80 } }, { name: 'Joined', type: { kind: 'date' }, starts: { default: 'today' } }] },
+    {
+      name: 'Members',
+      fields: [
+        { name: 'Name', type: { kind: 'text', max_len: 80 } },
+        { name: 'Joined', type: { kind: 'date' }, starts: { default: 'today' } },
+      ],
+    },
     { name: 'Visits', fields: [{ name: 'Member', type: { kind: 'integer' }, required: true }] },
   ],
   joins: [{ name: 'Member visits', from: ['Members', '_id'], to: ['Visits', 'Member'] }],
@@ -43,11 +49,22 @@ describe('template files', () => {
 
   it.each([
     ['a grid', { grids: [{ table: 'Members', name: 'G', columns: [] }] }, 6],
-    ['a grid and a numbered field', { grids: [{ table: 'Members', name: 'G', columns: [] }], tables: [{ name: 'T', fields: [{ name: 'N', type: { kind: 'integer' }, counts: { start: 1, step: 1 } }] }] }, 7],
+    [
+      'a grid and a numbered field',
+      {
+        grids: [{ table: 'Members', name: 'G', columns: [] }],
+        tables: [{ name: 'T', fields: [{ name: 'N', type: { kind: 'integer' }, counts: { start: 1, step: 1 } }] }],
+      },
+      7,
+    ],
     ['a message table', { messages: [{}] }, 8],
     ['a field shown its own way', { tables: [{ name: 'T', fields: [{ name: 'N', type: { kind: 'number' }, shown: { separator: true } }] }] }, 5],
     ['a macro finding again', { macros: [{ table: 'T', name: 'M', steps: [{ step: 'find_again' }] }] }, 3],
-    ['a form field read through a join', { forms: [{ table: 'T', name: 'F', rows: [], exact: { name: 'F', width: 96, items: [{ item: 'field', field: 'N', via: 'J' }] } }] }, 3],
+    [
+      'a form field read through a join',
+      { forms: [{ table: 'T', name: 'F', rows: [], exact: { name: 'F', width: 96, items: [{ item: 'field', field: 'N', via: 'J' }] } }] },
+      3,
+    ],
   ])('take the version of %s', (_, extra, version) => {
     expect(templateVersion({ ...small, ...(extra as Partial<AppTemplate>) })).toBe(version);
   });
@@ -64,13 +81,48 @@ describe('template files', () => {
     ['too many fields', file({ tables: [{ name: 'Wide', fields: fields(limits.fields + 1) }] }), 'tooMany.fields', { limit: 500, table: 'Wide' }],
     ['a table without fields', file({ tables: [{ name: 'T' }] }), 'badTable', undefined],
     ['a field without a type', file({ tables: [{ name: 'T', fields: [{ name: 'A' }] }] }), 'badField', { table: 'T' }],
-    ['a field twice', file({ tables: [{ name: 'T', fields: [{ name: 'A', type: { kind: 'text' } }, { name: ' a ', type: { kind: 'text' } }] }] }), 'duplicateField', { table: 'T', field: ' a ' }],
-    ['a table twice', file({ tables: [{ name: 'Customers', fields: fields(1) }, { name: ' customers ', fields: fields(1) }] }), 'duplicateTable', { table: ' customers ' }],
+    [
+      'a field twice',
+      file({
+        tables: [
+          {
+            name: 'T',
+            fields: [
+              { name: 'A', type: { kind: 'text' } },
+              { name: ' a ', type: { kind: 'text' } },
+            ],
+          },
+        ],
+      }),
+      'duplicateField',
+      { table: 'T', field: ' a ' },
+    ],
+    [
+      'a table twice',
+      file({
+        tables: [
+          { name: 'Customers', fields: fields(1) },
+          { name: ' customers ', fields: fields(1) },
+        ],
+      }),
+      'duplicateTable',
+      { table: ' customers ' },
+    ],
     ['too many joins', file({ joins: Array.from({ length: limits.joins + 1 }, () => ({})) }), 'tooMany.joins', { limit: 500 }],
     ['too many styles', file({ styles: Array.from({ length: limits.styles + 1 }, () => ({})) }), 'tooMany.styles', { limit: 200 }],
     ['too many forms', file({ forms: Array.from({ length: limits.forms + 1 }, () => ({})) }), 'tooMany.forms', { limit: 1000 }],
-    ['a certificate with a text size', file({ reports: [{ name: 'C', exact: { text_pt: 12, layout: { layout: 'certificate' } } }] }), 'badTextSize', { report: 'C', low: 6, high: 24 }],
-    ['a text size out of range', file({ reports: [{ exact: { name: 'R', text_pt: 30, layout: { layout: 'list' } } }] }), 'badTextSize', { report: 'R', low: 6, high: 24 }],
+    [
+      'a certificate with a text size',
+      file({ reports: [{ name: 'C', exact: { text_pt: 12, layout: { layout: 'certificate' } } }] }),
+      'badTextSize',
+      { report: 'C', low: 6, high: 24 },
+    ],
+    [
+      'a text size out of range',
+      file({ reports: [{ exact: { name: 'R', text_pt: 30, layout: { layout: 'list' } } }] }),
+      'badTextSize',
+      { report: 'R', low: 6, high: 24 },
+    ],
   ])('refuse %s before anything is built', (_, text, key, params) => {
     const got = refusal(text);
     expect(got?.key).toBe(`templateRefusal.file.${key}`);
@@ -96,12 +148,31 @@ describe('template files', () => {
       name: fc.oneof(fc.string(), json),
       tables: fc.oneof(
         json,
-        fc.array(fc.record({ name: fc.oneof(fc.string({ maxLength: 3 }), json), fields: fc.oneof(json, fc.array(fc.record({ name: fc.string({ maxLength: 2 }), type: fc.oneof(json, fc.record({ kind: fc.string() })) }), { maxLength: 4 })) }), { maxLength: 4 }),
+        fc.array(
+          fc.record({
+            name: fc.oneof(fc.string({ maxLength: 3 }), json),
+            fields: fc.oneof(
+              json,
+              fc.array(fc.record({ name: fc.string({ maxLength: 2 }), type: fc.oneof(json, fc.record({ kind: fc.string() })) }), { maxLength: 4 }),
+            ),
+          }),
+          { maxLength: 4 },
+        ),
       ),
       joins: json,
-      reports: fc.oneof(json, fc.array(fc.record({ name: fc.string(), exact: fc.record({ text_pt: json, layout: fc.record({ layout: fc.constantFrom('certificate', 'list') }) }) }), { maxLength: 2 })),
+      reports: fc.oneof(
+        json,
+        fc.array(fc.record({ name: fc.string(), exact: fc.record({ text_pt: json, layout: fc.record({ layout: fc.constantFrom('certificate', 'list') }) }) }), {
+          maxLength: 2,
+        }),
+      ),
     });
-    const texts = fc.oneof(fc.string(), json.map((v) => JSON.stringify(v)), mutated.map((v) => JSON.stringify(v)), mutated.map((v) => JSON.stringify(v).slice(0, -3)));
+    const texts = fc.oneof(
+      fc.string(),
+      json.map((v) => JSON.stringify(v)),
+      mutated.map((v) => JSON.stringify(v)),
+      mutated.map((v) => JSON.stringify(v).slice(0, -3)),
+    );
     fc.assert(
       fc.property(texts, (text) => {
         try {

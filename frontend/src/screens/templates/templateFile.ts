@@ -29,7 +29,12 @@ const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
 function stepLists(template: AppTemplate): unknown[][] {
   const lists: unknown[][] = [];
   for (const m of template.macros ?? []) lists.push(list(m.steps));
-  const forms = [...(template.forms ?? []).map((f) => f.exact), ...(template.reports ?? []).map((r) => (isRec(r.exact) && isRec(r.exact.layout) && r.exact.layout.layout === 'certificate' ? r.exact.layout.form : undefined))];
+  const forms = [
+    ...(template.forms ?? []).map((f) => f.exact),
+    ...(template.reports ?? []).map((r) =>
+      isRec(r.exact) && isRec(r.exact.layout) && r.exact.layout.layout === 'certificate' ? r.exact.layout.form : undefined,
+    ),
+  ];
   for (const form of forms) for (const item of list(isRec(form) ? form.items : [])) if (isRec(item) && item.item === 'button') lists.push(list(item.steps));
   return lists;
 }
@@ -51,7 +56,10 @@ function crosstabs(template: AppTemplate): Rec[] {
 }
 
 function usesVariableStep(s: Rec): boolean {
-  return (s.step === 'only_if' && isRec(s.variable_step)) || ((s.step === 'set_field' || s.step === 'fill_field') && typeof s.field === 'string' && s.field.startsWith('_var_'));
+  return (
+    (s.step === 'only_if' && isRec(s.variable_step)) ||
+    ((s.step === 'set_field' || s.step === 'fill_field') && typeof s.field === 'string' && s.field.startsWith('_var_'))
+  );
 }
 
 /** The lowest version that can hold every feature the template uses. */

@@ -12,7 +12,14 @@ const repeated = (names: string[]) => lower(names).filter((n, i, all) => all.ind
 
 describe('the built-in templates', () => {
   it('are the ten, in order, each with the parts it promises and its first report and worksheet pinned', () => {
-    const shape = builtInTemplates.map((t) => [t.key, t.tables.length, t.joins.length, templateCounts(t), t.reports!.map((r) => !!r.pin), t.queries!.map((q) => !!q.pin)]);
+    const shape = builtInTemplates.map((t) => [
+      t.key,
+      t.tables.length,
+      t.joins.length,
+      templateCounts(t),
+      t.reports!.map((r) => !!r.pin),
+      t.queries!.map((q) => !!q.pin),
+    ]);
     const c = (forms: number, reports: number, tables = 2) => ({ tables, forms, reports, finds: 2, queries: 1 });
     const pins = (n: number) => [true, ...Array(n - 1).fill(false)];
     expect(shape).toEqual([
@@ -27,7 +34,8 @@ describe('the built-in templates', () => {
       ['parts', 3, 2, c(2, 2, 3), pins(2), [true]],
       ['donors', 3, 2, c(3, 3, 3), pins(3), [true]],
     ]);
-    for (const t of builtInTemplates) expect([t.styles, t.grids, t.macros, t.variables, t.messages]).toEqual([undefined, undefined, undefined, undefined, undefined]);
+    for (const t of builtInTemplates)
+      expect([t.styles, t.grids, t.macros, t.variables, t.messages]).toEqual([undefined, undefined, undefined, undefined, undefined]);
   });
 
   it('name only what they make: fields of their tables, their joins and finds', () => {
@@ -45,13 +53,31 @@ describe('the built-in templates', () => {
         check(j.from[0]!, j.from.slice(1), `join ${j.name}`);
         check(j.to[0]!, j.to.slice(1), `join ${j.name}`);
       }
-      for (const f of t.finds ?? []) check(f.table, f.where.map((w) => w[0] as string), `find ${f.name}`);
+      for (const f of t.finds ?? [])
+        check(
+          f.table,
+          f.where.map((w) => w[0] as string),
+          `find ${f.name}`,
+        );
       for (const f of t.forms ?? []) {
-        check(f.table, f.rows.flat().map((cell) => (typeof cell === 'string' ? cell : cell[0])), `form ${f.name}`);
+        check(
+          f.table,
+          f.rows.flat().map((cell) => (typeof cell === 'string' ? cell : cell[0])),
+          `form ${f.name}`,
+        );
         if (f.related) check(farOf(f.related.join, f.table), f.related.columns, `form ${f.name}`);
       }
       for (const r of t.reports ?? []) {
-        check(r.table, [...r.columns, ...(r.groupBy ? [r.groupBy] : []), ...(r.totals ?? []).map(([f]) => f), ...(r.sort ?? []).filter((p): p is string => typeof p === 'string')], `report ${r.name}`);
+        check(
+          r.table,
+          [
+            ...r.columns,
+            ...(r.groupBy ? [r.groupBy] : []),
+            ...(r.totals ?? []).map(([f]) => f),
+            ...(r.sort ?? []).filter((p): p is string => typeof p === 'string'),
+          ],
+          `report ${r.name}`,
+        );
         if (r.records && !t.finds?.some((f) => f.name === r.records && f.table === r.table)) problems.push(`${t.key} report ${r.name}: find ${r.records}`);
       }
       for (const q of t.queries ?? []) check(q.table, [...q.groupBy, ...q.summaries.map(([f]) => f)], `worksheet ${q.name}`);
@@ -68,9 +94,15 @@ describe('word catalogs', () => {
     for (const language of others) {
       const catalog = templateWords(language)!;
       expect(Object.keys(catalog).sort(), language).toEqual([...words].sort());
-      expect(Object.entries(catalog).filter(([, v]) => v.trim() === '' || v !== v.trim()), language).toEqual([]);
+      expect(
+        Object.entries(catalog).filter(([, v]) => v.trim() === '' || v !== v.trim()),
+        language,
+      ).toEqual([]);
       // Short words may stay the same (a "Demo", a "Status"); the sentences never do.
-      expect(builtInTemplates.filter((t) => catalog[t.description] === t.description).map((t) => t.key), language).toEqual([]);
+      expect(
+        builtInTemplates.filter((t) => catalog[t.description] === t.description).map((t) => t.key),
+        language,
+      ).toEqual([]);
     }
   });
 
@@ -96,9 +128,21 @@ describe('word catalogs', () => {
   });
 
   it('leave a text missing from the catalog in English inside a translated template', () => {
-    const own: AppTemplate = { key: 'k', name: 'Customer Manager', description: 'Not a word of ours', tables: [{ name: 'Customers', fields: [{ name: 'Shoe size', type: { kind: 'integer' }, formula: '[Shoe size] + [Customer number]' }] }], joins: [] };
+    const own: AppTemplate = {
+      key: 'k',
+      name: 'Customer Manager',
+      description: 'Not a word of ours',
+      tables: [{ name: 'Customers', fields: [{ name: 'Shoe size', type: { kind: 'integer' }, formula: '[Shoe size] + [Customer number]' }] }],
+      joins: [],
+    };
     const de = translateTemplate(own, 'de');
-    expect([de.name, de.description, de.tables[0]!.name, de.tables[0]!.fields[0]!.name, de.tables[0]!.fields[0]!.formula]).toEqual(['Kundenverwaltung', 'Not a word of ours', 'Kunden', 'Shoe size', '[Shoe size] + [Kundennummer]']);
+    expect([de.name, de.description, de.tables[0]!.name, de.tables[0]!.fields[0]!.name, de.tables[0]!.fields[0]!.formula]).toEqual([
+      'Kundenverwaltung',
+      'Not a word of ours',
+      'Kunden',
+      'Shoe size',
+      '[Shoe size] + [Kundennummer]',
+    ]);
     expect(templateCounts(own)).toEqual({ tables: 1, forms: 0, reports: 0, finds: 0, queries: 0 });
   });
 
@@ -110,14 +154,35 @@ describe('word catalogs', () => {
       const at = (what: string, names: string[]) => {
         for (const n of repeated(names)) problems.push(`${t.key} ${what}: “${n}” twice`);
       };
-      at('tables', t.tables.map((x) => x.name));
-      at('joins', t.joins.map((j) => j.name));
-      at('reports', t.reports!.map((r) => r.name));
-      at('worksheets', t.queries!.map((q) => q.name));
+      at(
+        'tables',
+        t.tables.map((x) => x.name),
+      );
+      at(
+        'joins',
+        t.joins.map((j) => j.name),
+      );
+      at(
+        'reports',
+        t.reports!.map((r) => r.name),
+      );
+      at(
+        'worksheets',
+        t.queries!.map((q) => q.name),
+      );
       for (const table of t.tables) {
-        at(`${table.name} fields`, table.fields.map((f) => f.name));
-        at(`${table.name} finds`, t.finds!.filter((f) => f.table === table.name).map((f) => f.name));
-        at(`${table.name} forms`, t.forms!.filter((f) => f.table === table.name).map((f) => f.name));
+        at(
+          `${table.name} fields`,
+          table.fields.map((f) => f.name),
+        );
+        at(
+          `${table.name} finds`,
+          t.finds!.filter((f) => f.table === table.name).map((f) => f.name),
+        );
+        at(
+          `${table.name} forms`,
+          t.forms!.filter((f) => f.table === table.name).map((f) => f.name),
+        );
         const reachable = new Set([...t.tables.flatMap((x) => x.fields.map((f) => f.name)), ...t.joins.map((j) => j.name), ...t.tables.map((x) => x.name)]);
         for (const field of table.fields) {
           for (const [, name] of (field.formula ?? '').matchAll(/\[([^\]]+)\]/g)) if (!reachable.has(name!)) problems.push(`${t.key} ${field.name}: [${name}]`);
@@ -142,11 +207,38 @@ describe('how a kept style looks different', () => {
 
   it.each([
     ['nothing but the colour’s letter case', style({}), style({ color: '#1f2937' }), [[], []]],
-    ['size and boldness', style({}), style({ size_pt: 18, bold: false }), [[['designer.templates.look.size', { size: 14 }], ['designer.templates.look.bold', {}]], [['designer.templates.look.size', { size: 18 }], ['designer.templates.look.regular', {}]]]],
-    ['slant, alignment and colour', style({ italic: true }), style({ align: 'center', color: '#FF0000' }), [
-      [['designer.templates.look.italic', {}], ['designer.templates.look.left', {}], ['designer.templates.look.colour', { colour: '#1f2937' }]],
-      [['designer.templates.look.upright', {}], ['designer.templates.look.center', {}], ['designer.templates.look.colour', { colour: '#ff0000' }]],
-    ]],
+    [
+      'size and boldness',
+      style({}),
+      style({ size_pt: 18, bold: false }),
+      [
+        [
+          ['designer.templates.look.size', { size: 14 }],
+          ['designer.templates.look.bold', {}],
+        ],
+        [
+          ['designer.templates.look.size', { size: 18 }],
+          ['designer.templates.look.regular', {}],
+        ],
+      ],
+    ],
+    [
+      'slant, alignment and colour',
+      style({ italic: true }),
+      style({ align: 'center', color: '#FF0000' }),
+      [
+        [
+          ['designer.templates.look.italic', {}],
+          ['designer.templates.look.left', {}],
+          ['designer.templates.look.colour', { colour: '#1f2937' }],
+        ],
+        [
+          ['designer.templates.look.upright', {}],
+          ['designer.templates.look.center', {}],
+          ['designer.templates.look.colour', { colour: '#ff0000' }],
+        ],
+      ],
+    ],
   ] as const)('%s', (_, ours, theirs, expected) => {
     expect(styleLookDifferences(ours, theirs)).toEqual(expected);
   });

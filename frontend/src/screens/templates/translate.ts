@@ -24,14 +24,18 @@ type Word = (text: string) => string;
 /** Names in square brackets inside a formula, each put through `word`; the rest is left. */
 export const mapBracketed = (formula: string, word: Word) => formula.replace(/\[([^\]]+)\]/g, (_, name: string) => `[${word(name)}]`);
 
-
 function mapFind(find: TemplateFind, word: Word): TemplateFind {
   const where = find.where.map(([field, test, ...rest]) => [word(field as string), test, ...rest.map((v) => (typeof v === 'string' ? word(v) : v))]);
   return { ...find, table: word(find.table), name: word(find.name), where };
 }
 
 function mapForm(form: TemplateForm, word: Word): TemplateForm {
-  const out: TemplateForm = { ...form, table: word(form.table), name: word(form.name), rows: form.rows.map((row) => row.map((cell) => (typeof cell === 'string' ? word(cell) : [word(cell[0]), word(cell[1])]))) };
+  const out: TemplateForm = {
+    ...form,
+    table: word(form.table),
+    name: word(form.name),
+    rows: form.rows.map((row) => row.map((cell) => (typeof cell === 'string' ? word(cell) : [word(cell[0]), word(cell[1])]))),
+  };
   if (form.heading !== undefined) out.heading = word(form.heading);
   if (form.related) out.related = { join: word(form.related.join), columns: form.related.columns.map(word) };
   return out;
@@ -69,7 +73,13 @@ export function mapTemplateWords(template: AppTemplate, word: Word): AppTemplate
   if (template.forms) out.forms = template.forms.map((f) => mapForm(f, word));
   if (template.reports) out.reports = template.reports.map((r) => mapReport(r, word));
   if (template.queries) {
-    out.queries = template.queries.map((q) => ({ ...q, table: word(q.table), name: word(q.name), groupBy: q.groupBy.map(word), summaries: q.summaries.map(([field, summary]) => [word(field), summary]) }));
+    out.queries = template.queries.map((q) => ({
+      ...q,
+      table: word(q.table),
+      name: word(q.name),
+      groupBy: q.groupBy.map(word),
+      summaries: q.summaries.map(([field, summary]) => [word(field), summary]),
+    }));
   }
   return out;
 }

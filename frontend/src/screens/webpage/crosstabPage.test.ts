@@ -27,7 +27,10 @@ const crosstab: CrosstabRun = {
     {
       field: amount,
       summary: 'count',
-      cells: [[int(1), int(1)], [none, int(2)]],
+      cells: [
+        [int(1), int(1)],
+        [none, int(2)],
+      ],
       totals: [int(2), int(2)],
       column_totals: [int(1), int(3)],
       grand_total: int(4),
@@ -82,11 +85,7 @@ describe('crosstab web pages', () => {
   });
 
   it('stacks two totals in one cell with the cell key first, and a shaded total row takes the place of their shades', () => {
-    const page = webPageOfRun(
-      run({ more: [{ field: 'amount', summary: 'count', label: 'Orders', shade: 'green' }], shade_total_rows: 'grey' }),
-      fields,
-      words,
-    );
+    const page = webPageOfRun(run({ more: [{ field: 'amount', summary: 'count', label: 'Orders', shade: 'green' }], shade_total_rows: 'grey' }), fields, words);
     expect(page.parts[0]).toEqual({ part: 'paragraph', text: 'In each cell, from the top: Total of Amount, Orders.' });
     const grid = gridOf(page.parts);
     const first = grid.rows[0]!.cells[0]!;
@@ -121,7 +120,10 @@ describe('crosstab web pages', () => {
 
   it('notes the columns left out and the averages above the grid, and writes the average column', () => {
     const page = webPageOfRun(
-      run({ row_totals: 'both', last_columns: 2, more: [] }, { more: [], all_columns: 3, averages: [dec('335.333')], average_columns: 3, down: crosstab.down.map((d) => ({ ...d, averages: [dec('501')] })) }),
+      run(
+        { row_totals: 'both', last_columns: 2, more: [] },
+        { more: [], all_columns: 3, averages: [dec('335.333')], average_columns: 3, down: crosstab.down.map((d) => ({ ...d, averages: [dec('501')] })) },
+      ),
       fields,
       words,
     );

@@ -170,9 +170,18 @@ function cellOf(value: Value | null, words: Words, field: FieldDef | null): Cell
 }
 
 /** Field braces filled from a row: {ident} of a known field becomes its value text. */
-export function fillFieldBraces(text: string, fields: FieldDef[], valueOf: (ident: string) => Value | null, textOf: (value: Value | null, field: FieldDef) => string): string {
+export function fillFieldBraces(
+  text: string,
+  fields: FieldDef[],
+  valueOf: (ident: string) => Value | null,
+  textOf: (value: Value | null, field: FieldDef) => string,
+): string {
   const byIdent = new Map(fields.map((f) => [f.ident, f]));
-  return mergeText(text, (ident) => byIdent.has(ident), (ident) => textOf(valueOf(ident), byIdent.get(ident)!));
+  return mergeText(
+    text,
+    (ident) => byIdent.has(ident),
+    (ident) => textOf(valueOf(ident), byIdent.get(ident)!),
+  );
 }
 
 /** A total's figure: a count with grouping, a currency decimal as money, else as its field shows it. */
@@ -243,7 +252,12 @@ export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words, r
     page.parts.push({ part: 'table', head, rows: body, numeric: run.columns.map((_, i) => isNumericField(fieldOf(run, fields, i))) });
   } else if (layout.layout === 'labels' || layout.layout === 'letter') {
     for (const row of rows) {
-      const text = fillFieldBraces(layout.text ?? '', fields, (ident) => valueIn(run, row, ident), (v, f) => valueText(v, words, f));
+      const text = fillFieldBraces(
+        layout.text ?? '',
+        fields,
+        (ident) => valueIn(run, row, ident),
+        (v, f) => valueText(v, words, f),
+      );
       page.parts.push({ part: 'block', kind: layout.layout === 'labels' ? 'label' : 'letter', parts: [{ part: 'paragraph', text }] });
     }
   } else if (layout.layout === 'certificate') {
@@ -261,16 +275,29 @@ export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words, r
     const figure = (value: Value | null) => figureText({ field: cell.field, summary: cell.summary, value }, fields, words);
     page.parts.push({
       part: 'table',
-      head: [{ text: fieldName, link: null, span: 1 }, { text: figureName, link: null, span: 1 }],
+      head: [
+        { text: fieldName, link: null, span: 1 },
+        { text: figureName, link: null, span: 1 },
+      ],
       rows: [
         ...chart.labels.map((label, i) => ({
           kind: 'record' as const,
           cells: [
-            { text: !label || label.type === 'null' ? words.translate('reports.noValue', { field: fieldName }) : valueText(label, words, field), link: null, span: 1 },
+            {
+              text: !label || label.type === 'null' ? words.translate('reports.noValue', { field: fieldName }) : valueText(label, words, field),
+              link: null,
+              span: 1,
+            },
             { text: figure(chart.figures[i] ?? null), link: null, span: 1 },
           ],
         })),
-        { kind: 'total' as const, cells: [{ text: words.translate('reports.rowTotal'), link: null, span: 1 }, { text: figure(chart.total), link: null, span: 1 }] },
+        {
+          kind: 'total' as const,
+          cells: [
+            { text: words.translate('reports.rowTotal'), link: null, span: 1 },
+            { text: figure(chart.total), link: null, span: 1 },
+          ],
+        },
       ],
       numeric: [false, true],
     });
@@ -304,8 +331,7 @@ export function crosstabTexts(view: CrosstabView, fields: FieldDef[], words: Wor
     },
     total: () => t('reports.rowTotal'),
     average: () => crosstabAverageLabel(view, t),
-    totalFigure: (value, total) =>
-      figureText({ field: total.ident, summary: total.summary, value }, total.field ? [total.field, ...fields] : fields, words),
+    totalFigure: (value, total) => figureText({ field: total.ident, summary: total.summary, value }, total.field ? [total.field, ...fields] : fields, words),
   };
 }
 
@@ -325,7 +351,12 @@ function certificateBlocks(
       const parts: Part[] = [];
       for (const item of items) {
         if (item.item === 'text' && 'text' in item) {
-          const text = fillFieldBraces(item.text, fields, (ident) => valueIn(run, row, ident), (v, f) => valueText(v, words, f));
+          const text = fillFieldBraces(
+            item.text,
+            fields,
+            (ident) => valueIn(run, row, ident),
+            (v, f) => valueText(v, words, f),
+          );
           parts.push({ part: !item.style || item.style === 'normal' ? 'paragraph' : 'heading', text });
         } else if (item.item === 'field' && 'field' in item) {
           let value: Value | null;
@@ -347,7 +378,12 @@ function certificateBlocks(
 }
 
 export function webPageForExport(run: ReportRun, fields: FieldDef[], reader: CertificateReader | null = null, now: Date = new Date()): WebPage {
-  const date = valueText({ type: 'date', value: localDateText(now) }, { translate: t, locale: valueLocale(), lang: language.current, date: '' }, null, 'language');
+  const date = valueText(
+    { type: 'date', value: localDateText(now) },
+    { translate: t, locale: valueLocale(), lang: language.current, date: '' },
+    null,
+    'language',
+  );
   return webPageOfRun(run, fields, { translate: t, locale: valueLocale(), lang: language.current, date }, reader);
 }
 

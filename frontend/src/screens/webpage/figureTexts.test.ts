@@ -4,12 +4,13 @@ import type { FieldDef, FieldType, Value } from '../../engine/protocol';
 import { fieldDef } from '../../testing/records';
 
 const dollars: FieldType = { kind: 'decimal', scale: 2, currency: { symbol: '$', after: false, places: 2, brackets: false } };
-const field = (field_type: FieldType, separator?: boolean): FieldDef => (fieldDef({
-  ident: 'f',
-  display_name: 'F',
-  field_type,
-  ...(separator === undefined ? {} : { shown: { separator } }),
-}));
+const field = (field_type: FieldType, separator?: boolean): FieldDef =>
+  fieldDef({
+    ident: 'f',
+    display_name: 'F',
+    field_type,
+    ...(separator === undefined ? {} : { shown: { separator } }),
+  });
 
 describe('figure texts', () => {
   it.each<[Value, FieldType | null, boolean | undefined, string]>([

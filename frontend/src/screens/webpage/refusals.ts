@@ -3,14 +3,21 @@ import type { Translate } from '../../i18n';
 
 export const refusalKinds = ['not_html', 'not_chosen', 'template_not_chosen', 'template_unreadable', 'template', 'write_failed'] as const;
 export const templateProblems = [
-  'unclosed', 'end_without_each', 'nested', 'open_placeholder', 'unknown_name', 'field_outside',
-  'report_inside', 'unknown_filter', 'inside_tag', 'inside_script', 'unquoted', 'code_attribute',
+  'unclosed',
+  'end_without_each',
+  'nested',
+  'open_placeholder',
+  'unknown_name',
+  'field_outside',
+  'report_inside',
+  'unknown_filter',
+  'inside_tag',
+  'inside_script',
+  'unquoted',
+  'code_attribute',
 ] as const;
 
-export const webPageRefusalKeys = [
-  ...refusalKinds.map((k) => `webPage.refused.${k}`),
-  ...templateProblems.map((p) => `webPage.template.${p}`),
-];
+export const webPageRefusalKeys = [...refusalKinds.map((k) => `webPage.refused.${k}`), ...templateProblems.map((p) => `webPage.template.${p}`)];
 
 export interface TemplateProblem {
   line: number;

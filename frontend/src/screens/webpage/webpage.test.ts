@@ -22,8 +22,26 @@ const run = (over: Partial<ReportRun> = {}): ReportRun => ({
   },
   columns: ['name', 'amount'],
   groups: [
-    { key: { type: 'null' }, rows: [[{ type: 'text', value: 'Ann' }, { type: 'decimal', value: '1234.5' }]], ids: [7] },
-    { key: { type: 'text', value: 'Oslo' }, rows: [[{ type: 'text', value: 'https://example.org' }, { type: 'decimal', value: '2' }]], ids: [9] },
+    {
+      key: { type: 'null' },
+      rows: [
+        [
+          { type: 'text', value: 'Ann' },
+          { type: 'decimal', value: '1234.5' },
+        ],
+      ],
+      ids: [7],
+    },
+    {
+      key: { type: 'text', value: 'Oslo' },
+      rows: [
+        [
+          { type: 'text', value: 'https://example.org' },
+          { type: 'decimal', value: '2' },
+        ],
+      ],
+      ids: [9],
+    },
   ],
   totals: [{ field: 'name', summary: 'count', value: { type: 'integer', value: 1200 } }],
   total_rows: 1200,
@@ -68,11 +86,24 @@ describe('web pages of report runs', () => {
           name: 'Sales',
           layout: {
             layout: 'list',
-            columns: [{ field: 'name', heading: 'Customer' }, { field: 'amount', via: 'Invoices' }],
+            columns: [
+              { field: 'name', heading: 'Customer' },
+              { field: 'amount', via: 'Invoices' },
+            ],
             totals: [{ field: 'amount', summary: 'sum', label: 'All sales' }],
           },
         },
-        groups: [{ key: { type: 'null' }, rows: [[{ type: 'text', value: 'Ann' }, { type: 'decimal', value: '5' }]] }],
+        groups: [
+          {
+            key: { type: 'null' },
+            rows: [
+              [
+                { type: 'text', value: 'Ann' },
+                { type: 'decimal', value: '5' },
+              ],
+            ],
+          },
+        ],
         totals: [{ field: 'amount', summary: 'sum', value: { type: 'decimal', value: '5' } }],
         listed_rows: 1,
         total_rows: 1,
@@ -98,7 +129,18 @@ describe('web pages of report runs', () => {
     const certificate = run({
       report: { name: 'Awards', layout: { layout: 'certificate', form: { items } } },
       columns: ['name', 'city'],
-      groups: [{ key: { type: 'null' }, rows: [[{ type: 'text', value: 'Ann' }, { type: 'text', value: 'Oslo' }]], ids: [7] }],
+      groups: [
+        {
+          key: { type: 'null' },
+          rows: [
+            [
+              { type: 'text', value: 'Ann' },
+              { type: 'text', value: 'Oslo' },
+            ],
+          ],
+          ids: [7],
+        },
+      ],
       listed_rows: 1,
       total_rows: 1,
     });
@@ -128,7 +170,14 @@ describe('web pages of report runs', () => {
       report: { name: 'By city', layout: { layout: 'chart', label: 'city', cell: { field: 'amount', summary: 'sum', label: null } } },
       columns: [],
       groups: [],
-      chart: { labels: [{ type: 'text', value: 'Oslo' }, { type: 'null' }], figures: [{ type: 'decimal', value: '3' }, { type: 'decimal', value: '1' }], total: { type: 'decimal', value: '4' } },
+      chart: {
+        labels: [{ type: 'text', value: 'Oslo' }, { type: 'null' }],
+        figures: [
+          { type: 'decimal', value: '3' },
+          { type: 'decimal', value: '1' },
+        ],
+        total: { type: 'decimal', value: '4' },
+      },
       listed_rows: 0,
       total_rows: 0,
     });
@@ -144,7 +193,12 @@ describe('web pages of report runs', () => {
 
   it('fills only the braces that name a field', () => {
     const values: Record<string, string> = { city: 'Oslo', name: 'Ann' };
-    const text = fillFieldBraces('{name} {city} { name } {nope}', fields, (i) => ({ type: 'text', value: values[i] ?? '' }), (v) => (v?.type === 'text' ? v.value : ''));
+    const text = fillFieldBraces(
+      '{name} {city} { name } {nope}',
+      fields,
+      (i) => ({ type: 'text', value: values[i] ?? '' }),
+      (v) => (v?.type === 'text' ? v.value : ''),
+    );
     expect(text).toBe('Ann Oslo { name } {nope}');
   });
 

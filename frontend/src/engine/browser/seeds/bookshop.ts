@@ -4,11 +4,32 @@ import type { Value } from '../../generated/commands';
 import { BrowserEngine, type BrowserEngineOptions } from '../browserEngine';
 
 const NAMES = [
-  'Ada Ashworth', 'Bram Bellweather', 'Cora Caldicott', 'Dov Dunmore', 'Edie Eastwick', 'Fenn Fairleigh',
-  'Greta Gorringe', 'Hal Hathersage', 'Ines Ingleby', 'Jory Jellicoe', 'Kit Kettlewell', 'Lena Larkhill',
-  'Milo Marchbank', 'Nell Netherby', 'Otto Oakenshaw', 'Pia Pemberton', 'Quin Quarrington', 'Rosa Ravensworth',
-  'Sol Saltonstall', 'Tess Thistlewood', 'Ugo Underhill', 'Vera Vanstone', 'Wyn Whitlock', 'Xan Yardley-Xavier',
-  'Yves Youngblood', 'Zora Zetland',
+  'Ada Ashworth',
+  'Bram Bellweather',
+  'Cora Caldicott',
+  'Dov Dunmore',
+  'Edie Eastwick',
+  'Fenn Fairleigh',
+  'Greta Gorringe',
+  'Hal Hathersage',
+  'Ines Ingleby',
+  'Jory Jellicoe',
+  'Kit Kettlewell',
+  'Lena Larkhill',
+  'Milo Marchbank',
+  'Nell Netherby',
+  'Otto Oakenshaw',
+  'Pia Pemberton',
+  'Quin Quarrington',
+  'Rosa Ravensworth',
+  'Sol Saltonstall',
+  'Tess Thistlewood',
+  'Ugo Underhill',
+  'Vera Vanstone',
+  'Wyn Whitlock',
+  'Xan Yardley-Xavier',
+  'Yves Youngblood',
+  'Zora Zetland',
 ];
 
 const TITLES = ['The Quiet Orchard', 'Maps of Small Rivers', 'A Year of Bread', 'The Lantern Keeper', 'Salt and Stone', 'Letters to a Lighthouse'];

@@ -34,14 +34,48 @@ export const assets: AppTemplate = {
     {
       table: 'Assets',
       name: 'Asset card',
-      rows: [['Asset tag', 'Name', 'Category'], ['Serial number', 'Purchased', 'Cost'], ['Location', 'Assigned to', 'Condition'], ['Warranty until', 'Upkeep to date'], ['Notes']],
+      rows: [
+        ['Asset tag', 'Name', 'Category'],
+        ['Serial number', 'Purchased', 'Cost'],
+        ['Location', 'Assigned to', 'Condition'],
+        ['Warranty until', 'Upkeep to date'],
+        ['Notes'],
+      ],
       related: { join: 'Maintenance', columns: ['Date', 'Work done', 'Cost', 'Next due'] },
     },
     { table: 'Maintenance', name: 'Maintenance', rows: [['Asset tag', 'Date'], ['Work done'], ['Cost', 'Done by', 'Next due']] },
   ],
   reports: [
-    { table: 'Assets', name: 'Asset register', folder: 'Assets', columns: ['Asset tag', 'Name', 'Location', 'Assigned to', 'Condition'], groupBy: 'Category', totals: [['Cost', 'sum']], records: 'In service', sort: ['Name'], pin: true },
-    { table: 'Maintenance', name: 'Maintenance due', folder: 'Assets', columns: ['Next due', 'Asset tag', 'Work done', 'Done by'], records: 'Due', sort: ['Next due'] },
+    {
+      table: 'Assets',
+      name: 'Asset register',
+      folder: 'Assets',
+      columns: ['Asset tag', 'Name', 'Location', 'Assigned to', 'Condition'],
+      groupBy: 'Category',
+      totals: [['Cost', 'sum']],
+      records: 'In service',
+      sort: ['Name'],
+      pin: true,
+    },
+    {
+      table: 'Maintenance',
+      name: 'Maintenance due',
+      folder: 'Assets',
+      columns: ['Next due', 'Asset tag', 'Work done', 'Done by'],
+      records: 'Due',
+      sort: ['Next due'],
+    },
   ],
-  queries: [{ table: 'Assets', name: 'Assets by condition', groupBy: ['Condition'], summaries: [['Asset tag', 'count'], ['Cost', 'sum']], pin: true }],
+  queries: [
+    {
+      table: 'Assets',
+      name: 'Assets by condition',
+      groupBy: ['Condition'],
+      summaries: [
+        ['Asset tag', 'count'],
+        ['Cost', 'sum'],
+      ],
+      pin: true,
+    },
+  ],
 };

@@ -15,11 +15,19 @@ export const numberKey = (name: string): TemplateField => integer(name, { requir
 export const link = (name: string): TemplateField => integer(name, { required: true });
 export const number = (name: string): TemplateField => ({ name, type: { kind: 'number' } });
 /** An amount: a decimal of scale 4 without a currency. */
-export const amount = (name: string, required = false): TemplateField => ({ name, type: { kind: 'decimal', scale: 4, currency: null }, ...(required ? { required: true } : {}) });
+export const amount = (name: string, required = false): TemplateField => ({
+  name,
+  type: { kind: 'decimal', scale: 4, currency: null },
+  ...(required ? { required: true } : {}),
+});
 /** A date, started on the day the record is made when asked. */
 export const date = (name: string, today = false): TemplateField => ({ name, type: { kind: 'date' }, ...(today ? { starts: { default: 'today' } } : {}) });
 /** A yes-or-no field that starts with a value. */
-export const yes = (name: string, starts: boolean): TemplateField => ({ name, type: { kind: 'boolean' }, starts: { default: 'value', value: { type: 'boolean', value: starts } } });
+export const yes = (name: string, starts: boolean): TemplateField => ({
+  name,
+  type: { kind: 'boolean' },
+  starts: { default: 'value', value: { type: 'boolean', value: starts } },
+});
 /** A choice: a text field of 40 holding one of the values. */
 export const choice = (name: string, ...oneOf: string[]): TemplateField => text(name, 40, { oneOf });
 /** A worked-out field: text without a maximum, never required or unique. */

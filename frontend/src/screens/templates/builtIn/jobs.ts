@@ -34,18 +34,60 @@ export const jobs: AppTemplate = {
     { table: 'Jobs', name: 'In progress', where: [['Status', 'is', 'In progress']] },
   ],
   forms: [
-    { table: 'Customers', name: 'Customer card', rows: [['Customer number', 'Name'], ['Phone', 'Email'], ['Address'], ['Notes']], related: { join: 'Jobs', columns: ['Job number', 'Description', 'Status', 'Due'] } },
+    {
+      table: 'Customers',
+      name: 'Customer card',
+      rows: [['Customer number', 'Name'], ['Phone', 'Email'], ['Address'], ['Notes']],
+      related: { join: 'Jobs', columns: ['Job number', 'Description', 'Status', 'Due'] },
+    },
     {
       table: 'Jobs',
       name: 'Job card',
-      rows: [['Job number', 'Customer number', 'Status'], ['Description'], ['Opened', 'Due', 'Assigned to'], ['Estimate', ['Hours', 'Hours so far'], ['Parts cost', 'Parts so far']], ['Notes']],
+      rows: [
+        ['Job number', 'Customer number', 'Status'],
+        ['Description'],
+        ['Opened', 'Due', 'Assigned to'],
+        ['Estimate', ['Hours', 'Hours so far'], ['Parts cost', 'Parts so far']],
+        ['Notes'],
+      ],
       related: { join: 'Job lines', columns: ['Date', 'Work done', 'Hours', 'Parts'] },
     },
     { table: 'Job lines', name: 'Job line', rows: [['Job number', 'Date'], ['Work done'], ['Hours', 'Rate', 'Parts']] },
   ],
   reports: [
-    { table: 'Jobs', name: 'Job board', folder: 'Jobs', columns: ['Job number', 'Description', 'Customer number', 'Due', 'Assigned to'], groupBy: 'Status', totals: [['Job number', 'count']], sort: ['Due'], pin: true },
-    { table: 'Job lines', name: 'Time and parts', folder: 'Jobs', columns: ['Job number', 'Date', 'Work done', 'Hours', 'Parts'], groupBy: 'Job number', totals: [['Hours', 'sum'], ['Parts', 'sum']], sort: ['Date'] },
+    {
+      table: 'Jobs',
+      name: 'Job board',
+      folder: 'Jobs',
+      columns: ['Job number', 'Description', 'Customer number', 'Due', 'Assigned to'],
+      groupBy: 'Status',
+      totals: [['Job number', 'count']],
+      sort: ['Due'],
+      pin: true,
+    },
+    {
+      table: 'Job lines',
+      name: 'Time and parts',
+      folder: 'Jobs',
+      columns: ['Job number', 'Date', 'Work done', 'Hours', 'Parts'],
+      groupBy: 'Job number',
+      totals: [
+        ['Hours', 'sum'],
+        ['Parts', 'sum'],
+      ],
+      sort: ['Date'],
+    },
   ],
-  queries: [{ table: 'Jobs', name: 'Jobs by status', groupBy: ['Status'], summaries: [['Job number', 'count'], ['Estimate', 'sum']], pin: true }],
+  queries: [
+    {
+      table: 'Jobs',
+      name: 'Jobs by status',
+      groupBy: ['Status'],
+      summaries: [
+        ['Job number', 'count'],
+        ['Estimate', 'sum'],
+      ],
+      pin: true,
+    },
+  ],
 };

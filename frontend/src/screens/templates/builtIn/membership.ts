@@ -23,7 +23,10 @@ export const membership: AppTemplate = {
         worked('Paid to date', 'SUMOF([Payments], [Amount])'),
       ],
     },
-    { name: 'Payments', fields: [link('Member number'), date('Date', true), amount('Amount', true), choice('Method', ...methods), integer('For year'), text('Reference', 60)] },
+    {
+      name: 'Payments',
+      fields: [link('Member number'), date('Date', true), amount('Amount', true), choice('Method', ...methods), integer('For year'), text('Reference', 60)],
+    },
   ],
   joins: [{ name: 'Payments', from: ['Members', 'Member number'], to: ['Payments', 'Member number'] }],
   finds: [
@@ -34,10 +37,25 @@ export const membership: AppTemplate = {
     {
       table: 'Members',
       name: 'Member card',
-      rows: [['Member number', 'First name', 'Last name'], ['Email', 'Phone'], ['Address'], ['Joined', 'Membership type', 'Status'], ['Renewal due', 'Paid to date'], ['Notes']],
+      rows: [
+        ['Member number', 'First name', 'Last name'],
+        ['Email', 'Phone'],
+        ['Address'],
+        ['Joined', 'Membership type', 'Status'],
+        ['Renewal due', 'Paid to date'],
+        ['Notes'],
+      ],
       related: { join: 'Payments', columns: ['Date', 'Amount', 'Method', 'For year'] },
     },
-    { table: 'Payments', name: 'Payment', rows: [['Member number', 'Date'], ['Amount', 'Method'], ['For year', 'Reference']] },
+    {
+      table: 'Payments',
+      name: 'Payment',
+      rows: [
+        ['Member number', 'Date'],
+        ['Amount', 'Method'],
+        ['For year', 'Reference'],
+      ],
+    },
   ],
   reports: [
     {
@@ -51,7 +69,15 @@ export const membership: AppTemplate = {
       sort: ['Last name', 'First name'],
       pin: true,
     },
-    { table: 'Payments', name: 'Payments received', folder: 'Members', columns: ['Date', 'Member number', 'Amount', 'Method', 'Reference'], groupBy: 'For year', totals: [['Amount', 'sum']], sort: ['Date', true] },
+    {
+      table: 'Payments',
+      name: 'Payments received',
+      folder: 'Members',
+      columns: ['Date', 'Member number', 'Amount', 'Method', 'Reference'],
+      groupBy: 'For year',
+      totals: [['Amount', 'sum']],
+      sort: ['Date', true],
+    },
   ],
   queries: [{ table: 'Members', name: 'Members by type', groupBy: ['Membership type', 'Status'], summaries: [['Member number', 'count']], pin: true }],
 };

@@ -8,10 +8,33 @@ export const parts: AppTemplate = {
   tables: [
     {
       name: 'Parts',
-      fields: [textKey('Part number', 40), needed('Description', 160), text('Category', 60), text('Manufacturer'), amount('Unit price'), integer('In stock'), text('Bin location', 40), memo('Notes'), worked('Suppliers', 'COUNTOF([Supplier parts])')],
+      fields: [
+        textKey('Part number', 40),
+        needed('Description', 160),
+        text('Category', 60),
+        text('Manufacturer'),
+        amount('Unit price'),
+        integer('In stock'),
+        text('Bin location', 40),
+        memo('Notes'),
+        worked('Suppliers', 'COUNTOF([Supplier parts])'),
+      ],
     },
-    { name: 'Suppliers', fields: [textKey('Supplier code', 20), needed('Name'), text('Phone', 30), text('Email', 120), text('Account number', 40), memo('Notes')] },
-    { name: 'Supplier parts', fields: [needed('Part number', 40), needed('Supplier code', 20), text("Supplier's part number", 40), amount('Cost'), integer('Lead time (days)'), yes('Preferred', false)] },
+    {
+      name: 'Suppliers',
+      fields: [textKey('Supplier code', 20), needed('Name'), text('Phone', 30), text('Email', 120), text('Account number', 40), memo('Notes')],
+    },
+    {
+      name: 'Supplier parts',
+      fields: [
+        needed('Part number', 40),
+        needed('Supplier code', 20),
+        text("Supplier's part number", 40),
+        amount('Cost'),
+        integer('Lead time (days)'),
+        yes('Preferred', false),
+      ],
+    },
   ],
   joins: [
     { name: 'Supplier parts', from: ['Parts', 'Part number'], to: ['Supplier parts', 'Part number'] },
@@ -36,8 +59,36 @@ export const parts: AppTemplate = {
     },
   ],
   reports: [
-    { table: 'Parts', name: 'Parts list', folder: 'Parts', columns: ['Part number', 'Description', 'Manufacturer', 'Unit price', 'In stock'], groupBy: 'Category', totals: [['Part number', 'count']], sort: ['Part number'], pin: true },
-    { table: 'Supplier parts', name: 'Where to buy', folder: 'Parts', columns: ['Supplier code', "Supplier's part number", 'Cost', 'Lead time (days)'], groupBy: 'Part number', records: 'Preferred suppliers', sort: ['Part number'] },
+    {
+      table: 'Parts',
+      name: 'Parts list',
+      folder: 'Parts',
+      columns: ['Part number', 'Description', 'Manufacturer', 'Unit price', 'In stock'],
+      groupBy: 'Category',
+      totals: [['Part number', 'count']],
+      sort: ['Part number'],
+      pin: true,
+    },
+    {
+      table: 'Supplier parts',
+      name: 'Where to buy',
+      folder: 'Parts',
+      columns: ['Supplier code', "Supplier's part number", 'Cost', 'Lead time (days)'],
+      groupBy: 'Part number',
+      records: 'Preferred suppliers',
+      sort: ['Part number'],
+    },
   ],
-  queries: [{ table: 'Parts', name: 'Stock by category', groupBy: ['Category'], summaries: [['Part number', 'count'], ['In stock', 'sum']], pin: true }],
+  queries: [
+    {
+      table: 'Parts',
+      name: 'Stock by category',
+      groupBy: ['Category'],
+      summaries: [
+        ['Part number', 'count'],
+        ['In stock', 'sum'],
+      ],
+      pin: true,
+    },
+  ],
 };
