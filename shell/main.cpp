@@ -1,13 +1,18 @@
-// The velkora executable: the window, or with --serve the loopback bridge.
+// The velkora executable: with --serve the loopback bridge; the window is a program of its own beside
+// this one (velkora-window), so that serving a browser never loads the GTK and WebKit libraries.
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/db/sqlite_build.hpp"
 #include "shell/app_context.hpp"
-#include "shell/gtk/window_program.hpp"
 #include "shell/loopback/loopback_server.hpp"
 #include "shell/page_assets.hpp"
 #include "shell/shell.hpp"
@@ -18,9 +23,27 @@ namespace {
 constexpr const char* usage =
     "usage: velkora [--version | --check | --help | --serve [--port N]] [database | link ...]\n";
 
+int print_failure(const std::string& what) {
+  fmt::print(stderr, "velkora: {}\n", what);
+  return 1;
+}
+
 int print_usage(const std::string& why) {
   fmt::print(stderr, "velkora: {}\n{}", why, usage);
   return 2;
+}
+
+// The window program sits beside this one; it is given the same command line.
+int start_window(int argc, char** argv) {
+  std::error_code failed;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed) return print_failure(fmt::format("cannot find where velkora runs from: {}", failed.message()));
+  const std::string window = (self.parent_path() / "velkora-window").string();
+  std::vector<char*> args{const_cast<char*>(window.c_str())};
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  ::execv(window.c_str(), args.data());
+  return print_failure(fmt::format("cannot start the window program {}: {}", window, std::strerror(errno)));
 }
 
 }  // namespace
@@ -54,15 +77,7 @@ int main(int argc, char** argv) {
                                                velk::shell::application_data_folder(id),
                                                velk::shell::velk_database_variable(), options->test_dialogs});
     }
-    case StartOptions::Mode::window: {
-      const std::string id = velk::shell::generate_context().application_id;
-      velk::shell::WindowProgramOptions window;
-      window.argv.push_back(argc > 0 ? argv[0] : "velkora");
-      window.argv.insert(window.argv.end(), options->arguments.begin(), options->arguments.end());
-      window.data_folder = velk::shell::application_data_folder(id);
-      window.velk_database = velk::shell::velk_database_variable();
-      return velk::shell::run_window_program(window);
-    }
+    case StartOptions::Mode::window: return start_window(argc, argv);
   }
   return 0;
 }

@@ -1,5 +1,5 @@
 // The GTK application: windows, web views, the bridge's message handler and window events.
-#include "shell/gtk/window_program.hpp"
+#include "window/window_program.hpp"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -13,9 +13,9 @@
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/bridge/page_call.hpp"
-#include "shell/gtk/gtk_window_host.hpp"
-#include "shell/gtk/main_thread.hpp"
-#include "shell/gtk/page_scheme.hpp"
+#include "window/gtk_window_host.hpp"
+#include "window/main_thread.hpp"
+#include "window/page_scheme.hpp"
 #include "shell/navigation_check.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/panic_hook.hpp"

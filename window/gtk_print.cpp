@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_print.hpp"
+#include "window/gtk_print.hpp"
 
 #include <memory>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/window_program.hpp"
+#include "window/window_program.hpp"
 #include "core/json/parsed_value.hpp"
 
 namespace {

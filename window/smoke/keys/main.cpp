@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/gtk/window_program.hpp"
+#include "window/window_program.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Hand-over to the GLib main context.
-#include "shell/gtk/main_thread.hpp"
+#include "window/main_thread.hpp"
 
 #include <glib.h>
 

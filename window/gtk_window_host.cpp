@@ -1,5 +1,5 @@
 // GTK window operations, native file dialogs and page hooks for the shell.
-#include "shell/gtk/gtk_window_host.hpp"
+#include "window/gtk_window_host.hpp"
 
 #include <fmt/format.h>
 

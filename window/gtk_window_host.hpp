@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "shell/gtk/gtk_print.hpp"
-#include "shell/gtk/main_thread.hpp"
+#include "window/gtk_print.hpp"
+#include "window/main_thread.hpp"
 #include "shell/window_host.hpp"
 
 namespace velk::shell {

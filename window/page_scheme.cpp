@@ -1,5 +1,5 @@
 // The custom URI scheme of the page.
-#include "shell/gtk/page_scheme.hpp"
+#include "window/page_scheme.hpp"
 
 #include <libsoup/soup.h>
 
