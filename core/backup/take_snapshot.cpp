@@ -38,7 +38,7 @@ std::optional<std::int64_t> data_version(const Connection& watching) {
 }
 
 velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
-                                                          std::optional<Fingerprint> before) {
+                                                          std::optional<SourceReading> before) {
   if (file_is_there(target)) {
     return std::unexpected(BackupError::message(
         fmt::format("{} already exists; choose another name rather than writing over a backup", target.string())));
@@ -51,7 +51,7 @@ velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source
   const std::filesystem::path unfinished = unfinished_copy_path(target);
   remove_database_files(unfinished);
   if (!before) {
-    if (auto read = database_fingerprint(source.connection)) before = std::move(*read);
+    if (auto read = database_fingerprint(source.connection)) before = SourceReading{std::move(*read), std::nullopt};
   }
   if (auto done = source.connection.run("VACUUM INTO ?1", lossy_utf8(unfinished.native())); !done) {
     return std::unexpected(BackupError::database(done.error()));
@@ -72,10 +72,13 @@ velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source
     }
     // A copy whose source cannot be fingerprinted is still a copy; it only cannot tell the next
     // run whether anything changed, so that run takes another.
-    if (auto fingerprint = database_fingerprint(source.connection); !fingerprint) {
+    const bool untouched = before && before->data_version && data_version(source.connection) == before->data_version;
+    auto fingerprint = untouched ? velk::Expected<Fingerprint, CoreError>(before->fingerprint)
+                                 : database_fingerprint(source.connection);
+    if (!fingerprint) {
       copied.note =
           fmt::format("{} was copied without its fingerprint: {}", source.path.string(), fingerprint.error().text());
-    } else if (!before || *before != *fingerprint) {
+    } else if (!before || before->fingerprint != *fingerprint) {
       copied.note =
           fmt::format("{} was copied without its fingerprint: it changed while it was copied", source.path.string());
     } else if (auto done = set_meta_value(c, "backup_source_fingerprint", json::to_text(*fingerprint)); !done) {
@@ -104,6 +107,7 @@ velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem
   if (!opened) return std::unexpected(BackupError::database(opened.error()));
   std::optional<Database> db = std::move(*opened);
 
+  const std::optional<std::int64_t> version_read = data_version(db->connection);
   if (auto fingerprint = database_fingerprint(db->connection)) outcome.fingerprint = std::move(*fingerprint);
   const bool same_fingerprint = outcome.fingerprint && last.fingerprint && *outcome.fingerprint == *last.fingerprint;
   const bool same_version = !watching || (outcome.data_version && outcome.data_version == last.data_version);
@@ -125,7 +129,9 @@ velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem
     return outcome;
   }
   auto database_id = read_database_id(db->connection);
-  auto copied = copy_database(*db, *candidate, outcome.fingerprint);
+  std::optional<SourceReading> reading;
+  if (outcome.fingerprint) reading = SourceReading{*outcome.fingerprint, version_read};
+  auto copied = copy_database(*db, *candidate, reading);
   release(db);
   const std::filesystem::path unfinished = unfinished_copy_path(*candidate);
   if (!copied) {

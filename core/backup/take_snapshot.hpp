@@ -52,14 +52,24 @@ struct CopiedSnapshot {
   std::optional<std::string> note;
 };
 
+// The source's fingerprint as read before a copy, with the source connection's "PRAGMA data_version"
+// read before it when known. Only a connection that sees the others' commits (not one opened
+// immutable, as a read-only opening of a file without a live log is) may give its data version.
+struct SourceReading {
+  Fingerprint fingerprint;
+  std::optional<std::int64_t> data_version;
+};
+
 // Writes the copy under `unfinished_copy_path(target)` and records when, from where and the
 // source's fingerprint in it; the target itself is not written. A target that exists is refused.
-// The fingerprint is worked out again after the copy and recorded only when it is still `before`
-// (the source's, read just before the copy; read here when not given): a commit between the copy
-// and that second reading would otherwise record a fingerprint newer than the copy, and the next
-// run would take the copy for the database as it is and keep no backup of the newer records.
+// The fingerprint is recorded only when the source is still as `before` read it (read here when not
+// given): a commit between that reading and the copy would otherwise record a fingerprint older than
+// the copy, and the next run would take the copy for the database as it is and keep no backup of the
+// newer records. When the source connection's data version is as it was before the reading, no other
+// connection has committed since, so the reading stands without a second scan; otherwise the
+// fingerprint is worked out again and compared.
 velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
-                                                          std::optional<Fingerprint> before = std::nullopt);
+                                                          std::optional<SourceReading> before = std::nullopt);
 
 // Reads "PRAGMA data_version" on the connection; none when it fails.
 std::optional<std::int64_t> data_version(const Connection& watching);

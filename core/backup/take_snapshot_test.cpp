@@ -138,7 +138,7 @@ TEST_F(Snapshots, ACopyRecordsTheFingerprintOnlyWhenNothingChangedAroundIt) {
   ASSERT_TRUE(source);
   auto before = database_fingerprint(source->connection);
   ASSERT_TRUE(before);
-  auto same = copy_database(*source, folder / "same.vlk", *before);
+  auto same = copy_database(*source, folder / "same.vlk", SourceReading{*before, std::nullopt});
   ASSERT_TRUE(same);
   EXPECT_EQ(recorded(folder / "same.vlk"), json::to_text(*before));
   EXPECT_FALSE(same->note);
@@ -146,11 +146,29 @@ TEST_F(Snapshots, ACopyRecordsTheFingerprintOnlyWhenNothingChangedAroundIt) {
   // The run read the database before a record was added; the copy holds the record.
   Fingerprint read_earlier = *before;
   read_earlier.row_counts["t_customers"] -= 1;
-  auto changed = copy_database(*source, folder / "changed.vlk", read_earlier);
+  auto changed = copy_database(*source, folder / "changed.vlk", SourceReading{read_earlier, std::nullopt});
   ASSERT_TRUE(changed);
   EXPECT_EQ(recorded(folder / "changed.vlk"), std::nullopt);
   ASSERT_TRUE(changed->note);
   EXPECT_EQ(*changed->note, db.string() + " was copied without its fingerprint: it changed while it was copied");
+
+  // With the data version read before the fingerprint, nothing committed since lets the reading stand
+  // unscanned, and a commit by another connection since is still caught. The run reads the database
+  // on a connection of its own that sees the others' commits, as this one does.
+  auto live =
+      open_database_file(db, [](const Database&, std::string_view) -> velk::Expected<void, CoreError> { return {}; });
+  ASSERT_TRUE(live);
+  auto version = data_version(live->connection);
+  auto now = database_fingerprint(live->connection);
+  ASSERT_TRUE(version && now);
+  auto standing = copy_database(*live, folder / "standing.vlk", SourceReading{*now, version});
+  ASSERT_TRUE(standing);
+  EXPECT_EQ(recorded(folder / "standing.vlk"), json::to_text(*now));
+  run_sql(db, "INSERT INTO t_customers (\"_id\", name, visits) VALUES (90, 'Late', 1)");
+  auto late = copy_database(*live, folder / "late.vlk", SourceReading{*now, version});
+  ASSERT_TRUE(late);
+  EXPECT_EQ(recorded(folder / "late.vlk"), std::nullopt);
+  ASSERT_TRUE(late->note);
 }
 
 TEST_F(Snapshots, AFolderThatCannotBeMadeFailsTheRunWithAnIoError) {
