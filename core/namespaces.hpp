@@ -63,14 +63,14 @@ using namespace query;
 using namespace people;
 using namespace variable;
 }  // namespace design::stored
-namespace schema::change {
+namespace schema_change {
 using namespace data;
 using namespace design::stored;
 using namespace mail;
-}  // namespace schema::change
+}  // namespace schema_change
 
 namespace protocol {
-using namespace schema::change;
+using namespace schema_change;
 using namespace backup;
 }  // namespace protocol
 namespace compat {
