@@ -58,14 +58,14 @@ using namespace report;
 namespace backup {
 using namespace formula;
 }
-namespace design::stored {
+namespace design_store {
 using namespace query;
 using namespace people;
 using namespace variable;
-}  // namespace design::stored
+}  // namespace design_store
 namespace schema_change {
 using namespace data;
-using namespace design::stored;
+using namespace design_store;
 using namespace mail;
 }  // namespace schema_change
 

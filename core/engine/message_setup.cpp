@@ -7,8 +7,8 @@
 
 #include "core/access/message_follow.hpp"
 #include "core/design/forms_of_table.hpp"
-#include "core/design/stored/apps.hpp"
-#include "core/design/stored/store_form.hpp"
+#include "core/design_store/apps.hpp"
+#include "core/design_store/store_form.hpp"
 #include "core/engine/new_table_checks.hpp"
 #include "core/mail/message_checks.hpp"
 #include "core/mail/message_definitions.hpp"

@@ -5,7 +5,7 @@
 
 #include "core/db/field_meta.hpp"
 #include "core/db/quote.hpp"
-#include "core/design/stored/stored_grids.hpp"
+#include "core/design_store/stored_grids.hpp"
 #include "core/schema_change/field_flags.hpp"
 #include "core/schema_change/rebuild_table.hpp"
 #include "core/schema/column_sql.hpp"

@@ -3,9 +3,9 @@
 
 #include "core/db/counter_storage.hpp"
 #include "core/db/quote.hpp"
-#include "core/design/stored/designs_after_retype.hpp"
-#include "core/design/stored/step_fit.hpp"
-#include "core/design/stored/test_steps.hpp"
+#include "core/design_store/designs_after_retype.hpp"
+#include "core/design_store/step_fit.hpp"
+#include "core/design_store/test_steps.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/schema_change/change_plan.hpp"
 #include "core/schema_change/field_changes.hpp"

@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "core/schema_change/list_rules_after_drop.hpp"
-#include "core/design/stored/designs_after_drop.hpp"
-#include "core/design/stored/stored_grids.hpp"
-#include "core/design/stored/test_steps.hpp"
+#include "core/design_store/designs_after_drop.hpp"
+#include "core/design_store/stored_grids.hpp"
+#include "core/design_store/test_steps.hpp"
 #include "core/formula/formula_references.hpp"
 #include "core/schema_change/field_changes.hpp"
 #include "core/schema_change/formula_change.hpp"

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "core/design/stored/rename_in_designs.hpp"
+#include "core/design_store/rename_in_designs.hpp"
 #include "core/json/json.hpp"
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/load_table_def.hpp"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/design/stored/design_usage.hpp"
-#include "core/design/stored/test_steps.hpp"
+#include "core/design_store/design_usage.hpp"
+#include "core/design_store/test_steps.hpp"
 #include "core/formula/compile_formula.hpp"
 #include "core/formula/formula_references.hpp"
 #include "core/mail/message_listing.hpp"

@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "core/db/quote.hpp"
-#include "core/design/stored/designs_after_retype.hpp"
-#include "core/design/stored/step_fit.hpp"
-#include "core/design/stored/test_steps.hpp"
+#include "core/design_store/designs_after_retype.hpp"
+#include "core/design_store/step_fit.hpp"
+#include "core/design_store/test_steps.hpp"
 #include "core/formula/compile_formula.hpp"
 #include "core/formula/formula_references.hpp"
 #include "core/people/record_filter_check.hpp"

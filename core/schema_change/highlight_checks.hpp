@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
-#include "core/design/stored/styles.hpp"
+#include "core/design_store/styles.hpp"
 #include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/field_def.hpp"

@@ -9,7 +9,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/design/form.hpp"
-#include "core/design/stored/stored_design.hpp"
+#include "core/design_store/stored_design.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/said_build.hpp"

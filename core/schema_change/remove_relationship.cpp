@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/design/stored/reports_after_relationship.hpp"
-#include "core/design/stored/stored_grids.hpp"
+#include "core/design_store/reports_after_relationship.hpp"
+#include "core/design_store/stored_grids.hpp"
 #include "core/relate/join_index.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema_change/relationship_uses.hpp"

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "core/design/stored/stored_design.hpp"
+#include "core/design_store/stored_design.hpp"
 #include "core/relate/join_index.hpp"
 #include "core/relate/panel_sorts.hpp"
 #include "core/relate/relationship_check.hpp"

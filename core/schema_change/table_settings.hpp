@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/db/database.hpp"
-#include "core/design/stored/styles.hpp"
+#include "core/design_store/styles.hpp"
 #include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/highlight.hpp"
