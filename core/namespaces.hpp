@@ -39,12 +39,17 @@ namespace relate {
 using namespace design;
 using namespace formula;
 }  // namespace relate
+namespace design_check {
+using namespace relate;
+using namespace variable;
+}  // namespace design_check
 namespace find {
 using namespace relate;
 }
 namespace report {
 using namespace find;
-}
+using namespace design_check;
+}  // namespace report
 namespace query {
 using namespace report;
 }

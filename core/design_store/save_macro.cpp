@@ -7,7 +7,7 @@
 #include "core/design/forms_of_table.hpp"
 #include "core/design_store/check_steps.hpp"
 #include "core/design_store/macro_renames.hpp"
-#include "core/design_store/step_checks.hpp"
+#include "core/design_check/step_checks.hpp"
 #include "core/macro/macro_checks.hpp"
 #include "core/macro/macros_of_table.hpp"
 #include "core/schema/change_run.hpp"

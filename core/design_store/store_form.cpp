@@ -7,7 +7,7 @@
 #include "core/design/forms_of_table.hpp"
 #include "core/design_store/check_steps.hpp"
 #include "core/design_store/design_rewrites.hpp"
-#include "core/design_store/form_checks.hpp"
+#include "core/design_check/form_checks.hpp"
 #include "core/design_store/worn_styles.hpp"
 #include "core/macro/macro_chain.hpp"
 #include "core/macro/macro_checks.hpp"

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/design_store/check_steps.hpp"
-#include "core/design_store/form_checks.hpp"
+#include "core/design_check/form_checks.hpp"
 #include "core/design_store/stored_design.hpp"
 #include "core/design_store/steps_in_designs.hpp"
 #include "core/design_store/worn_styles.hpp"

@@ -30,7 +30,7 @@ bool steps_use(const std::vector<Step>& steps, const TableDef& with, std::span<c
 }
 
 // Unicode lower-case forms compared byte by byte; equal forms keep their order.
-void sort_names(std::vector<std::string>& names) {
+void sort_names_by_lower_text(std::vector<std::string>& names) {
   std::stable_sort(names.begin(), names.end(),
                    [](const std::string& a, const std::string& b) { return lower_text(a) < lower_text(b); });
 }
@@ -115,13 +115,13 @@ velk::Expected<VariableUsage, CoreError> variable_usage(const Connection& db, st
     }
     if (shows) usage.forms.push_back(saved.form.name);
   }
-  sort_names(usage.forms);
+  sort_names_by_lower_text(usage.forms);
   auto macros = macros_of_table(db, table);
   if (!macros) return std::unexpected(macros.error());
   for (const SavedMacro& saved : *macros) {
     if (steps_use(saved.macro.steps, with, *variables, ident)) usage.macros.push_back(saved.macro.name);
   }
-  sort_names(usage.macros);
+  sort_names_by_lower_text(usage.macros);
   auto finds = stored_finds(db, table);
   if (!finds) return std::unexpected(finds.error());
   for (const auto& saved : *finds) {

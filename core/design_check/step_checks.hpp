@@ -11,7 +11,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core::design_store {
+namespace velk::core::design_check {
 
 inline constexpr std::size_t most_steps = 8;
 
@@ -29,4 +29,4 @@ velk::Expected<void, CoreError> check_step_test(std::string_view label, std::str
 velk::Expected<void, CoreError> check_steps_on_table(std::string_view label, std::span<const Step> steps,
                                                      const TableDef& table);
 
-}  // namespace velk::core::design_store
+}  // namespace velk::core::design_check

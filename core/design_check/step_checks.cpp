@@ -1,5 +1,5 @@
 // Checking a list of steps against the table it runs on.
-#include "core/design_store/step_checks.hpp"
+#include "core/design_check/step_checks.hpp"
 
 #include <fmt/format.h>
 
@@ -14,7 +14,7 @@
 #include "core/value/utf8.hpp"
 #include "core/variable/read_variables.hpp"
 
-namespace velk::core::design_store {
+namespace velk::core::design_check {
 namespace {
 
 using Checked = velk::Expected<void, CoreError>;
@@ -286,4 +286,4 @@ Checked check_steps_on_table(std::string_view label, std::span<const Step> steps
   return {};
 }
 
-}  // namespace velk::core::design_store
+}  // namespace velk::core::design_check

@@ -14,7 +14,7 @@
 #include "core/value/core_error.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core::design_store {
+namespace velk::core::design_check {
 
 inline constexpr std::uint16_t narrowest_form = 24;
 inline constexpr std::uint16_t widest_form = 400;
@@ -40,4 +40,4 @@ velk::Expected<void, CoreError> check_reached_fields(const Connection& db, const
 // Whether one record of the table reaches several through each reached field; the engine decides.
 void mark_several(std::vector<Item>& items, std::string_view table, std::span<const Related> relationships);
 
-}  // namespace velk::core::design_store
+}  // namespace velk::core::design_check

@@ -1,18 +1,18 @@
 // The checks and shaping of a form before it is stored.
-#include "core/design_store/form_checks.hpp"
+#include "core/design_check/form_checks.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "core/design_store/step_checks.hpp"
+#include "core/design_check/step_checks.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core::design_store {
+namespace velk::core::design_check {
 namespace {
 
 using Checked = velk::Expected<void, CoreError>;
@@ -180,4 +180,4 @@ void mark_several(std::vector<Item>& items, std::string_view table, std::span<co
   }
 }
 
-}  // namespace velk::core::design_store
+}  // namespace velk::core::design_check
