@@ -1,5 +1,5 @@
 // Counting a commit_edit request's bytes and suggesting how many rows fit in one.
-#include "import/run/too_big.hpp"
+#include "import/request/too_big.hpp"
 
 #include <cmath>
 #include <limits>
