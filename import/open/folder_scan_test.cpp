@@ -1,6 +1,6 @@
 // The folder scan on folders made for each case: tables and their memo files, what is left out and
 // why, links in and out of the folder, and a folder that cannot be read.
-#include "import/source/folder_scan.hpp"
+#include "import/open/folder_scan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The folder scan: every entry placed by its extension, its stem and whether it truly lies in the
 // folder (a link out of it is left out, so a table's file is never read from elsewhere).
-#include "import/source/folder_scan.hpp"
+#include "import/open/folder_scan.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // Source kinds by extension and the dispatch to each kind's reader.
-#include "import/source/open_source.hpp"
+#include "import/open/open_source.hpp"
 
 #include "core/formula/letter_case.hpp"
 #include "import/source/file_bytes.hpp"
