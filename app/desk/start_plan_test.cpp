@@ -1,9 +1,9 @@
 // Choosing and opening the first window's database at start.
-#include "app/start_plan.hpp"
+#include "app/desk/start_plan.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/desk_test_support.hpp"
+#include "app/desk/desk_test_support.hpp"
 
 namespace velk::app {
 namespace start_plan_test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desk.hpp"
+#include "app/desk/desk.hpp"
 
 namespace velk::app {
 

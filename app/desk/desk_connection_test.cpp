@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "app/desk_test_support.hpp"
+#include "app/desk/desk_test_support.hpp"
 #include "app/sharing/host_connection.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/command_json.hpp"

@@ -1,6 +1,6 @@
 // A window's import check and run: the engine-slot lock held throughout, the local engine or the
 // host's request link as target.
-#include "app/desk.hpp"
+#include "app/desk/desk.hpp"
 #include "app/import_targets.hpp"
 #include "import/run/import_run.hpp"
 #include "import/source/file_bytes.hpp"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/desk.hpp"
+#include "app/desk/desk.hpp"
 #include "core/expected.hpp"
 
 namespace velk::app {

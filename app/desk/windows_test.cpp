@@ -1,12 +1,12 @@
 // The window registry: one window per database file, in this process and across processes;
 // window labels; links routed to the window of their database; the recent list across runs.
-#include "app/windows.hpp"
+#include "app/desk/windows.hpp"
 
 #include <gtest/gtest.h>
 
 #include <future>
 
-#include "app/desk_test_support.hpp"
+#include "app/desk/desk_test_support.hpp"
 #include "app/record_links.hpp"
 
 namespace velk::app {

@@ -1,5 +1,5 @@
 // A window's desk: opening into it, its engine road and what it reports.
-#include "app/desk.hpp"
+#include "app/desk/desk.hpp"
 
 #include <fmt/format.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The window registry: desks by label, and one window per database file.
-#include "app/windows.hpp"
+#include "app/desk/windows.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The start plan of the first window and its tries.
-#include "app/start_plan.hpp"
+#include "app/desk/start_plan.hpp"
 
 #include <algorithm>
 

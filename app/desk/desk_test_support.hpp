@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desk.hpp"
-#include "app/windows.hpp"
+#include "app/desk/desk.hpp"
+#include "app/desk/windows.hpp"
 #include "core/db/test_folder.hpp"
 
 namespace velk::app::testing {

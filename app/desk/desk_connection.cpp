@@ -2,7 +2,7 @@
 // own database, and what the page and the registry ask about the connection.
 #include <fmt/format.h>
 
-#include "app/desk.hpp"
+#include "app/desk/desk.hpp"
 #include "net/desk/desk_pairing.hpp"
 
 namespace velk::app {

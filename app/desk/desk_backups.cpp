@@ -1,5 +1,5 @@
 // A window's backup and restore steps: the open database's path and settings handed to the backups.
-#include "app/desk.hpp"
+#include "app/desk/desk.hpp"
 #include "core/backup/restore_points.hpp"
 #include "core/backup/stage_restore.hpp"
 

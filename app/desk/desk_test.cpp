@@ -1,9 +1,9 @@
 // A window's desk over core's engine: opening and creating, the engine road, display names.
-#include "app/desk.hpp"
+#include "app/desk/desk.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/desk_test_support.hpp"
+#include "app/desk/desk_test_support.hpp"
 #include "core/schema/database_args.hpp"
 
 namespace velk::app {
