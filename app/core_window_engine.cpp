@@ -34,12 +34,12 @@ class CoreWindowEngine final : public WindowEngine {
 
   std::shared_ptr<core::engine::Engine> shared_engine() override { return engine_; }
 
-  std::vector<core::schema::change::UnfinishedImport> unfinished_imports() override { return unfinished_; }
+  std::vector<core::schema_change::UnfinishedImport> unfinished_imports() override { return unfinished_; }
 
  private:
   // Shared with the sharing host, which runs desks' requests on it under the same lock.
   std::shared_ptr<core::engine::Engine> engine_;
-  std::vector<core::schema::change::UnfinishedImport> unfinished_;
+  std::vector<core::schema_change::UnfinishedImport> unfinished_;
 };
 
 }  // namespace

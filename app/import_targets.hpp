@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/open_in_window.hpp"
-#include "import/run/command_target.hpp"
+#include "import/request/command_target.hpp"
 
 namespace velk::app {
 

@@ -14,6 +14,7 @@
 #include "app/app_data_file.hpp"
 #include "app/app_data_lock.hpp"
 #include "app/text_trim.hpp"
+#include "core/formula/letter_case.hpp"
 #include "core/json/hex_digit.hpp"
 #include "core/json/writer.hpp"
 
@@ -39,16 +40,8 @@ const std::array<std::string_view, 53> program_file_types{"exe",        "com",  
                                                           "xll",        "gadget",      "py",
                                                           "pyw",        "desktop"};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower_text(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
-
 bool starts_with_no_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && lower_text(text.substr(0, prefix.size())) == prefix;
+  return text.size() >= prefix.size() && core::formula::ascii_lower(text.substr(0, prefix.size())) == prefix;
 }
 
 // The RAII owner of GLib's allocations.
@@ -88,13 +81,13 @@ LinkVerdict classify_link(std::string_view address, const std::vector<std::strin
   std::size_t colon = t.find(':');
   if (colon == std::string_view::npos || !is_well_formed_link_kind(t.substr(0, colon)))
     return link_verdict::NotAnAddress{};
-  std::string kind = lower_text(t.substr(0, colon));
+  std::string kind = core::formula::ascii_lower(t.substr(0, colon));
   if (lists_kind(never_link_kinds(), kind)) return link_verdict::NeverOpened{kind};
   if (kind == "tel" || kind == "http" || kind == "https" || kind == "mailto") return link_verdict::Open{};
   if (kind == "file") return link_verdict::File{};
   if (kind == "velk") return link_verdict::Itself{};
   for (const std::string& other : added)
-    if (lower_text(other) == kind) return link_verdict::Open{};
+    if (core::formula::ascii_lower(other) == kind) return link_verdict::Open{};
   return link_verdict::NotAdded{kind};
 }
 
@@ -102,8 +95,8 @@ bool is_program_file(const std::filesystem::path& path) {
   std::string name = path.filename().string();
   std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && name != ".." &&
-      std::find(program_file_types.begin(), program_file_types.end(), lower_text(name.substr(dot + 1))) !=
-          program_file_types.end())
+      std::find(program_file_types.begin(), program_file_types.end(),
+                core::formula::ascii_lower(name.substr(dot + 1))) != program_file_types.end())
     return true;
   struct ::stat info{};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
@@ -139,7 +132,7 @@ velk::Expected<void, std::string> check_new_link_kind(std::string_view name, con
     return std::unexpected("'" + std::string(n) +
                            "' is not the name of a kind of link: it starts with a letter and holds only letters, "
                            "digits, +, - and .");
-  std::string k = lower_text(n);
+  std::string k = core::formula::ascii_lower(n);
   if (lists_kind(never_link_kinds(), k))
     return std::unexpected(
         k + " links are never opened from a record: they can run something or read what is on this computer");
@@ -176,7 +169,7 @@ velk::Expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& 
   std::string_view n = trim_white_space(name);
   while (n.ends_with("//")) n.remove_suffix(2);
   while (n.ends_with(":")) n.remove_suffix(1);
-  stored.push_back(lower_text(n));
+  stored.push_back(core::formula::ascii_lower(n));
   if (auto written = write_link_kinds_file(file.path, stored); !written) {
     journal(written.error());
     return std::unexpected(written.error());
@@ -210,7 +203,7 @@ velk::Expected<std::filesystem::path, std::string> file_url_path(std::string_vie
     std::size_t slash = rest.find('/');
     std::string_view host = rest.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
-    if (!host.empty() && lower_text(host) != "localhost")
+    if (!host.empty() && core::formula::ascii_lower(host) != "localhost")
       return std::unexpected(u + " names a file on another computer (" + std::string(host) +
                              "), which cannot be opened from here");
   }

@@ -19,7 +19,7 @@
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change/unfinished_import.hpp"
+#include "core/schema_change/unfinished_import.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::app {
@@ -41,7 +41,7 @@ class WindowEngine {
   // engine that cannot be shared.
   virtual std::shared_ptr<core::engine::Engine> shared_engine() { return nullptr; }
   // The import runs found unfinished as the engine opened the database, and settled then.
-  virtual std::vector<core::schema::change::UnfinishedImport> unfinished_imports() { return {}; }
+  virtual std::vector<core::schema_change::UnfinishedImport> unfinished_imports() { return {}; }
 };
 
 // Builds the engine over an opened, checked database.

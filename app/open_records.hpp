@@ -9,7 +9,7 @@
 
 #include "core/json/json.hpp"
 #include "core/value/command_error.hpp"
-#include "core/schema/change/unfinished_import.hpp"
+#include "core/schema_change/unfinished_import.hpp"
 #include "core/value/command_error_json.hpp"
 
 namespace velk::app {
@@ -48,8 +48,8 @@ struct OpenReport {
   std::optional<std::string> off_machine_error;
   bool backups_running = false;
   std::optional<std::string> database_id;
-  std::optional<SharedAtOpen> shared_at_open;                                   // left out when absent
-  std::vector<core::schema::change::UnfinishedImport> unfinished_imports = {};  // left out when none
+  std::optional<SharedAtOpen> shared_at_open;                                  // left out when absent
+  std::vector<core::schema_change::UnfinishedImport> unfinished_imports = {};  // left out when none
   bool operator==(const OpenReport&) const = default;
 };
 constexpr auto describe(json::For<OpenReport>) {

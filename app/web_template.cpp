@@ -8,6 +8,7 @@
 
 #include "app/text_trim.hpp"
 #include "app/web_page_writer.hpp"
+#include "core/formula/letter_case.hpp"
 #include "core/json/utf8_char.hpp"
 #include "core/value/white_space.hpp"
 
@@ -28,15 +29,7 @@ using core::value::is_white_space;
 
 bool is_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower_text(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
-
-std::string lower_bytes(std::string_view bytes) { return lower_text(bytes); }
+std::string lower_bytes(std::string_view bytes) { return core::formula::ascii_lower(bytes); }
 
 // The words of a comment's text, joined with single spaces and in lower case.
 std::string comment_words(std::string_view inside) {
@@ -248,9 +241,9 @@ void MarkupScanner::step_in_tag(char32_t c, std::string_view bytes) {
 }
 
 std::optional<std::size_t> field_position(std::string_view name, const std::vector<std::string>& fields) {
-  const std::string wanted = lower_text(name);
+  const std::string wanted = core::formula::ascii_lower(name);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (lower_text(trim_white_space(fields[i])) == wanted) return i;
+    if (core::formula::ascii_lower(trim_white_space(fields[i])) == wanted) return i;
   }
   return std::nullopt;
 }
@@ -318,8 +311,9 @@ velk::Expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::s
     const std::size_t bar = content.find('|');
     const std::string name(trim_white_space(std::string_view(content).substr(0, bar)));
     std::optional<std::string> form;
-    if (bar != std::string::npos) form = lower_text(trim_white_space(std::string_view(content).substr(bar + 1)));
-    const std::string lowered = lower_text(name);
+    if (bar != std::string::npos)
+      form = core::formula::ascii_lower(trim_white_space(std::string_view(content).substr(bar + 1)));
+    const std::string lowered = core::formula::ascii_lower(name);
 
     TemplateNode node;
     std::optional<std::size_t> position = field_position(name, fields);

@@ -10,8 +10,8 @@
 
 #include "bench/bench_main.hpp"
 #include "core/db/create_database.hpp"
-#include "core/schema/change/add_table.hpp"
-#include "core/schema/change/field_changes.hpp"
+#include "core/schema_change/add_table.hpp"
+#include "core/schema_change/field_changes.hpp"
 
 namespace schema_bench {
 

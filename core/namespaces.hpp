@@ -39,12 +39,17 @@ namespace relate {
 using namespace design;
 using namespace formula;
 }  // namespace relate
+namespace design_check {
+using namespace relate;
+using namespace variable;
+}  // namespace design_check
 namespace find {
 using namespace relate;
 }
 namespace report {
 using namespace find;
-}
+using namespace design_check;
+}  // namespace report
 namespace query {
 using namespace report;
 }
@@ -58,19 +63,19 @@ using namespace report;
 namespace backup {
 using namespace formula;
 }
-namespace design::stored {
+namespace design_store {
 using namespace query;
 using namespace people;
 using namespace variable;
-}  // namespace design::stored
-namespace schema::change {
+}  // namespace design_store
+namespace schema_change {
 using namespace data;
-using namespace design::stored;
+using namespace design_store;
 using namespace mail;
-}  // namespace schema::change
+}  // namespace schema_change
 
 namespace protocol {
-using namespace schema::change;
+using namespace schema_change;
 using namespace backup;
 }  // namespace protocol
 namespace compat {

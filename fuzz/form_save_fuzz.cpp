@@ -11,7 +11,7 @@
 #include "core/db/connection_setup.hpp"
 #include "core/db/schema_sql.hpp"
 #include "core/design/form.hpp"
-#include "core/design/stored/store_form.hpp"
+#include "core/design_store/store_form.hpp"
 
 namespace core = velk::core;
 namespace json = velk::core::json;
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   // Half the inputs rename the stored form, so both the insert and the update are reached.
   const std::optional<std::string> rename_from = size % 2 == 0 ? std::optional<std::string>("Card") : std::nullopt;
-  auto stored = core::design::stored::store_form_definition(*db, "t", *form, rename_from);
+  auto stored = core::design_store::store_form_definition(*db, "t", *form, rename_from);
   if (!stored) return 0;
   auto row = db->first_text("SELECT definition FROM _sys_forms WHERE table_ident = 't' AND name = ?1", stored->name);
   if (!row || !*row) std::abort();

@@ -11,7 +11,7 @@
 
 #include "core/db/connection_setup.hpp"
 #include "core/db/schema_sql.hpp"
-#include "core/design/stored/save_macro.hpp"
+#include "core/design_store/save_macro.hpp"
 #include "core/macro/macro.hpp"
 #include "core/macro/macro_checks.hpp"
 #include "core/macro/macros_of_table.hpp"
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> rename_from = size % 3 == 0   ? std::optional<std::string>("Clear")
                                                  : size % 3 == 1 ? std::optional<std::string>("Outer")
                                                                  : std::nullopt;
-  auto stored = core::design::stored::save_macro(*db, "t", *macro, rename_from);
+  auto stored = core::design_store::save_macro(*db, "t", *macro, rename_from);
   if (!stored) return 0;
   auto row = db->first_text("SELECT definition FROM _sys_macros WHERE table_ident = 't' AND name = ?1", stored->name);
   if (!row || !*row) std::abort();

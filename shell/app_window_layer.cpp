@@ -6,7 +6,7 @@
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 #include "core/value/command_error_json.hpp"
-#include "app/start_plan.hpp"
+#include "app/desk/start_plan.hpp"
 
 namespace velk::shell {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/file_grants.hpp"
 #include "app/journal.hpp"
-#include "app/windows.hpp"
+#include "app/desk/windows.hpp"
 #include "shell/window_layer.hpp"
 
 namespace velk::shell {

@@ -8,7 +8,7 @@
 
 #include "app/old_originals.hpp"
 #include "app/original_files.hpp"
-#include "app/start_plan.hpp"
+#include "app/desk/start_plan.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "shell/navigation_check.hpp"
 

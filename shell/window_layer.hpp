@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/desk.hpp"
-#include "app/windows.hpp"
+#include "app/desk/desk.hpp"
+#include "app/desk/windows.hpp"
 #include "app/diagnostics_report.hpp"
 #include "app/open_in_window.hpp"
 #include "app/recent_databases.hpp"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/desk_test_support.hpp"
+#include "app/desk/desk_test_support.hpp"
 #include "core/value/error_said.hpp"
 #include "core/people/password_text.hpp"
 #include "net/desk/desk_pairing.hpp"

@@ -7,7 +7,7 @@
 
 #include "core/compat/older_desk_texts.hpp"
 #include "core/compat/stored_design.hpp"
-#include "core/design/stored/saved_grids.hpp"
+#include "core/design_store/saved_grids.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/value/refuse.hpp"

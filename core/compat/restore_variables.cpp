@@ -9,7 +9,7 @@
 
 #include "core/compat/stored_design.hpp"
 #include "core/design/design_args.hpp"
-#include "core/design/stored/variable_usage.hpp"
+#include "core/design_store/variable_usage.hpp"
 #include "core/find/find_args.hpp"
 #include "core/find/saved_finds.hpp"
 #include "core/macro/macro_args.hpp"

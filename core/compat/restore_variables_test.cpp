@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/design/stored/variable_usage.hpp"
+#include "core/design_store/variable_usage.hpp"
 
 namespace velk::core::compat {
 namespace restore_variables_test {

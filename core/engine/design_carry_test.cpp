@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/design/stored/stored_design.hpp"
+#include "core/design_store/stored_design.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/json.hpp"
 #include "core/schema/field_meta_write.hpp"

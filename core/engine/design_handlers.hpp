@@ -1,7 +1,7 @@
 // The handlers of the form, grid, style and app commands.
 #pragma once
 
-#include "core/design/stored/styles.hpp"
+#include "core/design_store/styles.hpp"
 #include "core/engine/dispatch.hpp"
 
 namespace velk::core::engine {

@@ -15,7 +15,7 @@
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/engine/message_filing.hpp"
 #include "core/engine/record_locks.hpp"
-#include "core/schema/change/unfinished_import.hpp"
+#include "core/schema_change/unfinished_import.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"

@@ -9,7 +9,7 @@
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change/unfinished_import.hpp"
+#include "core/schema_change/unfinished_import.hpp"
 
 namespace velk::core::engine {
 

@@ -11,7 +11,7 @@
 #include <sqlite3.h>
 
 #include "core/db/open_database.hpp"
-#include "core/design/stored/stored_design.hpp"
+#include "core/design_store/stored_design.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/json.hpp"
 #include "core/schema/table_view.hpp"

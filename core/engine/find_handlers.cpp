@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "core/design/stored/find_in_designs.hpp"
+#include "core/design_store/find_in_designs.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/visible_designs.hpp"

@@ -3,7 +3,7 @@
 #include "core/engine/macro_handlers.hpp"
 
 #include "core/design/forms_of_table.hpp"
-#include "core/design/stored/save_macro.hpp"
+#include "core/design_store/save_macro.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/design_sight.hpp"
 #include "core/engine/small_routines.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/design/stored/stored_design.hpp"
+#include "core/design_store/stored_design.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/json.hpp"
 #include "core/query/query_pins.hpp"

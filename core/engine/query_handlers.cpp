@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "core/design/stored/query_in_designs.hpp"
+#include "core/design_store/query_in_designs.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"

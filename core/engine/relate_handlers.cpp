@@ -12,8 +12,8 @@
 #include "core/engine/gates.hpp"
 #include "core/relate/relationship_listing.hpp"
 #include "core/relate/stored_relationships.hpp"
-#include "core/schema/change/remove_relationship.hpp"
-#include "core/schema/change/store_relationship.hpp"
+#include "core/schema_change/remove_relationship.hpp"
+#include "core/schema_change/store_relationship.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/to_command_error.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "core/design/stored/store_report.hpp"
+#include "core/design_store/store_report.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/design_sight.hpp"
 #include "core/engine/find_sources.hpp"

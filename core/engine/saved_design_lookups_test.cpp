@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/design/stored/saved_grids.hpp"
+#include "core/design_store/saved_grids.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/json.hpp"
 #include "core/report/saved_reports.hpp"

@@ -42,7 +42,7 @@ struct UnfinishedImports : testing::EngineFixture {
         fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{}]{}}}}})", table, edits, run));
   }
   std::optional<std::string> record_of(std::string_view table) {
-    return db::meta_value(engine->database.connection, schema::change::unfinished_import_key(table)).value();
+    return db::meta_value(engine->database.connection, schema_change::unfinished_import_key(table)).value();
   }
   std::vector<UnfinishedImport> settle() {
     engine->hooks.journal = [this](std::string_view line) { journal.emplace_back(line); };
@@ -125,7 +125,7 @@ TEST_F(UnfinishedImports, AFinishedStoppedOrEmptyRunLeavesNoRecord) {
 
 TEST_F(UnfinishedImports, AnUnreadableRecordIsRemovedWithAJournalLineAndTheTableStays) {
   ASSERT_TRUE(
-      db::set_meta_value(engine->database.connection, schema::change::unfinished_import_key("t_people"), "{not json"));
+      db::set_meta_value(engine->database.connection, schema_change::unfinished_import_key("t_people"), "{not json"));
   EXPECT_TRUE(settle().empty());
   EXPECT_EQ(count("SELECT count(*) FROM t_people"), 2);
   EXPECT_FALSE(record_of("t_people"));

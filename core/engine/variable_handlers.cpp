@@ -2,8 +2,8 @@
 // schema_changed after them; listing and usage read the table the frame let the caller read.
 #include "core/engine/variable_handlers.hpp"
 
-#include "core/design/stored/save_variable.hpp"
-#include "core/design/stored/variable_usage.hpp"
+#include "core/design_store/save_variable.hpp"
+#include "core/design_store/variable_usage.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/variable/read_variables.hpp"

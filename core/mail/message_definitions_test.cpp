@@ -5,7 +5,7 @@
 
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
-#include "core/schema/change/add_table.hpp"
+#include "core/schema_change/add_table.hpp"
 
 namespace velk::core::mail {
 namespace message_definitions_test {
@@ -32,7 +32,7 @@ struct MessageDefinitions : ::testing::Test {
       t.ident = name;
       t.display_name = name;
       t.fields = {text_field("subject", "Subject", 0)};
-      ASSERT_TRUE(schema::change::add_table(*db, t));
+      ASSERT_TRUE(schema_change::add_table(*db, t));
     }
   }
 

@@ -29,7 +29,7 @@
 #include "core/schema/field_usage.hpp"
 #include "core/schema/formula_meaning.hpp"
 #include "core/schema/table_def.hpp"
-#include "core/schema/change/type_change.hpp"
+#include "core/schema_change/type_change.hpp"
 #include "core/value/value.hpp"
 #include "core/value/value_json.hpp"
 #include "core/variable/numbering.hpp"

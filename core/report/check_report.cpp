@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "core/design/stored/form_checks.hpp"
+#include "core/design_check/form_checks.hpp"
 #include "core/find/kept_find.hpp"
 #include "core/report/crosstab_limits.hpp"
 #include "core/schema/refusals.hpp"
@@ -67,7 +67,7 @@ Checked check_certificate(layout::Certificate& certificate, const Report& report
                     field->field, report.name, *field->via),
         said("design.certificateReach", {{"field", field->field}, {"report", report.name}, {"name", *field->via}}));
   }
-  return design::stored::check_form_definition(certificate.form, table);
+  return design_check::check_form_definition(certificate.form, table);
 }
 
 bool sensible_mm(float mm, bool above_zero) {

@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 #include "core/db/connection.hpp"
-#include "core/schema/change/change_reason.hpp"
+#include "core/schema_change/change_reason.hpp"
 
 namespace velk::core::schema {
 namespace name_lookups_test {
@@ -98,14 +98,14 @@ TEST(ZeroPositions, CountedOverTheWholeChain) {
 
 TEST(NamedChangeReason, FirstOtherFieldByItsName) {
   const std::vector<Identifier> ab{"f1", "f3"};
-  auto reason = schema::change::named_change_reason(ab, "f1", fields);
+  auto reason = schema_change::named_change_reason(ab, "f1", fields);
   ASSERT_TRUE(reason.has_value());
   EXPECT_EQ(reason->text, "'Paid'");
   EXPECT_EQ(reason->said, said("change.named", {{"field", "Paid"}}));
   const std::vector<Identifier> aa{"f1", "f1"};
-  EXPECT_FALSE(schema::change::named_change_reason(aa, "f1", fields).has_value());
+  EXPECT_FALSE(schema_change::named_change_reason(aa, "f1", fields).has_value());
   const std::vector<Identifier> gone{"f1", "old"};
-  EXPECT_EQ(schema::change::named_change_reason(gone, "f1", fields)->text, "'old'");
+  EXPECT_EQ(schema_change::named_change_reason(gone, "f1", fields)->text, "'old'");
 }
 
 }  // namespace name_lookups_test

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/protocol/roads_test_support.hpp"
-#include "core/schema/change/type_change.hpp"
+#include "core/schema_change/type_change.hpp"
 #include "core/schema/formula_meaning.hpp"
 #include "core/schema/new_field.hpp"
 
@@ -239,7 +239,7 @@ TEST(FieldUsage, LeavesOutEmptyGridsAndMessages) {
 }
 
 TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
-  schema::change::TypeChange t;
+  schema_change::TypeChange t;
   t.field = "Qty";
   t.from = field_type::Integer{};
   t.to = field_type::Text{};
@@ -250,20 +250,20 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
   const std::string lean =
       R"({"field":"Qty","from":{"kind":"integer"},"to":{"kind":"text","max_len":null},"records":3,"kept":2,"lost":1,"examples":["x"],)";
   const std::string usage = R"("usage":{"relationships":[],"saved_finds":[],"forms":[],"reports":[]})";
-  EXPECT_EQ(json::from_text<schema::change::TypeChange>(lean + usage + "}"), t);
+  EXPECT_EQ(json::from_text<schema_change::TypeChange>(lean + usage + "}"), t);
   testing::expect_round_trip(
       t,
       lean +
           R"("blocked":null,"blocked_said":null,"usage":{"relationships":[],"calculations":[],"checks":[],"unique_together":[],"saved_finds":[],"forms":[],"reports":[],"worksheets":[],"highlights":[],"roles":[],"summaries":[],"macros":[],"tests":[]},"formula":null,"differ":0,"filled":0,"differences":[],"hidden_from":[]})");
 
-  schema::change::TypeChange full = t;
+  schema_change::TypeChange full = t;
   full.blocked = "'Qty' is worked out";
   full.blocked_said = Said{"change.formula", {{"field", "Qty"}}};
   full.usage = some_usage();
   full.formula = "A + B";
   full.differ = 2;
   full.filled = 1;
-  full.differences = {schema::change::Difference{-7, Value(), Value::integer(4)}};
+  full.differences = {schema_change::Difference{-7, Value(), Value::integer(4)}};
   full.hidden_from = {"Clerk"};
   std::string text = json::to_text(full);
   expect_round_trip(full, text);
@@ -272,11 +272,11 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
 
   // The array form: n counts to the first required member the array does not reach.
   const std::string seven = R"(["Qty",{"kind":"integer"},{"kind":"memo"},3,2,1,[])";
-  EXPECT_EQ(without_position(wire_refusal<schema::change::TypeChange>(seven + "]")),
+  EXPECT_EQ(without_position(wire_refusal<schema_change::TypeChange>(seven + "]")),
             "invalid length 9, expected struct TypeChange with 15 elements");
-  EXPECT_TRUE(json::from_text<schema::change::TypeChange>(
+  EXPECT_TRUE(json::from_text<schema_change::TypeChange>(
       seven + R"(,null,null,{"relationships":[],"saved_finds":[],"forms":[],"reports":[]}])"));
-  expect_refusals<schema::change::TypeChange>({
+  expect_refusals<schema_change::TypeChange>({
       {lean.substr(0, lean.size() - 1) + "}", "missing field `usage`"},
       {R"({"field":"Qty","from":{"kind":"integer"},"to":{"kind":"memo"},"kept":2,"lost":1,"examples":[]})",
        "missing field `records`"},
@@ -288,9 +288,9 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
        "invalid type: floating point `2.0`, expected u64"},
       {"[]", "invalid length 0, expected struct TypeChange with 15 elements"},
   });
-  EXPECT_EQ(without_position(wire_refusal<schema::change::TypeChange>(R"({"kept":1,"kept":1})")),
+  EXPECT_EQ(without_position(wire_refusal<schema_change::TypeChange>(R"({"kept":1,"kept":1})")),
             "duplicate field `kept`");
-  expect_refusals<schema::change::Difference>(
+  expect_refusals<schema_change::Difference>(
       {{R"(["1",null])", "invalid type: string \"1\", expected i64"},
        {R"([1])", "invalid length 1, expected struct Difference with 3 elements"}});
 }

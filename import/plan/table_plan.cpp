@@ -5,7 +5,7 @@
 
 #include "core/value/number_text.hpp"
 #include "core/value/overload.hpp"
-#include "import/update/update_plan.hpp"
+#include "import/words/update_words.hpp"
 
 namespace velk::import {
 namespace {
@@ -72,6 +72,25 @@ ImportResult<TablePlan> check_plan_against_table(const core::schema::TableDef& t
     return std::unexpected(std::move(match.error()));
   }
   return out;
+}
+
+ImportResult<std::vector<std::size_t>> check_match_fields(const TablePlan& plan, const Updating& updating) {
+  const auto& match_on = updating.match_on;
+  if (match_on.empty()) return std::unexpected(stopping(words::match_none(plan.table.display_name)));
+  if (match_on.size() > most_match_fields) return std::unexpected(stopping(words::match_many(most_match_fields)));
+  std::vector<std::size_t> columns;
+  for (std::size_t m = 0; m < match_on.size(); ++m) {
+    const core::schema::FieldDef* field = field_by_ident(plan.table, match_on[m]);
+    const std::string name = field ? field->display_name : match_on[m];
+    if (std::find(match_on.begin(), match_on.begin() + static_cast<std::ptrdiff_t>(m), match_on[m]) !=
+        match_on.begin() + static_cast<std::ptrdiff_t>(m))
+      return std::unexpected(stopping(words::match_twice(name)));
+    const auto column = std::find_if(plan.targets.begin(), plan.targets.end(),
+                                     [&](const auto& target) { return target && *target == match_on[m]; });
+    if (column == plan.targets.end()) return std::unexpected(stopping(words::match_unaimed(name)));
+    columns.push_back(static_cast<std::size_t>(column - plan.targets.begin()));
+  }
+  return columns;
 }
 
 core::data::RowEdit insert_edit_for_row(const TablePlan& plan, const std::vector<core::value::Value>& row) {

@@ -29,6 +29,11 @@ std::vector<core::value::FieldType> planned_types(const ImportPlan& plan);
 // The first misfit of the plan with the table ends the check with its message.
 ImportResult<TablePlan> check_plan_against_table(const core::schema::TableDef& table, const ImportPlan& plan);
 
+inline constexpr std::size_t most_match_fields = 4;
+
+// For each field matched on, the first file column that goes into it.
+ImportResult<std::vector<std::size_t>> check_match_fields(const TablePlan& plan, const Updating& updating);
+
 // The non-null cells of the columns that fill a field, under the fields' idents.
 core::data::RowEdit insert_edit_for_row(const TablePlan& plan, const std::vector<core::value::Value>& row);
 

@@ -7,7 +7,7 @@
 
 #include "core/access/caller.hpp"
 #include "import/plan/table_plan.hpp"
-#include "import/source/open_source.hpp"
+#include "import/open/open_source.hpp"
 
 namespace velk::import {
 

@@ -5,7 +5,7 @@
 #include "import/plan/widening.hpp"
 #include "import/run/import_run.hpp"
 #include "import/run/target_steps.hpp"
-#include "import/source/open_source.hpp"
+#include "import/open/open_source.hpp"
 #include "import/update/update_run.hpp"
 
 namespace velk::import {

@@ -62,7 +62,7 @@ void kill_during(const std::filesystem::path& file, std::chrono::milliseconds de
 // lines and what the person is told come back.
 struct Reopened {
   std::unique_ptr<core::engine::Engine> engine;
-  std::vector<core::schema::change::UnfinishedImport> found;
+  std::vector<core::schema_change::UnfinishedImport> found;
   std::vector<std::string> journal;
 };
 
@@ -114,7 +114,7 @@ TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLi
     ASSERT_TRUE(again.engine);
     ASSERT_EQ(again.found.size(), 1u);
     EXPECT_EQ(again.found[0],
-              (core::schema::change::UnfinishedImport{"customers.csv", "Customers", batches * 5000, rows, true}));
+              (core::schema_change::UnfinishedImport{"customers.csv", "Customers", batches * 5000, rows, true}));
     ASSERT_EQ(again.journal.size(), 1u);
     EXPECT_EQ(again.journal[0], "the import of customers.csv stopped after " + std::to_string(batches * 5000) + " of " +
                                     std::to_string(rows) + " rows; the table 'Customers' it was filling was removed");

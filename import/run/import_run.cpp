@@ -6,9 +6,9 @@
 #include "import/plan/table_plan.hpp"
 #include "import/plan/widening.hpp"
 #include "import/run/target_steps.hpp"
-#include "import/run/too_big.hpp"
+#include "import/request/too_big.hpp"
 #include "import/source/file_bytes.hpp"
-#include "import/source/open_source.hpp"
+#include "import/open/open_source.hpp"
 #include "import/update/update_run.hpp"
 #include "import/run/widen_steps.hpp"
 

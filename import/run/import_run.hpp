@@ -8,7 +8,7 @@
 #include "core/access/caller.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/records/import_plan.hpp"
-#include "import/run/command_target.hpp"
+#include "import/request/command_target.hpp"
 #include "import/words/import_error.hpp"
 
 namespace velk::import {

@@ -1,7 +1,7 @@
 // Describing the target table and measuring the one request of an import into it.
 #include "import/run/target_steps.hpp"
 
-#include "import/run/too_big.hpp"
+#include "import/request/too_big.hpp"
 
 namespace velk::import {
 

@@ -6,7 +6,7 @@
 
 #include "core/schema/table_def.hpp"
 #include "import/plan/table_plan.hpp"
-#include "import/run/command_target.hpp"
+#include "import/request/command_target.hpp"
 #include "import/source/source_rows.hpp"
 
 namespace velk::import {

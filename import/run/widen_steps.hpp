@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "import/plan/table_plan.hpp"
-#include "import/run/command_target.hpp"
+#include "import/request/command_target.hpp"
 
 namespace velk::import {
 

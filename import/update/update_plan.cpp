@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "core/value/value_text.hpp"
-#include "import/run/too_big.hpp"
+#include "import/request/too_big.hpp"
 #include "import/words/update_words.hpp"
 
 namespace velk::import {
@@ -46,24 +46,6 @@ void add_bytes(std::uint64_t& hash, std::string_view bytes) {
 }
 
 }  // namespace
-
-ImportResult<std::vector<std::size_t>> check_match_fields(const TablePlan& plan, const Updating& updating) {
-  const auto& match_on = updating.match_on;
-  if (match_on.empty()) return std::unexpected(stopping(words::match_none(plan.table.display_name)));
-  if (match_on.size() > most_match_fields) return std::unexpected(stopping(words::match_many(most_match_fields)));
-  std::vector<std::size_t> columns;
-  for (std::size_t m = 0; m < match_on.size(); ++m) {
-    const std::string name = name_for_messages(plan.table, match_on[m]);
-    if (std::find(match_on.begin(), match_on.begin() + static_cast<std::ptrdiff_t>(m), match_on[m]) !=
-        match_on.begin() + static_cast<std::ptrdiff_t>(m))
-      return std::unexpected(stopping(words::match_twice(name)));
-    const auto column = std::find_if(plan.targets.begin(), plan.targets.end(),
-                                     [&](const auto& target) { return target && *target == match_on[m]; });
-    if (column == plan.targets.end()) return std::unexpected(stopping(words::match_unaimed(name)));
-    columns.push_back(static_cast<std::size_t>(column - plan.targets.begin()));
-  }
-  return columns;
-}
 
 Choice update_choice_of(const Updating& updating) {
   return {updating.match_on, updating.add_rest, updating.empty_clears};

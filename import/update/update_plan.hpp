@@ -16,7 +16,6 @@
 
 namespace velk::import {
 
-inline constexpr std::size_t most_match_fields = 4;
 inline constexpr std::size_t stops_listed = 20;
 
 enum class RowActionKind : std::uint8_t { update, unchanged, add, unmatched, blank, stop };
@@ -36,9 +35,6 @@ struct UpdatePlan {
   std::vector<RowAction> actions;
   UpdateCheck check;
 };
-
-// For each field matched on, the first file column that goes into it.
-ImportResult<std::vector<std::size_t>> check_match_fields(const TablePlan& plan, const Updating& updating);
 
 Choice update_choice_of(const Updating& updating);
 

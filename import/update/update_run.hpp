@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/access/caller.hpp"
-#include "import/run/command_target.hpp"
+#include "import/request/command_target.hpp"
 #include "import/update/update_plan.hpp"
 
 namespace velk::import {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/value/command_error.hpp"
-#include "import/run/too_big.hpp"
+#include "import/request/too_big.hpp"
 
 namespace velk::import {
 namespace import_words_test {

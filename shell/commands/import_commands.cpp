@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "import/run/import_run.hpp"
-#include "import/source/folder_scan.hpp"
+#include "import/open/folder_scan.hpp"
 #include "shell/commands/handlers.hpp"
 #include "shell/path_text.hpp"
 

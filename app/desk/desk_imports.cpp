@@ -1,0 +1,73 @@
+// A window's import check and run: the engine-slot lock held throughout, the local engine or the
+// host's request link as target.
+#include "app/desk/desk.hpp"
+#include "app/import_targets.hpp"
+#include "import/run/import_run.hpp"
+#include "import/source/file_bytes.hpp"
+
+namespace velk::app {
+namespace {
+
+template <class T>
+import::ImportResult<T> journalled(const JournalNote& journal, std::string_view action,
+                                   const std::filesystem::path& path, import::ImportResult<T> result) {
+  if (!result && journal) {
+    journal(std::string(action) + " of " + import::file_name_text(path) +
+            " failed: " + import::import_error_text(result.error()));
+  }
+  return result;
+}
+
+// Each command over the request link, under the link's lock, as a request of the window would go.
+HostSend host_send(HostConnection& host) {
+  return [&host](const core::protocol::Command& command) -> import::TargetAnswer {
+    std::scoped_lock link(host.link_lock);
+    return host.link.send_command(command);
+  };
+}
+
+}  // namespace
+
+import::ImportResult<import::ImportCheck> Desk::check_import(const std::filesystem::path& path,
+                                                             const import::ReadOptions& options,
+                                                             const import::ImportPlan& plan) {
+  import::ImportResult<import::ImportCheck> result;
+  {
+    std::scoped_lock hold(slot_lock_);
+    if (LocalDatabase* here = local()) {
+      LocalTarget target(*here->engine);
+      result = import::check_import_in_database(target, caller_, path, options, plan);
+    } else if (HostConnection* host = connection()) {
+      HostTarget target(host_send(*host));
+      result = import::check_import_in_database(target, host->link.caller(), path, options, plan);
+    } else {
+      result = std::unexpected(import::plain_error("no database is open"));
+    }
+  }
+  return journalled(services_->journal, "import check", path, std::move(result));
+}
+
+import::ImportResult<import::ImportOutcome> Desk::run_import(const std::filesystem::path& path,
+                                                             const import::ReadOptions& options,
+                                                             const import::ImportPlan& plan) {
+  import::ImportResult<import::ImportOutcome> result;
+  std::vector<std::string> notes;
+  {
+    std::scoped_lock hold(slot_lock_);
+    auto note = [&notes](std::string_view line) { notes.emplace_back(line); };
+    if (LocalDatabase* here = local()) {
+      LocalTarget target(*here->engine);
+      result = import::import_into_database(target, caller_, path, options, plan, note);
+    } else if (HostConnection* host = connection()) {
+      HostTarget target(host_send(*host));
+      result = import::import_into_database(target, host->link.caller(), path, options, plan, note);
+    } else {
+      result = std::unexpected(import::plain_error("no database is open"));
+    }
+  }
+  // The journal is written only after the desk's locks are let go.
+  for (const auto& line : notes) journal(line);
+  return journalled(services_->journal, "import", path, std::move(result));
+}
+
+}  // namespace velk::app

@@ -1,0 +1,27 @@
+// A field's starting value (its column's DEFAULT) and its counter (in its catalog row).
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "core/db/counter.hpp"
+#include "core/db/database.hpp"
+#include "core/expected.hpp"
+#include "core/schema/change_run.hpp"
+#include "core/schema/field_default.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core::schema_change {
+
+// Sets or clears the starting value by a rebuild; the same value again rebuilds nothing.
+velk::Expected<void, CoreError> set_field_default_value(const Database& db, std::string_view table,
+                                                        std::string_view field,
+                                                        const std::optional<FieldDefault>& value,
+                                                        const ChangeSettings& settings = {});
+
+// Gives the field a counter (making it unique and taking its starting value away) or takes it off.
+velk::Expected<void, CoreError> set_field_counter(const Database& db, std::string_view table, std::string_view field,
+                                                  const std::optional<Counter>& counter,
+                                                  const ChangeSettings& settings = {});
+
+}  // namespace velk::core::schema_change

@@ -1,0 +1,66 @@
+// TypeChange: what changing a field's type or formula does to its records, and whether it may.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json/json.hpp"
+#include "core/schema/field_usage.hpp"
+#include "core/value/field_type.hpp"
+#include "core/value/said.hpp"
+#include "core/value/said_json.hpp"
+#include "core/value/value.hpp"
+#include "core/value/value_json.hpp"
+
+namespace velk::core::schema_change {
+
+// One record whose value differs from what a formula works out for it.
+struct Difference {
+  std::int64_t id = 0;
+  Value held;  // the null value when the record holds nothing
+  Value works_out;
+  bool operator==(const Difference&) const = default;
+};
+
+constexpr auto describe(json::For<Difference>) {
+  return json::record("Difference", json::member("id", &Difference::id), json::member("held", &Difference::held),
+                      json::member("works_out", &Difference::works_out));
+}
+
+struct TypeChange {
+  std::string field;  // shown name
+  FieldType from;
+  FieldType to;
+  std::uint64_t records = 0;
+  std::uint64_t kept = 0;
+  std::uint64_t lost = 0;
+  std::vector<std::string> examples;
+  std::optional<std::string> blocked;  // why the change may not be made, in English
+  std::optional<Said> blocked_said;
+  FieldUsage usage;
+  std::optional<std::string> formula;
+  std::uint64_t differ = 0;
+  std::uint64_t filled = 0;
+  std::vector<Difference> differences;  // at most five examples
+  std::vector<std::string> hidden_from;
+  bool operator==(const TypeChange&) const = default;
+};
+
+// All fifteen members are always written. The first seven and `usage` are required; in the
+// array form the members standing between them may be left out too.
+constexpr auto describe(json::For<TypeChange>) {
+  using json::defaulted;
+  using json::member;
+  using T = TypeChange;
+  return json::record("TypeChange", member("field", &T::field), member("from", &T::from), member("to", &T::to),
+                      member("records", &T::records), member("kept", &T::kept), member("lost", &T::lost),
+                      member("examples", &T::examples), member("blocked", &T::blocked, defaulted),
+                      member("blocked_said", &T::blocked_said, defaulted), member("usage", &T::usage),
+                      member("formula", &T::formula, defaulted), member("differ", &T::differ, defaulted),
+                      member("filled", &T::filled, defaulted), member("differences", &T::differences, defaulted),
+                      member("hidden_from", &T::hidden_from, defaulted));
+}
+
+}  // namespace velk::core::schema_change

@@ -1,0 +1,150 @@
+// Keeping the record of an unfinished import run in _sys_meta, and settling runs that never
+// finished when the database opens.
+#include "core/schema_change/unfinished_import.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+
+#include "core/schema_change/field_changes.hpp"
+#include "core/schema/load_table_def.hpp"
+#include "core/schema/table_lookup.hpp"
+
+namespace velk::core::schema_change {
+namespace {
+
+// The keys of every run share this start; ';' is the byte after ':', which ends the range.
+constexpr std::string_view run_key_start = "import_run:";
+constexpr std::string_view run_key_end = "import_run;";
+
+struct StoredImportRun {
+  std::string file;
+  std::uint64_t rows_done = 0;
+  std::uint64_t rows_total = 0;
+  bool new_table = false;
+};
+
+constexpr auto describe(json::For<StoredImportRun>) {
+  return json::record("StoredImportRun", json::member("file", &StoredImportRun::file),
+                      json::member("rows_done", &StoredImportRun::rows_done),
+                      json::member("rows_total", &StoredImportRun::rows_total),
+                      json::member("new_table", &StoredImportRun::new_table));
+}
+
+velk::Expected<void, CoreError> store_run(const Connection& db, std::string_view table, const StoredImportRun& run) {
+  auto done = db.run(
+      "INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+      unfinished_import_key(table), json::to_text(run));
+  if (!done) return std::unexpected(CoreError(done.error()));
+  return {};
+}
+
+velk::Expected<void, CoreError> forget_run(const Connection& db, std::string_view key) {
+  auto done = db.run("DELETE FROM _sys_meta WHERE key = ?1", std::string(key));
+  if (!done) return std::unexpected(CoreError(done.error()));
+  return {};
+}
+
+struct RunRow {
+  std::string key;
+  std::string value;
+};
+
+velk::Expected<std::vector<RunRow>, CoreError> stored_runs(const Connection& db) {
+  auto stmt = db.prepare("SELECT key, value FROM _sys_meta WHERE key >= ?1 AND key < ?2 ORDER BY key");
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  stmt->bind_all(std::string(run_key_start), std::string(run_key_end));
+  std::vector<RunRow> rows;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(CoreError(row.error()));
+    if (!*row) break;
+    rows.push_back({stmt->column_text(0), stmt->column_text(1)});
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::string unfinished_import_key(std::string_view table) { return std::string(run_key_start) + std::string(table); }
+
+velk::Expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table,
+                                                    const ImportProgress& run) {
+  if (run.rows == 0) return {};
+  return store_run(db, table, StoredImportRun{run.file, 0, run.rows, true});
+}
+
+velk::Expected<void, CoreError> advance_import_record(const Connection& db, std::string_view table,
+                                                      const ImportProgress& run, std::uint64_t added) {
+  const std::string key = unfinished_import_key(table);
+  auto stored = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", key);
+  if (!stored) return std::unexpected(CoreError(stored.error()));
+  StoredImportRun record{run.file, 0, run.rows, false};
+  if (*stored) {
+    // A record that does not read counts from here, rather than stopping the batch.
+    if (auto earlier = json::from_text<StoredImportRun>(**stored)) record = *earlier;
+  }
+  record.rows_done += added;
+  if (record.rows_done >= record.rows_total) return forget_run(db, key);
+  return store_run(db, table, record);
+}
+
+SettledImports settle_unfinished_imports(const Database& database, const ChangeSettings& settings) {
+  const Connection& db = database.connection;
+  SettledImports out;
+  auto runs = stored_runs(db);
+  if (!runs) {
+    out.journal.push_back("unfinished imports could not be looked for: " + runs.error().text());
+    return out;
+  }
+  for (const RunRow& row : *runs) {
+    const std::string table = row.key.substr(run_key_start.size());
+    const auto forget = [&] {
+      if (auto gone = forget_run(db, row.key); !gone) {
+        out.journal.push_back("the record of an import into " + table +
+                              " could not be removed: " + gone.error().text());
+      }
+    };
+    auto run = json::from_text<StoredImportRun>(row.value);
+    if (!run) {
+      out.journal.push_back("an unreadable record of an import into " + table + " was removed");
+      forget();
+      continue;
+    }
+    auto exists = table_exists(db, table);
+    if (exists && !*exists) {  // dropped some other way: nothing is left to name
+      forget();
+      continue;
+    }
+    auto def =
+        exists ? load_table_def(db, table) : velk::Expected<TableDef, CoreError>(std::unexpected(exists.error()));
+    if (!def) {  // kept for the next opening
+      out.journal.push_back("an unfinished import into " + table + " could not be looked at: " + def.error().text());
+      continue;
+    }
+    UnfinishedImport found{run->file, def->display_name, run->rows_done, run->rows_total, false};
+    if (run->new_table) {
+      // The drop takes the record with it.
+      if (auto dropped = drop_table(database, table, settings); !dropped) {
+        out.journal.push_back(fmt::format(
+            "the import of {} stopped after {} of {} rows; the table '{}' it was filling could not be removed: {}",
+            found.file, found.rows_done, found.rows_total, found.table, dropped.error().text()));
+        out.found.push_back(std::move(found));
+        continue;
+      }
+      found.removed = true;
+      out.journal.push_back(
+          fmt::format("the import of {} stopped after {} of {} rows; the table '{}' it was filling was removed",
+                      found.file, found.rows_done, found.rows_total, found.table));
+    } else {
+      forget();
+      out.journal.push_back(
+          fmt::format("the import of {} into '{}' stopped after {} of {} rows; the rows it added stay", found.file,
+                      found.table, found.rows_done, found.rows_total));
+    }
+    out.found.push_back(std::move(found));
+  }
+  return out;
+}
+
+}  // namespace velk::core::schema_change

@@ -1,0 +1,56 @@
+// The record of an import run that has not finished, kept in the same transactions as its table's
+// creation and its batches, and what opening the database does with a run that never finished.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/db/database.hpp"
+#include "core/expected.hpp"
+#include "core/json/json.hpp"
+#include "core/schema/change_run.hpp"
+#include "core/schema/import_progress.hpp"
+
+namespace velk::core::schema_change {
+
+// An import found unfinished when the database opened.
+struct UnfinishedImport {
+  std::string file;
+  std::string table;  // the table's display name
+  std::uint64_t rows_done = 0;
+  std::uint64_t rows_total = 0;
+  bool removed = false;  // a new table the run was filling, dropped
+  bool operator==(const UnfinishedImport&) const = default;
+};
+
+constexpr auto describe(json::For<UnfinishedImport>) {
+  return json::record(
+      "UnfinishedImport", json::member("file", &UnfinishedImport::file),
+      json::member("table", &UnfinishedImport::table), json::member("rows_done", &UnfinishedImport::rows_done),
+      json::member("rows_total", &UnfinishedImport::rows_total), json::member("removed", &UnfinishedImport::removed));
+}
+
+// The _sys_meta key of a table's unfinished run.
+std::string unfinished_import_key(std::string_view table);
+
+// A new table an import is about to fill: its record says no row is in yet.
+velk::Expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table,
+                                                    const ImportProgress& run);
+
+// A batch of `added` rows is in: the record counts them, and goes once every row is in. A batch of
+// a run with no record (rows added to a table the run did not make) starts one.
+velk::Expected<void, CoreError> advance_import_record(const Connection& db, std::string_view table,
+                                                      const ImportProgress& run, std::uint64_t added);
+
+struct SettledImports {
+  std::vector<UnfinishedImport> found;
+  std::vector<std::string> journal;  // one line per run found, and what could not be done
+};
+
+// At opening: each run that never finished is taken off the record; a new table it was filling is
+// dropped, rows it added to a table of the person's are kept and named.
+SettledImports settle_unfinished_imports(const Database& database, const ChangeSettings& settings);
+
+}  // namespace velk::core::schema_change

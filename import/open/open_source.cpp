@@ -1,0 +1,106 @@
+// Source kinds by extension and the dispatch to each kind's reader.
+#include "import/open/open_source.hpp"
+
+#include "core/formula/letter_case.hpp"
+#include "import/source/file_bytes.hpp"
+#include "import/words/import_words.hpp"
+
+namespace velk::import {
+namespace {
+
+constexpr std::size_t preview_samples = 5;
+
+}  // namespace
+
+ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path) {
+  const std::string raw = path_text(path.extension());
+  if (raw.size() <= 1)
+    return std::unexpected(
+        plain_error(path_text(path) + " has no file extension, so there is no telling what is in it"));
+  const std::string ext = core::formula::ascii_lower(raw.substr(1));
+  if (ext == "csv" || ext == "tsv" || ext == "txt") return SourceKind::delimited;
+  if (ext == "dbf") return SourceKind::dbase;
+  if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlam" || ext == "xlsb" || ext == "ods")
+    return SourceKind::spreadsheet;
+  if (ext == "mdb" || ext == "accdb") return SourceKind::access;
+  if (ext == "fp3" || ext == "fp5" || ext == "fp7" || ext == "fmp12") {
+    return std::unexpected(plain_error(
+        "." + ext +
+        " files: this is a FileMaker file, which Velkora cannot read directly. In FileMaker, show all records and "
+        "choose File → Export Records…, pick Comma-Separated Text and tick “Include field names”. Then import the "
+        "file it makes here, one table at a time."));
+  }
+  if (ext == "apr" || ext == "vew") {
+    return std::unexpected(plain_error(
+        "." + ext +
+        " files: this is a Lotus Approach view file — the forms, reports and joins, not the records. Approach kept "
+        "the records in .dbf files in the same folder; import those here, then draw the forms and reports again."));
+  }
+  return std::unexpected(plain_error("Velkora does not know how to read ." + ext + " files"));
+}
+
+SourceKind kind_of(const OpenedSource& source) {
+  if (std::holds_alternative<AccessSource>(source)) return SourceKind::access;
+  if (std::holds_alternative<WorkbookSource>(source)) return SourceKind::spreadsheet;
+  return std::holds_alternative<DbfTable>(source) ? SourceKind::dbase : SourceKind::delimited;
+}
+
+ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const ReadOptions& options) {
+  auto kind = source_kind_of(path);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  switch (*kind) {
+    case SourceKind::delimited: {
+      auto source = settle_csv_source(path, options);
+      if (!source) return std::unexpected(std::move(source.error()));
+      return OpenedSource{std::move(*source)};
+    }
+    case SourceKind::dbase: {
+      auto header = read_dbf_header(path);
+      if (!header) return std::unexpected(std::move(header.error()));
+      DbfTable table{path, std::move(*header), std::nullopt};
+      if (options.encoding) {
+        table.chosen = encoding_for_label(*options.encoding);
+        if (!table.chosen) return std::unexpected(stopping(words::encoding_unknown(*options.encoding)));
+      }
+      return OpenedSource{std::move(table)};
+    }
+    case SourceKind::spreadsheet: {
+      auto book = open_workbook_source(path, options);
+      if (!book) return std::unexpected(std::move(book.error()));
+      return OpenedSource{std::move(*book)};
+    }
+    case SourceKind::access: {
+      auto database = open_access_source(path, options);
+      if (!database) return std::unexpected(std::move(database.error()));
+      return OpenedSource{std::move(*database)};
+    }
+  }
+  return std::unexpected(plain_error("Velkora does not know how to read " + path_text(path.extension()) + " files"));
+}
+
+ImportResult<SourcePreview> preview_source(const OpenedSource& source) {
+  if (const auto* table = std::get_if<DbfTable>(&source)) return preview_dbf(*table, preview_samples);
+  if (const auto* book = std::get_if<WorkbookSource>(&source)) return preview_workbook(*book, preview_samples);
+  if (const auto* database = std::get_if<AccessSource>(&source)) return preview_access(*database, preview_samples);
+  return preview_csv(std::get<DelimitedSource>(source), preview_samples);
+}
+
+ImportResult<SourcePreview> run_preview(const OpenedSource& source) {
+  const auto* delimited = std::get_if<DelimitedSource>(&source);
+  if (!delimited) return preview_source(source);
+  auto warnings = csv_warnings(*delimited);
+  if (!warnings) return std::unexpected(std::move(warnings.error()));
+  SourcePreview preview;
+  preview.warnings = std::move(*warnings);
+  return preview;
+}
+
+ImportResult<SourceRows> read_source_rows(const OpenedSource& source,
+                                          const std::vector<core::value::FieldType>& types) {
+  if (const auto* table = std::get_if<DbfTable>(&source)) return read_dbf(*table, types);
+  if (const auto* book = std::get_if<WorkbookSource>(&source)) return read_workbook(*book, types);
+  if (const auto* database = std::get_if<AccessSource>(&source)) return read_access(*database, types);
+  return read_csv_values(std::get<DelimitedSource>(source), types);
+}
+
+}  // namespace velk::import
