@@ -28,5 +28,4 @@ describe('the steps editor choices', () => {
     choices.forTable(null);
     expect([choices.finds, choices.grids]).toEqual([[], []]);
   });
-
 });
