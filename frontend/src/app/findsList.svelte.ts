@@ -1,7 +1,8 @@
 // The saved finds of each table, and the saved worksheets, as the Find and Summarise screens use
 // them; after a save or delete the side panel's lists are read again too.
 import { engineClient } from '../engine/client';
-import type { SavedFind, SavedQuery } from '../engine/protocol';
+import type { FindInput, SavedFind, SavedQuery } from '../engine/protocol';
+import type { QueryInput } from '../engine/generated/commands';
 import { designLists } from './designLists.svelte';
 import { schema } from './schema.svelte';
 import { quietList } from './quietList';
@@ -24,6 +25,13 @@ class FindsListStore {
   forTable(table: string): SavedFind[] {
     return this.byTable[table] ?? [];
   }
+
+  /** Saves a find of a table under a name, then reads the table's finds and the side panel's lists again. */
+  async save(table: string, name: string, find: FindInput): Promise<void> {
+    await engineClient().saveFind(table, name, find, null);
+    await this.load(table);
+    refreshPanelLists(table);
+  }
 }
 
 class QueriesStore {
@@ -31,6 +39,29 @@ class QueriesStore {
 
   async load(): Promise<void> {
     this.saved = await quietList(() => engineClient().queries());
+  }
+
+  run(query: QueryInput) {
+    return engineClient().runQuery(query);
+  }
+
+  /**
+   * Saves a worksheet of `table` under a name, in place of the one saved as `replacing` when given; then reads the
+   * worksheets and the side panel's lists again.
+   */
+  async save(table: string | null, name: string, query: QueryInput, replacing: string | null): Promise<void> {
+    await engineClient().saveQuery(name, query, replacing);
+    await this.refresh(table);
+  }
+
+  async remove(table: string | null, name: string): Promise<void> {
+    await engineClient().deleteQuery(name);
+    await this.refresh(table);
+  }
+
+  private async refresh(table: string | null): Promise<void> {
+    await this.load();
+    refreshPanelLists(table);
   }
 }
 

@@ -1,11 +1,16 @@
 // The grid store: one table's records as the browse screen shows them (the find, the sort, the page and the
-// record in view), settling other people's changes, record loops and fills. Its row window, its edit session
-// and its leave guard each hold their own part.
+// record in view). Its parts hold the rest: the row window, the place the person is at, other people's marks,
+// fills, the record loops' visits, the edit session and the leave guard.
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
+import { GridMarks } from './gridMarks.svelte';
+import { GridFill } from './gridFill.svelte';
+import { GridSelection } from './gridSelection.svelte';
+import { RecordVisits, type RecordRun, type VisitStart } from './gridVisits.svelte';
+import type { FillQuestion } from './gridFill.svelte';
 import type { FieldDef, FindInput, RowEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
-import { editableRow, safeId, safeVersion } from './rowValues';
+import { editableRow, safeId } from './rowValues';
 import { pageHost, type Areas } from '../../app/host';
 import { navigation } from '../../app/navigation.svelte';
 import { lockRenewal } from './recordLeases';
@@ -22,7 +27,9 @@ export type { Leaving } from './leaveGuard.svelte';
 
 export const pageSize = 50;
 export { lockRenewal };
-export const noticeLasts = 5_000;
+export { noticeLasts } from './gridMarks.svelte';
+export type { FillQuestion } from './gridFill.svelte';
+export type { RecordRun, VisitStart } from './gridVisits.svelte';
 /** Pages kept for scrolling besides the one read last; further ones are read again when needed. */
 const keptPages = 40;
 
@@ -45,38 +52,6 @@ export interface RelatedTo {
   back?: RelatedBack | null;
 }
 
-/** The question asked before a field is filled over the found records. */
-export interface FillQuestion {
-  field: string;
-  count: number;
-  again: boolean;
-  answer: (yes: boolean) => void;
-}
-
-/** The paging kept while a record loop shows one record at a time. */
-export interface VisitStart {
-  offset: number;
-  formIndex: number;
-  total: number;
-  tableTotal: number;
-  first: number;
-  last: number;
-}
-
-/** A record loop of a macro that visits records through the store. */
-export interface RecordRun {
-  table: string | null;
-  /** Asks the loop to stop; it calls the function `beginRun` gave once it has. */
-  leave: () => void;
-  ended: boolean;
-}
-
-interface RunEntry extends RecordRun {
-  told: boolean;
-  done: Promise<void>;
-  finish: () => void;
-}
-
 export class GridStore {
   table = $state<string | null>(null);
   def = $state.raw<TableDef | null>(null);
@@ -86,6 +61,18 @@ export class GridStore {
   readonly session: EditSession = new EditSession(this);
   /** Holds a move away while changes are unsaved. */
   readonly guard: LeaveGuard = new LeaveGuard(this);
+  /** The record the form shows, the row worked in last, and the asks to bring a row into view. */
+  readonly place = new GridSelection();
+  /** Other people's work on the table shown. */
+  readonly marks: GridMarks = new GridMarks({
+    ownChange: (id) => this.session.ownChanges.delete(id),
+    holdsLock: (id) => (this.table !== null && this.session.holds(this.table, id)) || this.lockedBy[id] !== undefined,
+    freed: (id) => this.session.freed(id),
+  });
+  /** Filling a field over the records found. */
+  readonly filler: GridFill;
+  /** The record loops running, and the record one of them shows alone. */
+  readonly visits: RecordVisits;
   get page(): RowPage | null {
     return this.window.page;
   }
@@ -106,40 +93,116 @@ export class GridStore {
   findSaid = $state.raw<Said | null>(null);
   leftOut = $state<string[]>([]);
   relatedTo = $state.raw<RelatedTo | null>(null);
-  formIndex = $state(0);
   loading = $state(false);
   error = $state.raw<HostError | null>(null);
-  busy = $state<Record<number, string>>({});
-  justChanged = $state<Record<number, true>>({});
-  departed = $state(0);
-  visiting = $state<number | null>(null);
-  filling = $state.raw<FillQuestion | null>(null);
-  filled = $state.raw<{ field: string; changed: number } | null>(null);
-  /** The records are shown one at a time rather than as a grid. */
-  formShown = $state(false);
-  /** Raised when the sheet should bring `offset` (or `scrollRow`, when set) into view. */
-  scrollAsk = $state(0);
-  scrollRow = $state<number | null>(null);
-  /** The position of the grid row the person worked in last (drafts follow the found set). */
-  focusedAt = $state(0);
-
-  // Whether the maps by record id of other people's work hold anything; see the edit session's own.
-  private marked = $derived({
-    busy: Object.keys(this.busy).length > 0,
-    justChanged: Object.keys(this.justChanged).length > 0,
-  });
 
   private readCount = 0;
-  private runs: RunEntry[] = [];
-  /** The paging a record loop's visits return to, kept from the first visit on. */
-  visitStart: VisitStart | null = null;
-  private visitNext: number | null = null;
-  private visitAnswer: { id: number; found: boolean; next: Row | null } | null = null;
   private opening: Promise<void> = Promise.resolve();
   /** Counts the opens and shows asked for, so that the latest wins over one still waiting. */
   private turns = 0;
-  /** Raised on every table switch: timers of notices about the former table then leave the new one alone. */
-  private noticeRound = 0;
+
+  constructor() {
+    // The parts see the store through these, as the store stands when they ask.
+    const store = this;
+    this.filler = new GridFill({
+      get table() {
+        return store.table;
+      },
+      get find() {
+        return store.find;
+      },
+      rowsRead: () => store.window.all(),
+      reload: () => store.reload(),
+      ownChange: (id) => void store.session.ownChanges.add(id),
+    });
+    this.visits = new RecordVisits({
+      get table() {
+        return store.table;
+      },
+      get offset() {
+        return store.offset;
+      },
+      set offset(at: number) {
+        store.offset = at;
+      },
+      get formIndex() {
+        return store.formIndex;
+      },
+      set formIndex(at: number) {
+        store.formIndex = at;
+      },
+      get total() {
+        return store.total;
+      },
+      get tableTotal() {
+        return store.tableTotal;
+      },
+      get firstShown() {
+        return store.firstShown;
+      },
+      get lastShown() {
+        return store.lastShown;
+      },
+      get formCount() {
+        return store.formCount;
+      },
+      get failed() {
+        return store.error !== null;
+      },
+      pageSize,
+      reload: () => store.reload(),
+      foundIds: () => store.foundIds(),
+      show: (table, find, findName) => store.show(table, find, findName),
+      settle: (page) => store.window.settle(page),
+    });
+  }
+
+  // The parts' state, as the screens and the frame's stores read it.
+  get formIndex(): number {
+    return this.place.formIndex;
+  }
+  set formIndex(at: number) {
+    this.place.formIndex = at;
+  }
+  get focusedAt(): number {
+    return this.place.focusedAt;
+  }
+  set focusedAt(at: number) {
+    this.place.focusedAt = at;
+  }
+  get formShown(): boolean {
+    return this.place.formShown;
+  }
+  get scrollAsk(): number {
+    return this.place.scrollAsk;
+  }
+  get scrollRow(): number | null {
+    return this.place.scrollRow;
+  }
+  get busy(): Record<number, string> {
+    return this.marks.busy;
+  }
+  get justChanged(): Record<number, true> {
+    return this.marks.justChanged;
+  }
+  get departed(): number {
+    return this.marks.departed;
+  }
+  get visiting(): number | null {
+    return this.visits.visiting;
+  }
+  get visitStart(): VisitStart | null {
+    return this.visits.start;
+  }
+  get filling(): FillQuestion | null {
+    return this.filler.filling;
+  }
+  get filled(): { field: string; changed: number } | null {
+    return this.filler.filled;
+  }
+  set filled(next: { field: string; changed: number } | null) {
+    this.filler.filled = next;
+  }
 
   // Derived members.
   get fields(): FieldDef[] {
@@ -187,11 +250,11 @@ export class GridStore {
   }
   /** True while a record loop runs: lost locks then keep the changes. */
   get running(): boolean {
-    return this.runs.length > 0;
+    return this.visits.running;
   }
   /** The record loop running now (the latest begun), or null. */
   get currentRun(): RecordRun | null {
-    return this.runs.at(-1) ?? null;
+    return this.visits.currentRun;
   }
 
   /** The ids of the records whose locks this store holds (a copy). */
@@ -227,13 +290,13 @@ export class GridStore {
 
   /** Somebody else changed the record within the last few seconds. */
   isJustChanged(id: number): boolean {
-    return this.marked.justChanged && this.justChanged[id] === true;
+    return this.marks.isJustChanged(id);
   }
 
   /** True when the row can take changes: an exact id, and nobody else holding or editing it. */
   canEdit(row: Row): boolean {
     const id = safeId(row.id);
-    return editableRow(row) && id !== null && !this.session.isLocked(id) && !(this.marked.busy && this.busy[id] !== undefined);
+    return editableRow(row) && id !== null && !this.session.isLocked(id) && !this.marks.isBusy(id);
   }
 
   // Switching tables.
@@ -266,10 +329,9 @@ export class GridStore {
     this.table = table;
     this.sort = [];
     this.offset = 0;
-    this.answerFilling(false);
-    this.filled = null;
+    this.filler.forget();
     this.undoable = null;
-    this.endVisitState();
+    this.visits.stop();
     this.restored = 0;
     this.undoError = null;
     this.find = null;
@@ -312,7 +374,7 @@ export class GridStore {
       this.forgetNotices();
       this.def = null;
       this.page = null;
-      this.endVisitState();
+      this.visits.stop();
     }
     this.table = table;
     this.pages = {};
@@ -358,10 +420,7 @@ export class GridStore {
 
   /** Forgets what other people did in the table shown: the next table starts without it. */
   private forgetNotices(): void {
-    this.noticeRound++;
-    this.busy = {};
-    this.justChanged = {};
-    this.departed = 0;
+    this.marks.forget();
     this.session.ownChanges.clear();
   }
 
@@ -391,7 +450,7 @@ export class GridStore {
       if (!current()) return;
       this.def = def;
       if (visiting !== null) {
-        await this.readVisited(table, visiting, this.visitNext, current);
+        await this.visits.read(table, visiting, current);
         return;
       }
       let page = await this.fetch(table, this.offset);
@@ -408,27 +467,6 @@ export class GridStore {
     } finally {
       if (ticket === this.readCount) this.loading = false;
     }
-  }
-
-  /** Reads the one record a record loop visits (with the next one, to learn whether it is still there). */
-  private async readVisited(table: string, id: number, nextId: number | null, current: () => boolean): Promise<void> {
-    const got = (await engineClient().records(table, nextId === null ? [id] : [id, nextId])) as { columns: string[]; rows: Row[] };
-    if (!current()) return;
-    const rows = Array.isArray(got.rows) ? got.rows : [];
-    const start = this.visitStart;
-    this.window.settle({
-      columns: got.columns,
-      rows: rows.filter((r) => safeId(r.id) === id),
-      offset: 0,
-      total: start?.total ?? 0,
-      table_total: start?.tableTotal ?? 0,
-    });
-    this.formIndex = 0;
-    this.visitAnswer = {
-      id,
-      found: safeId(rows[0]?.id) === id,
-      next: nextId === null ? null : (rows.find((r) => safeId(r.id) === nextId) ?? null),
-    };
   }
 
   private async fetch(table: string, offset: number): Promise<RowPage> {
@@ -469,8 +507,7 @@ export class GridStore {
     if (at < 0) return false;
     this.formIndex = at;
     this.focusedAt = this.offset + at;
-    this.scrollRow = this.focusedAt;
-    this.scrollAsk++;
+    this.place.scrollTo(this.focusedAt);
     return true;
   }
 
@@ -498,8 +535,7 @@ export class GridStore {
       if (!this.showRow(id)) this.formIndex = Math.min(Math.max(0, position - this.offset), Math.max(0, this.formCount - 1));
     }
     this.focusedAt = position;
-    this.scrollRow = position;
-    this.scrollAsk++;
+    this.place.scrollTo(position);
     return true;
   }
 
@@ -512,8 +548,7 @@ export class GridStore {
   private async turnTo(offset: number): Promise<void> {
     this.offset = Math.max(0, Math.floor(offset / pageSize) * pageSize);
     await this.reload();
-    this.scrollRow = null;
-    this.scrollAsk++;
+    this.place.scrollTo(null);
   }
 
   /** The Back trail returns to a page it recorded: nothing is settled on the way, the move was asked already. */
@@ -557,12 +592,11 @@ export class GridStore {
     if (shown === this.formShown) return;
     if (shown) {
       await this.showRecord(this.focusedAt);
-      this.formShown = true;
+      this.place.formShown = true;
     } else {
       this.focusedAt = this.formPosition;
-      this.formShown = false;
-      this.scrollRow = this.focusedAt;
-      this.scrollAsk++;
+      this.place.formShown = false;
+      this.place.scrollTo(this.focusedAt);
     }
   }
 
@@ -600,8 +634,7 @@ export class GridStore {
   // table that takes seconds, and a sheet scrolled meanwhile stays where it was taken.
   private async sortedFromTop(): Promise<void> {
     this.offset = 0;
-    this.scrollRow = null;
-    this.scrollAsk++;
+    this.place.scrollTo(null);
     await this.reload();
   }
 
@@ -824,8 +857,8 @@ export class GridStore {
     this.session.forget();
     this.forgetNotices();
     this.guard.forget();
-    this.answerFilling(false);
-    this.endVisitState();
+    this.filler.answer(false);
+    this.visits.stop();
     this.table = null;
     this.def = null;
     this.page = null;
@@ -858,46 +891,20 @@ export class GridStore {
 
   // Other people's work.
 
-  private notOwn(ids: unknown[]): number[] {
-    const out: number[] = [];
-    for (const id of idsOf(ids)) {
-      if (this.session.ownChanges.delete(id)) continue;
-      out.push(id);
-    }
-    return out;
-  }
-
   markChanged(ids: unknown[]): void {
-    const round = this.noticeRound;
-    for (const id of this.notOwn(ids)) {
-      this.justChanged[id] = true;
-      setTimeout(() => {
-        if (round === this.noticeRound) delete this.justChanged[id];
-      }, noticeLasts);
-    }
+    this.marks.markChanged(ids);
   }
 
   markDeparted(ids: unknown[]): void {
-    const count = this.notOwn(ids).length;
-    if (count === 0) return;
-    const round = this.noticeRound;
-    this.departed += count;
-    setTimeout(() => {
-      if (round === this.noticeRound) this.departed = Math.max(0, this.departed - count);
-    }, noticeLasts);
+    this.marks.markDeparted(ids);
   }
 
   markBusy(id: unknown, holder: string): void {
-    const n = safeId(id);
-    if (n === null || (this.table !== null && this.session.holds(this.table, n)) || this.lockedBy[n] !== undefined) return;
-    this.busy[n] = holder;
+    this.marks.markBusy(id, holder);
   }
 
   markFreed(id: unknown): void {
-    const n = safeId(id);
-    if (n === null) return;
-    delete this.busy[n];
-    this.session.freed(n);
+    this.marks.markFreed(id);
   }
 
   // Leaving the table.
@@ -929,147 +936,36 @@ export class GridStore {
    * move waits until the loop calls the function returned here.
    */
   beginRun(table: string | null = this.table, leave: () => void = () => {}): () => void {
-    let finish: () => void = () => {};
-    const done = new Promise<void>((resolve) => (finish = resolve));
-    const entry: RunEntry = { table, leave, ended: false, told: false, done, finish };
-    this.runs = [...this.runs, entry];
-    return () => {
-      if (entry.ended) return;
-      entry.ended = true;
-      this.runs = this.runs.filter((r) => r !== entry);
-      entry.finish();
-    };
+    return this.visits.begin(table, leave);
   }
 
   /** Asks every running record loop to stop and waits until they have. */
-  async runEnded(): Promise<void> {
-    const runs = [...this.runs];
-    for (const run of runs) {
-      if (run.told) continue;
-      run.told = true;
-      try {
-        run.leave();
-      } catch {
-        // A loop that cannot be told still ends when its own step does.
-      }
-    }
-    await Promise.all(runs.map((r) => r.done));
+  runEnded(): Promise<void> {
+    return this.visits.ended();
   }
 
-  /**
-   * Shows one record alone for a record loop, keeping the paging to return to on the first visit. `found`
-   * says whether the record is still there; `next` is the row of `nextId` when asked for and there.
-   */
-  async visit(table: string, id: number, nextId: number | null = null): Promise<{ found: boolean; next: Row | null }> {
-    const none = { found: false, next: null };
-    if (table !== this.table) return none;
-    if (!this.visitStart) {
-      this.visitStart = {
-        offset: this.offset,
-        formIndex: this.formIndex,
-        total: this.total,
-        tableTotal: this.tableTotal,
-        first: this.firstShown,
-        last: this.lastShown,
-      };
-    }
-    this.visiting = id;
-    this.visitNext = nextId;
-    this.visitAnswer = null;
-    this.offset = 0;
-    this.formIndex = 0;
-    await this.reload();
-    const answer = this.visitAnswer as { id: number; found: boolean; next: Row | null } | null;
-    if (this.table !== table || this.visiting !== id || this.error || !answer || answer.id !== id) return none;
-    return { found: answer.found, next: answer.next };
+  /** Shows one record alone for a record loop; see `RecordVisits.visit`. */
+  visit(table: string, id: number, nextId: number | null = null): Promise<{ found: boolean; next: Row | null }> {
+    return this.visits.visit(table, id, nextId);
   }
 
-  /**
-   * Ends visiting: back to the page and record kept at the first visit, or, given an id, to that record's
-   * place among the records found (or to a find of it alone when it is no longer among them).
-   */
-  async endVisits(id: number | null = null): Promise<void> {
-    const start = this.visitStart;
-    if (this.visiting === null && !start) return;
-    this.endVisitState();
-    const table = this.table;
-    if (!table) return;
-    const clamped = (i: number) => Math.min(Math.max(0, i), Math.max(0, this.formCount - 1));
-    if (id !== null) {
-      let ids: number[] | null = null;
-      try {
-        ids = await this.foundIds();
-      } catch {
-        ids = null;
-      }
-      if (this.table !== table) return;
-      const position = ids ? ids.indexOf(id) : -1;
-      if (position >= 0) {
-        this.offset = Math.floor(position / pageSize) * pageSize;
-        await this.reload();
-        this.formIndex = clamped(position - this.offset);
-        return;
-      }
-      if (ids) {
-        const alone: FindInput = { requests: [{ criteria: [{ field: '_id', test: 'is', value: { type: 'integer', value: id } }], omit: false }] };
-        await this.show(table, alone, null);
-        return;
-      }
-    }
-    this.offset = start?.offset ?? 0;
-    await this.reload();
-    this.formIndex = clamped(start?.formIndex ?? 0);
-  }
-
-  private endVisitState(): void {
-    this.visiting = null;
-    this.visitNext = null;
-    this.visitStart = null;
-    this.visitAnswer = null;
+  /** Ends visiting; see `RecordVisits.end`. */
+  endVisits(id: number | null = null): Promise<void> {
+    return this.visits.end(id);
   }
 
   // Filling a field over the found records.
 
-  /** Asks the person before a fill; an earlier question still open is answered no. */
   askFill(field: string, count: number, again: boolean): Promise<boolean> {
-    this.answerFilling(false);
-    return new Promise<boolean>((resolve) => {
-      this.filling = { field, count, again, answer: resolve };
-    });
+    return this.filler.ask(field, count, again);
   }
 
   answerFilling(answer: boolean): void {
-    const question = this.filling;
-    if (!question) return;
-    this.filling = null;
-    question.answer(answer);
+    this.filler.answer(answer);
   }
 
-  /**
-   * Sets a field by a formula on every record found, expecting `expect` of them; reads the records again and
-   * keeps how many changed. Failures pass to the caller.
-   */
-  async fill(field: string, formula: string, expect: number, label: string): Promise<number> {
-    const table = this.table;
-    if (!table) return 0;
-    const before = new Map<number, number>();
-    for (const row of this.window.all()) {
-      const id = safeId(row.id);
-      const version = safeVersion(row.version);
-      if (id !== null && version !== null) before.set(id, version);
-    }
-    const changed = Number(await engineClient().fillField(table, this.find, field, formula, expect));
-    await this.reload();
-    if (this.table === table) {
-      for (const row of this.window.all()) {
-        const id = safeId(row.id);
-        const version = safeVersion(row.version);
-        const was = id === null ? undefined : before.get(id);
-        if (id !== null && version !== null && was !== undefined && version > was) this.session.ownChanges.add(id);
-      }
-      this.filled = { field: label, changed };
-    }
-    return changed;
+  fill(field: string, formula: string, expect: number, label: string): Promise<number> {
+    return this.filler.fill(field, formula, expect, label);
   }
 }
 
