@@ -66,7 +66,7 @@ command_sources=("${json_sources[@]}" "$top"/core/protocol/*.cpp "$top"/core/mai
 command_sources=("${command_sources[@]/*_test.cpp/}")
 if wanted command_reader_fuzz; then
   mapfile -t command_objects < <(compile "${command_sources[@]}" "$top/fuzz/command_reader_fuzz.cpp")
-  link command_reader_fuzz "${command_objects[@]}"
+  link command_reader_fuzz "${command_objects[@]}" -lcrypto
 fi
 
 # The stored password string reader; it is only read, never verified here, so no hashing runs.
