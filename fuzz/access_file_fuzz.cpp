@@ -1,7 +1,8 @@
 // Fuzz target for the Access wrapper over libmdb: a database opened from bytes lists its catalog
-// and reads each table it names, or refuses. libmdb runs in a child process for each question,
-// so what is fuzzed here is that whatever the child does, crash and hang included, the parent
-// answers or refuses; the answers' reader has a target of its own (access_answer_fuzz).
+// and reads each table it names, or refuses. libmdb runs in the reader program (velk-read-access,
+// built beside this target) for each question, so what is fuzzed here is that whatever the reader
+// does, crash and hang included, the parent answers or refuses; the answers' reader has a target of
+// its own (access_answer_fuzz).
 #include <cstdint>
 #include <string>
 

@@ -66,7 +66,7 @@ command_sources=("${json_sources[@]}" "$top"/core/protocol/*.cpp "$top"/core/mai
 command_sources=("${command_sources[@]/*_test.cpp/}")
 if wanted command_reader_fuzz; then
   mapfile -t command_objects < <(compile "${command_sources[@]}" "$top/fuzz/command_reader_fuzz.cpp")
-  link command_reader_fuzz "${command_objects[@]}"
+  link command_reader_fuzz "${command_objects[@]}" -lcrypto
 fi
 
 # The stored password string reader; it is only read, never verified here, so no hashing runs.
@@ -121,9 +121,14 @@ if wanted workbook_file_fuzz; then
   mapfile -t workbook_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/workbook_file_fuzz.cpp")
   link workbook_file_fuzz "${workbook_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
 fi
+# The Access wrapper starts the reader program beside it, built here with the sanitizers but without
+# the fuzzer's own main.
 if wanted access_file_fuzz; then
   mapfile -t access_objects < <(compile "$top"/import/access/access_{file,answer}.cpp "$top/import/source/isolated_run.cpp" "${import_words[@]/*_test.cpp/}" "$top/fuzz/access_file_fuzz.cpp")
-  link access_file_fuzz "${access_objects[@]}" $(pkg-config --libs libmdb)
+  link access_file_fuzz "${access_objects[@]}"
+  mapfile -t reader_objects < <(compile "$top"/import/access/access_{reader,answer}.cpp "$top/import/access/reader/main.cpp" \
+    "$top/import/source/isolated_run.cpp" "${import_words[@]/*_test.cpp/}")
+  $cxx -fsanitize=address,undefined "${reader_objects[@]}" $(pkg-config --libs libmdb) -lfmt -o "$out/velk-read-access"
 fi
 if wanted access_answer_fuzz; then
   mapfile -t answer_objects < <(compile "$top"/import/access/access_answer.cpp "$top/import/source/isolated_run.cpp" \

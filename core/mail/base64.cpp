@@ -1,6 +1,10 @@
-// Strict standard base64 for the byte members of mail records.
+// Strict standard base64 for the byte members of mail records: OpenSSL encodes and decodes, and a
+// text is checked for strictness before it is decoded.
 #include "core/mail/base64.hpp"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -8,6 +12,7 @@
 namespace velk::core::mail {
 namespace {
 
+// The standard alphabet, for checking a text before OpenSSL decodes it.
 constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<std::int8_t, 256> make_decode_table() {
@@ -19,6 +24,9 @@ constexpr std::array<std::int8_t, 256> make_decode_table() {
 }
 constexpr auto decode_table = make_decode_table();
 
+// What OpenSSL is given at a time: whole groups of three bytes, well within an int.
+constexpr std::size_t base64_chunk_bytes = std::size_t{3} << 24;
+
 std::string invalid_symbol(unsigned char byte, std::size_t offset) {
   return fmt::format("Invalid symbol {}, offset {}.", byte, offset);
 }
@@ -28,35 +36,28 @@ std::string invalid_symbol(unsigned char byte, std::size_t offset) {
 std::size_t base64_size(std::size_t byte_count) { return 4 * ((byte_count + 2) / 3); }
 
 std::string base64_encode(const ByteList& bytes) {
+  // OpenSSL writes the standard alphabet with "=" padding, no line breaks and a closing NUL; it
+  // takes an int's worth at a time, so a long content goes in whole groups of three bytes.
   std::string out;
-  out.reserve(base64_size(bytes.size()));
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += alphabet[(n >> 6) & 63];
-    out += alphabet[n & 63];
-  }
-  std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    std::uint32_t n = std::uint32_t{bytes[i]} << 16;
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += "==";
-  } else if (rest == 2) {
-    std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += alphabet[(n >> 6) & 63];
-    out += '=';
-  }
+  out.reserve(base64_size(bytes.size()) + 1);
+  std::size_t at = 0;
+  do {
+    const std::size_t part = std::min(bytes.size() - at, base64_chunk_bytes);
+    const std::size_t written = out.size();
+    out.resize(written + base64_size(part) + 1);
+    const int wrote = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written), bytes.data() + at,
+                                      static_cast<int>(part));
+    out.resize(written + static_cast<std::size_t>(std::max(wrote, 0)));
+    at += part;
+  } while (at < bytes.size());
   return out;
 }
 
 velk::Expected<ByteList, std::string> base64_decode(std::string_view text) {
-  // The position of the padding decides how many symbols the last group holds; symbols are
-  // checked first, in order, so the first foreign character is the one reported.
+  // OpenSSL's decoder skips white space around the text and does not look at left-over bits, so
+  // the text is checked first: the position of the padding decides how many symbols the last
+  // group holds, and symbols are checked in order, so the first foreign character is the one
+  // reported.
   std::size_t symbols = text.size();
   while (symbols > 0 && text[symbols - 1] == '=') --symbols;
   std::size_t padding = text.size() - symbols;
@@ -74,23 +75,25 @@ velk::Expected<ByteList, std::string> base64_decode(std::string_view text) {
     }
     return std::unexpected(std::string("Invalid padding"));
   }
-  ByteList out;
-  out.reserve(symbols * 3 / 4);
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (std::size_t i = 0; i < symbols; ++i) {
-    acc = (acc << 6) | static_cast<std::uint32_t>(decode_table[static_cast<unsigned char>(text[i])]);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
-    }
+  // Bits of the last symbol that do not reach a whole byte must be zero: 4 of them before "==",
+  // 2 before "=".
+  if (padding > 0) {
+    const auto last = static_cast<unsigned char>(text[symbols - 1]);
+    const int spare = decode_table[last] & (padding == 2 ? 0x0F : 0x03);
+    if (spare != 0) return std::unexpected(fmt::format("Invalid last symbol {}, offset {}.", last, symbols - 1));
   }
-  // Bits of the last symbol that do not reach a whole byte must be zero.
-  if (bits > 0 && (acc & ((1U << bits) - 1)) != 0) {
-    return std::unexpected(
-        fmt::format("Invalid last symbol {}, offset {}.", static_cast<unsigned char>(text[symbols - 1]), symbols - 1));
+  ByteList out(text.size() / 4 * 3);
+  std::size_t made = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t part = std::min(text.size() - at, base64_chunk_bytes / 3 * 4);
+    const int got = EVP_DecodeBlock(out.data() + made, reinterpret_cast<const unsigned char*>(text.data() + at),
+                                    static_cast<int>(part));
+    if (got < 0) return std::unexpected(std::string("Invalid padding"));
+    made += static_cast<std::size_t>(got);
+    at += part;
   }
+  // The decoder gives a zero byte for each "=".
+  out.resize(made - padding);
   return out;
 }
 

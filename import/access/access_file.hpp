@@ -1,13 +1,14 @@
 // An Access database (.mdb, .accdb) opened read-only through libmdb: its catalog, a table's columns
-// and its rows as typed values. libmdb runs in a child process for each of these, within the
-// limits given, so a file that makes it crash or hang is refused in words instead. Nothing of
-// libmdb shows outside this file's source.
+// and its rows as typed values. libmdb runs in the Access reader program (access_reader.hpp),
+// started for each of these within the limits given, so a file that makes it crash or hang is
+// refused in words instead. Nothing of libmdb shows outside the reader's source.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -79,12 +80,18 @@ struct AccessTableData {
   std::uint64_t counted = 0;     // rows the table says it holds
 };
 
+// The reader program beside the running one.
+std::filesystem::path access_reader_program();
+
 class AccessFile {
  public:
-  // The file stays open while this lives, so a file put in its place is not read instead.
-  static ImportResult<AccessFile> open(const std::filesystem::path& path, const IsolatedLimits& limits = {});
-  // The same from bytes in memory, which must outlive the file (for the fuzz target).
-  static ImportResult<AccessFile> open_bytes(std::string& bytes, const IsolatedLimits& limits = {});
+  // The file stays open while this lives, so a file put in its place is not read instead; the
+  // reader program is handed that open file, never its name.
+  static ImportResult<AccessFile> open(const std::filesystem::path& path, const IsolatedLimits& limits = {},
+                                       const std::filesystem::path& reader = access_reader_program());
+  // The same from a copy of bytes in memory (for the fuzz target).
+  static ImportResult<AccessFile> open_bytes(std::string_view bytes, const IsolatedLimits& limits = {},
+                                             const std::filesystem::path& reader = access_reader_program());
   AccessFile(AccessFile&&) noexcept;
   AccessFile& operator=(AccessFile&&) noexcept;
   ~AccessFile();

@@ -165,6 +165,31 @@ TEST(SharedAccessFiles, AFileThatCrashesTheReaderIsRefusedInWords) {
   EXPECT_EQ(import_error_text(next.error()), "access: the table Table1 cannot be read");
 }
 
+TEST(SharedAccessFiles, AMissingReaderProgramIsSaidAtOnce) {
+  // With no reader to start, the file is refused in words as soon as it is opened, not after the
+  // limit on time (which the refusal would then name).
+  IsolatedLimits patient;
+  patient.time = std::chrono::seconds(600);
+  core::testing::TestFolder folder;
+  auto file = AccessFile::open(shared("testV2003.mdb"), patient, folder / "velk-read-access");
+  ASSERT_FALSE(file);
+  EXPECT_EQ(import_error_text(file.error()),
+            "access: this file could not be read: Velkora's Access reader (velk-read-access) is missing beside "
+            "the program");
+}
+
+TEST(SharedAccessFiles, BytesInMemoryAreReadAsTheFileIs) {
+  std::ifstream in(shared("testV2003.mdb"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto file = AccessFile::open_bytes(bytes);
+  ASSERT_TRUE(file) << import_error_text(file.error());
+  EXPECT_TRUE(file->stores_utf16());  // mdb-ver: JET4
+  auto table = file->read_table("Table1");
+  ASSERT_TRUE(table) << import_error_text(table.error());
+  EXPECT_EQ(table->columns.size(), 9u);
+  EXPECT_EQ(table->rows.size(), 2u);
+}
+
 TEST(AccessColumns, TypesInWordsAndTheFieldTypesProposed) {
   using namespace access_type;
   struct Case {

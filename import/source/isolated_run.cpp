@@ -1,6 +1,7 @@
-// The child is forked, not started afresh, so the work runs on the bytes and handles the parent
-// already holds. It keeps only the standard streams and its pipe, writes no files, leaves no core
-// dump, and dies with the parent.
+// A child either starts a program of its own, which is sound in a process with many threads, or is
+// a bare fork running work on what the parent already holds. Either keeps only the standard
+// streams, its pipe and the descriptor it is given, writes no files, leaves no core dump, and dies
+// with the parent.
 #include "import/source/isolated_run.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/close_range.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -60,6 +63,29 @@ ProcessSize size_of(const std::string& statm_path) {
 // How often the parent looks at the child's memory while it waits for its answer.
 constexpr std::chrono::milliseconds memory_watch{20};
 
+// The processor time a child may take: the limit, and a second more before it is killed outright.
+rlimit cpu_limit(const IsolatedLimits& limits) {
+  const auto seconds = static_cast<rlim_t>(limits.time.count());
+  return {seconds, seconds + 1};
+}
+
+// What a program started afresh is allowed for itself (its code, its libraries, the sanitizers'
+// start) before the limit on its memory counts.
+constexpr std::uint64_t program_start_bytes = 64ull << 20;
+
+// What every child does before its work: the signals the limits are enforced with unblocked (the
+// thread that forked may have blocked them), no core dump, no file written, its processor time
+// bounded. System calls only, so it is safe between a fork and an exec.
+void start_limited(const rlimit& cpu) {
+  sigset_t none;
+  sigemptyset(&none);
+  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  limit(RLIMIT_CORE, 0);
+  limit(RLIMIT_FSIZE, 0);
+  (void)setrlimit(RLIMIT_CPU, &cpu);
+}
+
 // Closes every descriptor from 3 up but the two kept.
 void close_others(int fd, int keep) {
   const unsigned low = static_cast<unsigned>(keep >= 0 ? std::min(fd, keep) : fd);
@@ -75,16 +101,7 @@ void close_others(int fd, int keep) {
   if (getppid() != parent) _exit(2);
   // Another child's pipe held here would keep its parent waiting for an end that never comes.
   close_others(fd, keep);
-  // The thread that forked may have blocked signals the limits are enforced with.
-  sigset_t none;
-  sigemptyset(&none);
-  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
-  signal(SIGPIPE, SIG_DFL);
-  limit(RLIMIT_CORE, 0);
-  limit(RLIMIT_FSIZE, 0);
-  const auto seconds = static_cast<rlim_t>(limits.time.count());
-  const rlimit cpu{seconds, seconds + 1};
-  (void)setrlimit(RLIMIT_CPU, &cpu);
+  start_limited(cpu_limit(limits));
   if (!isolated_under_asan)
     limit(RLIMIT_AS, static_cast<rlim_t>(size_of("/proc/self/statm").address_space + limits.memory_bytes));
   const bool whole = work(fd);
@@ -98,37 +115,10 @@ void end_child(pid_t pid, bool kill_it) {
   }
 }
 
-}  // namespace
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
-
-velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
-                                                          const IsolatedLimits& limits, int keep) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(IsolatedFailure::not_started);
-  const pid_t parent = getpid();
-  // The child starts as a copy of the parent, so its memory is measured from the parent's.
-  const std::uint64_t most_resident = size_of("/proc/self/statm").resident + limits.memory_bytes;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(ends[0]);
-    close(ends[1]);
-    return std::unexpected(IsolatedFailure::not_started);
-  }
-  if (pid == 0) {
-    close(ends[0]);
-    run_child(work, limits, ends[1], keep, parent);
-  }
-  close(ends[1]);
-  const int from = ends[0];
+// Reads the child's answer from `from` (and closes it) within the limits, then waits for the
+// child's end; a child that fails any of them is killed.
+velk::Expected<std::string, IsolatedFailure> watch_child(pid_t pid, int from, const IsolatedLimits& limits,
+                                                         std::uint64_t most_resident) {
   const std::string child_statm = "/proc/" + std::to_string(pid) + "/statm";
   const auto deadline = std::chrono::steady_clock::now() + limits.time;
   std::string answer;
@@ -181,6 +171,125 @@ velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bo
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected(IsolatedFailure::failed);
   return answer;
+}
+
+// What a child that starts a program needs, all made before the fork: after it the child only
+// makes system calls.
+struct ProgramStart {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  int answer;            // the pipe's writing end, to become the standard output
+  int input;             // to become descriptor 3, or -1
+  int failure;           // closed by a program that started; the error number of one that did not
+  rlim_t address_space;  // 0 for no limit
+  rlimit cpu;
+  pid_t parent;
+};
+
+[[noreturn]] void program_failed(int failure) {
+  const int error = errno;
+  (void)!write(failure, &error, sizeof error);
+  _exit(127);
+}
+
+[[noreturn]] void start_program(const ProgramStart& start) {
+  (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != start.parent) _exit(2);
+  // Both moved out of the way first, so neither is overwritten by the other's new place.
+  const int answer = fcntl(start.answer, F_DUPFD_CLOEXEC, 10);
+  const int input = start.input >= 0 ? fcntl(start.input, F_DUPFD_CLOEXEC, 10) : -1;
+  if (answer < 0 || (start.input >= 0 && input < 0)) program_failed(start.failure);
+  if (dup2(answer, 1) < 0) program_failed(start.failure);
+  if (input >= 0 && dup2(input, 3) < 0) program_failed(start.failure);
+  // Every other descriptor closes as the program starts; the failure pipe stays open until then.
+  (void)close_range(input >= 0 ? 4 : 3, ~0u, CLOSE_RANGE_CLOEXEC);
+  start_limited(start.cpu);
+  if (start.address_space > 0) limit(RLIMIT_AS, start.address_space);
+  execve(start.path, start.argv, start.envp);
+  program_failed(start.failure);
+}
+
+}  // namespace
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
+                                                          const IsolatedLimits& limits, int keep) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(IsolatedFailure::not_started);
+  const pid_t parent = getpid();
+  // The child starts as a copy of the parent, so its memory is measured from the parent's.
+  const std::uint64_t most_resident = size_of("/proc/self/statm").resident + limits.memory_bytes;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return std::unexpected(IsolatedFailure::not_started);
+  }
+  if (pid == 0) {
+    close(ends[0]);
+    run_child(work, limits, ends[1], keep, parent);
+  }
+  close(ends[1]);
+  return watch_child(pid, ends[0], limits, most_resident);
+}
+
+velk::Expected<std::string, IsolatedFailure> run_isolated_program(const std::filesystem::path& program,
+                                                                  const std::vector<std::string>& arguments, int input,
+                                                                  const IsolatedLimits& limits) {
+  std::vector<std::string> words{program.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::uint64_t allowed = program_start_bytes + limits.memory_bytes;
+
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(IsolatedFailure::not_started);
+  int failure[2];
+  if (pipe2(failure, O_CLOEXEC) != 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return std::unexpected(IsolatedFailure::not_started);
+  }
+  const ProgramStart start{program.c_str(),
+                           argv.data(),
+                           environ,
+                           ends[1],
+                           input,
+                           failure[1],
+                           isolated_under_asan ? rlim_t{0} : static_cast<rlim_t>(allowed),
+                           cpu_limit(limits),
+                           getpid()};
+  const pid_t pid = fork();
+  if (pid == 0) start_program(start);
+  close(ends[1]);
+  close(failure[1]);
+  if (pid < 0) {
+    close(ends[0]);
+    close(failure[0]);
+    return std::unexpected(IsolatedFailure::not_started);
+  }
+  int error = 0;
+  ssize_t got = 0;
+  do got = read(failure[0], &error, sizeof error);
+  while (got < 0 && errno == EINTR);
+  close(failure[0]);
+  if (got > 0) {
+    close(ends[0]);
+    end_child(pid, false);
+    return std::unexpected(IsolatedFailure::no_program);
+  }
+  return watch_child(pid, ends[0], limits, allowed);
 }
 
 }  // namespace velk::import

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/expected.hpp"
 
@@ -24,11 +26,23 @@ enum class IsolatedFailure : std::uint8_t {
   timed_out,
   too_large,      // the answer ran past its limit
   out_of_memory,  // the child's memory in use ran past its limit
+  no_program,     // the program to run is not there or cannot be run
 };
+
+// Runs `program` in a child with `arguments` (after its own name), its standard output the pipe and
+// `input` (unless -1) as its descriptor 3; it keeps its standard input and error and no other
+// descriptor. Between the fork and the start of the program the child calls nothing that takes a
+// lock, so a lock another thread held at the fork cannot stop it. An answer is whole when the
+// program exits with 0; within `limits`, its memory counted from its start. Answers what it wrote.
+velk::Expected<std::string, IsolatedFailure> run_isolated_program(const std::filesystem::path& program,
+                                                                  const std::vector<std::string>& arguments, int input,
+                                                                  const IsolatedLimits& limits);
 
 // Runs `work` in a forked child, which is given the pipe's writing end and ends as soon as `work`
 // returns: true for an answer written whole. Of the other descriptors the child keeps the standard
-// streams and `keep` (unless -1) only. Answers what the child wrote.
+// streams and `keep` (unless -1) only. Answers what the child wrote. The child is a copy of a
+// process that may have other threads, so `work` may only do what is safe after such a fork: a
+// library that allocates or takes locks belongs in a program of its own run as above.
 velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
                                                           const IsolatedLimits& limits, int keep = -1);
 

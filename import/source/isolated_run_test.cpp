@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -149,6 +150,62 @@ TEST(IsolatedRun, TheChildHoldsOnlyItsPipeAndTheDescriptorKept) {
       {}, second[0]);
   EXPECT_TRUE(answer);
   for (int fd : {first[0], first[1], second[0], second[1]}) close(fd);
+}
+
+// The started program is the system's shell, the one program every machine has.
+TEST(IsolatedProgram, AnswersWhatTheProgramWroteFromTheDescriptorItWasHanded) {
+  int given[2];
+  ASSERT_EQ(pipe(given), 0);
+  ASSERT_TRUE(write_all(given[1], "handed over"));
+  close(given[1]);
+  auto answer = run_isolated_program("/bin/sh", {"-c", "cat <&3; printf ' and done'"}, given[0], {});
+  close(given[0]);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, "handed over and done");
+}
+
+TEST(IsolatedProgram, AProgramThatGoesWrongOrIsNotThereFails) {
+  IsolatedLimits quick;
+  quick.time = std::chrono::seconds(1);
+  quick.answer_bytes = 1000;
+  struct Case {
+    const char* what;
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+    IsolatedFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {"exits with an error", "/bin/sh", {"-c", "printf half; exit 3"}, IsolatedFailure::failed},
+      {"kills itself", "/bin/sh", {"-c", "kill -SEGV $$"}, IsolatedFailure::failed},
+      {"waits without end", "/bin/sh", {"-c", "exec sleep 600"}, IsolatedFailure::timed_out},
+      {"answers without end",
+       "/bin/sh",
+       {"-c", "while :; do printf zzzzzzzzzzzzzzzz; done"},
+       IsolatedFailure::too_large},
+      {"writes a file",
+       "/bin/sh",
+       {"-c", "f=$(mktemp); trap '' XFSZ; printf x > \"$f\"; s=$?; rm -f \"$f\"; exit $s"},
+       IsolatedFailure::failed},
+      {"is not there", "/nowhere/velk-no-such-program", {}, IsolatedFailure::no_program},
+      {"is no program", "/etc/hostname", {}, IsolatedFailure::no_program},
+  };
+  for (const auto& c : cases) {
+    auto answer = run_isolated_program(c.program, c.arguments, -1, quick);
+    ASSERT_FALSE(answer) << c.what;
+    EXPECT_EQ(answer.error(), c.failure) << c.what;
+  }
+}
+
+TEST(IsolatedProgram, TheProgramHoldsOnlyTheStandardStreamsAndTheDescriptorHanded) {
+  int open_here[2];
+  ASSERT_EQ(pipe(open_here), 0);  // without close-on-exec, so only the child's own closing hides it
+  const std::string check = "for fd in " + std::to_string(open_here[0]) + " " + std::to_string(open_here[1]) +
+                            "; do [ -e /proc/self/fd/$fd ] && printf 'open %s ' $fd; done; [ -e /proc/self/fd/3 ] "
+                            "&& printf three; exit 0";
+  auto answer = run_isolated_program("/bin/sh", {"-c", check}, -1, {});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, "");
+  for (int fd : open_here) close(fd);
 }
 
 }  // namespace isolated_run_test

@@ -76,6 +76,9 @@ TEST(Pem, ReadsWhatSurroundsAndRefusesWhatIsWrong) {
       {"before\n" + pem + "after\n", "CERTIFICATE", std::nullopt},
       {crlf, "CERTIFICATE", std::nullopt},
       {"-----BEGIN CERTIFICATE-----\nMAMCAQA=\n-----END CERTIFICATE-----", "CERTIFICATE", std::nullopt},
+      // Padding left off, and the body broken by spaces and a no-break space, read all the same.
+      {"-----BEGIN CERTIFICATE-----\nMAM CAQA\n-----END CERTIFICATE-----", "CERTIFICATE", std::nullopt},
+      {"-----BEGIN CERTIFICATE-----\nMA\xc2\xa0MCAQ A\n-----END CERTIFICATE-----", "CERTIFICATE", std::nullopt},
       {"-----BEGIN CERTIFICATE-----\nMA*MCAQA\n-----END CERTIFICATE-----", "CERTIFICATE",
        "protocol: malformed CERTIFICATE block"},
       {pem, "PRIVATE KEY", "protocol: no PRIVATE KEY block"},

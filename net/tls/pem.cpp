@@ -1,17 +1,14 @@
-// The PEM reader and writer of the host identity files.
+// The PEM reader and writer of the host identity files; OpenSSL does the base64.
 #include "net/tls/pem.hpp"
 
-#include <cstdint>
+#include <openssl/evp.h>
+
+#include <algorithm>
 
 namespace velk::net {
 namespace {
 
 constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int sextet(char c) {
-  const auto at = alphabet.find(c);
-  return at == std::string_view::npos ? -1 : static_cast<int>(at);
-}
 
 // Unicode White_Space beyond ASCII, as UTF-8 sequences.
 bool strip_wide_space(std::string_view text, std::size_t& i) {
@@ -41,9 +38,8 @@ velk::Expected<std::string, NetError> parse_pem(std::string_view text, std::stri
     return std::unexpected(NetError::protocol("unterminated " + std::string(label) + " block"));
   }
   const std::string_view body = text.substr(body_start, stop - body_start);
-  std::string out;
-  std::uint32_t bits = 0;
-  int held = 0;
+  // The symbols alone, then decoded by OpenSSL, whose decoder wants them in groups of four.
+  std::string symbols;
   for (std::size_t i = 0; i < body.size();) {
     const char c = body[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
@@ -52,35 +48,33 @@ velk::Expected<std::string, NetError> parse_pem(std::string_view text, std::stri
     }
     if (strip_wide_space(body, i)) continue;
     if (c == '=') break;
-    const int v = sextet(c);
-    if (v < 0) return std::unexpected(NetError::protocol("malformed " + std::string(label) + " block"));
-    bits = (bits << 6) | static_cast<std::uint32_t>(v);
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      out.push_back(static_cast<char>((bits >> held) & 0xff));
-    }
+    if (alphabet.find(c) == std::string_view::npos)
+      return std::unexpected(NetError::protocol("malformed " + std::string(label) + " block"));
+    symbols.push_back(c);
     ++i;
   }
+  // No certificate or key comes near this; OpenSSL counts in an int.
+  if (symbols.size() > (std::size_t{1} << 30))
+    return std::unexpected(NetError::protocol("malformed " + std::string(label) + " block"));
+  // A last group left open is read as far as its symbols give whole bytes; a lone symbol gives none.
+  const std::size_t open = symbols.size() % 4;
+  if (open == 1) symbols.pop_back();
+  const std::size_t whole = open >= 2 ? open - 1 : 0;
+  if (open >= 2) symbols.append(4 - open, 'A');
+  std::string out(symbols.size() / 4 * 3, '\0');
+  const int got =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(symbols.data()), static_cast<int>(symbols.size()));
+  if (got < 0) return std::unexpected(NetError::protocol("malformed " + std::string(label) + " block"));
+  if (open >= 2) out.resize(out.size() - 3 + whole);
   return out;
 }
 
 std::string write_pem(std::string_view der, std::string_view label) {
-  std::string b64;
-  std::size_t i = 0;
-  for (; i + 3 <= der.size(); i += 3) {
-    const std::uint32_t n = (static_cast<unsigned char>(der[i]) << 16) | (static_cast<unsigned char>(der[i + 1]) << 8) |
-                            static_cast<unsigned char>(der[i + 2]);
-    for (int s = 18; s >= 0; s -= 6) b64.push_back(alphabet[(n >> s) & 63]);
-  }
-  if (const std::size_t rest = der.size() - i; rest > 0) {
-    std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(der[i])) << 16;
-    if (rest == 2) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(der[i + 1])) << 8;
-    b64.push_back(alphabet[(n >> 18) & 63]);
-    b64.push_back(alphabet[(n >> 12) & 63]);
-    b64.push_back(rest == 2 ? alphabet[(n >> 6) & 63] : '=');
-    b64.push_back('=');
-  }
+  std::string b64(4 * ((der.size() + 2) / 3) + 1, '\0');
+  const int wrote = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                                    reinterpret_cast<const unsigned char*>(der.data()), static_cast<int>(der.size()));
+  b64.resize(static_cast<std::size_t>(std::max(wrote, 0)));
   std::string out = "-----BEGIN " + std::string(label) + "-----\n";
   for (std::size_t at = 0; at < b64.size(); at += 64) out += b64.substr(at, 64) + "\n";
   out += "-----END " + std::string(label) + "-----\n";

@@ -113,6 +113,16 @@ describe('plural rules', () => {
     ['en', 3, 1, 1],
     ['en', 3, 7, 2],
     ['pt-BR', 2, 0, 1],
+    ['pt-BR', 2, 1, 0],
+    ['pl', 4, 22, 2],
+    ['pl', 4, 25, 3],
+    ['pl', 4, 112, 3],
+    ['pl', 3, 1000000, 2],
+    ['fr', 3, 0, 0],
+    ['fr', 2, 1000000, 1],
+    ['ja', 3, 1, 1],
+    ['ja', 2, 1, 0],
+    ['de', 3, 2, 2],
   ])('%s with %i forms picks form %i for %i', (language, forms, count, index) => {
     expect(pluralIndex(language, forms, count)).toBe(index);
   });

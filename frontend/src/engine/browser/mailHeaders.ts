@@ -1,6 +1,7 @@
 // Header texts of a mail message read as the engine reads them: mailboxes with a name and an
 // address, the Date header by its own words (kept in the time the sender wrote, never moved to
 // another zone), and the headers a stored Outlook message arrived with.
+import { addressParser } from 'postal-mime';
 
 export interface MailAddress {
   name: string;
@@ -25,44 +26,18 @@ export function normalizeBody(text: string): string {
   return text.replace(/\r\n?/g, '\n').replace(/[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/, '');
 }
 
-function unquote(text: string): string {
-  const t = text.trim();
-  return t.length >= 2 && t.startsWith('"') && t.endsWith('"') ? t.slice(1, -1).replace(/\\(.)/g, '$1') : t;
-}
-
-/** The mailboxes of an address header whose encoded words are already decoded; groups are flattened. */
+/**
+ * The mailboxes of an address header whose encoded words are already decoded; groups are flattened.
+ * The parsing is postal-mime's, which stays linear on any text; at most MOST_RECIPIENTS are kept.
+ */
 export function mailboxes(header: string): MailAddress[] {
   const out: MailAddress[] = [];
-  const text = header.replace(/\([^()]*\)/g, ' ');
-  let piece = '';
-  let quoted = false;
-  let angle = false;
-  const flush = () => {
-    let t = piece.trim();
-    piece = '';
-    // A group "Name: a, b;" gives its members; its name is no mailbox.
-    const colon = t.indexOf(':');
-    if (colon >= 0 && !t.slice(0, colon).includes('<') && !t.slice(0, colon).includes('"')) t = t.slice(colon + 1).trim();
-    t = t.replace(/;$/, '').trim();
-    if (t === '' || out.length >= MOST_RECIPIENTS) return;
-    const m = /^(.*)<([^>]*)>\s*$/.exec(t);
-    if (m) out.push({ name: unquote(m[1] ?? ''), address: (m[2] ?? '').trim() });
-    else if (t.includes('@')) out.push({ name: '', address: t });
-    else out.push({ name: unquote(t), address: '' });
-  };
-  for (const c of text) {
-    if (c === '"' && !angle) quoted = !quoted;
-    else if (!quoted && c === '<') angle = true;
-    else if (!quoted && c === '>') angle = false;
-    if (!quoted && !angle && (c === ',' || c === ';')) {
-      if (c === ';') piece += c;
-      flush();
-      continue;
-    }
-    piece += c;
+  for (const parsed of addressParser(header, { flatten: true })) {
+    if (out.length >= MOST_RECIPIENTS) break;
+    const entry = { name: parsed.name.trim(), address: (parsed.address ?? '').trim() };
+    if (addressLabel(entry) !== '') out.push(entry);
   }
-  flush();
-  return out.filter((a) => addressLabel(a) !== '');
+  return out;
 }
 
 const MONTHS = ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'];

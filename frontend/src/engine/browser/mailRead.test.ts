@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import fc from 'fast-check';
 import { bareAddress, decodeWords, LARGEST_MAIL_FILE, MOST_RECIPIENTS, readMailFile, sizeText } from './mailRead';
+import { mailboxes } from './mailHeaders';
 import { Refusal } from './refusals';
 
 const bytes = (text: string) => new TextEncoder().encode(text);
@@ -88,8 +90,29 @@ describe('reading a mail file in the page', () => {
     expect(refusedKey(() => readMailFile('wrapped.eml', bytes(`Subject: outer\r\n${wrapped}`)))).toBe('mail.tooDeep');
     const many = Array.from({ length: MOST_RECIPIENTS + 50 }, (_, i) => `p${i}@example.org`).join(', ');
     expect(readMailFile('many.eml', bytes(`To: ${many}\r\nSubject: all\r\n\r\nhi`)).to).toHaveLength(MOST_RECIPIENTS);
+    // Unclosed angle brackets and quotes by the hundred thousand are read in one pass, not one per bracket.
+    const hostile = '<a'.repeat(100_000) + '"(,'.repeat(30_000);
+    expect(readMailFile('brackets.eml', bytes(`To: ${hostile}\r\nSubject: odd\r\n\r\nhi`)).subject).toBe('odd');
     expect(refusedKey(() => readMailFile('old.msg', Uint8Array.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])))).toBe('mail.damaged');
     expect(refusedKey(() => readMailFile('blank.eml', bytes(' \r\n\t')))).toBe('mail.empty');
     expect(refusedKey(() => readMailFile('noise.eml', Uint8Array.from([0, 1, 2, 3])))).toBe('mail.notMessage');
+  });
+
+  it('reads any header text without failing: addresses within their bound, encoded words decoded or kept', () => {
+    // Texts built from the characters that steer the two readers, with encoded words among them.
+    const piece = fc.oneof(
+      fc.constantFrom('<', '>', '"', '(', ')', ',', ';', ':', '@', '\\', ' ', '=?', '?=', '?B?', '?q?', '=41', '_', 'utf-8', 'a'),
+      fc.string({ maxLength: 8 }),
+    );
+    const header = fc.array(piece, { maxLength: 400 }).map((parts) => parts.join(''));
+    fc.assert(
+      fc.property(header, (text) => {
+        const found = mailboxes(text);
+        expect(found.length).toBeLessThanOrEqual(MOST_RECIPIENTS);
+        for (const m of found) expect(m.name !== '' || m.address !== '').toBe(true);
+        expect(typeof decodeWords(text)).toBe('string');
+      }),
+      { numRuns: 2000 },
+    );
   });
 });

@@ -2,6 +2,7 @@
 // file cannot hang the page: at most 25 MiB; for an .eml 10,000 parts, 64 levels of parts, 20
 // embedded messages deep and 5,000 recipients of one header; an Outlook .msg through its own
 // reader and bounds. Bodies come out as plain text only.
+import { decodeWords } from 'postal-mime';
 import { invalid, refuse, said } from './refusals';
 import { isCompoundFile } from './compoundFile';
 import { htmlToText } from './htmlText';
@@ -9,6 +10,8 @@ import { addressLabel, headerDate, headerFields, mailboxes, normalizeBody, type 
 import { cleanMessageId, readOutlookMsg, type MsgContent } from './outlookMsg';
 
 export { MOST_RECIPIENTS } from './mailHeaders';
+/** Header text with its encoded words (=?charset?B|Q?...?=) decoded. */
+export { decodeWords };
 
 export const LARGEST_MAIL_FILE = 26_214_400;
 export const MOST_MAIL_PARTS = 10_000;
@@ -102,15 +105,6 @@ function fromQuotedPrintable(text: string): Uint8Array {
     } else out.push(soft.charCodeAt(i) & 0xff);
   }
   return Uint8Array.from(out);
-}
-
-/** Header text with its encoded words (=?charset?B|Q?...?=) decoded. */
-export function decodeWords(text: string): string {
-  return text
-    .replace(/\?=\s+=\?/g, '?==?')
-    .replace(/=\?([^?]+)\?([BbQq])\?([^?]*)\?=/g, (_m, charset: string, enc: string, body: string) =>
-      decodeBytes(enc.toUpperCase() === 'B' ? fromBase64(body) : fromQuotedPrintable(body.replace(/_/g, ' ')), charset.split('*')[0] ?? 'utf-8'),
-    );
 }
 
 interface Part {

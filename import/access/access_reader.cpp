@@ -1,0 +1,204 @@
+// libmdb behind the Access reader program. libmdb reads past its buffers on malformed catalogs, so
+// it only ever runs in this program, started afresh for each question by AccessFile; a reader that
+// crashes, loops or eats memory is a refusal there. Fixed-size values are read from the row's
+// bytes where libmdb cracked them, so numbers and day counts keep every bit; texts, amounts and
+// yes/no come through libmdb's bound texts. glib.h goes before mdbtools.h, which would wrap it in
+// extern "C".
+#include "import/access/access_reader.hpp"
+
+#include <glib.h>
+#include <mdbtools.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/access/access_answer.hpp"
+#include "import/access/access_file.hpp"
+
+namespace velk::import {
+namespace {
+
+// The largest bound text: a longer long-text value fails the reading rather than arrive cut.
+constexpr std::size_t bind_bytes = 256 * 1024;
+
+template <class T>
+bool read_fixed(const MdbHandle& mdb, const MdbColumn& col, T& out) {
+  if (col.cur_value_len != static_cast<int>(sizeof(T)) || col.cur_value_start < 0 ||
+      static_cast<std::size_t>(col.cur_value_start) + sizeof(T) > sizeof(mdb.pg_buf))
+    return false;
+  std::memcpy(&out, mdb.pg_buf + col.cur_value_start, sizeof(T));  // the files are little-endian, as is this machine
+  return true;
+}
+
+bool bound_by_text(int type) {
+  using namespace access_type;
+  return type == yes_no || type == text || type == memo || type == replication_id || type == currency ||
+         type == decimal || type == date_time_extended;
+}
+
+using Mdb = std::unique_ptr<MdbHandle, void (*)(MdbHandle*)>;
+
+// Texts of yes/no as 0 and 1, and bound texts as long as a long text may be.
+Mdb set_up(MdbHandle* mdb) {
+  if (mdb) {
+    mdb_set_boolean_fmt_numbers(mdb);
+    mdb_set_bind_size(mdb, bind_bytes);
+  }
+  return {mdb, mdb_close};
+}
+
+// The file the parent handed over, as descriptor 3.
+constexpr int access_file_fd = 3;
+
+void answer_catalog(MdbHandle* mdb, access_answer::Writer& out) {
+  GPtrArray* entries = mdb_read_catalog(mdb, MDB_ANY);
+  if (!entries) return out.refusal("the list of tables cannot be read");
+  for (guint i = 0; i < entries->len; ++i) {
+    const auto* entry = static_cast<const MdbCatalogEntry*>(g_ptr_array_index(entries, i));
+    out.catalog_entry({entry->object_name, entry->object_type, static_cast<std::uint32_t>(entry->flags)});
+  }
+}
+
+// The table's columns, then each row as it is fetched, so the child holds one row at a time.
+void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer& out) {
+  GPtrArray* entries = mdb_read_catalog(mdb, MDB_ANY);
+  if (!entries) return out.refusal("the list of tables cannot be read");
+  MdbCatalogEntry* entry = nullptr;
+  for (guint i = 0; i < entries->len && !entry; ++i) {
+    auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(entries, i));
+    if (e->object_type == MDB_TABLE && name == e->object_name) entry = e;
+  }
+  if (!entry) return out.refusal("there is no table " + name);
+  std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(mdb_read_table(entry), mdb_free_tabledef);
+  if (!table || !mdb_read_columns(table.get())) return out.refusal("the table " + name + " cannot be read");
+
+  const guint count = table->columns->len;
+  std::vector<std::string> texts(count);
+  std::vector<int> lengths(count, 0);
+  std::vector<std::string> names(count);
+  for (guint i = 0; i < count; ++i) {
+    const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
+    names[i] = col->name;
+    out.column({col->name, col->col_type, col->is_long_auto != 0, col->col_size, col->col_prec, col->col_scale});
+    if (bound_by_text(col->col_type)) {
+      texts[i].assign(bind_bytes, '\0');
+      mdb_bind_column(table.get(), static_cast<int>(i) + 1, texts[i].data(), &lengths[i]);
+    }
+  }
+  mdb_rewind_table(table.get());
+  while (mdb_fetch_row(table.get())) {
+    std::vector<AccessValue> row;
+    row.reserve(count);
+    for (guint i = 0; i < count; ++i) {
+      const auto& col = *static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
+      const int type = col.col_type;
+      using namespace access_type;
+      if (type == yes_no) {
+        row.push_back(access_value::YesNo{texts[i].c_str()[0] == '1'});
+        continue;
+      }
+      if (col.cur_value_len == 0) {
+        row.push_back(access_value::Null{});
+        continue;
+      }
+      if (bound_by_text(type)) {
+        const std::size_t length = std::strlen(texts[i].c_str());
+        if (length + 1 >= bind_bytes)
+          return out.refusal("a value of " + names[i] + " in " + name + " is longer than Velkora reads");
+        std::string value(texts[i].c_str(), length);
+        if (type == currency || type == decimal)
+          row.push_back(access_value::Amount{std::move(value)});
+        else if (type == date_time_extended)
+          row.push_back(access_value::DateText{std::move(value)});
+        else
+          row.push_back(access_value::Text{std::move(value)});
+        continue;
+      }
+      bool read = true;
+      AccessValue value = access_value::Null{};
+      switch (type) {
+        case byte: {
+          std::uint8_t v = 0;
+          read = read_fixed(*mdb, col, v);
+          value = access_value::Whole{v};
+          break;
+        }
+        case integer: {
+          std::int16_t v = 0;
+          read = read_fixed(*mdb, col, v);
+          value = access_value::Whole{v};
+          break;
+        }
+        case long_integer: {
+          std::int32_t v = 0;
+          read = read_fixed(*mdb, col, v);
+          value = access_value::Whole{v};
+          break;
+        }
+        case large_number: {
+          std::int64_t v = 0;
+          read = read_fixed(*mdb, col, v);
+          value = access_value::Whole{v};
+          break;
+        }
+        case single: {
+          float v = 0;
+          read = read_fixed(*mdb, col, v);
+          value = access_value::Floating{static_cast<double>(v)};
+          break;
+        }
+        case double_: {
+          double v = 0;
+          read = read_fixed(*mdb, col, v);
+          value = access_value::Floating{v};
+          break;
+        }
+        case date_time: {
+          double v = 0;
+          read = read_fixed(*mdb, col, v);
+          value = access_value::DayCount{v};
+          break;
+        }
+        default: value = access_value::Binary{static_cast<std::uint64_t>(col.cur_value_len)};
+      }
+      if (!read) return out.refusal("a value of " + names[i] + " in " + name + " is damaged");
+      row.push_back(std::move(value));
+    }
+    out.row_start(count);
+    for (const auto& value : row) out.value(value);
+  }
+  out.counted(table->num_rows);
+}
+
+}  // namespace
+
+int run_access_reader(int argc, char** argv) {
+  // libmdb warns on stderr, without end on some damaged files, and prints on stdout on others: the
+  // answer goes out on a descriptor of its own, and both streams go nowhere.
+  const int answer = fcntl(1, F_DUPFD_CLOEXEC, access_file_fd + 1);
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (answer < 0 || nowhere < 0 || dup2(nowhere, 1) < 0 || dup2(nowhere, 2) < 0) return 3;
+  const std::string_view question = argc > 1 ? argv[1] : "";
+  access_answer::Writer out(answer);
+  const std::string held = "/proc/self/fd/" + std::to_string(access_file_fd);
+  const Mdb mdb = set_up(mdb_open(held.c_str(), MDB_NOFLAGS));
+  if (!mdb)
+    out.refusal("not an Access database, or damaged");
+  else if (question == access_ask_utf16)
+    out.stores_utf16(mdb->f->jet_version != MDB_VER_JET3);
+  else if (question == access_ask_catalog)
+    answer_catalog(mdb.get(), out);
+  else if (question == access_ask_table && argc > 2)
+    answer_table(mdb.get(), argv[2], out);
+  else
+    return 2;
+  return out.end() ? 0 : 1;
+}
+
+}  // namespace velk::import

@@ -1,0 +1,20 @@
+// The Access reader program's side: libmdb opens the file it was given as descriptor 3 and answers
+// one question on its standard output, in the answers of access_answer.hpp. The program runs
+// afresh for each question, within the limits its parent sets, so whatever libmdb does on a
+// damaged file happens there.
+#pragma once
+
+namespace velk::import {
+
+// The reader program's name, beside the program that asks it.
+inline constexpr const char* access_reader_name = "velk-read-access";
+
+// The questions, as the program's first argument; "table" is followed by the table's name.
+inline constexpr const char* access_ask_utf16 = "utf16";
+inline constexpr const char* access_ask_catalog = "catalog";
+inline constexpr const char* access_ask_table = "table";
+
+// The reader program's main: 0 when its answer was written whole.
+int run_access_reader(int argc, char** argv);
+
+}  // namespace velk::import
