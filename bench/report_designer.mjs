@@ -2,7 +2,9 @@
 // Times the report designer's answer to a changed setting in headless Chromium: a list report's "Group by"
 // changed on 10,000 and 100,000 records (a run lists at most 20,000), from the run's answer text to its
 // sheets drawn, with the longest task that held the page; beside the plain SQL of the same report (its
-// ordered listing with the LIMIT, and the counts per group) in SQLite on the same records.
+// ordered listing with the LIMIT, and the counts per group) in SQLite on the same records. Then "Show
+// only the pages" and back (the sheets' holder widened to the window and narrowed again), and at the
+// end the printing of the last run: every sheet drawn, and its PDF made by Chromium.
 // A benchmark, never a test: `node bench/report_designer.mjs [runs]`.
 import { execFileSync } from 'node:child_process';
 import { startPageBench } from './page_bench.mjs';
@@ -56,7 +58,27 @@ try {
       `"Group by" changed on ${count} records: shown in ${median(shown).toFixed(1)} ms (longest task ${median(longest).toFixed(1)} ms), ` +
         `plain SQL ${sql.toFixed(1)} ms, ratio ${(median(shown) / sql).toFixed(2)}`,
     );
+    // "Show only the pages" and back: the sheets' holder widens to the window and narrows again.
+    const widened = [];
+    const widenLongest = [];
+    for (let i = 0; i < runs; i++) {
+      for (const width of [1000, 600]) {
+        const r = await page.evaluate((w) => window.bench.widen(w), width);
+        widened.push(r.shown);
+        widenLongest.push(r.longest);
+      }
+    }
+    console.log(
+      `"Show only the pages" on ${count} records: shown in ${median(widened).toFixed(1)} ms (longest task ${median(widenLongest).toFixed(1)} ms)`,
+    );
   }
+  // Printing: every sheet drawn, then the PDF of the last run made by Chromium.
+  const drawing = await page.evaluate(() => window.bench.drawAll());
+  const start = performance.now();
+  const pdf = await page.pdf({ format: 'A4' });
+  const made = performance.now() - start;
+  const sheets = (pdf.toString('latin1').match(/\/Type\s*\/Page[^s]/g) ?? []).length;
+  console.log(`PDF of ${sheets} pages: every sheet drawn in ${drawing.toFixed(1)} ms, the PDF made in ${made.toFixed(1)} ms`);
 } finally {
   await close();
 }

@@ -351,6 +351,17 @@ TEST_F(CrosstabRuns, SummedUpCellsAreTheGroupedQueriesCells) {
     inner.row_totals = TotalKind::both;
     add("counts of big figures", inner);
   }
+  {
+    // Keys whose text order is not their byte order: case, accents, a leading space, digits.
+    ASSERT_TRUE(db().exec(
+        "UPDATE t_sales SET city = CASE _id % 7 WHEN 0 THEN 'éclair' WHEN 1 THEN 'Eclair' WHEN 2 THEN 'eclair' "
+        "WHEN 3 THEN 'Zed' WHEN 4 THEN ' York' WHEN 5 THEN '10 Downs' ELSE '9 Elms' END WHERE _id % 3 = 0"));
+    layout::Crosstab x = crosstab("city", "region", total("city", Summary::count));
+    x.down_inner = {"month"};
+    x.more = {total("amount", Summary::sum)};
+    add("keys in the text order", x);
+    add("text keys across", crosstab("month", "city", total("amount", Summary::count)));
+  }
   ASSERT_TRUE(db().exec("UPDATE t_sales SET code = 2.5 WHERE _id = 7"));
   add("a floating-point figure", crosstab("region", "q", total("code", Summary::sum)));
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/db/connection.hpp"
@@ -13,6 +14,7 @@
 #include "core/report/report_sql.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/value/core_error.hpp"
+#include "core/value/sql_value.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::report {
@@ -31,6 +33,32 @@ std::vector<std::string> key_columns(std::string_view source, std::span<const Fi
 velk::Expected<std::vector<CrosstabKey>, CoreError> read_crosstab_keys(const Connection& db, std::string_view source,
                                                                        const Selection& selection,
                                                                        std::span<const FieldDef> levels);
+
+// The distinct full keys met in the groups of a grouped query, which then come out in the order
+// read_crosstab_keys gives: a crosstab's keys need no pass over the records of their own.
+class CrosstabKeySet {
+ public:
+  // The levels outlive the set.
+  explicit CrosstabKeySet(std::span<const FieldDef> levels) : levels_(levels) {}
+
+  // Adds the key of the parts as stored, unless SQLite's DISTINCT would take it for one in already.
+  void add(std::span<const SqlValue> stored);
+
+  std::size_t size() const { return keys_.size(); }
+
+  // Level by level: nothing first, then numbers, then texts (by the text collation where the
+  // level is a text, then byte by byte), then other bytes.
+  std::vector<CrosstabKey> sorted() const;
+
+ private:
+  struct Met {
+    std::vector<SqlValue> stored;
+    CrosstabKey key;
+  };
+  std::span<const FieldDef> levels_;
+  std::unordered_set<std::string> texts_;
+  std::vector<Met> keys_;
+};
 
 // With subtotals, each run of keys sharing their first f parts is followed by that leading part,
 // deeper subtotals first; the empty key is never added.

@@ -2,6 +2,11 @@
 #include "core/report/crosstab_keys.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/db/connection.hpp"
+#include "core/db/connection_setup.hpp"
+#include "core/db/row_readers.hpp"
 
 namespace velk::core::report {
 namespace crosstab_keys_test {
@@ -39,6 +44,47 @@ TEST(KeyText, JsonListOfTheValues) {
   EXPECT_EQ(key_text(CrosstabKey{}), "[]");
   EXPECT_EQ(key_text(CrosstabKey{Value::text("N"), Value::integer(2024), Value::null()}),
             R"([{"type":"text","value":"N"},{"type":"integer","value":2024},{"type":"null"}])");
+}
+
+FieldDef level(std::string ident, FieldType type) {
+  FieldDef f;
+  f.ident = std::move(ident);
+  f.field_type = type;
+  return f;
+}
+
+// Keys gathered from unordered groups come out as SQLite's own DISTINCT ... ORDER BY gives them:
+// every storage class in one column, whole numbers beside nearly equal reals, and texts whose
+// collation order is not their byte order.
+TEST(CrosstabKeySet, SortsAsTheKeysQuery) {
+  auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(db.has_value());
+  ASSERT_TRUE(register_text_functions(*db));
+  ASSERT_TRUE(db->exec(
+      "CREATE TABLE t (n, w);"
+      "INSERT INTO t VALUES ('b', 'eclair'), (X'01', 'Eclair'), (3, 'éclair'), (NULL, ''), (2.5, 'Zed'),"
+      " (9007199254740993, ' a'), (9007199254740992.0, 'a'), (-1, '10'), ('', '9'), ('B', NULL), (X'0100', 'ä'),"
+      " (3, 'Eclair'), (-1, 'eclair'), ('b', 'eclair');"));
+  const std::vector<FieldDef> one{level("n", field_type::Number{})};
+  const std::vector<FieldDef> two{level("w", field_type::Text{}), level("n", field_type::Number{})};
+  for (const auto* levels : {&one, &two}) {
+    CrosstabKeySet set(*levels);
+    auto stmt = db->prepare(levels == &one ? "SELECT NULLIF(n, '') FROM t ORDER BY rowid DESC"
+                                           : "SELECT NULLIF(w, ''), NULLIF(n, '') FROM t ORDER BY rowid DESC");
+    ASSERT_TRUE(stmt.has_value());
+    while (true) {
+      auto row = stmt->step();
+      ASSERT_TRUE(row.has_value());
+      if (!*row) break;
+      std::vector<SqlValue> parts;
+      for (int i = 0; i < static_cast<int>(levels->size()); ++i) parts.push_back(*read_stored_value(*stmt, i));
+      set.add(parts);
+    }
+    auto expected = read_crosstab_keys(*db, "t", Selection{}, *levels);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(set.size(), expected->size());
+    EXPECT_EQ(set.sorted(), *expected) << levels->size() << " levels";
+  }
 }
 
 }  // namespace crosstab_keys_test

@@ -1,8 +1,9 @@
-// The crosstab run. SQLite works out the count and the keys down and across; the size limits are
-// tested after the keys are read, before any grouped query, so an oversized crosstab costs little.
-// The cells of every pair of key depths and the grand totals are summed up in memory from one
-// grouped query of the finest pair where that is exact, and are otherwise one grouped query per
-// pair of key depths and one for the grand totals.
+// The crosstab run. Where the cells sum up exactly, one grouped query of the finest keys gives the
+// count, the keys down and across, and every cell and grand total summed up in memory; the size
+// limits are tested once that pass has the keys, and the pass stops early once it has met more keys
+// than any crosstab may show. Elsewhere SQLite works out the count and the keys on their own, the
+// limits are tested before any grouped query, and the cells are one grouped query per pair of key
+// depths and one for the grand totals.
 #include "core/report/crosstab_run.hpp"
 
 #include <algorithm>
@@ -138,69 +139,89 @@ velk::Expected<CrosstabCells, CoreError> read_crosstab_cells(const Connection& d
   return out;
 }
 
-// Every depth pair's cells summed up from one grouped query of the finest pair, where that is
-// exact; none otherwise, and none when that pair is the total of all or the query fails (the
-// grouped queries then meet the failure as they always did).
-std::optional<CrosstabCells> rolled_up_cells(const Connection& db, const CellWork& work, const std::vector<bool>& exact,
-                                             std::int64_t records) {
-  const auto plan = rollup_plan(work.totals, work.fields, work.source);
-  if (!plan) return std::nullopt;
-  const std::size_t d = *std::max_element(work.down_depths.begin(), work.down_depths.end());
-  const std::size_t a = *std::max_element(work.across_depths.begin(), work.across_depths.end());
-  if (d == 0 && a == 0) return std::nullopt;
-  std::vector<std::string> keys = key_columns(work.source, work.down.first(d));
-  for (std::string& k : key_columns(work.source, work.across.first(a))) keys.push_back(std::move(k));
-  const std::string key_list = fmt::format("{}", fmt::join(keys, ", "));
-  const std::string sql = fmt::format("SELECT {}, {} FROM {}{} GROUP BY {}", fmt::join(plan->sql, ", "), key_list,
-                                      work.source, where_clause(*work.selection), key_list);
-  auto stmt = db.prepare(sql);
-  if (!stmt) return std::nullopt;
-  bind_values(*stmt, work.selection->params);
-  RollupAsk ask;
-  ask.down_depths = work.down_depths;
-  ask.across_depths = work.across_depths;
-  ask.across_levels = work.across.size();
-  ask.exact = &exact;
-  ask.column_index = work.column_index;
-  ask.records = records;
-  CrosstabRollup rollup(*plan, ask);
-  FineGroup group;
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::nullopt;
-    if (!*row) break;
-    group.figures.clear();
-    group.down.clear();
-    group.across.clear();
-    int at = 0;
-    for (; at < static_cast<int>(plan->sql.size()); ++at) {
-      auto stored = read_stored_value(*stmt, at);
-      if (!stored) return std::nullopt;
-      group.figures.push_back(std::move(*stored));
-    }
-    for (std::size_t i = 0; i < d; ++i, ++at) {
-      auto v = stored_at(*stmt, at, work.down[i].field_type);
-      if (!v) return std::nullopt;
-      group.down.push_back(std::move(*v));
-    }
-    for (std::size_t i = 0; i < a; ++i, ++at) {
-      auto v = stored_at(*stmt, at, work.across[i].field_type);
-      if (!v) return std::nullopt;
-      group.across.push_back(std::move(*v));
-    }
-    if (!rollup.add(group)) return std::nullopt;
+// The depths of a side's keys, subtotal keys included, as key_depths finds them once the keys are
+// read, for a side that has records.
+std::vector<std::size_t> planned_depths(std::size_t levels, bool subtotals) {
+  std::vector<std::size_t> depths{0, levels};
+  if (subtotals && levels >= 2) {
+    for (std::size_t f = levels - 1; f >= 1; --f) depths.push_back(f);
   }
-  return rollup.finish();
+  return depths;
 }
 
-// The cells of every depth pair: summed up from the finest groups where that is exact, or one
-// grouped query per pair, worked out again without the exact averages whose sums overflow.
-velk::Expected<CrosstabCells, CoreError> crosstab_cells(const Connection& db, const CellWork& work,
-                                                        std::vector<bool>& exact, std::int64_t records,
-                                                        CrosstabGrouping grouping) {
-  if (grouping == CrosstabGrouping::summed_up) {
-    if (auto rolled = rolled_up_cells(db, work, exact, records)) return std::move(*rolled);
+// The keys down and across read with the cells: their full keys, the number of records, and
+// the finest groups summed up, where that is exact.
+struct FinestPass {
+  CrosstabKeySet down;
+  CrosstabKeySet across;
+  std::int64_t records = 0;
+  bool summed = true;  // every group went into the rollup
+};
+
+// How many keys a side may come to before the size limits must refuse the crosstab; past them the
+// pass stops, and the keys are read on their own so that the refusal can count them.
+struct KeyBounds {
+  std::size_t across = most_worked_out_columns;
+  std::optional<std::size_t> down;
+};
+
+enum class PassEnd { read, too_many_keys, failed };
+
+// One grouped query of the finest pair of depths, fed to the rollup and the key sets. Once a group
+// can't be summed up exactly, the rest are read for their keys alone.
+PassEnd read_finest_groups(const Connection& db, const CellWork& work, const RollupPlan& plan, CrosstabRollup& rollup,
+                           const KeyBounds& bounds, FinestPass& pass) {
+  std::vector<std::string> keys = key_columns(work.source, work.down);
+  for (std::string& k : key_columns(work.source, work.across)) keys.push_back(std::move(k));
+  const std::string key_list = fmt::format("{}", fmt::join(keys, ", "));
+  const std::string sql = fmt::format("SELECT {}, {}, count(*) FROM {}{} GROUP BY {}", fmt::join(plan.sql, ", "),
+                                      key_list, work.source, where_clause(*work.selection), key_list);
+  auto stmt = db.prepare(sql);
+  if (!stmt) return PassEnd::failed;
+  bind_values(*stmt, work.selection->params);
+  const int figures = static_cast<int>(plan.sql.size());
+  const int down_at = figures;
+  const int across_at = down_at + static_cast<int>(work.down.size());
+  const int count_at = across_at + static_cast<int>(work.across.size());
+  FineGroup group;
+  std::vector<SqlValue> stored;
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return PassEnd::failed;
+    if (!*row) break;
+    stored.clear();
+    for (int at = 0; at < count_at; ++at) {
+      auto v = read_stored_value(*stmt, at);
+      if (!v) return PassEnd::failed;
+      stored.push_back(std::move(*v));
+    }
+    const std::span<const SqlValue> all(stored);
+    pass.down.add(all.subspan(static_cast<std::size_t>(down_at), work.down.size()));
+    pass.across.add(all.subspan(static_cast<std::size_t>(across_at), work.across.size()));
+    if (pass.across.size() > bounds.across || (bounds.down && pass.down.size() > *bounds.down)) {
+      return PassEnd::too_many_keys;
+    }
+    pass.records += stmt->column_int64(count_at);
+    if (!pass.summed) continue;
+    group.figures.assign(stored.begin(), stored.begin() + figures);
+    group.down.clear();
+    group.across.clear();
+    for (std::size_t i = 0; i < work.down.size(); ++i) {
+      group.down.push_back(value_from_column(work.down[i].field_type, all[static_cast<std::size_t>(down_at) + i]));
+    }
+    for (std::size_t i = 0; i < work.across.size(); ++i) {
+      group.across.push_back(
+          value_from_column(work.across[i].field_type, all[static_cast<std::size_t>(across_at) + i]));
+    }
+    pass.summed = rollup.add(group);
   }
+  return PassEnd::read;
+}
+
+// The cells of every depth pair by one grouped query per pair, worked out again without the exact
+// averages whose sums overflow.
+velk::Expected<CrosstabCells, CoreError> crosstab_cells(const Connection& db, const CellWork& work,
+                                                        std::vector<bool>& exact, std::int64_t records) {
   auto cells = read_crosstab_cells(db, work, exact);
   while (!cells) {
     if (!is_integer_overflow(cells.error()) || std::none_of(exact.begin(), exact.end(), [](bool e) { return e; })) {
@@ -300,13 +321,60 @@ velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunR
   std::vector<bool> exact;
   for (std::size_t i = 0; i < totals.size(); ++i) exact.push_back(is_exact(totals[i], (*fields)[i], averages));
 
-  auto count = count_rows(db, source, selection, std::nullopt);
-  if (!count) return std::unexpected(count.error());
-  const std::int64_t n = *count;
-  auto keys_down = read_crosstab_keys(db, source, selection, *down);
-  if (!keys_down) return std::unexpected(keys_down.error());
-  auto keys_across = read_crosstab_keys(db, source, selection, *across);
-  if (!keys_across) return std::unexpected(keys_across.error());
+  CellWork work;
+  work.source = source;
+  work.selection = &selection;
+  work.totals = totals;
+  work.fields = *fields;
+  work.down = *down;
+  work.across = *across;
+  const bool cut = cross.last_columns && across->size() == 1;
+
+  // Where the cells sum up exactly, one grouped query of the finest keys gives the keys, the number
+  // of records and every cell; elsewhere, or when that query fails or meets more keys than the
+  // limits allow, the keys and the count are read on their own and the cells per pair of depths.
+  const std::optional<RollupPlan> plan =
+      grouping == CrosstabGrouping::summed_up ? rollup_plan(totals, *fields, source) : std::nullopt;
+  const std::vector<std::size_t> down_planned = planned_depths(down->size(), cross.subtotals);
+  const std::vector<std::size_t> across_planned =
+      cut ? std::vector<std::size_t>{0, 1} : planned_depths(across->size(), cross.subtotals);
+  RollupAsk ask;
+  ask.down_depths = down_planned;
+  ask.across_depths = across_planned;
+  ask.across_levels = across->size();
+  ask.exact = &exact;
+  std::optional<CrosstabRollup> rollup;
+  std::optional<FinestPass> pass;
+  if (plan) {
+    rollup.emplace(*plan, ask);
+    KeyBounds bounds;
+    if (down->size() > 1) bounds.down = most_crosstab_rows;
+    if (totals.size() >= 2) {
+      // Every row of a crosstab counts each total at least once, with the total row besides.
+      const std::size_t by_figures = static_cast<std::size_t>(most_crosstab_figures) / totals.size();
+      bounds.down = std::min(bounds.down.value_or(by_figures), by_figures);
+    }
+    pass.emplace(FinestPass{CrosstabKeySet(*down), CrosstabKeySet(*across)});
+    if (read_finest_groups(db, work, *plan, *rollup, bounds, *pass) != PassEnd::read) pass.reset();
+  }
+  std::int64_t n = 0;
+  std::optional<std::vector<CrosstabKey>> keys_down;
+  std::optional<std::vector<CrosstabKey>> keys_across;
+  if (pass) {
+    n = pass->records;
+    keys_down = pass->down.sorted();
+    keys_across = pass->across.sorted();
+  } else {
+    auto count = count_rows(db, source, selection, std::nullopt);
+    if (!count) return std::unexpected(count.error());
+    n = *count;
+    auto read_down = read_crosstab_keys(db, source, selection, *down);
+    if (!read_down) return std::unexpected(read_down.error());
+    auto read_across = read_crosstab_keys(db, source, selection, *across);
+    if (!read_across) return std::unexpected(read_across.error());
+    keys_down = std::move(*read_down);
+    keys_across = std::move(*read_across);
+  }
   const std::size_t all_across = keys_across->size();
 
   CrosstabSize size;
@@ -319,7 +387,6 @@ velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunR
   size.row_total = row_totals != TotalKind::neither;
   size.averages = averages;
   std::vector<CrosstabKey> columns;
-  const bool cut = cross.last_columns && across->size() == 1;
   if (cut) {
     size.last = *cross.last_columns;
     const std::size_t shown = std::min<std::size_t>(*cross.last_columns, all_across);
@@ -344,17 +411,17 @@ velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunR
     if (averages) column_index.emplace(across_texts[i], i);
   }
 
-  CellWork work;
-  work.source = source;
-  work.selection = &selection;
-  work.totals = totals;
-  work.fields = *fields;
-  work.down = *down;
-  work.across = *across;
   work.down_depths = key_depths(rows);
   work.across_depths = key_depths(columns);
   work.column_index = averages ? &column_index : nullptr;
-  auto cells = crosstab_cells(db, work, exact, n, grouping);
+  std::optional<CrosstabCells> rolled;
+  if (pass && pass->summed && work.down_depths == down_planned && work.across_depths == across_planned) {
+    ask.records = n;
+    ask.column_index = work.column_index;
+    rolled = rollup->finish();
+  }
+  auto cells =
+      rolled ? velk::Expected<CrosstabCells, CoreError>(std::move(*rolled)) : crosstab_cells(db, work, exact, n);
   if (!cells) return std::unexpected(cells.error());
   std::vector<Value> grand = std::move(cells->grand);
   if (grand.empty()) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -222,6 +223,7 @@ struct Listing {
   const Columns& columns;
   const FieldDef* group;
   bool ids;
+  std::uint64_t records;  // in the selection, of which at most most_listed_rows are listed
 };
 
 Result<std::vector<Group>> read_groups(const Connection& db, const Listing& l, std::uint64_t& listed,
@@ -248,12 +250,15 @@ Result<std::vector<Group>> read_groups(const Connection& db, const Listing& l, s
   bind_values(*stmt, params);
   std::vector<Group> groups;
   const int width = static_cast<int>(l.columns.sql.size());
+  // Ungrouped, every row lands in the one group: its rows are reserved at once.
+  const std::size_t expected = static_cast<std::size_t>(std::min<std::uint64_t>(l.records, most_listed_rows));
   while (true) {
     auto row = stmt->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
     ++listed;
     std::vector<Value> values;
+    values.reserve(static_cast<std::size_t>(width));
     for (int i = 0; i < width; ++i) {
       auto stored = read_stored_value(*stmt, i);
       if (!stored) return std::unexpected(CoreError(stored.error()));
@@ -271,6 +276,10 @@ Result<std::vector<Group>> read_groups(const Connection& db, const Listing& l, s
     if (groups.empty() || !same_key(groups.back().key, key)) {
       groups.push_back(Group{std::move(key), {}, 0, {}, {}});
       stored_keys.push_back(std::move(stored_key));
+      if (l.group == nullptr) {
+        groups.back().rows.reserve(expected);
+        if (l.ids) groups.back().ids.reserve(expected);
+      }
     }
     groups.back().rows.push_back(std::move(values));
     if (l.ids) groups.back().ids.push_back(stmt->column_int64(next));
@@ -322,6 +331,15 @@ Result<std::vector<GroupFigures>> figures_by_group(const Connection& db, std::st
   return out;
 }
 
+// A stored key as text that tells its kind apart: two keys have the same text when they are equal.
+std::string stored_key_text(const SqlValue& v) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return "i" + std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v)) return fmt::format("r{}", *d);
+  if (const auto* t = std::get_if<std::string>(&v)) return "t" + *t;
+  if (const auto* b = std::get_if<SqlBlob>(&v)) return "b" + std::string(b->bytes.begin(), b->bytes.end());
+  return "n";
+}
+
 std::vector<Total> layout_totals(const Report& report) {
   if (const auto* list = std::get_if<layout::List>(&report.layout)) return list->totals;
   return {};
@@ -366,16 +384,19 @@ velk::Expected<RunReport, CoreError> run_report_sql(const Connection& db, const 
   auto total = count_rows(db, *source, selection, std::nullopt);
   if (!total) return std::unexpected(total.error());
   run.total_rows = static_cast<std::uint64_t>(*total);
-  const Listing listing{checked, table, *source, selection, *columns, group, ids};
+  const Listing listing{checked, table, *source, selection, *columns, group, ids, run.total_rows};
   std::vector<SqlValue> stored_keys;
   auto groups = read_groups(db, listing, run.listed_rows, stored_keys);
   if (!groups) return std::unexpected(groups.error());
   run.groups = std::move(*groups);
   std::vector<GroupFigures> by_group;
+  std::unordered_map<std::string, std::size_t> group_at;  // by stored key text
   if (group != nullptr && !run.groups.empty()) {
     auto figures = figures_by_group(db, *source, table, *group, totals, selection);
     if (!figures) return std::unexpected(figures.error());
     by_group = std::move(*figures);
+    group_at.reserve(by_group.size());
+    for (std::size_t i = 0; i < by_group.size(); ++i) group_at.emplace(stored_key_text(by_group[i].key), i);
   }
   for (std::size_t i = 0; i < run.groups.size(); ++i) {
     Group& g = run.groups[i];
@@ -386,11 +407,10 @@ velk::Expected<RunReport, CoreError> run_report_sql(const Connection& db, const 
       g.totals = std::move(*figures);
       continue;
     }
-    const auto found =
-        std::find_if(by_group.begin(), by_group.end(), [&](const GroupFigures& f) { return f.key == stored_keys[i]; });
-    if (found != by_group.end()) {
-      g.count = found->count;
-      g.totals = found->totals;
+    if (const auto at = group_at.find(stored_key_text(stored_keys[i]));
+        at != group_at.end() && by_group[at->second].key == stored_keys[i]) {
+      g.count = by_group[at->second].count;
+      g.totals = by_group[at->second].totals;
       continue;
     }
     // A key the grouped query spelled otherwise: counted on its own, as one group's condition.

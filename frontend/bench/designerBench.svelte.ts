@@ -78,5 +78,29 @@ const texts = new Map<string, string>();
     await new Promise((r) => setTimeout(r, 300));
     return { shown, longest };
   },
+  /**
+   * Milliseconds from the holder taking another width, as "Show only the pages" gives the sheets the
+   * whole window, to the sheets laid out at it, and the longest task.
+   */
+  async widen(width: number): Promise<{ shown: number; longest: number }> {
+    await new Promise((r) => setTimeout(r, 50));
+    longest = 0;
+    const start = performance.now();
+    target.style.width = `${width}px`;
+    // The holder's new width arrives through its resize observer, before the next frame is drawn.
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    flushSync();
+    void target.getBoundingClientRect().height;
+    const shown = performance.now() - start;
+    await new Promise((r) => setTimeout(r, 300));
+    return { shown, longest };
+  },
+  /** Milliseconds to draw every sheet, as printing does first. */
+  drawAll(): number {
+    const start = performance.now();
+    window.dispatchEvent(new Event('beforeprint'));
+    void target.getBoundingClientRect().height;
+    return performance.now() - start;
+  },
 };
 (window as unknown as { benchReady: boolean }).benchReady = true;
