@@ -17,7 +17,7 @@ const records = Number(process.argv[2] ?? 1_000_000);
 const frames = Number(process.argv[3] ?? 600);
 const jumps = Number(process.argv[4] ?? 12);
 const { startBrowser } = await import(join(top, 'e2e', 'lib', 'browser.js'));
-const { invokeOk, startLoopbackBridge } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
+const { createDatabaseOk, invokeOk, startLoopbackBridge } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
 const { servePageFolder } = await import(join(top, 'e2e', 'lib', 'page-folder.js'));
 const { engineCall } = await import(join(top, 'e2e', 'lib', 'customers.js'));
 
@@ -31,7 +31,7 @@ async function makeDatabase() {
   let ident;
   let fields;
   try {
-    await invokeOk(maker, 'create_database', { path, displayName: 'Big' });
+    await createDatabaseOk(maker, { path, displayName: 'Big' });
     const made = await engineCall(maker, 'create_table', {
       display_name: 'Customers',
       fields: [

@@ -15,7 +15,7 @@ import { top } from './page_bench.mjs';
 const runs = Number(process.argv[2] ?? 9);
 const records = Number(process.argv[3] ?? 1000);
 const e2e = createRequire(join(top, 'e2e', 'package.json'));
-const { startLoopbackBridge, invokeOk } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
+const { startLoopbackBridge, invokeOk, createDatabaseOk } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
 const { types } = await import(join(top, 'e2e', 'lib', 'static-server.js'));
 const { chromium } = e2e('playwright-core');
 
@@ -38,7 +38,7 @@ const engine = async (command, args) => {
 };
 let browser;
 try {
-  await invokeOk(bridge, 'create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
+  await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
   const sales = (
     await engine('create_table', {
       display_name: 'Sales',

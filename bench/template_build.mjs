@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 const top = join(dirname(fileURLToPath(import.meta.url)), '..');
 const runs = Number(process.argv[2] ?? 5);
 const { startBrowser } = await import(join(top, 'e2e', 'lib', 'browser.js'));
-const { invokeOk, startLoopbackBridge } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
+const { createDatabaseOk, invokeOk, startLoopbackBridge } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
 const { servePageFolder } = await import(join(top, 'e2e', 'lib', 'page-folder.js'));
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -19,7 +19,7 @@ const folder = await mkdtemp(join(tmpdir(), 'velk-template-bench-'));
 const bridge = await startLoopbackBridge();
 const browser = await startBrowser();
 await servePageFolder(browser.context, bridge.origin);
-const fresh = (name) => invokeOk(bridge, 'create_database', { path: join(folder, `${name}.vlk`), displayName: name });
+const fresh = (name) => createDatabaseOk(bridge, { path: join(folder, `${name}.vlk`), displayName: name });
 
 try {
   const page = await browser.context.newPage();
