@@ -13,6 +13,7 @@
 
 #include "app/app_data_file.hpp"
 #include "app/app_data_lock.hpp"
+#include "app/desktop_files.hpp"
 #include "app/text_trim.hpp"
 #include "core/formula/letter_case.hpp"
 #include "core/json/hex_digit.hpp"
@@ -61,17 +62,6 @@ bool gio_calls_executable(const std::filesystem::path& path, const std::string& 
   }
   // GIO calls every text file executable (it could be a script); the checks above catch scripts.
   return g_content_type_can_be_executable(type.text) && !g_content_type_is_a(type.text, "text/plain");
-}
-
-std::string stored_json_text(const std::vector<std::string>& added) {
-  if (added.empty()) return "{\n  \"added\": []\n}";
-  std::string text = "{\n  \"added\": [\n";
-  for (std::size_t i = 0; i < added.size(); ++i) {
-    std::string entry;
-    core::json::TextSink(entry).quoted(added[i]);
-    text += "    " + entry + (i + 1 < added.size() ? ",\n" : "\n");
-  }
-  return text + "  ]\n}";
 }
 
 }  // namespace
@@ -144,16 +134,12 @@ velk::Expected<void, std::string> check_new_link_kind(std::string_view name, con
 }
 
 std::vector<std::string> read_link_kinds_file(const std::filesystem::path& file) {
-  std::optional<std::string> text = read_app_data_file(file);
-  if (!text) return {};
-  auto stored = json::from_text<StoredLinkKinds>(*text);
-  if (!stored) return {};
-  return stored->added;
+  return read_stored_link_kinds(file).added;
 }
 
 velk::Expected<void, std::string> write_link_kinds_file(const std::filesystem::path& file,
                                                         const std::vector<std::string>& added) {
-  return replace_app_data_file(file, "json.part", stored_json_text(added));
+  return write_stored_link_kinds(file, StoredLinkKinds{added});
 }
 
 LinkKinds link_kinds_of(const LinkKindsFile& file) {

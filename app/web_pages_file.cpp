@@ -12,6 +12,7 @@
 
 #include "app/app_data_file.hpp"
 #include "app/app_data_lock.hpp"
+#include "app/desktop_files.hpp"
 #include "app/text_trim.hpp"
 
 namespace velk::app {
@@ -82,12 +83,7 @@ WebPageKey web_page_key(std::string database, std::string_view report) {
   return WebPageKey{std::move(database), std::string(trim_white_space(report))};
 }
 
-Remembered load_web_pages_file(const WebPagesFile& file) {
-  std::optional<std::string> text = read_app_data_file(file.path);
-  if (!text) return {};
-  auto remembered = json::from_text<Remembered>(*text);
-  return remembered ? std::move(*remembered) : Remembered{};
-}
+Remembered load_web_pages_file(const WebPagesFile& file) { return read_remembered(file.path); }
 
 velk::Expected<void, std::string> store_web_pages_file(const WebPagesFile& file, const Remembered& remembered) {
   std::string text;

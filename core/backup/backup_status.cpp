@@ -86,4 +86,9 @@ std::optional<Fingerprint> latest_snapshot_fingerprint(const std::filesystem::pa
   return std::move(*fingerprint);
 }
 
+BackupStatus autobackup_shared_copy(const SharedBackupStatus& shared) {
+  std::lock_guard held(shared.lock);
+  return shared.status;
+}
+
 }  // namespace velk::core::backup

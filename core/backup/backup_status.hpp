@@ -20,6 +20,11 @@ struct SharedBackupStatus {
   BackupStatus status;
 };
 
+// Every member copied under the lock, so the counters and the last error always belong together.
+// The lock is held by a scope guard only, so a backup round that failed part-way can never leave
+// it held and the window always gets its copy.
+BackupStatus autobackup_shared_copy(const SharedBackupStatus& shared);
+
 // The status as the folders and the store show it now, with no failures. Lists the store, so it
 // may take as long as the store's time limits allow.
 BackupStatus read_backup_status(const std::filesystem::path& database, const BackupSettings& settings);

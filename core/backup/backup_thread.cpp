@@ -99,9 +99,6 @@ void BackupThread::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-BackupStatus BackupThread::status() const {
-  std::lock_guard held(status_->lock);
-  return status_->status;
-}
+BackupStatus BackupThread::status() const { return autobackup_shared_copy(*status_); }
 
 }  // namespace velk::core::backup

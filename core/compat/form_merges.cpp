@@ -10,6 +10,7 @@
 #include "core/design_store/saved_grids.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/load_table_def.hpp"
+#include "core/value/position_matching.hpp"
 #include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
@@ -39,6 +40,17 @@ std::vector<std::string> accepted_note_texts(const item::Field& stored, const Co
     }
   }
   return texts;
+}
+
+// What a group of entries takes from its counterparts: nothing when there are none, the value they
+// all carry, or else the counterpart at the same place when the two groups are the same size.
+std::optional<std::string> settled_value(const std::vector<std::optional<std::string>>& counterparts,
+                                         std::size_t group_size, std::size_t place) {
+  if (counterparts.empty()) return std::nullopt;
+  const auto& first = counterparts.front();
+  if (std::all_of(counterparts.begin(), counterparts.end(), [&](const auto& v) { return v == first; })) return first;
+  if (counterparts.size() == group_size) return counterparts[place];
+  return std::nullopt;
 }
 
 std::string button_label_key(const item::Button& b) { return std::string(trim_white_space(b.label)); }
@@ -246,34 +258,36 @@ bool restore_web_pages(const std::vector<Step*>& steps, const std::vector<const 
 std::vector<std::pair<std::size_t, std::size_t>> match_buttons(const std::vector<Item>& items,
                                                                const std::vector<Item>& stored) {
   std::vector<std::size_t> mine, kept;
+  std::vector<const item::Button*> mine_buttons, kept_buttons;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (std::holds_alternative<item::Button>(items[i])) mine.push_back(i);
+    if (const auto* b = std::get_if<item::Button>(&items[i])) {
+      mine.push_back(i);
+      mine_buttons.push_back(b);
+    }
   }
   for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (std::holds_alternative<item::Button>(stored[i])) kept.push_back(i);
-  }
-  std::vector<bool> mine_paired(mine.size(), false), kept_paired(kept.size(), false);
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  auto unpaired_with = [](const std::vector<Item>& list, const std::vector<std::size_t>& at,
-                          const std::vector<bool>& paired, auto key, const std::string& value) {
-    std::vector<std::size_t> out;
-    for (std::size_t n = 0; n < at.size(); ++n) {
-      if (!paired[n] && key(std::get<item::Button>(list[at[n]])) == value) out.push_back(n);
+    if (const auto* b = std::get_if<item::Button>(&stored[i])) {
+      kept.push_back(i);
+      kept_buttons.push_back(b);
     }
-    return out;
-  };
-  auto pass = [&](auto key, bool in_order) {
+  }
+  MatchedFlags mine_paired(mine.size(), 0), kept_paired(kept.size(), 0);
+  const std::span<const item::Button* const> mine_list(mine_buttons), kept_list(kept_buttons);
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  // A pass pairs the buttons of one key: one with one, or, where groups may pair, in order.
+  auto pass = [&](auto key, bool groups) {
+    const auto key_of = [&](const item::Button* b) { return key(*b); };
+    const auto paired = [&](std::uint64_t p) { return mine_paired[p] != 0; };
     for (std::size_t n = 0; n < mine.size(); ++n) {
       if (mine_paired[n]) continue;
-      const std::string value = key(std::get<item::Button>(items[mine[n]]));
-      auto a = unpaired_with(items, mine, mine_paired, key, value);
-      auto b = unpaired_with(stored, kept, kept_paired, key, value);
-      if (!in_order && (a.size() != 1 || b.size() != 1)) continue;
-      if (in_order && a.size() != b.size()) continue;
-      for (std::size_t j = 0; j < a.size(); ++j) {
-        mine_paired[a[j]] = true;
-        kept_paired[b[j]] = true;
-        pairs.emplace_back(mine[a[j]], kept[b[j]]);
+      const std::string value = key(*mine_buttons[n]);
+      const auto a = unmatched_positions_by_key_s16_2(0, mine.size(), mine_list, paired, key_of, value);
+      const auto b = unmatched_positions_by_key_s16_3(0, kept.size(), kept_list, kept_paired, key_of, value);
+      if (a.size() != b.size() || (!groups && a.size() != 1)) continue;
+      for (std::size_t t = 0; t < a.size(); ++t) {
+        mine_paired[a[t]] = 1;
+        kept_paired[b[t]] = 1;
+        pairs.emplace_back(mine[a[t]], kept[b[t]]);
       }
     }
   };
@@ -294,60 +308,33 @@ void merge_open_table_apps(const std::vector<Step*>& steps, const std::vector<co
   for (const Step* s : stored) {
     if (const auto* o = s->as<step::OpenTable>()) kept.push_back(o);
   }
-  // Groups: request steps with the stored steps they share table, form and find with; then, for
-  // the request steps that found none, those that share the table, among the stored steps left.
-  std::vector<int> group_of(mine.size(), -1);
-  std::vector<std::vector<const step::OpenTable*>> stored_of;
-  std::vector<std::vector<std::size_t>> mine_of;
-  std::vector<bool> stored_used(kept.size(), false);
-  // The second pass takes only the request steps the first left without a group.
-  auto group_by = [&](auto same) {
-    const std::size_t first_group = mine_of.size();  // a pass joins only the groups it made
+  // Pairs: request steps with the stored steps they share table, form and find with; then, for
+  // the request steps that found none, with those that share the table, among the stored steps left.
+  MatchedFlags done(mine.size(), 0), used(kept.size(), 0);
+  const std::span<step::OpenTable* const> mine_list(mine);
+  const std::span<const step::OpenTable* const> kept_list(kept);
+  const auto pair_by = [&](auto same) {
+    const auto equal = [&](const step::OpenTable* a, const step::OpenTable* b) { return same(*a, *b); };
     for (std::size_t i = 0; i < mine.size(); ++i) {
-      if (group_of[i] >= 0) continue;
-      // Join a group already made with the same key, or make one from the stored steps that fit.
-      int found = -1;
-      for (std::size_t g = first_group; g < mine_of.size() && found < 0; ++g) {
-        if (same(*mine[mine_of[g].front()], *mine[i])) found = static_cast<int>(g);
+      if (done[i]) continue;
+      const auto a = unmatched_positions_by_key(0, mine.size(), mine_list, done, equal, i);
+      const auto b = unmatched_positions_by_key_2(0, kept.size(), kept_list, used, mine_list, equal, i);
+      if (b.empty()) continue;  // waits for the next pass
+      std::vector<std::optional<std::string>> apps;
+      for (const std::uint64_t k : b) apps.push_back(kept[k]->app);
+      for (std::size_t t = 0; t < a.size(); ++t) {
+        if (unsent_at(without_app, a[t])) mine[a[t]]->app = settled_value(apps, a.size(), t);
+        done[a[t]] = 1;
       }
-      if (found < 0) {
-        std::vector<const step::OpenTable*> fit;
-        for (std::size_t k = 0; k < kept.size(); ++k) {
-          if (!stored_used[k] && same(*kept[k], *mine[i])) {
-            fit.push_back(kept[k]);
-            stored_used[k] = true;
-          }
-        }
-        if (fit.empty()) continue;
-        stored_of.push_back(std::move(fit));
-        mine_of.emplace_back();
-        found = static_cast<int>(stored_of.size() - 1);
-      }
-      group_of[i] = found;
-      mine_of[static_cast<std::size_t>(found)].push_back(i);
+      for (const std::uint64_t k : b) used[k] = 1;
     }
   };
-  group_by([](const step::OpenTable& a, const step::OpenTable& b) {
+  pair_by([](const step::OpenTable& a, const step::OpenTable& b) {
     return a.table == b.table && a.form == b.form && a.find == b.find;
   });
-  group_by([](const step::OpenTable& a, const step::OpenTable& b) { return a.table == b.table; });
+  pair_by([](const step::OpenTable& a, const step::OpenTable& b) { return a.table == b.table; });
   for (std::size_t i = 0; i < mine.size(); ++i) {
-    if (!unsent_at(without_app, i)) continue;
-    if (group_of[i] < 0) {
-      mine[i]->app.reset();
-      continue;
-    }
-    const auto& in_stored = stored_of[static_cast<std::size_t>(group_of[i])];
-    const auto& in_mine = mine_of[static_cast<std::size_t>(group_of[i])];
-    const auto& first = in_stored.front()->app;
-    if (std::all_of(in_stored.begin(), in_stored.end(), [&](auto* s) { return s->app == first; })) {
-      mine[i]->app = first;
-    } else if (in_stored.size() == in_mine.size()) {
-      const auto n = static_cast<std::size_t>(std::find(in_mine.begin(), in_mine.end(), i) - in_mine.begin());
-      mine[i]->app = in_stored[n]->app;
-    } else {
-      mine[i]->app.reset();
-    }
+    if (!done[i] && unsent_at(without_app, i)) mine[i]->app.reset();
   }
 }
 
@@ -357,31 +344,32 @@ void merge_show_form_grids(const std::vector<Step*>& steps, const std::vector<co
   for (Step* s : steps) {
     if (auto* f = s->as<step::ShowForm>()) mine.push_back(f);
   }
-  std::map<std::optional<std::string>, std::vector<const step::ShowForm*>> groups;
+  std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> kept;  // form, grid
   for (const Step* s : stored) {
-    if (const auto* f = s->as<step::ShowForm>()) groups[f->form].push_back(f);
+    if (const auto* f = s->as<step::ShowForm>()) kept.emplace_back(f->form, f->grid);
   }
-  std::map<std::optional<std::string>, std::vector<std::size_t>> mine_groups;
-  for (std::size_t i = 0; i < mine.size(); ++i) mine_groups[mine[i]->form].push_back(i);
+  std::vector<std::optional<std::string>> forms;
+  for (const step::ShowForm* f : mine) forms.push_back(f->form);
   auto grid_exists = [&](const std::string& name) {
     return std::any_of(grid_names.begin(), grid_names.end(), [&](const std::string& g) { return same_name(g, name); });
   };
+  const auto form_of = [](const step::ShowForm* f) { return f->form; };
+  MatchedFlags done(mine.size(), 0);
   for (std::size_t i = 0; i < mine.size(); ++i) {
-    if (!unsent_at(without_grid, i)) continue;
-    std::optional<std::string> grid;
-    if (auto g = groups.find(mine[i]->form); g != groups.end()) {
-      const auto& in_stored = g->second;
-      const auto& in_mine = mine_groups[mine[i]->form];
-      const auto& first = in_stored.front()->grid;
-      if (std::all_of(in_stored.begin(), in_stored.end(), [&](auto* s) { return s->grid == first; })) {
-        grid = first;
-      } else if (in_stored.size() == in_mine.size()) {
-        const auto n = static_cast<std::size_t>(std::find(in_mine.begin(), in_mine.end(), i) - in_mine.begin());
-        grid = in_stored[n]->grid;
-      }
+    if (done[i]) continue;
+    const auto group =
+        unmatched_positions_same_id(0, mine.size(), std::span<step::ShowForm* const>(mine), done, form_of, i);
+    const std::vector<std::optional<std::string>> grids =
+        items_sharing_key(std::span<const std::pair<std::optional<std::string>, std::optional<std::string>>>(kept),
+                          std::span<const std::optional<std::string>>(forms), i);
+    for (std::size_t t = 0; t < group.size(); ++t) {
+      const std::uint64_t p = group[t];
+      done[p] = 1;
+      if (!unsent_at(without_grid, p)) continue;
+      std::optional<std::string> grid = settled_value(grids, group.size(), t);
+      if (grid && !grid_exists(*grid)) grid.reset();
+      mine[p]->grid = std::move(grid);
     }
-    if (grid && !grid_exists(*grid)) grid.reset();
-    mine[i]->grid = std::move(grid);
   }
 }
 

@@ -36,7 +36,7 @@ std::string counter_note(const Counter& counter) {
 }
 
 std::string counter_next_numbers(const Counter& counter) {
-  const std::int64_t second = counter_last(counter.start, counter.step, 2);  // held at the 64-bit limits
+  const std::int64_t second = nth_counter_number(counter.start, counter.step, 2);  // held at the 64-bit limits
   return "the next number: " + counter_text(counter, counter.start) + ", " + counter_text(counter, second) +
          ", \u2026 " + std::string(counter_marker);
 }

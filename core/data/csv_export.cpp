@@ -38,7 +38,7 @@ class FileSink {
     return {};
   }
   velk::Expected<void, CoreError> failed() const {
-    return std::unexpected(CoreError::invalid(fmt::format("writing {} failed: {}", path_, system_reason())));
+    return std::unexpected(csv_write_failed(path_, std::error_code(errno, std::generic_category())));
   }
 
  private:
@@ -161,6 +161,10 @@ velk::Expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db
   auto written = write_csv(db, request, sight, sink);
   if (!written) return std::unexpected(std::move(written.error()));
   return CsvTextExport{std::move(sink.text), *written};
+}
+
+CoreError csv_write_failed(std::string_view path, const std::error_code& error) {
+  return CoreError::invalid(fmt::format("writing {} failed: {}", path, error.message()));
 }
 
 }  // namespace velk::core::data

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/data/row_reading.hpp"
@@ -44,5 +45,9 @@ velk::Expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db
 
 // The refusal of a text export past most_csv_text_bytes.
 CoreError export_write_error();
+
+// A write to the chosen file that failed: the person's to fix (a full disk, a folder taken away),
+// told with the path and the system's reason.
+CoreError csv_write_failed(std::string_view path, const std::error_code& error);
 
 }  // namespace velk::core::data

@@ -133,7 +133,7 @@ velk::Expected<NumberingCheck, CoreError> check_numbering(const Connection& db, 
   NumberingCheck check;
   check.next = counter_value(counter, field.field_type, *first);
   check.empty = static_cast<std::uint64_t>(waiting);
-  if (waiting >= 1) check.last = counter_value(counter, field.field_type, counter_last(*first, counter.step, waiting));
+  if (waiting >= 1) check.last = nth_counter_value(counter, field, *first, static_cast<std::uint64_t>(waiting));
   check.repeats = static_cast<std::uint64_t>(repeats);
   return check;
 }
@@ -233,7 +233,7 @@ velk::Expected<NumberedRecords, CoreError> number_records(const Connection& db, 
   }
   if (auto dropped = run->run("DROP TABLE temp.numbering"); !dropped) return std::unexpected(dropped.error());
   Counter stored = counter;
-  stored.next = counter_last(*first, counter.step, count + 1);
+  stored.next = nth_counter_number(*first, counter.step, static_cast<std::uint64_t>(count) + 1);
   if (auto counted_step = run->step("UPDATE _sys_field_meta SET counts"); !counted_step) {
     return std::unexpected(counted_step.error());
   }
@@ -243,7 +243,7 @@ velk::Expected<NumberedRecords, CoreError> number_records(const Connection& db, 
   out.numbered.count = static_cast<std::uint64_t>(count);
   if (count > 0) {
     out.numbered.first = counter_value(counter, field.field_type, *first);
-    out.numbered.last = counter_value(counter, field.field_type, counter_last(*first, counter.step, count));
+    out.numbered.last = nth_counter_value(counter, field, *first, static_cast<std::uint64_t>(count));
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/data/counter_upkeep.hpp"
 #include "core/data/edit_support.hpp"
@@ -20,6 +21,7 @@
 #include "core/schema/id_well.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
+#include "core/schema/sql_lists.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/said_build.hpp"
@@ -196,9 +198,10 @@ struct Writer {
       old = std::move(*row);
     }
     const std::size_t n = pairs->size();
-    std::string sets;
-    for (std::size_t i = 0; i < n; ++i)
-      sets += fmt::format("{}{} = ?{}", i > 0 ? ", " : "", quote_ident(names[i]), i + 1);
+    std::vector<FieldDef> set_fields;
+    set_fields.reserve(n);
+    for (const TypedValue& p : *pairs) set_fields.push_back(*p.field);
+    const std::string sets = fmt::format("{}", fmt::join(numbered_assignments(set_fields, 0), ", "));
     const std::string version = quote_ident("_version");
     std::string sql;
     if (audit) {

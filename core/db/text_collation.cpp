@@ -110,4 +110,10 @@ std::string fold_text(std::string_view text) {
   return out;
 }
 
+int order_names(std::string_view a, std::string_view b) {
+  const int folded = lower_text(a).compare(lower_text(b));
+  if (folded != 0) return folded;
+  return a.compare(b);
+}
+
 }  // namespace velk::core::db

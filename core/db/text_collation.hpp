@@ -25,4 +25,8 @@ std::string fold_text(std::string_view text);
 // Full Unicode lower-casing under the root locale, nothing else (invalid UTF-8 read leniently).
 std::string lower_text(std::string_view text);
 
+// The order of names in listings: negative when a comes first. Lower-cased first, then byte by
+// byte, so "Name" comes before "name" and both before what lower-cases after them.
+int order_names(std::string_view a, std::string_view b);
+
 }  // namespace velk::core::db

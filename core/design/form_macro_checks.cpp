@@ -26,11 +26,6 @@ std::vector<Named> named_macros(const Form& form, const TableMacros& macros) {
   return out;
 }
 
-bool starts_new(const Step& step) {
-  if (const auto* go = step.as<step::GoToRecord>()) return go->which == GoTo::new_record;
-  return step.is<step::DuplicateRecord>();
-}
-
 }  // namespace
 
 std::vector<StepList> button_lists(std::span<const Form> forms) {
@@ -69,7 +64,7 @@ velk::Expected<void, CoreError> check_form_macro_repeats(const Form& form, const
                                 named.macro, form.name, form.name),
                     said("design.openedShowsForm", {{"form", form.name}, {"name", named.macro}}));
     }
-    if (!named.opened && walk_macro_steps(named.steps, visited, macros, starts_new).step != nullptr) {
+    if (!named.opened && first_new_record_step(std::span(&named.macro, 1), visited, macros)) {
       return refuse(fmt::format("'{}' starts a new record itself, so running it whenever a new record starts on '{}' "
                                 "would never stop",
                                 named.macro, form.name),
@@ -82,8 +77,7 @@ velk::Expected<void, CoreError> check_form_macro_repeats(const Form& form, const
 velk::Expected<void, CoreError> check_form_macro_loops(const Form& form, const TableMacros& macros) {
   for (const Named& named : named_macros(form, macros)) {
     VisitedMacros visited;
-    const auto loops = [](const Step& s) { return s.is<step::ForEachRecord>(); };
-    if (walk_macro_steps(named.steps, visited, macros, loops).step == nullptr) continue;
+    if (!first_loop_step(std::span(&named.macro, 1), visited, macros)) continue;
     const std::string when = named.opened ? fmt::format("whenever '{}' opens", form.name)
                                           : fmt::format("whenever a new record starts on '{}'", form.name);
     return refuse(

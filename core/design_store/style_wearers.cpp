@@ -8,6 +8,7 @@
 #include "core/db/text_collation.hpp"
 #include "core/design/form.hpp"
 #include "core/relate/relationship_listing.hpp"
+#include "core/schema/name_lookups.hpp"
 #include "core/report/report.hpp"
 #include "core/schema/highlight.hpp"
 #include "core/value/said_build.hpp"
@@ -57,19 +58,15 @@ velk::Expected<std::vector<StyleWearer>, CoreError> design_wearers(Scan& scan, c
     if (field == nullptr || field->style_name != scan.name) continue;
     auto label = field_item_label(scan.db, *field, table, scan.names);
     if (!label) return std::unexpected(label.error());
-    if (std::find(labels.begin(), labels.end(), *label) == labels.end()) labels.push_back(std::move(*label));
+    labels.push_back(std::move(*label));
   }
+  // A label met twice on one design is listed once.
+  labels = distinct_entries(std::span<const std::vector<std::string>>(&labels, 1));
   if (!labels.empty()) out.push_back(wearer::Fields{design, std::move(labels), certificate});
   return out;
 }
 
-// Lower-cased by full Unicode rules, then the names themselves, byte for byte; stable.
-bool name_before(const std::string& a, const std::string& b) {
-  const std::string la = lower_text(a);
-  const std::string lb = lower_text(b);
-  if (la != lb) return la < lb;
-  return a < b;
-}
+bool name_before(const std::string& a, const std::string& b) { return order_names(a, b) < 0; }
 
 void sort_design_wearers(Pairs& pairs) {
   std::stable_sort(pairs.begin(), pairs.end(),

@@ -330,7 +330,7 @@ Answer read_message_rows(Engine& engine, const Caller& caller, const MessageFile
       return std::unexpected(CommandError::invalid("This record is not there any more, or your role does not show it.")
                                  .with_said(said("messages.noRecord")));
     }
-    if (key_values_empty(chosen->second.key_values)) {
+    if (all_values_blank(chosen->second.key_values)) {
       const std::string field = key_field_names(db, *setup, join->customers_side);
       const std::string& label = chosen->second.label;
       return std::unexpected(
@@ -356,7 +356,7 @@ Answer read_message_rows(Engine& engine, const Caller& caller, const MessageFile
       auto record = records->find(id);
       if (record == records->end()) continue;
       const Filed filed{id, record->second.label};
-      if (key_values_empty(record->second.key_values)) {
+      if (all_values_blank(record->second.key_values)) {
         entry.no_key.push_back(filed);
       } else if (working.note_filed(filed_key_text(record->second.key_values), identity)) {
         entry.goes_on.push_back(filed);

@@ -11,27 +11,15 @@
 #include "core/value/said_build.hpp"
 #include "core/value/text_routines.hpp"
 #include "core/value/utf8.hpp"
-#include "core/variable/counter_value.hpp"
 
 namespace velk::core::engine {
-
-bool step_runs_macro(const Step& step, std::string_view macro) {
-  const std::vector<std::string> names = macros_run_by_step(step);
-  return std::find(names.begin(), names.end(), macro) != names.end();
-}
-
-namespace {
-bool steps_run_macro(const std::vector<Step>& steps, std::string_view macro) {
-  return std::any_of(steps.begin(), steps.end(), [&](const Step& s) { return step_runs_macro(s, macro); });
-}
-}  // namespace
 
 std::vector<std::string> forms_running_macro(const std::vector<Form>& forms, std::string_view macro) {
   std::vector<std::string> out;
   for (const Form& form : forms) {
     bool runs = (form.when_opened && *form.when_opened == macro) || (form.when_new && *form.when_new == macro);
     for (const Item& item : form.items) {
-      if (const auto* button = std::get_if<item::Button>(&item)) runs = runs || steps_run_macro(button->steps, macro);
+      if (const auto* button = std::get_if<item::Button>(&item)) runs = runs || steps_call_macro(button->steps, macro);
     }
     if (runs && std::find(out.begin(), out.end(), form.name) == out.end()) out.push_back(form.name);
   }
@@ -41,48 +29,15 @@ std::vector<std::string> forms_running_macro(const std::vector<Form>& forms, std
 std::vector<std::string> macros_running_macro(const std::vector<Macro>& macros, std::string_view macro) {
   std::vector<std::string> out;
   for (const Macro& m : macros) {
-    if (m.name != macro && steps_run_macro(m.steps, macro)) out.push_back(m.name);
+    if (m.name != macro && steps_call_macro(m.steps, macro)) out.push_back(m.name);
   }
   return out;
-}
-
-int order_names(std::string_view a, std::string_view b) {
-  const int folded = lower_text(a).compare(lower_text(b));
-  if (folded != 0) return folded;
-  return a.compare(b);
 }
 
 std::string normalize_code(std::string_view typed) {
   std::string out;
   keep_code_characters(typed, out);
   return out;
-}
-
-std::int64_t nth_counter_number(std::int64_t first, std::int64_t step, std::uint64_t n) {
-  constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
-  constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
-  const std::uint64_t times = n == 0 ? 0 : n - 1;
-  std::int64_t span = 0;
-  const std::int64_t t = times > static_cast<std::uint64_t>(hi) ? hi : static_cast<std::int64_t>(times);
-  if (__builtin_mul_overflow(step, t, &span)) span = (step < 0) ? lo : hi;
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(first, span, &out)) out = span < 0 ? lo : hi;
-  return out;
-}
-
-Value nth_counter_value(const Counter& counter, const FieldDef& field, std::int64_t first, std::uint64_t n) {
-  return counter_value(counter, field.field_type, nth_counter_number(first, counter.step, n));
-}
-
-bool all_values_blank(const std::vector<Value>& values) {
-  return std::all_of(values.begin(), values.end(), [](const Value& v) {
-    if (v.is_null()) return true;
-    return v.kind() == ValueKind::text && trim_white_space(v.as_text()).empty();
-  });
-}
-
-CoreError csv_write_failed(std::string_view path, const std::error_code& error) {
-  return CoreError::invalid(fmt::format("writing {} failed: {}", path, error.message()));
 }
 
 std::string original_file_name(std::string_view name, bool outlook) {

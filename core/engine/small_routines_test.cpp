@@ -1,6 +1,9 @@
 // The small routines: macro scans, name order, codes, counters, report renames, blanks, file names.
 #include "core/engine/small_routines.hpp"
+#include "core/data/csv_export.hpp"
+#include "core/db/text_collation.hpp"
 #include "core/macro/report_in_steps.hpp"
+#include "core/variable/counter_value.hpp"
 
 #include <cerrno>
 
@@ -69,12 +72,6 @@ TEST(SmallRoutines, RenameReportInSteps) {
   EXPECT_TRUE(rename_report_in_step(page, "Sales", "Revenue"));
   Step none = step::ExportRecords{std::nullopt};
   EXPECT_FALSE(rename_report_in_step(none, "Sales", "Revenue"));
-}
-
-TEST(SmallRoutines, BlankValues) {
-  EXPECT_TRUE(all_values_blank({}));
-  EXPECT_TRUE(all_values_blank({Value::null(), Value::text("   ")}));
-  EXPECT_FALSE(all_values_blank({Value::null(), Value::integer(0)}));
 }
 
 TEST(SmallRoutines, OriginalFileNames) {

@@ -252,26 +252,23 @@ velk::Expected<void, CoreError> check_leaving_last(std::span<const StepList> lis
             said("design.relatedNotLast", {{"label", list.label}}));
       }
       for (const std::string& name : macros_run_by_step(step)) {
-        const auto macro = macros.find(name);
-        if (macro == macros.end()) continue;
-        VisitedMacros visited{name};
-        const WalkHit hit = walk_macro_steps(macro->second, visited, macros,
-                                             [](const Step& s) { return leaves(s) || s.is<step::ShowRelated>(); });
-        if (hit.step == nullptr) continue;
-        if (hit.step->is<step::ShowRelated>()) {
+        VisitedMacros visited;
+        const std::optional<Step> hit = first_leaving_step(std::span(&name, 1), visited, macros);
+        if (!hit) continue;
+        if (hit->is<step::ShowRelated>()) {
           return refuse(fmt::format("'{}' runs '{}', which shows related records, and then does more \u2014 the steps "
                                     "after it would work on the other table's records with this table's fields, so a "
                                     "macro that shows related records has to be the last thing a press does",
                                     list.label, name),
                         said("design.relatedNotLastVia", {{"label", list.label}, {"name", name}}));
         }
-        const std::string label(step_kind_label(*hit.step));
+        const std::string label(step_kind_label(*hit));
         return refuse(
             fmt::format("'{}' does more after it runs '{}'. '{}' has the step '{}', which leaves this record. "
                         "So '{}' must be run as the last step.",
                         list.label, name, name, label, name),
             add_said_part(said("design.leavesNotLastVia", {{"label", list.label}, {"name", name}}), "step", label,
-                          step_kind_said(*hit.step)));
+                          step_kind_said(*hit)));
       }
     }
   }

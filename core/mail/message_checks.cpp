@@ -2,13 +2,16 @@
 #include "core/mail/message_checks.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/db/quote.hpp"
 #include "core/mail/message_definitions.hpp"
 #include "core/mail/message_parts.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/load_table_def.hpp"
+#include "core/schema/name_lookups.hpp"
 #include "core/schema/refusals.hpp"
+#include "core/schema/sql_lists.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
@@ -16,11 +19,6 @@
 
 namespace velk::core::mail {
 namespace {
-
-std::string field_name_in(const TableDef& def, std::string_view ident) {
-  const FieldDef* field = field_by_ident(def, ident);
-  return field ? field->display_name : std::string(ident);
-}
 
 std::string join_refusal_text(std::string_view what, std::string_view table, std::string_view join,
                               std::string_view customers) {
@@ -138,14 +136,11 @@ velk::Expected<void, CoreError> check_key_unique(const Connection& db, const Tab
     if (key == "_id") return {};
   }
   if (keys.empty()) return {};
-  std::string columns, conditions, names;
-  for (const std::string& key : keys) {
-    const std::string quoted = quote_ident(key);
-    columns += (columns.empty() ? "" : ", ") + quoted;
-    conditions +=
-        (conditions.empty() ? "" : " AND ") + fmt::format("{0} IS NOT NULL AND trim(CAST({0} AS TEXT)) <> ''", quoted);
-    names += (names.empty() ? "" : ", ") + field_name_in(customers, key);
-  }
+  std::vector<std::string> quoted;
+  for (const std::string& key : keys) quoted.push_back(quote_ident(key));
+  const std::string columns = fmt::format("{}", fmt::join(quoted, ", "));
+  const std::string conditions = fmt::format("{}", fmt::join(not_blank_conditions(keys), " AND "));
+  const std::string names = fmt::format("{}", fmt::join(display_names_of(keys, customers.fields), ", "));
   auto stmt = db.prepare(fmt::format(
       "SELECT count(*), {0} FROM {1} WHERE {2} GROUP BY {0} HAVING count(*) > 1\n             ORDER BY count(*) DESC LIMIT 1",
       columns, quote_ident(customers.ident), conditions));

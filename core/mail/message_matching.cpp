@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/db/quote.hpp"
 #include "core/db/row_readers.hpp"
@@ -13,6 +14,8 @@
 #include "core/mail/message_checks.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/load_table_def.hpp"
+#include "core/schema/name_lookups.hpp"
+#include "core/schema/sql_lists.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/number_text.hpp"
@@ -46,15 +49,6 @@ velk::Expected<void, CoreError> gather_addresses(const Connection& db, const std
   }
 }
 
-std::string aliased_columns(const std::vector<std::string>& fields) {
-  std::string out;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += fmt::format("{} AS k{}", quote_ident(fields[i]), i);
-  }
-  return out;
-}
-
 std::optional<std::string> related_statement(const Connection& db, const TableDef& customers,
                                              const address_source::Related& source,
                                              const std::optional<std::string>& customer_filter,
@@ -71,31 +65,16 @@ std::optional<std::string> related_statement(const Connection& db, const TableDe
     if (i > 0) pairs += " AND ";
     pairs += fmt::format("c.k{0} = e.k{0}", i);
   }
+  const auto key_list = [](std::span<const std::string> columns) {
+    return fmt::format("{}", fmt::join(aliased_columns(columns, 0), ", "));
+  };
   const std::string indent(27, ' ');
   return fmt::format(
       "SELECT c.id, e.address FROM\n{}(SELECT {}, {} AS address FROM {}{}) e\n{}JOIN (SELECT \"_id\" AS id, {} FROM "
       "{}{}) c ON {}",
-      indent, aliased_columns(far.fields), quote_ident(source.field), quote_ident(far.table),
-      where_filter("WHERE", far_filter), indent, aliased_columns(near.fields), quote_ident(customers.ident),
+      indent, key_list(far.fields), quote_ident(source.field), quote_ident(far.table),
+      where_filter("WHERE", far_filter), indent, key_list(near.fields), quote_ident(customers.ident),
       where_filter("WHERE", customer_filter), pairs.empty() ? "0" : pairs);
-}
-
-velk::Expected<FieldType, CoreError> key_field_type(const TableDef& table, const std::string& ident) {
-  if (ident == "_id") return FieldType(field_type::Integer{});
-  const FieldDef* field = field_by_ident(table, ident);
-  if (!field) return std::unexpected(CoreError::invalid(fmt::format("no field '{}'", ident)));
-  return field->field_type;
-}
-
-velk::Expected<std::vector<FieldType>, CoreError> key_field_types(const TableDef& table,
-                                                                  std::span<const std::string> fields) {
-  std::vector<FieldType> types;
-  for (const std::string& ident : fields) {
-    auto type = key_field_type(table, ident);
-    if (!type) return std::unexpected(type.error());
-    types.push_back(std::move(*type));
-  }
-  return types;
 }
 
 std::string quoted_list(std::span<const std::string> fields) {
@@ -105,17 +84,6 @@ std::string quoted_list(std::span<const std::string> fields) {
     out += quote_ident(fields[i]);
   }
   return out;
-}
-
-velk::Expected<std::vector<Value>, CoreError> key_values_of(const Statement& row, int first,
-                                                            std::span<const FieldType> types) {
-  std::vector<Value> values;
-  for (std::size_t i = 0; i < types.size(); ++i) {
-    auto stored = read_stored_value(row, first + static_cast<int>(i));
-    if (!stored) return std::unexpected(CoreError(stored.error()));
-    values.push_back(value_from_column(types[i], *stored));
-  }
-  return values;
 }
 
 std::string trimmed_lower(std::string_view text) { return lower_text(trim_white_space(text)); }
@@ -178,7 +146,7 @@ velk::Expected<std::map<std::int64_t, MatchedRecord>, CoreError> matched_records
   if (!customers) return std::unexpected(customers.error());
   std::map<std::int64_t, MatchedRecord> records;
   if (ids.empty()) return records;
-  auto types = key_field_types(*customers, key_fields);
+  auto types = column_types(key_fields, customers->fields);
   if (!types) return std::unexpected(types.error());
   const bool label_shown = setup.label && field_by_ident(*customers, *setup.label) && !hidden.contains(*setup.label);
   const std::string label_column = label_shown ? quote_ident(*setup.label) : "NULL";
@@ -201,7 +169,7 @@ velk::Expected<std::map<std::int64_t, MatchedRecord>, CoreError> matched_records
       if (!more) return std::unexpected(CoreError(more.error()));
       if (!*more) break;
       const std::int64_t id = stmt->column_int64(0);
-      auto values = key_values_of(*stmt, 2, *types);
+      auto values = row_values(*stmt, 2, *types);
       if (!values) return std::unexpected(values.error());
       MatchedRecord record{std::move(*values), {}};
       const std::string label_text =
@@ -243,7 +211,7 @@ velk::Expected<FiledIndex, CoreError> filed_messages_index(const Connection& db,
   if (auto checked = check_message_table(db, setup); !checked) return std::unexpected(checked.error());
   auto messages = load_table_def(db, setup.table);
   if (!messages) return std::unexpected(messages.error());
-  auto types = key_field_types(*messages, message_key_fields);
+  auto types = column_types(message_key_fields, messages->fields);
   if (!types) return std::unexpected(types.error());
   const std::string sql = fmt::format(
       "SELECT {}, {}, {}, {}, {} FROM {}", quote_ident(setup.fields.message_id), quote_ident(setup.fields.sent),
@@ -256,7 +224,7 @@ velk::Expected<FiledIndex, CoreError> filed_messages_index(const Connection& db,
     auto more = stmt->step();
     if (!more) return std::unexpected(CoreError(more.error()));
     if (!*more) break;
-    auto values = key_values_of(*stmt, 4, *types);
+    auto values = row_values(*stmt, 4, *types);
     if (!values) return std::unexpected(values.error());
     index.note_filed(filed_key_text(*values), message_identity(column_text(*stmt, 0), column_text(*stmt, 1),
                                                                column_text(*stmt, 2), column_text(*stmt, 3)));
@@ -339,7 +307,7 @@ velk::Expected<bool, CoreError> record_in_reach(const Connection& db, std::strin
   return count->value_or(0) > 0;
 }
 
-bool key_values_empty(std::span<const Value> values) {
+bool all_values_blank(std::span<const Value> values) {
   for (const Value& value : values) {
     if (value.is_null()) continue;
     if (value.kind() == ValueKind::text && trim_white_space(value.as_text()).empty()) continue;

@@ -85,6 +85,6 @@ velk::Expected<bool, CoreError> record_in_reach(const Connection& db, std::strin
                                                 const std::optional<std::string>& row_filter);
 
 // Null, or text that is empty once trimmed; any other kind counts as filled.
-bool key_values_empty(std::span<const Value> values);
+bool all_values_blank(std::span<const Value> values);
 
 }  // namespace velk::core::mail

@@ -69,8 +69,8 @@ TEST_F(MessageMatching, TargetRecordsAndTheirLabels) {
   EXPECT_EQ(records->at(2).label, "bob@example.com") << "an empty label falls back to the key";
   EXPECT_EQ(records->at(3).label, "#3");
   EXPECT_EQ(records->at(1).key_values, (std::vector<Value>{Value::text("A-1")}));
-  EXPECT_TRUE(key_values_empty(records->at(4).key_values));
-  EXPECT_FALSE(key_values_empty(records->at(1).key_values));
+  EXPECT_TRUE(all_values_blank(records->at(4).key_values));
+  EXPECT_FALSE(all_values_blank(records->at(1).key_values));
 
   auto hidden = matched_records(c(), setup_of_table, by_code, ids, std::nullopt, {"code", "name"});
   ASSERT_TRUE(hidden);
@@ -101,6 +101,14 @@ TEST_F(MessageMatching, ManyIdsAreReadInBatches) {
   ASSERT_TRUE(records);
   EXPECT_EQ(records->size(), 1201u);
   EXPECT_EQ(records->at(1201).label, "n1201");
+}
+
+TEST(AllValuesBlank, NullAndBlankTextOnly) {
+  EXPECT_TRUE(all_values_blank({}));
+  const std::vector<Value> blank{Value::null(), Value::text("   ")};
+  EXPECT_TRUE(all_values_blank(blank));
+  const std::vector<Value> zero{Value::null(), Value::integer(0)};
+  EXPECT_FALSE(all_values_blank(zero)) << "a zero is a value, not a blank";
 }
 
 TEST(RecordLabelText, KeyValuesInTheirOwnWords) {

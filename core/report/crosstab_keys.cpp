@@ -137,19 +137,12 @@ std::string key_text(std::span<const Value> key) {
   return out;
 }
 
-std::vector<std::string> key_columns(std::string_view source, std::span<const FieldDef> levels) {
-  std::vector<std::string> out;
-  out.reserve(levels.size());
-  for (const FieldDef& f : levels) out.push_back(blank_as_null_sql(source, f.ident));
-  return out;
-}
-
 velk::Expected<std::vector<CrosstabKey>, CoreError> read_crosstab_keys(const Connection& db, std::string_view source,
                                                                        const Selection& selection,
                                                                        std::span<const FieldDef> levels) {
   const std::string sql =
-      fmt::format("SELECT DISTINCT {} FROM {}{} ORDER BY {}", fmt::join(key_columns(source, levels), ", "), source,
-                  where_clause(selection), fmt::join(order_by_positions(levels, 0), ", "));
+      fmt::format("SELECT DISTINCT {} FROM {}{} ORDER BY {}", fmt::join(crosstab_key_sql(levels, {}, source), ", "),
+                  source, where_clause(selection), fmt::join(order_by_positions(levels, 0), ", "));
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(*stmt, selection.params);

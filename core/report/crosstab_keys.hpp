@@ -26,9 +26,6 @@ using CrosstabKey = std::vector<Value>;
 // The JSON text of the key's values: "[]" for the empty key.
 std::string key_text(std::span<const Value> key);
 
-// The key column of each level: a blank text and nothing are the same key part.
-std::vector<std::string> key_columns(std::string_view source, std::span<const FieldDef> levels);
-
 // Every distinct full key among the records, in the order of the first level, then the second..
 velk::Expected<std::vector<CrosstabKey>, CoreError> read_crosstab_keys(const Connection& db, std::string_view source,
                                                                        const Selection& selection,

@@ -27,6 +27,7 @@
 #include "core/report/report_fields.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
+#include "core/value/position_matching.hpp"
 
 namespace velk::core::report {
 namespace {
@@ -59,13 +60,8 @@ velk::Expected<Value, CoreError> stored_at(const Statement& stmt, int column, co
 
 velk::Expected<void, CoreError> read_group(const Connection& db, const CellWork& work, const std::vector<bool>& exact,
                                            std::size_t d, std::size_t a, CrosstabCells& out) {
-  std::vector<std::string> keys = key_columns(work.source, work.down.first(d));
-  for (std::string& k : key_columns(work.source, work.across.first(a))) keys.push_back(std::move(k));
-  std::vector<std::string> figures;
-  for (std::size_t i = 0; i < work.totals.size(); ++i) {
-    figures.push_back(
-        summary_sql(work.totals[i].summary, column_of(work.source, work.fields[i]), work.fields[i].field_type));
-  }
+  const std::vector<std::string> keys = crosstab_key_sql(work.down.first(d), work.across.first(a), work.source);
+  std::vector<std::string> figures = crosstab_figure_sql(work.totals, work.fields, work.source);
   for (std::size_t i = 0; i < work.totals.size(); ++i) {
     if (!exact[i]) continue;
     const std::string column = column_of(work.source, work.fields[i]);
@@ -171,8 +167,7 @@ enum class PassEnd { read, too_many_keys, failed };
 // can't be summed up exactly, the rest are read for their keys alone.
 PassEnd read_finest_groups(const Connection& db, const CellWork& work, const RollupPlan& plan, CrosstabRollup& rollup,
                            const KeyBounds& bounds, FinestPass& pass) {
-  std::vector<std::string> keys = key_columns(work.source, work.down);
-  for (std::string& k : key_columns(work.source, work.across)) keys.push_back(std::move(k));
+  const std::vector<std::string> keys = crosstab_key_sql(work.down, work.across, work.source);
   const std::string key_list = fmt::format("{}", fmt::join(keys, ", "));
   const std::string sql = fmt::format("SELECT {}, {}, count(*) FROM {}{} GROUP BY {}", fmt::join(plan.sql, ", "),
                                       key_list, work.source, where_clause(*work.selection), key_list);
@@ -254,14 +249,6 @@ FieldDef levels_field(std::span<const FieldDef> levels) {
   return f;
 }
 
-std::vector<std::size_t> positions_of_depth(std::span<const CrosstabKey> keys, std::size_t depth) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].size() == depth) out.push_back(i);
-  }
-  return out;
-}
-
 std::vector<std::string> texts_of(std::span<const CrosstabKey> keys) {
   std::vector<std::string> out;
   out.reserve(keys.size());
@@ -277,17 +264,10 @@ velk::Expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connect
                                                                    const std::vector<bool>& exact,
                                                                    std::int64_t records) {
   std::vector<bool> flags(exact.size(), false);
-  std::vector<std::size_t> marked;
-  for (std::size_t i = 0; i < exact.size(); ++i) {
-    if (exact[i]) marked.push_back(i);
-  }
+  const MatchedFlags marks(exact.begin(), exact.end());
+  const std::vector<std::uint64_t> marked = marked_positions(0, marks.size(), marks);
   if (marked.empty()) return flags;
-  std::vector<std::string> ranges;
-  for (std::size_t i : marked) {
-    const std::string column = column_of(source, fields[i]);
-    ranges.push_back(fmt::format("max({})", column));
-    ranges.push_back(fmt::format("min({})", column));
-  }
+  const std::vector<std::string> ranges = range_sql(marked, fields, source);
   auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{}", fmt::join(ranges, ", "), source, where_clause(selection)));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(*stmt, selection.params);
@@ -441,26 +421,26 @@ velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunR
 
   const std::vector<std::string> row_texts = texts_of(rows);
   const std::vector<std::string> column_texts = texts_of(columns);
+  std::vector<std::size_t> every_row(rows.size());
+  std::iota(every_row.begin(), every_row.end(), std::size_t{0});
+  std::vector<std::size_t> every_column(columns.size());
+  std::iota(every_column.begin(), every_column.end(), std::size_t{0});
   std::vector<CrosstabLine> lines;
   lines.reserve(rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
     CrosstabLine line;
     line.keys = rows[r];
-    line.cells.reserve(columns.size());
-    for (const std::string& c : column_texts) line.cells.push_back(cell_value(cells->map, row_texts[r], c, 0));
-    line.total = cell_value(cells->map, row_texts[r], all_key, 0);
+    line.cells = line_cells(every_column, r, row_texts, column_texts, cells->map, 0);
+    line.total = line_cell(row_texts, r, all_key, cells->map, 0);
     line.averages = line_averages(row_texts[r]);
     lines.push_back(std::move(line));
   }
-  std::vector<Value> column_totals;
-  for (const std::string& c : column_texts) column_totals.push_back(cell_value(cells->map, all_key, c, 0));
+  const std::vector<Value> column_totals = cells_for_first_key(cells->map, all_key, column_texts, every_column, 0);
 
-  const std::vector<std::size_t> full_rows = positions_of_depth(rows, down->size());
-  const std::vector<std::size_t> full_columns = positions_of_depth(columns, across->size());
-  std::vector<std::size_t> every_row(rows.size());
-  std::iota(every_row.begin(), every_row.end(), std::size_t{0});
-  std::vector<std::size_t> every_column(columns.size());
-  std::iota(every_column.begin(), every_column.end(), std::size_t{0});
+  const std::vector<std::size_t> full_rows =
+      positions_with_part_count(0, rows.size(), std::span<const CrosstabKey>(rows), down->size());
+  const std::vector<std::size_t> full_columns =
+      positions_with_part_count_2(0, columns.size(), std::span<const CrosstabKey>(columns), across->size());
 
   CrosstabRun out;
   out.across = key_labels(full_columns, columns);

@@ -17,6 +17,7 @@
 #include "core/report/chart_run.hpp"
 #include "core/report/crosstab_run.hpp"
 #include "core/report/crosstab_sql.hpp"
+#include "core/report/report_fields.hpp"
 #include "core/report/check_report.hpp"
 #include "core/report/report_sql.hpp"
 #include "core/report/sum_overflow.hpp"
@@ -178,13 +179,12 @@ Result<FieldDef> related_column(const Connection& db, const ReportColumn& column
   const std::string from = far_sight.row_filter
                                ? fmt::format("(SELECT * FROM {} WHERE ({}))", *far_source, *far_sight.row_filter)
                                : *far_source;
-  const std::string alias = quote_ident("j" + std::to_string(joins.size()));
-  std::vector<std::string> pairs;
-  for (std::size_t i = 0; i < far.fields.size() && i < near.fields.size(); ++i) {
-    pairs.push_back(
-        fmt::format("{}.{} = {}.{}", alias, quote_ident(far.fields[i]), source, quote_ident(near.fields[i])));
-  }
-  joins.push_back({*column.via, alias, fmt::format(" LEFT JOIN {} AS {} ON {}", from, alias, joined(pairs, " AND "))});
+  const std::string alias = "j" + std::to_string(joins.size());
+  const std::string quoted_alias = quote_ident(alias);
+  const std::vector<std::string> pairs =
+      equal_pairs(qualified_columns(far.fields, quoted_alias), qualified_columns(near.fields, source));
+  joins.push_back(
+      {*column.via, alias, fmt::format(" LEFT JOIN {} AS {} ON {}", from, quoted_alias, joined(pairs, " AND "))});
   return *field;
 }
 
@@ -192,22 +192,24 @@ Result<Columns> list_columns(const Connection& db, const Report& report, const T
                              const ReportSights& sights) {
   Columns out;
   if (const auto* list = std::get_if<layout::List>(&report.layout)) {
+    RelatedFields related;
     for (const ReportColumn& column : list->columns) {
-      if (!column.via) {
-        out.fields.push_back(*field_by_ident(table, column.field));
-        out.sql.push_back(fmt::format("{}.{}", source, quote_ident(column.field)));
-        continue;
-      }
+      if (!column.via) continue;
       auto field = related_column(db, column, table, source, sights, out.joins);
       if (!field) return std::unexpected(field.error());
-      out.fields.push_back(std::move(*field));
-      out.sql.push_back(fmt::format("{}.{}", join_named(out.joins, *column.via)->alias, quote_ident(column.field)));
+      related.insert_or_assign(related_field_key(*column.via, column.field), std::move(*field));
     }
+    auto fields = report_column_fields(list->columns, table.fields, related);
+    if (!fields) return std::unexpected(fields.error());
+    out.fields = std::move(*fields);
+    std::map<std::string, std::string, std::less<>> aliases;
+    for (const Join& j : out.joins) aliases.emplace(j.via, j.alias);
+    out.sql = report_column_sql(list->columns, source, aliases);
     return out;
   }
   for (const FieldDef& f : table.fields) {
     out.fields.push_back(f);
-    out.sql.push_back(fmt::format("{}.{}", source, quote_ident(f.ident)));
+    out.sql.push_back(column_of(source, f));
   }
   return out;
 }

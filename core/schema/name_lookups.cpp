@@ -3,8 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "core/db/column_errors.hpp"
-#include "core/schema/stored_value.hpp"
+#include "core/db/row_readers.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/value/convert.hpp"
 
@@ -65,9 +64,10 @@ velk::Expected<std::vector<Value>, CoreError> row_values(const Statement& row, i
   std::vector<Value> values;
   values.reserve(types.size());
   for (std::size_t i = 0; i < types.size(); ++i) {
-    const int column = first + static_cast<int>(i);
-    if (column < 0 || column >= row.column_count()) return std::unexpected(CoreError(column_out_of_range(column)));
-    values.push_back(value_from_column(types[i], stored_value(row, column)));
+    // The statement layer refuses a column past the row and text that is not UTF-8.
+    auto stored = read_stored_value(row, first + static_cast<int>(i));
+    if (!stored) return std::unexpected(CoreError(stored.error()));
+    values.push_back(value_from_column(types[i], *stored));
   }
   return values;
 }

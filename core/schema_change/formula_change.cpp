@@ -14,6 +14,7 @@
 #include "core/formula/compile_formula.hpp"
 #include "core/formula/formula_references.hpp"
 #include "core/people/record_filter_check.hpp"
+#include "core/schema_change/change_reason.hpp"
 #include "core/schema_change/formula_uses.hpp"
 #include "core/schema/change_use.hpp"
 #include "core/schema/load_table_def.hpp"
@@ -37,11 +38,11 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
   });
 }
 
-std::vector<ChangeUse> named_fields(const TableDef& table, const std::vector<Identifier>& idents) {
+// The members of a rule other than the field being changed, each named as a change names a field.
+std::vector<ChangeUse> named_fields(const TableDef& table, std::span<const Identifier> rule, std::string_view field) {
   std::vector<ChangeUse> named;
-  for (const Identifier& ident : idents) {
-    const std::string name = display_name_of(ident, table.fields);
-    named.push_back({fmt::format("'{}'", name), said("change.named", {{"field", name}})});
+  for (const Identifier& member : rule) {
+    if (auto use = named_change_reason(std::span(&member, 1), field, table.fields)) named.push_back(std::move(*use));
   }
   return named;
 }
@@ -184,10 +185,8 @@ velk::Expected<std::optional<ChangePlan>, CoreError> compare_records(const Conne
   for (const auto& rule : plan.table.unique_together) {
     if (std::find(rule.begin(), rule.end(), field.ident) == rule.end()) continue;
     std::vector<std::string> columns;
-    std::vector<Identifier> others;
     for (const Identifier& member : rule) {
       columns.push_back(member == field.ident ? "(" + compiled.sql + ")" : quote_ident(member));
-      if (member != field.ident) others.push_back(member);
     }
     std::vector<std::string> present;
     for (const std::string& c : columns) present.push_back(c + " IS NOT NULL");
@@ -205,7 +204,7 @@ velk::Expected<std::optional<ChangePlan>, CoreError> compare_records(const Conne
         fmt::join(named, ", "), t, fmt::join(present, " AND "), fmt::join(names, ", ")));
     if (!clashes) return std::unexpected(CoreError(clashes.error()));
     if (clashes->value_or(0) < 1) continue;
-    const auto fields = named_fields(plan.table, others);
+    const auto fields = named_fields(plan.table, rule, field.ident);
     return block_change(
         plan.table, change,
         fmt::format("'{}' is in a rule with {} that the records may not repeat together, and with what "
@@ -265,12 +264,7 @@ velk::Expected<ChangePlan, CoreError> analyse_change(const Connection& db, const
                                                      TypeChange change) {
   change.formula = formula;
   TableDef scope_table = table;
-  for (FieldDef& f : scope_table.fields) {
-    if (f.ident != field.ident) continue;
-    f.formula.reset();
-    f.calculated = false;
-    f.summarises = false;
-  }
+  scope_table.fields = fields_after_change(table.fields, field.ident);
   auto scope = settings.scope(scope_table);
   if (!scope) return std::unexpected(scope.error());
   auto compiled = compile_formula(*scope, formula);
@@ -327,11 +321,7 @@ velk::Expected<ChangePlan, CoreError> analyse_change(const Connection& db, const
     }
     for (const auto& rule : table.unique_together) {
       if (std::find(rule.begin(), rule.end(), field.ident) == rule.end()) continue;
-      std::vector<Identifier> others;
-      for (const Identifier& member : rule) {
-        if (member != field.ident) others.push_back(member);
-      }
-      const auto fields = named_fields(table, others);
+      const auto fields = named_fields(table, rule, field.ident);
       return block_change(
           std::move(table), std::move(change),
           fmt::format("'{}' is in a rule with {} that the records may not repeat together, and a field "

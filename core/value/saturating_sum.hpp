@@ -22,4 +22,13 @@ inline std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   return out;
 }
 
+// A product past either end of the range stays at that end.
+inline std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
+  std::int64_t out = 0;
+  if (__builtin_mul_overflow(a, b, &out)) {
+    return (a < 0) == (b < 0) ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  }
+  return out;
+}
+
 }  // namespace velk::core::value

@@ -33,22 +33,6 @@ bool letters_allowed(std::string_view letters) {
   return true;
 }
 
-std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) {
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  }
-  return out;
-}
-
-std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_mul_overflow(a, b, &out)) {
-    return (a < 0) == (b < 0) ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  }
-  return out;
-}
-
 CoreError too_long(std::string_view key, std::string_view what, std::string_view text, std::string_view field,
                    std::uint32_t most, std::string_view shown) {
   const std::string m = std::to_string(most);
@@ -81,10 +65,6 @@ CounterFit counter_fits(const Counter& counter, const FieldType& type, std::int6
   const auto* text = std::get_if<field_type::Text>(&type);
   if (text == nullptr || !text->max_len) return {};
   return {utf8_length(counter_text(counter, n)) > *text->max_len, *text->max_len};
-}
-
-std::int64_t counter_last(std::int64_t first, std::int64_t step, std::int64_t count) {
-  return saturating_add(first, saturating_mul(step, count - 1));
 }
 
 velk::Expected<void, CoreError> check_counter_settings(const Counter& counter, std::string_view field_name,
@@ -132,7 +112,7 @@ velk::Expected<void, CoreError> check_counter_for_field(const Counter& counter, 
     return std::unexpected(first_too_long(counter, field.display_name, fit.most, first));
   }
   if (count <= 0) return {};
-  const std::int64_t last = counter_last(first, counter.step, count);
+  const std::int64_t last = nth_counter_number(first, counter.step, static_cast<std::uint64_t>(count));
   if (const CounterFit fit = counter_fits(counter, field.field_type, last); fit.too_long) {
     const std::string shown = counter_text(counter, last);
     return std::unexpected(too_long("counter.lastTooLong", "last",

@@ -21,9 +21,6 @@ struct CounterFit {
 // Only a text field with a maximum length can be too short for a number.
 CounterFit counter_fits(const Counter& counter, const FieldType& type, std::int64_t n);
 
-// first + step * (count - 1), saturating at the 64-bit bounds.
-std::int64_t counter_last(std::int64_t first, std::int64_t step, std::int64_t count);
-
 // The field's type counts, letters only on text, at most 4 of them with no digit, blank or
 // control character, at most 12 zeros, start 0 to 999,999,999,999, step 1 to 1,000,000, and
 // the first number fits.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/db/counter.hpp"
+#include "core/schema/field_def.hpp"
 #include "core/value/field_type.hpp"
 #include "core/value/value.hpp"
 
@@ -17,5 +18,10 @@ std::string counter_text(const Counter& counter, std::int64_t n);
 // The whole number n for an integer field; for any other field the counter's text as a value of
 // the field's type.
 Value counter_value(const Counter& counter, const FieldType& type, std::int64_t n);
+
+// first + step * (n - 1), each operation saturating at the 64-bit bounds.
+std::int64_t nth_counter_number(std::int64_t first, std::int64_t step, std::uint64_t n);
+// The value the n-th numbered record gets in the field when the first gets `first`.
+Value nth_counter_value(const Counter& counter, const FieldDef& field, std::int64_t first, std::uint64_t n);
 
 }  // namespace velk::core::variable

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { resetHost } from '../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { tick } from 'svelte';
 import App from './App.svelte';
 import { desktopHost } from './desktop';
 import { pageAreas } from './pageAreas';
@@ -13,7 +14,7 @@ import { files } from '../screens/databases/files.svelte';
 import { apps } from './apps.svelte';
 import { room } from '../screens/browse/room.svelte';
 import { pageHost, startHost } from './host';
-import LaterScreen from './LaterScreen.svelte';
+import HeadingStub from '../testing/HeadingStub.svelte';
 import { chooseLanguage } from '../i18n';
 import type { RecentDatabase } from '../engine/protocol';
 import { openedDatabase } from '../testing/records';
@@ -74,6 +75,18 @@ describe('the page frame', () => {
     expect(await screen.findByRole('heading', { level: 1, name: 'Databases' })).toBeInTheDocument();
     expect(await screen.findByText('Nothing yet. The databases you open will be listed here.')).toBeInTheDocument();
     expect(screen.getByRole('navigation', { name: 'Side panel' })).toHaveTextContent('No database open');
+  });
+
+  it('shows the databases screen for a view that needs a database while none is open', async () => {
+    backEnd();
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    for (const view of [{ screen: 'home' }, { screen: 'table', table: null }, { screen: 'structure' }, { screen: 'no-such-screen' }]) {
+      navigation.show(view);
+      await tick();
+      expect(navigation.view).toEqual(view);
+      expect(screen.getByRole('heading', { level: 1, name: 'Databases' })).toBeInTheDocument();
+    }
   });
 
   it('creates a database: suggests a file name, creates it and lands in its schema', async () => {
@@ -305,7 +318,7 @@ describe('the page frame', () => {
       },
     });
     const frame = pageHost().areas.frame;
-    pageHost().areas.frame = { ...frame, stepMessage: LaterScreen };
+    pageHost().areas.frame = { ...frame, stepMessage: HeadingStub };
     try {
       render(App);
       await waitFor(() => expect(navigation.view).toEqual({ screen: 'table', table: 'members', form: null }));

@@ -1,12 +1,12 @@
 // The position collectors: kept positions in walk order, matched entries passed over.
-#include "core/data/position_matching.hpp"
+#include "core/value/position_matching.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace velk::core::data {
+namespace velk::core::value {
 namespace position_matching_test {
 
 using Positions = std::vector<std::uint64_t>;
@@ -93,4 +93,4 @@ TEST(PositionMatchingDeathTest, PositionPastTheListEndsTheRun) {
 }
 
 }  // namespace position_matching_test
-}  // namespace velk::core::data
+}  // namespace velk::core::value

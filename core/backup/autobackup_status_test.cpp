@@ -1,12 +1,12 @@
 // The window's copy of the automatic-backup status, taken while the backup thread writes it.
-#include "app/autobackup_status.hpp"
+#include "core/backup/backup_status.hpp"
 
 #include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-namespace velk::app {
+namespace velk::core::backup {
 namespace autobackup_status_test {
 
 TEST(AutobackupStatus, ACopyHoldsEveryMemberAndStaysApart) {
@@ -43,4 +43,4 @@ TEST(AutobackupStatus, ACopyNeverMixesTwoRounds) {
 }
 
 }  // namespace autobackup_status_test
-}  // namespace velk::app
+}  // namespace velk::core::backup

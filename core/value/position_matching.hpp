@@ -13,7 +13,7 @@
 
 #include "core/namespaces.hpp"
 
-namespace velk::core::data {
+namespace velk::core::value {
 
 // One byte per list position: 0 not matched yet, 1 matched (or marked).
 using MatchedFlags = std::vector<std::uint8_t>;
@@ -148,4 +148,4 @@ std::vector<std::uint64_t> positions_with_part_count_2(std::uint64_t from, std::
   return positions_with_part_count(from, to, keys, count);
 }
 
-}  // namespace velk::core::data
+}  // namespace velk::core::value

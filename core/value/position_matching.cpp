@@ -1,7 +1,7 @@
 // Collectors over flag bytes: the crosstab's unmarked entries and its marked columns.
-#include "core/data/position_matching.hpp"
+#include "core/value/position_matching.hpp"
 
-namespace velk::core::data {
+namespace velk::core::value {
 
 std::vector<std::uint64_t> unflagged_positions(std::span<const std::uint64_t> positions, const MatchedFlags& flags) {
   auto out = position_matching::kept();
@@ -19,4 +19,4 @@ std::vector<std::uint64_t> marked_positions(std::uint64_t from, std::uint64_t to
   return out;
 }
 
-}  // namespace velk::core::data
+}  // namespace velk::core::value
