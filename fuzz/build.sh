@@ -10,7 +10,8 @@
 #    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/access_file_fuzz,
 #    build/fuzz/access_answer_fuzz, build/fuzz/sharing_wire_fuzz, build/fuzz/mdns_packet_fuzz and
 #    build/fuzz/ident_fuzz likewise, build/fuzz/xlsb_records_fuzz fuzz/xlsb_corpus,
-#    build/fuzz/workbook_file_fuzz fuzz/workbook_corpus, build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
+#    build/fuzz/workbook_file_fuzz fuzz/workbook_corpus, build/fuzz/sheet_xml_fuzz fuzz/sheet_xml_corpus,
+#    build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
 #    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
 #    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
@@ -120,6 +121,11 @@ fi
 if wanted workbook_file_fuzz; then
   mapfile -t workbook_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/workbook_file_fuzz.cpp")
   link workbook_file_fuzz "${workbook_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
+fi
+# The forward reading of a workbook's large XML parts alone, so inputs reach the XML without a zip.
+if wanted sheet_xml_fuzz; then
+  mapfile -t sheet_xml_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/sheet_xml_fuzz.cpp")
+  link sheet_xml_fuzz "${sheet_xml_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
 fi
 # The Access wrapper starts the reader program beside it, built here with the sanitizers but without
 # the fuzzer's own main.

@@ -54,16 +54,22 @@ velk::Expected<void, CoreError> HistoryBatch::note_record(std::int64_t row_id,
   return {};
 }
 
+// The texts are read where they lie rather than copied: the batch's own stay for its life, and the
+// pending rows' until the statement has run and been reset.
 void HistoryBatch::bind_row(Statement& stmt, int first, const Pending& p) const {
-  stmt.bind(first, table_);
+  stmt.bind_in_place(first, table_);
   stmt.bind(first + 1, p.row_id);
-  stmt.bind(first + 2, p.field);
-  stmt.bind(first + 3, at_);
-  stmt.bind(first + 4, by_);
+  if (p.field) {
+    stmt.bind_in_place(first + 2, *p.field);
+  } else {
+    stmt.bind(first + 2, nullptr);
+  }
+  stmt.bind_in_place(first + 3, at_);
+  stmt.bind_in_place(first + 4, by_);
   stmt.bind(first + 5, by_user_id_);
-  stmt.bind(first + 6, p.old_text);
-  stmt.bind(first + 7, p.new_text);
-  stmt.bind(first + 8, kind_text(p.kind));
+  if (p.old_text) stmt.bind_in_place(first + 6, *p.old_text);
+  if (p.new_text) stmt.bind_in_place(first + 7, *p.new_text);
+  stmt.bind_in_place(first + 8, kind_text(p.kind));
 }
 
 velk::Expected<void, CoreError> HistoryBatch::write_hundred() {
@@ -81,7 +87,9 @@ velk::Expected<void, CoreError> HistoryBatch::write_hundred() {
   }
   hundred_->reset();
   for (std::size_t i = 0; i < pending_.size(); ++i) bind_row(*hundred_, static_cast<int>(i * 9 + 1), pending_[i]);
-  if (auto done = hundred_->run(); !done) return std::unexpected(CoreError(done.error()));
+  auto done = hundred_->run();
+  hundred_->reset();
+  if (!done) return std::unexpected(CoreError(done.error()));
   pending_.clear();
   return {};
 }
@@ -91,7 +99,9 @@ velk::Expected<void, CoreError> HistoryBatch::finish() {
   for (const Pending& p : pending_) {
     one_.reset();
     bind_row(one_, 1, p);
-    if (auto done = one_.run(); !done) {
+    auto done = one_.run();
+    one_.reset();
+    if (!done) {
       pending_.clear();
       return std::unexpected(CoreError(done.error()));
     }

@@ -3,6 +3,7 @@
 #include "core/data/write_record.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -50,6 +51,74 @@ struct Writer {
   std::vector<std::int64_t> stale;
   // A batch of edits asks for the same few statements again and again: kept for the batch.
   KeptStatements statements;
+  // An import's thousands of edits name the same fields row after row: each statement's text is
+  // written once per set of fields named, and the read-back of what history keeps once.
+  std::map<std::vector<const FieldDef*>, std::string> insert_sql;
+  std::vector<const FieldDef*> shape;
+  std::string logged_read_sql;
+  // An update's reading of the old values and its writing, by the set of fields it names.
+  struct UpdateTexts {
+    std::string read;
+    std::string write;
+  };
+  std::map<std::vector<const FieldDef*>, UpdateTexts> update_sql;
+
+  const UpdateTexts& update_sql_for(const std::vector<const FieldDef*>& fields) {
+    auto found = update_sql.find(fields);
+    if (found != update_sql.end()) return found->second;
+    std::vector<std::string> names;
+    for (const FieldDef* f : fields) names.push_back(f->ident);
+    UpdateTexts texts;
+    texts.read = fmt::format("SELECT {} FROM {} WHERE {} = ?1 AND {} = ?2", quoted_list(names), quoted_table(),
+                             quote_ident("_id"), quote_ident("_version"));
+    const std::size_t n = fields.size();
+    std::vector<FieldDef> set_fields;
+    set_fields.reserve(n);
+    for (const FieldDef* f : fields) set_fields.push_back(*f);
+    const std::string sets = fmt::format("{}", fmt::join(numbered_assignments(set_fields, 0), ", "));
+    const std::string version = quote_ident("_version");
+    if (audit) {
+      texts.write =
+          fmt::format("UPDATE {} SET {}, {} = {} + 1, {} = datetime('now'), {} = ?{} WHERE {} = ?{} AND {} = ?{}",
+                      quoted_table(), sets, version, version, quote_ident("_updated_at"), quote_ident("_updated_by"),
+                      n + 1, quote_ident("_id"), n + 2, version, n + 3);
+    } else {
+      texts.write = fmt::format("UPDATE {} SET {}, {} = {} + 1 WHERE {} = ?{} AND {} = ?{}", quoted_table(), sets,
+                                version, version, quote_ident("_id"), n + 1, version, n + 2);
+    }
+    return update_sql.emplace(fields, std::move(texts)).first->second;
+  }
+
+  const std::string& insert_sql_for(const std::vector<const FieldDef*>& fields) {
+    auto found = insert_sql.find(fields);
+    if (found != insert_sql.end()) return found->second;
+    const std::size_t n = fields.size();
+    std::string sql;
+    if (n > 0) {
+      std::vector<std::string> names;
+      std::string marks;
+      for (std::size_t i = 0; i < n; ++i) {
+        names.push_back(fields[i]->ident);
+        marks += fmt::format("{}?{}", i > 0 ? ", " : "", i + 2);
+      }
+      if (audit) {
+        sql = fmt::format(
+            "INSERT INTO {} ({}, {}, {}, {}, {}, {}) VALUES (?1, {}, datetime('now'), datetime('now'), ?{}, ?{})",
+            quoted_table(), quote_ident("_id"), quoted_list(names), quote_ident("_created_at"),
+            quote_ident("_updated_at"), quote_ident("_created_by"), quote_ident("_updated_by"), marks, n + 2, n + 2);
+      } else {
+        sql = fmt::format("INSERT INTO {} ({}, {}) VALUES (?1, {})", quoted_table(), quote_ident("_id"),
+                          quoted_list(names), marks);
+      }
+    } else if (audit) {
+      sql = fmt::format("INSERT INTO {} ({}, {}, {}, {}, {}) VALUES (?1, datetime('now'), ?2, datetime('now'), ?2)",
+                        quoted_table(), quote_ident("_id"), quote_ident("_created_at"), quote_ident("_created_by"),
+                        quote_ident("_updated_at"), quote_ident("_updated_by"));
+    } else {
+      sql = fmt::format("INSERT INTO {} ({}) VALUES (?1)", quoted_table(), quote_ident("_id"));
+    }
+    return insert_sql.emplace(fields, std::move(sql)).first->second;
+  }
 
   std::string quoted_table() const { return quote_ident(table); }
 
@@ -122,30 +191,9 @@ struct Writer {
     auto id = well->take_next();
     if (!id) return std::unexpected(id.error());
     const std::size_t n = pairs->size();
-    std::string sql;
-    if (n > 0) {
-      std::vector<std::string> names;
-      std::string marks;
-      for (std::size_t i = 0; i < n; ++i) {
-        names.push_back((*pairs)[i].field->ident);
-        marks += fmt::format("{}?{}", i > 0 ? ", " : "", i + 2);
-      }
-      if (audit) {
-        sql = fmt::format(
-            "INSERT INTO {} ({}, {}, {}, {}, {}, {}) VALUES (?1, {}, datetime('now'), datetime('now'), ?{}, ?{})",
-            quoted_table(), quote_ident("_id"), quoted_list(names), quote_ident("_created_at"),
-            quote_ident("_updated_at"), quote_ident("_created_by"), quote_ident("_updated_by"), marks, n + 2, n + 2);
-      } else {
-        sql = fmt::format("INSERT INTO {} ({}, {}) VALUES (?1, {})", quoted_table(), quote_ident("_id"),
-                          quoted_list(names), marks);
-      }
-    } else if (audit) {
-      sql = fmt::format("INSERT INTO {} ({}, {}, {}, {}, {}) VALUES (?1, datetime('now'), ?2, datetime('now'), ?2)",
-                        quoted_table(), quote_ident("_id"), quote_ident("_created_at"), quote_ident("_created_by"),
-                        quote_ident("_updated_at"), quote_ident("_updated_by"));
-    } else {
-      sql = fmt::format("INSERT INTO {} ({}) VALUES (?1)", quoted_table(), quote_ident("_id"));
-    }
+    shape.clear();
+    for (const TypedValue& p : *pairs) shape.push_back(p.field);
+    const std::string& sql = insert_sql_for(shape);
     auto stmt = statements.lend(db, sql);
     if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
     (*stmt)->bind(1, *id);
@@ -157,10 +205,13 @@ struct Writer {
     if (!inside) return std::unexpected(inside.error());
     if (!*inside) return std::unexpected(outside(true));
     if (history && !logged.empty()) {
-      std::vector<std::string> names;
-      for (const FieldDef* f : logged) names.push_back(f->ident);
-      auto read = statements.lend(
-          db, fmt::format("SELECT {} FROM {} WHERE {} = ?1", quoted_list(names), quoted_table(), quote_ident("_id")));
+      if (logged_read_sql.empty()) {
+        std::vector<std::string> names;
+        for (const FieldDef* f : logged) names.push_back(f->ident);
+        logged_read_sql =
+            fmt::format("SELECT {} FROM {} WHERE {} = ?1", quoted_list(names), quoted_table(), quote_ident("_id"));
+      }
+      auto read = statements.lend(db, logged_read_sql);
       if (!read) return std::unexpected(CoreError(read.error()));
       auto row = read_stored_row(**read, {SqlValue(*id)});
       if (!row) return std::unexpected(row.error());
@@ -186,32 +237,19 @@ struct Writer {
     if (auto listed = check_lists(*pairs, edit.id); !listed) return listed;
     if (pairs->empty()) return {};
     for (const TypedValue& p : *pairs) counter_saw_value(*counters, p.field->ident, p.value);
-    std::vector<std::string> names;
-    for (const TypedValue& p : *pairs) names.push_back(p.field->ident);
+    shape.clear();
+    for (const TypedValue& p : *pairs) shape.push_back(p.field);
+    const UpdateTexts& texts = update_sql_for(shape);
     std::optional<std::vector<SqlValue>> old;
     if (history) {
-      auto read = statements.lend(db, fmt::format("SELECT {} FROM {} WHERE {} = ?1 AND {} = ?2", quoted_list(names),
-                                                  quoted_table(), quote_ident("_id"), quote_ident("_version")));
+      auto read = statements.lend(db, texts.read);
       if (!read) return std::unexpected(CoreError(read.error()));
       auto row = read_stored_row(**read, {SqlValue(edit.id), SqlValue(edit.version)});
       if (!row) return std::unexpected(row.error());
       old = std::move(*row);
     }
     const std::size_t n = pairs->size();
-    std::vector<FieldDef> set_fields;
-    set_fields.reserve(n);
-    for (const TypedValue& p : *pairs) set_fields.push_back(*p.field);
-    const std::string sets = fmt::format("{}", fmt::join(numbered_assignments(set_fields, 0), ", "));
-    const std::string version = quote_ident("_version");
-    std::string sql;
-    if (audit) {
-      sql = fmt::format("UPDATE {} SET {}, {} = {} + 1, {} = datetime('now'), {} = ?{} WHERE {} = ?{} AND {} = ?{}",
-                        quoted_table(), sets, version, version, quote_ident("_updated_at"), quote_ident("_updated_by"),
-                        n + 1, quote_ident("_id"), n + 2, version, n + 3);
-    } else {
-      sql = fmt::format("UPDATE {} SET {}, {} = {} + 1 WHERE {} = ?{} AND {} = ?{}", quoted_table(), sets, version,
-                        version, quote_ident("_id"), n + 1, version, n + 2);
-    }
+    const std::string& sql = texts.write;
     auto stmt = statements.lend(db, sql);
     if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
     int index = 0;

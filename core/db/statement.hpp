@@ -38,6 +38,9 @@ class Statement {
   Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
   Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
   Statement& bind(int index, std::nullptr_t);
+  // Text SQLite reads where it lies instead of copying: it must stay as it is until the statement
+  // is reset or goes.
+  Statement& bind_in_place(int index, std::string_view text);
   Statement& bind_blob(int index, std::span<const std::uint8_t> bytes);
   template <class T>
   Statement& bind(int index, const std::optional<T>& value) {

@@ -35,7 +35,13 @@ ImportResult<SheetRows> read_named_sheet(WorkbookReader& reader, const std::stri
 ImportResult<WorkbookSource> open_workbook_source(const std::filesystem::path& path, const ReadOptions& options) {
   auto reader = open_workbook_reader(path);
   if (!reader) return std::unexpected(std::move(reader.error()));
-  return WorkbookSource{path, (*reader)->sheets(), options.part, options.has_header};
+  WorkbookSource source;
+  source.path = path;
+  source.sheets = (*reader)->sheets();
+  source.part = options.part;
+  source.has_header = options.has_header;
+  source.reader = std::move(*reader);
+  return source;
 }
 
 std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& sheet, std::optional<bool> has_header) {
@@ -77,10 +83,16 @@ std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& 
   return out;
 }
 
-ImportResult<SheetRows> open_workbook(const WorkbookSource& source) {
-  auto reader = open_workbook_reader(source.path);
-  if (!reader) return std::unexpected(std::move(reader.error()));
-  const auto& sheets = (*reader)->sheets();
+namespace {
+
+ImportResult<SheetRows> read_chosen_sheet(const WorkbookSource& source) {
+  if (!source.reader) {
+    auto reader = open_workbook_reader(source.path);
+    if (!reader) return std::unexpected(std::move(reader.error()));
+    source.reader = std::move(*reader);
+  }
+  WorkbookReader* reader = source.reader.get();
+  const auto& sheets = reader->sheets();
   if (source.part) {
     const bool known =
         std::any_of(sheets.begin(), sheets.end(), [&](const SheetInfo& s) { return s.name == *source.part; });
@@ -90,7 +102,7 @@ ImportResult<SheetRows> open_workbook(const WorkbookSource& source) {
       return std::unexpected(plain_error("There is no sheet called '" + *source.part +
                                          "' in this workbook; its sheets are " + quoted_list_text(names) + "."));
     }
-    auto rows = read_named_sheet(**reader, *source.part, source.has_header);
+    auto rows = read_named_sheet(*reader, *source.part, source.has_header);
     if (!rows) return std::unexpected(std::move(rows.error()));
     if (rows->rows.empty() && rows->names.empty())
       return std::unexpected(plain_error("The sheet '" + *source.part + "' has no rows."));
@@ -99,7 +111,7 @@ ImportResult<SheetRows> open_workbook(const WorkbookSource& source) {
   for (const bool hidden : {false, true}) {
     for (const auto& sheet : sheets) {
       if (sheet.hidden != hidden) continue;
-      auto rows = read_named_sheet(**reader, sheet.name, source.has_header);
+      auto rows = read_named_sheet(*reader, sheet.name, source.has_header);
       if (!rows) return std::unexpected(std::move(rows.error()));
       if (!rows->rows.empty() || !rows->names.empty()) return rows;
     }
@@ -107,9 +119,27 @@ ImportResult<SheetRows> open_workbook(const WorkbookSource& source) {
   return std::unexpected(plain_error("No sheet of this workbook has any rows."));
 }
 
+ImportResult<std::shared_ptr<const ReadSheet>> read_sheet_once(const WorkbookSource& source) {
+  if (source.read && source.read->part == source.part && source.read->has_header == source.has_header)
+    return source.read;
+  auto rows = read_chosen_sheet(source);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  source.read = std::make_shared<const ReadSheet>(ReadSheet{source.part, source.has_header, std::move(*rows)});
+  return source.read;
+}
+
+}  // namespace
+
+ImportResult<SheetRows> open_workbook(const WorkbookSource& source) {
+  auto read = read_sheet_once(source);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return (*read)->rows;
+}
+
 ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::size_t limit) {
-  auto sheet = open_workbook(source);
-  if (!sheet) return std::unexpected(std::move(sheet.error()));
+  auto read = read_sheet_once(source);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const SheetRows* sheet = &(*read)->rows;
   SourcePreview preview;
   preview.suggested_name = source.sheets.size() < 2 ? suggested_table_name(source.path) : sheet->sheet;
   preview.rows = sheet->rows.size();
@@ -187,8 +217,9 @@ SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint
 }
 
 ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::value::FieldType>& types) {
-  auto sheet = open_workbook(source);
-  if (!sheet) return std::unexpected(std::move(sheet.error()));
+  auto read = read_sheet_once(source);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const SheetRows* sheet = &(*read)->rows;
   if (sheet->names.size() != types.size())
     return std::unexpected(stopping(words::grew(sheet->names.size(), types.size())));
   return rows_to_source_rows(sheet->rows, sheet->row_numbers, types);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,19 +16,31 @@
 
 namespace velk::import {
 
-struct WorkbookSource {
-  std::filesystem::path path;
-  std::vector<SheetInfo> sheets;
-  std::optional<std::string> part;
-  std::optional<bool> has_header;
-};
-
 struct SheetRows {
   std::string sheet;
   std::vector<std::string> names;
   CellRows rows;
   std::vector<std::uint64_t> row_numbers;
   bool header_taken = false;
+};
+
+// A sheet's rows as they were read for a choice of sheet and header row.
+struct ReadSheet {
+  std::optional<std::string> part;
+  std::optional<bool> has_header;
+  SheetRows rows;
+};
+
+struct WorkbookSource {
+  std::filesystem::path path;
+  std::vector<SheetInfo> sheets;
+  std::optional<std::string> part;
+  std::optional<bool> has_header;
+  // The workbook opened, and its sheet read, once for the command that opened it: its preview,
+  // widening and rows all read the same sheet, so a large workbook is parsed once. A copy whose
+  // choice of sheet or header row differs reads its own.
+  mutable std::shared_ptr<WorkbookReader> reader;
+  mutable std::shared_ptr<const ReadSheet> read;
 };
 
 ImportResult<WorkbookSource> open_workbook_source(const std::filesystem::path& path, const ReadOptions& options);

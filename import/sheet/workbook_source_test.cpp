@@ -107,6 +107,23 @@ TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
   }
 }
 
+TEST(SharedWorkbooks, ASourceReadsItsSheetOnceForItsOwnChoice) {
+  // The sheet read for one choice of header row is not what a copy choosing another gets.
+  const WorkbookSource book = open(shared("date.xlsx"));
+  auto first = open_workbook(book);
+  ASSERT_TRUE(first) << import_error_text(first.error());
+  EXPECT_EQ(first->row_numbers, (std::vector<std::uint64_t>{1, 2, 3}));
+  WorkbookSource with_header = book;
+  with_header.has_header = true;
+  auto taken = open_workbook(with_header);
+  ASSERT_TRUE(taken) << import_error_text(taken.error());
+  EXPECT_TRUE(taken->header_taken);
+  EXPECT_EQ(taken->row_numbers, (std::vector<std::uint64_t>{2, 3}));
+  auto again = open_workbook(book);
+  ASSERT_TRUE(again) << import_error_text(again.error());
+  EXPECT_EQ(again->row_numbers, first->row_numbers);
+}
+
 TEST(SharedWorkbooks, XlsDatesAsXlrdReadsThem) {
   // xlrd: 44197 and 44198 in the 1900 system beside 15 and 16, then 10.632060185 days formatted
   // [hh]:mm:ss beside 17: the days of an elapsed time count in its hours, as the xlsb copy gives.
@@ -277,6 +294,18 @@ TEST(WrittenWorkbooks, Xlsx1904DatesAndOdsRepeatsAndDurations) {
                               }));
 }
 
+TEST(WrittenWorkbooks, XlsxPrefixedNamesRunsAndCellsWithoutPlaces) {
+  // prefixed.xlsx, written by zipfile: every name carries a prefix, the second shared string has a
+  // phonetic run that is no part of its text, and cells and a row without their places follow the
+  // one before; a string index past the table is an error.
+  auto rows = open_workbook(open(testdata("prefixed.xlsx")));
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->names, (std::vector<std::string>{"Name", "inline", "Column 3"}));
+  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{3, 4}));
+  EXPECT_EQ(shown_rows(*rows),
+            (std::vector<std::vector<std::string>>{{"-", "F 2.5", "I 2"}, {"T T\u014dky\u014d", "Y", "E #REF!"}}));
+}
+
 TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
   struct Case {
     std::string file;
@@ -310,11 +339,18 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
     EXPECT_NE(import_error_text(rows.error()).find(c.says), std::string::npos)
         << c.file << ": " << import_error_text(rows.error());
   }
-  // The entity declared in the document's DTD is never expanded, so no file is read into a cell.
+  // The entity declared in the document's DTD is never expanded, so no file is read into a cell;
+  // nor do entities declared in terms of each other grow a sheet's text.
   auto entity = open_workbook(open(testdata("entity.ods")));
   if (entity) {
     for (const auto& row : entity->rows)
       for (const auto& c : row) EXPECT_EQ(c.text.find('\n'), std::string::npos) << c.text;
+  }
+  auto grown = open_workbook(open(testdata("entity.xlsx")));
+  if (grown) {
+    for (const auto& name : grown->names) EXPECT_LT(name.size(), 100u);
+    for (const auto& row : grown->rows)
+      for (const auto& c : row) EXPECT_LT(c.text.size(), 100u) << c.text;
   }
 
   auto zip = ZipArchive::open(testdata("zeros.zip"));

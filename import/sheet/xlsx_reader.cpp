@@ -1,11 +1,16 @@
 // Office Open XML workbooks (xlsx, xlsm, xlam): the workbook part and its relationships for the
 // sheets, shared strings, the styles that make a number a date or a duration, and the sheet XML.
+// The shared strings and the sheets, which grow with the workbook, are read forward a string or a
+// row at a time rather than as a tree.
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <map>
 
 #include "import/sheet/ooxml_parts.hpp"
 #include "import/sheet/workbook_reader.hpp"
+#include "import/sheet/xml_stream.hpp"
 
 namespace velk::import {
 namespace {
@@ -21,11 +26,11 @@ struct Workbook {
 };
 
 // The text of a string item: its own <t>, or the <t> of each run; phonetic runs are left out.
-std::string inline_text(pugi::xml_node is) {
+std::string inline_text(XmlElement is) {
   std::string text;
-  for (auto n : is.children()) {
-    if (local(n.name()) == "t") text += n.child_value();
-    if (local(n.name()) == "r") text += child(n, "t").child_value();
+  for (XmlElement n = is.first_child(); n; n = n.next_sibling()) {
+    if (n.name() == "t") text += n.text();
+    if (n.name() == "r") text += n.child("t").text();
   }
   return text;
 }
@@ -33,12 +38,13 @@ std::string inline_text(pugi::xml_node is) {
 ImportResult<std::vector<std::string>> read_shared_strings(const ZipArchive& zip, const std::string& part) {
   std::vector<std::string> out;
   if (part.empty() || !zip.has(part)) return out;
-  auto doc = parse(zip, part);
-  if (!doc) return std::unexpected(std::move(doc.error()));
-  for (auto si : doc->document_element().children()) {
-    if (local(si.name()) != "si") continue;
+  auto bytes = zip.read(part, most_part_bytes);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto read = each_element(*bytes, part, "", "si", [&](XmlElement si) {
     out.push_back(inline_text(si));
-  }
+    return true;
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
   return out;
 }
 
@@ -113,6 +119,19 @@ bool read_reference(std::string_view ref, std::uint32_t& row, std::uint32_t& col
   return true;
 }
 
+// The number an attribute starts with: 0 when it starts with none, the largest when it is too
+// large (as a tree reader's lenient reading of a number gives it).
+template <class Number>
+Number leading_number(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
+    text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  Number value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range) return std::numeric_limits<Number>::max();
+  return error == std::errc{} ? value : Number{0};
+}
+
 std::optional<double> read_double(std::string_view text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -128,36 +147,45 @@ class XlsxReader final : public WorkbookReader {
   ImportResult<UsedArea> read_sheet(const std::string& name) override {
     const auto part = book_.parts.find(name);
     if (part == book_.parts.end()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
-    auto doc = parse(zip_, part->second);
-    if (!doc) return std::unexpected(std::move(doc.error()));
+    auto bytes = zip_.read(part->second, most_part_bytes);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
     AreaBuilder area;
     std::uint32_t next_row = 1;
-    for (auto row : child(doc->document_element(), "sheetData").children()) {
-      if (local(row.name()) != "row") continue;
+    std::optional<ImportError> refused;
+    auto read = each_element(*bytes, part->second, "sheetData", "row", [&](XmlElement row) {
       std::uint32_t r = next_row;
-      if (auto at = attribute(row, "r")) r = at.as_uint();
-      if (r < 1 || r > most_sheet_rows)
-        return std::unexpected(broken_workbook("a row of sheet " + name + " is out of range"));
+      if (auto at = row.attribute("r")) r = leading_number<std::uint32_t>(*at);
+      if (r < 1 || r > most_sheet_rows) {
+        refused = broken_workbook("a row of sheet " + name + " is out of range");
+        return false;
+      }
       next_row = r + 1;
       std::uint32_t next_column = 1;
-      for (auto c : row.children()) {
-        if (local(c.name()) != "c") continue;
+      for (XmlElement c = row.first_child(); c; c = c.next_sibling()) {
+        if (c.name() != "c") continue;
         std::uint32_t cr = r, cc = next_column;
-        if (auto ref = attribute(c, "r"); ref && !read_reference(ref.value(), cr, cc))
-          return std::unexpected(broken_workbook("a cell of sheet " + name + " has the place " + ref.value()));
+        if (auto ref = c.attribute("r"); ref && !read_reference(*ref, cr, cc)) {
+          refused = broken_workbook("a cell of sheet " + name + " has the place " + std::string(*ref));
+          return false;
+        }
         next_column = cc + 1;
-        if (!area.put(cr, cc, cell_of(c)))
-          return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
+        if (!area.put(cr, cc, cell_of(c))) {
+          refused = broken_workbook("sheet " + name + " is larger than Velkora reads");
+          return false;
+        }
       }
-    }
+      return true;
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (refused) return std::unexpected(std::move(*refused));
     return area.finish();
   }
 
  private:
-  RawCell cell_of(pugi::xml_node c) const {
-    const std::string_view type = attribute(c, "t").value();
-    const std::string_view value = child(c, "v").child_value();
-    if (type == "inlineStr") return raw_cell::Text{inline_text(child(c, "is"))};
+  RawCell cell_of(XmlElement c) const {
+    const std::string_view type = c.attribute("t").value_or("");
+    const std::string_view value = c.child("v").text();
+    if (type == "inlineStr") return raw_cell::Text{inline_text(c.child("is"))};
     if (type == "s") {
       std::uint64_t index = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), index);
@@ -172,7 +200,7 @@ class XlsxReader final : public WorkbookReader {
     if (value.empty()) return raw_cell::Empty{};
     const auto number = read_double(value);
     if (!number) return raw_cell::Text{std::string(value)};
-    const std::uint64_t style = attribute(c, "s").as_ullong();
+    const std::uint64_t style = leading_number<std::uint64_t>(c.attribute("s").value_or(""));
     return number_cell(*number, style < book_.styles.size() ? book_.styles[style] : DateFormat{}, book_.date_1904);
   }
 

@@ -178,3 +178,41 @@ xlsb_with("long_string.xlsb", record(0, b"\0" * 12) + record(6, b"\0" * 8 + (1 <
 # would take 37 million cells, about 1.5 GB, from those few bytes.
 xlsb_with("far_cells.xlsb", bytes.fromhex("0f090000af0adf04040400000a00180000000000000f00"
                                           "0f09000000af000adf8404040ae51700000000000f0000"))
+
+# Hand-made xlsx packages for the forward sheet reader: prefixed names, runs and phonetic runs,
+# cells and rows without their places, and a sheet whose DTD declares entities that would grow
+# past any size if they were expanded.
+def xlsx_with(name, sheet_xml, strings_xml=None):
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+                   'package/2006/relationships"><Relationship Id="rId1" Type="' + rel + '/officeDocument" '
+                   'Target="xl/workbook.xml"/></Relationships>')
+        z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook xmlns="' + main + '" xmlns:r="' + rel +
+                   '"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
+        rels = ('<Relationship Id="rId1" Type="' + rel + '/worksheet" Target="worksheets/sheet1.xml"/>')
+        if strings_xml is not None:
+            rels += '<Relationship Id="rId2" Type="' + rel + '/sharedStrings" Target="sharedStrings.xml"/>'
+            z.writestr("xl/sharedStrings.xml", strings_xml)
+        z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.'
+                   'openxmlformats.org/package/2006/relationships">' + rels + '</Relationships>')
+        z.writestr("xl/worksheets/sheet1.xml", sheet_xml)
+
+
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+xlsx_with("prefixed.xlsx",
+          '<?xml version="1.0"?><x:worksheet xmlns:x="' + MAIN + '"><x:cols><x:col min="1" max="2"/></x:cols>'
+          '<x:sheetData><x:row><x:c t="s"><x:v>0</x:v></x:c><x:c t="inlineStr"><x:is><x:r><x:t>in</x:t></x:r>'
+          '<x:r><x:t xml:space="preserve">line</x:t></x:r></x:is></x:c></x:row>'
+          '<x:row r="3"><x:c r="B3"><x:v>2.5</x:v></x:c><x:c><x:f>1+1</x:f><x:v>2</x:v></x:c></x:row>'
+          '<x:row><x:c t="s"><x:v>1</x:v></x:c><x:c t="b"><x:v>1</x:v></x:c><x:c t="s"><x:v>7</x:v></x:c></x:row>'
+          '</x:sheetData><x:mergeCells count="0"/></x:worksheet>',
+          '<?xml version="1.0"?><x:sst xmlns:x="' + MAIN + '"><x:si><x:t>Name</x:t></x:si>'
+          '<x:si><x:r><x:t>Tō</x:t></x:r><x:r><x:t>kyō</x:t></x:r><x:rPh sb="0" eb="1"><x:t>とうきょう</x:t></x:rPh>'
+          '</x:si></x:sst>')
+lol = "".join('<!ENTITY l%d "%s">' % (i, ("&l%d;" % (i - 1)) * 10 if i else "lol") for i in range(10))
+xlsx_with("entity.xlsx",
+          '<?xml version="1.0"?><!DOCTYPE worksheet [' + lol + '<!ENTITY f SYSTEM "file:///etc/hostname">]>'
+          '<worksheet xmlns="' + MAIN + '"><sheetData><row><c t="inlineStr"><is><t>&l9;&f;x</t></is></c>'
+          '<c><v>1</v></c></row></sheetData></worksheet>')

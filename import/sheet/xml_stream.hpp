@@ -1,0 +1,44 @@
+// Reading a large XML part forward without holding its tree: each element of interest is handed
+// over as a small tree of its own, freed as the reading moves on.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "import/words/import_error.hpp"
+
+struct _xmlNode;
+
+namespace velk::import {
+
+// An element of a part being read, valid only during the call it is handed to. Names are local
+// names, without their prefix.
+class XmlElement {
+ public:
+  XmlElement() = default;
+  explicit XmlElement(const _xmlNode* node) : node_(node) {}
+  explicit operator bool() const { return node_ != nullptr; }
+
+  std::string_view name() const;
+  // The value of the attribute, or none when the element has no such attribute.
+  std::optional<std::string_view> attribute(std::string_view name) const;
+  // The first text of the element's own, as a tree reader without whitespace-only text gives it.
+  std::string_view text() const;
+  XmlElement first_child() const;  // elements only
+  XmlElement next_sibling() const;
+  XmlElement child(std::string_view name) const;
+
+ private:
+  const _xmlNode* node_ = nullptr;
+};
+
+// Calls `each` for every element named `name` that is a child of the first element named
+// `within` inside the document element, or of the document element itself when `within` is
+// empty; `each` returns false to stop. Neither a DTD nor the network is read, entities are not
+// expanded, and a part that is not well-formed is a broken workbook.
+ImportResult<void> each_element(std::string_view bytes, const std::string& part, std::string_view within,
+                                std::string_view name, const std::function<bool(XmlElement)>& each);
+
+}  // namespace velk::import
