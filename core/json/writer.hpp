@@ -1,7 +1,6 @@
 // The one writer of records, over three outputs: compact text, indented text and a byte counter.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -59,20 +58,10 @@ class TextSink {
   void put(std::string_view s) { out_.append(s); }
   // `s` quoted, then `after`, where `s` holds nothing to escape.
   void quoted_plain(std::string_view s, std::string_view after = {}) {
-    const std::size_t at = out_.size();
-    const std::size_t size = at + s.size() + 2 + after.size();
-    // Grown by doubling, as appending grows it: resize_and_overwrite alone would allocate the
-    // exact size at every step.
-    if (size > out_.capacity()) out_.reserve(std::max(size, 2 * out_.capacity()));
-    out_.resize_and_overwrite(size, [&](char* d, std::size_t n) {
-      d += at;
-      *d++ = '"';
-      std::memcpy(d, s.data(), s.size());
-      d += s.size();
-      *d++ = '"';
-      if (!after.empty()) std::memcpy(d, after.data(), after.size());
-      return n;
-    });
+    out_.push_back('"');
+    out_.append(s);
+    out_.push_back('"');
+    out_.append(after);
   }
   void quoted(std::string_view s) {
     const std::size_t plain = plain_prefix(s);
