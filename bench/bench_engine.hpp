@@ -42,13 +42,13 @@ struct BenchEngine {
   BenchEngine& operator=(const BenchEngine&) = delete;
 };
 
-// The engine's part of the window's road for one request of the page: the command read as the
-// bridge reads `execute`'s argument, run, and its answer written as the window hands it on.
+// The engine's part of the window's road for one request of the page: the command read from its
+// text as the bridge reads `execute`'s argument, run, and its answer written as the window hands
+// it on.
 inline std::string page_answer(core::engine::Engine& engine, const core::access::Caller& caller,
                                std::string_view request) {
   std::string out;
-  auto value = core::json::parsed_value_from_text(request);
-  auto command = value ? core::protocol::command_from_parsed_value(*value) : std::unexpected(value.error());
+  auto command = core::protocol::command_from_page_text(request);
   if (!command) {
     core::value::write_command_error(core::value::CommandError::invalid("invalid request: " + command.error().text()),
                                      out);

@@ -1,10 +1,12 @@
 // Fuzz target for reading a Command from text: any bytes end in a command or one failure, and a
-// command that reads writes back to text that reads as the same command, counted to its length.
+// command that reads writes back to text that reads as the same command, counted to its length;
+// the page's one reading of the text ends as reading its parsed value does.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "core/json/parsed_value.hpp"
 #include "core/protocol/command_json.hpp"
 
 namespace {
@@ -34,8 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!wire.error().message.empty());
   }
   // The page's road reads the parsed value; what it reads must survive the wire too.
-  if (auto value = velk::core::json::parsed_value_from_text(text)) {
-    if (auto page = velk::core::protocol::command_from_parsed_value(*value)) written_reads_back(*page);
+  auto value = velk::core::json::parsed_value_from_text(text);
+  auto page = value ? velk::core::protocol::command_from_parsed_value(*value) : std::unexpected(value.error());
+  if (page) written_reads_back(*page);
+  // Reading the page's text once, straight where it may, ends exactly as the parsed value does:
+  // the same command, or the same refusal.
+  auto once = velk::core::protocol::command_from_page_text(text);
+  check(once.has_value() == page.has_value());
+  check(once ? *once == *page : once.error().text() == page.error().text());
+  // And the command under a key of a call's arguments, straight or not at all.
+  const std::string call = "{\"command\":" + std::string(text) + "}";
+  if (auto under = velk::core::protocol::command_straight_under_key(call, "command")) {
+    auto whole = velk::core::json::parsed_value_from_text(call);
+    check(whole.has_value());
+    const velk::core::json::Content* member = velk::core::json::member_of(*whole, "command");
+    check(member != nullptr);
+    auto parsed = velk::core::protocol::command_from_parsed_value(*member);
+    check(parsed.has_value() && *under == *parsed);
   }
   return 0;
 }

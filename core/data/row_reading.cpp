@@ -120,7 +120,7 @@ velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& v
   row.version = stmt.column_int64(1);
   row.values.reserve(visible.fields.size());
   for (std::size_t i = 0; i < visible.fields.size(); ++i) {
-    row.values.push_back(value_from_column(visible.fields[i].field_type, stored_value(stmt, static_cast<int>(i) + 2)));
+    row.values.push_back(column_value(visible.fields[i].field_type, stmt, static_cast<int>(i) + 2));
   }
   if (audit) {
     const int n = static_cast<int>(visible.fields.size()) + 2;

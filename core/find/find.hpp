@@ -51,6 +51,9 @@ namespace velk::core::json {
 // they come; every other key is held and, when the object ends, read as the test.
 template <>
 struct Codec<find::Criterion> {
+  // The test's members are held and read as held, where a repeated one is refused: whatever the
+  // text gives, the parsed value of the same text gives alike.
+  static constexpr bool reads_as_parsed = true;
   template <class W>
   static void write(W& w, const find::Criterion& v) {
     w.begin_object();

@@ -65,6 +65,10 @@ constexpr bool comparable() {
 
 template <class T, class M>
 constexpr Member<T, M> member(std::string_view name, M T::* ptr, Options options = {}) {
+  // Writers copy a member's name as it stands.
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') throw "a member's name needs no escaping";
+  }
   if constexpr (!comparable<M>()) {
     // Evaluated while the descriptor is built at compile time, so this is a compile error.
     if (options.bits & omit_default_bit) throw "omit_default needs a member type with ==";
@@ -258,7 +262,7 @@ void write_members(W& w, const T& value, const Tuple& members) {
           if constexpr (comparable<M>()) {
             if ((d.bits & omit_default_bit) && v == M{}) return;
           }
-          w.key(d.name);
+          w.plain_key(d.name);
           write_member_value(w, v);
         };
         (one(m), ...);
@@ -768,6 +772,8 @@ bool read_described(R r, V& out, const TaggedDesc<V, K, As...>& d) {
 
 template <class T>
 struct Codec<T, std::enable_if_t<Described<T>>> {
+  // Marks the codec that follows the descriptor (a type may have a codec of its own instead).
+  static constexpr bool follows_descriptor = true;
   template <class W>
   static void write(W& w, const T& v) {
     write_described(w, v, desc_of<T>);

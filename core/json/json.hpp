@@ -188,6 +188,72 @@ constexpr bool holds_path() {
   }
 }
 
+// Whether a record reads from JSON text under held rules as it reads from the parsed value of the
+// same text, wherever the text reads at all: the same value, from members in any order (the text
+// refuses a repeated member, which the parsed value would have settled, so that text is read again
+// as the parsed value). Content kept as it came (document order, repeated keys) and records tried
+// one form after another (untagged) differ, as do codecs that do not say otherwise with
+// `static constexpr bool reads_as_parsed = true;`; a deeper record than the check looks at counts
+// as differing.
+template <class T, int Depth = 8>
+constexpr bool reads_as_parsed();
+
+namespace detail {
+template <class Tuple, int Depth>
+constexpr bool members_read_as_parsed() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    return (reads_as_parsed<typename std::tuple_element_t<I, Tuple>::Type, Depth - 1>() && ...);
+  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+}
+template <class Tuple, int Depth>
+constexpr bool alts_read_as_parsed() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    auto one = []<class A>(std::type_identity<A>) {
+      if constexpr (A::shape == Shape::fields) {
+        return members_read_as_parsed<decltype(std::declval<A>().members), Depth>();
+      } else if constexpr (A::shape == Shape::newtype) {
+        return reads_as_parsed<typename A::Payload, Depth - 1>();
+      } else {
+        return true;
+      }
+    };
+    return (one(std::type_identity<std::tuple_element_t<I, Tuple>>{}) && ...);
+  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+}
+}  // namespace detail
+
+template <class T, int Depth>
+constexpr bool reads_as_parsed() {
+  if constexpr (Depth <= 0) {
+    return false;
+  } else if constexpr (std::is_same_v<T, float>) {
+    return true;
+  } else if constexpr (is_optional<T> || is_vector<T>) {
+    return reads_as_parsed<typename T::value_type, Depth - 1>();
+  } else if constexpr (is_text_map<T>) {
+    return reads_as_parsed<typename T::mapped_type, Depth - 1>();
+  } else if constexpr (requires { Codec<T>::reads_as_parsed; }) {
+    return Codec<T>::reads_as_parsed;
+  } else if constexpr (Described<T>) {
+    if constexpr (!requires { Codec<T>::follows_descriptor; }) {
+      return false;
+    } else if constexpr (requires { desc_of<T>.members; }) {
+      return detail::members_read_as_parsed<decltype(desc_of<T>.members), Depth>();
+    } else if constexpr (requires { desc_of<T>.alts; }) {
+      using D = std::remove_cvref_t<decltype(desc_of<T>)>;
+      if constexpr (D::tagging == Tagging::untagged) {
+        return false;
+      } else {
+        return detail::alts_read_as_parsed<decltype(desc_of<T>.alts), Depth>();
+      }
+    } else {
+      return true;  // a unit enumeration: the text gives only names, which the parsed value gives too
+    }
+  } else {
+    return reads_alike<T>();
+  }
+}
+
 // Appends the compact text of a record; fails only for a path that is not valid Unicode, in which
 // case what was appended must not be used.
 template <class T>

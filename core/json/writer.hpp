@@ -2,9 +2,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,16 +25,51 @@ inline constexpr std::array<std::uint8_t, 256> escaped_length = [] {
   return t;
 }();
 
+// The length of the longest start of `s` that is written as it stands, looked at eight bytes at
+// a time: most texts of an answer hold no byte to escape.
+inline std::size_t plain_prefix(std::string_view s) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p + i, 8);
+    // A byte below 0x20, a quote or a backslash sets its high bit in one of the three tests.
+    const std::uint64_t below = (w - ones * 0x20) & ~w;
+    const std::uint64_t quote = ((w ^ (ones * '"')) - ones) & ~(w ^ (ones * '"'));
+    const std::uint64_t slash = ((w ^ (ones * '\\')) - ones) & ~(w ^ (ones * '\\'));
+    if (const std::uint64_t hits = (below | quote | slash) & highs; hits != 0) {
+      // The lowest flagged byte is exact (a borrow only flags bytes after it).
+      if constexpr (std::endian::native == std::endian::little) i += static_cast<unsigned>(std::countr_zero(hits)) / 8;
+      break;
+    }
+  }
+  while (i < n && escaped_length[static_cast<unsigned char>(p[i])] == 1) ++i;
+  return i;
+}
+
 // Output into a growing text.
 class TextSink {
  public:
   explicit TextSink(std::string& out) : out_(out) {}
   void put(char c) { out_.push_back(c); }
   void put(std::string_view s) { out_.append(s); }
-  void quoted(std::string_view s) {
+  // `s` quoted, then `after`, where `s` holds nothing to escape.
+  void quoted_plain(std::string_view s, std::string_view after = {}) {
     out_.push_back('"');
-    const char* p = s.data();
-    const char* end = p + s.size();
+    out_.append(s);
+    out_.push_back('"');
+    out_.append(after);
+  }
+  void quoted(std::string_view s) {
+    const std::size_t plain = plain_prefix(s);
+    if (plain == s.size()) return quoted_plain(s);
+    out_.push_back('"');
+    out_.append(s.data(), plain);
+    const char* p = s.data() + plain;
+    const char* end = s.data() + s.size();
     const char* run = p;
     for (; p < end; ++p) {
       auto b = static_cast<unsigned char>(*p);
@@ -67,6 +104,7 @@ class CountSink {
  public:
   void put(char) { ++n_; }
   void put(std::string_view s) { n_ += s.size(); }
+  void quoted_plain(std::string_view s, std::string_view after = {}) { n_ += s.size() + 2 + after.size(); }
   void quoted(std::string_view s) {
     std::uint64_t n = 2;
     for (unsigned char b : s) n += escaped_length[b];
@@ -90,6 +128,38 @@ class BasicWriter {
   void end_object() { close('}'); }
   void begin_array() { open('['); }
   void end_array() { close(']'); }
+
+  static constexpr bool indented = Indented;
+
+  // A key that holds nothing to escape (a member's name, checked where the record is described).
+  void plain_key(std::string_view k) {
+    separate();
+    if constexpr (Indented) {
+      sink_.quoted_plain(k, ": ");
+    } else {
+      sink_.quoted_plain(k, ":");
+    }
+    after_key_ = true;
+  }
+
+  // The compact writer only: an object opened with its first members laid out ahead in `text`, up
+  // to the colon after a key whose value is written next ({"type":"text","value":).
+  void object_up_to_value(std::string_view text)
+    requires(!Indented)
+  {
+    separate();
+    sink_.put(text);
+    first_ = false;
+    after_key_ = true;
+    ++depth_;
+  }
+  // The compact writer only: a whole value laid out ahead.
+  void laid_out(std::string_view text)
+    requires(!Indented)
+  {
+    separate();
+    sink_.put(text);
+  }
 
   void key(std::string_view k) {
     separate();

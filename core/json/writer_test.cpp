@@ -81,6 +81,33 @@ TEST(Writer, StringsEscapeOnlyWhatMustBeEscaped) {
   }
 }
 
+// Long texts are looked at eight bytes at a time: a byte to escape is found at every place of a
+// word, in the first word, a later one and the short tail, beside bytes that need no escape.
+TEST(Writer, StringsEscapeWhereverTheByteStands) {
+  struct Escape {
+    char byte;
+    const char* written;
+  };
+  const Escape escapes[] = {{'"', R"(\")"},        {'\\', R"(\\)"},       {'\n', R"(\n)"},
+                            {'\x01', R"(\u0001)"}, {'\x1f', R"(\u001f)"}, {'\0', R"(\u0000)"}};
+  // Bytes next to the escaped ones that borrow or carry in a word-wide test: none is escaped.
+  const std::string plain = " !#[]^\x7f\x80\xff\xc3\xa9~0aZ_";
+  for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 23u, 40u}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const Escape& e : escapes) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += plain[i % plain.size()];
+        const std::string before = text.substr(0, at);
+        const std::string after = text.substr(at + 1);
+        text[at] = e.byte;
+        const std::string want = "\"" + before + e.written + after + "\"";
+        EXPECT_EQ(to_text(text), want) << length << " " << at;
+        EXPECT_EQ(byte_count(text), want.size());
+      }
+    }
+  }
+}
+
 TEST(Writer, CountsSmallRecordsExactly) {
   EXPECT_EQ(byte_count(std::string()), 2u);
   EXPECT_EQ(byte_count(std::string("\t")), 4u);

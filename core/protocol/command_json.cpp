@@ -1,6 +1,8 @@
 // Reading and writing commands: the envelope around the catalogue's argument records.
 #include "core/protocol/command_json.hpp"
 
+#include <array>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -35,6 +37,76 @@ json::Result<Command> command_from_parsed_value(const json::Content& value) {
     return std::unexpected(std::move(failure.error));
   }
   return out;
+}
+
+namespace {
+
+// Whether each kind's arguments read from the text as from the parsed value.
+template <class A>
+constexpr bool args_read_as_parsed() {
+  if constexpr (std::is_same_v<A, NoArgs>) {
+    return true;  // null or nothing, alike on every road
+  } else {
+    return json::reads_as_parsed<A>();
+  }
+}
+template <std::size_t... I>
+constexpr auto kinds_read_as_parsed(std::index_sequence<I...>) {
+  return std::array<bool, sizeof...(I)>{args_read_as_parsed<CommandArgsOf<static_cast<CommandKind>(I)>>()...};
+}
+constexpr auto read_as_parsed = kinds_read_as_parsed(std::make_index_sequence<command_kind_count>{});
+
+// The envelope read straight from the text: a kind whose arguments could read otherwise stops the
+// read, and the caller reads the parsed value instead.
+struct StraightKinds : command_json::Kinds {
+  template <class R>
+  static bool read_payload(R r, std::size_t kind, Command& out) {
+    return read_as_parsed[kind] && command_json::Kinds::read_payload(r, kind, out);
+  }
+};
+
+}  // namespace
+
+std::optional<Command> command_straight_from_page_text(std::string_view text) {
+  json::TextReader rd(text);
+  // Values passed over are checked as the parsed value checks them.
+  json::HeldRules rules(rd);
+  Command out;
+  if (!envelope::read<StraightKinds>(json::TextRoad{&rd}, out) || !rd.finish()) return std::nullopt;
+  return out;
+}
+
+std::optional<Command> command_straight_under_key(std::string_view arguments, std::string_view key) {
+  json::TextReader rd(arguments);
+  json::HeldRules rules(rd);
+  if (rd.peek_ws() != '{' || !rd.enter()) return std::nullopt;
+  rd.eat();
+  std::optional<Command> out;
+  bool first = true;
+  for (;;) {
+    const int more = rd.map_next(first);
+    if (more < 0) return std::nullopt;
+    if (more == 0) break;
+    std::string_view name;
+    if (!rd.map_key(name) || !rd.map_colon()) return std::nullopt;
+    if (name != key) {
+      if (!rd.skip_value()) return std::nullopt;
+      continue;
+    }
+    // Of a repeated key the parsed value keeps the later one.
+    if (out) return std::nullopt;
+    if (!envelope::read<StraightKinds>(json::TextRoad{&rd}, out.emplace())) return std::nullopt;
+  }
+  rd.leave();
+  if (!rd.map_end() || !rd.finish()) return std::nullopt;
+  return out;
+}
+
+json::Result<Command> command_from_page_text(std::string_view text) {
+  if (auto straight = command_straight_from_page_text(text)) return std::move(*straight);
+  auto value = json::parsed_value_from_text(text);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return command_from_parsed_value(*value);
 }
 
 bool command_from_json(json::TextReader& rd, Command& out) {

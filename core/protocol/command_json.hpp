@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/json/json.hpp"
 #include "core/protocol/command.hpp"
@@ -36,6 +38,17 @@ void command_json_size(const Command& c, std::uint64_t& count);
 
 // The page road: the `command` argument of the bridge's `execute`, a parsed value.
 json::Result<Command> command_from_parsed_value(const json::Content& value);
+
+// The page road from the text the page sent, read once: straight into the command where that is
+// sure to end as reading the text's parsed value would, else through the parsed value, so that
+// every refusal keeps the parsed value's message.
+json::Result<Command> command_from_page_text(std::string_view text);
+// The straight read alone: the command, or none where only the parsed value may decide (the text
+// is refused, repeats a key, or holds arguments that read otherwise from the text).
+std::optional<Command> command_straight_from_page_text(std::string_view text);
+// The same for the command under `key` of an object of arguments (other keys passed over): none
+// where only the object's parsed value may decide.
+std::optional<Command> command_straight_under_key(std::string_view arguments, std::string_view key);
 
 // The wire road: the command at the reader's position (the value of a frame's "command").
 bool command_from_json(json::TextReader& rd, Command& out);

@@ -16,11 +16,16 @@ std::string wire(std::string_view text) {
   return r ? "(read)" : r.error().text();
 }
 
-// The page's road: the text read as a parsed value, then the command from it.
+// The page's road: the text read as a parsed value, then the command from it. Every case also
+// checks that the page's one reading of the text ends exactly as this does.
 json::Result<Command> from_page(std::string_view text) {
   auto value = json::parsed_value_from_text(text);
-  if (!value) return std::unexpected(value.error());
-  return command_from_parsed_value(*value);
+  json::Result<Command> read = value ? command_from_parsed_value(*value) : std::unexpected(value.error());
+  auto once = command_from_page_text(text);
+  EXPECT_EQ(once.has_value(), read.has_value()) << text;
+  if (once && read) EXPECT_EQ(*once, *read) << text;
+  if (!once && !read) EXPECT_EQ(once.error().text(), read.error().text()) << text;
+  return read;
 }
 
 std::string page(std::string_view text) {
@@ -316,6 +321,8 @@ TEST(CommandJson, EveryCarriedKindRoundTripsOnEveryRoad) {
     }
     EXPECT_EQ(command_from_parsed_value(*value), c) << sorted;
     EXPECT_EQ(command_from_text(sorted), c) << sorted;  // the wire road, "args" first
+    EXPECT_EQ(from_page(text), c) << text;
+    EXPECT_EQ(from_page(sorted), c) << sorted;
     auto content = json::content_from_text(text);
     EXPECT_EQ(command_from_content(*content), c) << text;
   }
@@ -342,7 +349,41 @@ TEST(CommandJson, EveryExampleDocumentReadsAndWritesBack) {
     EXPECT_EQ(command_from_parsed_value(*value), *c);
     EXPECT_EQ(command_from_text(json::content_text(*value)), *c);
     EXPECT_EQ(command_from_content(*json::content_from_text(text)), *c);
+    EXPECT_EQ(from_page(e.text), *c);
   }
+}
+
+// The page's text is read straight into the command where nothing can tell the two readings
+// apart, and through the parsed value where something could.
+TEST(CommandPageText, ReadsStraightOnlyWhereTheParsedValueAgrees) {
+  struct Case {
+    std::string_view text;
+    bool straight;
+  };
+  const Case cases[] = {
+      {R"({"command":"ping","args":{"token":"abc"}})", true},
+      {R"({"args":{"token":"abc"},"command":"ping"})", true},
+      {R"( {"command":{"ping":null},"args":{"token":"a\u00e9"},"later":[1,{"x":null}]} )", true},
+      {R"(["ping",{"token":"abc"}])", true},
+      {R"({"command":"list_tables"})", true},
+      {R"({"command":"query_rows","args":{"table":"t","find":null,"sort":[{"field":"name","descending":false}],"offset":0,"limit":50}})",
+       true},
+      // A repeated key: the parsed value keeps the later one.
+      {R"({"command":"ping","args":{"token":5,"token":"abc"}})", false},
+      {R"({"command":"ping","args":{"token":"a"},"args":{"token":"b"}})", false},
+      {R"({"command":"drop_table","command":"ping","args":{"token":"abc"}})", false},
+      // An unknown member is still checked as the parsed value checks it.
+      {"{\"command\":\"ping\",\"args\":{\"token\":\"abc\",\"x\":\"\xff\"}}", false},
+      {R"({"command":"ping","args":{"token":"abc"}} x)", false},
+      {R"({"command":"ping","args":{"token":7}})", false},
+      {R"({"command":"nothing","args":{}})", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(command_straight_from_page_text(c.text).has_value(), c.straight) << c.text;
+    (void)from_page(c.text);  // and both readings end alike
+  }
+  EXPECT_EQ(*from_page(R"({"command":"ping","args":{"token":5,"token":"abc"}})"),
+            Command::make<CommandKind::ping>({"abc"}));
 }
 
 TEST(CommandJson, WrittenFormsAndSizes) {

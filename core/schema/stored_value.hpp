@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/db/statement.hpp"
+#include "core/value/convert.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core::schema {
@@ -14,6 +15,20 @@ inline SqlValue stored_value(const Statement& stmt, int column) {
     case ColumnType::blob: return SqlBlob{stmt.column_blob(column)};
     default: return stmt.column_text(column);
   }
+}
+
+// A result column read as a value of the field's kind, as value_from_column reads its stored value;
+// a text is read from SQLite once, without a stored copy first.
+inline Value column_value(const FieldType& type, const Statement& stmt, int column) {
+  if (stmt.column_type(column) == ColumnType::text) {
+    switch (field_kind(type)) {
+      case FieldKind::date: return Value::date(stmt.column_text(column));
+      case FieldKind::time: return Value::time(stmt.column_text(column));
+      case FieldKind::timestamp: return Value::timestamp(stmt.column_text(column));
+      default: return Value::text(stmt.column_text(column));
+    }
+  }
+  return value_from_column(type, stored_value(stmt, column));
 }
 
 }  // namespace velk::core::schema

@@ -1,9 +1,11 @@
 // The JSON form of a cell value: {"type":kind,"value":payload}, whole numbers beyond 2^53-1 as text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/json/json.hpp"
 #include "core/value/value.hpp"
@@ -45,9 +47,42 @@ bool read_written(const json::Content& c, std::int64_t& out, json::Failure& fail
 }  // namespace velk::core::value
 
 namespace velk::core::json {
+namespace value_layout {
+// Each kind's object up to its payload, as every compact writer lays it out.
+inline constexpr std::array<std::string_view, 9> up_to_payload{
+    R"({"type":"null"})",           R"({"type":"text","value":)",    R"({"type":"integer","value":)",
+    R"({"type":"number","value":)", R"({"type":"boolean","value":)", R"({"type":"decimal","value":)",
+    R"({"type":"date","value":)",   R"({"type":"time","value":)",    R"({"type":"timestamp","value":)"};
+}  // namespace value_layout
+
 template <class W>
 void Codec<value::Value>::write(W& w, const value::Value& v) {
   using namespace value;
+  if constexpr (!W::indented) {
+    const std::string_view ahead = value_layout::up_to_payload[static_cast<std::size_t>(v.kind())];
+    switch (v.kind()) {
+      case ValueKind::null: return w.laid_out(ahead);
+      case ValueKind::integer:
+        if (std::int64_t i = v.as_integer(); i >= -exact_integer_limit && i <= exact_integer_limit) {
+          w.object_up_to_value(ahead);
+          w.i64(i);
+          return w.end_object();
+        }
+        break;  // written as its digits, below
+      case ValueKind::number:
+        w.object_up_to_value(ahead);
+        w.f64(v.as_number());
+        return w.end_object();
+      case ValueKind::boolean:
+        w.object_up_to_value(ahead);
+        w.boolean(v.as_boolean());
+        return w.end_object();
+      default:
+        w.object_up_to_value(ahead);
+        w.string(v.as_text());
+        return w.end_object();
+    }
+  }
   w.begin_object();
   w.key("type");
   w.string(value_kind_name(v.kind()));

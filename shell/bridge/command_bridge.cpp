@@ -6,8 +6,10 @@
 #include <asio/thread_pool.hpp>
 
 #include <exception>
+#include <optional>
 
 #include "shell/bridge/call_arguments.hpp"
+#include "core/protocol/command_json.hpp"
 #include "shell/bridge/command_table.hpp"
 #include "shell/commands/handlers.hpp"
 
@@ -38,7 +40,32 @@ void CommandBridge::join() {
   pools_->async.join();
 }
 
+// `execute` with its command read straight from the call's text, where that reads it as the
+// parsed value would; none where the call goes the general way.
+std::optional<Reply> CommandBridge::execute_straight(std::string_view label, std::string_view name,
+                                                     std::string_view arguments) {
+  if (name != "execute") return std::nullopt;
+  const WindowCommand* listed = find_command(name);
+  if (listed == nullptr) return std::nullopt;
+  std::optional<core::protocol::Command> command = core::protocol::command_straight_under_key(arguments, "command");
+  if (!command) return std::nullopt;
+  std::shared_ptr<DeskHandle> desk = shell_.windows().find_desk(label);
+  if (!desk) return Reply::reject(std::string(window_closed_text));
+  const CallArgs none;
+  CallContext context{shell_, label, none, std::move(desk)};
+  try {
+    Answer<window_rows::EngineAnswerText> answer = execute_read_command(context, *command);
+    if (!answer) return Reply::reject_text(std::move(answer.error().text));
+    return Reply::resolve(*answer);
+  } catch (const std::exception& e) {
+    shell_.windows().journal(std::string("internal error in ") + std::string(name) + ": " + e.what());
+    return Reply::reject(std::string("internal error: ") + e.what());
+  }
+}
+
 Reply CommandBridge::call_text(std::string_view label, std::string_view name, std::string_view arguments) {
+  // An engine request, the call made most, is read once from its text into the command.
+  if (std::optional<Reply> done = execute_straight(label, name, arguments)) return std::move(*done);
   // Read once, as the parsed value the page sent; each argument is then read from it in place.
   auto parsed = core::json::parsed_value_from_text(arguments);
   if (!parsed)

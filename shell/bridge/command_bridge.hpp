@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,7 @@ class CommandBridge {
  private:
   // Onto the window's serial queue, or the async pool for the commands that run there.
   void post(std::string_view label, std::string_view name, std::function<void()> task);
+  std::optional<Reply> execute_straight(std::string_view label, std::string_view name, std::string_view arguments);
 
   struct Pools;
   Shell& shell_;

@@ -57,6 +57,16 @@ TEST_F(Bridge, ExecuteWithNothingOpenAnswersTheRefusal) {
   const ReadReply ping = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_FALSE(ping.ok);
   EXPECT_EQ(ping.text, R"({"error":"invalid","data":{"message":"no database is open","said":null}})");
+  // Other keys are passed over, and of a repeated key the later one stands, as in any call.
+  for (std::string_view args :
+       {R"({"other":[1,{"a":null}],"command":{"args":{"token":"t"},"command":"ping"}})",
+        R"({"command":{"command":"nothing"},"command":{"command":"ping","args":{"token":"t"}}})"}) {
+    EXPECT_EQ(call("execute", args).text, ping.text) << args;
+  }
+  const ReadReply later =
+      call("execute", R"({"command":{"command":"ping","args":{"token":"t"}},"command":{"command":"nothing"}})");
+  EXPECT_FALSE(later.ok);
+  EXPECT_NE(later.text.find("for command `execute`: unknown variant `nothing`"), std::string::npos) << later.text;
 }
 
 TEST_F(Bridge, ExportsOnlyToAPathPickedOncePerPick) {

@@ -25,6 +25,8 @@ struct CallContext {
 inline constexpr std::string_view window_closed_text = "this window has closed";
 
 Answer<window_rows::EngineAnswerText> handle_execute(CallContext&);
+// `execute` of a command already read from the call's text.
+Answer<window_rows::EngineAnswerText> execute_read_command(CallContext&, const core::protocol::Command& command);
 
 Answer<window_rows::Nothing> handle_close_asking(CallContext&);
 Answer<window_rows::Nothing> handle_close_cancelled(CallContext&);
