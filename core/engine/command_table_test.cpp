@@ -46,6 +46,10 @@ TEST(CommandTable, DerivedSetsHoldForEveryRow) {
       EXPECT_TRUE(r.cls != ClassKind::Open && r.cls != ClassKind::ReadTable && r.cls != ClassKind::TypeCheck);
     }
     if (r.notice == FrameNotice::people_changed) EXPECT_EQ(r.cls, ClassKind::Administer);
+    // A desk's request read again only when its table may be seen names that table to the gate.
+    if (command_facts(r.kind).desk == DeskReading::again_if_visible) {
+      EXPECT_TRUE(r.cls == ClassKind::ReadTable || r.cls == ClassKind::ChangeTable);
+    }
     // One read transaction holds a command only when the command writes nothing.
     if (command_facts(r.kind).snapshot == SnapshotUse::one) {
       EXPECT_EQ(r.cls, ClassKind::ReadTable);
