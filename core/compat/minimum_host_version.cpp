@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 
+#include "core/compat/command_since.hpp"
 #include "core/design/design_args.hpp"
 #include "core/data/read_args.hpp"
 #include "core/macro/macro_args.hpp"
@@ -116,71 +117,52 @@ DeskVersion rules_need(const std::vector<Rule>& rules) {
   return need;
 }
 
-DeskVersion arguments_need(const Command& command) {
-  using K = CommandKind;
-  switch (command.kind()) {
-    case K::list_message_tables:
-    case K::set_up_messages:
-    case K::read_messages:
-    case K::add_messages:
-    case K::read_original: return v1_7_5;
-    case K::set_share_on_open:
-    case K::check_numbering:
-    case K::number_records:
-    case K::list_variables:
-    case K::save_variable:
-    case K::delete_variable:
-    case K::variable_usage: return v1_7_4;
-    case K::list_grids:
-    case K::save_grid:
-    case K::delete_grid: return v1_7_3;
-    case K::set_field_shown: return v1_7_2;
-    case K::list_choices: return v1_7_0;
-    case K::clear_field_unique:
-    case K::set_field_required: return v1_5_0;
-    case K::set_field_default: return command.args<K::set_field_default>().counts ? v1_7_4 : v1_4_1;
-    case K::export_csv: return command.args<K::export_csv>().columns ? v1_7_3 : v1_4_1;
-    case K::export_csv_text: return command.args<K::export_csv_text>().columns ? v1_7_3 : v1_4_1;
-    case K::save_form: return form_need(command.args<K::save_form>().form);
-    case K::save_macro: {
-      const Macro& macro = command.args<K::save_macro>().macro;
-      DeskVersion need = steps_need(macro.steps);
-      if (macro.key && (*macro.key == "F1" || *macro.key == "F5" || *macro.key == "F7" || *macro.key == "F10")) {
-        need = std::max(need, v1_7_2);
-      }
-      return need;
-    }
-    case K::save_report: {
-      const Report& report = command.args<K::save_report>().report;
-      DeskVersion need = layout_need(report.layout);
-      if (report.every_record) need = std::max(need, v1_7_2);
-      if (const auto* certificate = std::get_if<layout::Certificate>(&report.layout)) {
-        need = std::max(need, button_steps_need(certificate->form));
-        if (form_uses_variable(certificate->form)) need = std::max(need, v1_7_4);
-      }
-      return need;
-    }
-    case K::run_report: {
-      const auto& args = command.args<K::run_report>();
-      DeskVersion need = layout_need(args.report.layout);
-      if (args.found) need = std::max(need, v1_7_0);
-      if (const auto* certificate = std::get_if<layout::Certificate>(&args.report.layout)) {
-        need = std::max(need, button_steps_need(certificate->form));
-      }
-      return need;
-    }
-    case K::set_field_rules: return rules_need(command.args<K::set_field_rules>().rules);
-    case K::add_field: return has_currency(command.args<K::add_field>().field.field_type) ? v1_7_0 : v1_4_1;
-    case K::check_field_type: return has_currency(command.args<K::check_field_type>().field_type) ? v1_7_0 : v1_4_1;
-    case K::change_field_type: return has_currency(command.args<K::change_field_type>().field_type) ? v1_7_0 : v1_4_1;
-    case K::create_table: {
-      const auto& fields = command.args<K::create_table>().fields;
-      const bool any =
-          std::any_of(fields.begin(), fields.end(), [](const NewField& f) { return has_currency(f.field_type); });
-      return any ? v1_7_0 : v1_4_1;
-    }
-    default: return v1_4_1;
+// What a command's members ask beyond the command itself: one overload per argument record whose
+// members came later than their command; every other record's members came with it.
+DeskVersion members_need(const auto&) { return v1_4_1; }
+DeskVersion members_need(const SetFieldDefaultArgs& args) { return args.counts ? v1_7_4 : v1_4_1; }
+DeskVersion members_need(const ExportCsvArgs& args) { return args.columns ? v1_7_3 : v1_4_1; }
+DeskVersion members_need(const ExportCsvTextArgs& args) { return args.columns ? v1_7_3 : v1_4_1; }
+DeskVersion members_need(const SaveFormArgs& args) { return form_need(args.form); }
+DeskVersion members_need(const SaveMacroArgs& args) {
+  const Macro& macro = args.macro;
+  DeskVersion need = steps_need(macro.steps);
+  if (macro.key && (*macro.key == "F1" || *macro.key == "F5" || *macro.key == "F7" || *macro.key == "F10")) {
+    need = std::max(need, v1_7_2);
   }
+  return need;
+}
+DeskVersion members_need(const SaveReportArgs& args) {
+  const Report& report = args.report;
+  DeskVersion need = layout_need(report.layout);
+  if (report.every_record) need = std::max(need, v1_7_2);
+  if (const auto* certificate = std::get_if<layout::Certificate>(&report.layout)) {
+    need = std::max(need, button_steps_need(certificate->form));
+    if (form_uses_variable(certificate->form)) need = std::max(need, v1_7_4);
+  }
+  return need;
+}
+DeskVersion members_need(const RunReportArgs& args) {
+  DeskVersion need = layout_need(args.report.layout);
+  if (args.found) need = std::max(need, v1_7_0);
+  if (const auto* certificate = std::get_if<layout::Certificate>(&args.report.layout)) {
+    need = std::max(need, button_steps_need(certificate->form));
+  }
+  return need;
+}
+DeskVersion members_need(const SetFieldRulesArgs& args) { return rules_need(args.rules); }
+DeskVersion members_need(const AddFieldArgs& args) { return has_currency(args.field.field_type) ? v1_7_0 : v1_4_1; }
+// check_field_type and change_field_type.
+DeskVersion members_need(const FieldTypeChangeArgs& args) { return has_currency(args.field_type) ? v1_7_0 : v1_4_1; }
+DeskVersion members_need(const CreateTableArgs& args) {
+  const bool any =
+      std::any_of(args.fields.begin(), args.fields.end(), [](const NewField& f) { return has_currency(f.field_type); });
+  return any ? v1_7_0 : v1_4_1;
+}
+
+DeskVersion arguments_need(const Command& command) {
+  const DeskVersion own = command_since(command.kind());
+  return std::visit([&](const auto& args) { return std::max(own, members_need(args)); }, command.all_args());
 }
 
 }  // namespace

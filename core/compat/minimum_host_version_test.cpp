@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
+#include "core/compat/command_since.hpp"
 #include "core/compat/minimum_host_version.hpp"
 #include "core/json/parsed_for_tests.hpp"
 #include "core/protocol/command_json.hpp"
@@ -79,6 +81,32 @@ TEST(MinimumHostVersion, RefusesWhatTheHostCannotCarryOut) {
   EXPECT_EQ(invalid->message,
             "The computer sharing this database runs an older Velkora, which can't do that yet. Update it first.");
   EXPECT_TRUE(command_for_host(list_choices, versions::v1_7_0));
+}
+
+// A command whose members ask nothing of their own goes to every host from the version its row
+// names, and to none before it.
+template <std::size_t... I>
+void expect_each_row_since(std::index_sequence<I...>) {
+  (
+      [] {
+        constexpr auto kind = static_cast<CommandKind>(I);
+        const Command c = Command::make<kind>();
+        const DeskVersion since = command_since(kind);
+        EXPECT_EQ(minimum_host_version(c), since) << c.name();
+        EXPECT_TRUE(command_for_host(c, since)) << c.name();
+        // The named version just before it, which lacks the command.
+        std::optional<DeskVersion> older;
+        for (const DeskVersion v : {versions::v1_4_1, versions::v1_5_0, versions::v1_6_0, versions::v1_7_0,
+                                    versions::v1_7_1, versions::v1_7_2, versions::v1_7_3, versions::v1_7_4}) {
+          if (v < since) older = v;
+        }
+        if (older) EXPECT_FALSE(command_for_host(c, *older)) << c.name();
+      }(),
+      ...);
+}
+
+TEST(MinimumHostVersion, EachCommandGoesToHostsFromItsRowsVersion) {
+  expect_each_row_since(std::make_index_sequence<command_kind_count>{});
 }
 
 }  // namespace minimum_host_version_test

@@ -60,7 +60,7 @@ namespace command_table_detail {
 constexpr CommandRow row(CommandKind kind, Rights r, FrameNotice notice, ResponseKind answer) {
   return {kind, r.cls, r.held, r.daily, r.checkpoint, notice, answer};
 }
-#define VELK_ROW(name, variant, args, answer, rights_class, notice, handler) \
+#define VELK_ROW(name, variant, args, answer, rights_class, notice, ...) \
   row(CommandKind::name, rights::rights_class, FrameNotice::notice, ResponseKind::answer),
 
 inline constexpr std::array<CommandRow, command_kind_count> rows{VELK_COMMAND_CATALOGUE(VELK_ROW)};

@@ -7,6 +7,7 @@
 
 #include "core/engine/engine_fixture.hpp"
 #include "core/engine/handlers.hpp"
+#include "core/protocol/command_facts.hpp"
 
 namespace velk::core::engine {
 namespace command_table_test {
@@ -45,6 +46,16 @@ TEST(CommandTable, DerivedSetsHoldForEveryRow) {
       EXPECT_TRUE(r.cls != ClassKind::Open && r.cls != ClassKind::ReadTable && r.cls != ClassKind::TypeCheck);
     }
     if (r.notice == FrameNotice::people_changed) EXPECT_EQ(r.cls, ClassKind::Administer);
+    // A desk's request read again only when its table may be seen names that table to the gate.
+    if (command_facts(r.kind).desk == DeskReading::again_if_visible) {
+      EXPECT_TRUE(r.cls == ClassKind::ReadTable || r.cls == ClassKind::ChangeTable);
+    }
+    // One read transaction holds a command only when the command writes nothing.
+    if (command_facts(r.kind).snapshot == SnapshotUse::one) {
+      EXPECT_EQ(r.cls, ClassKind::ReadTable);
+      EXPECT_FALSE(r.checkpoint);
+      EXPECT_EQ(r.notice, FrameNotice::none);
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "core/engine/field_choices.hpp"
 #include "core/find/find_args.hpp"
 #include "core/macro/macro_args.hpp"
+#include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_shape.hpp"
 #include "core/report/report_args.hpp"
 #include "core/value/to_command_error.hpp"
@@ -25,22 +26,16 @@
 namespace velk::core::engine {
 namespace {
 
-// Only these commands are looked at; the designs only when the caller may read their table, so a
-// desk learns nothing of a table it may not see (the engine then refuses in its usual way).
+// Only the commands whose row reads a desk's request again are looked at; the designs only when the
+// caller may read their table, so a desk learns nothing of a table it may not see (the engine then
+// refuses in its usual way).
 bool looked_at(Engine& engine, const Caller& caller, const Command& command) {
-  using K = CommandKind;
-  switch (command.kind()) {
-    case K::set_field_rules:
-    case K::set_field_default:
-    case K::check_field_type:
-    case K::change_field_type: return true;
-    case K::save_find: return remote_table_gate(engine, caller, command.args<K::save_find>().table);
-    case K::save_form: return remote_table_gate(engine, caller, command.args<K::save_form>().table);
-    case K::save_macro: return remote_table_gate(engine, caller, command.args<K::save_macro>().table);
-    case K::save_report: return remote_table_gate(engine, caller, command.args<K::save_report>().report.table);
-    case K::run_report: return remote_table_gate(engine, caller, command.args<K::run_report>().report.table);
-    default: return false;
+  switch (command_facts(command.kind()).desk) {
+    case DeskReading::none: return false;
+    case DeskReading::again: return true;
+    case DeskReading::again_if_visible: return remote_table_gate(engine, caller, classify_command(command).table);
   }
+  return false;
 }
 
 velk::Expected<void, CoreError> last_report_steps(const Connection& db, Command& command, DeskVersion version,

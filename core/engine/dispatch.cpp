@@ -11,6 +11,7 @@
 #include "core/data/read_snapshot.hpp"
 #include "core/engine/handlers.hpp"
 #include "core/find/find_sql.hpp"
+#include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_finds.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/said_build.hpp"
@@ -54,7 +55,8 @@ namespace {
 // Only each person's own screen knows a variable's value, so a find that compares with one cannot
 // be worked out here, nor stored with a design that would be.
 bool carries_variable_find(const Command& command) {
-  if (command.kind() == CommandKind::save_find) return false;
+  // The find being saved is kept as written: each screen works its variables out when it runs it.
+  if (command_facts(command.kind()).finds == FindsCarried::saved) return false;
   for (const Find& find : finds_of_command(command)) {
     for (const FindRequest& request : find.requests) {
       for (const Criterion& criterion : request.criteria) {
@@ -66,9 +68,7 @@ bool carries_variable_find(const Command& command) {
 }
 
 // The commands that read records and nothing else, so one read transaction can hold them whole.
-bool reads_in_one_snapshot(CommandKind kind) {
-  return kind == CommandKind::query_rows || kind == CommandKind::found_ids || kind == CommandKind::locate_record;
-}
+bool reads_in_one_snapshot(CommandKind kind) { return command_facts(kind).snapshot == SnapshotUse::one; }
 
 // A savepoint around a changing handler, so a handler that fails half-way leaves nothing behind.
 // Nested commands (filing) nest their savepoints inside the outer one. Outside a transaction the

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/formula/variable_named_by_problem.hpp"
+#include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 #include "core/value/command_error_json.hpp"
@@ -45,21 +46,6 @@ bool cached_answer_stale(const Engine& engine, const CachedAnswer& entry) {
 }
 
 namespace {
-
-// The table whose formulas a command checks: these commands compile a formula that is worked out
-// for everybody, where a variable cannot stand.
-std::optional<std::string> formula_table(const Command& command) {
-  switch (command.kind()) {
-    case CommandKind::add_field: return command.args<CommandKind::add_field>().table;
-    case CommandKind::check_formula: return command.args<CommandKind::check_formula>().table;
-    case CommandKind::set_field_rules: return command.args<CommandKind::set_field_rules>().table;
-    case CommandKind::set_field_formatting: return command.args<CommandKind::set_field_formatting>().table;
-    case CommandKind::check_field_type: return command.args<CommandKind::check_field_type>().table;
-    case CommandKind::change_field_type: return command.args<CommandKind::change_field_type>().table;
-    case CommandKind::grant: return command.args<CommandKind::grant>().table;
-    default: return std::nullopt;
-  }
-}
 
 // When the formula failed on a name that is no field but one of the table's variables, says so.
 std::optional<CommandError> variable_in_formula(const Engine& engine, const std::string& table,

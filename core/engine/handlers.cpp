@@ -154,7 +154,9 @@ Answer handle_leave_maintenance(Engine& engine, const Caller&, const Command&) {
   return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, {}});
 }
 
-#define VELK_HANDLER(name, variant, args, answer, rights, notice, handler) &handler,
+#define VELK_HANDLER(name, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
+                     handler)                                                                                  \
+  &handler,
 constexpr std::array<Handler, command_kind_count> handlers{VELK_COMMAND_CATALOGUE(VELK_HANDLER)};
 #undef VELK_HANDLER
 

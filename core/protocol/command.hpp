@@ -33,7 +33,7 @@ inline constexpr std::array command_variant_names{
 };
 
 inline constexpr std::size_t command_kind_count = command_names.size();
-static_assert(command_kind_count == 109);
+static_assert(command_kind_count <= 256, "a kind is stored in one byte");
 
 namespace detail {
 struct CatalogueEnd {};
@@ -61,10 +61,10 @@ constexpr std::string_view command_variant_name(CommandKind kind) {
   return command_variant_names[static_cast<std::size_t>(kind)];
 }
 
-// True for the thirteen kinds that take no arguments.
+// True for the kinds that take no arguments.
 constexpr bool command_is_unit(CommandKind kind);
 
-// The variant of 109 alternatives is costly to compile wherever it is built, copied, taken apart or
+// The variant of one alternative per kind is costly to compile wherever it is built, copied, taken apart or
 // destroyed, so all of that happens in command.cpp: here its members are only declared, and every
 // kind's make, args and args_if are instantiated there once.
 class Command {

@@ -1,5 +1,6 @@
-// The command catalogue: 109 kinds in wire order, their names and which take no arguments.
+// The command catalogue: its kinds in wire order, their names and which take no arguments.
 #include "core/protocol/command.hpp"
+#include "core/protocol/command_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +47,25 @@ TEST(CommandCatalogue, KeepsTheWireOrder) {
   EXPECT_EQ(static_cast<int>(CommandKind::read_original), 108);
 }
 
-TEST(CommandCatalogue, ThirteenKindsTakeNoArguments) {
-  const std::set<std::string_view> unit{"describe_database",  "list_tables",  "list_apps",         "list_reports",
-                                        "list_pins",          "list_queries", "list_styles",       "list_relationships",
-                                        "list_users",         "list_roles",   "leave_maintenance", "list_devices",
-                                        "list_message_tables"};
-  for (std::size_t i = 0; i < command_kind_count; ++i) {
-    EXPECT_EQ(command_is_unit(CommandKind(i)), unit.contains(command_names[i])) << command_names[i];
-  }
+// A kind takes no arguments exactly when its request is written without "args", and either way its
+// written request reads back as the same command.
+template <std::size_t... I>
+void expect_units_written_without_args(std::index_sequence<I...>) {
+  (
+      [] {
+        const Command c = Command::make<static_cast<CommandKind>(I)>();
+        std::string text;
+        ASSERT_TRUE(write_command(c, text)) << c.name();
+        EXPECT_EQ(command_is_unit(c.kind()), !text.contains("\"args\"")) << text;
+        auto back = command_from_text(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(*back, c) << text;
+      }(),
+      ...);
+}
+
+TEST(CommandCatalogue, KindsWithoutArgumentsAreWrittenWithoutThem) {
+  expect_units_written_without_args(std::make_index_sequence<command_kind_count>{});
 }
 
 TEST(CommandCatalogue, KindsOfOneShapeShareTheirRecord) {

@@ -1,8 +1,10 @@
-// finds_of_command: which finds each kind of request carries.
+// finds_of_command: the finds each kind of request carries, as its row names them.
 #include "core/protocol/command_finds.hpp"
 
 #include <optional>
 #include <variant>
+
+#include "core/protocol/command_facts.hpp"
 
 namespace velk::core::protocol {
 namespace {
@@ -19,25 +21,44 @@ const Find* own_find(const Report& report) {
 
 CommandFinds finds_of_command(const Command& command) {
   CommandFinds out;
+  const FindsCarried carried = command_facts(command.kind()).finds;
+  if (carried == FindsCarried::none) return out;
+  // The row's column was checked against the argument record when the table was built, so each
+  // branch below only meets the records that have the members it reads.
   std::visit(
       [&](const auto& args) {
-        using A = std::remove_cvref_t<decltype(args)>;
-        if constexpr (std::is_same_v<A, SaveFindArgs>) {
-          out.add(&args.find);
-        } else if constexpr (std::is_same_v<A, SaveReportArgs>) {
-          out.add(own_find(args.report));
-        } else if constexpr (std::is_same_v<A, RunReportArgs>) {
-          out.add(given(args.found));
-          out.add(own_find(args.report));
-        } else if constexpr (std::is_same_v<A, RunQueryArgs> || std::is_same_v<A, SaveQueryArgs>) {
-          out.add(given(args.query.find));
-        } else if constexpr (requires { args.find; }) {
-          // export_csv, export_csv_text, query_rows, found_ids, locate_record and fill_field.
-          out.add(given(args.find));
+        if constexpr (requires { args.find.has_value(); }) {
+          if (carried == FindsCarried::find) out.add(given(args.find));
+        } else if constexpr (requires { args.find.requests; }) {
+          if (carried == FindsCarried::saved) out.add(&args.find);
+        }
+        if constexpr (requires { args.query.find; }) {
+          if (carried == FindsCarried::query) out.add(given(args.query.find));
+        }
+        if constexpr (requires { args.found.has_value(); }) {
+          if (carried == FindsCarried::found_and_report) out.add(given(args.found));
+        }
+        if constexpr (requires { args.report.records; }) {
+          if (carried == FindsCarried::report || carried == FindsCarried::found_and_report) {
+            out.add(own_find(args.report));
+          }
         }
       },
       command.all_args());
   return out;
+}
+
+std::optional<std::string> formula_table(const Command& command) {
+  if (command_facts(command.kind()).formula != FormulaUse::table) return std::nullopt;
+  return std::visit(
+      [](const auto& args) -> std::optional<std::string> {
+        if constexpr (requires { std::string(args.table); }) {
+          return std::string(args.table);
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.all_args());
 }
 
 }  // namespace velk::core::protocol

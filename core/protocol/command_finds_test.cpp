@@ -1,6 +1,8 @@
 // finds_of_command over the table of which request carries which find, and over every other kind.
 #include "core/protocol/command_finds.hpp"
 
+#include "core/protocol/command_facts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -72,13 +74,14 @@ TEST(CommandFinds, TheFindsAreBorrowedFromTheCommand) {
 }
 
 // Every kind outside the table carries none; those of the table carry none when they are given none
-// (save_find always carries its own).
+// (a find being saved is always there).
 template <std::size_t... I>
 void expect_defaults_carry_none(std::index_sequence<I...>) {
   (
       [] {
         const Command c = Command::make<static_cast<K>(I)>();
-        EXPECT_EQ(finds_of_command(c).size(), c.kind() == K::save_find ? 1u : 0u) << c.name();
+        EXPECT_EQ(finds_of_command(c).size(), command_facts(c.kind()).finds == FindsCarried::saved ? 1u : 0u)
+            << c.name();
       }(),
       ...);
 }

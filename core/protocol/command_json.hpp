@@ -11,7 +11,7 @@
 
 namespace velk::core::protocol {
 
-// The kind of a name, compared exactly; no_name when it is none of the 109.
+// The kind of a name, compared exactly; no_name when it names no kind.
 std::size_t command_kind_from_name(std::string_view name);
 
 namespace command_json {

@@ -1,11 +1,11 @@
 // The shapes of a desk's request and the refusal of a request whose shape cannot be read.
 #include "core/protocol/command_shape.hpp"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "core/json/always_written.hpp"
+#include "core/protocol/command_facts.hpp"
 #include "core/report/report.hpp"
 #include "core/schema/field_args.hpp"
 #include "core/schema/rule.hpp"
@@ -31,13 +31,7 @@ static_assert(json::probe_members_always_written<LayoutShape, Layout>("crosstab"
 static_assert(json::always_written<SetFieldDefaultArgs>("counts"),
               "set_field_default's counts is left out by the writer");
 
-bool command_needs_shape(CommandKind kind) {
-  static constexpr std::array kinds{
-      CommandKind::set_field_rules,   CommandKind::set_field_default, CommandKind::check_field_type,
-      CommandKind::change_field_type, CommandKind::save_find,         CommandKind::save_form,
-      CommandKind::save_macro,        CommandKind::save_report,       CommandKind::run_report};
-  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
+bool command_needs_shape(CommandKind kind) { return command_facts(kind).desk != DeskReading::none; }
 
 CommandError unknown_command_error() {
   CommandError e = CommandError::invalid(

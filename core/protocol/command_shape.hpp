@@ -56,7 +56,7 @@ constexpr auto describe(json::For<RequestShape>) {
   return json::record("RequestShape", json::member("command", &RequestShape::command, json::defaulted));
 }
 
-// The nine commands whose requests the host reads a second time as a shape.
+// Whether the host reads a desk's request of this kind a second time as a shape (its row's desk column).
 bool command_needs_shape(CommandKind kind);
 
 // The answer to a request this host cannot carry out as sent: invalid, "net.unknownCommand".

@@ -2,13 +2,18 @@
 // command's arguments and answer, every record they hold, and the answer kind each command expects.
 // The build writes the output to frontend/src/engine/generated/commands.ts.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/compat/command_since.hpp"
 #include "core/engine/command_table.hpp"
+#include "core/protocol/command_facts.hpp"
 #include "core/protocol/response.hpp"
 #include "shell/bridge/window_command_rows.hpp"
 #include "tools/command_types/hand_written.hpp"
@@ -66,6 +71,78 @@ std::string class_name(core::engine::ClassKind cls) {
   return "open";
 }
 
+std::string notice_name(core::engine::FrameNotice notice) {
+  using core::engine::FrameNotice;
+  switch (notice) {
+    case FrameNotice::none: return "none";
+    case FrameNotice::schema_changed: return "schema_changed";
+    case FrameNotice::people_changed: return "people_changed";
+  }
+  return "none";
+}
+
+std::string finds_name(core::protocol::FindsCarried finds) {
+  using core::protocol::FindsCarried;
+  switch (finds) {
+    case FindsCarried::none: return "none";
+    case FindsCarried::find: return "find";
+    case FindsCarried::saved: return "saved";
+    case FindsCarried::query: return "query";
+    case FindsCarried::report: return "report";
+    case FindsCarried::found_and_report: return "found_and_report";
+  }
+  return "none";
+}
+
+// The facts of one command's row the page's engine and its older-host checks read.
+std::string command_facts_of(core::protocol::CommandKind kind) {
+  const core::engine::CommandRow& row = core::engine::command_row(kind);
+  const core::compat::DeskVersion since = core::compat::command_since(kind);
+  const core::protocol::CommandFacts& facts = core::protocol::command_facts(kind);
+  return "{ since: [" + std::to_string(since.major) + ", " + std::to_string(since.minor) + ", " +
+         std::to_string(since.patch) + "], held: " + (row.held ? "true" : "false") + ", notice: '" +
+         notice_name(row.notice) + "', finds: '" + finds_name(facts.finds) +
+         "', formula: " + (facts.formula == core::protocol::FormulaUse::table ? "true" : "false") + " }";
+}
+
+// Each row's page column as written: call(wrapper, parameter, parameter = default, ...), by_hand or none.
+#define VELK_PAGE(name, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler) \
+  std::string_view{#page},
+constexpr std::array page_columns{VELK_COMMAND_CATALOGUE(VELK_PAGE)};
+#undef VELK_PAGE
+
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+// One typed call of the page's engine client for a row whose page column is call(...): its
+// parameters are the argument record's members in the column's order, each typed as that member
+// and with the column's default where it gives one. An empty text for by_hand and none.
+std::string page_call(std::string_view name, std::string_view column) {
+  if (!column.starts_with("call(") || !column.ends_with(")")) return {};
+  column = column.substr(5, column.size() - 6);
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at <= column.size();) {
+    const std::size_t comma = std::min(column.find(',', at), column.size());
+    parts.push_back(trimmed(column.substr(at, comma - at)));
+    at = comma + 1;
+  }
+  const std::string n(name);
+  std::string params;
+  std::string members;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const std::size_t eq = parts[i].find('=');
+    const std::string member = trimmed(std::string_view(parts[i]).substr(0, eq));
+    params += (i > 1 ? ", " : "") + member + ": ArgsOf<'" + n + "'>['" + member + "']" +
+              (eq == std::string::npos ? "" : " = " + trimmed(std::string_view(parts[i]).substr(eq + 1)));
+    members += (i > 1 ? ", " : "") + member;
+  }
+  return "    " + parts[0] + ": (" + params + ") => call('" + n + "'" +
+         (members.empty() ? "" : ", { " + members + " }") + "),\n";
+}
+
 template <class D>
 std::string data_type(TsTypes& ts) {
   if constexpr (std::is_same_v<D, core::protocol::NoData>) {
@@ -98,6 +175,32 @@ std::string print(TsTypes& ts) {
       " * table the command names, the schema, a field's type, the text styles, or accounts and devices. */\n"
       "export type CommandClass = 'open' | 'read_table' | 'change_table' | 'schema' | 'type_check' | 'styles' | 'administer';\n\n"
       "export const commandClasses: {\n  readonly [K in CommandName]: CommandClass;\n} = {\n";
+  std::string facts =
+      "/** What the frame publishes after a command's success; handlers publish their own notices besides. */\n"
+      "export type FrameNotice = 'none' | 'schema_changed' | 'people_changed';\n\n"
+      "/** The finds a command's arguments carry: an optional `find`, the find being saved, its query's, its\n"
+      " * report's own, or its `found` set and then its report's own. */\n"
+      "export type FindsCarried = 'none' | 'find' | 'saved' | 'query' | 'report' | 'found_and_report';\n\n"
+      "/** The facts of each command's row: the version that brought it (no older host is sent it), whether it\n"
+      " * is held back while someone else has the database closed for maintenance, what the frame publishes\n"
+      " * after it, the finds it carries, and whether it compiles a formula over its `table`. */\n"
+      "export interface CommandFacts {\n"
+      "  readonly since: readonly [number, number, number];\n"
+      "  readonly held: boolean;\n"
+      "  readonly notice: FrameNotice;\n"
+      "  readonly finds: FindsCarried;\n"
+      "  readonly formula: boolean;\n"
+      "}\n\n"
+      "export const commandFacts: {\n  readonly [K in CommandName]: CommandFacts;\n} = {\n";
+  std::string calls =
+      "/** The engine client's call of one command, its arguments and answer typed by the command table. */\n"
+      "export type EngineCall = <K extends CommandName>(\n"
+      "  command: K,\n"
+      "  ...args: ArgsOf<K> extends undefined ? [] : [args: ArgsOf<K>]\n"
+      ") => Promise<AnswerOf<K>>;\n\n"
+      "/** The engine client's named calls, one per command whose row names one, its parameters the command's\n"
+      " * members in the row's order. */\n"
+      "export function engineCalls(call: EngineCall) {\n  return {\n";
   MemberShapes shapes(ts);
   std::string members =
       "/** Each command's members in the order its record declares them: the shape the engine's reader checks\n"
@@ -114,6 +217,8 @@ std::string print(TsTypes& ts) {
                   "; answer: '" + answer + "' };\n";
       kinds += "  " + name + ": '" + answer + "',\n";
       classes += "  " + name + ": '" + class_name(core::engine::command_row(kind).cls) + "',\n";
+      facts += "  " + name + ": " + command_facts_of(kind) + ",\n";
+      calls += page_call(name, page_columns[K]);
       members += "  " + name + ": " + command_members<core::protocol::CommandArgsOf<kind>>(shapes) + ",\n";
     };
     (one.template operator()<I>(), ...);
@@ -121,6 +226,8 @@ std::string print(TsTypes& ts) {
   commands += "}\n";
   kinds += "};\n";
   classes += "};\n";
+  facts += "};\n";
+  calls += "  };\n}\n";
   members += "};\n";
   const std::string shape_types =
       "/** What the engine's reader takes for one value: text, yes/no, a number of that width, null or the\n"
@@ -173,7 +280,7 @@ std::string print(TsTypes& ts) {
       "export type EngineResponse = {\n"
       "  [K in AnswerKind]: EngineAnswers[K] extends undefined ? { response: K; data?: undefined } : { response: K; data: EngineAnswers[K] };\n"
       "}[AnswerKind];\n\n";
-  out += kinds + "\n" + classes + "\n" + shape_types + members;
+  out += kinds + "\n" + classes + "\n" + facts + "\n" + calls + "\n" + shape_types + members;
   return out;
 }
 

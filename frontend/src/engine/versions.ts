@@ -1,4 +1,5 @@
 // Versions of Velkora as a desk and its host tell them each other, read as the engine reads them.
+import { factsOf, findsOfCommand } from './commandFinds';
 
 export type DeskVersion = readonly [number, number, number];
 
@@ -60,15 +61,6 @@ const obj = (x: unknown): Json => (x !== null && typeof x === 'object' && !Array
 const list = (x: unknown): unknown[] => (Array.isArray(x) ? x : []);
 const given = (x: unknown): boolean => x !== undefined && x !== null;
 const later = (a: DeskVersion, b: DeskVersion): DeskVersion => (compareDeskVersions(a, b) >= 0 ? a : b);
-
-const commandsByVersion: [DeskVersion, string[]][] = [
-  [v.v175, ['list_message_tables', 'set_up_messages', 'read_messages', 'add_messages', 'read_original']],
-  [v.v174, ['set_share_on_open', 'check_numbering', 'number_records', 'list_variables', 'save_variable', 'delete_variable', 'variable_usage']],
-  [v.v173, ['list_grids', 'save_grid', 'delete_grid']],
-  [v.v172, ['set_field_shown']],
-  [v.v170, ['list_choices']],
-  [v.v150, ['clear_field_unique', 'set_field_required']],
-];
 
 function innerStep(step: Json): Json {
   let at = step;
@@ -136,23 +128,9 @@ function layoutNeed(layout: unknown): DeskVersion {
   return v.v141;
 }
 
-function findsOf(name: string, args: Json): unknown[] {
-  const finds: unknown[] = [];
-  if (['export_csv', 'export_csv_text', 'query_rows', 'found_ids', 'locate_record', 'save_find', 'fill_field'].includes(name)) {
-    finds.push(args.find);
-  }
-  if (name === 'run_query' || name === 'save_query') finds.push(obj(args.query).find);
-  if (name === 'run_report') finds.push(args.found);
-  if (name === 'save_report' || name === 'run_report') {
-    const records = obj(obj(args.report).records);
-    if (records.records === 'only') finds.push(records.value);
-  }
-  return finds.filter(given);
-}
-
 function findsNeed(name: string, args: Json): DeskVersion {
   let need: DeskVersion = v.v141;
-  for (const find of findsOf(name, args)) {
+  for (const find of findsOfCommand(name, args)) {
     for (const request of list(obj(find).requests)) {
       for (const raw of list(obj(request).criteria)) {
         const c = obj(raw);
@@ -166,8 +144,8 @@ function findsNeed(name: string, args: Json): DeskVersion {
 
 const hasCurrency = (type: unknown) => obj(type).kind === 'decimal' && given(obj(type).currency);
 
-function argumentsNeed(name: string, args: Json): DeskVersion {
-  for (const [version, names] of commandsByVersion) if (names.includes(name)) return version;
+/** What a command's members ask beyond the command itself, which came in the version its row names. */
+function membersNeed(name: string, args: Json): DeskVersion {
   switch (name) {
     case 'set_field_default':
       return given(args.counts) ? v.v174 : v.v141;
@@ -229,7 +207,8 @@ export type CommandJson = { command: string; args?: Record<string, unknown> };
 /** The oldest host version that can carry out this command with these arguments. */
 export function minimumHostVersion(command: CommandJson): DeskVersion {
   const args = obj(command.args);
-  return later(argumentsNeed(command.command, args), findsNeed(command.command, args));
+  const since = factsOf(command.command)?.since ?? v.v141;
+  return later(later(since, membersNeed(command.command, args)), findsNeed(command.command, args));
 }
 
 /** A run_report with `found` for a host before 1.7.0: the found set becomes the report's own find. */

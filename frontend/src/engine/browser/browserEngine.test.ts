@@ -28,7 +28,6 @@ function small(options = {}) {
 describe('BrowserEngine', () => {
   it('answers every command kind of the command table', () => {
     expect(browserCommandKinds.sort()).toEqual(Object.keys(answerKinds).sort());
-    expect(browserCommandKinds).toHaveLength(109);
   });
 
   it('tells a user no news of a table the role cannot read, as the host keeps it from a desk', async () => {

@@ -19,7 +19,7 @@ import type {
   Value,
   FieldTypeInput,
 } from '../generated/commands';
-import { answerKinds } from '../generated/commands';
+import { answerKinds, commandFacts } from '../generated/commands';
 import { EngineCore, type BrowserEngineOptions } from './engineCore';
 import type { Handler, Handlers } from './handlerTypes';
 import { schemaHandlers } from './schemaCommands';
@@ -27,7 +27,7 @@ import { recordHandlers } from './recordCommands';
 import { designHandlers } from './designCommands';
 import { peopleHandlers } from './peopleCommands';
 import { messageHandlers } from './messageCommands';
-import { heldInMaintenance, peopleChanging, schemaChanging } from './commandClasses';
+import { findsOfCommand } from '../commandFinds';
 import { checkRoleGate } from './roleGate';
 import { checkStoredDesignGate } from './designSight';
 import { findUsesVariable } from './findMatch';
@@ -44,29 +44,8 @@ export type { BrowserEngineOptions } from './engineCore';
 
 const handlers: Handlers = { ...schemaHandlers, ...recordHandlers, ...designHandlers, ...peopleHandlers, ...messageHandlers };
 
-/** Every command kind of the command table, which the handlers answer one for one. */
-export const browserCommandKinds = Object.keys(answerKinds) as CommandName[];
-
-function sentFinds(c: EngineCommand): (FindInput | null | undefined)[] {
-  switch (c.command) {
-    case 'export_csv':
-    case 'export_csv_text':
-    case 'query_rows':
-    case 'found_ids':
-    case 'locate_record':
-    case 'fill_field':
-      return [c.args.find];
-    case 'run_query':
-    case 'save_query':
-      return [c.args.query.find];
-    case 'run_report':
-      return [c.args.found, c.args.report.records?.records === 'only' ? c.args.report.records.value : null];
-    case 'save_report':
-      return [c.args.report.records?.records === 'only' ? c.args.report.records.value : null];
-    default:
-      return [];
-  }
-}
+/** Every command kind the handlers answer, which should be those of the command table one for one. */
+export const browserCommandKinds = Object.keys(handlers) as CommandName[];
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -97,8 +76,8 @@ export class BrowserEngine extends EngineCore {
       if (isCommandErrorValue(failure)) throw failure;
       throw internal(failure instanceof Error ? failure.message : String(failure));
     }
-    if (schemaChanging.has(sent.command)) this.publish({ notice: 'schema_changed' });
-    if (peopleChanging.has(sent.command)) this.publish({ notice: 'people_changed' });
+    const { notice } = commandFacts[sent.command];
+    if (notice !== 'none') this.publish({ notice });
     return plainCopy(response);
   }
 
@@ -106,8 +85,10 @@ export class BrowserEngine extends EngineCore {
   handle(command: EngineCommand): EngineResponse {
     checkRoleGate(this, command);
     const hold = this.state.maintenance;
-    if (hold && !hold.mine && heldInMaintenance.has(command.command)) throw new Refusal(maintenanceClosed(hold.holder));
-    if (command.command !== 'save_find' && sentFinds(command).some(findUsesVariable)) throw new Refusal(findSent());
+    const facts = commandFacts[command.command];
+    if (hold && !hold.mine && facts.held) throw new Refusal(maintenanceClosed(hold.holder));
+    // The find being saved is kept as written: each screen works its variables out when it runs it.
+    if (facts.finds !== 'saved' && (findsOfCommand(command.command, command.args) as FindInput[]).some(findUsesVariable)) throw new Refusal(findSent());
     checkStoredDesignGate(this, command);
     const handler = handlers[command.command] as Handler<CommandName>;
     return handler(this, plainCopy(command.args) as never);

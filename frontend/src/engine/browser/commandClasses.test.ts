@@ -1,25 +1,36 @@
 // The in-browser engine's gates hold back what the host's command table says they do: each
-// command's rights class and whether maintenance holds it, read from the table itself.
+// command's rights class, whether maintenance holds it, what it publishes and which host may be
+// sent it, read from the table's own rows.
 import { describe, expect, it } from 'vitest';
 import catalogue from '../../../../core/protocol/command_catalogue.hpp?raw';
-import { commandClasses } from '../generated/commands';
-import { heldInMaintenance, peopleChanging, schemaChanging } from './commandClasses';
+import { commandClasses, commandFacts } from '../generated/commands';
 
-// X(name, Variant, Args, answer, rights class, notice, handler)
-const rows = [...catalogue.matchAll(/^\s*X\((\w+), \w+, \w+, \w+, (\w+), (\w+), \w+\)/gm)].map(([, name, rights, notice]) => ({
+// X(name, Variant, Args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler)
+const rowPattern = /\bX\((\w+), \w+, \w+, \w+, (\w+), (\w+), v(\d+)_(\d+)_(\d+), \w+, (\w+), \w+, (\w+), (?:\w+|call\([^)]*\)), \w+\)/gm;
+const rows = [...catalogue.replace(/\s*\\\n\s*/g, ' ').matchAll(rowPattern)].map(([, name, rights, notice, major, minor, patch, formula, finds]) => ({
   name: name!,
   rights: rights!,
   notice: notice!,
+  since: [Number(major), Number(minor), Number(patch)],
+  formula: formula === 'table',
+  finds: finds!,
 }));
 const named = (pick: (r: (typeof rows)[number]) => boolean) =>
   rows
     .filter(pick)
     .map((r) => r.name)
     .sort();
-const sorted = (set: ReadonlySet<string>) => [...set].sort();
+const factsWhere = (pick: (f: (typeof commandFacts)[keyof typeof commandFacts]) => boolean) =>
+  Object.entries(commandFacts)
+    .filter(([, f]) => pick(f))
+    .map(([name]) => name)
+    .sort();
 
 describe("the in-browser engine's command classes", () => {
-  it('reads every row of the host command table', () => expect(rows).toHaveLength(109));
+  it('reads every row of the host command table, one row per command the page knows', () => {
+    expect(rows.map((r) => r.name).sort()).toEqual(Object.keys(commandFacts).sort());
+    expect(Object.keys(commandClasses).sort()).toEqual(Object.keys(commandFacts).sort());
+  });
 
   it("gates each command by the host's rights class", () => {
     const gated = (cls: string) =>
@@ -37,11 +48,16 @@ describe("the in-browser engine's command classes", () => {
   });
 
   it('holds back during maintenance what the host holds back', () => {
-    expect(sorted(heldInMaintenance)).toEqual(named((r) => ['schema_change', 'table_change', 'style_change'].includes(r.rights)));
+    expect(factsWhere((f) => f.held)).toEqual(named((r) => ['schema_change', 'table_change', 'style_change'].includes(r.rights)));
   });
 
-  it('publishes the news the host publishes', () => {
-    expect(sorted(schemaChanging)).toEqual(named((r) => r.notice === 'schema_changed'));
-    expect(sorted(peopleChanging)).toEqual(named((r) => r.notice === 'people_changed'));
+  it('publishes the news the host publishes, and sends no host older than the row allows', () => {
+    for (const r of rows) {
+      const facts = commandFacts[r.name as keyof typeof commandFacts];
+      expect(facts.notice, r.name).toBe(r.notice);
+      expect(facts.since, r.name).toEqual(r.since);
+      expect(facts.formula, r.name).toBe(r.formula);
+      expect(facts.finds, r.name).toBe(r.finds);
+    }
   });
 });

@@ -2,6 +2,7 @@
 // and macros whose steps set, sort by or read it, and saved finds that compare a field with it.
 // Buttons, macros and finds keep a variable from being deleted or changing its kind of value.
 import type { CommandError, EngineCommand, Step, TableDef, Variable, VariableUsage } from '../generated/commands';
+import { commandFacts } from '../generated/commands';
 import { tableWithVariables } from '../olderComputers';
 import { formulaRefersTo } from '../../formula';
 import type { TableState } from './state';
@@ -100,18 +101,10 @@ export function checkNoVariableNamed(t: TableState, name: string): void {
 
 /** The table of a command whose formula is worked out for everybody, where a variable cannot stand. */
 export function formulaTable(command: EngineCommand): string | null {
-  switch (command.command) {
-    case 'add_field':
-    case 'check_formula':
-    case 'set_field_rules':
-    case 'set_field_formatting':
-    case 'check_field_type':
-    case 'change_field_type':
-    case 'grant':
-      return command.args.table;
-    default:
-      return null;
-  }
+  if (!commandFacts[command.command].formula) return null;
+  const args: unknown = command.args;
+  const table = args !== null && typeof args === 'object' && 'table' in args ? args.table : undefined;
+  return typeof table === 'string' ? table : null;
 }
 
 /** A formula's refusal for naming no field, said again when the name is one of the table's variables. */
