@@ -82,6 +82,8 @@ describe('the look of each field of a new table', () => {
     await fireEvent.change(screen.getByRole('combobox', { name: 'What field 1 holds' }), { target: { value: 'date' } });
     await fireEvent.change(screen.getByRole('combobox', { name: 'Dates show' }), { target: { value: 'year' } });
     await fireEvent.click(screen.getByRole('button', { name: 'Another field' }));
+    // Whoever adds a field from the keyboard goes on typing its name.
+    await waitFor(() => expect(screen.getByRole('textbox', { name: 'Name of field 2' })).toHaveFocus());
     await fireEvent.input(screen.getByRole('textbox', { name: 'Name of field 2' }), { target: { value: 'Guests' } });
     await fireEvent.change(screen.getByRole('combobox', { name: 'What field 2 holds' }), { target: { value: 'integer' } });
     await fireEvent.click(screen.getByRole('checkbox', { name: 'Thousands separator' }));
@@ -101,5 +103,7 @@ describe('the look of each field of a new table', () => {
       { command: 'set_field_shown', args: { table: 'visits', field: 'day', shown: { date: 'year' } } },
       { command: 'set_field_shown', args: { table: 'visits', field: 'guests', shown: { separator: false } } },
     ]);
+    // Once the table is made, the next field's name is where typing goes.
+    await waitFor(() => expect(document.querySelector('[data-test="add-field-name"]')).toHaveFocus());
   });
 });
