@@ -141,7 +141,9 @@ describe('the page frame', () => {
     render(App);
     await screen.findByRole('heading', { level: 1, name: 'Databases' });
     await fireEvent.keyDown(window, { key: ',', ctrlKey: true });
-    expect(await screen.findByRole('heading', { level: 1, name: 'General' })).toBeInTheDocument();
+    const general = await screen.findByRole('heading', { level: 1, name: 'General' });
+    // Tab goes on from the screen the shortcut opened, not from the side panel.
+    await waitFor(() => expect(general).toHaveFocus());
     await new Promise((r) => setTimeout(r, 5));
     await fireEvent.keyDown(window, { key: 'ArrowLeft', altKey: true });
     expect(await screen.findByRole('heading', { level: 1, name: 'Databases' })).toBeInTheDocument();

@@ -72,6 +72,17 @@ export function focusMainHeading(): void {
   target.focus();
 }
 
+/**
+ * After a shortcut moved the window to another screen, the focus goes to that screen's heading unless the
+ * screen put it somewhere of its own: Tab then goes on inside the screen rather than through the side panel.
+ */
+export async function focusScreenAfterShortcut(): Promise<void> {
+  await tick();
+  if (modalOpen()) return;
+  if (document.querySelector('[data-main-pane]')?.contains(document.activeElement)) return;
+  focusMainHeading();
+}
+
 /** True while a modal dialog is open in the page. */
 export function modalOpen(): boolean {
   return document.querySelector('[aria-modal="true"]') !== null;
