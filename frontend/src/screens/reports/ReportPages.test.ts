@@ -370,6 +370,11 @@ describe('a long list drawn for a print', () => {
       expect(aside.length).toBeGreaterThan(0);
       for (const body of aside) expect(body.className).toContain('hidden print:table-row-group');
       expect(cellTexts(list).length - aside.reduce((sum, b) => sum + b.querySelectorAll('[data-row]').length, 0)).toBeLessThan(n);
+      // The print itself then finds everything drawn, and draws nothing again.
+      const drawnRows = [...list.querySelectorAll('[data-row]')];
+      window.dispatchEvent(new Event('beforeprint'));
+      const after = [...list.querySelectorAll('[data-row]')];
+      expect(after.length === drawnRows.length && after.every((row, i) => row === drawnRows[i])).toBe(true);
     },
     60_000,
   );

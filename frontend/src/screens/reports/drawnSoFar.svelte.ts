@@ -63,8 +63,9 @@ export class DrawnSoFar {
     return Math.max(this.count, this.#printed);
   }
 
+  /** Draws everything at once, unless everything is drawn already (some of it for a print only). */
   drawAll(): void {
-    if (this.all) return;
+    if (this.printedAll) return;
     this.count = this.#total;
     flushSync();
   }
