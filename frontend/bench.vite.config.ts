@@ -1,4 +1,4 @@
-// Builds the pages of the page benchmarks (bench/grid_scroll.mjs, bench/form_canvas.mjs, bench/report_pages.mjs, bench/macro_loop.mjs, bench/report_designer.mjs); never part of the program.
+// Builds the pages of the page benchmarks (bench/grid_scroll.mjs, bench/form_canvas.mjs, bench/report_pages.mjs, bench/macro_loop.mjs, bench/report_designer.mjs, bench/report_print.mjs); never part of the program.
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import tailwindcss from '@tailwindcss/vite';

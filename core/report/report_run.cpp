@@ -264,7 +264,7 @@ Result<std::vector<Group>> read_groups(const Connection& db, const Listing& l, s
     for (int i = 0; i < width; ++i) {
       auto stored = read_stored_value(*stmt, i);
       if (!stored) return std::unexpected(CoreError(stored.error()));
-      values.push_back(value_from_column(l.columns.fields[static_cast<std::size_t>(i)].field_type, *stored));
+      values.push_back(value_from_column(l.columns.fields[static_cast<std::size_t>(i)].field_type, std::move(*stored)));
     }
     Value key = Value::null();
     SqlValue stored_key;

@@ -117,14 +117,15 @@ std::string sql_value_debug_text(const SqlValue& column) {
                     column);
 }
 
-Value value_from_column(const FieldType& type, const SqlValue& column) {
+namespace {
+
+// The value of a column of that kind, where `held_text` gives the stored form as text for a value its
+// column type does not hold: made on every value read, it would cost more than the reading.
+template <class HeldText>
+Value value_of_kind(const FieldType& type, const SqlValue& column, HeldText held_text) {
   if (std::holds_alternative<SqlNull>(column)) return Value::null();
   const auto* integer = std::get_if<std::int64_t>(&column);
   const auto* real = std::get_if<double>(&column);
-  const auto* text = std::get_if<std::string>(&column);
-  // The stored form as text, only for a value its column type does not hold: made on every
-  // value read, it would cost more than the reading.
-  const auto held_text = [&] { return text != nullptr ? lossy_utf8(*text) : sql_value_debug_text(column); };
   const auto as_text = [&] { return Value::text(held_text()); };
   switch (field_kind(type)) {
     case FieldKind::integer:
@@ -150,6 +151,23 @@ Value value_from_column(const FieldType& type, const SqlValue& column) {
     case FieldKind::memo: return as_text();
   }
   return as_text();
+}
+
+}  // namespace
+
+Value value_from_column(const FieldType& type, const SqlValue& column) {
+  const auto* text = std::get_if<std::string>(&column);
+  return value_of_kind(type, column,
+                       [&] { return text != nullptr ? lossy_utf8(*text) : sql_value_debug_text(column); });
+}
+
+Value value_from_column(const FieldType& type, SqlValue&& column) {
+  auto* text = std::get_if<std::string>(&column);
+  // Each kind takes the text at most once, so it may be moved out.
+  return value_of_kind(type, column, [&] {
+    if (text == nullptr) return sql_value_debug_text(column);
+    return is_valid_utf8(*text) ? std::move(*text) : lossy_utf8(*text);
+  });
 }
 
 }  // namespace velk::core::value

@@ -22,6 +22,8 @@ velk::Expected<SqlValue, ValueError> convert_value_or_blank(const Value& value, 
 // A column's stored value as a value of the field's kind; another storage class than the
 // field's is read in its debug form ("Integer(5)") rather than refused.
 Value value_from_column(const FieldType& type, const SqlValue& column);
+// The same value, taking a stored text over where it is valid UTF-8 instead of copying it.
+Value value_from_column(const FieldType& type, SqlValue&& column);
 
 // The debug form of a stored value: Integer(5), Real(1.5), Blob([1, 2, 3]).
 std::string sql_value_debug_text(const SqlValue& column);

@@ -140,11 +140,16 @@ TEST(ValueFromColumn, ReadsStoredFormsAndShowsStrangersInDebugForm) {
       {timestamp, 2.0, Value::timestamp("Real(2.0)")},
       {text_field, std::int64_t{5}, Value::text("Integer(5)")},
       {memo, std::string("a\xFF"), Value::text("a\xEF\xBF\xBD")},
+      {text_field, std::string("caf\xC3\xA9"), Value::text("caf\xC3\xA9")},
+      {date, std::string("\xC3"), Value::date("\xEF\xBF\xBD")},
       {memo, SqlNull{}, Value::null()},
       {boolean, SqlNull{}, Value::null()},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(value_from_column(c.type, c.column), c.value) << sql_value_debug_text(c.column);
+    // Taking the stored text over gives the same value, invalid UTF-8 mended as when copied.
+    SqlValue taken = c.column;
+    EXPECT_EQ(value_from_column(c.type, std::move(taken)), c.value) << sql_value_debug_text(c.column);
   }
 }
 

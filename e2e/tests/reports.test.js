@@ -175,8 +175,8 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
   await page.locator('[data-grid-sheet]').waitFor();
   await page.getByRole('group', { name: 'How you are looking at this' }).getByRole('button', { name: 'Preview', exact: true }).click();
   const preview = page.locator('[data-preview-screen]');
-  await preview.locator('[data-list] tbody tr').first().waitFor();
-  const shown = await preview.locator('[data-list] tbody tr').allTextContents();
+  await preview.locator('[data-list] [data-row]').first().waitFor();
+  const shown = await preview.locator('[data-list] [data-row]').allTextContents();
   assert.equal(shown.length, 2, shown.join(' | '));
   assert.ok(
     shown.every((row) => row.includes('North')),
@@ -360,16 +360,16 @@ test('a long list is drawn as it comes into view, and whole when printed', { ski
   const { page, screen } = await openReportsOf(errors, 'Visits');
   await screen.locator('[data-new-report-name]').fill('Visitors');
   await screen.locator('[data-start-report]').click();
-  const rows = screen.locator('[data-report-pages] [data-list] tbody tr');
+  const rows = screen.locator('[data-report-pages] [data-list] [data-row]');
   await rows.first().waitFor();
   const first = await rows.count();
   assert.ok(first > 0 && first < 700, `${first} rows drawn at first`);
   // Scrolled to the end of what is drawn, more rows follow.
   await screen.locator('[data-more-below]').scrollIntoViewIfNeeded();
-  await page.waitForFunction((n) => document.querySelectorAll('[data-report-pages] [data-list] tbody tr').length > n, first);
+  await page.waitForFunction((n) => document.querySelectorAll('[data-report-pages] [data-list] [data-row]').length > n, first);
   // Printed, every record is there.
   await page.emulateMedia({ media: 'print' });
-  await page.waitForFunction(() => document.querySelectorAll('[data-report-pages] [data-list] tbody tr').length === 700);
+  await page.waitForFunction(() => document.querySelectorAll('[data-report-pages] [data-list] [data-row]').length === 700);
   await page.emulateMedia({ media: 'screen' });
   assert.equal(await screen.locator('[data-more-below]').count(), 0);
   assert.deepEqual(errors, []);

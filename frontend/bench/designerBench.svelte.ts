@@ -3,6 +3,7 @@
 import { flushSync, mount } from 'svelte';
 import './bench.css';
 import { setUpLanguage, t } from '../src/i18n';
+import { drawAllForPrint } from '../src/app/drawForPrint';
 import type { FieldDef } from '../src/engine/protocol';
 import type { RunReport } from '../src/engine/generated/commands';
 import { newReport } from '../src/screens/reports/newReport';
@@ -95,7 +96,21 @@ const texts = new Map<string, string>();
     await new Promise((r) => setTimeout(r, 300));
     return { shown, longest };
   },
-  /** Milliseconds to draw every sheet, as printing does first. */
+  /**
+   * Milliseconds to draw every sheet as the program's print does first, a stretch at a time, and the
+   * longest task meanwhile.
+   */
+  async drawForPrint(): Promise<{ shown: number; longest: number }> {
+    await new Promise((r) => setTimeout(r, 50));
+    longest = 0;
+    const start = performance.now();
+    await drawAllForPrint();
+    void target.getBoundingClientRect().height;
+    const shown = performance.now() - start;
+    await new Promise((r) => setTimeout(r, 300));
+    return { shown, longest };
+  },
+  /** Milliseconds to draw every sheet at once, as a print the page did not start does. */
   drawAll(): number {
     const start = performance.now();
     window.dispatchEvent(new Event('beforeprint'));

@@ -1,5 +1,6 @@
 // Appearance on this computer: text size (window zoom), stronger text, the self-hiding side panel,
 // and the keys for text size and printing.
+import { drawAllForPrint } from './drawForPrint';
 import { pageHost, type PrintPageSetup } from './host';
 import { readStored, writeStored } from './storage';
 
@@ -180,10 +181,12 @@ async function handSetup(setup: PrintPageSetup | undefined): Promise<void> {
 
 /**
  * Prints at 100 % and returns to the chosen size after the print dialog (or after 60 s). The setup,
- * when given, is the paper the window's print operation starts from.
+ * when given, is the paper the window's print operation starts from. What is drawn only as it comes
+ * into view is drawn whole first, a stretch at a time, so the page keeps answering meanwhile.
  */
 export async function printPage(setup?: PrintPageSetup): Promise<void> {
   await handSetup(setup);
+  await drawAllForPrint();
   const size = appearance.size;
   if (size === 100) {
     globalThis.print?.();

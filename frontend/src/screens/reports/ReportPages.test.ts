@@ -11,6 +11,7 @@ import { relationships } from '../../app/relationships.svelte';
 import { schema } from '../../app/schema.svelte';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { rowPage, tableDef } from '../../testing/records';
+import { drawAllForPrint } from '../../app/drawForPrint';
 
 const fields = [
   { ident: 'region', display_name: 'Region', field_type: { kind: 'text' } },
@@ -305,8 +306,78 @@ describe('run answers of any shape', () => {
     const big = Array.from({ length: 1500 }, (_, i) => [text(`R${i % 7}`), text(`C${i}`), money(`${i}.00`)]);
     const { container } = render(ReportPages, { ran: ran(layoutOf('list'), big), fields });
     expect(container.querySelectorAll('[data-report-page]')).toHaveLength(1);
-    expect(container.querySelectorAll('tbody tr')).toHaveLength(1500);
+    expect(container.querySelectorAll('[data-list] [data-row]')).toHaveLength(1500);
   }, 60_000);
+});
+
+describe('a long list drawn for a print', () => {
+  // A view that never reaches the end of what is drawn, so only the first stretch is drawn on screen.
+  class FarView {
+    observe(): void {}
+    disconnect(): void {}
+  }
+  beforeEach(() => vi.stubGlobal('IntersectionObserver', FarView));
+  afterEach(() => vi.unstubAllGlobals());
+
+  const grouped: Layout = {
+    layout: 'list',
+    columns: ['region', 'customer', 'amount'].map((field) => ({ via: null, field, heading: null, width: 2 })),
+    group_by: 'region',
+    totals: [{ field: 'amount', summary: 'count', label: null, shade: null }],
+  };
+  const cellTexts = (root: Element) =>
+    [...root.querySelectorAll('[data-row]')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent?.trim()).join('|'));
+
+  it.each([
+    ['groups ending inside a stretch', [3, 250, 1, 321, 2]],
+    ['one group longer than many stretches', [1234]],
+    ['groups ending on a stretch', [200, 250, 250]],
+  ])(
+    'keeps every row once and in order, with each group head and foot, over %s',
+    async (_, sizes) => {
+      let n = 0;
+      const groups = sizes.map((size, g) => {
+        const rows = Array.from({ length: size }, () => [text(`R${g}`), text(`C${n++}`), money('1.00')]);
+        return {
+          key: text(`R${g}`),
+          rows,
+          count: size,
+          totals: [{ field: 'amount', summary: 'count' as const, value: { type: 'integer', value: size } as Value }],
+          ids: [],
+        };
+      });
+      const run = ran(grouped, [], {
+        groups,
+        total_rows: n,
+        listed_rows: n,
+        totals: [{ field: 'amount', summary: 'count', value: { type: 'integer', value: n } as Value }],
+      });
+      const { container } = render(ReportPages, { ran: run, fields });
+      const list = container.querySelector('[data-list]')!;
+      expect(cellTexts(list).length).toBeLessThan(n);
+      await drawAllForPrint();
+      const all = cellTexts(list);
+      expect(all).toEqual(groups.flatMap((g) => g.rows.map((r) => `${(r[0] as { value: string }).value}|${(r[1] as { value: string }).value}|1.00`)));
+      // Each group is headed once and totalled once, in order; the report totals come once, at the foot.
+      const heads = [...list.querySelectorAll('tbody th')].map((th) => th.textContent?.replace(/\s+/g, ' ').trim().split(' —')[0]);
+      expect(heads).toEqual(groups.map((_, g) => `Region: R${g}`));
+      expect([...list.querySelectorAll('[data-group-totals]')].map((td) => td.textContent?.trim())).toEqual(
+        sizes.map((s) => `Count of Amount: ${s.toLocaleString('en')}`),
+      );
+      expect(list.querySelectorAll('tfoot [data-report-totals]')).toHaveLength(1);
+      // What was not in view is drawn for the print only: hidden on screen, shown when printed.
+      const aside = [...list.querySelectorAll('tbody[data-print-only]')];
+      expect(aside.length).toBeGreaterThan(0);
+      for (const body of aside) expect(body.className).toContain('hidden print:table-row-group');
+      expect(cellTexts(list).length - aside.reduce((sum, b) => sum + b.querySelectorAll('[data-row]').length, 0)).toBeLessThan(n);
+      // The print itself then finds everything drawn, and draws nothing again.
+      const drawnRows = [...list.querySelectorAll('[data-row]')];
+      window.dispatchEvent(new Event('beforeprint'));
+      const after = [...list.querySelectorAll('[data-row]')];
+      expect(after.length === drawnRows.length && after.every((row, i) => row === drawnRows[i])).toBe(true);
+    },
+    60_000,
+  );
 });
 
 describe('a certificate reading a field through a relationship', () => {
