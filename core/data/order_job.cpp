@@ -1,7 +1,8 @@
 // The background reading of a whole order: its connection is opened, put in a read transaction
 // and moved to the snapshot of the starting connection (or shown to read that state when SQLite
 // gives no snapshot) before the thread begins, so no commit in between can slip into the order; the starting request's
-// memo keeps the job only while the file stays as that snapshot shows it.
+// memo keeps the job only while the file stays as that snapshot shows it. A page that waits for
+// the order outside the engine's lock reads its records in that same transaction afterwards.
 #include "core/data/order_job.hpp"
 
 #include <sqlite3.h>
@@ -101,11 +102,22 @@ void OrderJob::run(OrderReading reading) {
   if (reading.before_reading) reading.before_reading();
   auto order = read_found_order(connection_, reading.source_name, reading.records, std::move(reading.terms),
                                 reading.text_columns, &stop_);
-  (void)connection_.exec("ROLLBACK");
-  {
-    std::lock_guard held(lock_);
-    result_ = std::move(order);
+  velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> shared =
+      std::unexpected(CoreError::invalid("the order was not read"));
+  if (order) {
+    order->ids.shrink_to_fit();
+    shared = std::make_shared<const FoundOrder>(std::move(*order));
+  } else {
+    shared = std::unexpected(std::move(order.error()));
   }
+  std::lock_guard held(lock_);
+  // No one waits to read at this state: it is let go now rather than held open for nothing, which
+  // would keep the log from being copied back into the file past it.
+  if (!awaited_) {
+    (void)connection_.exec("ROLLBACK");
+    state_open_ = false;
+  }
+  result_ = std::move(shared);
   finished_.notify_all();
 }
 
@@ -119,12 +131,33 @@ bool OrderJob::ready() {
   return result_.has_value();
 }
 
-velk::Expected<FoundOrder, CoreError> OrderJob::take() {
+bool OrderJob::await() {
+  std::lock_guard held(lock_);
+  if (!state_open_) return false;
+  awaited_ = true;
+  return true;
+}
+
+void OrderJob::let_go() {
+  std::lock_guard held(lock_);
+  if (!awaited_) stop_.store(true);
+}
+
+velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> OrderJob::order() {
   std::unique_lock held(lock_);
   finished_.wait(held, [&] { return result_.has_value(); });
-  auto out = std::move(*result_);
-  result_ = std::unexpected(CoreError::invalid("the order was taken already"));
-  return out;
+  return *result_;
+}
+
+velk::Expected<void, CoreError> OrderJob::at_its_state(
+    const std::function<velk::Expected<void, CoreError>(const Connection&)>& read) {
+  {
+    std::unique_lock held(lock_);
+    finished_.wait(held, [&] { return result_.has_value(); });
+    if (!state_open_) return std::unexpected(CoreError::invalid("the state the order was read from was let go"));
+  }
+  std::lock_guard one_reader(reading_);
+  return read(connection_);
 }
 
 }  // namespace velk::core::data

@@ -37,14 +37,7 @@ std::string where_clause(const FindSql& source) {
 
 int param_number(std::size_t index) { return static_cast<int>(index); }
 
-// The visible definition, the reading source, the find's records within the row filter and
-// whether the table has the audit columns.
-struct Source {
-  TableDef visible;
-  std::string name;
-  FindSql records;
-  bool audit = false;
-};
+using Source = PageSource;
 
 velk::Expected<Source, CoreError> source_for(const Connection& db, std::string_view table, const Find& find,
                                              const ReadSight& sight, ReadMemo* memo = nullptr) {
@@ -132,55 +125,21 @@ velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& v
 
 namespace {
 
-// Steps the statement to its end, handing each row to `take`; the number of rows taken.
-velk::Expected<std::uint64_t, CoreError> each_row(Statement& stmt, const TableDef& visible, bool audit, auto take) {
-  std::uint64_t taken = 0;
-  while (true) {
-    auto more = stmt.step();
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    auto row = read_row(stmt, visible, audit);
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (auto done = take(std::move(*row)); !done) return std::unexpected(std::move(done.error()));
-    ++taken;
-  }
-  return taken;
-}
-
 OrderSource order_source(std::string_view table, const Source& source) {
   return OrderSource{table, source.name, source.visible, source.records};
 }
 
-// The page's records from the kept order when it serves the page's forwards `terms`; none when
-// it does not, or when the file moved under it (the reading then goes the plain way).
-velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(const Connection& db, const Source& source,
-                                                                           const FoundOrder& order,
-                                                                           const std::vector<std::string>& terms,
-                                                                           std::uint64_t total, std::uint64_t offset,
-                                                                           std::uint64_t size, ReadMemo& memo) {
-  if (!order_serves(order, terms) || order.total != total || !order.covers(offset, size)) {
-    return std::optional<std::vector<Row>>();
-  }
-  const std::uint64_t from = std::min<std::uint64_t>(offset, total);
-  const std::uint64_t to = std::min<std::uint64_t>(saturating_sum(from, size), total);
-  if (from == to) return std::optional<std::vector<Row>>(std::vector<Row>{});
-  return rows_of_ids(db, source.name, source.visible, source.audit,
-                     std::span<const std::int64_t>(order.ids).subspan(static_cast<std::size_t>(from - order.from),
-                                                                      static_cast<std::size_t>(to - from)),
-                     &memo.statements());
-}
-
-}  // namespace
-
-velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
+// read_row_page; with `wait_aside`, a deep page whose whole order is not read yet does not wait
+// for it here but is handed back pending on its reading aside.
+velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::string_view table, const Find& find,
                                                  const std::vector<SortKey>& sort, std::uint64_t offset,
-                                                 std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
+                                                 std::uint32_t limit, const ReadSight& sight, ReadMemo* memo,
+                                                 bool wait_aside) {
   // A memo is only trusted outside a transaction, whose changes may yet be rolled back.
   if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
   auto source = source_for(db, table, find, sight, memo);
   if (!source) return std::unexpected(std::move(source.error()));
   const std::string where = where_clause(source->records);
-  const std::string select = fmt::format("{}", fmt::join(row_select_list(source->visible, source->audit), ", "));
 
   RowPage page;
   page.offset = offset;
@@ -222,22 +181,32 @@ velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::stri
   const bool deep = memo != nullptr && offset < page.total && saturating_sum(m, n) > memo->limits().order_from;
   // A page near either end of a large found set sets the reading of its whole order going aside
   // once its own records are read, so that reading never holds up the page the person waits for.
-  auto answer = [&]() -> velk::Expected<RowPage, CoreError> {
+  auto answer = [&]() -> velk::Expected<PageReading, CoreError> {
     if (memo != nullptr && !deep) {
       auto aside = read_order_aside(db, order_source(table, *source), sort, page.total, *memo);
       if (!aside) return std::unexpected(std::move(aside.error()));
     }
     return std::move(page);
   };
+  KeptStatements* statements = memo != nullptr ? &memo->statements() : nullptr;
+  auto terms = order_by_terms(source->visible, table, sort, false, reach, backwards);
+  if (!terms) return std::unexpected(std::move(terms.error()));
+  PagePlace place{std::move(*terms), n, m, backwards};
   if (memo != nullptr) {
     const OrderPage wanted{offset, size, page.total};
     auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);
     if (!forwards) return std::unexpected(std::move(forwards.error()));
-    auto order = found_order(db, order_source(table, *source), sort, deep, *memo, wanted);
+    std::shared_ptr<OrderJob> aside;
+    auto order =
+        found_order(db, order_source(table, *source), sort, deep, *memo, wanted, wait_aside && deep ? &aside : nullptr);
     if (!order) return std::unexpected(std::move(order.error()));
+    if (aside != nullptr) {
+      return PendingPage{std::move(page),      std::move(*source), std::move(aside),
+                         std::move(*forwards), std::move(place),   size};
+    }
     std::optional<std::vector<Row>> rows;
     if (*order) {
-      auto sliced = page_from_order(db, *source, **order, *forwards, page.total, offset, size, *memo);
+      auto sliced = page_from_order(db, *source, **order, *forwards, page.total, offset, size, statements);
       if (!sliced) return std::unexpected(std::move(sliced.error()));
       rows = std::move(*sliced);
     }
@@ -249,7 +218,7 @@ velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::stri
       auto edge = edge_stretch(db, order_source(table, *source), sort, PageTerms{*forwards, *against}, wanted, *memo);
       if (!edge) return std::unexpected(std::move(edge.error()));
       if (*edge) {
-        auto sliced = page_from_order(db, *source, **edge, *forwards, page.total, offset, size, *memo);
+        auto sliced = page_from_order(db, *source, **edge, *forwards, page.total, offset, size, statements);
         if (!sliced) return std::unexpected(std::move(sliced.error()));
         rows = std::move(*sliced);
       }
@@ -259,28 +228,27 @@ velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::stri
       return answer();
     }
   }
-  auto terms = order_by_terms(source->visible, table, sort, false, reach, backwards);
-  if (!terms) return std::unexpected(std::move(terms.error()));
-  const std::size_t k = source->records.params.size();
-  auto stmt = prepare_for_reading(db,
-                                  fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}", select,
-                                              source->name, where, fmt::join(*terms, ", "), k + 1, k + 2),
-                                  memo != nullptr ? &memo->statements() : nullptr);
-  if (!stmt) return fail(stmt.error());
-  bind_values(**stmt, source->records.params);
-  // Past the largest signed count SQLite reads the number as "no limit" or "skip all", both right here.
-  auto as_sql_count = [](std::uint64_t v) {
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
-  };
-  (*stmt)->bind(param_number(k + 1), as_sql_count(n));
-  (*stmt)->bind(param_number(k + 2), as_sql_count(m));
-  auto read = each_row(**stmt, source->visible, source->audit, [&](Row row) -> velk::Expected<void, CoreError> {
-    page.rows.push_back(std::move(row));
-    return {};
-  });
-  if (!read) return std::unexpected(std::move(read.error()));
-  if (backwards) std::ranges::reverse(page.rows);
+  auto rows = read_page_rows(db, *source, place, statements);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  page.rows = std::move(*rows);
   return answer();
+}
+
+}  // namespace
+
+velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
+                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
+                                                 std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
+  auto read = read_page(db, table, find, sort, offset, limit, sight, memo, false);
+  if (!read) return std::unexpected(std::move(read.error()));
+  // Without waiting aside no page is left pending.
+  return std::get<RowPage>(std::move(*read));
+}
+
+velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std::string_view table, const Find& find,
+                                                      const std::vector<SortKey>& sort, std::uint64_t offset,
+                                                      std::uint32_t limit, const ReadSight& sight, ReadMemo& memo) {
+  return read_page(db, table, find, sort, offset, limit, sight, &memo, memo.may_wait_aside());
 }
 
 velk::Expected<std::uint64_t, CoreError> step_found_rows(

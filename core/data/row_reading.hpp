@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/data/audit_columns.hpp"
+#include "core/data/page_rows.hpp"
 #include "core/data/read_memo.hpp"
 #include "core/data/row.hpp"
 #include "core/db/connection.hpp"
@@ -76,6 +77,17 @@ struct ReadSight {
 velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                  const std::vector<SortKey>& sort, std::uint64_t offset,
                                                  std::uint32_t limit, const ReadSight& sight, ReadMemo* memo = nullptr);
+
+// A page read whole, or one left pending on the whole order a reading aside reads.
+using PageReading = std::variant<RowPage, PendingPage>;
+
+// read_row_page with the memo, for a request that may wait for a reading aside with the engine's
+// lock let go (ReadMemo::may_wait_aside): a deep page whose whole order is not read yet is not
+// held up here, within the lock, but handed back pending, its counts read, for finish_row_page
+// to complete once the lock is let go. Any other page is read whole, as read_row_page reads it.
+velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std::string_view table, const Find& find,
+                                                      const std::vector<SortKey>& sort, std::uint64_t offset,
+                                                      std::uint32_t limit, const ReadSight& sight, ReadMemo& memo);
 
 // Every found record in the sort order, read by one statement from first to last; `take` is handed
 // the statement on each row, whose columns are those of row_select_list without the audit

@@ -10,6 +10,7 @@
 #include "core/engine/answer_with.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
+#include "core/engine/lock_aside.hpp"
 #include "core/schema/sort_index.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
@@ -51,9 +52,16 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
   const auto& args = c.args<CommandKind::query_rows>();
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
-  return answer_with(read_row_page(engine.database.connection, args.table, find_or_all(args.find), args.sort,
-                                   args.offset, args.limit, *sight, &engine.read_memo),
-                     [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); });
+  auto make = [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); };
+  auto reading = start_row_page(engine.database.connection, args.table, find_or_all(args.find), args.sort, args.offset,
+                                args.limit, *sight, engine.read_memo);
+  if (!reading) return std::unexpected(to_command_error(reading.error()));
+  // A deep page whose order is still being read waits for it with the lock let go, and reads its
+  // records at the state its counts were read in.
+  if (auto* pending = std::get_if<PendingPage>(&*reading)) {
+    return answer_with(wait_with_lock_let_go(engine, [&] { return finish_row_page(std::move(*pending)); }), make);
+  }
+  return make(std::get<RowPage>(std::move(*reading)));
 }
 
 Answer handle_found_ids(Engine& engine, const Caller& caller, const Command& c) {
