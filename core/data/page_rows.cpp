@@ -48,13 +48,9 @@ velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db,
   return rows;
 }
 
-velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(const Connection& db,
-                                                                           const PageSource& source,
-                                                                           const FoundOrder& order,
-                                                                           const std::vector<std::string>& terms,
-                                                                           std::uint64_t total, std::uint64_t offset,
-                                                                           std::uint64_t size,
-                                                                           KeptStatements* statements) {
+velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(
+    const Connection& db, const PageSource& source, const FoundOrder& order, const std::vector<std::string>& terms,
+    std::uint64_t total, std::uint64_t offset, std::uint64_t size, KeptStatements* statements) {
   if (!order_serves(order, terms) || order.total != total || !order.covers(offset, size)) {
     return std::optional<std::vector<Row>>();
   }
@@ -73,8 +69,8 @@ velk::Expected<RowPage, CoreError> finish_row_page(PendingPage pending) {
   RowPage& page = pending.page;
   auto read = pending.order->at_its_state([&](const Connection& db) -> velk::Expected<void, CoreError> {
     if (order) {
-      auto sliced =
-          page_from_order(db, pending.source, **order, pending.forwards, page.total, page.offset, pending.size, nullptr);
+      auto sliced = page_from_order(db, pending.source, **order, pending.forwards, page.total, page.offset,
+                                    pending.size, nullptr);
       if (!sliced) return std::unexpected(std::move(sliced.error()));
       if (*sliced) {
         page.rows = std::move(**sliced);

@@ -43,20 +43,16 @@ velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db,
 
 // The records of the page of `size` at `offset` from `order`, when it serves the page's forwards
 // `terms` and was read with this `total`; none when it does not, or when the file moved under it.
-velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(const Connection& db,
-                                                                           const PageSource& source,
-                                                                           const FoundOrder& order,
-                                                                           const std::vector<std::string>& terms,
-                                                                           std::uint64_t total, std::uint64_t offset,
-                                                                           std::uint64_t size,
-                                                                           KeptStatements* statements);
+velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(
+    const Connection& db, const PageSource& source, const FoundOrder& order, const std::vector<std::string>& terms,
+    std::uint64_t total, std::uint64_t offset, std::uint64_t size, KeptStatements* statements);
 
 // A page whose counts are read and whose records wait for the whole order a reading aside reads,
 // from the very state the counts were read in.
 struct PendingPage {
   RowPage page;  // without its records yet
   PageSource source;
-  std::shared_ptr<OrderJob> order;  // awaited
+  std::shared_ptr<OrderJob> order;    // awaited
   std::vector<std::string> forwards;  // the page's terms forwards, which the order must serve
   PagePlace place;                    // the page's own statement, should the order not serve it
   std::uint64_t size = 0;
