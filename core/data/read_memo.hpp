@@ -100,6 +100,9 @@ struct MemoLimits {
   // A page near the start of a found set of at least this many records, in an order that deep
   // pages read whole, starts reading that order aside, so a jump that follows finds it read.
   std::uint64_t aside_from = 50000;
+  // A page of a table with at least this many records (by its largest id), whose counts are not
+  // kept, counts them beside the engine's lock, where the request may wait so.
+  std::uint64_t count_aside_from = 200000;
   // Tests hold the reading aside back until they let it go.
   std::function<void()> aside_pause = nullptr;
   // Tests write here, between the start of a request's reading and that of the reading aside.
@@ -169,6 +172,8 @@ class ReadMemo {
   // holds the memo's turn (a request of its own, not one nested in another's handler) and reads
   // inside a ReadSnapshot of its own, which it can end before it lets go.
   bool may_wait_aside() const { return turn_ && snapshot_ != nullptr; }
+  // The state of the file what is kept was learnt at; none before the first refresh.
+  const std::optional<DatabaseMark>& mark() const { return mark_; }
   // Ends that ReadSnapshot and the turn, before the request lets go of the engine's lock: what it
   // reads after that, it reads on the connection of a reading aside, at that reading's state.
   void end_snapshot();

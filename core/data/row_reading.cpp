@@ -130,11 +130,12 @@ OrderSource order_source(std::string_view table, const Source& source) {
 }
 
 // read_row_page; with `wait_aside`, a deep page whose whole order is not read yet does not wait
-// for it here but is handed back pending on its reading aside.
+// for it here but is handed back pending on its reading aside, and with `counts_aside` a page of a
+// large table whose counts are not kept hands back those counts to make aside first.
 velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::string_view table, const Find& find,
                                                  const std::vector<SortKey>& sort, std::uint64_t offset,
                                                  std::uint32_t limit, const ReadSight& sight, ReadMemo* memo,
-                                                 bool wait_aside) {
+                                                 bool wait_aside, bool counts_aside) {
   // A memo is only trusted outside a transaction, whose changes may yet be rolled back.
   if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
   auto source = source_for(db, table, find, sight, memo);
@@ -144,14 +145,30 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
   RowPage page;
   page.offset = offset;
   const auto& filter = sight.sight.row_filter;
-  auto table_total = count_rows(
-      db, fmt::format("SELECT count(*) FROM {}{}", source->name, filter ? fmt::format(" WHERE ({})", *filter) : ""), {},
-      memo);
+  const std::string table_count =
+      fmt::format("SELECT count(*) FROM {}{}", source->name, filter ? fmt::format(" WHERE ({})", *filter) : "");
+  const std::string found_count = fmt::format("SELECT count(*) FROM {}{}", source->name, where);
+  if (counts_aside && memo != nullptr) {
+    CountsAside counts;
+    if (!memo->count(table_count, {})) counts.counts.push_back({table_count, {}});
+    if (source->records.condition && !memo->count(found_count, source->records.params)) {
+      counts.counts.push_back({found_count, source->records.params});
+    }
+    if (!counts.counts.empty() && answers_steadily(table_count) && answers_steadily(found_count)) {
+      // The largest id bounds the records from above, read along the table's own key at once.
+      auto largest = db.first_int64(fmt::format("SELECT max({}) FROM {}", quote_ident("_id"), quote_ident(table)));
+      if (!largest) return fail(largest.error());
+      if (largest->value_or(0) >= 0 &&
+          static_cast<std::uint64_t>(largest->value_or(0)) >= memo->limits().count_aside_from) {
+        return counts;
+      }
+    }
+  }
+  auto table_total = count_rows(db, table_count, {}, memo);
   if (!table_total) return std::unexpected(std::move(table_total.error()));
   page.table_total = *table_total;
   if (source->records.condition) {
-    auto total =
-        count_rows(db, fmt::format("SELECT count(*) FROM {}{}", source->name, where), source->records.params, memo);
+    auto total = count_rows(db, found_count, source->records.params, memo);
     if (!total) return std::unexpected(std::move(total.error()));
     page.total = *total;
   } else {
@@ -239,7 +256,7 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
 velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                  const std::vector<SortKey>& sort, std::uint64_t offset,
                                                  std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
-  auto read = read_page(db, table, find, sort, offset, limit, sight, memo, false);
+  auto read = read_page(db, table, find, sort, offset, limit, sight, memo, false, false);
   if (!read) return std::unexpected(std::move(read.error()));
   // Without waiting aside no page is left pending.
   return std::get<RowPage>(std::move(*read));
@@ -247,8 +264,26 @@ velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::stri
 
 velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std::string_view table, const Find& find,
                                                       const std::vector<SortKey>& sort, std::uint64_t offset,
-                                                      std::uint32_t limit, const ReadSight& sight, ReadMemo& memo) {
-  return read_page(db, table, find, sort, offset, limit, sight, &memo, memo.may_wait_aside());
+                                                      std::uint32_t limit, const ReadSight& sight, ReadMemo& memo,
+                                                      bool counts_aside) {
+  const bool aside = memo.may_wait_aside();
+  return read_page(db, table, find, sort, offset, limit, sight, &memo, aside, aside && counts_aside);
+}
+
+velk::Expected<std::vector<std::uint64_t>, CoreError> make_counts(const Connection& db, const CountsAside& counts) {
+  std::vector<std::uint64_t> made;
+  for (const auto& [sql, params] : counts.counts) {
+    auto count = count_rows(db, sql, params, nullptr);
+    if (!count) return std::unexpected(std::move(count.error()));
+    made.push_back(*count);
+  }
+  return made;
+}
+
+void keep_counts(ReadMemo& memo, const CountsAside& counts, const std::vector<std::uint64_t>& made) {
+  for (std::size_t i = 0; i < counts.counts.size() && i < made.size(); ++i) {
+    memo.keep_count(counts.counts[i].first, counts.counts[i].second, made[i]);
+  }
 }
 
 velk::Expected<std::uint64_t, CoreError> step_found_rows(

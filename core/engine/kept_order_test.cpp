@@ -388,6 +388,34 @@ TEST_F(OrderAside, DeepPagesWaitWithTheLockLetGoAndShowTheStateTheyBeganIn) {
   }
 }
 
+// Counts made beside the lock at the state a page began in are kept only while the file stays in
+// that state: records taken away after the page began and before its counts are made leave the page
+// counting again, under the lock, at the state it then reads.
+TEST_F(OrderAside, CountsMadeAsideAreKeptOnlyForTheStateTheyCounted) {
+  const std::vector<SortKey> by_label{{"label", false}};
+  for (const bool moved_between : {false, true}) {
+    SCOPED_TRACE(moved_between);
+    SetUp();
+    go = true;
+    bool wrote = false;
+    MemoLimits limits = engine->read_memo.limits();
+    limits.aside_opening = [&] {
+      if (moved_between && !wrote)
+        wrote = behind->connection.exec("DELETE FROM t_deals WHERE \"_id\" % 5 = 0").has_value();
+    };
+    engine->read_memo = ReadMemo(limits);
+    for (const std::uint64_t offset : {0u, 40u, 20u}) {
+      const Answer page = handle_request(*engine, t::full_caller,
+                                         Command::make<K::query_rows>({"t_deals", std::nullopt, by_label, offset, 6}));
+      auto plain = read_row_page(db(), "t_deals", {}, by_label, offset, 6, {});
+      ASSERT_TRUE(page && plain);
+      EXPECT_EQ(t::data_of<ResponseKind::rows>(*page), *plain) << offset;
+      EXPECT_EQ(plain->total, moved_between ? 48u : 60u);
+    }
+    EXPECT_EQ(wrote, moved_between);
+  }
+}
+
 // The engine closes while a whole order is read aside for no one yet, and while a page waits for
 // one that a change then made the memo let go of: neither holds up the closing, and the file opens
 // again whole.
