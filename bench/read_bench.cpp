@@ -4,12 +4,16 @@
 // and the last page with nothing kept, the last right after the first, the one before the last
 // right after the last), the
 // place of the record at 70% of the order (once a deep page was read, and the first time after
-// it), and a find's count; on a table with an index for each
+// it), a find's count, and how long another request waits while a deep page builds its order; on
+// a table with an index for each
 // sort and on the same records without any. The file is kept between runs, one per size.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -180,6 +185,38 @@ void BM_FirstLookAtEnd(benchmark::State& state) { fresh_page(state, last(), std:
 void BM_EndAfterFirstLook(benchmark::State& state) { fresh_page(state, last(), 0); }
 void BM_BeforeEndAfterEnd(benchmark::State& state) { fresh_page(state, last() - 50, last()); }
 
+// Another request (catch_up, as every window and desk asks for news) while a deep page with
+// nothing kept builds its whole order: the longest any of them waited, asked one after another
+// from the deep page's start to its answer, against the same request with nothing else running.
+constexpr std::string_view news_request = R"({"command":"catch_up","args":{"seen":0}})";
+void BM_AnswerWhileOrderBuilds(benchmark::State& state) {
+  for (auto _ : state) {
+    bench->engine->read_memo = ReadMemo();
+    std::atomic<bool> answered{false};
+    std::thread deep_page([&] {
+      benchmark::DoNotOptimize(page(state, deep()));
+      answered.store(true);
+    });
+    double longest = 0;
+    std::int64_t asked = 0;
+    while (!answered.load()) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, news_request));
+      longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      ++asked;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    deep_page.join();
+    state.SetIterationTime(longest);
+    state.counters["asked"] = static_cast<double>(asked);
+  }
+}
+void BM_BareAnswer(benchmark::State& state) {
+  check(velk::bench::page_answer(*bench->engine, bench->caller, news_request).starts_with("{\"response\":\"news\""),
+        state, velk::bench::page_answer(*bench->engine, bench->caller, news_request).substr(0, 200));
+  for (auto _ : state) benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, news_request));
+}
+
 // After one deep page: the one after it, the one before it, and the last.
 void after_deep(benchmark::State& state, std::uint64_t offset) {
   page(state, deep());
@@ -290,6 +327,10 @@ int run(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("engine/first_look_at_end", BM_FirstLookAtEnd)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/end_after_first_look", BM_EndAfterFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/before_end_after_end", BM_BeforeEndAfterEnd)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/answer_while_order_builds", BM_AnswerWhileOrderBuilds)
+           ->Iterations(1)
+           ->UseManualTime());
+  each(benchmark::RegisterBenchmark("engine/bare_answer", BM_BareAnswer));
   each(benchmark::RegisterBenchmark("engine/next_page", BM_NextPage));
   each(benchmark::RegisterBenchmark("direct/next_page", BM_DirectNextPage));
   each(benchmark::RegisterBenchmark("engine/page_before", BM_PageBefore));

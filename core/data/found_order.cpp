@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/data/collation_order.hpp"
+#include "core/data/order_job.hpp"
 #include "core/data/row_reading.hpp"
 #include "core/data/whole_order.hpp"
 #include "core/db/bind_values.hpp"
@@ -141,8 +142,8 @@ std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, co
 velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
                                                                          const OrderSource& source,
                                                                          const std::vector<SortKey>& sort, bool read,
-                                                                         ReadMemo& memo,
-                                                                         std::optional<OrderPage> page) {
+                                                                         ReadMemo& memo, std::optional<OrderPage> page,
+                                                                         std::shared_ptr<OrderJob>* aside) {
   std::string key = found_order_key(source.name, source.records, sort);
   auto kept = memo.order(key, source.records.params);
   if (kept && (kept->whole() || (page && kept->total == page->total && kept->covers(page->offset, page->size)))) {
@@ -153,9 +154,17 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const C
   if (memo.order_aside(key, source.records.params) && (read || memo.order_aside_ready())) {
     auto deep = deep_terms(db, source, sort, memo);
     if (!deep) return std::unexpected(std::move(deep.error()));
-    auto aside = memo.take_order_aside(key, source.records.params);
-    if (aside && *aside && (*aside)->terms == deep->terms) {
-      return memo.keep_order(std::move(key), source.records.params, std::move(**aside));
+    if (aside != nullptr && !memo.order_aside_ready()) {
+      auto job = memo.order_aside_job(key, source.records.params);
+      // A reading that ended meanwhile, with no one waiting, is taken below instead.
+      if (job->await()) {
+        *aside = std::move(job);
+        return nullptr;
+      }
+    }
+    auto taken = memo.take_order_aside(key, source.records.params);
+    if (taken && *taken && (**taken)->terms == deep->terms) {
+      return memo.keep_order(std::move(key), source.records.params, std::move(**taken));
     }
   }
   if (!read) return nullptr;
@@ -196,6 +205,15 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const C
         order.from = start;
       }
       return memo.keep_order(std::move(key), source.records.params, std::move(order));
+    }
+  }
+  if (aside != nullptr) {
+    memo.read_order_aside(
+        db, key, source.records.params,
+        OrderReading{std::string(source.name), source.records, terms, text_sort_columns(source.visible, sort), {}});
+    if (auto job = memo.order_aside_job(key, source.records.params); job && job->await()) {
+      *aside = std::move(job);
+      return nullptr;
     }
   }
   auto order =

@@ -51,11 +51,13 @@ struct OrderPage {
 // (the collation where it serves, else the sort key): for a page of an order an index walks, a
 // stretch around the page (joined to the kept one it borders on), else the whole order. Null
 // when nothing may be kept: the reading reads the clock, chance or a reading view.
-velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
-                                                                         const OrderSource& source,
-                                                                         const std::vector<SortKey>& sort, bool read,
-                                                                         ReadMemo& memo,
-                                                                         std::optional<OrderPage> page = std::nullopt);
+// Given `aside`, a whole order that is not read yet is neither read here nor waited for: its
+// reading aside (started now, from the state `db` reads, when none is under way) is handed back
+// there, awaited (OrderJob::await), with a null order; only when none can start aside is the
+// order read here after all.
+velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(
+    const Connection& db, const OrderSource& source, const std::vector<SortKey>& sort, bool read, ReadMemo& memo,
+    std::optional<OrderPage> page = std::nullopt, std::shared_ptr<OrderJob>* aside = nullptr);
 
 // For a page near the start of a large found set in `sort`, whose deep pages would read the whole
 // order: starts reading that order aside (see ReadMemo::read_order_aside), so the deep page that

@@ -21,7 +21,7 @@ inline MemoLimits memo_limits(MemoMode mode) {
     case MemoMode::first_stretches: return MemoLimits{.window_rows = 3, .windows_everywhere = true};
     case MemoMode::kept: return MemoLimits{.order_from = 0, .window_rows = 0};
     // Pages past the first few records are deep; those before them start the reading aside.
-    case MemoMode::aside: return MemoLimits{.order_from = 4, .window_rows = 0, .aside_from = 0};
+    case MemoMode::aside: return MemoLimits{.order_from = 4, .window_rows = 0, .aside_from = 0, .count_aside_from = 0};
     case MemoMode::plain: break;
   }
   // Nothing of an order kept below the depth where deep pages start.

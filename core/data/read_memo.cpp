@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/data/order_job.hpp"
+#include "core/data/read_snapshot.hpp"
 
 namespace velk::core::data {
 namespace {
@@ -147,7 +148,11 @@ std::shared_ptr<const FoundOrder> ReadMemo::order(std::string_view key, const st
 std::shared_ptr<const FoundOrder> ReadMemo::keep_order(std::string key, std::vector<SqlValue> params,
                                                        FoundOrder order) {
   order.ids.shrink_to_fit();
-  auto shared = std::make_shared<const FoundOrder>(std::move(order));
+  return keep_order(std::move(key), std::move(params), std::make_shared<const FoundOrder>(std::move(order)));
+}
+
+std::shared_ptr<const FoundOrder> ReadMemo::keep_order(std::string key, std::vector<SqlValue> params,
+                                                       std::shared_ptr<const FoundOrder> shared) {
   const std::size_t bytes = bytes_of(*shared);
   if (bytes > limits_.most_order_bytes) return shared;
   std::erase_if(orders_, [&](const KeptOrder& kept) {
@@ -200,7 +205,20 @@ void ReadMemo::forget() {
   sights_.clear();
   orders_.clear();
   order_bytes_ = 0;
-  aside_.reset();
+  retire(std::move(aside_));
+}
+
+void ReadMemo::retire(std::shared_ptr<OrderJob> job) {
+  // Those that ended since go now: their threads are done, so letting go of them waits for nothing.
+  std::erase_if(retired_, [](const std::shared_ptr<OrderJob>& old) { return old->ready(); });
+  if (job == nullptr) return;
+  job->let_go();
+  if (!job->ready()) retired_.push_back(std::move(job));
+}
+
+void ReadMemo::end_snapshot() {
+  if (snapshot_ != nullptr) snapshot_->end();
+  hold_turn(false);
 }
 
 void ReadMemo::read_order_aside(const Connection& db, std::string key, std::vector<SqlValue> params,
@@ -221,6 +239,7 @@ void ReadMemo::read_order_aside(const Connection& db, std::string key, std::vect
   auto job = OrderJob::start(db, std::move(reading));
   if (began) (void)db.exec("ROLLBACK");
   if (!job) return;
+  retire(std::move(aside_));
   aside_ = std::move(*job);
   aside_key_ = std::move(key);
   aside_params_ = std::move(params);
@@ -232,10 +251,14 @@ bool ReadMemo::order_aside(std::string_view key, const std::vector<SqlValue>& pa
 
 bool ReadMemo::order_aside_ready() const { return aside_ != nullptr && aside_->ready(); }
 
-std::optional<velk::Expected<FoundOrder, CoreError>> ReadMemo::take_order_aside(std::string_view key,
-                                                                                const std::vector<SqlValue>& params) {
+std::shared_ptr<OrderJob> ReadMemo::order_aside_job(std::string_view key, const std::vector<SqlValue>& params) const {
+  return order_aside(key, params) ? aside_ : nullptr;
+}
+
+std::optional<velk::Expected<std::shared_ptr<const FoundOrder>, CoreError>> ReadMemo::take_order_aside(
+    std::string_view key, const std::vector<SqlValue>& params) {
   if (!order_aside(key, params)) return std::nullopt;
-  auto order = aside_->take();
+  auto order = aside_->order();
   aside_.reset();
   return order;
 }

@@ -71,6 +71,7 @@ struct FoundOrder {
 };
 
 class OrderJob;
+class ReadSnapshot;
 
 // What a whole order is read from on a connection of its own: the quoted reading source, the
 // find's records, the ORDER BY terms and the quoted text sort columns.
@@ -99,6 +100,9 @@ struct MemoLimits {
   // A page near the start of a found set of at least this many records, in an order that deep
   // pages read whole, starts reading that order aside, so a jump that follows finds it read.
   std::uint64_t aside_from = 50000;
+  // A page of a table with at least this many records (by its largest id), whose counts are not
+  // kept, counts them beside the engine's lock, where the request may wait so.
+  std::uint64_t count_aside_from = 200000;
   // Tests hold the reading aside back until they let it go.
   std::function<void()> aside_pause = nullptr;
   // Tests write here, between the start of a request's reading and that of the reading aside.
@@ -116,9 +120,9 @@ class ReadMemo {
 
   // Inside a read transaction begun for one request that only reads (ReadSnapshot): what the
   // memo keeps is trusted there, and brought up to the file's state once, as nothing can move
-  // under that transaction until it ends.
-  void hold_snapshot(bool held) {
-    snapshot_ = held;
+  // under that transaction until it ends. Null when it ends.
+  void hold_snapshot(ReadSnapshot* snapshot) {
+    snapshot_ = snapshot;
     snapshot_fresh_ = false;
   }
 
@@ -146,6 +150,8 @@ class ReadMemo {
   // Keeps an order within the byte limit, the least recently used going first; one larger than
   // the whole limit is handed back without being kept.
   std::shared_ptr<const FoundOrder> keep_order(std::string key, std::vector<SqlValue> params, FoundOrder order);
+  std::shared_ptr<const FoundOrder> keep_order(std::string key, std::vector<SqlValue> params,
+                                               std::shared_ptr<const FoundOrder> order);
   std::size_t order_bytes() const { return order_bytes_; }
 
   // Starts reading the whole order of `key` on a thread and connection of its own, from the very
@@ -155,9 +161,22 @@ class ReadMemo {
   bool order_aside(std::string_view key, const std::vector<SqlValue>& params) const;
   // Whether the order under way aside is read (or its reading failed), so taking it waits not.
   bool order_aside_ready() const;
+  // The reading under way aside for `key`, for a request that waits for it with the engine's lock
+  // let go and reads at its state (OrderJob::await); none when none is under way for it.
+  std::shared_ptr<OrderJob> order_aside_job(std::string_view key, const std::vector<SqlValue>& params) const;
   // The order read aside for `key`, waited for; none when none is under way for it.
-  std::optional<velk::Expected<FoundOrder, CoreError>> take_order_aside(std::string_view key,
-                                                                        const std::vector<SqlValue>& params);
+  std::optional<velk::Expected<std::shared_ptr<const FoundOrder>, CoreError>> take_order_aside(
+      std::string_view key, const std::vector<SqlValue>& params);
+
+  // Whether the request under way may wait for a reading aside with the engine's lock let go: it
+  // holds the memo's turn (a request of its own, not one nested in another's handler) and reads
+  // inside a ReadSnapshot of its own, which it can end before it lets go.
+  bool may_wait_aside() const { return turn_ && snapshot_ != nullptr; }
+  // The state of the file what is kept was learnt at; none before the first refresh.
+  const std::optional<DatabaseMark>& mark() const { return mark_; }
+  // Ends that ReadSnapshot and the turn, before the request lets go of the engine's lock: what it
+  // reads after that, it reads on the connection of a reading aside, at that reading's state.
+  void end_snapshot();
 
   // What the gates read of accounts, roles and grants: all of it lives in the file, so it holds
   // exactly as long as everything else kept here.
@@ -178,6 +197,9 @@ class ReadMemo {
 
  private:
   void forget();
+  // Lets go of a reading aside without waiting for it under the engine's lock: one still under
+  // way is kept among the retired until it ends (stopped unless someone waits for it).
+  void retire(std::shared_ptr<OrderJob> job);
 
   struct KeptCount {
     std::string sql;
@@ -193,10 +215,10 @@ class ReadMemo {
   const void* connection_ = nullptr;  // the connection whatever is kept was learnt on
   std::optional<Statement> mark_reader_;
   std::optional<DatabaseMark> mark_;
-  bool snapshot_ = false;        // a ReadSnapshot is open on the connection
-  bool snapshot_fresh_ = false;  // and the memo was brought up to its state
-  bool turn_ = false;            // a request's turn is held (MemoTurn)
-  bool turn_fresh_ = false;      // and the memo was brought up to the file's state in it
+  ReadSnapshot* snapshot_ = nullptr;  // the ReadSnapshot open on the connection
+  bool snapshot_fresh_ = false;       // and the memo was brought up to its state
+  bool turn_ = false;                 // a request's turn is held (MemoTurn)
+  bool turn_fresh_ = false;           // and the memo was brought up to the file's state in it
   std::vector<KeptCount> counts_;
   std::map<std::string, bool, std::less<>> facts_;
   std::map<std::string, TableShape, std::less<>> shapes_;
@@ -207,7 +229,8 @@ class ReadMemo {
   std::size_t order_bytes_ = 0;
   std::string aside_key_;
   std::vector<SqlValue> aside_params_;
-  std::shared_ptr<OrderJob> aside_;  // the order being read aside, for aside_key_ and aside_params_
+  std::shared_ptr<OrderJob> aside_;                 // the order being read aside, for aside_key_ and aside_params_
+  std::vector<std::shared_ptr<OrderJob>> retired_;  // readings aside let go of that had not ended
   KeptStatements statements_;
 };
 

@@ -9,12 +9,13 @@ ReadSnapshot::ReadSnapshot(const Connection& db, ReadMemo& memo) : db_(db), memo
   if (!begin) return;
   auto done = (*begin)->step();
   began_ = done.has_value() && db.in_transaction();
-  if (began_) memo.hold_snapshot(true);
+  if (began_) memo.hold_snapshot(this);
 }
 
-ReadSnapshot::~ReadSnapshot() {
+void ReadSnapshot::end() {
   if (!began_) return;
-  memo_.hold_snapshot(false);
+  began_ = false;
+  memo_.hold_snapshot(nullptr);
   // A transaction that only read ends without anything to write; should ending it fail, it is
   // rolled back, so the connection never stays inside it.
   bool ended = false;

@@ -12,9 +12,13 @@ namespace velk::core::data {
 class ReadSnapshot {
  public:
   ReadSnapshot(const Connection& db, ReadMemo& memo);
-  ~ReadSnapshot();
+  ~ReadSnapshot() { end(); }
   ReadSnapshot(const ReadSnapshot&) = delete;
   ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+  // Ends the transaction now, once; the memo's end_snapshot() calls it for a request that goes on
+  // reading elsewhere at the same state.
+  void end();
 
  private:
   const Connection& db_;

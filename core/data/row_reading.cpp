@@ -37,14 +37,7 @@ std::string where_clause(const FindSql& source) {
 
 int param_number(std::size_t index) { return static_cast<int>(index); }
 
-// The visible definition, the reading source, the find's records within the row filter and
-// whether the table has the audit columns.
-struct Source {
-  TableDef visible;
-  std::string name;
-  FindSql records;
-  bool audit = false;
-};
+using Source = PageSource;
 
 velk::Expected<Source, CoreError> source_for(const Connection& db, std::string_view table, const Find& find,
                                              const ReadSight& sight, ReadMemo* memo = nullptr) {
@@ -132,67 +125,50 @@ velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& v
 
 namespace {
 
-// Steps the statement to its end, handing each row to `take`; the number of rows taken.
-velk::Expected<std::uint64_t, CoreError> each_row(Statement& stmt, const TableDef& visible, bool audit, auto take) {
-  std::uint64_t taken = 0;
-  while (true) {
-    auto more = stmt.step();
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    auto row = read_row(stmt, visible, audit);
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (auto done = take(std::move(*row)); !done) return std::unexpected(std::move(done.error()));
-    ++taken;
-  }
-  return taken;
-}
-
 OrderSource order_source(std::string_view table, const Source& source) {
   return OrderSource{table, source.name, source.visible, source.records};
 }
 
-// The page's records from the kept order when it serves the page's forwards `terms`; none when
-// it does not, or when the file moved under it (the reading then goes the plain way).
-velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(const Connection& db, const Source& source,
-                                                                           const FoundOrder& order,
-                                                                           const std::vector<std::string>& terms,
-                                                                           std::uint64_t total, std::uint64_t offset,
-                                                                           std::uint64_t size, ReadMemo& memo) {
-  if (!order_serves(order, terms) || order.total != total || !order.covers(offset, size)) {
-    return std::optional<std::vector<Row>>();
-  }
-  const std::uint64_t from = std::min<std::uint64_t>(offset, total);
-  const std::uint64_t to = std::min<std::uint64_t>(saturating_sum(from, size), total);
-  if (from == to) return std::optional<std::vector<Row>>(std::vector<Row>{});
-  return rows_of_ids(db, source.name, source.visible, source.audit,
-                     std::span<const std::int64_t>(order.ids).subspan(static_cast<std::size_t>(from - order.from),
-                                                                      static_cast<std::size_t>(to - from)),
-                     &memo.statements());
-}
-
-}  // namespace
-
-velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
+// read_row_page; with `wait_aside`, a deep page whose whole order is not read yet does not wait
+// for it here but is handed back pending on its reading aside, and with `counts_aside` a page of a
+// large table whose counts are not kept hands back those counts to make aside first.
+velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::string_view table, const Find& find,
                                                  const std::vector<SortKey>& sort, std::uint64_t offset,
-                                                 std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
+                                                 std::uint32_t limit, const ReadSight& sight, ReadMemo* memo,
+                                                 bool wait_aside, bool counts_aside) {
   // A memo is only trusted outside a transaction, whose changes may yet be rolled back.
   if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
   auto source = source_for(db, table, find, sight, memo);
   if (!source) return std::unexpected(std::move(source.error()));
   const std::string where = where_clause(source->records);
-  const std::string select = fmt::format("{}", fmt::join(row_select_list(source->visible, source->audit), ", "));
 
   RowPage page;
   page.offset = offset;
   const auto& filter = sight.sight.row_filter;
-  auto table_total = count_rows(
-      db, fmt::format("SELECT count(*) FROM {}{}", source->name, filter ? fmt::format(" WHERE ({})", *filter) : ""), {},
-      memo);
+  const std::string table_count =
+      fmt::format("SELECT count(*) FROM {}{}", source->name, filter ? fmt::format(" WHERE ({})", *filter) : "");
+  const std::string found_count = fmt::format("SELECT count(*) FROM {}{}", source->name, where);
+  if (counts_aside && memo != nullptr) {
+    CountsAside counts;
+    if (!memo->count(table_count, {})) counts.counts.push_back({table_count, {}});
+    if (source->records.condition && !memo->count(found_count, source->records.params)) {
+      counts.counts.push_back({found_count, source->records.params});
+    }
+    if (!counts.counts.empty() && answers_steadily(table_count) && answers_steadily(found_count)) {
+      // The largest id bounds the records from above, read along the table's own key at once.
+      auto largest = db.first_int64(fmt::format("SELECT max({}) FROM {}", quote_ident("_id"), quote_ident(table)));
+      if (!largest) return fail(largest.error());
+      if (largest->value_or(0) >= 0 &&
+          static_cast<std::uint64_t>(largest->value_or(0)) >= memo->limits().count_aside_from) {
+        return counts;
+      }
+    }
+  }
+  auto table_total = count_rows(db, table_count, {}, memo);
   if (!table_total) return std::unexpected(std::move(table_total.error()));
   page.table_total = *table_total;
   if (source->records.condition) {
-    auto total =
-        count_rows(db, fmt::format("SELECT count(*) FROM {}{}", source->name, where), source->records.params, memo);
+    auto total = count_rows(db, found_count, source->records.params, memo);
     if (!total) return std::unexpected(std::move(total.error()));
     page.total = *total;
   } else {
@@ -222,22 +198,32 @@ velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::stri
   const bool deep = memo != nullptr && offset < page.total && saturating_sum(m, n) > memo->limits().order_from;
   // A page near either end of a large found set sets the reading of its whole order going aside
   // once its own records are read, so that reading never holds up the page the person waits for.
-  auto answer = [&]() -> velk::Expected<RowPage, CoreError> {
+  auto answer = [&]() -> velk::Expected<PageReading, CoreError> {
     if (memo != nullptr && !deep) {
       auto aside = read_order_aside(db, order_source(table, *source), sort, page.total, *memo);
       if (!aside) return std::unexpected(std::move(aside.error()));
     }
     return std::move(page);
   };
+  KeptStatements* statements = memo != nullptr ? &memo->statements() : nullptr;
+  auto terms = order_by_terms(source->visible, table, sort, false, reach, backwards);
+  if (!terms) return std::unexpected(std::move(terms.error()));
+  PagePlace place{std::move(*terms), n, m, backwards};
   if (memo != nullptr) {
     const OrderPage wanted{offset, size, page.total};
     auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);
     if (!forwards) return std::unexpected(std::move(forwards.error()));
-    auto order = found_order(db, order_source(table, *source), sort, deep, *memo, wanted);
+    std::shared_ptr<OrderJob> aside;
+    auto order =
+        found_order(db, order_source(table, *source), sort, deep, *memo, wanted, wait_aside && deep ? &aside : nullptr);
     if (!order) return std::unexpected(std::move(order.error()));
+    if (aside != nullptr) {
+      return PendingPage{std::move(page),      std::move(*source), std::move(aside),
+                         std::move(*forwards), std::move(place),   size};
+    }
     std::optional<std::vector<Row>> rows;
     if (*order) {
-      auto sliced = page_from_order(db, *source, **order, *forwards, page.total, offset, size, *memo);
+      auto sliced = page_from_order(db, *source, **order, *forwards, page.total, offset, size, statements);
       if (!sliced) return std::unexpected(std::move(sliced.error()));
       rows = std::move(*sliced);
     }
@@ -249,7 +235,7 @@ velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::stri
       auto edge = edge_stretch(db, order_source(table, *source), sort, PageTerms{*forwards, *against}, wanted, *memo);
       if (!edge) return std::unexpected(std::move(edge.error()));
       if (*edge) {
-        auto sliced = page_from_order(db, *source, **edge, *forwards, page.total, offset, size, *memo);
+        auto sliced = page_from_order(db, *source, **edge, *forwards, page.total, offset, size, statements);
         if (!sliced) return std::unexpected(std::move(sliced.error()));
         rows = std::move(*sliced);
       }
@@ -259,28 +245,45 @@ velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::stri
       return answer();
     }
   }
-  auto terms = order_by_terms(source->visible, table, sort, false, reach, backwards);
-  if (!terms) return std::unexpected(std::move(terms.error()));
-  const std::size_t k = source->records.params.size();
-  auto stmt = prepare_for_reading(db,
-                                  fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}", select,
-                                              source->name, where, fmt::join(*terms, ", "), k + 1, k + 2),
-                                  memo != nullptr ? &memo->statements() : nullptr);
-  if (!stmt) return fail(stmt.error());
-  bind_values(**stmt, source->records.params);
-  // Past the largest signed count SQLite reads the number as "no limit" or "skip all", both right here.
-  auto as_sql_count = [](std::uint64_t v) {
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
-  };
-  (*stmt)->bind(param_number(k + 1), as_sql_count(n));
-  (*stmt)->bind(param_number(k + 2), as_sql_count(m));
-  auto read = each_row(**stmt, source->visible, source->audit, [&](Row row) -> velk::Expected<void, CoreError> {
-    page.rows.push_back(std::move(row));
-    return {};
-  });
-  if (!read) return std::unexpected(std::move(read.error()));
-  if (backwards) std::ranges::reverse(page.rows);
+  auto rows = read_page_rows(db, *source, place, statements);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  page.rows = std::move(*rows);
   return answer();
+}
+
+}  // namespace
+
+velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
+                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
+                                                 std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
+  auto read = read_page(db, table, find, sort, offset, limit, sight, memo, false, false);
+  if (!read) return std::unexpected(std::move(read.error()));
+  // Without waiting aside no page is left pending.
+  return std::get<RowPage>(std::move(*read));
+}
+
+velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std::string_view table, const Find& find,
+                                                      const std::vector<SortKey>& sort, std::uint64_t offset,
+                                                      std::uint32_t limit, const ReadSight& sight, ReadMemo& memo,
+                                                      bool counts_aside) {
+  const bool aside = memo.may_wait_aside();
+  return read_page(db, table, find, sort, offset, limit, sight, &memo, aside, aside && counts_aside);
+}
+
+velk::Expected<std::vector<std::uint64_t>, CoreError> make_counts(const Connection& db, const CountsAside& counts) {
+  std::vector<std::uint64_t> made;
+  for (const auto& [sql, params] : counts.counts) {
+    auto count = count_rows(db, sql, params, nullptr);
+    if (!count) return std::unexpected(std::move(count.error()));
+    made.push_back(*count);
+  }
+  return made;
+}
+
+void keep_counts(ReadMemo& memo, const CountsAside& counts, const std::vector<std::uint64_t>& made) {
+  for (std::size_t i = 0; i < counts.counts.size() && i < made.size(); ++i) {
+    memo.keep_count(counts.counts[i].first, counts.counts[i].second, made[i]);
+  }
 }
 
 velk::Expected<std::uint64_t, CoreError> step_found_rows(

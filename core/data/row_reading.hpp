@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "core/data/audit_columns.hpp"
+#include "core/data/page_rows.hpp"
 #include "core/data/read_memo.hpp"
 #include "core/data/row.hpp"
 #include "core/db/connection.hpp"
@@ -21,6 +23,7 @@
 #include "core/schema/sort_key.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
+#include "core/value/sql_value.hpp"
 
 namespace velk::core::data {
 
@@ -76,6 +79,33 @@ struct ReadSight {
 velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                  const std::vector<SortKey>& sort, std::uint64_t offset,
                                                  std::uint32_t limit, const ReadSight& sight, ReadMemo* memo = nullptr);
+
+// The counts a page of a large table needs and the memo does not keep: each statement with its
+// parameters, to be counted beside the engine's lock at the state the page began in.
+struct CountsAside {
+  std::vector<std::pair<std::string, std::vector<SqlValue>>> counts;
+};
+
+// A page read whole, one left pending on the whole order a reading aside reads, or the counts to
+// make before it is read.
+using PageReading = std::variant<RowPage, PendingPage, CountsAside>;
+
+// read_row_page with the memo, for a request that may wait for a reading aside with the engine's
+// lock let go (ReadMemo::may_wait_aside): a deep page whose whole order is not read yet is not
+// held up here, within the lock, but handed back pending, its counts read, for finish_row_page
+// to complete once the lock is let go; with `counts_aside`, a page of a table that has at least
+// MemoLimits::count_aside_from records by its largest id, and whose counts the memo does not
+// keep, reads nothing more but hands back those counts (make_counts, keep_counts, then this again
+// without). Any other page is read whole, as read_row_page reads it.
+velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std::string_view table, const Find& find,
+                                                      const std::vector<SortKey>& sort, std::uint64_t offset,
+                                                      std::uint32_t limit, const ReadSight& sight, ReadMemo& memo,
+                                                      bool counts_aside);
+
+// The counts, in their order, on `db`.
+velk::Expected<std::vector<std::uint64_t>, CoreError> make_counts(const Connection& db, const CountsAside& counts);
+// Keeps the counts made, for the state of the file they were made at, which the memo shows now.
+void keep_counts(ReadMemo& memo, const CountsAside& counts, const std::vector<std::uint64_t>& made);
 
 // Every found record in the sort order, read by one statement from first to last; `take` is handed
 // the statement on each row, whose columns are those of row_select_list without the audit

@@ -3,6 +3,7 @@
 // reads through its memo equals a fresh reading without one.
 #include <algorithm>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <random>
 
@@ -313,6 +314,144 @@ TEST_F(OrderAside, ReadingsMeanwhileAndChangesMeanwhileGiveWhatAPlainReadingGive
       EXPECT_FALSE(memo.order_aside(found_order_key("\"t_deals\"", FindSql{}, sort), {}));
       EXPECT_EQ(started, 1);
     }
+  }
+}
+
+// A deep page whose order is still being read waits for it with the engine's lock let go: other
+// requests are answered meanwhile, a change lands meanwhile through this engine, another one or a
+// connection behind both, and the same page is asked again. Each waiting page shows the file as it
+// was when its counts were read, the one reading aside serves them both, and the pages after show
+// the file as it is.
+TEST_F(OrderAside, DeepPagesWaitWithTheLockLetGoAndShowTheStateTheyBeganIn) {
+  enum class Change { none, this_engine, other_engine, behind_both };
+  const std::vector<SortKey> by_label{{"label", false}};
+  const Command deep = Command::make<K::query_rows>({"t_deals", std::nullopt, by_label, 40, 6});
+  const Command ping = Command::make<K::ping>({"meanwhile"});
+  for (const Change change : {Change::none, Change::this_engine, Change::other_engine, Change::behind_both}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    SetUp();
+    started = 0;
+    go = false;
+    auto before = read_row_page(db(), "t_deals", {}, by_label, 40, 6, {});
+    ASSERT_TRUE(before);
+    auto first = std::async(std::launch::async, [&] { return handle_request(*engine, t::full_caller, deep); });
+    wait_for_start();
+    // Asked again while the order is read: queued behind the lock, so that its own turn under the
+    // lock comes before the change below.
+    std::future<Answer> again;
+    {
+      std::lock_guard held_here(engine->mutex());
+      again = std::async(std::launch::async, [&] { return handle_request(*engine, t::full_caller, deep); });
+      while (engine->mutex().waiting() == 0) std::this_thread::yield();
+    }
+    // Answered while both pages wait; a lock still held would keep it waiting for the order.
+    auto answered = std::async(std::launch::async, [&] { return handle_request(*engine, t::full_caller, ping); });
+    if (answered.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      let_go();
+      FAIL() << "a request waited for the order";
+    }
+    ASSERT_TRUE(answered.get());
+    switch (change) {
+      case Change::none: break;
+      case Change::this_engine:
+      case Change::other_engine: {
+        Engine& by = change == Change::this_engine ? *engine : *second;
+        const Answer done = handle_request(
+            by, t::full_caller,
+            Command::make<K::commit_edit>(
+                {"t_deals",
+                 {row_edit::Update{1, 0, FieldValues{{"label", Value::text("aaa first")}}}, row_edit::Delete{2, 0},
+                  row_edit::Insert{FieldValues{{"label", Value::text("apple")}}}}}));
+        ASSERT_TRUE(done) << command_error_text(done.error());
+        break;
+      }
+      case Change::behind_both:
+        ASSERT_TRUE(behind->connection.exec(
+            "UPDATE t_deals SET label = 'aaa first' WHERE \"_id\" = 1; DELETE FROM t_deals WHERE \"_id\" = 2"));
+        break;
+    }
+    let_go();
+    for (auto* waited : {&first, &again}) {
+      const Answer page = waited->get();
+      ASSERT_TRUE(page) << command_error_text(page.error());
+      EXPECT_EQ(t::data_of<ResponseKind::rows>(*page), *before);
+    }
+    EXPECT_EQ(started, 1) << "one reading aside serves both";
+    // After the change every page shows it, whether or not the order read aside still serves.
+    for (const std::uint64_t offset : {40u, 7u, 55u}) {
+      const Answer page = handle_request(*engine, t::full_caller,
+                                         Command::make<K::query_rows>({"t_deals", std::nullopt, by_label, offset, 6}));
+      auto plain = read_row_page(db(), "t_deals", {}, by_label, offset, 6, {});
+      ASSERT_TRUE(page && plain);
+      EXPECT_EQ(t::data_of<ResponseKind::rows>(*page), *plain) << offset;
+    }
+  }
+}
+
+// Counts made beside the lock at the state a page began in are kept only while the file stays in
+// that state: records taken away after the page began and before its counts are made leave the page
+// counting again, under the lock, at the state it then reads.
+TEST_F(OrderAside, CountsMadeAsideAreKeptOnlyForTheStateTheyCounted) {
+  const std::vector<SortKey> by_label{{"label", false}};
+  for (const bool moved_between : {false, true}) {
+    SCOPED_TRACE(moved_between);
+    SetUp();
+    go = true;
+    bool wrote = false;
+    MemoLimits limits = engine->read_memo.limits();
+    limits.aside_opening = [&] {
+      if (moved_between && !wrote)
+        wrote = behind->connection.exec("DELETE FROM t_deals WHERE \"_id\" % 5 = 0").has_value();
+    };
+    engine->read_memo = ReadMemo(limits);
+    for (const std::uint64_t offset : {0u, 40u, 20u}) {
+      const Answer page = handle_request(*engine, t::full_caller,
+                                         Command::make<K::query_rows>({"t_deals", std::nullopt, by_label, offset, 6}));
+      auto plain = read_row_page(db(), "t_deals", {}, by_label, offset, 6, {});
+      ASSERT_TRUE(page && plain);
+      EXPECT_EQ(t::data_of<ResponseKind::rows>(*page), *plain) << offset;
+      EXPECT_EQ(plain->total, moved_between ? 48u : 60u);
+    }
+    EXPECT_EQ(wrote, moved_between);
+  }
+}
+
+// The engine closes while a whole order is read aside for no one yet, and while a page waits for
+// one that a change then made the memo let go of: neither holds up the closing, and the file opens
+// again whole.
+TEST_F(OrderAside, ClosingWhileAnOrderIsReadAsideWaitsForNothingLeftBehind) {
+  const std::vector<SortKey> by_label{{"label", false}};
+  for (const bool waited : {false, true}) {
+    SCOPED_TRACE(waited);
+    SetUp();
+    started = 0;
+    go = false;
+    const std::filesystem::path path = engine->database.path;
+    std::future<Answer> page;
+    if (waited) {
+      page = std::async(std::launch::async, [&] {
+        return handle_request(*engine, t::full_caller,
+                              Command::make<K::query_rows>({"t_deals", std::nullopt, by_label, 40, 6}));
+      });
+    } else {
+      same_page(by_label, 0, 3);
+    }
+    wait_for_start();
+    ASSERT_TRUE(behind->connection.exec("UPDATE t_deals SET label = 'moved' WHERE \"_id\" % 2 = 0"));
+    // The next request sees the change, and the memo lets go of the reading without waiting for it.
+    ASSERT_TRUE(handle_request(*engine, t::full_caller,
+                               Command::make<K::query_rows>({"t_deals", std::nullopt, by_label, 0, 3})));
+    let_go();
+    if (waited) EXPECT_TRUE(page.get());
+    engine.reset();
+    second.reset();
+    behind.reset();
+    auto reopened = open_database_file(path, rebuild_view_at_opening);
+    ASSERT_TRUE(reopened) << reopened.error().text();
+    auto count = reopened->connection.first_int64("SELECT count(*) FROM t_deals WHERE label = 'moved'");
+    ASSERT_TRUE(count && *count);
+    EXPECT_EQ(**count, 30);
+    engine = new_engine(std::move(*reopened));
   }
 }
 

@@ -5,11 +5,14 @@
 #include <fmt/format.h>
 
 #include "core/data/csv_export.hpp"
+#include "core/data/reader_at_state.hpp"
+#include "core/data/read_snapshot.hpp"
 #include "core/data/records_by_id.hpp"
 #include "core/data/row_reading.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
+#include "core/engine/lock_aside.hpp"
 #include "core/schema/sort_index.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
@@ -51,9 +54,38 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
   const auto& args = c.args<CommandKind::query_rows>();
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
-  return answer_with(read_row_page(engine.database.connection, args.table, find_or_all(args.find), args.sort,
-                                   args.offset, args.limit, *sight, &engine.read_memo),
-                     [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); });
+  auto make = [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); };
+  const Connection& db = engine.database.connection;
+  auto start = [&](bool counts_aside) {
+    return start_row_page(db, args.table, find_or_all(args.find), args.sort, args.offset, args.limit, *sight,
+                          engine.read_memo, counts_aside);
+  };
+  auto reading = start(true);
+  if (!reading) return std::unexpected(to_command_error(reading.error()));
+  // Counts of a large table are made beside the lock, at the state the page began in, and kept when
+  // the file is still in that state once the lock is taken again; the page is then read as ever,
+  // in a read snapshot and turn of its own, the frame's having ended when the lock was let go.
+  std::optional<ReadSnapshot> again;
+  std::optional<MemoTurn> turn;
+  if (const auto* counts = std::get_if<CountsAside>(&*reading)) {
+    const std::optional<DatabaseMark> began = engine.read_memo.mark();
+    if (auto reader = open_at_state(db, engine.read_memo.limits().aside_opening)) {
+      auto made = wait_with_lock_let_go(engine, [&] { return make_counts(*reader, *counts); });
+      again.emplace(db, engine.read_memo);
+      turn.emplace(engine.read_memo);
+      if (made && engine.read_memo.refresh(db) && engine.read_memo.mark() == began) {
+        keep_counts(engine.read_memo, *counts, *made);
+      }
+    }
+    reading = start(false);
+    if (!reading) return std::unexpected(to_command_error(reading.error()));
+  }
+  // A deep page whose order is still being read waits for it with the lock let go, and reads its
+  // records at the state its counts were read in.
+  if (auto* pending = std::get_if<PendingPage>(&*reading)) {
+    return answer_with(wait_with_lock_let_go(engine, [&] { return finish_row_page(std::move(*pending)); }), make);
+  }
+  return make(std::get<RowPage>(std::move(*reading)));
 }
 
 Answer handle_found_ids(Engine& engine, const Caller& caller, const Command& c) {

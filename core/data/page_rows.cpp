@@ -1,0 +1,89 @@
+// A page's records by its own statement, from a kept order, and at the state of an order read aside.
+#include "core/data/page_rows.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/data/found_order.hpp"
+#include "core/data/order_job.hpp"
+#include "core/data/row_reading.hpp"
+#include "core/db/bind_values.hpp"
+#include "core/value/refuse.hpp"
+#include "core/value/saturating_sum.hpp"
+
+namespace velk::core::data {
+
+velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db, const PageSource& source,
+                                                           const PagePlace& place, KeptStatements* statements) {
+  const std::size_t k = source.records.params.size();
+  auto stmt = prepare_for_reading(
+      db,
+      fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}",
+                  fmt::join(row_select_list(source.visible, source.audit), ", "), source.name,
+                  source.records.condition ? fmt::format(" WHERE {}", *source.records.condition) : std::string(),
+                  fmt::join(place.terms, ", "), k + 1, k + 2),
+      statements);
+  if (!stmt) return fail(stmt.error());
+  bind_values(**stmt, source.records.params);
+  // Past the largest signed count SQLite reads the number as "no limit" or "skip all", both right here.
+  auto as_sql_count = [](std::uint64_t v) {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
+  };
+  (*stmt)->bind(static_cast<int>(k + 1), as_sql_count(place.n));
+  (*stmt)->bind(static_cast<int>(k + 2), as_sql_count(place.m));
+  std::vector<Row> rows;
+  while (true) {
+    auto more = (*stmt)->step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    auto row = read_row(**stmt, source.visible, source.audit);
+    if (!row) return std::unexpected(std::move(row.error()));
+    rows.push_back(std::move(*row));
+  }
+  if (place.backwards) std::ranges::reverse(rows);
+  return rows;
+}
+
+velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(
+    const Connection& db, const PageSource& source, const FoundOrder& order, const std::vector<std::string>& terms,
+    std::uint64_t total, std::uint64_t offset, std::uint64_t size, KeptStatements* statements) {
+  if (!order_serves(order, terms) || order.total != total || !order.covers(offset, size)) {
+    return std::optional<std::vector<Row>>();
+  }
+  const std::uint64_t from = std::min<std::uint64_t>(offset, total);
+  const std::uint64_t to = std::min<std::uint64_t>(saturating_sum(from, size), total);
+  if (from == to) return std::optional<std::vector<Row>>(std::vector<Row>{});
+  return rows_of_ids(db, source.name, source.visible, source.audit,
+                     std::span<const std::int64_t>(order.ids).subspan(static_cast<std::size_t>(from - order.from),
+                                                                      static_cast<std::size_t>(to - from)),
+                     statements);
+}
+
+velk::Expected<RowPage, CoreError> finish_row_page(PendingPage pending) {
+  // A failed or stopped reading still leaves its state open to the page's own statement.
+  auto order = pending.order->order();
+  RowPage& page = pending.page;
+  auto read = pending.order->at_its_state([&](const Connection& db) -> velk::Expected<void, CoreError> {
+    if (order) {
+      auto sliced = page_from_order(db, pending.source, **order, pending.forwards, page.total, page.offset,
+                                    pending.size, nullptr);
+      if (!sliced) return std::unexpected(std::move(sliced.error()));
+      if (*sliced) {
+        page.rows = std::move(**sliced);
+        return {};
+      }
+    }
+    auto rows = read_page_rows(db, pending.source, pending.place, nullptr);
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    page.rows = std::move(*rows);
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return std::move(page);
+}
+
+}  // namespace velk::core::data
