@@ -15,7 +15,7 @@
 #include "core/engine/command_table.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/response.hpp"
-#include "shell/bridge/window_command_rows.hpp"
+#include "shell/calls/window_command_rows.hpp"
 #include "tools/command_types/hand_written.hpp"
 #include "tools/command_types/member_shapes.hpp"
 #include "tools/command_types/ts_types.hpp"
