@@ -444,10 +444,9 @@ velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunR
 
   CrosstabRun out;
   out.across = key_labels(full_columns, columns);
-  for (std::size_t r : full_rows) {
-    CrosstabLine& line = lines[r];
-    out.down.push_back({key_labels(std::span<const std::size_t>(&r, 1), rows).front(),
-                        values_at(full_columns, line.cells), line.total, line.averages});
+  for (auto heading = detail_line_heading(lines, down->size(), full_columns); heading;
+       heading = detail_line_heading(lines, down->size(), full_columns, heading->first + 1)) {
+    out.down.push_back(std::move(heading->second));
   }
   out.column_totals = values_at(full_columns, column_totals);
   out.grand_total = grand.empty() ? Value::null() : grand.front();
