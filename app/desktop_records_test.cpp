@@ -302,18 +302,17 @@ TEST(DesktopRecords, WebPageDocument) {
   Cell linked = cell("Ada");
   linked.link = "mailto:a@x";
   linked.span = 2;
-  GridHead region{"Region", 2, 1, true, true, core::protocol::Shade::blue, false};
+  GridHead region{"Region", 2, 1, true, true, core::report::Shade::blue, false};
   WebPage page{
       "T",
       "15.12.2026",
       2,
       "de",
-      {Part{part::Grid{{{region}},
-                       {GridRow{RowKind::total, {head("North")}, {cell("1")}, core::protocol::Shade::grey}}}},
+      {Part{part::Grid{{{region}}, {GridRow{RowKind::total, {head("North")}, {cell("1")}, core::report::Shade::grey}}}},
        Part{part::Table{{cell("a")}, {TableRow{RowKind::group, {cell("g")}}}, {Numeric{true}, Numeric{false}}}},
        Part{part::Block{BlockKind::certificate, {Part{part::Field{"Name", linked}}}}}},
       {"Name"},
-      {{Cell{"Ada", std::nullopt, 1, std::nullopt, true, {CellLine{"1", core::protocol::Shade::yellow}}}}}};
+      {{Cell{"Ada", std::nullopt, 1, std::nullopt, true, {CellLine{"1", core::report::Shade::yellow}}}}}};
   auto back = json::from_text<WebPage>(written(page));
   ASSERT_TRUE(back.has_value()) << back.error().text();
   EXPECT_EQ(*back, page);

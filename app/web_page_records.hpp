@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/report/neighbour_records.hpp"
+#include "core/report/report_enums.hpp"
 
 namespace velk::app {
 
@@ -16,7 +17,7 @@ namespace json = core::json;
 
 struct CellLine {
   std::string text;
-  std::optional<core::protocol::Shade> shade;
+  std::optional<core::report::Shade> shade;
   bool operator==(const CellLine&) const = default;
 };
 constexpr auto describe(json::For<CellLine>) {
@@ -28,7 +29,7 @@ struct Cell {
   std::string text;
   std::optional<std::string> link;
   std::uint16_t span = 1;
-  std::optional<core::protocol::Shade> shade;
+  std::optional<core::report::Shade> shade;
   bool starts_group = false;
   std::vector<CellLine> lines;
   bool operator==(const Cell&) const = default;
@@ -50,7 +51,7 @@ struct GridHead {
   std::uint16_t down = 1;
   bool numeric = false;
   bool names_row = false;
-  std::optional<core::protocol::Shade> shade;
+  std::optional<core::report::Shade> shade;
   bool starts_group = false;
   bool operator==(const GridHead&) const = default;
 };
@@ -68,7 +69,7 @@ struct GridRow {
   RowKind kind = RowKind::record;
   std::vector<GridHead> heads;
   std::vector<Cell> cells;
-  std::optional<core::protocol::Shade> shade;
+  std::optional<core::report::Shade> shade;
   bool operator==(const GridRow&) const = default;
 };
 constexpr auto describe(json::For<GridRow>) {

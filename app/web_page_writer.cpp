@@ -156,17 +156,17 @@ std::string html_lines(std::string_view text) {
   return out;
 }
 
-std::string_view shade_class(core::protocol::Shade shade) {
+std::string_view shade_class(core::report::Shade shade) {
   switch (shade) {
-    case core::protocol::Shade::yellow: return "shade-yellow";
-    case core::protocol::Shade::green: return "shade-green";
-    case core::protocol::Shade::blue: return "shade-blue";
-    case core::protocol::Shade::grey: return "shade-grey";
+    case core::report::Shade::yellow: return "shade-yellow";
+    case core::report::Shade::green: return "shade-green";
+    case core::report::Shade::blue: return "shade-blue";
+    case core::report::Shade::grey: return "shade-grey";
   }
   return "shade-grey";
 }
 
-std::string class_attribute(bool numeric, const std::optional<core::protocol::Shade>& shade, bool starts_group) {
+std::string class_attribute(bool numeric, const std::optional<core::report::Shade>& shade, bool starts_group) {
   std::string names;
   auto add = [&names](std::string_view name) {
     if (!names.empty()) names += ' ';

@@ -21,8 +21,8 @@ std::string escape_html(std::string_view text);
 // CR LF and lone CR become LF, the text is escaped and each LF is written "<br>" and a line feed.
 std::string html_lines(std::string_view text);
 // " class=\"num shade-… group-start\"" with the names that apply, or the empty text.
-std::string class_attribute(bool numeric, const std::optional<core::protocol::Shade>& shade, bool starts_group);
-std::string_view shade_class(core::protocol::Shade shade);
+std::string class_attribute(bool numeric, const std::optional<core::report::Shade>& shade, bool starts_group);
+std::string_view shade_class(core::report::Shade shade);
 // The link trimmed, when the link policy lets it stand as an address (the program's own, an
 // openable kind or a file); nothing otherwise.
 std::optional<std::string> admitted_link(const std::optional<std::string>& link, const AddedLinkKinds& added);

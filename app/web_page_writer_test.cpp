@@ -88,12 +88,12 @@ TEST(WebPageWriter, EscapesTheFiveCharactersOnly) {
 TEST(WebPageWriter, ClassAttributeNamesInOrder) {
   EXPECT_EQ(class_attribute(false, std::nullopt, false), "");
   EXPECT_EQ(class_attribute(true, std::nullopt, false), " class=\"num\"");
-  EXPECT_EQ(class_attribute(false, core::protocol::Shade::grey, true), " class=\"shade-grey group-start\"");
-  EXPECT_EQ(class_attribute(true, core::protocol::Shade::yellow, true), " class=\"num shade-yellow group-start\"");
+  EXPECT_EQ(class_attribute(false, core::report::Shade::grey, true), " class=\"shade-grey group-start\"");
+  EXPECT_EQ(class_attribute(true, core::report::Shade::yellow, true), " class=\"num shade-yellow group-start\"");
 }
 
 TEST(WebPageWriter, AnEmptyGridHeadingIsAnEmptyCellWithItsWidthOnly) {
-  GridHead head{"", 3, 4, true, true, core::protocol::Shade::blue, true};
+  GridHead head{"", 3, 4, true, true, core::report::Shade::blue, true};
   EXPECT_EQ(grid_head_cell(head, "col"), "<td colspan=\"3\"></td>");
   head.across = 1;
   EXPECT_EQ(grid_head_cell(head, "col"), "<td></td>");

@@ -14,7 +14,7 @@
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
-#include "shell/bridge/page_call.hpp"
+#include "shell/calls/page_call.hpp"
 #include "shell/recording_window_host.hpp"
 #include "shell/shell.hpp"
 

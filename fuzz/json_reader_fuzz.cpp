@@ -10,6 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/protocol/engine_state.hpp"
+#include "core/report/report_enums.hpp"
 #include "core/value/said_json.hpp"
 #include "core/value/value_json.hpp"
 
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<velk::core::protocol::MaintenanceState>(text);
   round_trip<velk::core::protocol::DatabaseInfo>(text);
   round_trip<velk::core::value::Said>(text);
-  round_trip<std::vector<velk::core::protocol::Shade>>(text);
+  round_trip<std::vector<velk::core::report::Shade>>(text);
   round_trip<std::vector<velk::core::data::RowEdit>>(text);
   // Stored field access rules: a crafted file may hold any text in them.
   round_trip<velk::core::access::FieldAccess>(text);

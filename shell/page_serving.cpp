@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "shell/path_text.hpp"
+#include "core/value/utf8.hpp"
 
 namespace velk::shell {
 namespace {
@@ -27,7 +27,7 @@ std::string percent_decode(std::string_view s) {
       bytes += s[i];
     }
   }
-  return lossy_utf8(bytes);
+  return core::value::lossy_utf8(bytes);
 }
 
 const PageAsset* find_in(std::span<const PageAsset> files, std::string_view relative) {

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "core/value/utf8.hpp"
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 #include "shell/random_source.hpp"
 
 namespace velk::shell {

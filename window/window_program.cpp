@@ -12,7 +12,7 @@
 #include "shell/app_context.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
-#include "shell/bridge/page_call.hpp"
+#include "shell/calls/page_call.hpp"
 #include "window/gtk_window_host.hpp"
 #include "window/main_thread.hpp"
 #include "window/page_scheme.hpp"

@@ -5,7 +5,6 @@
 #include "core/expected.hpp"
 
 #include "core/compat/desk_version.hpp"
-#include "core/design/form.hpp"
 #include "core/protocol/command.hpp"
 #include "core/value/command_error.hpp"
 
@@ -13,9 +12,6 @@ namespace velk::core::compat {
 
 // Reads the command alone and never fails; a command no test asks more of needs 1.4.1.
 DeskVersion minimum_host_version(const Command& command);
-
-// True when the form shows a variable or has a button step that reads or sets one.
-bool form_uses_variable(const Form& form);
 
 // A run_report with `found` for a host older than 1.7.0, which knows no `found`: a report on the
 // found set becomes a report on that find; `found` is dropped either way.

@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <fstream>
 #include <sstream>
 
 #include "core/compat/command_since.hpp"
+#include "core/compat/member_needs.hpp"
 #include "core/compat/minimum_host_version.hpp"
+#include "core/json/parsed_value.hpp"
 #include "core/json/parsed_for_tests.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/report/report_args.hpp"
@@ -37,6 +40,37 @@ TEST(MinimumHostVersion, AnswersTheSharedCases) {
     EXPECT_TRUE(command) << name << ": " << command.error().text();
     if (!command) continue;
     EXPECT_EQ(format_desk_version(minimum_host_version(*command)), c[2].str()) << name;
+  }
+}
+
+// Each fact is shown holding by some shared case, and each place of a command by one of its facts,
+// so a fact or a place whose path misses its member (a misspelt name) fails here rather than letting
+// the command through to an older host.
+TEST(MinimumHostVersion, EachMemberFactHoldsInASharedCase) {
+  const auto content = json::parsed_value_from_text(source_file("testdata/versions/host_versions.json"));
+  ASSERT_TRUE(content) << content.error().message;
+  std::set<const MemberNeed*> facts;
+  std::set<const NeedPlace*> places;
+  for (const auto& c : Json(*content)["cases"].items()) {
+    auto command = command_from_parsed_value(c[1].content());
+    if (!command) continue;
+    std::string text;
+    ASSERT_TRUE(write_command(*command, text));
+    const auto written = json::parsed_value_from_text(text);
+    ASSERT_TRUE(written);
+    const json::Content* args = json::member_of(*written, "args");
+    for (const NeedPlace& place : need_places) {
+      if (place.command != command->kind() || args == nullptr) continue;
+      for (const MemberNeed& need : place.needs) {
+        if (!need_holds(place, need, *args)) continue;
+        facts.insert(&need);
+        places.insert(&place);
+      }
+    }
+  }
+  for (const NeedPlace& place : need_places) {
+    EXPECT_TRUE(places.contains(&place)) << command_name(place.command) << " at " << place.place;
+    for (const MemberNeed& need : place.needs) EXPECT_TRUE(facts.contains(&need)) << need.path << " " << need.test;
   }
 }
 

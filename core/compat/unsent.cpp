@@ -73,9 +73,7 @@ void note_report(const ReportShape& report, Unsent& out) {
   out.missing_row_totals = f.no_row_totals;
   out.missing_average_label = f.no_average_label;
   out.missing_shade_total_rows = f.no_shade_total_rows;
-  // The cell's own total is position 0 and the further totals follow it.
-  if (f.cell_without_shade) out.totals_without_shade.push_back(0);
-  for (std::uint32_t at : f.more_without_shade) out.totals_without_shade.push_back(at + 1);
+  out.totals_without_shade = f.totals_without_shade;
   if (report.layout && report.layout->layout == "certificate" && report.layout->form)
     note_form(*report.layout->form, out);
 }

@@ -18,6 +18,7 @@
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
 #include "core/schema/refusals.hpp"
+#include "core/schema/sql_lists.hpp"
 #include "core/schema/stored_value.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/visible_fields.hpp"
@@ -77,12 +78,10 @@ velk::Expected<bool, CoreError> any_row(Statement& stmt) {
 }  // namespace
 
 std::vector<std::string> row_select_list(const TableDef& visible, bool audit) {
-  std::vector<std::string> out{quote_ident("_id"), quote_ident("_version")};
-  for (const FieldDef& field : visible.fields) out.push_back(quote_ident(field.ident));
-  if (audit) {
-    for (std::string_view column : audit_columns) out.push_back(quote_ident(column));
-  }
-  return out;
+  static constexpr std::array<std::string_view, 2> keys{"\"_id\"", "\"_version\""};
+  return related_select_list(
+      keys, visible.fields,
+      audit ? std::span<const std::string_view>(audit_columns) : std::span<const std::string_view>());
 }
 
 velk::Expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef& visible, std::string_view table,

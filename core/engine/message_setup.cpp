@@ -19,6 +19,7 @@
 #include "core/schema_change/add_table.hpp"
 #include "core/schema_change/remove_relationship.hpp"
 #include "core/schema_change/store_relationship.hpp"
+#include "core/schema/name_checks.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/command_failure.hpp"
@@ -165,8 +166,8 @@ velk::Expected<void, CommandError> adopt_table(Engine& engine, const MessageSetu
   auto joined = check_message_join(db, definition);
   if (!joined) return failed(joined.error());
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const bool twice = std::any_of(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i),
-                                   [&](const FieldDef* f) { return f->ident == parts[i]->ident; });
+    const bool twice = contains_name(std::span<const FieldDef* const>(parts.data(), i), parts[i]->ident,
+                                     [](const FieldDef* f) -> const std::string& { return f->ident; });
     const bool joins = std::find(joined->message_side.begin(), joined->message_side.end(), parts[i]->ident) !=
                        joined->message_side.end();
     if (twice || joins) {

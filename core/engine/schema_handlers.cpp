@@ -28,6 +28,7 @@
 #include "core/schema/name_checks.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/name_filters.hpp"
 #include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
@@ -239,7 +240,7 @@ velk::Expected<FieldType, CommandError> prepared_type(Engine& engine, const Fiel
   auto def = load_table_def(engine.database.connection, args.table);
   if (!def) return failed(def.error());
   const FieldDef* field = field_by_ident(*def, args.field);
-  const std::string name = field != nullptr ? field->display_name : args.field;
+  const std::string name = field_display_name_or(field, args.field);
   if (auto ok = check_type_currency(to, name); !ok) return failed(ok.error());
   return to;
 }

@@ -16,6 +16,7 @@
 #include "core/engine/engine.hpp"
 #include "core/json/parsed_for_tests.hpp"
 #include "core/json/parsed_value.hpp"
+#include "core/protocol/command.hpp"
 
 namespace velk::core::engine {
 namespace shared_engine_cases_test {
@@ -23,13 +24,27 @@ namespace shared_engine_cases_test {
 using json::Content;
 using json::road_checks::Read;
 
+// The file's texts with {every command} spelt out as the reader lists the names it knows, so a
+// command added to the table needs no edit here.
+std::string with_every_command(std::string text) {
+  std::string names;
+  for (const std::string_view name : protocol::command_names) {
+    names += (names.empty() ? "`" : ", `") + std::string(name) + "`";
+  }
+  const std::string_view mark = "{every command}";
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + names.size())) {
+    text.replace(at, mark.size(), names);
+  }
+  return text;
+}
+
 Read read_engine_cases() {
   // CTest names the source folder in the environment, so no object holds the path of one clone.
   const char* top = std::getenv("VELK_SOURCE_DIR");
   std::ifstream in(std::string(top ? top : ".") + "/testdata/engine/cases.json", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  auto content = json::parsed_value_from_text(text.str());
+  auto content = json::parsed_value_from_text(with_every_command(text.str()));
   if (!content) ADD_FAILURE() << "engine cases.json: " << content.error().message;
   return content ? Read(std::move(*content)) : Read();
 }

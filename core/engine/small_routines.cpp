@@ -45,15 +45,11 @@ std::string original_file_name(std::string_view name, bool outlook) {
   std::string_view base = cut == std::string_view::npos ? name : name.substr(cut + 1);
   std::string safe;
   safe_file_name(base, safe);
-  // Blanks and dots are trimmed until neither is left at the ends, so a name of only dots and
-  // blanks ends empty.
-  std::string_view trimmed = safe;
-  for (std::size_t before = trimmed.size() + 1; before != trimmed.size();) {
-    before = trimmed.size();
-    trimmed = trim_white_space(trimmed);
-    while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
-    while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);
-  }
+  // White space is trimmed from the ends, then dots: white space the dots enclosed stays, as a name
+  // may hold it anywhere.
+  std::string_view trimmed = trim_white_space(safe);
+  while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);
   std::string out = trimmed.empty() ? std::string("message") : std::string(trimmed);
   const std::string suffix = outlook ? ".msg" : ".eml";
   std::string lower = out;

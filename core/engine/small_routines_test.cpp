@@ -80,9 +80,10 @@ TEST(SmallRoutines, OriginalFileNames) {
     bool outlook;
     const char* want;
   };
-  for (const Case& c : {Case{" . .. ", false, "message.eml"}, Case{"REPORT.MSG", true, "REPORT.MSG"},
-                        Case{"letter.eml", true, "letter.eml.msg"}, Case{"mail\\inbox/a:b.eml", false, "a_b.eml"},
-                        Case{"folder\\note", false, "note.eml"}}) {
+  for (const Case& c :
+       {Case{"...", false, "message.eml"}, Case{" . .. ", false, " .eml"}, Case{" .note. ", true, "note.msg"},
+        Case{"REPORT.MSG", true, "REPORT.MSG"}, Case{"letter.eml", true, "letter.eml.msg"},
+        Case{"mail\\inbox/a:b.eml", false, "a_b.eml"}, Case{"folder\\note", false, "note.eml"}}) {
     EXPECT_EQ(original_file_name(c.name, c.outlook), c.want) << c.name;
   }
 }

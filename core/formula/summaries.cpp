@@ -8,7 +8,7 @@
 #include "core/db/quote.hpp"
 #include "core/formula/letter_case.hpp"
 #include "core/formula/operand_forms.hpp"
-#include "core/formula/qualified_column.hpp"
+#include "core/schema/sql_lists.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::formula {
@@ -118,15 +118,9 @@ Parsed compile_summary(FormulaParser& parser, const FormulaCall& call) {
   // The alias is longer than the table's ident, so it can never be that ident.
   const bool to_itself = reach->far.ident == scope.table.ident;
   const std::string far_name = to_itself ? "_far_" + reach->far.ident : reach->far.ident;
-  std::string join;
-  const std::size_t pairs = std::min(reach->near.size(), reach->far_fields.size());
-  for (std::size_t i = 0; i < pairs; ++i) {
-    if (i > 0) join += " AND ";
-    join += fmt::format("{} = {}", qualified_column(far_name, reach->far_fields[i]),
-                        qualified_column(scope.table.ident, reach->near[i]));
-  }
+  const std::vector<std::string> pairs = qualified_pairs(reach->far_fields, reach->near, far_name, scope.table.ident);
   // A relationship without join fields relates no records, rather than every record.
-  if (pairs == 0) join = "0";
+  const std::string join = pairs.empty() ? std::string("0") : fmt::format("{}", fmt::join(pairs, " AND "));
 
   auto aggregate = aggregate_of(call, field);
   if (!aggregate) return std::unexpected(std::move(aggregate.error()));

@@ -18,7 +18,7 @@ TEST(DebugText, ReportRecords) {
   EXPECT_EQ(debug_text(report::SortBy{"city", false}), R"(SortBy { field: "city", descending: false })");
   EXPECT_EQ(debug_text(report::Parameter{"Who?", "f", report::Asks::at_least}),
             R"(Parameter { ask: "Who?", field: "f", test: AtLeast })");
-  EXPECT_EQ(debug_text(report::Total{"q", report::Summary::sum, std::nullopt, protocol::Shade::grey}),
+  EXPECT_EQ(debug_text(report::Total{"q", report::Summary::sum, std::nullopt, report::Shade::grey}),
             R"(Total { field: "q", summary: Sum, label: None, shade: Some(Grey) })");
   EXPECT_EQ(debug_text(report::ReportRecords{}), "All");
   EXPECT_EQ(debug_text(report::ReportRecords{report::records::Saved{"Late \"x\""}}), R"(Saved("Late \"x\""))");

@@ -8,7 +8,9 @@
 #include <limits>
 
 #include "core/json/parsed_value.hpp"
+#include "core/access/record_rights.hpp"
 #include "core/protocol/engine_state.hpp"
+#include "core/report/report_enums.hpp"
 #include "core/value/said_json.hpp"
 #include "core/value/value_json.hpp"
 
@@ -229,7 +231,7 @@ TEST(Counter, EqualsTheCompactTextForEveryKindOfRecord) {
                       protocol::notice::RecordBusy{"t", -1, "Zoë"}, protocol::notice::DatabaseRenamed{""}}});
   expect_count_equals_text(protocol::MaintenanceState{true, awkward, {"a", "\"b\""}});
   expect_count_equals_text(protocol::MaintenanceState{false, std::nullopt, {}});
-  expect_count_equals_text(protocol::RecordRights{true, false, true, std::nullopt});
+  expect_count_equals_text(access::RecordRights{true, false, true, std::nullopt});
   expect_count_equals_text(protocol::DatabaseInfo{awkward, INT32_MIN, UINT64_MAX, awkward, std::nullopt, true});
   expect_count_equals_text(std::vector<value::Value>{
       value::Value::null(), value::Value::integer(INT64_MIN), value::Value::integer(INT64_MAX),
@@ -242,7 +244,7 @@ TEST(Counter, EqualsTheCompactTextForEveryKindOfRecord) {
   expect_count_equals_text(value::Said{"k.x", {{awkward, awkward}, {"", ""}}});
   expect_count_equals_text(std::vector<std::optional<std::uint16_t>>{std::nullopt, 0, 65535});
   expect_count_equals_text(std::vector<std::vector<std::int64_t>>{{}, {-1, 0, 1}, {}});
-  expect_count_equals_text(std::vector<protocol::Shade>{protocol::Shade::yellow, protocol::Shade::grey});
+  expect_count_equals_text(std::vector<report::Shade>{report::Shade::yellow, report::Shade::grey});
   expect_count_equals_text(std::map<std::string, double>{{"a", 1e-7}, {"b", -1.5e300}});
 }
 

@@ -108,15 +108,6 @@ bool steps_call_macro(std::span<const Step> steps, std::string_view name) {
   return false;
 }
 
-bool macro_shows_form(std::span<const std::string> names, std::string_view form, const TableMacros& macros,
-                      VisitedMacros& visited) {
-  const StepTest shows = [form](const Step& step) {
-    const auto* show = step.as<step::ShowForm>();
-    return show != nullptr && show->form.has_value() && *show->form == form;
-  };
-  return walk_names(names, visited, macros, shows) != nullptr;
-}
-
 bool steps_show_form(std::span<const Step> steps, std::string_view form, const TableMacros& macros,
                      VisitedMacros& visited) {
   const StepTest shows = [form](const Step& step) {

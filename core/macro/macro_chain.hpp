@@ -41,10 +41,7 @@ std::vector<std::string> macros_run_by_step(const Step& step);
 // Whether a step of the list runs the named macro directly.
 bool steps_call_macro(std::span<const Step> steps, std::string_view name);
 
-// Whether a named macro, or one it runs in turn, shows the form.
-bool macro_shows_form(std::span<const std::string> names, std::string_view form, const TableMacros& macros,
-                      VisitedMacros& visited);
-// The same over the steps of one macro: each step itself, then the macros it runs.
+// Whether the steps show the form: each step itself, then the macros it runs, each macro entered once.
 bool steps_show_form(std::span<const Step> steps, std::string_view form, const TableMacros& macros,
                      VisitedMacros& visited);
 

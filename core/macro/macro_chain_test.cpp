@@ -7,6 +7,7 @@ namespace velk::core::macro {
 namespace macro_chain_test {
 
 using Names = std::vector<std::string>;
+using Steps = std::vector<Step>;
 
 Step run(std::string name) { return step::RunMacro{std::move(name)}; }
 Step show(std::string form) { return step::ShowForm{std::move(form), {}}; }
@@ -49,14 +50,14 @@ TEST(StepsShowForm, GuardedStepIsNotTestedButItsMacroIsEntered) {
   EXPECT_FALSE(steps_show_form(other_form, "Clients", macros, visited));
 }
 
-TEST(MacroShowsForm, CircleEndsAfterEnteringEachOnce) {
+TEST(StepsShowForm, CircleEndsAfterEnteringEachOnce) {
   const TableMacros macros{{"M1", {run("M2")}}, {"M2", {run("M1")}}};
   VisitedMacros visited;
-  EXPECT_FALSE(macro_shows_form(Names{"M1"}, "F", macros, visited));
+  EXPECT_FALSE(steps_show_form(Steps{run("M1")}, "F", macros, visited));
   EXPECT_EQ(visited, (VisitedMacros{"M1", "M2"}));
 }
 
-TEST(MacroShowsForm, StartMacroRunningItselfIsEnteredOnce) {
+TEST(StepsShowForm, StartMacroRunningItselfIsEnteredOnce) {
   // The start macro is not in the visited set, so its own run step enters it once more.
   const TableMacros macros{{"S", {run("S"), show("F")}}};
   VisitedMacros visited;
@@ -65,17 +66,17 @@ TEST(MacroShowsForm, StartMacroRunningItselfIsEnteredOnce) {
   EXPECT_EQ(visited, (VisitedMacros{"S"}));
 }
 
-TEST(MacroShowsForm, MissingMacroIsSkippedAndLaterStepsSearched) {
+TEST(StepsShowForm, MissingMacroIsSkippedAndLaterStepsSearched) {
   const TableMacros macros{{"Start", {run("Gone"), run("Here")}}, {"Here", {show("F")}}};
   VisitedMacros visited;
-  EXPECT_TRUE(macro_shows_form(Names{"Start"}, "F", macros, visited));
+  EXPECT_TRUE(steps_show_form(Steps{run("Start")}, "F", macros, visited));
   EXPECT_TRUE(visited.contains("Gone"));  // a missing name still counts as visited
 }
 
-TEST(MacroShowsForm, NamesAreComparedExactly) {
+TEST(StepsShowForm, NamesAreComparedExactly) {
   const TableMacros macros{{"Open", {show("F")}}};
   VisitedMacros visited;
-  EXPECT_FALSE(macro_shows_form(Names{"open"}, "F", macros, visited));
+  EXPECT_FALSE(steps_show_form(Steps{run("open")}, "F", macros, visited));
 }
 
 TEST(FirstNewRecordStep, GoToNewOrDuplicateDeepInTheChain) {

@@ -1,4 +1,4 @@
-// The records by which the engine reports its own state: locks, news, maintenance, rights, database.
+// The records by which the engine reports its own state: locks, news, maintenance, database.
 #pragma once
 
 #include <cstdint>
@@ -46,20 +46,6 @@ constexpr auto describe(json::For<MaintenanceState>) {
                       json::member("blocking", &MaintenanceState::blocking));
 }
 
-// The caller's rights on one table.
-struct RecordRights {
-  bool create = false;
-  bool update = false;
-  bool del = false;              // "delete"
-  std::optional<bool> narrowed;  // left out when not told (older hosts)
-  bool operator==(const RecordRights&) const = default;
-};
-constexpr auto describe(json::For<RecordRights>) {
-  return json::record("RecordRights", json::member("create", &RecordRights::create),
-                      json::member("update", &RecordRights::update), json::member("delete", &RecordRights::del),
-                      json::member("narrowed", &RecordRights::narrowed, json::omit_default));
-}
-
 // The summary of the open database.
 struct DatabaseInfo {
   std::string display_name;
@@ -78,9 +64,5 @@ constexpr auto describe(json::For<DatabaseInfo>) {
                       json::member("database_id", &DatabaseInfo::database_id),
                       json::member("share_on_open", &DatabaseInfo::share_on_open, json::omit_default));
 }
-
-// A highlight colour of report totals, crosstab layouts and web-page cells.
-enum class Shade : std::uint8_t { yellow, green, blue, grey };
-constexpr auto describe(json::For<Shade>) { return json::names<Shade>("Shade", "yellow", "green", "blue", "grey"); }
 
 }  // namespace velk::core::protocol

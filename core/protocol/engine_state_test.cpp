@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/access/record_rights.hpp"
+#include "core/report/report_enums.hpp"
+
 namespace velk::core::protocol {
 namespace engine_state_test {
 

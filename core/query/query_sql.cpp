@@ -15,6 +15,7 @@
 #include "core/report/report_sql.hpp"
 #include "core/report/sum_overflow.hpp"
 #include "core/schema/load_table_def.hpp"
+#include "core/schema/sql_lists.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/visible_fields.hpp"
 #include "core/value/convert.hpp"
@@ -80,9 +81,8 @@ velk::Expected<QueryRun, CoreError> build_query_sql(const Connection& db, const 
   for (const Column& c : columns) select.push_back(c.sql);
   std::string group;
   if (!query.group_by.empty()) {
-    std::vector<std::string> positions;
-    for (std::size_t i = 1; i <= query.group_by.size(); ++i) positions.push_back(std::to_string(i));
-    group = "\n GROUP BY " + joined(positions, ", ");
+    const auto last = static_cast<std::int64_t>(query.group_by.size());
+    group = "\n GROUP BY " + joined(position_texts(1, last), ", ");
   }
   std::vector<std::string> terms;
   for (const SortBy& key : query.sort) {

@@ -192,13 +192,10 @@ Value crosstab_line_average(const CrosstabAverages& figures, std::string_view li
   };
 
   if (t.summary == Summary::count || t.summary == Summary::sum) {
-    bool in_blank = false;
-    for (std::size_t p : positions) in_blank = in_blank || (*figures.blank)[p];
+    const std::vector<std::uint64_t> shown = unflagged_positions(positions, *figures.blank);
     std::vector<Value> values;
-    if (in_blank) {
-      for (std::size_t p : positions) {
-        if (!(*figures.blank)[p]) values.push_back(cell(p, total));
-      }
+    if (shown.size() != positions.size()) {  // a blank column is left out of the line's total
+      for (const std::uint64_t p : shown) values.push_back(cell(p, total));
     } else if (line_key == "[]") {
       values.push_back(total < figures.grand.size() ? figures.grand[total] : Value::null());
     } else {
@@ -211,8 +208,7 @@ Value crosstab_line_average(const CrosstabAverages& figures, std::string_view li
     const std::size_t at = hidden_sum_at(figures, total);
     const auto power = pow10_i128(decimal_scale(figures.fields[total].field_type));
     std::vector<ExactFraction> parts;
-    for (std::size_t p : positions) {
-      if ((*figures.blank)[p]) continue;
+    for (const std::uint64_t p : unflagged_positions(positions, *figures.blank)) {
       const Value sum = cell(p, at);
       const Value count = cell(p, at + 1);
       if (sum.kind() != ValueKind::integer || count.kind() != ValueKind::integer || count.as_integer() < 1) continue;
@@ -227,8 +223,7 @@ Value crosstab_line_average(const CrosstabAverages& figures, std::string_view li
 
   // Least, greatest, and an average without hidden sums: the mean of the figures there are.
   std::vector<Value> values;
-  for (std::size_t p : positions) {
-    if ((*figures.blank)[p]) continue;
+  for (const std::uint64_t p : unflagged_positions(positions, *figures.blank)) {
     Value v = cell(p, total);
     if (!v.is_null()) values.push_back(std::move(v));
   }

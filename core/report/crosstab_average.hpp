@@ -14,6 +14,7 @@
 #include "core/report/crosstab_numbers.hpp"
 #include "core/report/report_parts.hpp"
 #include "core/schema/field_def.hpp"
+#include "core/value/position_matching.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::report {
@@ -31,7 +32,7 @@ struct CrosstabAverages {
   std::span<const Value> grand;  // the total row's figures, one per total
   const LinePositions* positions = nullptr;
   std::span<const std::string> across_keys;  // key texts of every full key across
-  const std::vector<bool>* blank = nullptr;  // per key across: a part of it is empty
+  const MatchedFlags* blank = nullptr;       // per key across, 1 where a part of it is empty
   std::size_t averaged_columns = 0;          // the keys across less the blank ones
 };
 

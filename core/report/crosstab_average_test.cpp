@@ -62,7 +62,7 @@ struct Book {
   Values grand;
   LinePositions positions;
   std::vector<std::string> across{"[1]", "[2]", "[null]"};
-  std::vector<bool> blank{false, false, true};
+  MatchedFlags blank{0, 0, 1};
   CrosstabAverages view(std::size_t averaged = 2) const {
     return {totals, fields, &exact, &cells, grand, &positions, across, &blank, averaged};
   }
@@ -74,7 +74,7 @@ TEST(LineAverage, SumsAndCountsCountEmptyColumnsAsZero) {
   b.fields = {field_of(field_type::Integer{}), field_of(field_type::Integer{})};
   b.exact = {false, false};
   b.across = {"[1]", "[2]", "[3]"};
-  b.blank = {false, false, false};
+  b.blank = {0, 0, 0};
   b.cells[cell_key("[\"N\"]", "[1]")] = {Value::integer(10), Value::integer(1)};
   b.cells[cell_key("[\"N\"]", "[3]")] = {Value::integer(20), Value::integer(2)};
   b.cells[cell_key("[\"N\"]", "[]")] = {Value::integer(30), Value::integer(3)};

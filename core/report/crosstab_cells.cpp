@@ -79,11 +79,13 @@ std::vector<Value> key_labels(std::span<const std::size_t> positions, std::span<
 }
 
 std::optional<std::pair<std::size_t, CrosstabDown>> detail_line_heading(std::span<const CrosstabLine> lines,
-                                                                        std::size_t levels, std::size_t from) {
+                                                                        std::size_t levels,
+                                                                        std::span<const std::size_t> columns,
+                                                                        std::size_t from) {
   for (std::size_t i = from; i < lines.size(); ++i) {
     const CrosstabLine& line = lines[i];
     if (line.keys.size() != levels) continue;
-    return std::pair{i, CrosstabDown{key_label(line.keys), line.cells, line.total, line.averages}};
+    return std::pair{i, CrosstabDown{key_label(line.keys), values_at(columns, line.cells), line.total, line.averages}};
   }
   return std::nullopt;
 }

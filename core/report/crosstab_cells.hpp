@@ -56,9 +56,12 @@ std::vector<Value> values_at(std::span<const std::size_t> positions, std::span<c
 std::vector<Value> key_labels(std::span<const std::size_t> positions, std::span<const std::vector<Value>> keys);
 
 // From `from` on, the first line whose key has one part per level (subtotal lines are passed
-// over), with its position and its heading as key_labels makes it.
+// over), with its position and its heading as key_labels makes it, carrying its cells of the
+// `columns` positions, its total and its averages.
 std::optional<std::pair<std::size_t, CrosstabDown>> detail_line_heading(std::span<const CrosstabLine> lines,
-                                                                        std::size_t levels, std::size_t from = 0);
+                                                                        std::size_t levels,
+                                                                        std::span<const std::size_t> columns,
+                                                                        std::size_t from = 0);
 
 // Where the figures of a run are read from.
 struct FigureSources {

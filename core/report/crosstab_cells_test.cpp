@@ -81,15 +81,16 @@ TEST(DetailLineHeading, SkipsSubtotalLines) {
       {{Value::text("North")}, {Value::integer(9)}, Value::integer(9), {}},  // a subtotal line of two levels
       {{Value::text("North"), Value::integer(2024)}, {Value::integer(5)}, Value::integer(5), {Value::number(1.5)}},
   };
-  auto found = detail_line_heading(lines, 2);
+  const std::vector<std::size_t> first_column{0};
+  auto found = detail_line_heading(lines, 2, first_column);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->first, 1U);
   EXPECT_EQ(
       found->second,
       (CrosstabDown{Value::text("North \xC2\xB7 2024"), {Value::integer(5)}, Value::integer(5), {Value::number(1.5)}}));
-  EXPECT_FALSE(detail_line_heading(lines, 2, 2).has_value());
+  EXPECT_FALSE(detail_line_heading(lines, 2, first_column, 2).has_value());
   // With one level the heading is the value itself, not a text made from it.
-  auto single = detail_line_heading(lines, 1);
+  auto single = detail_line_heading(lines, 1, first_column);
   ASSERT_TRUE(single.has_value());
   EXPECT_EQ(single->second.key, Value::text("North"));
 }

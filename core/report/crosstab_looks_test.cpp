@@ -8,9 +8,7 @@
 namespace velk::core::report {
 namespace crosstab_looks_test {
 
-Total figure(std::optional<protocol::Shade> shade = std::nullopt) {
-  return Total{"amount", Summary::sum, std::nullopt, shade};
-}
+Total figure(std::optional<Shade> shade = std::nullopt) { return Total{"amount", Summary::sum, std::nullopt, shade}; }
 
 TEST(CrosstabLooks, EachNewerLookAloneNeedsANewerDesk) {
   const struct {
@@ -33,9 +31,9 @@ TEST(CrosstabLooks, EachNewerLookAloneNeedsANewerDesk) {
       {"row totals as averages", [](layout::Crosstab& x) { x.row_totals = TotalKind::average; }, true},
       {"no row totals", [](layout::Crosstab& x) { x.row_totals = TotalKind::neither; }, true},
       {"an average label alone", [](layout::Crosstab& x) { x.average_label = "Mean"; }, false},
-      {"shaded total rows", [](layout::Crosstab& x) { x.shade_total_rows = protocol::Shade::grey; }, true},
-      {"a shaded cell", [](layout::Crosstab& x) { x.cell = figure(protocol::Shade::yellow); }, true},
-      {"a shaded more figure", [](layout::Crosstab& x) { x.more = {figure(), figure(protocol::Shade::blue)}; }, true},
+      {"shaded total rows", [](layout::Crosstab& x) { x.shade_total_rows = Shade::grey; }, true},
+      {"a shaded cell", [](layout::Crosstab& x) { x.cell = figure(Shade::yellow); }, true},
+      {"a shaded more figure", [](layout::Crosstab& x) { x.more = {figure(), figure(Shade::blue)}; }, true},
       {"inner groups and no subtotals",
        [](layout::Crosstab& x) {
          x.down_inner = {"city"};
@@ -56,8 +54,7 @@ TEST(CrosstabLooks, EachNewerLookAloneNeedsANewerDesk) {
 
 TEST(CrosstabLooks, OtherLayoutsNeverDo) {
   EXPECT_FALSE(crosstab_needs_newer_desk(Layout{layout::List{}}));
-  EXPECT_FALSE(
-      crosstab_needs_newer_desk(Layout{layout::Chart{ChartKind::pie, "region", figure(protocol::Shade::green)}}));
+  EXPECT_FALSE(crosstab_needs_newer_desk(Layout{layout::Chart{ChartKind::pie, "region", figure(Shade::green)}}));
 }
 
 }  // namespace crosstab_looks_test

@@ -381,12 +381,12 @@ velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunR
   if (auto ok = check_crosstab_rows(size); !ok) return std::unexpected(ok.error());
 
   const std::vector<std::string> across_texts = texts_of(*keys_across);
-  std::vector<bool> blank;
+  MatchedFlags blank;
   std::unordered_map<std::string, std::size_t> column_index;
   std::size_t averaged_columns = 0;
   for (std::size_t i = 0; i < all_across; ++i) {
     const auto& key = (*keys_across)[i];
-    blank.push_back(std::any_of(key.begin(), key.end(), [](const Value& v) { return v.is_null(); }));
+    blank.push_back(std::any_of(key.begin(), key.end(), [](const Value& v) { return v.is_null(); }) ? 1 : 0);
     if (!blank.back()) ++averaged_columns;
     if (averages) column_index.emplace(across_texts[i], i);
   }
@@ -444,10 +444,9 @@ velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunR
 
   CrosstabRun out;
   out.across = key_labels(full_columns, columns);
-  for (std::size_t r : full_rows) {
-    CrosstabLine& line = lines[r];
-    out.down.push_back({key_labels(std::span<const std::size_t>(&r, 1), rows).front(),
-                        values_at(full_columns, line.cells), line.total, line.averages});
+  for (auto heading = detail_line_heading(lines, down->size(), full_columns); heading;
+       heading = detail_line_heading(lines, down->size(), full_columns, heading->first + 1)) {
+    out.down.push_back(std::move(heading->second));
   }
   out.column_totals = values_at(full_columns, column_totals);
   out.grand_total = grand.empty() ? Value::null() : grand.front();
@@ -469,7 +468,7 @@ velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunR
   out.averages = line_averages(all_key);
   if (averages) {
     out.average_columns = averaged_columns;
-    out.average_blank_left_out = std::find(blank.begin(), blank.end(), true) != blank.end();
+    out.average_blank_left_out = std::find(blank.begin(), blank.end(), 1) != blank.end();
   }
 
   run.columns = {cross.down, cross.across, cross.cell.field};

@@ -71,7 +71,7 @@ struct Crosstab {
   std::optional<std::uint16_t> last_columns;
   std::optional<TotalKind> row_totals;
   std::optional<std::string> average_label;
-  std::optional<protocol::Shade> shade_total_rows;
+  std::optional<Shade> shade_total_rows;
   bool operator==(const Crosstab&) const = default;
 };
 struct Chart {

@@ -1,5 +1,5 @@
 // The fixed word lists of report definitions: summaries, total kinds, chart kinds, fill orders,
-// paper, orientation and question tests (the shade is the shared one of core/protocol).
+// paper, orientation, question tests and the highlight colour of totals and cells.
 #pragma once
 
 #include <array>
@@ -17,6 +17,8 @@ enum class FillOrder : std::uint8_t { across, down };
 enum class Paper : std::uint8_t { a4, letter, legal };
 enum class Orientation : std::uint8_t { portrait, landscape };
 enum class Asks : std::uint8_t { is, contains, at_least, at_most, more_than, less_than };
+// A highlight colour of report totals, crosstab layouts and web-page cells.
+enum class Shade : std::uint8_t { yellow, green, blue, grey };
 
 constexpr auto describe(json::For<Summary>) {
   return json::names<Summary>("Summary", "count", "sum", "average", "least", "greatest");
@@ -30,6 +32,7 @@ constexpr auto describe(json::For<Paper>) { return json::names<Paper>("Paper", "
 constexpr auto describe(json::For<Orientation>) {
   return json::names<Orientation>("Orientation", "portrait", "landscape");
 }
+constexpr auto describe(json::For<Shade>) { return json::names<Shade>("Shade", "yellow", "green", "blue", "grey"); }
 constexpr auto describe(json::For<Asks>) {
   return json::names<Asks>("Asks", "is", "contains", "at_least", "at_most", "more_than", "less_than");
 }

@@ -1,6 +1,8 @@
 // What a desk's report request left out.
 #include "core/report/report_features.hpp"
 
+#include "core/schema/name_lookups.hpp"
+
 namespace velk::core::report {
 
 ReportFeatures report_features(const ReportShape& shape) {
@@ -20,9 +22,12 @@ ReportFeatures report_features(const ReportShape& shape) {
   f.no_row_totals = !l.row_totals.sent;
   f.no_average_label = !l.average_label.sent;
   f.no_shade_total_rows = !l.shade_total_rows.sent;
-  f.cell_without_shade = l.cell.has_value() && !l.cell->shade.sent;
-  for (std::uint32_t i = 0; i < l.more.totals.size(); ++i) {
-    if (!l.more.totals[i].shade.sent) f.more_without_shade.push_back(i);
+  const std::uint8_t cell_shade = l.cell.has_value() && !l.cell->shade.sent ? 0 : 1;
+  std::vector<std::uint8_t> more_shades;
+  more_shades.reserve(l.more.totals.size());
+  for (const TotalShape& total : l.more.totals) more_shades.push_back(total.shade.sent ? 1 : 0);
+  for (const std::uint64_t at : zero_positions(cell_shade, more_shades, std::nullopt, {})) {
+    f.totals_without_shade.push_back(static_cast<std::uint32_t>(at));
   }
   return f;
 }

@@ -24,8 +24,9 @@ struct ReportFeatures {
   bool no_row_totals = false;
   bool no_average_label = false;
   bool no_shade_total_rows = false;
-  bool cell_without_shade = false;
-  std::vector<std::uint32_t> more_without_shade;  // positions in `more`, from 0
+  // Positions of the totals sent without a shade: the cell's own total is 0 (its place kept when it
+  // is absent) and the totals of `more` follow it.
+  std::vector<std::uint32_t> totals_without_shade;
   bool operator==(const ReportFeatures&) const = default;
 };
 

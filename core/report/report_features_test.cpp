@@ -28,8 +28,12 @@ TEST(ReportFeatures, CrosstabSettingsAndShadesLeftOut) {
   EXPECT_TRUE(f.no_down_inner);
   EXPECT_FALSE(f.no_subtotals);
   EXPECT_FALSE(f.no_more);
-  EXPECT_TRUE(f.cell_without_shade);
-  EXPECT_EQ(f.more_without_shade, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(f.totals_without_shade, (std::vector<std::uint32_t>{0, 2, 3}));
+  // Without a cell, the cell's place is kept.
+  LayoutShape no_cell = layout;
+  no_cell.cell.reset();
+  EXPECT_EQ(report_features(ReportShape{{true}, {true}, {true}, {true}, no_cell}).totals_without_shade,
+            (std::vector<std::uint32_t>{2, 3}));
 
   layout.layout = "list";  // the marks of another kind are not looked at
   EXPECT_EQ(report_features(ReportShape{{true}, {true}, {true}, {true}, layout}), ReportFeatures{});

@@ -77,8 +77,8 @@ constexpr auto describe(json::For<Parameter>) {
 struct Total {
   std::string field;
   Summary summary = Summary::count;
-  std::optional<std::string> label;      // written as null when absent
-  std::optional<protocol::Shade> shade;  // written as null when absent
+  std::optional<std::string> label;  // written as null when absent
+  std::optional<Shade> shade;        // written as null when absent
   bool operator==(const Total&) const = default;
 };
 constexpr auto describe(json::For<Total>) {

@@ -328,14 +328,14 @@ TEST(ReportRecords, ReportRoundTripsAndNeverWritesItsPagePath) {
   layout::Crosstab x;
   x.down = "region";
   x.across = "year";
-  x.cell = Total{"qty", Summary::sum, "Qty", protocol::Shade::green};
+  x.cell = Total{"qty", Summary::sum, "Qty", Shade::green};
   x.down_inner = {"city"};
   x.more = {Total{"qty", Summary::average, std::nullopt, std::nullopt}};
   x.side_by_side = true;
   x.last_columns = 3;
   x.row_totals = TotalKind::both;
   x.average_label = "Mean";
-  x.shade_total_rows = protocol::Shade::yellow;
+  x.shade_total_rows = Shade::yellow;
   r.layout = x;
   r.records = records::Saved{"Late"};
   r.found_set = true;

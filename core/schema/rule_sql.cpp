@@ -9,23 +9,10 @@
 #include "core/db/quote.hpp"
 #include "core/schema/column_sql.hpp"
 #include "core/schema/refusals.hpp"
-#include "core/value/convert.hpp"
+#include "core/schema/sql_lists.hpp"
 #include "core/value/field_kind.hpp"
-#include "core/value/value_error.hpp"
 
 namespace velk::core::schema {
-namespace {
-
-velk::Expected<std::string, CoreError> bound_literal(const Value& value, const FieldDef& field) {
-  auto stored = convert_value(value, field.field_type, field.display_name);
-  if (!stored) return std::unexpected(value_error_to_core(stored.error()));
-  auto literal = sql_literal(*stored);
-  if (!literal) return std::unexpected(CoreError::invalid(std::string(nul_text_refusal)));
-  return *literal;
-}
-
-}  // namespace
-
 velk::Expected<std::string, CoreError> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
                                                      const FormulaCompiler& compile) {
   const std::string q = quote_ident(field.ident);
@@ -38,9 +25,9 @@ velk::Expected<std::string, CoreError> rule_test_sql(const Rule& rule, const Fie
     std::vector<std::string> conditions;
     for (const auto& [bound, op] : {std::pair{&between->from, ">="}, std::pair{&between->to, "<="}}) {
       if (!*bound || (*bound)->is_null()) continue;
-      auto literal = bound_literal(**bound, field);
+      auto literal = rule_literals(std::span(&**bound, 1), field.field_type, name);
       if (!literal) return std::unexpected(literal.error());
-      conditions.push_back(fmt::format("{} {} {}", q, op, *literal));
+      conditions.push_back(fmt::format("{} {} {}", q, op, literal->front()));
     }
     if (conditions.empty()) {
       return std::unexpected(refusal(fmt::format("a range for '{}' needs a bottom, a top, or both.", name),
@@ -67,12 +54,9 @@ velk::Expected<std::string, CoreError> rule_test_sql(const Rule& rule, const Fie
     return std::unexpected(refusal(fmt::format("a list for '{}' needs something in it.", name),
                                    said("rules.listEmpty", {{"field", name}})));
   }
-  std::vector<std::string> literals;
-  for (const Value& value : one_of.values) {
-    auto literal = bound_literal(value, field);
-    if (!literal) return std::unexpected(literal.error());
-    literals.push_back(*literal);
-  }
+  auto found = rule_literals(one_of.values, field.field_type, name);
+  if (!found) return std::unexpected(found.error());
+  const std::vector<std::string>& literals = *found;
   if (!one_of.several) return fmt::format("{0} IS NULL OR {0} IN ({1})", q, fmt::join(literals, ", "));
   const std::string n = "char(10)";
   std::string text = fmt::format("{0} || replace({1}, {0}, {0} || {0}) || {0}", n, q);

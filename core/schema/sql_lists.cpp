@@ -98,16 +98,15 @@ std::vector<std::string> related_select_list(std::span<const std::string_view> l
   return out;
 }
 
-velk::Expected<std::vector<std::string>, std::string> rule_literals(std::span<const Value> values,
-                                                                    const FieldType& type,
-                                                                    std::string_view field_name) {
+velk::Expected<std::vector<std::string>, CoreError> rule_literals(std::span<const Value> values, const FieldType& type,
+                                                                  std::string_view field_name) {
   std::vector<std::string> out;
   out.reserve(values.size());
   for (const Value& v : values) {
     auto stored = convert_value(v, type, field_name);
-    if (!stored) return std::unexpected(value_error_text(stored.error()));
+    if (!stored) return std::unexpected(value_error_to_core(stored.error()));
     auto literal = sql_literal(*stored);
-    if (!literal) return std::unexpected(std::string(nul_text_refusal));
+    if (!literal) return std::unexpected(CoreError::invalid(std::string(nul_text_refusal)));
     out.push_back(std::move(*literal));
   }
   return out;

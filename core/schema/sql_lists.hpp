@@ -12,6 +12,7 @@
 
 #include "core/expected.hpp"
 #include "core/schema/field_def.hpp"
+#include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::schema {
@@ -49,8 +50,8 @@ std::vector<std::string> related_select_list(std::span<const std::string_view> l
                                              std::span<const std::string_view> system_names);
 
 // Each value converted to the field's type and written as an SQL literal; the first value that
-// does not fit refuses the whole list with its value error's text.
-velk::Expected<std::vector<std::string>, std::string> rule_literals(std::span<const Value> values,
-                                                                    const FieldType& type, std::string_view field_name);
+// does not fit refuses the whole list with its value error (its text and its message key).
+velk::Expected<std::vector<std::string>, CoreError> rule_literals(std::span<const Value> values, const FieldType& type,
+                                                                  std::string_view field_name);
 
 }  // namespace velk::core::schema

@@ -78,7 +78,7 @@ TEST(SqlLists, RuleLiteralsRefuseTheListAtTheFirstMisfit) {
   const std::vector<Value> numbers{Value::integer(5), Value::text("abc")};
   auto refused = rule_literals(numbers, field_type::Integer{}, "Qty");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().find("'abc' is not valid for Qty"), std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().text().find("'abc' is not valid for Qty"), std::string::npos) << refused.error().text();
 }
 
 }  // namespace sql_lists_test

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/protocol/engine_state.hpp"
+#include "core/access/record_rights.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/schema/identifier.hpp"
 
@@ -19,7 +19,7 @@ struct TableDef {
   std::vector<FieldDef> fields;  // the fields the asking caller may see
   std::vector<std::vector<Identifier>> unique_together;
   // A sender that leaves the rights out (an older host) is read as giving full rights.
-  protocol::RecordRights rights{.create = true, .update = true, .del = true, .narrowed = std::nullopt};
+  RecordRights rights{.create = true, .update = true, .del = true, .narrowed = std::nullopt};
   bool operator==(const TableDef&) const = default;
 };
 

@@ -162,7 +162,7 @@ TEST(TableDef, FullRightsWhenTheSenderSaysNothing) {
           R"({"ident":"t1","display_name":"Clients","fields":[],"rights":{"create":true,"update":true,"delete":true,"narrowed":null}})"),
       t);
 
-  TableDef narrow{"t2", "Orders", {qty()}, {{"a", "b"}, {"c"}}, protocol::RecordRights{false, true, false, true}};
+  TableDef narrow{"t2", "Orders", {qty()}, {{"a", "b"}, {"c"}}, access::RecordRights{false, true, false, true}};
   expect_round_trip(
       narrow,
       R"({"ident":"t2","display_name":"Orders","fields":[)" + std::string(qty_text) +

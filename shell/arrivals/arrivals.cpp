@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/text_trim.hpp"
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 
 namespace velk::shell {
 namespace {
@@ -53,12 +53,12 @@ Arrivals second_start_arrivals(const std::vector<std::string>& arguments, const 
     if (fs::is_directory(path, ec)) {
       const fs::path candidate = path / "My Database.vlk";
       if (fs::is_regular_file(candidate, ec)) {
-        arrivals.files.push_back(path_text(candidate));
+        arrivals.files.push_back(core::value::display_path(candidate));
       } else {
-        arrivals.new_databases.push_back({path_text(candidate), "My Database"});
+        arrivals.new_databases.push_back({core::value::display_path(candidate), "My Database"});
       }
     } else {
-      arrivals.files.push_back(path_text(path));
+      arrivals.files.push_back(core::value::display_path(path));
     }
   }
   return arrivals;

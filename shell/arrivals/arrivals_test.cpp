@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 
 namespace velk::shell {
 namespace arrivals_test {
@@ -66,18 +66,18 @@ TEST_F(SecondStart, SortsLinksFilesAndFolders) {
   const Arrivals a = second_start_arrivals(
       {"-x", "velk://record/a/t/1", "  ", "empty", (dir_ / "full").string(), "books.vlk", "/abs/other.vlk"}, dir_);
   EXPECT_EQ(a.links, (std::vector<std::string>{"velk://record/a/t/1"}));
-  EXPECT_EQ(a.files, (std::vector<std::string>{path_text(dir_ / "full" / "My Database.vlk"),
-                                               path_text(dir_ / "books.vlk"), "/abs/other.vlk"}));
+  EXPECT_EQ(a.files, (std::vector<std::string>{core::value::display_path(dir_ / "full" / "My Database.vlk"),
+                                               core::value::display_path(dir_ / "books.vlk"), "/abs/other.vlk"}));
   ASSERT_EQ(a.new_databases.size(), 1u);
-  EXPECT_EQ(a.new_databases[0].path, path_text(dir_ / "empty" / "My Database.vlk"));
+  EXPECT_EQ(a.new_databases[0].path, core::value::display_path(dir_ / "empty" / "My Database.vlk"));
   EXPECT_EQ(a.new_databases[0].display_name, "My Database");
   EXPECT_TRUE(second_start_arrivals({}, dir_).empty());
 }
 
 TEST(PathText, ReplacesBytesThatAreNotUtf8) {
-  EXPECT_EQ(path_text("/home/caf\xC3\xA9"), "/home/caf\xC3\xA9");
-  EXPECT_EQ(path_text("/a\xE9"
-                      "b"),
+  EXPECT_EQ(core::value::display_path("/home/caf\xC3\xA9"), "/home/caf\xC3\xA9");
+  EXPECT_EQ(core::value::display_path("/a\xE9"
+                                      "b"),
             "/a\xEF\xBF\xBD"
             "b");
 }

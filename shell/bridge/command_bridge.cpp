@@ -8,7 +8,7 @@
 #include <exception>
 #include <optional>
 
-#include "shell/bridge/call_arguments.hpp"
+#include "shell/calls/call_arguments.hpp"
 #include "core/protocol/command_json.hpp"
 #include "shell/bridge/command_table.hpp"
 #include "shell/commands/handlers.hpp"

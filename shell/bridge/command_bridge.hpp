@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/bridge/reply.hpp"
+#include "shell/calls/reply.hpp"
 #include "shell/shell.hpp"
 
 namespace velk::shell {

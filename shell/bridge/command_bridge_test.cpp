@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <future>
 
-#include "shell/bridge/reply_for_tests.hpp"
+#include "shell/calls/reply_for_tests.hpp"
 #include "shell/commands/handlers.hpp"
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"

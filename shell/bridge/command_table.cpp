@@ -4,7 +4,7 @@
 #include <array>
 #include <type_traits>
 
-#include "shell/bridge/window_command_rows.hpp"
+#include "shell/calls/window_command_rows.hpp"
 #include "shell/commands/handlers.hpp"
 
 namespace velk::shell {

@@ -1,5 +1,5 @@
 // The command table and the reading of each call's arguments.
-#include "shell/bridge/call_arguments.hpp"
+#include "shell/calls/call_arguments.hpp"
 #include "shell/bridge/command_table.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include "shell/commands/handlers.hpp"
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 
 namespace velk::shell {
 namespace {
@@ -31,7 +31,7 @@ Answer<std::optional<std::string>> pick_database(CallContext& call, DialogReques
   const auto picked = call.shell.host().run_file_dialog(request);
   // A database path needs no grant: opening it makes its own checks.
   if (!picked || picked->empty()) return std::nullopt;
-  return path_text(*picked);
+  return core::value::display_path(*picked);
 }
 
 }  // namespace

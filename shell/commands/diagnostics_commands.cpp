@@ -11,7 +11,7 @@
 #include "app/local_user.hpp"
 #include "app/update_check.hpp"
 #include "shell/commands/handlers.hpp"
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 
 namespace velk::shell {
 namespace {
@@ -77,8 +77,9 @@ Answer<std::optional<std::string>> handle_save_diagnostics(CallContext& call) {
   if (!picked || picked->empty()) return std::nullopt;
   // Written beside and moved over, so a failed write leaves no half report behind.
   if (auto written = app::write_beside_and_move(*picked, "txt.part", call.args.text("report")); !written)
-    return refused(fmt::format("the report could not be written to {}: {}", path_text(*picked), written.error()));
-  return path_text(*picked);
+    return refused(
+        fmt::format("the report could not be written to {}: {}", core::value::display_path(*picked), written.error()));
+  return core::value::display_path(*picked);
 }
 
 Answer<Written<app::UpdateAnswer>> handle_check_for_update(CallContext& call) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/bridge/call_arguments.hpp"
-#include "shell/bridge/window_answer.hpp"
-#include "shell/bridge/window_command_rows.hpp"
+#include "shell/calls/call_arguments.hpp"
+#include "shell/calls/window_answer.hpp"
+#include "shell/calls/window_command_rows.hpp"
 #include "shell/shell.hpp"
 
 namespace velk::shell {

@@ -5,7 +5,7 @@
 #include "import/run/import_run.hpp"
 #include "import/open/folder_scan.hpp"
 #include "shell/commands/handlers.hpp"
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 
 namespace velk::shell {
 namespace {
@@ -69,7 +69,7 @@ Answer<std::optional<std::string>> handle_choose_import_file(CallContext& call) 
   request.filters.push_back({words.all_files, {"*"}});
   const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
   if (!picked || picked->empty()) return std::nullopt;
-  std::string text = path_text(*picked);
+  std::string text = core::value::display_path(*picked);
   call.shell.windows().grant_import({text});
   return text;
 }

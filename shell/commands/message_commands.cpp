@@ -10,7 +10,7 @@
 #include "core/mail/message_reading_args.hpp"
 #include "core/protocol/command.hpp"
 #include "shell/commands/handlers.hpp"
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 
 namespace velk::shell {
 namespace {
@@ -136,7 +136,7 @@ Answer<Nothing> handle_open_original(CallContext& call) {
   if (!written)
     return refused(
         core::value::CommandError::internal("the original could not be written to open it: " + written.error()));
-  const std::string path = path_text(*written);
+  const std::string path = core::value::display_path(*written);
   call.shell.windows().journal("opened original " + path);
   gchar* uri = g_filename_to_uri(written->c_str(), nullptr, nullptr);
   if (uri == nullptr)

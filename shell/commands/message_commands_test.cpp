@@ -9,7 +9,7 @@
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
-#include "shell/bridge/reply_for_tests.hpp"
+#include "shell/calls/reply_for_tests.hpp"
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {

@@ -4,7 +4,7 @@
 #include "core/value/utf8.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/commands/handlers.hpp"
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 #include "shell/text_files.hpp"
 
 namespace velk::shell {
@@ -17,7 +17,7 @@ template <typename Grant>
 Answer<std::optional<std::string>> pick(CallContext& call, const DialogRequest& request, Grant grant) {
   const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
   if (!picked || picked->empty()) return std::nullopt;
-  std::string text = path_text(*picked);
+  std::string text = core::value::display_path(*picked);
   grant(text);
   return text;
 }

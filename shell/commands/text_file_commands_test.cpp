@@ -8,7 +8,7 @@
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/app_window_layer.hpp"
-#include "shell/bridge/reply_for_tests.hpp"
+#include "shell/calls/reply_for_tests.hpp"
 #include "shell/recording_window_host.hpp"
 #include "shell/text_files.hpp"
 

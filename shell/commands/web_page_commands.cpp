@@ -4,7 +4,7 @@
 #include "app/web_pages_file.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/commands/handlers.hpp"
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 
 namespace velk::shell {
 namespace {
@@ -21,7 +21,7 @@ std::optional<std::string> pick(CallContext& call, DialogKind kind, std::string_
   request.filters.push_back({call.shell.words().snapshot().web_pages, {"html", "htm"}});
   const std::optional<std::filesystem::path> picked = call.shell.host().run_file_dialog(request);
   if (!picked || picked->empty()) return std::nullopt;
-  return path_text(*picked);
+  return core::value::display_path(*picked);
 }
 
 }  // namespace

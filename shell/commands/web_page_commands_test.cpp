@@ -10,7 +10,7 @@
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/handlers.hpp"
 #include "shell/app_window_layer.hpp"
-#include "shell/bridge/reply_for_tests.hpp"
+#include "shell/calls/reply_for_tests.hpp"
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {

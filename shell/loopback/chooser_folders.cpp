@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"
 #include "core/formula/letter_case.hpp"
 
@@ -51,7 +51,7 @@ std::vector<ChooserPlace> chooser_places(const fs::path& home, const std::vector
   auto add = [&](std::string name, const fs::path& folder) {
     const auto real = canonical_folder(folder);
     if (!real) return;
-    const std::string text = path_text(*real);
+    const std::string text = core::value::display_path(*real);
     if (std::ranges::any_of(places, [&](const ChooserPlace& p) { return p.path == text; })) return;
     places.push_back({std::move(name), text});
   };
@@ -60,7 +60,7 @@ std::vector<ChooserPlace> chooser_places(const fs::path& home, const std::vector
     add("Documents", home / "Documents");
   }
   for (const fs::path& database : recent_databases)
-    add(path_text(database.parent_path().filename()), database.parent_path());
+    add(core::value::display_path(database.parent_path().filename()), database.parent_path());
   return places;
 }
 
@@ -87,14 +87,15 @@ velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& requ
   const auto real = allowed_folder(places, folder);
   if (!real) return std::unexpected(std::string(folder) + " is not a folder this chooser shows");
   FolderListing listing;
-  listing.folder = path_text(*real);
+  listing.folder = core::value::display_path(*real);
   if (real->has_parent_path() && real->parent_path() != *real) {
-    if (auto up = allowed_folder(places, path_text(real->parent_path()))) listing.parent = path_text(*up);
+    if (auto up = allowed_folder(places, core::value::display_path(real->parent_path())))
+      listing.parent = core::value::display_path(*up);
   }
   std::error_code ec;
   for (const fs::directory_entry& entry :
        fs::directory_iterator(*real, fs::directory_options::skip_permission_denied, ec)) {
-    const std::string name = path_text(entry.path().filename());
+    const std::string name = core::value::display_path(entry.path().filename());
     if (name.starts_with('.')) continue;
     std::error_code kind;
     if (entry.is_directory(kind))
@@ -119,7 +120,8 @@ velk::Expected<fs::path, ChoiceRefusal> chosen_path(const DialogRequest& request
     if (name.empty()) return *real;
     if (auto bad = bad_name(name)) return std::unexpected(ChoiceRefusal{*bad});
     const fs::path inner = *real / name;
-    if (!fs::is_directory(inner, ec)) return std::unexpected(ChoiceRefusal{path_text(inner) + " is not a folder"});
+    if (!fs::is_directory(inner, ec))
+      return std::unexpected(ChoiceRefusal{core::value::display_path(inner) + " is not a folder"});
     return inner;
   }
   if (auto bad = bad_name(name)) return std::unexpected(ChoiceRefusal{*bad});
@@ -129,13 +131,16 @@ velk::Expected<fs::path, ChoiceRefusal> chosen_path(const DialogRequest& request
     const fs::file_status status = fs::symlink_status(target, ec);
     if (fs::exists(status)) {
       if (!fs::is_regular_file(status))
-        return std::unexpected(ChoiceRefusal{path_text(target) + " is not a file that can be replaced"});
-      if (!replace) return std::unexpected(ChoiceRefusal{path_text(target) + " already exists. Replace it?", true});
+        return std::unexpected(
+            ChoiceRefusal{core::value::display_path(target) + " is not a file that can be replaced"});
+      if (!replace)
+        return std::unexpected(ChoiceRefusal{core::value::display_path(target) + " already exists. Replace it?", true});
     }
     return target;
   }
   const fs::path file = *real / name;
-  if (!fs::is_regular_file(file, ec)) return std::unexpected(ChoiceRefusal{"there is no file " + path_text(file)});
+  if (!fs::is_regular_file(file, ec))
+    return std::unexpected(ChoiceRefusal{"there is no file " + core::value::display_path(file)});
   if (!fits_filters(request, name))
     return std::unexpected(ChoiceRefusal{name + " is not a kind of file this asks for"});
   return file;

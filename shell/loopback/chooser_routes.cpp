@@ -4,7 +4,7 @@
 #include "core/json/json.hpp"
 #include "shell/loopback/loopback_rules.hpp"
 #include "shell/page_serving.hpp"
-#include "shell/path_text.hpp"
+#include "core/value/file_place.hpp"
 #include "shell/random_source.hpp"
 
 namespace velk::shell {
@@ -100,8 +100,11 @@ DialogView dialog_view(const BrowserChooser::Waiting& waiting) {
   view.kind = kind_name(waiting.request.kind);
   for (const DialogFilter& f : waiting.request.filters) view.filters.push_back({f.name, f.extensions});
   std::optional<std::filesystem::path> start;
-  if (waiting.request.folder) start = allowed_folder(waiting.places, path_text(*waiting.request.folder));
-  view.folder = start ? path_text(*start) : waiting.places.empty() ? std::string() : waiting.places.front().path;
+  if (waiting.request.folder)
+    start = allowed_folder(waiting.places, core::value::display_path(*waiting.request.folder));
+  view.folder = start                    ? core::value::display_path(*start)
+                : waiting.places.empty() ? std::string()
+                                         : waiting.places.front().path;
   view.file_name = waiting.request.file_name.value_or("");
   view.places = waiting.places;
   return view;
@@ -138,7 +141,7 @@ std::string choice_answer(std::string_view body, BrowserChooser& chooser) {
   if (!waiting) return json_answer(404, ChoiceAnswer{std::nullopt, "this chooser is no longer waiting for an answer"});
   auto path = chosen_path(waiting->request, waiting->places, asked->folder, asked->name, asked->replace);
   if (!path) return json_answer(409, ChoiceAnswer{std::nullopt, path.error().message, path.error().exists});
-  const std::string text = path_text(*path);
+  const std::string text = core::value::display_path(*path);
   if (!chooser.choose(asked->nonce, std::move(*path)))
     return json_answer(404, ChoiceAnswer{std::nullopt, "this chooser is no longer waiting for an answer"});
   return json_answer(200, ChoiceAnswer{text, ""});

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "core/compat/command_since.hpp"
+#include "core/compat/member_needs.hpp"
 #include "core/engine/command_table.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/response.hpp"
-#include "shell/bridge/window_command_rows.hpp"
+#include "shell/calls/window_command_rows.hpp"
 #include "tools/command_types/hand_written.hpp"
 #include "tools/command_types/member_shapes.hpp"
 #include "tools/command_types/ts_types.hpp"
@@ -94,15 +95,48 @@ std::string finds_name(core::protocol::FindsCarried finds) {
   return "none";
 }
 
+std::string version_text(core::compat::DeskVersion v) {
+  return "[" + std::to_string(v.major) + ", " + std::to_string(v.minor) + ", " + std::to_string(v.patch) + "]";
+}
+
 // The facts of one command's row the page's engine and its older-host checks read.
 std::string command_facts_of(core::protocol::CommandKind kind) {
   const core::engine::CommandRow& row = core::engine::command_row(kind);
   const core::compat::DeskVersion since = core::compat::command_since(kind);
   const core::protocol::CommandFacts& facts = core::protocol::command_facts(kind);
-  return "{ since: [" + std::to_string(since.major) + ", " + std::to_string(since.minor) + ", " +
-         std::to_string(since.patch) + "], held: " + (row.held ? "true" : "false") + ", notice: '" +
+  return "{ since: " + version_text(since) + ", held: " + (row.held ? "true" : "false") + ", notice: '" +
          notice_name(row.notice) + "', finds: '" + finds_name(facts.finds) +
          "', formula: " + (facts.formula == core::protocol::FormulaUse::table ? "true" : "false") + " }";
+}
+
+// What each command's members ask beyond the command, one entry per fact with its place's path in front.
+std::string member_needs_of() {
+  std::string out =
+      "/** What a command's members ask of a host beyond the command itself, over its written form: where the\n"
+      " * member lies (members joined by \".\"; \"*\" each element of a list; \"~\" the step an only_if carries;\n"
+      " * \"[key=a|b]\" only where `key` is one of those texts, or true), the test it must pass (given, true,\n"
+      " * items:N, variable_name, other_than:X, one_of:A|B) and the version that brought it. */\n"
+      "export interface MemberNeed {\n"
+      "  readonly path: string;\n"
+      "  readonly test: string;\n"
+      "  readonly since: readonly [number, number, number];\n"
+      "}\n\n"
+      "export const memberNeeds: {\n  readonly [K in CommandName]?: readonly MemberNeed[];\n} = {\n";
+  for (std::size_t k = 0; k < core::protocol::command_kind_count; ++k) {
+    const auto kind = static_cast<core::protocol::CommandKind>(k);
+    std::string needs;
+    for (const core::compat::NeedPlace& place : core::compat::need_places) {
+      if (place.command != kind) continue;
+      for (const core::compat::MemberNeed& need : place.needs) {
+        const std::string path =
+            place.place.empty() ? std::string(need.path) : std::string(place.place) + "." + std::string(need.path);
+        needs += "    { path: '" + path + "', test: '" + std::string(need.test) +
+                 "', since: " + version_text(need.version) + " },\n";
+      }
+    }
+    if (!needs.empty()) out += "  " + std::string(core::protocol::command_name(kind)) + ": [\n" + needs + "  ],\n";
+  }
+  return out + "};\n";
 }
 
 // Each row's page column as written: call(wrapper, parameter, parameter = default, ...), by_hand or none.
@@ -280,7 +314,7 @@ std::string print(TsTypes& ts) {
       "export type EngineResponse = {\n"
       "  [K in AnswerKind]: EngineAnswers[K] extends undefined ? { response: K; data?: undefined } : { response: K; data: EngineAnswers[K] };\n"
       "}[AnswerKind];\n\n";
-  out += kinds + "\n" + classes + "\n" + facts + "\n" + calls + "\n" + shape_types + members;
+  out += kinds + "\n" + classes + "\n" + facts + "\n" + member_needs_of() + "\n" + calls + "\n" + shape_types + members;
   return out;
 }
 

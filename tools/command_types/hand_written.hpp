@@ -18,7 +18,7 @@
 #include "core/value/value.hpp"
 #include "import/records/folder_scan.hpp"
 #include "import/records/import_plan.hpp"
-#include "shell/bridge/window_answer.hpp"
+#include "shell/calls/window_answer.hpp"
 #include "tools/command_types/ts_types.hpp"
 
 namespace velk::tools {

@@ -1,5 +1,6 @@
 // Versions of Velkora as a desk and its host tell them each other, read as the engine reads them.
 import { factsOf, findsOfCommand } from './commandFinds';
+import { memberNeeds, type CommandName } from './generated/commands';
 
 export type DeskVersion = readonly [number, number, number];
 
@@ -62,72 +63,6 @@ const list = (x: unknown): unknown[] => (Array.isArray(x) ? x : []);
 const given = (x: unknown): boolean => x !== undefined && x !== null;
 const later = (a: DeskVersion, b: DeskVersion): DeskVersion => (compareDeskVersions(a, b) >= 0 ? a : b);
 
-function innerStep(step: Json): Json {
-  let at = step;
-  while (at.step === 'only_if' && given(at.variable_step)) at = obj(at.variable_step);
-  return at;
-}
-
-function stepUsesVariable(step: Json): boolean {
-  if (step.step === 'only_if' && given(step.variable_step)) return true;
-  if (step.step === 'set_field' || step.step === 'fill_field') {
-    const f = step.field;
-    return typeof f === 'string' && f.length > 4 && f.startsWith('_var_');
-  }
-  return false;
-}
-
-function stepsNeed(steps: unknown): DeskVersion {
-  let need: DeskVersion = v.v141;
-  for (const raw of list(steps)) {
-    const outer = obj(raw);
-    const s = innerStep(outer);
-    if (stepUsesVariable(outer)) need = later(need, v.v174);
-    if (s.step === 'show_form' && given(s.grid)) need = later(need, v.v173);
-    if (s.step === 'open_table') need = later(need, given(s.app) ? v.v172 : v.v170);
-    if (s.step === 'find_again') need = later(need, v.v170);
-    if (s.step === 'show_related' && given(s.form)) need = later(need, v.v170);
-  }
-  return need;
-}
-
-const itemsOf = (form: unknown) => list(obj(form).items).map(obj);
-
-function buttonStepsNeed(form: unknown): DeskVersion {
-  let need: DeskVersion = v.v141;
-  for (const item of itemsOf(form)) if (item.item === 'button') need = later(need, stepsNeed(item.steps));
-  return need;
-}
-
-/** Whether a form shows a variable or has a button step that reads or sets one. */
-export function formUsesVariable(form: unknown): boolean {
-  return itemsOf(form).some(
-    (item) => (item.item === 'text' && given(item.variable)) || (item.item === 'button' && list(item.steps).some((s) => stepUsesVariable(obj(s)))),
-  );
-}
-
-function crosstabNeeds171(c: Json): boolean {
-  const more = list(c.more).map(obj);
-  return (
-    more.length >= 4 ||
-    (c.side_by_side === true && more.length > 0) ||
-    given(c.last_columns) ||
-    given(c.shade_total_rows) ||
-    (given(c.row_totals) && c.row_totals !== 'total') ||
-    given(obj(c.cell).shade) ||
-    more.some((t) => given(t.shade))
-  );
-}
-
-function layoutNeed(layout: unknown): DeskVersion {
-  const l = obj(layout);
-  if (l.layout !== 'crosstab') return v.v141;
-  if (crosstabNeeds171(l)) return v.v171;
-  if (list(l.more).length > 0) return v.v170;
-  if (list(l.down_inner).length > 0 || list(l.across_inner).length > 0) return v.v160;
-  return v.v141;
-}
-
 function findsNeed(name: string, args: Json): DeskVersion {
   let need: DeskVersion = v.v141;
   for (const find of findsOfCommand(name, args)) {
@@ -142,64 +77,50 @@ function findsNeed(name: string, args: Json): DeskVersion {
   return need;
 }
 
-const hasCurrency = (type: unknown) => obj(type).kind === 'decimal' && given(obj(type).currency);
+/** Whether a value is one of "a|b|c": a text among them, or true where "true" is. */
+function oneOf(value: unknown, choices: string): boolean {
+  return choices.split('|').some((choice) => value === choice || (choice === 'true' && value === true));
+}
+
+function holds(value: unknown, test: string): boolean {
+  if (test === 'given') return given(value);
+  if (test === 'true') return value === true;
+  if (test === 'variable_name') return typeof value === 'string' && value.length > 4 && value.startsWith('_var_');
+  if (test.startsWith('items:')) return Array.isArray(value) && value.length >= Number(test.slice(6));
+  if (test.startsWith('other_than:')) return given(value) && value !== test.slice(11);
+  if (test.startsWith('one_of:')) return oneOf(value, test.slice(7));
+  return false;
+}
+
+/** Each value a member need's path leads to from `at` (the paths and tests the engine reads too). */
+function reached(at: unknown, path: readonly string[], out: unknown[]): void {
+  const [segment, ...rest] = path;
+  if (segment === undefined) {
+    out.push(at);
+  } else if (segment === '*') {
+    for (const element of list(at)) reached(element, rest, out);
+  } else if (segment === '~') {
+    let step = obj(at);
+    while (step.step === 'only_if' && given(step.variable_step)) step = obj(step.variable_step);
+    reached(step, rest, out);
+  } else if (segment.startsWith('[')) {
+    const eq = segment.indexOf('=');
+    if (oneOf(obj(at)[segment.slice(1, eq)], segment.slice(eq + 1, -1))) reached(at, rest, out);
+  } else if (Object.hasOwn(obj(at), segment)) {
+    reached(obj(at)[segment], rest, out);
+  }
+}
 
 /** What a command's members ask beyond the command itself, which came in the version its row names. */
 function membersNeed(name: string, args: Json): DeskVersion {
-  switch (name) {
-    case 'set_field_default':
-      return given(args.counts) ? v.v174 : v.v141;
-    case 'export_csv':
-    case 'export_csv_text':
-      return given(args.columns) ? v.v173 : v.v141;
-    case 'save_form': {
-      const form = args.form;
-      let need = buttonStepsNeed(form);
-      if (formUsesVariable(form)) need = later(need, v.v174);
-      for (const item of itemsOf(form)) {
-        if (item.item === 'field' && given(item.via)) need = later(need, item.several === true ? v.v172 : v.v170);
-      }
-      return need;
-    }
-    case 'save_macro': {
-      const macro = obj(args.macro);
-      let need = stepsNeed(macro.steps);
-      if (['F1', 'F5', 'F7', 'F10'].includes(macro.key as string)) need = later(need, v.v172);
-      return need;
-    }
-    case 'save_report':
-    case 'run_report': {
-      const report = obj(args.report);
-      let need = layoutNeed(report.layout);
-      if (name === 'save_report' && report.every_record === true) need = later(need, v.v172);
-      if (name === 'run_report' && given(args.found)) need = later(need, v.v170);
-      const layout = obj(report.layout);
-      if (layout.layout === 'certificate') {
-        need = later(need, buttonStepsNeed(layout.form));
-        if (name === 'save_report' && formUsesVariable(layout.form)) need = later(need, v.v174);
-      }
-      return need;
-    }
-    case 'set_field_rules': {
-      let need: DeskVersion = v.v141;
-      for (const raw of list(args.rules)) {
-        const rule = obj(raw);
-        if (rule.rule !== 'one_of') continue;
-        if (given(rule.from)) need = later(need, v.v170);
-        if (rule.several === true) need = later(need, v.v150);
-      }
-      return need;
-    }
-    case 'add_field':
-      return hasCurrency(obj(args.field).field_type) ? v.v170 : v.v141;
-    case 'check_field_type':
-    case 'change_field_type':
-      return hasCurrency(args.field_type) ? v.v170 : v.v141;
-    case 'create_table':
-      return list(args.fields).some((f) => hasCurrency(obj(f).field_type)) ? v.v170 : v.v141;
-    default:
-      return v.v141;
+  let need: DeskVersion = v.v141;
+  const needs = Object.hasOwn(memberNeeds, name) ? memberNeeds[name as CommandName] : undefined;
+  for (const member of needs ?? []) {
+    const values: unknown[] = [];
+    reached(args, member.path.split('.'), values);
+    if (values.some((value) => holds(value, member.test))) need = later(need, member.since);
   }
+  return need;
 }
 
 export type CommandJson = { command: string; args?: Record<string, unknown> };

@@ -1,7 +1,7 @@
 // The engine cases shared with the engine on a real file: the in-browser engine gives each step the
 // same answer, error and notices. A colleague's lock or maintenance is seeded as someone else's.
 import { describe, expect, it } from 'vitest';
-import type { EngineCommand, Notice } from '../generated/commands';
+import { commandFacts, type EngineCommand, type Notice } from '../generated/commands';
 import casesText from '../../../../testdata/engine/cases.json?raw';
 import { BrowserEngine } from './browserEngine';
 
@@ -63,7 +63,11 @@ async function outcome(e: BrowserEngine, command: EngineCommand): Promise<{ answ
   }
 }
 
-const cases = (JSON.parse(casesText) as { cases: Case[] }).cases;
+// {every command} in a text is every command name in the table's order, as the reader lists them.
+const everyCommand = Object.keys(commandFacts)
+  .map((name) => `\`${name}\``)
+  .join(', ');
+const cases = (JSON.parse(casesText.replaceAll('{every command}', everyCommand)) as { cases: Case[] }).cases;
 
 describe('the shared engine cases, through the in-browser engine', () => {
   for (const c of cases) {

@@ -2094,6 +2094,109 @@ export const commandFacts: {
   read_original: { since: [1, 7, 5], held: false, notice: 'none', finds: 'none', formula: false },
 };
 
+/** What a command's members ask of a host beyond the command itself, over its written form: where the
+ * member lies (members joined by "."; "*" each element of a list; "~" the step an only_if carries;
+ * "[key=a|b]" only where `key` is one of those texts, or true), the test it must pass (given, true,
+ * items:N, variable_name, other_than:X, one_of:A|B) and the version that brought it. */
+export interface MemberNeed {
+  readonly path: string;
+  readonly test: string;
+  readonly since: readonly [number, number, number];
+}
+
+export const memberNeeds: {
+  readonly [K in CommandName]?: readonly MemberNeed[];
+} = {
+  create_table: [
+    { path: 'fields.*.field_type.[kind=decimal].currency', test: 'given', since: [1, 7, 0] },
+  ],
+  add_field: [
+    { path: 'field.field_type.[kind=decimal].currency', test: 'given', since: [1, 7, 0] },
+  ],
+  set_field_rules: [
+    { path: 'rules.*.[rule=one_of].from', test: 'given', since: [1, 7, 0] },
+    { path: 'rules.*.[rule=one_of].several', test: 'true', since: [1, 5, 0] },
+  ],
+  set_field_default: [
+    { path: 'counts', test: 'given', since: [1, 7, 4] },
+  ],
+  check_field_type: [
+    { path: 'field_type.[kind=decimal].currency', test: 'given', since: [1, 7, 0] },
+  ],
+  change_field_type: [
+    { path: 'field_type.[kind=decimal].currency', test: 'given', since: [1, 7, 0] },
+  ],
+  export_csv: [
+    { path: 'columns', test: 'given', since: [1, 7, 3] },
+  ],
+  export_csv_text: [
+    { path: 'columns', test: 'given', since: [1, 7, 3] },
+  ],
+  save_form: [
+    { path: 'form.items.*.[item=button].steps.*.[step=only_if].variable_step', test: 'given', since: [1, 7, 4] },
+    { path: 'form.items.*.[item=button].steps.*.[step=set_field|fill_field].field', test: 'variable_name', since: [1, 7, 4] },
+    { path: 'form.items.*.[item=button].steps.*.~.[step=show_form].grid', test: 'given', since: [1, 7, 3] },
+    { path: 'form.items.*.[item=button].steps.*.~.[step=open_table].app', test: 'given', since: [1, 7, 2] },
+    { path: 'form.items.*.[item=button].steps.*.~.[step=open_table]', test: 'given', since: [1, 7, 0] },
+    { path: 'form.items.*.[item=button].steps.*.~.[step=find_again]', test: 'given', since: [1, 7, 0] },
+    { path: 'form.items.*.[item=button].steps.*.~.[step=show_related].form', test: 'given', since: [1, 7, 0] },
+    { path: 'form.items.*.[item=text].variable', test: 'given', since: [1, 7, 4] },
+    { path: 'form.items.*.[item=field].via', test: 'given', since: [1, 7, 0] },
+    { path: 'form.items.*.[item=field].[several=true].via', test: 'given', since: [1, 7, 2] },
+  ],
+  save_macro: [
+    { path: 'macro.steps.*.[step=only_if].variable_step', test: 'given', since: [1, 7, 4] },
+    { path: 'macro.steps.*.[step=set_field|fill_field].field', test: 'variable_name', since: [1, 7, 4] },
+    { path: 'macro.steps.*.~.[step=show_form].grid', test: 'given', since: [1, 7, 3] },
+    { path: 'macro.steps.*.~.[step=open_table].app', test: 'given', since: [1, 7, 2] },
+    { path: 'macro.steps.*.~.[step=open_table]', test: 'given', since: [1, 7, 0] },
+    { path: 'macro.steps.*.~.[step=find_again]', test: 'given', since: [1, 7, 0] },
+    { path: 'macro.steps.*.~.[step=show_related].form', test: 'given', since: [1, 7, 0] },
+    { path: 'macro.key', test: 'one_of:F1|F5|F7|F10', since: [1, 7, 2] },
+  ],
+  save_report: [
+    { path: 'report.layout.[layout=crosstab].more', test: 'items:4', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].[side_by_side=true].more', test: 'items:1', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].last_columns', test: 'given', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].shade_total_rows', test: 'given', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].row_totals', test: 'other_than:total', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].cell.shade', test: 'given', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].more.*.shade', test: 'given', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].more', test: 'items:1', since: [1, 7, 0] },
+    { path: 'report.layout.[layout=crosstab].down_inner', test: 'items:1', since: [1, 6, 0] },
+    { path: 'report.layout.[layout=crosstab].across_inner', test: 'items:1', since: [1, 6, 0] },
+    { path: 'report.every_record', test: 'true', since: [1, 7, 2] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.[step=only_if].variable_step', test: 'given', since: [1, 7, 4] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.[step=set_field|fill_field].field', test: 'variable_name', since: [1, 7, 4] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=show_form].grid', test: 'given', since: [1, 7, 3] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=open_table].app', test: 'given', since: [1, 7, 2] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=open_table]', test: 'given', since: [1, 7, 0] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=find_again]', test: 'given', since: [1, 7, 0] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=show_related].form', test: 'given', since: [1, 7, 0] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=text].variable', test: 'given', since: [1, 7, 4] },
+  ],
+  run_report: [
+    { path: 'report.layout.[layout=crosstab].more', test: 'items:4', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].[side_by_side=true].more', test: 'items:1', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].last_columns', test: 'given', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].shade_total_rows', test: 'given', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].row_totals', test: 'other_than:total', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].cell.shade', test: 'given', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].more.*.shade', test: 'given', since: [1, 7, 1] },
+    { path: 'report.layout.[layout=crosstab].more', test: 'items:1', since: [1, 7, 0] },
+    { path: 'report.layout.[layout=crosstab].down_inner', test: 'items:1', since: [1, 6, 0] },
+    { path: 'report.layout.[layout=crosstab].across_inner', test: 'items:1', since: [1, 6, 0] },
+    { path: 'found', test: 'given', since: [1, 7, 0] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.[step=only_if].variable_step', test: 'given', since: [1, 7, 4] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.[step=set_field|fill_field].field', test: 'variable_name', since: [1, 7, 4] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=show_form].grid', test: 'given', since: [1, 7, 3] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=open_table].app', test: 'given', since: [1, 7, 2] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=open_table]', test: 'given', since: [1, 7, 0] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=find_again]', test: 'given', since: [1, 7, 0] },
+    { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=show_related].form', test: 'given', since: [1, 7, 0] },
+  ],
+};
+
 /** The engine client's call of one command, its arguments and answer typed by the command table. */
 export type EngineCall = <K extends CommandName>(
   command: K,

@@ -1,5 +1,5 @@
 // Reading the envelope of a page's call with the pull reader.
-#include "shell/bridge/page_call.hpp"
+#include "shell/calls/page_call.hpp"
 
 #include "core/json/text_reader.hpp"
 

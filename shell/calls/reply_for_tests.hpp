@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/json/parsed_for_tests.hpp"
-#include "shell/bridge/reply.hpp"
+#include "shell/calls/reply.hpp"
 
 namespace velk::shell::testing {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/expected.hpp"
-#include "shell/bridge/command_table.hpp"
+#include "shell/calls/window_command.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::shell {

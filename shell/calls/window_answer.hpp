@@ -8,7 +8,7 @@
 
 #include "core/expected.hpp"
 #include "core/json/codec.hpp"
-#include "shell/bridge/reply.hpp"
+#include "shell/calls/reply.hpp"
 
 namespace velk::shell {
 

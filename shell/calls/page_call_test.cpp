@@ -1,5 +1,5 @@
 // The envelope of a page's call read without a tree: its name and the text of its arguments.
-#include "shell/bridge/page_call.hpp"
+#include "shell/calls/page_call.hpp"
 
 #include <gtest/gtest.h>
 

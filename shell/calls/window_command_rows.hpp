@@ -21,8 +21,8 @@
 #include "import/records/folder_scan.hpp"
 #include "import/records/import_answers.hpp"
 #include "shell/arrivals/arrivals.hpp"
-#include "shell/bridge/command_table.hpp"
-#include "shell/bridge/window_answer.hpp"
+#include "shell/calls/window_command.hpp"
+#include "shell/calls/window_answer.hpp"
 
 namespace velk::shell::window_rows {
 

@@ -1,5 +1,5 @@
 // Writing answers and refusals for the page.
-#include "shell/bridge/reply.hpp"
+#include "shell/calls/reply.hpp"
 
 #include "core/value/command_error_json.hpp"
 

@@ -1,5 +1,5 @@
 // Checked reading of command arguments sent by the page.
-#include "shell/bridge/call_arguments.hpp"
+#include "shell/calls/call_arguments.hpp"
 
 #include <fmt/format.h>
 
