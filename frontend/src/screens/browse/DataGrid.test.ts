@@ -16,6 +16,7 @@ import { styles } from '../forms/styles.svelte';
 import { messages } from '../messages/messages.svelte';
 import { audit, tableDef, type FieldGiven } from '../../testing/records';
 import { focusQuietly } from '../../app/focus';
+import { keysAhead } from './keysAhead';
 
 const text = (value: string): Value => ({ type: 'text', value });
 
@@ -104,6 +105,8 @@ beforeAll(() => {
 });
 
 afterEach(() => {
+  keysAhead.forget();
+  grid.place.formShown = false;
   app.report = null;
   styles.forget();
   messages.forget();
@@ -434,6 +437,41 @@ describe('the data grid', () => {
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toMatch(/px$/));
     await fireEvent.click(screen.getByRole('button', { name: 'Discard' }));
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toBe(''));
+  });
+
+  it.each([
+    { shown: 'the grid', form: false },
+    { shown: 'the form', form: true },
+  ])('gives the keys typed straight after Ctrl+N to the new record’s first box on $shown, in order', async ({ form }) => {
+    await shownPeople();
+    if (form) await grid.showForm(true);
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    // The keys come before the new box is there: they go to whatever has the focus then.
+    void fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    for (const key of ['B', 'x', 'Backspace', 'o', 'n', 'n']) void fireEvent.keyDown(document.activeElement ?? document.body, { key });
+    expect(grid.drafts).toHaveLength(0);
+    await waitFor(() => expect(document.activeElement).toHaveValue('Bonn'));
+    await fireEvent.keyDown(document.activeElement!, { key: 'Enter' });
+    await waitFor(() => expect(grid.drafts.map((d) => d.values)).toEqual([{ town: text('Bonn') }]));
+    // Once they are given, keys go where they are typed again.
+    expect(grid.rows.map((r) => r.values)).toEqual([[text('Aix')], [text('Aix')]]);
+  });
+
+  it('finishes the box being typed in before a new record starts, and starts none while its text cannot be kept', async () => {
+    await shownWithOneField({ ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } }, [{ type: 'integer', value: 1 }]);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Visits: 1' }));
+    const box = await screen.findByRole('textbox', { name: 'Visits' });
+    await fireEvent.input(box, { target: { value: '12x' } });
+    void fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    void fireEvent.keyDown(document.activeElement ?? document.body, { key: 'y' });
+    await waitFor(() => expect(document.activeElement).toBe(box));
+    expect(grid.drafts).toHaveLength(0);
+    // What was typed meanwhile lands in the box the person is still in.
+    await waitFor(() => expect(box).toHaveValue('12xy'));
+    await fireEvent.input(box, { target: { value: '12' } });
+    await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    await waitFor(() => expect(grid.drafts).toHaveLength(1));
+    expect(grid.pending[1]?.values).toEqual({ visits: { type: 'integer', value: 12 } });
   });
 
   it('names the related record and the variables left out, and goes back to the record they are related to', async () => {
