@@ -152,7 +152,7 @@ describe('the data grid', () => {
     await fireEvent.blur(box);
     await fireEvent.click(screen.getByRole('button', { name: 'Age: 20' }));
     expect(await screen.findByRole('textbox', { name: 'Age' })).toHaveValue('20');
-    expect(grid.isChanged(1, 'age')).toBe(true);
+    expect(grid.session.isChanged(1, 'age')).toBe(true);
     expect(screen.getByRole('button', { name: 'Age: 12' })).toBeInTheDocument();
   });
 
@@ -254,7 +254,7 @@ describe('the data grid', () => {
 
   it('closes only the top-most thing on Esc: the menu, or a cell’s list, and never the offer to put a record back', async () => {
     await shownPeople();
-    grid.offerUndo('people', [2]);
+    grid.session.offerUndo('people', [2]);
     const offer = await screen.findByText('1 record deleted.');
     const menu = await openMore();
     await fireEvent.keyDown(menu.querySelector('button')!, { key: 'Escape' });
@@ -289,7 +289,7 @@ describe('the data grid', () => {
     expect(typed).toHaveValue('B');
     await fireEvent.input(typed, { target: { value: 'Bergen' } });
     await fireEvent.keyDown(typed, { key: 'Enter' });
-    expect(grid.isChanged(2, 'town')).toBe(true);
+    expect(grid.session.isChanged(2, 'town')).toBe(true);
     expect(screen.getByRole('button', { name: 'Town: Bergen' })).toBeInTheDocument();
   });
 
@@ -373,7 +373,7 @@ describe('the data grid', () => {
     navigation.show({ screen: 'preview', table: 'people' });
     await waitFor(() => expect(screen.getByRole('button', { name: 'New record' })).toBeDisabled());
     await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
-    expect(grid.drafts).toHaveLength(0);
+    expect(grid.session.drafts).toHaveLength(0);
   });
 
   it('offers only what the rights and the fields’ locks allow: no new record, no delete, no typing in a read-only field', async () => {
@@ -407,7 +407,7 @@ describe('the data grid', () => {
     await screen.findByRole('button', { name: 'Town: Aix' });
     expect(screen.queryByRole('button', { name: 'New record' })).toBeNull();
     await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
-    expect(grid.drafts).toHaveLength(0);
+    expect(grid.session.drafts).toHaveLength(0);
     expect(screen.getByRole('button', { name: 'Delete this record' })).toBeDisabled();
     // The read-only value is shown, reached by the arrows only, and typing on it opens nothing.
     const code = screen.getByText('A1');
@@ -433,7 +433,7 @@ describe('the data grid', () => {
   it('starts a record with Ctrl+N and publishes the unsaved bar’s height while it shows', async () => {
     await shownPeople();
     await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
-    await waitFor(() => expect(grid.drafts).toHaveLength(1));
+    await waitFor(() => expect(grid.session.drafts).toHaveLength(1));
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toMatch(/px$/));
     await fireEvent.click(screen.getByRole('button', { name: 'Discard' }));
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toBe(''));
@@ -444,17 +444,17 @@ describe('the data grid', () => {
     { shown: 'the form', form: true },
   ])('gives the keys typed straight after Ctrl+N to the new record’s first box on $shown, in order', async ({ form }) => {
     await shownPeople();
-    if (form) await grid.showForm(true);
+    if (form) await grid.place.showForm(true);
     await screen.findAllByRole('button', { name: 'Town: Aix' });
     // The keys come before the new box is there: they go to whatever has the focus then.
     void fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
     for (const key of ['B', 'x', 'Backspace', 'o', 'n', 'n']) void fireEvent.keyDown(document.activeElement ?? document.body, { key });
-    expect(grid.drafts).toHaveLength(0);
+    expect(grid.session.drafts).toHaveLength(0);
     await waitFor(() => expect(document.activeElement).toHaveValue('Bonn'));
     await fireEvent.keyDown(document.activeElement!, { key: 'Enter' });
-    await waitFor(() => expect(grid.drafts.map((d) => d.values)).toEqual([{ town: text('Bonn') }]));
+    await waitFor(() => expect(grid.session.drafts.map((d) => d.values)).toEqual([{ town: text('Bonn') }]));
     // Once they are given, keys go where they are typed again.
-    expect(grid.rows.map((r) => r.values)).toEqual([[text('Aix')], [text('Aix')]]);
+    expect(grid.window.rows.map((r) => r.values)).toEqual([[text('Aix')], [text('Aix')]]);
   });
 
   it('finishes the box being typed in before a new record starts, and starts none while its text cannot be kept', async () => {
@@ -465,13 +465,29 @@ describe('the data grid', () => {
     void fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
     void fireEvent.keyDown(document.activeElement ?? document.body, { key: 'y' });
     await waitFor(() => expect(document.activeElement).toBe(box));
-    expect(grid.drafts).toHaveLength(0);
+    expect(grid.session.drafts).toHaveLength(0);
     // What was typed meanwhile lands in the box the person is still in.
     await waitFor(() => expect(box).toHaveValue('12xy'));
     await fireEvent.input(box, { target: { value: '12' } });
     await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
-    await waitFor(() => expect(grid.drafts).toHaveLength(1));
-    expect(grid.pending[1]?.values).toEqual({ visits: { type: 'integer', value: 12 } });
+    await waitFor(() => expect(grid.session.drafts).toHaveLength(1));
+    expect(grid.session.pending[1]?.values).toEqual({ visits: { type: 'integer', value: 12 } });
+  });
+
+  it('gives the focus back to the cell it was on once Ctrl+S has saved, for the keys that go on from there', async () => {
+    engine({ commit_edit: () => ({ response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } }) });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    const [, second] = await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await fireEvent.click(second!);
+    const box = await screen.findByRole('combobox', { name: 'Town' });
+    await fireEvent.input(box, { target: { value: 'Bonn' } });
+    await fireEvent.keyDown(window, { key: 's', ctrlKey: true });
+    await waitFor(() => expect(grid.session.dirty).toBe(false));
+    await waitFor(() => expect(document.activeElement).toHaveAttribute('aria-label', 'Town: Aix'));
+    expect(document.activeElement?.closest('[role=row]')).toHaveAttribute('aria-rowindex', '3');
+    expect(document.querySelector('[data-grid-sheet] input')).toBeNull();
   });
 
   it('names the related record and the variables left out, and goes back to the record they are related to', async () => {
