@@ -17,6 +17,7 @@ import { messages } from '../messages/messages.svelte';
 import { audit, tableDef, type FieldGiven } from '../../testing/records';
 import { focusQuietly } from '../../app/focus';
 import { keysAhead } from './keysAhead';
+import { stopAfter } from '../../ui/tabOrder';
 
 const text = (value: string): Value => ({ type: 'text', value });
 
@@ -488,6 +489,15 @@ describe('the data grid', () => {
     await waitFor(() => expect(document.activeElement).toHaveAttribute('aria-label', 'Town: Aix'));
     expect(document.activeElement?.closest('[role=row]')).toHaveAttribute('aria-rowindex', '3');
     expect(document.querySelector('[data-grid-sheet] input')).toBeNull();
+  });
+
+  it('puts Save before Discard for the key that leaves the last cell, so that Tab then Enter keeps the work', async () => {
+    await shownPeople();
+    const [, last] = screen.getAllByRole('button', { name: 'Town: Aix' });
+    grid.edit(1, 'town', text('Bonn'));
+    const save = await screen.findByRole('button', { name: 'Save changes' });
+    expect(stopAfter(last!)).toBe(save);
+    expect(stopAfter(save)).toBe(screen.getByRole('button', { name: 'Discard' }));
   });
 
   it('names the related record and the variables left out, and goes back to the record they are related to', async () => {
