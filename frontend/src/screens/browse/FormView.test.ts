@@ -85,6 +85,22 @@ describe('the form view', () => {
     expect(sent.filter((c) => c.command === 'list_styles')).toHaveLength(1);
   });
 
+  it('moves on with Ctrl+Down with the focus in the same box, and holds the move while a box’s text cannot be kept', async () => {
+    await shown(null);
+    await fireEvent.click(screen.getByRole('button', { name: /^Qty: 2/ }));
+    const box = await screen.findByRole('textbox', { name: 'Qty' });
+    await fireEvent.input(box, { target: { value: '2x' } });
+    await fireEvent.keyDown(box, { key: 'ArrowDown', ctrlKey: true });
+    await waitFor(() => expect(document.activeElement).toBe(box));
+    expect(grid.place.formIndex).toBe(0);
+    expect(box).toHaveValue('2x');
+    await fireEvent.input(box, { target: { value: '3' } });
+    await fireEvent.keyDown(box, { key: 'ArrowDown', ctrlKey: true });
+    await waitFor(() => expect(grid.place.formIndex).toBe(1));
+    await waitFor(() => expect(document.activeElement).toHaveAttribute('aria-label', 'Qty: 9'));
+    expect(grid.session.pending[1]?.values).toEqual({ qty: n(3) });
+  });
+
   it('offers no box for typing on a record the person has no right to change', async () => {
     fakeHost({
       describe_table: () => ({ response: 'table', data: tableDef({ ...stock, rights: { create: true, update: false, delete: false } }) }),
