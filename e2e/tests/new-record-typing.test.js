@@ -124,9 +124,8 @@ test(
     await page.keyboard.type('12');
     await page.keyboard.press('Control+s');
     await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached', timeout: 60_000 });
-    // The form stays on the record just saved, on the last page of a million records, which takes the engine a while
-    // to read while other tests keep the machine busy.
-    await page.locator('[data-form-view]').getByRole('button', { name: 'Name: Eli Berg' }).waitFor({ timeout: 240_000 });
+    // The form stays on the record just saved, on the last page of a million records.
+    await page.locator('[data-form-view]').getByRole('button', { name: 'Name: Eli Berg' }).waitFor({ timeout: 120_000 });
     await page.screenshot({ path: join(shots, 'new-record-typing-form.png') });
     assert.deepEqual((await addedOnceThere('Eli Berg')).at(-1), ['Eli Berg', 'Oslo', 12]);
     await page.close();

@@ -594,10 +594,10 @@ describe('the data grid', () => {
 describe('the data grid scrolling', () => {
   const total = 10_000;
   /** A fake engine of `total` people; a read of a page in `held` waits until `release` is called. */
-  function many(held: Set<number>): { release: () => void } {
+  function many(held: Set<number>): { release: () => void; sent: Command[] } {
     let release: () => void = () => {};
     const gate = new Promise<void>((r) => (release = r));
-    fakeHost({
+    const { sent } = fakeHost({
       describe_table: () => ({ response: 'table', data: people }),
       query_rows: async (args) => {
         const offset = (args.offset as number) ?? 0;
@@ -611,7 +611,7 @@ describe('the data grid scrolling', () => {
         return { response: 'rows', data: { columns: ['town'], rows, offset, total, table_total: total } };
       },
     });
-    return { release: () => release() };
+    return { release: () => release(), sent };
   }
 
   /** Scrolls the sheet so that `row` is at the top, as the browser would, and waits for the frame after. */
@@ -656,6 +656,25 @@ describe('the data grid scrolling', () => {
     watch.disconnect();
     // The counts follow the row at the top once its page is in, however late.
     expect(await screen.findByText('5,001–5,050 of 10,000 records')).toBeInTheDocument();
+  });
+
+  it('leaves the form on the page it turned to: the sheet, not drawn meanwhile, reads nothing and moves no count', async () => {
+    const { sent } = many(new Set());
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Town 1' });
+    await grid.place.showForm(true);
+    await screen.findByRole('button', { name: 'Town: Town 1' });
+    const before = sent.length;
+    await grid.place.showRecord(9_000);
+    await screen.findByRole('button', { name: 'Town: Town 9001' });
+    // Longer than the counts ever wait to follow the sheet.
+    await new Promise((r) => setTimeout(r, 400));
+    const reads = sent.slice(before).filter((c) => c.command === 'query_rows');
+    expect(reads.map((c) => (c.args as { offset: number }).offset)).toEqual([9_000]);
+    expect(grid.paging.offset).toBe(9_000);
+    expect(screen.getByRole('button', { name: 'Town: Town 9001' })).toBeInTheDocument();
   });
 });
 
