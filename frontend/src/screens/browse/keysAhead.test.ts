@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { KeysAhead, keptAtMost, type KeysAheadHost } from './keysAhead';
+import { KeysAhead, keptAtMost, keysAhead, type KeysAheadHost } from './keysAhead';
 import type { KeyPress } from './pressKey';
 
 /** A host whose window is a plain event target, whose presses are written down, and whose clock is by hand. */
@@ -107,5 +107,24 @@ describe('keys typed ahead of a new cell', () => {
     await keys.give(turn);
     expect(w.pressed).toEqual(['Q']);
     expect(keys.catching).toBe(false);
+  });
+
+  it('on the page, leaves the keys typed into a dialog that opened meanwhile to the dialog', async () => {
+    const turn = keysAhead.catch();
+    const type = (key: string) => window.dispatchEvent(new KeyboardEvent('keydown', { key, cancelable: true }));
+    try {
+      expect(type('a')).toBe(false);
+      const dialog = document.createElement('div');
+      dialog.setAttribute('aria-modal', 'true');
+      document.body.append(dialog);
+      expect(type('Enter')).toBe(true);
+      dialog.remove();
+      expect(type('b')).toBe(false);
+      expect(keysAhead.waiting.map((k) => k.key)).toEqual(['a', 'b']);
+    } finally {
+      keysAhead.forget();
+    }
+    await keysAhead.give(turn);
+    expect(keysAhead.catching).toBe(false);
   });
 });

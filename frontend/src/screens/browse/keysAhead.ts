@@ -6,6 +6,7 @@
 import { tick } from 'svelte';
 import { keyPressOf, onlyModifier, pressKey, type KeyPress } from './pressKey';
 import { stopAfter, stopBefore } from '../../ui/tabOrder';
+import { modalOpen } from '../../app/focus';
 
 export interface KeysAheadHost {
   listen(handler: (event: KeyboardEvent) => void): () => void;
@@ -115,8 +116,12 @@ export class KeysAhead {
 /** The page's own: keys are caught on the window before anything else sees them. */
 export const keysAhead = new KeysAhead({
   listen(handler) {
-    window.addEventListener('keydown', handler, true);
-    return () => window.removeEventListener('keydown', handler, true);
+    // A dialog that opens meanwhile (a message of the new record's macro) takes the keys typed into it.
+    const caught = (event: KeyboardEvent) => {
+      if (!modalOpen()) handler(event);
+    };
+    window.addEventListener('keydown', caught, true);
+    return () => window.removeEventListener('keydown', caught, true);
   },
   press: (key) => pressKey(key, { after: stopAfter, before: stopBefore }),
   async settle() {
