@@ -1,6 +1,7 @@
 // A whole record typed into the grid with the keyboard only: Ctrl+N puts the typing in the new record's first
 // cell even when the table is longer than the sheet, Tab goes on to the next cell, Enter keeps the cell, the
-// arrows, Home, End and Page Up/Down move between cells that are not being typed in, and Ctrl+S saves.
+// arrows, Home, End and Page Up/Down move between cells that are not being typed in, and Ctrl+S saves and
+// leaves the focus where it was.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -158,6 +159,10 @@ test('a record is typed, moved through and saved with the keyboard only', { skip
 
   await page.keyboard.press('Control+s');
   await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  // The focus is back where it was, so that the keys go on from there.
+  await untilFocused(page, 'Name: Ann');
+  await page.keyboard.press('ArrowDown');
+  await untilFocused(page, 'Name: Name 002');
   const kept = await recordsOnceThere(stored.length + 1);
   assert.equal(kept.length, stored.length + 1, 'one record was added, no blank ones');
   assert.deepEqual(kept.at(-1), ['Dana', 'Oslo', 3]);

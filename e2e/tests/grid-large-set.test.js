@@ -2,14 +2,13 @@
 // the sheet is squeezed, and a fling to its end and jumps to places over the scroll bar each show the rows of
 // that place, sorted by a text field, within the window.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
-import { engineCall } from '../lib/customers.js';
+import { largeTable } from '../lib/large-table.js';
 import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -32,32 +31,17 @@ before(async () => {
   const path = join(folder, 'Large.vlk');
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path, displayName: 'Large' });
-  const made = await engineCall(bridge, 'create_table', {
+  // Record n is named after (n * 7919) mod records, so the sorted set is not the stored one.
+  await largeTable(bridge, path, {
     display_name: 'Customers',
     fields: [
       { display_name: 'Name', field_type: { kind: 'text' } },
       { display_name: 'Visits', field_type: { kind: 'integer' } },
     ],
+    first: { 0: { type: 'text', value: name(0) }, 1: { type: 'integer', value: 0 } },
+    copies: { 0: `'Customer ' || printf('%08d', (n * 7919) % ${records})`, 1: 'n % 97' },
+    count: records,
   });
-  const ident = made.data.ident;
-  const [nameField, visitsField] = made.data.fields.map((f) => f.ident);
-  await engineCall(bridge, 'commit_edit', {
-    table: ident,
-    edits: [{ edit: 'insert', values: { [nameField]: { type: 'text', value: name(0) }, [visitsField]: { type: 'integer', value: 0 } } }],
-  });
-  // The other records in one SQLite transaction, copying the first one's other columns, in an order unlike
-  // the names': record n + 1 is named after (n * 7919) mod records, so the sorted set is not the stored one.
-  const q = (s) => `"${s.replaceAll('"', '""')}"`;
-  const columns = execFileSync('sqlite3', [path, `SELECT name FROM pragma_table_info('${ident.replaceAll("'", "''")}')`], { encoding: 'utf8' })
-    .trim()
-    .split('\n');
-  const others = columns.filter((c) => c !== nameField && c !== visitsField && c !== '_id');
-  const fill = `BEGIN;
-WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < ${records - 1})
-INSERT INTO ${q(ident)} (${[nameField, visitsField, ...others].map(q).join(', ')})
-SELECT 'Customer ' || printf('%08d', (n * 7919) % ${records}), n % 97${others.map((o) => `, (SELECT ${q(o)} FROM ${q(ident)} WHERE "_id" = 1)`).join('')} FROM k;
-COMMIT;`;
-  execFileSync('sqlite3', [path], { input: fill, stdio: ['pipe', 'ignore', 'inherit'] });
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });

@@ -10,13 +10,28 @@ export function tabStops(elements: readonly HTMLElement[]): HTMLElement[] {
   return elements.filter((el) => !(el instanceof HTMLInputElement && el.type === 'radio' && el.name !== '') || stop.get(el.name) === el);
 }
 
+const stops = 'a[href], button, input, select, textarea, [tabindex]';
+
+function takesTab(el: HTMLElement): boolean {
+  return el.tabIndex >= 0 && !(el as HTMLButtonElement).disabled && el.checkVisibility?.() !== false;
+}
+
 /** The first control after `node` (and outside it) that Tab stops at in the page, or null at the page's end. */
 export function stopAfter(node: Element): HTMLElement | null {
-  const all = document.querySelectorAll<HTMLElement>('a[href], button, input, select, textarea, [tabindex]');
-  for (const el of all) {
+  for (const el of document.querySelectorAll<HTMLElement>(stops)) {
     if (node.contains(el) || !(node.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
-    if (el.tabIndex < 0 || (el as HTMLButtonElement).disabled || el.checkVisibility?.() === false) continue;
-    return el;
+    if (takesTab(el)) return el;
+  }
+  return null;
+}
+
+/** The last control before `node` that Shift+Tab stops at in the page, or null at the page's start. */
+export function stopBefore(node: Element): HTMLElement | null {
+  const all = [...document.querySelectorAll<HTMLElement>(stops)];
+  for (let at = all.length - 1; at >= 0; at--) {
+    const el = all[at]!;
+    if (el === node || !(node.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_PRECEDING)) continue;
+    if (takesTab(el)) return el;
   }
   return null;
 }

@@ -16,6 +16,8 @@ import { styles } from '../forms/styles.svelte';
 import { messages } from '../messages/messages.svelte';
 import { audit, tableDef, type FieldGiven } from '../../testing/records';
 import { focusQuietly } from '../../app/focus';
+import { keysAhead } from './keysAhead';
+import { stopAfter } from '../../ui/tabOrder';
 
 const text = (value: string): Value => ({ type: 'text', value });
 
@@ -104,6 +106,8 @@ beforeAll(() => {
 });
 
 afterEach(() => {
+  keysAhead.forget();
+  grid.place.formShown = false;
   app.report = null;
   styles.forget();
   messages.forget();
@@ -149,7 +153,7 @@ describe('the data grid', () => {
     await fireEvent.blur(box);
     await fireEvent.click(screen.getByRole('button', { name: 'Age: 20' }));
     expect(await screen.findByRole('textbox', { name: 'Age' })).toHaveValue('20');
-    expect(grid.isChanged(1, 'age')).toBe(true);
+    expect(grid.session.isChanged(1, 'age')).toBe(true);
     expect(screen.getByRole('button', { name: 'Age: 12' })).toBeInTheDocument();
   });
 
@@ -251,7 +255,7 @@ describe('the data grid', () => {
 
   it('closes only the top-most thing on Esc: the menu, or a cell’s list, and never the offer to put a record back', async () => {
     await shownPeople();
-    grid.offerUndo('people', [2]);
+    grid.session.offerUndo('people', [2]);
     const offer = await screen.findByText('1 record deleted.');
     const menu = await openMore();
     await fireEvent.keyDown(menu.querySelector('button')!, { key: 'Escape' });
@@ -286,7 +290,7 @@ describe('the data grid', () => {
     expect(typed).toHaveValue('B');
     await fireEvent.input(typed, { target: { value: 'Bergen' } });
     await fireEvent.keyDown(typed, { key: 'Enter' });
-    expect(grid.isChanged(2, 'town')).toBe(true);
+    expect(grid.session.isChanged(2, 'town')).toBe(true);
     expect(screen.getByRole('button', { name: 'Town: Bergen' })).toBeInTheDocument();
   });
 
@@ -370,7 +374,7 @@ describe('the data grid', () => {
     navigation.show({ screen: 'preview', table: 'people' });
     await waitFor(() => expect(screen.getByRole('button', { name: 'New record' })).toBeDisabled());
     await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
-    expect(grid.drafts).toHaveLength(0);
+    expect(grid.session.drafts).toHaveLength(0);
   });
 
   it('offers only what the rights and the fields’ locks allow: no new record, no delete, no typing in a read-only field', async () => {
@@ -404,7 +408,7 @@ describe('the data grid', () => {
     await screen.findByRole('button', { name: 'Town: Aix' });
     expect(screen.queryByRole('button', { name: 'New record' })).toBeNull();
     await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
-    expect(grid.drafts).toHaveLength(0);
+    expect(grid.session.drafts).toHaveLength(0);
     expect(screen.getByRole('button', { name: 'Delete this record' })).toBeDisabled();
     // The read-only value is shown, reached by the arrows only, and typing on it opens nothing.
     const code = screen.getByText('A1');
@@ -430,10 +434,70 @@ describe('the data grid', () => {
   it('starts a record with Ctrl+N and publishes the unsaved bar’s height while it shows', async () => {
     await shownPeople();
     await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
-    await waitFor(() => expect(grid.drafts).toHaveLength(1));
+    await waitFor(() => expect(grid.session.drafts).toHaveLength(1));
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toMatch(/px$/));
     await fireEvent.click(screen.getByRole('button', { name: 'Discard' }));
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toBe(''));
+  });
+
+  it.each([
+    { shown: 'the grid', form: false },
+    { shown: 'the form', form: true },
+  ])('gives the keys typed straight after Ctrl+N to the new record’s first box on $shown, in order', async ({ form }) => {
+    await shownPeople();
+    if (form) await grid.place.showForm(true);
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    // The keys come before the new box is there: they go to whatever has the focus then.
+    void fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    for (const key of ['B', 'x', 'Backspace', 'o', 'n', 'n']) void fireEvent.keyDown(document.activeElement ?? document.body, { key });
+    expect(grid.session.drafts).toHaveLength(0);
+    await waitFor(() => expect(document.activeElement).toHaveValue('Bonn'));
+    await fireEvent.keyDown(document.activeElement!, { key: 'Enter' });
+    await waitFor(() => expect(grid.session.drafts.map((d) => d.values)).toEqual([{ town: text('Bonn') }]));
+    // Once they are given, keys go where they are typed again.
+    expect(grid.window.rows.map((r) => r.values)).toEqual([[text('Aix')], [text('Aix')]]);
+  });
+
+  it('finishes the box being typed in before a new record starts, and starts none while its text cannot be kept', async () => {
+    await shownWithOneField({ ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } }, [{ type: 'integer', value: 1 }]);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Visits: 1' }));
+    const box = await screen.findByRole('textbox', { name: 'Visits' });
+    await fireEvent.input(box, { target: { value: '12x' } });
+    void fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    void fireEvent.keyDown(document.activeElement ?? document.body, { key: 'y' });
+    await waitFor(() => expect(document.activeElement).toBe(box));
+    expect(grid.session.drafts).toHaveLength(0);
+    // What was typed meanwhile lands in the box the person is still in.
+    await waitFor(() => expect(box).toHaveValue('12xy'));
+    await fireEvent.input(box, { target: { value: '12' } });
+    await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    await waitFor(() => expect(grid.session.drafts).toHaveLength(1));
+    expect(grid.session.pending[1]?.values).toEqual({ visits: { type: 'integer', value: 12 } });
+  });
+
+  it('gives the focus back to the cell it was on once Ctrl+S has saved, for the keys that go on from there', async () => {
+    engine({ commit_edit: () => ({ response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } }) });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    const [, second] = await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await fireEvent.click(second!);
+    const box = await screen.findByRole('combobox', { name: 'Town' });
+    await fireEvent.input(box, { target: { value: 'Bonn' } });
+    await fireEvent.keyDown(window, { key: 's', ctrlKey: true });
+    await waitFor(() => expect(grid.session.dirty).toBe(false));
+    await waitFor(() => expect(document.activeElement).toHaveAttribute('aria-label', 'Town: Aix'));
+    expect(document.activeElement?.closest('[role=row]')).toHaveAttribute('aria-rowindex', '3');
+    expect(document.querySelector('[data-grid-sheet] input')).toBeNull();
+  });
+
+  it('puts Save before Discard for the key that leaves the last cell, so that Tab then Enter keeps the work', async () => {
+    await shownPeople();
+    const [, last] = screen.getAllByRole('button', { name: 'Town: Aix' });
+    grid.edit(1, 'town', text('Bonn'));
+    const save = await screen.findByRole('button', { name: 'Save changes' });
+    expect(stopAfter(last!)).toBe(save);
+    expect(stopAfter(save)).toBe(screen.getByRole('button', { name: 'Discard' }));
   });
 
   it('names the related record and the variables left out, and goes back to the record they are related to', async () => {
@@ -530,10 +594,10 @@ describe('the data grid', () => {
 describe('the data grid scrolling', () => {
   const total = 10_000;
   /** A fake engine of `total` people; a read of a page in `held` waits until `release` is called. */
-  function many(held: Set<number>): { release: () => void } {
+  function many(held: Set<number>): { release: () => void; sent: Command[] } {
     let release: () => void = () => {};
     const gate = new Promise<void>((r) => (release = r));
-    fakeHost({
+    const { sent } = fakeHost({
       describe_table: () => ({ response: 'table', data: people }),
       query_rows: async (args) => {
         const offset = (args.offset as number) ?? 0;
@@ -547,7 +611,7 @@ describe('the data grid scrolling', () => {
         return { response: 'rows', data: { columns: ['town'], rows, offset, total, table_total: total } };
       },
     });
-    return { release: () => release() };
+    return { release: () => release(), sent };
   }
 
   /** Scrolls the sheet so that `row` is at the top, as the browser would, and waits for the frame after. */
@@ -592,6 +656,25 @@ describe('the data grid scrolling', () => {
     watch.disconnect();
     // The counts follow the row at the top once its page is in, however late.
     expect(await screen.findByText('5,001–5,050 of 10,000 records')).toBeInTheDocument();
+  });
+
+  it('leaves the form on the page it turned to: the sheet, not drawn meanwhile, reads nothing and moves no count', async () => {
+    const { sent } = many(new Set());
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Town 1' });
+    await grid.place.showForm(true);
+    await screen.findByRole('button', { name: 'Town: Town 1' });
+    const before = sent.length;
+    await grid.place.showRecord(9_000);
+    await screen.findByRole('button', { name: 'Town: Town 9001' });
+    // Longer than the counts ever wait to follow the sheet.
+    await new Promise((r) => setTimeout(r, 400));
+    const reads = sent.slice(before).filter((c) => c.command === 'query_rows');
+    expect(reads.map((c) => (c.args as { offset: number }).offset)).toEqual([9_000]);
+    expect(grid.paging.offset).toBe(9_000);
+    expect(screen.getByRole('button', { name: 'Town: Town 9001' })).toBeInTheDocument();
   });
 });
 

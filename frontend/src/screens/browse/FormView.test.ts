@@ -79,10 +79,26 @@ describe('the form view', () => {
     await waitFor(() => expect(boxOf('qty').style.color).toBe('rgb(185, 28, 28)'));
     expect(boxOf('qty').style.fontWeight).toBe('600');
     expect(boxOf('qty').style.fontStyle).toBe('italic');
-    await grid.nextRecord();
+    await grid.place.nextRecord();
     await screen.findByRole('button', { name: /^Qty: 9/ });
     await waitFor(() => expect(boxOf('qty').style.color).toBe(''));
     expect(sent.filter((c) => c.command === 'list_styles')).toHaveLength(1);
+  });
+
+  it('moves on with Ctrl+Down with the focus in the same box, and holds the move while a box’s text cannot be kept', async () => {
+    await shown(null);
+    await fireEvent.click(screen.getByRole('button', { name: /^Qty: 2/ }));
+    const box = await screen.findByRole('textbox', { name: 'Qty' });
+    await fireEvent.input(box, { target: { value: '2x' } });
+    await fireEvent.keyDown(box, { key: 'ArrowDown', ctrlKey: true });
+    await waitFor(() => expect(document.activeElement).toBe(box));
+    expect(grid.place.formIndex).toBe(0);
+    expect(box).toHaveValue('2x');
+    await fireEvent.input(box, { target: { value: '3' } });
+    await fireEvent.keyDown(box, { key: 'ArrowDown', ctrlKey: true });
+    await waitFor(() => expect(grid.place.formIndex).toBe(1));
+    await waitFor(() => expect(document.activeElement).toHaveAttribute('aria-label', 'Qty: 9'));
+    expect(grid.session.pending[1]?.values).toEqual({ qty: n(3) });
   });
 
   it('offers no box for typing on a record the person has no right to change', async () => {
@@ -114,16 +130,16 @@ describe('the form view', () => {
     grid.edit(1, 'qty', n(30));
     await waitFor(() => expect(twice()).toBe('60'));
     grid.addDraft();
-    await grid.showRecord(2);
+    await grid.place.showRecord(2);
     await screen.findByRole('button', { name: 'Qty: —' });
     expect(twice()).toBe('—');
-    grid.editDraft(grid.drafts[0]!.key, 'qty', n(7));
+    grid.session.editDraft(grid.session.drafts[0]!.key, 'qty', n(7));
     await waitFor(() => expect(twice()).toBe('14'));
   });
 
   it('offers help beside the notice that somebody else is editing the record', async () => {
     await shown(null);
-    grid.markBusy(1, 'Ann');
+    grid.marks.markBusy(1, 'Ann');
     const notice = await screen.findByText(/Ann is editing this record\./);
     expect(within(notice).getByRole('button', { name: /help/i })).toBeInTheDocument();
   });
@@ -132,10 +148,10 @@ describe('the form view', () => {
     engine(null);
     navigation.openTable('stock');
     await grid.open('stock');
-    await grid.showForm(true);
+    await grid.place.showForm(true);
     render(DataGrid);
     await screen.findByRole('button', { name: /^Qty: 2/ });
-    grid.markBusy(1, 'Ann');
+    grid.marks.markBusy(1, 'Ann');
     await screen.findByText(/Ann is editing this record\./);
     expect(screen.getAllByText(/Ann is editing this record\./)).toHaveLength(1);
   });
@@ -154,7 +170,7 @@ describe('the fill question', () => {
   const asking = (again: boolean) => ({
     filling: { field: 'Price', count: 1, again, answer: () => undefined },
     answers: [] as boolean[],
-    answerFilling(answer: boolean) {
+    answer(answer: boolean) {
       this.answers.push(answer);
     },
   });
@@ -180,7 +196,7 @@ describe('the fill question', () => {
   });
 
   it('is not shown while nothing is asked', () => {
-    render(FillQuestion, { store: { filling: null, answerFilling: () => undefined } });
+    render(FillQuestion, { store: { filling: null, answer: () => undefined } });
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
@@ -342,10 +358,10 @@ describe('a form that reads fields through a relationship', () => {
     await showLaidOut();
     grid.edit(1, 'qty', n(3));
     await waitFor(() => expect(screen.getAllByText('Shown when this record is saved')).toHaveLength(2));
-    grid.discard();
+    grid.session.discard();
     await screen.findByText('Ann Archer');
     grid.addDraft();
-    await grid.showRecord(1);
+    await grid.place.showRecord(1);
     await waitFor(() => expect(screen.getAllByText('Shown when this record is saved')).toHaveLength(2));
   });
 

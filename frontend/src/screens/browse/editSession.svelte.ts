@@ -562,6 +562,11 @@ export class EditSession {
     this.undoable = { ids, table };
   }
 
+  /** The note about records saved out of sight was read. */
+  dismissOutOfSight(): void {
+    this.savedOutOfSight = 0;
+  }
+
   dismissUndo(): void {
     this.undoable = null;
     this.restored = 0;

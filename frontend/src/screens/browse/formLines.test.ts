@@ -10,8 +10,9 @@ describe('the form view record bar', () => {
     ['a record of a later page', { rows: 20, drafts: 0, offset: 100, total: 120, formIndex: 5 }, 'Record 106 of 120'],
     ['the second of three drafts', { rows: 7, drafts: 3, offset: 0, total: 7, formIndex: 8 }, 'New record 2 of 3 — not saved yet'],
     ['a record while a loop runs', { rows: 20, drafts: 0, offset: 0, total: 120, formIndex: 5, loop: { at: 3, count: 9 } }, 'Record 3 of 9'],
+    ['the last of a million records', { rows: 2, drafts: 0, offset: 1_000_000, total: 1_000_002, formIndex: 1 }, 'Record 1,000,002 of 1,000,002'],
   ])('tells the place of %s', (_, place, said) => {
-    const { key, params } = positionOf(place);
+    const { key, params } = positionOf(place, 'en-US');
     expect(t(key, params)).toBe(said);
   });
 });

@@ -2,6 +2,7 @@
 import type { Audit } from '../../engine/protocol';
 import type { Params, Translate } from '../../i18n';
 import { showUtcTimestamp } from '../../values/dates';
+import { formatWhole } from '../../values/numbers';
 
 export interface Place {
   /** Rows on the grid's page. */
@@ -14,13 +15,14 @@ export interface Place {
   loop?: { at: number; count: number } | null;
 }
 
-/** Which message tells where the shown record is, and with what numbers. */
-export function positionOf(place: Place): { key: string; params: Params } {
+/** Which message tells where the shown record is, and with what numbers, written with the language's digit groups. */
+export function positionOf(place: Place, language: string): { key: string; params: Params } {
+  const n = (whole: number) => formatWhole(whole, language);
   if (place.formIndex >= place.rows) {
-    return { key: 'formView.newPosition', params: { at: place.formIndex - place.rows + 1, count: place.drafts } };
+    return { key: 'formView.newPosition', params: { at: n(place.formIndex - place.rows + 1), count: n(place.drafts) } };
   }
-  if (place.loop) return { key: 'formView.position', params: { at: place.loop.at, total: place.loop.count } };
-  return { key: 'formView.position', params: { at: place.offset + place.formIndex + 1, total: place.total } };
+  if (place.loop) return { key: 'formView.position', params: { at: n(place.loop.at), total: n(place.loop.count) } };
+  return { key: 'formView.position', params: { at: n(place.offset + place.formIndex + 1), total: n(place.total) } };
 }
 
 /** Who added the record and when, and who changed it last when that is another moment or person. */

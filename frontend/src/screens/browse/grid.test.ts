@@ -81,16 +81,16 @@ describe('the grid store: reading', () => {
   it('reads the first page of 50 with the find and sort', async () => {
     const { engine, store } = await opened(120);
     expect(engine.named('query_rows')[0]!.args).toEqual({ table: 'people', sort: [], offset: 0, limit: 50, find: null });
-    expect([store.firstShown, store.lastShown, store.hasNext, store.hasPrevious]).toEqual([1, 50, true, false]);
+    expect([store.paging.firstShown, store.paging.lastShown, store.paging.hasNext, store.paging.hasPrevious]).toEqual([1, 50, true, false]);
   });
 
   it('re-reads the last page when a page comes back empty past the end', async () => {
     const { engine, store } = await opened(60);
-    store.offset = 100;
+    store.paging.offset = 100;
     engine.sent.length = 0;
-    await store.reload();
+    await store.paging.reload();
     expect(engine.named('query_rows').map((c) => c.args!.offset)).toEqual([100, 50]);
-    expect(store.offset).toBe(50);
+    expect(store.paging.offset).toBe(50);
   });
 
   it.each([
@@ -99,8 +99,8 @@ describe('the grid store: reading', () => {
     [120, 50, 51, 100, true],
   ])('with %i records at offset %i shows %i–%i, next: %s', async (total, offset, first, last, next) => {
     const { store } = await opened(total);
-    await store.goTo(offset);
-    expect([store.firstShown, store.lastShown, store.hasNext]).toEqual([first, last, next]);
+    await store.paging.goTo(offset);
+    expect([store.paging.firstShown, store.paging.lastShown, store.paging.hasNext]).toEqual([first, last, next]);
   });
 
   it('toggles the sort ascending, descending, then off', async () => {
@@ -127,26 +127,26 @@ describe('the grid store: reading', () => {
     });
     const store = new GridStore();
     await store.open('people');
-    const older = store.reload();
+    const older = store.paging.reload();
     await settle();
-    await store.reload();
+    await store.paging.reload();
     release();
     await older;
-    expect(store.rows.map((r) => r.id)).toEqual([7]);
+    expect(store.window.rows.map((r) => r.id)).toEqual([7]);
     expect(engine.named('query_rows')).toHaveLength(3);
   });
 
   it('reads pages for scrolling once each and finds rows by position', async () => {
     const { engine, store } = await opened(1_000_000);
-    store.want(120, 180);
-    store.want(130, 170);
+    store.paging.want(120, 180);
+    store.paging.want(130, 170);
     await settle();
     expect(engine.named('query_rows').map((c) => c.args!.offset)).toEqual([0, 100, 150]);
-    expect(store.rowAt(149)?.id).toBe(150);
-    expect(store.rowAt(10)?.id).toBe(11);
-    expect(store.rowAt(500)).toBeNull();
-    store.scrolledTo(160);
-    expect([store.offset, store.firstShown, store.lastShown]).toEqual([150, 151, 200]);
+    expect(store.window.rowAt(149)?.id).toBe(150);
+    expect(store.window.rowAt(10)?.id).toBe(11);
+    expect(store.window.rowAt(500)).toBeNull();
+    store.paging.scrolledTo(160);
+    expect([store.paging.offset, store.paging.firstShown, store.paging.lastShown]).toEqual([150, 151, 200]);
   });
 
   it.each([
@@ -154,12 +154,12 @@ describe('the grid store: reading', () => {
     ['a record on it is changed', true, 121],
   ])('lets go of pages far from the view unless one holds a change: %s', async (_, change, kept) => {
     const { store } = await opened(1_000_000);
-    await store.want(100, 150);
+    await store.paging.want(100, 150);
     if (change) store.edit(121, 'name', text('Changed'));
     await settle();
-    for (let page = 10; page < 60; page++) await store.want(page * pageSize * 10, page * pageSize * 10 + 1);
-    expect(store.rowAt(120)?.id ?? null).toBe(kept);
-    expect(store.rowAt(59 * pageSize * 10)?.id).toBe(59 * pageSize * 10 + 1);
+    for (let page = 10; page < 60; page++) await store.paging.want(page * pageSize * 10, page * pageSize * 10 + 1);
+    expect(store.window.rowAt(120)?.id ?? null).toBe(kept);
+    expect(store.window.rowAt(59 * pageSize * 10)?.id).toBe(59 * pageSize * 10 + 1);
   });
 
   it('keeps the pages of one call in one change, says when they are in, and asks again for one that failed', async () => {
@@ -175,27 +175,27 @@ describe('the grid store: reading', () => {
         return { response: 'rows', data: { columns: ['name', 'visits', 'joined'], rows, offset, total: 1_000_000, table_total: 1_000_000 } };
       },
     });
-    expect(store.want(0, 40)).toBeNull();
-    const both = store.want(120, 180);
-    const again = store.want(140, 170);
+    expect(store.paging.want(0, 40)).toBeNull();
+    const both = store.paging.want(120, 180);
+    const again = store.paging.want(140, 170);
     expect(both).not.toBeNull();
     expect(again).not.toBeNull();
     await settle();
     // Page 100 is read, but waits for page 150 so that both come in together.
-    expect(store.rowAt(120)).toBeNull();
+    expect(store.window.rowAt(120)).toBeNull();
     let done = false;
     void again!.then(() => (done = true));
     release();
     await both;
     await again;
-    expect([store.rowAt(120)?.id, store.rowAt(170)?.id, done]).toEqual([121, 171, true]);
-    expect(store.want(120, 180)).toBeNull();
+    expect([store.window.rowAt(120)?.id, store.window.rowAt(170)?.id, done]).toEqual([121, 171, true]);
+    expect(store.paging.want(120, 180)).toBeNull();
     // A page that could not be read is not kept, and the next call asks for it again.
-    await store.want(200, 220);
-    expect(store.rowAt(210)).toBeNull();
+    await store.paging.want(200, 220);
+    expect(store.window.rowAt(210)).toBeNull();
     failing = false;
-    await store.want(200, 220);
-    expect(store.rowAt(210)?.id).toBe(211);
+    await store.paging.want(200, 220);
+    expect(store.window.rowAt(210)?.id).toBe(211);
     expect(engine.named('query_rows').map((c) => c.args!.offset)).toEqual([0, 100, 150, 200, 200]);
   });
 
@@ -210,14 +210,14 @@ describe('the grid store: reading', () => {
         return { response: 'rows', data: { columns: ['name', 'visits', 'joined'], rows, offset, total: 10_000_000, table_total: 10_000_000 } };
       },
     });
-    const asked = store.scrollAsk;
+    const asked = store.place.scrollAsk;
     const sorted = store.toggleSort('name');
     await settle();
-    expect([store.scrollAsk, store.scrollRow, store.offset]).toEqual([asked + 1, null, 0]);
+    expect([store.place.scrollAsk, store.place.scrollRow, store.paging.offset]).toEqual([asked + 1, null, 0]);
     // The person scrolls on meanwhile; the sorted page coming in leaves the sheet where it is.
     release();
     await sorted;
-    expect(store.scrollAsk).toBe(asked + 1);
+    expect(store.place.scrollAsk).toBe(asked + 1);
     expect(store.sort).toEqual([{ field: 'name', descending: false }]);
   });
 
@@ -232,20 +232,20 @@ describe('the grid store: reading', () => {
         return { response: 'rows', data: { columns: ['name', 'visits', 'joined'], rows, offset, total: 10_000_000, table_total: 10_000_000 } };
       },
     });
-    const first = store.want(5_000_010, 5_000_030);
+    const first = store.paging.want(5_000_010, 5_000_030);
     // A sheet flung on to the end: the places passed on the way are never read.
-    const passed = [1_000_000, 3_000_000, 7_000_000].map((at) => store.want(at, at + 20));
-    const end = store.want(9_999_980, 10_000_000);
+    const passed = [1_000_000, 3_000_000, 7_000_000].map((at) => store.paging.want(at, at + 20));
+    const end = store.paging.want(9_999_980, 10_000_000);
     // Pages being read are waited for, not asked again.
-    const same = store.want(5_000_000, 5_000_020);
+    const same = store.paging.want(5_000_000, 5_000_020);
     await settle();
     expect(engine.named('query_rows').map((c) => c.args!.offset)).toEqual([0, 5_000_000]);
     release();
     await Promise.all([first, same, end, ...passed]);
     expect(engine.named('query_rows').map((c) => c.args!.offset)).toEqual([0, 5_000_000, 9_999_950]);
-    expect([store.rowAt(5_000_020)?.id, store.rowAt(9_999_999)?.id, store.rowAt(7_000_000)]).toEqual([5_000_021, 10_000_000, null]);
+    expect([store.window.rowAt(5_000_020)?.id, store.window.rowAt(9_999_999)?.id, store.window.rowAt(7_000_000)]).toEqual([5_000_021, 10_000_000, null]);
     // Nothing under way: a place is read at once.
-    await store.want(3_000_000, 3_000_020);
+    await store.paging.want(3_000_000, 3_000_020);
     expect(
       engine
         .named('query_rows')
@@ -266,12 +266,12 @@ describe('the grid store: editing', () => {
     store.toggleDelete(2);
     store.edit(2, 'name', text('changed and deleted'));
     const key = store.addDraft();
-    store.editDraft(key, 'name', text('New'));
+    store.session.editDraft(key, 'name', text('New'));
     vi.useRealTimers();
     expect(engine.named('commit_edit')).toEqual([]);
     // The record both changed and marked counts twice, but is sent as one delete.
-    expect(store.changeCount).toBe(5);
-    expect(await store.save()).toBe(true);
+    expect(store.session.changeCount).toBe(5);
+    expect(await store.session.save()).toBe(true);
     expect(engine.named('commit_edit').map((c) => c.args)).toEqual([
       {
         table: 'people',
@@ -283,9 +283,9 @@ describe('the grid store: editing', () => {
         ],
       },
     ]);
-    expect(store.dirty).toBe(false);
-    expect(store.lastInserted).toEqual([10]);
-    expect(store.undoable).toEqual({ ids: [2] });
+    expect(store.session.dirty).toBe(false);
+    expect(store.session.lastInserted).toEqual([10]);
+    expect(store.session.undoable).toEqual({ ids: [2] });
     expect(
       engine
         .named('unlock_record')
@@ -305,8 +305,8 @@ describe('the grid store: editing', () => {
     });
     store.edit(2, 'visits', whole(9));
     engine.setRows(() => after.map((id) => row(id, 2)));
-    expect(await store.save()).toBe(true);
-    expect(store.savedOutOfSight).toBe(told);
+    expect(await store.session.save()).toBe(true);
+    expect(store.session.savedOutOfSight).toBe(told);
     expect(engine.named('locate_record').map((c) => c.args)).toEqual(asked ? [{ table: 'people', id: 2, find: null, sort: [], made: null }] : []);
   });
 
@@ -314,8 +314,8 @@ describe('the grid store: editing', () => {
     const { engine, store } = await opened();
     store.edit(1, 'name', text('Other'));
     store.edit(1, 'name', text('P1'));
-    expect(store.pending).toEqual({});
-    expect(store.held).toEqual([1]);
+    expect(store.session.pending).toEqual({});
+    expect(store.session.held).toEqual([1]);
     expect(engine.named('lock_record')).toHaveLength(1);
   });
 
@@ -337,24 +337,24 @@ describe('the grid store: editing', () => {
   it('makes rows whose ids or versions are not exact numbers read-only', async () => {
     const { engine, store } = await opened(3);
     engine.setRows(() => [row(9007199254740993n), row(5, 9007199254740993n as unknown as number), row(6)]);
-    await store.reload();
-    const [big, bigVersion, plain] = store.rows;
+    await store.paging.reload();
+    const [big, bigVersion, plain] = store.window.rows;
     expect([store.canEdit(big!), store.canEdit(bigVersion!), store.canEdit(plain!)]).toEqual([false, false, true]);
     store.edit(5, 'name', text('x'));
     store.toggleDelete(5);
-    expect(store.dirty).toBe(false);
+    expect(store.session.dirty).toBe(false);
     expect(engine.named('lock_record')).toEqual([]);
   });
 
   it('ignores edits of records that somebody else is editing until they are freed', async () => {
     const { store } = await opened();
-    store.markBusy(2, 'Bo');
+    store.marks.markBusy(2, 'Bo');
     store.edit(2, 'name', text('x'));
     store.toggleDelete(2);
-    expect(store.dirty).toBe(false);
-    store.markFreed(2);
+    expect(store.session.dirty).toBe(false);
+    store.marks.markFreed(2);
     store.toggleDelete(2);
-    expect(store.deleting).toEqual({ 2: 1 });
+    expect(store.session.deleting).toEqual({ 2: 1 });
   });
 });
 
@@ -370,7 +370,7 @@ describe('the grid store: locks', () => {
     expect(engine.named('lock_record')).toHaveLength(2);
     await vi.advanceTimersByTimeAsync(1);
     expect(engine.named('lock_record').map((c) => c.args!.id)).toEqual([1, 2, 1, 2]);
-    store.discard();
+    store.session.discard();
     await vi.advanceTimersByTimeAsync(lockRenewal * 3);
     expect(engine.named('lock_record')).toHaveLength(4);
     expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([1, 2]);
@@ -385,23 +385,23 @@ describe('the grid store: locks', () => {
     store.edit(1, 'name', text('a'));
     store.edit(2, 'name', text('b'));
     await vi.advanceTimersByTimeAsync(0);
-    expect(Object.keys(store.pending)).toEqual(['1', '2']);
+    expect(Object.keys(store.session.pending)).toEqual(['1', '2']);
     holder = 'Cy';
     await vi.advanceTimersByTimeAsync(lockRenewal);
-    expect(Object.keys(store.pending)).toEqual(['1']);
-    expect(store.lockedBy).toEqual({ 2: 'Cy' });
+    expect(Object.keys(store.session.pending)).toEqual(['1']);
+    expect(store.session.lockedBy).toEqual({ 2: 'Cy' });
     store.edit(2, 'name', text('again'));
-    expect(store.pending[2]).toBeUndefined();
+    expect(store.session.pending[2]).toBeUndefined();
   });
 
   it('keeps the changes of a lost lock while a record loop runs', async () => {
     const { store } = await opened(3, { lock_record: () => ({ response: 'lock', data: { yours: false, holder: 'Cy' } }) });
-    const end = store.beginRun();
+    const end = store.visits.begin(store.table, () => {});
     store.edit(1, 'name', text('a'));
     await settle();
     end();
-    expect(store.pending[1]?.values).toEqual({ name: text('a') });
-    expect(store.lockedBy).toEqual({ 1: 'Cy' });
+    expect(store.session.pending[1]?.values).toEqual({ name: text('a') });
+    expect(store.session.lockedBy).toEqual({ 1: 'Cy' });
   });
 });
 
@@ -417,12 +417,12 @@ describe('the grid store: stale saves and conflicts', () => {
     store.edit(1, 'name', text('Mine'));
     store.toggleDelete(2);
     engine.setRows(() => [row(1, 2, 'Theirs'), row(2), row(3)]);
-    expect(await store.save()).toBe(false);
-    expect(store.stale).toEqual([1]);
-    expect(store.saveError?.kind).toBe('stale');
-    expect(store.pending[1]).toEqual({ version: 1, values: { name: text('Mine') } });
-    expect(store.deleting).toEqual({ 2: 1 });
-    expect(store.conflicts).toEqual([
+    expect(await store.session.save()).toBe(false);
+    expect(store.session.stale).toEqual([1]);
+    expect(store.session.saveError?.kind).toBe('stale');
+    expect(store.session.pending[1]).toEqual({ version: 1, values: { name: text('Mine') } });
+    expect(store.session.deleting).toEqual({ 2: 1 });
+    expect(store.session.conflicts).toEqual([
       {
         rowId: 1,
         by: 'Ann',
@@ -438,14 +438,14 @@ describe('the grid store: stale saves and conflicts', () => {
     store.edit(1, 'name', text('Mine'));
     store.edit(2, 'name', text('Mine too'));
     engine.setRows(() => [row(1, 5, 'Theirs'), row(2, 6), row(3)]);
-    await store.save();
-    store.keepMine(1);
-    expect(store.pending[1]!.version).toBe(5);
-    expect(store.saveError?.kind).toBe('stale');
-    store.takeTheirs(2);
-    expect(store.pending[2]).toBeUndefined();
-    expect(store.stale).toEqual([]);
-    expect(store.saveError).toBeNull();
+    await store.session.save();
+    store.session.keepMine(1);
+    expect(store.session.pending[1]!.version).toBe(5);
+    expect(store.session.saveError?.kind).toBe('stale');
+    store.session.takeTheirs(2);
+    expect(store.session.pending[2]).toBeUndefined();
+    expect(store.session.stale).toEqual([]);
+    expect(store.session.saveError).toBeNull();
     expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([2]);
   });
 
@@ -453,22 +453,22 @@ describe('the grid store: stale saves and conflicts', () => {
     const { engine, store } = await opened(3, { commit_edit: staleOn([1]) });
     store.edit(1, 'name', text('Mine'));
     engine.setRows(() => [row(1, 3, 'Theirs'), row(2), row(3)]);
-    await store.save();
+    await store.session.save();
     store.edit(1, 'visits', whole(2));
-    expect(store.pending[1]).toEqual({ version: 3, values: { name: text('Mine'), visits: whole(2) } });
-    expect(store.stale).toEqual([]);
+    expect(store.session.pending[1]).toEqual({ version: 3, values: { name: text('Mine'), visits: whole(2) } });
+    expect(store.session.stale).toEqual([]);
   });
 
   it('takeTheirsField drops one field, and the record when none is left', async () => {
     const { store } = await opened(3, { commit_edit: staleOn([1]) });
     store.edit(1, 'name', text('Mine'));
     store.edit(1, 'visits', whole(2));
-    await store.save();
-    store.takeTheirsField(1, 'name');
-    expect(store.pending[1]!.values).toEqual({ visits: whole(2) });
-    store.takeTheirsField(1, 'visits');
-    expect(store.pending[1]).toBeUndefined();
-    expect(store.stale).toEqual([]);
+    await store.session.save();
+    store.session.takeTheirsField(1, 'name');
+    expect(store.session.pending[1]!.values).toEqual({ visits: whole(2) });
+    store.session.takeTheirsField(1, 'visits');
+    expect(store.session.pending[1]).toBeUndefined();
+    expect(store.session.stale).toEqual([]);
   });
 
   it('a failed save of another kind keeps the changes and lists nothing as stale', async () => {
@@ -478,8 +478,8 @@ describe('the grid store: stale saves and conflicts', () => {
       },
     });
     store.edit(1, 'name', text('x'));
-    expect(await store.save()).toBe(false);
-    expect([store.saveError?.kind, store.stale, store.dirty]).toEqual(['invalid', [], true]);
+    expect(await store.session.save()).toBe(false);
+    expect([store.session.saveError?.kind, store.session.stale, store.session.dirty]).toEqual(['invalid', [], true]);
   });
 });
 
@@ -487,53 +487,53 @@ describe('the grid store: undo and notices', () => {
   it('puts deleted records back, and a not_found answer clears the offer', async () => {
     let answer: Handler = () => ({ response: 'committed', data: { inserted: [2], updated: 0, deleted: 0 } });
     const { engine, store } = await opened(3, { restore_deleted: (a) => answer(a) });
-    store.offerUndo('people', [2]);
-    expect(await store.undo()).toBe(true);
-    expect(store.restored).toBe(1);
+    store.session.offerUndo('people', [2]);
+    expect(await store.session.undo()).toBe(true);
+    expect(store.session.restored).toBe(1);
     expect(engine.named('restore_deleted')[0]!.args).toEqual({ table: 'people', ids: [2] });
     answer = () => {
       throw { error: 'not_found', data: { what: 'record', said: null } };
     };
-    store.offerUndo('people', [3]);
-    expect(await store.undo()).toBe(false);
-    expect([store.undoable, store.undoError?.kind]).toEqual([null, 'not_found']);
+    store.session.offerUndo('people', [3]);
+    expect(await store.session.undo()).toBe(false);
+    expect([store.session.undoable, store.session.undoError?.kind]).toEqual([null, 'not_found']);
   });
 
   it('does not mark a record the person just saved; a second notice does, for 5 s', async () => {
     vi.useFakeTimers();
     const { store } = await opened();
     store.edit(1, 'name', text('x'));
-    await store.save();
-    store.markChanged([1]);
-    expect(store.justChanged).toEqual({});
-    store.markChanged([1]);
-    expect(store.justChanged).toEqual({ 1: true });
-    store.markDeparted([7, 8]);
-    expect(store.departed).toBe(2);
+    await store.session.save();
+    store.marks.markChanged([1]);
+    expect(store.marks.justChanged).toEqual({});
+    store.marks.markChanged([1]);
+    expect(store.marks.justChanged).toEqual({ 1: true });
+    store.marks.markDeparted([7, 8]);
+    expect(store.marks.departed).toBe(2);
     await vi.advanceTimersByTimeAsync(5000);
-    expect([store.justChanged, store.departed]).toEqual([{}, 0]);
+    expect([store.marks.justChanged, store.marks.departed]).toEqual([{}, 0]);
   });
 
   it('asks before leaving with unsaved changes and goes on when told', async () => {
     const { store } = await opened();
     const moves: string[] = [];
-    store.leaveThen(
+    store.guard.leaveThen(
       () => moves.push('went'),
       () => moves.push('stayed'),
     );
     store.edit(1, 'name', text('x'));
-    store.leaveThen(
+    store.guard.leaveThen(
       () => moves.push('went 2'),
       () => moves.push('stayed 2'),
     );
-    store.leaveThen(
+    store.guard.leaveThen(
       () => moves.push('went 3'),
       () => moves.push('stayed 3'),
     );
     expect(moves).toEqual(['went', 'stayed 2']);
-    store.leaveDiscarding();
+    store.guard.leaveDiscarding();
     expect(moves).toEqual(['went', 'stayed 2', 'went 3']);
-    expect(store.dirty).toBe(false);
+    expect(store.session.dirty).toBe(false);
   });
 });
 
@@ -619,50 +619,50 @@ describe('the rows a scrolled sheet draws', () => {
 describe('the grid store: one record at a time', () => {
   it('moves across page ends, reading the next or previous page', async () => {
     const { store } = await opened(120);
-    store.formIndex = 49;
-    await store.nextRecord();
-    expect([store.offset, store.formIndex, store.currentRow?.id]).toEqual([50, 0, 51]);
-    await store.previousRecord();
-    expect([store.offset, store.formIndex, store.currentRow?.id]).toEqual([0, 49, 50]);
+    store.place.formIndex = 49;
+    await store.place.nextRecord();
+    expect([store.paging.offset, store.place.formIndex, store.place.currentRow?.id]).toEqual([50, 0, 51]);
+    await store.place.previousRecord();
+    expect([store.paging.offset, store.place.formIndex, store.place.currentRow?.id]).toEqual([0, 49, 50]);
   });
 
   it('stops at the last record, then goes on to the drafts', async () => {
     const { store } = await opened(3);
-    store.formIndex = 2;
-    await store.nextRecord();
-    expect(store.formIndex).toBe(2);
+    store.place.formIndex = 2;
+    await store.place.nextRecord();
+    expect(store.place.formIndex).toBe(2);
     const key = store.addDraft();
-    store.formIndex = 2;
-    await store.nextRecord();
-    expect([store.currentRow, store.currentDraft?.key]).toEqual([null, key]);
+    store.place.formIndex = 2;
+    await store.place.nextRecord();
+    expect([store.place.currentRow, store.place.currentDraft?.key]).toEqual([null, key]);
   });
 
   it('keeps the place when switching between the grid and the form', async () => {
     const { store } = await opened(120);
-    store.focusedAt = 73;
-    await store.showForm(true);
-    expect([store.formShown, store.offset, store.formIndex, store.currentRow?.id]).toEqual([true, 50, 23, 74]);
-    await store.nextRecord();
-    await store.showForm(false);
-    expect([store.formShown, store.focusedAt, store.scrollRow]).toEqual([false, 74, 74]);
+    store.place.focusedAt = 73;
+    await store.place.showForm(true);
+    expect([store.place.formShown, store.paging.offset, store.place.formIndex, store.place.currentRow?.id]).toEqual([true, 50, 23, 74]);
+    await store.place.nextRecord();
+    await store.place.showForm(false);
+    expect([store.place.formShown, store.place.focusedAt, store.place.scrollRow]).toEqual([false, 74, 74]);
   });
 
   it('shows a draft by its position after the found set', async () => {
     const { store } = await opened(3);
     store.addDraft();
     const second = store.addDraft();
-    store.focusedAt = 4;
-    await store.showForm(true);
-    expect(store.currentDraft?.key).toBe(second);
+    store.place.focusedAt = 4;
+    await store.place.showForm(true);
+    expect(store.place.currentDraft?.key).toBe(second);
   });
 
   it('puts what is typed on the form into the same pending changes the grid saves', async () => {
     const { engine, store } = await opened(3);
-    await store.showForm(true);
-    store.edit(store.currentRow!.id as number, 'name', text('Zoe'));
+    await store.place.showForm(true);
+    store.edit(store.place.currentRow!.id as number, 'name', text('Zoe'));
     await settle();
     expect(engine.named('lock_record')).toHaveLength(1);
-    await store.save();
+    await store.session.save();
     expect(engine.named('commit_edit')[0]!.args!.edits).toEqual([{ edit: 'update', id: 1, version: 1, values: { name: text('Zoe') } }]);
   });
 });
@@ -683,10 +683,10 @@ describe('the grid store: showing a saved record wherever it lies', () => {
     const store = new GridStore();
     await store.show('people', { requests: [] }, 'Some');
     engine.sent.length = 0;
-    expect(await store.showSaved(id)).toBe(found);
-    expect([store.offset, store.formIndex, store.isFound]).toEqual([offset, index, findAfter]);
+    expect(await store.place.showSaved(id)).toBe(found);
+    expect([store.paging.offset, store.place.formIndex, store.isFound]).toEqual([offset, index, findAfter]);
     expect(engine.named('query_rows')).toHaveLength(pageReads);
-    if (found) expect([store.currentRow?.id, store.scrollRow]).toEqual([id, withoutFind]);
+    if (found) expect([store.place.currentRow?.id, store.place.scrollRow]).toEqual([id, withoutFind]);
     expect(engine.named('locate_record').map((c) => c.args!.find === null)).toEqual(withFind === null ? [false, true] : [false]);
   });
 
@@ -694,13 +694,13 @@ describe('the grid store: showing a saved record wherever it lies', () => {
     fakeEngine(120);
     const store = new GridStore();
     await store.show('people', null, null);
-    await store.goTo(50);
-    const asked = store.scrollAsk;
-    expect(store.showRow(77)).toBe(true);
-    expect([store.formIndex, store.focusedAt, store.scrollRow, store.scrollAsk]).toEqual([26, 76, 76, asked + 1]);
-    await store.showForm(true);
-    expect(store.currentRow?.id).toBe(77);
-    expect(store.showRow(3)).toBe(false);
+    await store.paging.goTo(50);
+    const asked = store.place.scrollAsk;
+    expect(store.place.showRow(77)).toBe(true);
+    expect([store.place.formIndex, store.place.focusedAt, store.place.scrollRow, store.place.scrollAsk]).toEqual([26, 76, 76, asked + 1]);
+    await store.place.showForm(true);
+    expect(store.place.currentRow?.id).toBe(77);
+    expect(store.place.showRow(3)).toBe(false);
   });
 
   it('gives false when the record cannot be looked for', async () => {
@@ -709,8 +709,8 @@ describe('the grid store: showing a saved record wherever it lies', () => {
         throw { error: 'internal', data: { message: 'gone' } };
       },
     });
-    expect(await store.showSaved(2)).toBe(false);
-    expect([store.formIndex, store.error]).toEqual([0, null]);
+    expect(await store.place.showSaved(2)).toBe(false);
+    expect([store.place.formIndex, store.paging.error]).toEqual([0, null]);
   });
 
   it('brings the record of a panel row into view when it is on another page', async () => {
@@ -720,7 +720,7 @@ describe('the grid store: showing a saved record wherever it lies', () => {
       const row = { near: 'people', relationship: 'orders of', parent: 77, far: 'orders', key: 'people|orders of|77|5', id: 5, version: 1 };
       panels.held = { [row.key]: { ...row, values: {}, fills: {}, name: 'Tea', form: null, panel: null, refusal: null, saving: false } };
       await panels.show(row.key);
-      expect([grid.offset, grid.currentRow?.id, panels.reveal]).toEqual([50, 77, row.key]);
+      expect([grid.paging.offset, grid.place.currentRow?.id, panels.reveal]).toEqual([50, 77, row.key]);
     } finally {
       panels.forget();
       grid.forget();
@@ -733,12 +733,12 @@ describe('the grid store: showing a saved record wherever it lies', () => {
       locate_record: locating(76, 76),
     });
     const key = store.addDraft();
-    store.editDraft(key, 'name', text('Zoe'));
-    await store.showForm(true);
-    store.formIndex = store.rows.length;
-    expect(store.currentDraft?.key).toBe(key);
+    store.session.editDraft(key, 'name', text('Zoe'));
+    await store.place.showForm(true);
+    store.place.formIndex = store.window.rows.length;
+    expect(store.place.currentDraft?.key).toBe(key);
     expect(await store.saveShowingDraft()).toBe(true);
-    expect([store.offset, store.currentRow?.id, store.currentDraft]).toEqual([50, 77, null]);
+    expect([store.paging.offset, store.place.currentRow?.id, store.place.currentDraft]).toEqual([50, 77, null]);
     expect(engine.named('locate_record')[0]!.args).toMatchObject({ table: 'people', id: 77 });
   });
 
@@ -750,11 +750,11 @@ describe('the grid store: showing a saved record wherever it lies', () => {
       locate_record: locating(0, 0),
     });
     const key = store.addDraft();
-    store.editDraft(key, 'name', text('Zoe'));
-    store.formIndex = 3;
+    store.session.editDraft(key, 'name', text('Zoe'));
+    store.place.formIndex = 3;
     expect(await store.saveShowingDraft()).toBe(false);
-    expect(store.currentDraft?.key).toBe(key);
-    store.formIndex = 1;
+    expect(store.place.currentDraft?.key).toBe(key);
+    store.place.formIndex = 1;
     store.edit(2, 'name', text('Bo'));
     await store.saveShowingDraft();
     expect(engine.named('locate_record')).toHaveLength(0);
@@ -778,14 +778,14 @@ describe('the grid store: stranded records', () => {
     const { engine, store } = await opened(3, withJoins(2));
     store.toggleDelete(1);
     const carried: { answer?: boolean } = {};
-    const saving = store.save({ stranding: carried });
-    await vi.waitFor(() => expect(store.stranding).not.toBeNull());
-    expect(store.stranding!.stranded).toEqual([{ how: 'deleting', record: 'P1', fields: [], count: 2, table: 'orders' }]);
-    expect(await store.save()).toBe(false);
-    store.answerStranding(answer);
+    const saving = store.session.save({ stranding: carried });
+    await vi.waitFor(() => expect(store.session.stranding).not.toBeNull());
+    expect(store.session.stranding!.stranded).toEqual([{ how: 'deleting', record: 'P1', fields: [], count: 2, table: 'orders' }]);
+    expect(await store.session.save()).toBe(false);
+    store.session.answerStranding(answer);
     expect(await saving).toBe(result);
     expect(carried.answer).toBe(answer);
-    expect(store.stranding).toBeNull();
+    expect(store.session.stranding).toBeNull();
     expect(engine.named('commit_edit')).toHaveLength(commits);
     expect(engine.named('related_rows').map((c) => c.args)).toEqual([{ relationship: 'orders of', table: 'people', id: 1, sort: [], offset: 0, limit: 1 }]);
   });
@@ -793,13 +793,13 @@ describe('the grid store: stranded records', () => {
   it('asks nothing for a change that leaves the join fields alone, when nothing is related, or when already answered', async () => {
     const { engine, store } = await opened(3, withJoins(0));
     store.edit(1, 'visits', whole(4));
-    expect(await store.save()).toBe(true);
+    expect(await store.session.save()).toBe(true);
     expect(engine.named('related_rows')).toEqual([]);
     store.edit(2, 'name', text('Bo'));
-    expect(await store.save()).toBe(true);
+    expect(await store.session.save()).toBe(true);
     expect(engine.named('related_rows')).toHaveLength(1);
     store.edit(3, 'name', text('Cy'));
-    expect(await store.save({ stranding: { answer: true } })).toBe(true);
+    expect(await store.session.save({ stranding: { answer: true } })).toBe(true);
     expect(engine.named('related_rows')).toHaveLength(1);
   });
 });
@@ -855,7 +855,7 @@ describe('the grid store: exporting the found records', () => {
     });
     giveServices({ exportFiles: { choose: async () => '/tmp/x.csv', write: async () => undefined } });
     expect(await store.exportCsv()).toBeNull();
-    expect(store.error?.message).toContain('disk full');
+    expect(store.paging.error?.message).toContain('disk full');
   });
 });
 
@@ -867,25 +867,25 @@ describe('the grid store: switching tables', () => {
     vi.useFakeTimers();
     const { store } = await opened(3);
     store.edit(1, 'name', text('mine'));
-    await store.save();
-    store.markBusy(2, 'Bo');
-    store.markChanged([3]);
-    store.markDeparted([9]);
+    await store.session.save();
+    store.marks.markBusy(2, 'Bo');
+    store.marks.markChanged([3]);
+    store.marks.markDeparted([9]);
     await vi.advanceTimersByTimeAsync(3000);
     await go(store);
-    expect([store.busy, store.justChanged, store.departed]).toEqual([{}, {}, 0]);
+    expect([store.marks.busy, store.marks.justChanged, store.marks.departed]).toEqual([{}, {}, 0]);
     // Record 2 of the new table is nobody's: it takes changes.
     store.edit(2, 'name', text('x'));
-    expect(store.pending[2]?.values).toEqual({ name: text('x') });
+    expect(store.session.pending[2]?.values).toEqual({ name: text('x') });
     // Record 1 of the new table was not saved by this person: its notice shows.
-    store.markChanged([1]);
-    store.markDeparted([4]);
-    expect([store.justChanged, store.departed]).toEqual([{ 1: true }, 1]);
+    store.marks.markChanged([1]);
+    store.marks.markDeparted([4]);
+    expect([store.marks.justChanged, store.marks.departed]).toEqual([{ 1: true }, 1]);
     // The former table's timers leave the new table's notices alone.
     await vi.advanceTimersByTimeAsync(2000);
-    expect([store.justChanged, store.departed]).toEqual([{ 1: true }, 1]);
+    expect([store.marks.justChanged, store.marks.departed]).toEqual([{ 1: true }, 1]);
     await vi.advanceTimersByTimeAsync(3000);
-    expect([store.justChanged, store.departed]).toEqual([{}, 0]);
+    expect([store.marks.justChanged, store.marks.departed]).toEqual([{}, 0]);
   });
 
   it("open of the same table drops every change, the panels' too, and the last fill and undo failure", async () => {
@@ -897,13 +897,13 @@ describe('the grid store: switching tables', () => {
     });
     const discarded = vi.spyOn(panels, 'discardAll');
     try {
-      await store.fill('visits', '1', 3, 'Visits');
-      store.offerUndo('people', [4]);
-      await store.undo();
+      await store.filler.fill('visits', '1', 3, 'Visits');
+      store.session.offerUndo('people', [4]);
+      await store.session.undo();
       store.edit(1, 'name', text('x'));
       await store.sortBy('name', true);
       await store.open('people');
-      expect([store.dirty, store.filled, store.undoError, store.sort]).toEqual([false, null, null, []]);
+      expect([store.session.dirty, store.filler.filled, store.session.undoError, store.sort]).toEqual([false, null, null, []]);
       expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([1]);
       expect(discarded).toHaveBeenCalled();
     } finally {
@@ -917,7 +917,7 @@ describe('the grid store: switching tables', () => {
     void store.open('people');
     void store.open('orders');
     await store.opened();
-    expect([store.table, store.loading, store.rows.length]).toEqual(['orders', false, 3]);
+    expect([store.table, store.paging.loading, store.window.rows.length]).toEqual(['orders', false, 3]);
   });
 });
 
@@ -982,7 +982,7 @@ describe('the grid store: finds shown', () => {
     engine.sent.length = 0;
     expect(await store.goBack()).toEqual(back);
     expect([store.table, store.find, store.findName, store.relatedTo, store.sort]).toEqual(['people', find, 'Mine', null, back.sort]);
-    expect([store.offset, store.currentRow?.id]).toEqual([50, 77]);
+    expect([store.paging.offset, store.place.currentRow?.id]).toEqual([50, 77]);
     expect(findAgain.lastFor('people')).toEqual(before);
     expect(engine.named('query_rows').map((c) => c.args!.sort)).toEqual([[], back.sort, back.sort]);
   });
@@ -1000,9 +1000,9 @@ describe('the grid store: finds shown', () => {
     const store = new GridStore();
     expect(await store.foundIds()).toEqual([]);
     await store.open('people');
-    store.offset = 50;
+    store.paging.offset = 50;
     await store.sortBy('visits', true);
-    expect([store.sort, store.offset, store.sortOn('visits'), store.sortOn('name')]).toEqual([
+    expect([store.sort, store.paging.offset, store.sortOn('visits'), store.sortOn('name')]).toEqual([
       [{ field: 'visits', descending: true }],
       0,
       { field: 'visits', descending: true },
@@ -1015,22 +1015,22 @@ describe('the grid store: finds shown', () => {
 
 describe('the grid store: leaving with unsaved changes', () => {
   it.each([
-    { case: 'settled in the conflict view', away: (s: GridStore) => s.takeTheirs(1) },
+    { case: 'settled in the conflict view', away: (s: GridStore) => s.session.takeTheirs(1) },
     { case: 'typed back to what the record holds', away: (s: GridStore) => s.edit(1, 'name', text('P1')) },
-    { case: 'let go of', away: (s: GridStore) => s.letGoOf(1) },
+    { case: 'let go of', away: (s: GridStore) => s.session.letGoOf(1) },
   ])('the waiting move goes ahead when the changes are $case', async ({ away }) => {
     const { store } = await opened();
     const moves: string[] = [];
     store.edit(1, 'name', text('x'));
-    store.leaveThen(
+    store.guard.leaveThen(
       () => moves.push('went'),
       () => moves.push('stayed'),
     );
     await settle();
-    expect([moves, store.leaving !== null]).toEqual([[], true]);
+    expect([moves, store.guard.leaving !== null]).toEqual([[], true]);
     away(store);
     await settle();
-    expect([moves, store.leaving]).toEqual([['went'], null]);
+    expect([moves, store.guard.leaving]).toEqual([['went'], null]);
   });
 
   it('goes ahead when a lost lock drops the changes', async () => {
@@ -1040,23 +1040,23 @@ describe('the grid store: leaving with unsaved changes', () => {
     const moves: string[] = [];
     store.edit(1, 'name', text('x'));
     await vi.advanceTimersByTimeAsync(0);
-    store.leaveThen(
+    store.guard.leaveThen(
       () => moves.push('went'),
       () => moves.push('stayed'),
     );
     holder = 'Cy';
     await vi.advanceTimersByTimeAsync(lockRenewal);
-    expect([moves, store.leaving]).toEqual([['went'], null]);
+    expect([moves, store.guard.leaving]).toEqual([['went'], null]);
   });
 
   it.each([
-    { case: 'saving', answer: (s: GridStore) => s.leaveSaving() },
-    { case: 'discarding', answer: (s: GridStore) => s.leaveDiscarding() },
+    { case: 'saving', answer: (s: GridStore) => s.guard.leaveSaving() },
+    { case: 'discarding', answer: (s: GridStore) => s.guard.leaveDiscarding() },
   ])("the dialog's own $case moves once", async ({ answer }) => {
     const { store } = await opened();
     const moves: string[] = [];
     store.edit(1, 'name', text('x'));
-    store.leaveThen(
+    store.guard.leaveThen(
       () => moves.push('went'),
       () => moves.push('stayed'),
     );
@@ -1073,14 +1073,14 @@ describe('the grid store: leaving with unsaved changes', () => {
     });
     const moves: string[] = [];
     store.edit(1, 'name', text('x'));
-    store.leaveThen(
+    store.guard.leaveThen(
       () => moves.push('went'),
       () => moves.push('stayed'),
     );
-    await store.leaveSaving();
+    await store.guard.leaveSaving();
     await settle();
-    expect([moves, store.leaving !== null]).toEqual([[], true]);
-    store.leaveStaying();
+    expect([moves, store.guard.leaving !== null]).toEqual([[], true]);
+    store.guard.leaveStaying();
     expect(moves).toEqual(['stayed']);
   });
 });
@@ -1089,27 +1089,27 @@ describe('the grid store: record loops', () => {
   it.each([
     { how: 'opening another table', go: (s: GridStore) => s.open('orders') },
     { how: 'showing another table', go: (s: GridStore) => s.show('orders', null, null) },
-    { how: 'leaving', go: (s: GridStore) => new Promise<void>((went) => s.leaveThen(went, () => {})) },
+    { how: 'leaving', go: (s: GridStore) => new Promise<void>((went) => s.guard.leaveThen(went, () => {})) },
   ])('$how asks the running loop to stop and waits until it has', async ({ go }) => {
     const { store } = await opened();
     const leave = vi.fn();
-    const end = store.beginRun('people', leave);
-    expect(store.currentRun).toMatchObject({ table: 'people', ended: false });
+    const end = store.visits.begin('people', leave);
+    expect(store.visits.currentRun).toMatchObject({ table: 'people', ended: false });
     let done = false;
     const moving = go(store).then(() => (done = true));
     await settle();
     expect([leave.mock.calls.length, done]).toEqual([1, false]);
     end();
     await moving;
-    expect([done, store.currentRun, store.running]).toEqual([true, null, false]);
+    expect([done, store.visits.currentRun, store.visits.running]).toEqual([true, null, false]);
   });
 
   it('showing the same table does not stop the loop', async () => {
     const { store } = await opened();
     const leave = vi.fn();
-    const end = store.beginRun('people', leave);
+    const end = store.visits.begin('people', leave);
     await store.show('people', { requests: [] }, null);
-    expect([leave.mock.calls.length, store.running]).toEqual([0, true]);
+    expect([leave.mock.calls.length, store.visits.running]).toEqual([0, true]);
     end();
   });
 
@@ -1120,26 +1120,32 @@ describe('the grid store: record loops', () => {
         data: { columns: ['name', 'visits', 'joined'], rows: (a.ids as number[]).filter((i) => i !== 62).map((i) => row(i)) },
       }),
     });
-    await store.goTo(50);
-    store.formIndex = 3;
-    expect(await store.visit('orders', 60)).toEqual({ found: false, next: null });
-    expect(await store.visit('people', 60, 61)).toEqual({ found: true, next: row(61) });
+    await store.paging.goTo(50);
+    store.place.formIndex = 3;
+    expect(await store.visits.visit('orders', 60)).toEqual({ found: false, next: null });
+    expect(await store.visits.visit('people', 60, 61)).toEqual({ found: true, next: row(61) });
     expect(engine.named('read_records').at(-1)!.args).toEqual({ table: 'people', ids: [60, 61] });
-    expect([store.visiting, store.rows.map((r) => r.id), store.offset, store.total, store.visitStart]).toEqual([
+    expect([store.visits.visiting, store.window.rows.map((r) => r.id), store.paging.offset, store.window.total, store.visits.start]).toEqual([
       60,
       [60],
       0,
       120,
       { offset: 50, formIndex: 3, total: 120, tableTotal: 120, first: 51, last: 100 },
     ]);
-    expect(await store.visit('people', 61, 62)).toEqual({ found: true, next: null });
+    expect(await store.visits.visit('people', 61, 62)).toEqual({ found: true, next: null });
     // A reload while visiting reads the visited record, not a page.
     engine.sent.length = 0;
-    await store.reload();
-    expect([engine.named('query_rows'), store.rows.map((r) => r.id)]).toEqual([[], [61]]);
-    expect(await store.visit('people', 62)).toEqual({ found: false, next: null });
-    await store.endVisits();
-    expect([store.visiting, store.visitStart, store.offset, store.formIndex, store.currentRow?.id]).toEqual([null, null, 50, 3, 54]);
+    await store.paging.reload();
+    expect([engine.named('query_rows'), store.window.rows.map((r) => r.id)]).toEqual([[], [61]]);
+    expect(await store.visits.visit('people', 62)).toEqual({ found: false, next: null });
+    await store.visits.end();
+    expect([store.visits.visiting, store.visits.start, store.paging.offset, store.place.formIndex, store.place.currentRow?.id]).toEqual([
+      null,
+      null,
+      50,
+      3,
+      54,
+    ]);
   });
 
   it.each([
@@ -1156,38 +1162,38 @@ describe('the grid store: record loops', () => {
       read_records: () => ({ response: 'records', data: { columns: ['name'], rows: [row(5)] } }),
       found_ids: () => ({ response: 'ids', data: Array.from({ length: 120 }, (_, i) => i + 1) }),
     });
-    await store.visit('people', 5);
-    await store.endVisits(id);
-    expect([store.visiting, store.offset, store.formIndex, store.find]).toEqual([null, offset, index, find]);
+    await store.visits.visit('people', 5);
+    await store.visits.end(id);
+    expect([store.visits.visiting, store.paging.offset, store.place.formIndex, store.find]).toEqual([null, offset, index, find]);
   });
 
   it('a table switch ends visiting', async () => {
     const { store } = await opened(3, { read_records: () => ({ response: 'records', data: { columns: ['name'], rows: [row(2)] } }) });
-    await store.visit('people', 2);
+    await store.visits.visit('people', 2);
     await store.open('orders');
-    expect([store.visiting, store.visitStart, store.rows.length]).toEqual([null, null, 3]);
+    expect([store.visits.visiting, store.visits.start, store.window.rows.length]).toEqual([null, null, 3]);
   });
 });
 
 describe('the grid store: filling a field', () => {
   it('asks one question at a time; a second question answers the first no', async () => {
     const { store } = await opened();
-    const first = store.askFill('Visits', 3, false);
-    const second = store.askFill('Visits', 4, true);
+    const first = store.filler.ask('Visits', 3, false);
+    const second = store.filler.ask('Visits', 4, true);
     expect(await first).toBe(false);
-    expect(store.filling).toMatchObject({ field: 'Visits', count: 4, again: true });
-    store.answerFilling(true);
-    expect([await second, store.filling]).toEqual([true, null]);
+    expect(store.filler.filling).toMatchObject({ field: 'Visits', count: 4, again: true });
+    store.filler.answer(true);
+    expect([await second, store.filler.filling]).toEqual([true, null]);
   });
 
   it("fills, reads again, keeps the outcome, and takes the records it changed as the person's own", async () => {
     const { engine, store } = await opened(3, { fill_field: () => ({ response: 'filled', data: { changed: 2 } }) });
     engine.setRows(() => [row(1, 2), row(2, 1), row(3, 2)]);
-    expect(await store.fill('visits', '[Visits] + 1', 3, 'Visits')).toBe(2);
+    expect(await store.filler.fill('visits', '[Visits] + 1', 3, 'Visits')).toBe(2);
     expect(engine.named('fill_field')[0]!.args).toEqual({ table: 'people', find: null, field: 'visits', formula: '[Visits] + 1', expect: 3 });
-    expect(store.filled).toEqual({ field: 'Visits', changed: 2 });
-    store.markChanged([1, 2, 3]);
-    expect(store.justChanged).toEqual({ 2: true });
+    expect(store.filler.filled).toEqual({ field: 'Visits', changed: 2 });
+    store.marks.markChanged([1, 2, 3]);
+    expect(store.marks.justChanged).toEqual({ 2: true });
   });
 
   it('passes a failure on', async () => {
@@ -1196,24 +1202,24 @@ describe('the grid store: filling a field', () => {
         throw { error: 'invalid', data: { message: 'no' } };
       },
     });
-    await expect(store.fill('visits', '1', 3, 'Visits')).rejects.toMatchObject({ kind: 'invalid' });
-    expect(store.filled).toBeNull();
+    await expect(store.filler.fill('visits', '1', 3, 'Visits')).rejects.toMatchObject({ kind: 'invalid' });
+    expect(store.filler.filled).toBeNull();
   });
 });
 
 describe('the grid store: changes held and let go', () => {
   it('keepHeld puts a change back only when the record has none; letGoOf drops it with its lock', async () => {
     const { engine, store } = await opened();
-    store.keepHeld(1, { version: 1, values: { name: text('kept') } });
+    store.session.keepHeld(1, { version: 1, values: { name: text('kept') } });
     store.edit(2, 'name', text('newer'));
-    store.keepHeld(2, { version: 1, values: { name: text('older') } });
-    expect([store.pending[1]?.values, store.pending[2]?.values]).toEqual([{ name: text('kept') }, { name: text('newer') }]);
-    expect(store.held).toEqual([1, 2]);
+    store.session.keepHeld(2, { version: 1, values: { name: text('older') } });
+    expect([store.session.pending[1]?.values, store.session.pending[2]?.values]).toEqual([{ name: text('kept') }, { name: text('newer') }]);
+    expect(store.session.held).toEqual([1, 2]);
     store.toggleDelete(3);
-    store.letGoOf(1);
-    store.letGoOf(3);
-    store.letGoOf(3);
-    expect([Object.keys(store.pending), store.deleting, store.held]).toEqual([['2'], {}, [2]]);
+    store.session.letGoOf(1);
+    store.session.letGoOf(3);
+    store.session.letGoOf(3);
+    expect([Object.keys(store.session.pending), store.session.deleting, store.session.held]).toEqual([['2'], {}, [2]]);
     expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([1, 3]);
   });
 });
@@ -1238,13 +1244,18 @@ describe('the grid store: calculated fields that move with a change', () => {
     { ident: 'deep', values: { name: text('x') }, moves: false },
   ])('$ident moves with $values: $moves', async ({ ident, values, moves }) => {
     const { store } = await labelled();
-    expect(store.movesWith(ident, values)).toBe(moves);
+    expect(store.session.movesWith(ident, values)).toBe(moves);
   });
 
   it('movedBy sees a field changed directly or through its formula', async () => {
     const { store } = await labelled();
     store.edit(1, 'name', text('x'));
-    expect([store.movedBy(1, 'name'), store.movedBy(1, 'label'), store.movedBy(1, 'visits'), store.movedBy(2, 'label')]).toEqual([true, true, false, false]);
+    expect([
+      store.session.movedBy(1, 'name'),
+      store.session.movedBy(1, 'label'),
+      store.session.movedBy(1, 'visits'),
+      store.session.movedBy(2, 'label'),
+    ]).toEqual([true, true, false, false]);
   });
 
   it('asks about stranded records when a join field moves through its formula', async () => {
@@ -1264,32 +1275,32 @@ describe('the grid store: calculated fields that move with a change', () => {
       related_rows: () => ({ response: 'rows', data: { columns: [], rows: [], offset: 0, total: 2, table_total: 2 } }),
     });
     store.edit(1, 'name', text('x'));
-    const saving = store.save();
-    await vi.waitFor(() => expect(store.stranding).not.toBeNull());
-    expect(store.stranding!.stranded).toEqual([{ how: 'changing', record: 'P1', fields: ['Label'], count: 2, table: 'tags' }]);
-    store.answerStranding(false);
+    const saving = store.session.save();
+    await vi.waitFor(() => expect(store.session.stranding).not.toBeNull());
+    expect(store.session.stranding!.stranded).toEqual([{ how: 'changing', record: 'P1', fields: ['Label'], count: 2, table: 'tags' }]);
+    store.session.answerStranding(false);
     expect(await saving).toBe(false);
   });
 });
 
 describe('the grid store: paging settles panel rows first', () => {
   it.each([
-    { how: 'goTo', go: (s: GridStore) => s.goTo(50) },
-    { how: 'nextPage', go: (s: GridStore) => s.nextPage() },
+    { how: 'goTo', go: (s: GridStore) => s.paging.goTo(50) },
+    { how: 'nextPage', go: (s: GridStore) => s.paging.nextPage() },
   ])('$how stays when a panel row is refused, and moves once it is saved', async ({ go }) => {
     const { store } = await opened(120);
     const count = vi.spyOn(panels, 'count', 'get').mockReturnValue(1);
     const settled = vi.spyOn(panels, 'settle').mockResolvedValue(false);
     try {
-      store.formIndex = 4;
+      store.place.formIndex = 4;
       await go(store);
-      expect(store.offset).toBe(0);
+      expect(store.paging.offset).toBe(0);
       expect(settled).toHaveBeenCalledWith('people', 5);
       settled.mockResolvedValue(true);
       await go(store);
-      expect(store.offset).toBe(50);
-      await store.previousPage();
-      expect([store.offset, settled.mock.calls.length]).toEqual([0, 3]);
+      expect(store.paging.offset).toBe(50);
+      await store.paging.previousPage();
+      expect([store.paging.offset, settled.mock.calls.length]).toEqual([0, 3]);
     } finally {
       count.mockRestore();
       settled.mockRestore();

@@ -137,7 +137,7 @@ describe('RelatedPanel typing', () => {
 
   it('on a new record not yet saved, entering the new row saves the record first and then asks for the new row', async () => {
     base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }), withPerson);
-    const save = vi.spyOn(grid, 'save').mockResolvedValue(true);
+    const save = vi.spyOn(grid.session, 'save').mockResolvedValue(true);
     render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record: null, draft: true, editable: true, which: 'Entry#0' });
     const newRow = await screen.findByRole('row', { name: 'New record in Orders: type into it to add one' });
     await fireEvent.focusIn(newRow);
@@ -148,7 +148,7 @@ describe('RelatedPanel typing', () => {
 
   it('says why the record was not saved when entering the new row of an unsaved record fails', async () => {
     base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }), withPerson);
-    const save = vi.spyOn(grid, 'save').mockResolvedValue(false);
+    const save = vi.spyOn(grid.session, 'save').mockResolvedValue(false);
     render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record: null, draft: true, editable: true, which: 'Entry#0' });
     const newRow = await screen.findByRole('row', { name: /New record in Orders/ });
     await fireEvent.focusIn(newRow);
@@ -295,10 +295,10 @@ describe('PanelRowNotes', () => {
 });
 
 describe('StrandedDialog', () => {
-  afterEach(() => (grid.stranding = null));
+  afterEach(() => (grid.session.stranding = null));
 
   it('names each record a save would strand, by count, and goes back first', async () => {
-    grid.stranding = {
+    grid.session.stranding = {
       stranded: [
         { how: 'deleting', record: 'Ann', fields: [], count: 1, table: 'Orders' },
         { how: 'changing', record: 'Bo', fields: ['Code', 'Name'], count: 3, table: 'Orders' },

@@ -266,18 +266,18 @@ describe('the grid store with panel rows', () => {
     await grid.open('people');
     grid.edit(7, 'name', text('Bo'));
     sharedPanels.stage(place, tea, 'what', text('Coffee'));
-    expect(grid.changeCount).toBe(2);
-    expect(grid.heldTables).toEqual(['People', 'orders']);
-    expect(await grid.save()).toBe(true);
+    expect(grid.session.changeCount).toBe(2);
+    expect(grid.session.heldTables).toEqual(['People', 'orders']);
+    expect(await grid.session.save()).toBe(true);
     expect(engine.named('commit_edit').map((c) => c.args!.table)).toEqual(['people', 'orders']);
-    expect(grid.changeCount).toBe(0);
+    expect(grid.session.changeCount).toBe(0);
   });
 
   it('discarding drops the panel rows too', async () => {
     fakeEngine();
     const grid = new GridStore();
     sharedPanels.stage(place, tea, 'what', text('Coffee'));
-    grid.discard();
+    grid.session.discard();
     await settle();
     expect(sharedPanels.count).toBe(0);
   });

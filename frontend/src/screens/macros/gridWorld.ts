@@ -29,11 +29,11 @@ import { engineClient } from '../../engine/client';
 
 function currentValues(): Record<string, Value> {
   const out: Record<string, Value> = {};
-  const row = grid.currentRow;
-  const draft = grid.currentDraft;
+  const row = grid.place.currentRow;
+  const draft = grid.place.currentDraft;
   for (const field of grid.fields) {
     if (row) out[field.ident] = grid.cell(row, field.ident);
-    else if (draft) out[field.ident] = grid.draftCell(draft, field);
+    else if (draft) out[field.ident] = grid.session.draftCell(draft, field);
     else out[field.ident] = { type: 'null' };
   }
   return out;
@@ -49,7 +49,7 @@ async function chooseApp(name: string, table: string): Promise<void> {
 
 /** Waits until the grid has no read under way (a save reads its records again without being awaited). */
 async function readsSettled(): Promise<void> {
-  for (let i = 0; i < 500 && grid.loading; i++) await new Promise((resolve) => setTimeout(resolve, 10));
+  for (let i = 0; i < 500 && grid.paging.loading; i++) await new Promise((resolve) => setTimeout(resolve, 10));
 }
 
 export function gridWorld(): RunWorld {
@@ -57,47 +57,47 @@ export function gridWorld(): RunWorld {
     table: () => grid.table,
     def: () => grid.def,
     current: () => {
-      const row = grid.currentRow;
+      const row = grid.place.currentRow;
       const id = safeId(row?.id);
       if (row && id !== null) return { kind: 'row', id };
-      const draft = grid.currentDraft;
+      const draft = grid.place.currentDraft;
       return draft ? { kind: 'draft', key: draft.key } : null;
     },
     values: currentValues,
     changed: () => {
-      const id = safeId(grid.currentRow?.id);
-      return new Set(id === null ? [] : grid.fields.filter((f) => grid.isChanged(id, f.ident)).map((f) => f.ident));
+      const id = safeId(grid.place.currentRow?.id);
+      return new Set(id === null ? [] : grid.fields.filter((f) => grid.session.isChanged(id, f.ident)).map((f) => f.ident));
     },
-    anyRecord: () => grid.formCount > 0,
+    anyRecord: () => grid.place.formCount > 0,
     type: (ident, value) => {
-      const row = grid.currentRow;
+      const row = grid.place.currentRow;
       const id = safeId(row?.id);
       if (row && id !== null) grid.edit(id, ident, value);
-      else if (grid.currentDraft) grid.editDraft(grid.currentDraft.key, ident, value);
+      else if (grid.place.currentDraft) grid.session.editDraft(grid.place.currentDraft.key, ident, value);
     },
     isDeleting: () => {
-      const id = safeId(grid.currentRow?.id);
-      return id !== null && grid.isDeleting(id);
+      const id = safeId(grid.place.currentRow?.id);
+      return id !== null && grid.session.isDeleting(id);
     },
     markDelete: () => {
-      const id = safeId(grid.currentRow?.id);
+      const id = safeId(grid.place.currentRow?.id);
       if (id !== null) grid.toggleDelete(id);
     },
-    dirty: () => grid.dirty,
+    dirty: () => grid.session.dirty,
     save: async () => {
-      const saved = await grid.save();
-      if (!saved && grid.error) throw grid.error;
+      const saved = await grid.session.save();
+      if (!saved && grid.paging.error) throw grid.paging.error;
       return saved;
     },
     addDraft: (values) => {
       const key = grid.addDraft();
-      for (const [ident, value] of Object.entries(values)) grid.editDraft(key, ident, value);
+      for (const [ident, value] of Object.entries(values)) grid.session.editDraft(key, ident, value);
     },
     settleEdits: async () => {
       await settleEdit();
       while (panels.sending) await panels.settling();
       if (panels.count === 0) return true;
-      return panels.settle(grid.table, safeId(grid.currentRow?.id));
+      return panels.settle(grid.table, safeId(grid.place.currentRow?.id));
     },
     variables: async (table) => {
       await variables.ensure(table);
@@ -122,18 +122,18 @@ export function gridWorld(): RunWorld {
       showForm: async (table, form, gridName) => {
         if (gridName) await gridsList.load(table);
         navigation.openTable(table, form, gridName);
-        await grid.showForm(form !== null);
+        await grid.place.showForm(form !== null);
       },
       goTo: async (which) => {
         if (which === 'first') {
-          await grid.showRecord(0);
+          await grid.place.showRecord(0);
           return true;
         }
-        if (which === 'previous') await grid.previousRecord();
-        else if (which === 'next') await grid.nextRecord();
+        if (which === 'previous') await grid.place.previousRecord();
+        else if (which === 'next') await grid.place.nextRecord();
         else {
-          if (grid.total === 0) return false;
-          await grid.showRecord(grid.total - 1);
+          if (grid.window.total === 0) return false;
+          await grid.place.showRecord(grid.window.total - 1);
         }
         return true;
       },
@@ -182,7 +182,7 @@ export function gridWorld(): RunWorld {
           return 'shown';
         }
         const stayed = await new Promise<boolean>((resolve) =>
-          grid.leaveThen(
+          grid.guard.leaveThen(
             () => resolve(false),
             () => resolve(true),
           ),
@@ -194,26 +194,26 @@ export function gridWorld(): RunWorld {
       exportRecords: async () => {
         if (grid.def && grid.fields.length === 0) return 'nothing';
         await grid.exportCsv();
-        if (grid.error) throw new StepFailure(messageOf(grid.error));
+        if (grid.paging.error) throw new StepFailure(messageOf(grid.paging.error));
         return 'done';
       },
       report: (kind, name, path, t) => reportSteps().run(kind, name, path, t),
       showRelated: async (name, form, t) => {
         const table = grid.table;
         const def = grid.def;
-        const row = grid.currentRow;
+        const row = grid.place.currentRow;
         const id = safeId(row?.id);
         if (!table || !def || !row || id === null) throw new StepFailure(t('formView.steps.noRecord'));
         await relationships.load();
         const shown = new Set(grid.fields.map((f) => f.ident));
-        const values = def.fields.map((f) => grid.valueRead(row, f.ident));
+        const values = def.fields.map((f) => grid.window.valueRead(row, f.ident));
         const found = relatedFind(
           relationships.named(name),
           name,
           table,
           def.display_name,
           id,
-          (field) => (shown.has(field) ? grid.valueRead(row, field) : undefined),
+          (field) => (shown.has(field) ? grid.window.valueRead(row, field) : undefined),
           (gathered) => recordLabel(values, def, gathered),
         );
         if ('problem' in found) throw new StepFailure(t(found.problem, found.params));
@@ -237,7 +237,7 @@ export function gridWorld(): RunWorld {
         };
         if (found.other !== table) {
           const stayed = await new Promise<boolean>((resolve) =>
-            grid.leaveThen(
+            grid.guard.leaveThen(
               () => resolve(false),
               () => resolve(true),
             ),
@@ -245,18 +245,18 @@ export function gridWorld(): RunWorld {
           if (stayed) throw new StepHeld(t('formView.steps.heldStayed'));
         }
         await go();
-        if (grid.error) throw new StepFailure(messageOf(grid.error, t));
+        if (grid.paging.error) throw new StepFailure(messageOf(grid.paging.error, t));
         return found.other;
       },
       fill: async (field, formula, label, t) => {
         let again = false;
         for (;;) {
-          await grid.reload();
-          const count = grid.total;
+          await grid.paging.reload();
+          const count = grid.window.total;
           if (count === 0) throw new StepHeld(t('formView.steps.fillNone', { field: label }));
-          if (!(await grid.askFill(label, count, again))) throw new StepHeld(t('formView.steps.fillCancelled', { field: label }));
+          if (!(await grid.filler.ask(label, count, again))) throw new StepHeld(t('formView.steps.fillCancelled', { field: label }));
           try {
-            await grid.fill(field, formula, count, label);
+            await grid.filler.fill(field, formula, count, label);
             return;
           } catch (failure) {
             const said = (failure as { cause?: { data?: { said?: { key?: string } } } }).cause?.data?.said?.key;
@@ -266,24 +266,24 @@ export function gridWorld(): RunWorld {
         }
       },
       mayUpdate: () => grid.def?.rights?.update !== false,
-      dismissUndo: () => grid.dismissUndo(),
-      beginRun: (leave) => grid.beginRun(grid.table, leave),
+      dismissUndo: () => grid.session.dismissUndo(),
+      beginRun: (leave) => grid.visits.begin(grid.table, leave),
       settled: readsSettled,
       readValues: () => {
         const out: Record<string, Value> = {};
-        const row = grid.currentRow;
-        for (const field of grid.fields) out[field.ident] = row ? grid.valueRead(row, field.ident) : { type: 'null' };
+        const row = grid.place.currentRow;
+        for (const field of grid.fields) out[field.ident] = row ? grid.window.valueRead(row, field.ident) : { type: 'null' };
         return out;
       },
       version: (id) => {
         // The record a loop asks about is the one on screen; the rows read are searched only for another.
-        const shown = grid.currentRow;
-        const row = shown && shown.id === id ? shown : grid.rowOf(id);
+        const shown = grid.place.currentRow;
+        const row = shown && shown.id === id ? shown : grid.window.rowOf(id);
         return row ? safeVersion(row.version) : null;
       },
       letGo: () => {
-        const id = safeId(grid.currentRow?.id);
-        if (id !== null) grid.letGoOf(id);
+        const id = safeId(grid.place.currentRow?.id);
+        if (id !== null) grid.session.letGoOf(id);
       },
       findAndSort: () => [grid.find ?? null, grid.sort],
       foundIds: () => grid.foundIds(),
@@ -291,14 +291,14 @@ export function gridWorld(): RunWorld {
         const table = grid.table;
         if (!table) return false;
         await readsSettled();
-        if ((await grid.visit(table, id)).found) return true;
+        if ((await grid.visits.visit(table, id)).found) return true;
         // A read the news started meanwhile (another desk's change, or this loop's own save) may have
         // overtaken the visit's own: the record counts as gone only once the grid has settled without it.
         await readsSettled();
-        return grid.table === table && grid.visiting === id && !grid.error && safeId(grid.currentRow?.id) === id;
+        return grid.table === table && grid.visits.visiting === id && !grid.paging.error && safeId(grid.place.currentRow?.id) === id;
       },
-      endVisits: (id) => grid.endVisits(id),
-      gridError: () => grid.error,
+      endVisits: (id) => grid.visits.end(id),
+      gridError: () => grid.paging.error,
     },
   };
 }

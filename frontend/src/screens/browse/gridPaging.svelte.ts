@@ -1,0 +1,140 @@
+// The paging of the records shown: the page the counts follow (its offset), reading it and the table's
+// definition, the pages read around it as the sheet scrolls, and turning to another page.
+import { engineClient } from '../../engine/client';
+import { HostError, toHostError } from '../../engine/errors';
+import type { FindInput, RowPage, SortKey, TableDef } from '../../engine/protocol';
+import { schema } from '../../app/schema.svelte';
+import type { RowPages } from './rowPages.svelte';
+import type { RecordVisits } from './gridVisits.svelte';
+
+/** What the paging asks of the grid whose records it reads. */
+export interface PagingSite {
+  readonly table: string | null;
+  def: TableDef | null;
+  readonly sort: SortKey[];
+  readonly find: FindInput | null;
+  readonly window: RowPages;
+  readonly visits: RecordVisits;
+  /** The record the form shows, kept on the page when it shrinks. */
+  formIndex: number;
+  readonly formCount: number;
+  /** Forgets who held the locks of the records read before. */
+  forgetLockHolders(): void;
+  /** Whether a record holds an unsaved change, or null while none does. */
+  changeHolder(): ((id: number) => boolean) | null;
+  /** Asks the sheet to bring a row into view (the page's first given null). */
+  scrollTo(row: number | null): void;
+  /** Saves the rows typed into related-record panels; false when one was refused. */
+  settlePanels(): Promise<boolean>;
+}
+
+export class GridPaging {
+  /** The position of the first record of the page the counts follow. */
+  offset = $state(0);
+  loading = $state(false);
+  error = $state.raw<HostError | null>(null);
+  private readCount = 0;
+
+  constructor(
+    private readonly site: PagingSite,
+    readonly size: number,
+  ) {}
+
+  get firstShown(): number {
+    return this.site.window.total === 0 ? 0 : this.offset + 1;
+  }
+  get lastShown(): number {
+    return Math.min(this.offset + this.site.window.rows.length, this.site.window.total);
+  }
+  get hasPrevious(): boolean {
+    return this.offset > 0;
+  }
+  get hasNext(): boolean {
+    return this.offset + this.size < this.site.window.total;
+  }
+
+  /** Reads the page again, and who holds the records' locks with it. */
+  async reload(): Promise<void> {
+    this.site.forgetLockHolders();
+    await this.read();
+  }
+
+  /** Reads the definition and the page again, keeping every unsaved change. */
+  async read(): Promise<void> {
+    const site = this.site;
+    const table = site.table;
+    if (!table) return;
+    const visiting = site.visits.visiting;
+    const ticket = ++this.readCount;
+    const current = () => ticket === this.readCount && site.table === table && site.visits.visiting === visiting;
+    this.loading = true;
+    this.error = null;
+    try {
+      const def = await schema.describe(table);
+      if (!current()) return;
+      site.def = def;
+      if (visiting !== null) {
+        await site.visits.read(table, visiting, current);
+        return;
+      }
+      let page = await this.fetch(table, this.offset);
+      if (!current()) return;
+      if (page.rows.length === 0 && this.offset > 0) {
+        this.offset = Math.max(0, Math.floor((Number(page.total) - 1) / this.size) * this.size);
+        page = await this.fetch(table, this.offset);
+        if (!current()) return;
+      }
+      site.window.settle(page);
+      site.formIndex = Math.min(site.formIndex, Math.max(0, site.formCount - 1));
+    } catch (failure) {
+      if (current()) this.error = toHostError(failure);
+    } finally {
+      if (ticket === this.readCount) this.loading = false;
+    }
+  }
+
+  private fetch(table: string, offset: number): Promise<RowPage> {
+    return engineClient().rows(table, this.site.sort, offset, this.size, this.site.find);
+  }
+
+  /**
+   * Asks for the pages that rows first .. end − 1 lie on and that are not read yet; the sheet calls it
+   * as it scrolls. The pages one call reads are kept in one change, so the rows they fill are drawn once;
+   * pages far from the view are let go. Gives what settles once every page asked for is in (or failed), or
+   * null when they are all at hand already.
+   */
+  want(first: number, end: number): Promise<void> | null {
+    const table = this.site.table;
+    if (!table) return null;
+    const ticket = this.readCount;
+    return this.site.window.want(
+      first,
+      end,
+      (start) => this.fetch(table, start),
+      () => ticket === this.readCount && this.site.table === table,
+      () => this.site.changeHolder(),
+    );
+  }
+
+  /** The sheet scrolled so that row `index` is at its top: the counts follow without a read. */
+  scrolledTo(index: number): void {
+    const start = this.site.window.scrolledTo(index);
+    if (start !== null) this.offset = start;
+  }
+
+  /** Reads the page that the record at `offset` lies on, and brings its first row into view. */
+  async turnTo(offset: number): Promise<void> {
+    this.offset = Math.max(0, Math.floor(offset / this.size) * this.size);
+    await this.reload();
+    this.site.scrollTo(null);
+  }
+
+  /** Reads the page at an offset once the rows typed into related-record panels are settled. */
+  async goTo(offset: number): Promise<void> {
+    if (!(await this.site.settlePanels())) return;
+    await this.turnTo(offset);
+  }
+
+  nextPage = () => this.goTo(this.offset + this.size);
+  previousPage = () => this.goTo(this.offset - this.size);
+}
