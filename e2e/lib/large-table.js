@@ -11,7 +11,7 @@ const quoted = (s) => `"${s.replaceAll('"', '""')}"`;
  * holds the SQL expression `copies[i]` over n, or, without one, the first record's value.
  * @param {{ origin: string, token: string }} bridge
  * @param {string} path the database file the bridge has open
- * @param {{ display_name: string, fields: object[], first: Record<number, object>, copies: Record<number, string>, count: number }} spec
+ * @param {{ display_name: string, fields: object[], first: Record<number, object>, copies: Record<number, string>, count: number }} shape
  * @returns {Promise<{ ident: string, fields: string[] }>}
  */
 export async function largeTable(bridge, path, { display_name, fields, first, copies, count }) {
