@@ -74,7 +74,8 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   if (auto gate = check_record_gate(engine, caller.user_id, caller.full_rights, table, args.edits); !gate) {
     return std::unexpected(gate.error());
   }
-  for (std::size_t p = 0; p < args.edits.size(); ++p) {
+  // With no record held open by anyone there is nothing to expire or to be refused by.
+  for (std::size_t p = 0; !engine.locks.empty() && p < args.edits.size(); ++p) {
     std::optional<std::int64_t> id;
     if (const auto* u = std::get_if<row_edit::Update>(&args.edits[p])) id = u->id;
     if (const auto* d = std::get_if<row_edit::Delete>(&args.edits[p])) id = d->id;
