@@ -52,6 +52,8 @@ class WorkbookReader {
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_xlsx(const std::filesystem::path& path);
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::path& path);
+// An OpenDocument spreadsheet from the bytes of its content.xml.
+ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string content);
 ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::path& path);
 ImportResult<std::unique_ptr<WorkbookReader>> open_xlsb(const std::filesystem::path& path);
 
