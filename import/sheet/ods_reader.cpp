@@ -1,9 +1,9 @@
 // OpenDocument spreadsheets: the tables of content.xml, their rows and cells with the repeat counts
 // a sheet uses for runs of alike rows and cells, and the table styles that hide a sheet. The part is
-// read forward, a row at a time, rather than as a tree: once when the workbook opens, for its
-// styles and the names of its tables, and once for the table a sheet is read from. Repeated empty
+// read forward, a row at a time, rather than as a tree, once when the workbook opens: its styles,
+// its tables' names and their rows, kept for the sheet asked for next. Repeated empty
 // rows and cells only move the place; repeated cells with something in them count towards the
-// reader's limits like any other cell.
+// reader's limits like any other cell, and a part fills no more cells than its size allows.
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
@@ -246,88 +246,113 @@ bool walk_content(ContentReading& reading, Styles&& styles, Table&& table) {
   return sheet_seen;
 }
 
+// Reads the rows of the table the reading stands on into `area`, and leaves the reading on the
+// table's end (or past it, for a table without content). None when every row was read; otherwise
+// the refusal, with the reading wherever it stopped.
+std::optional<ImportError> read_table(ContentReading& reading, AreaBuilder& area, const std::string& name) {
+  if (reading.empty()) {
+    reading.skip();
+    return std::nullopt;
+  }
+  const auto larger = [&] { return broken_workbook("sheet " + name + " is larger than Velkora reads"); };
+  reading.read();
+  std::uint64_t row = 1;
+  std::vector<std::pair<std::uint64_t, RawCell>> cells;
+  // The rows in document order, also those inside groups and header rows; anything else in the
+  // table is passed over whole.
+  while (reading.on_node() && !(reading.end_element() && reading.depth() == 3)) {
+    if (!reading.element() || row > most_sheet_rows + 1) {
+      reading.read();
+      continue;
+    }
+    const std::string_view kind = reading.name();
+    if (is_row_holder(kind)) {
+      reading.read();
+      continue;
+    }
+    if (kind != "table:table-row") {
+      reading.skip();
+      continue;
+    }
+    const xmlNode* node = reading.expand();
+    if (node == nullptr) return larger();
+    const std::uint64_t repeat = repeat_of(node, "table:number-rows-repeated");
+    cells.clear();
+    std::uint64_t column = 1;
+    for (const xmlNode* cell = node->children; cell != nullptr; cell = cell->next) {
+      if (cell->type != XML_ELEMENT_NODE) continue;
+      const bool plain = named(cell, "table:table-cell");
+      if (!plain && !named(cell, "table:covered-table-cell")) continue;
+      const std::uint64_t times = repeat_of(cell, "table:number-columns-repeated");
+      RawCell raw = plain ? raw_of(cell) : RawCell{raw_cell::Empty{}};
+      if (!std::holds_alternative<raw_cell::Empty>(raw)) {
+        if (times > most_sheet_columns || column + times - 1 > most_sheet_columns || repeat > most_sheet_cells / times)
+          return larger();
+        for (std::uint64_t k = 0; k < times; ++k) cells.emplace_back(column + k, raw);
+      }
+      column = times > most_sheet_columns ? most_sheet_columns + 2 : column + times;
+      if (column > most_sheet_columns + 1 && cells.empty()) break;
+    }
+    if (!cells.empty()) {
+      if (repeat > most_sheet_rows || row + repeat - 1 > most_sheet_rows) return larger();
+      for (std::uint64_t k = 0; k < repeat; ++k) {
+        for (const auto& [c, raw] : cells) {
+          if (!area.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw)) return larger();
+        }
+      }
+    }
+    // Rows past the largest sheet are not read; the table is still passed to its end.
+    row = repeat > most_sheet_rows ? most_sheet_rows + 2 : row + repeat;
+    reading.skip();
+  }
+  return std::nullopt;
+}
+
+// Repeat counts let a few bytes stand for millions of cells: a part may fill at most as many cells
+// as its size gives room for padding between far-apart cells (see padded_cells_per_byte).
+std::uint64_t most_cells_for(std::string_view content) {
+  return std::min(most_sheet_cells, std::max(padded_cells_floor, content.size() * padded_cells_per_byte));
+}
+
+// Moves a reading stopped inside a table on to the table's end.
+void pass_table_end(ContentReading& reading) {
+  while (reading.on_node() && !(reading.end_element() && reading.depth() == 3)) {
+    if (reading.element() && reading.depth() > 3) {
+      reading.skip();
+    } else {
+      reading.read();
+    }
+  }
+}
+
 class OdsReader final : public WorkbookReader {
  public:
-  OdsReader(std::string content, std::vector<SheetInfo> sheets, std::vector<std::size_t> places)
-      : content_(std::move(content)), sheets_(std::move(sheets)), places_(std::move(places)) {}
+  OdsReader(std::string content, std::vector<SheetInfo> sheets, std::vector<std::size_t> places,
+            std::vector<std::optional<UsedArea>> read)
+      : content_(std::move(content)), sheets_(std::move(sheets)), places_(std::move(places)), read_(std::move(read)) {}
   const std::vector<SheetInfo>& sheets() const override { return sheets_; }
 
   ImportResult<UsedArea> read_sheet(const std::string& name) override {
-    std::optional<std::size_t> place;
+    std::optional<std::size_t> at;
     for (std::size_t i = 0; i < sheets_.size(); ++i)
-      if (sheets_[i].name == name) place = places_[i];
-    if (!place) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
-    const auto larger = [&] { return broken_workbook("sheet " + name + " is larger than Velkora reads"); };
-    AreaBuilder area;
+      if (sheets_[i].name == name) at = i;
+    if (!at) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
+    if (read_[*at]) {
+      UsedArea area = std::move(*read_[*at]);
+      read_[*at].reset();
+      return area;
+    }
+    AreaBuilder area(most_cells_for(content_));
     std::optional<ImportError> refused;
     ContentReading reading(content_);
     walk_content(
         reading, [](const xmlNode*) {},
         [&](std::size_t table) {
-          if (table != *place) {
+          if (table != places_[*at]) {
             reading.skip();
             return true;
           }
-          if (reading.empty()) return false;
-          reading.read();
-          std::uint64_t row = 1;
-          std::vector<std::pair<std::uint64_t, RawCell>> cells;
-          // The rows in document order, also those inside groups and header rows; anything else
-          // in the table is passed over whole.
-          while (reading.on_node() && !(reading.end_element() && reading.depth() == 3)) {
-            if (!reading.element()) {
-              reading.read();
-              continue;
-            }
-            const std::string_view kind = reading.name();
-            if (is_row_holder(kind)) {
-              reading.read();
-              continue;
-            }
-            if (kind != "table:table-row") {
-              reading.skip();
-              continue;
-            }
-            const xmlNode* node = reading.expand();
-            if (node == nullptr) return false;
-            const std::uint64_t repeat = repeat_of(node, "table:number-rows-repeated");
-            cells.clear();
-            std::uint64_t column = 1;
-            for (const xmlNode* cell = node->children; cell != nullptr; cell = cell->next) {
-              if (cell->type != XML_ELEMENT_NODE) continue;
-              const bool plain = named(cell, "table:table-cell");
-              if (!plain && !named(cell, "table:covered-table-cell")) continue;
-              const std::uint64_t times = repeat_of(cell, "table:number-columns-repeated");
-              RawCell raw = plain ? raw_of(cell) : RawCell{raw_cell::Empty{}};
-              if (!std::holds_alternative<raw_cell::Empty>(raw)) {
-                if (times > most_sheet_columns || column + times - 1 > most_sheet_columns ||
-                    repeat > most_sheet_cells / times) {
-                  refused = larger();
-                  return false;
-                }
-                for (std::uint64_t k = 0; k < times; ++k) cells.emplace_back(column + k, raw);
-              }
-              column = times > most_sheet_columns ? most_sheet_columns + 2 : column + times;
-              if (column > most_sheet_columns + 1 && cells.empty()) break;
-            }
-            if (!cells.empty()) {
-              if (repeat > most_sheet_rows || row + repeat - 1 > most_sheet_rows) {
-                refused = larger();
-                return false;
-              }
-              for (std::uint64_t k = 0; k < repeat; ++k) {
-                for (const auto& [c, raw] : cells) {
-                  if (!area.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw)) {
-                    refused = larger();
-                    return false;
-                  }
-                }
-              }
-            }
-            row = repeat > most_sheet_rows ? most_sheet_rows + 2 : row + repeat;
-            if (row > most_sheet_rows + 1) return false;
-            reading.skip();
-          }
+          refused = read_table(reading, area, name);
           return false;
         });
     if (reading.failed()) return std::unexpected(not_well_formed(reading.error()));
@@ -339,6 +364,9 @@ class OdsReader final : public WorkbookReader {
   std::string content_;
   std::vector<SheetInfo> sheets_;
   std::vector<std::size_t> places_;  // each sheet's number among the tables of the part
+  // The sheets read while the workbook opened, each handed over once; a sheet not read then (or
+  // asked for again) is read from the part anew.
+  std::vector<std::optional<UsedArea>> read_;
 };
 
 }  // namespace
@@ -350,8 +378,14 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string conte
     std::string name;
     std::string style;
     std::size_t place;
+    std::optional<UsedArea> area;
   };
   std::vector<Table> tables;
+  std::set<std::string> names;
+  // The opening reads each table's rows as it passes them, so a sheet asked for next needs no
+  // second reading, while the cells kept so far stay within what one sheet may hold; a table
+  // beyond that, or one its reading refused, is read again when asked for.
+  std::uint64_t cells_left = most_cells_for(content);
   ContentReading reading(content);
   const bool spreadsheet = walk_content(
       reading,
@@ -364,23 +398,41 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string conte
           hidden_styles.emplace(attribute_of(style, "style:name").value_or(""));
       },
       [&](std::size_t place) {
-        tables.push_back({reading.attribute("table:name"), reading.attribute("table:style-name"), place});
-        reading.skip();
+        Table table{reading.attribute("table:name"), reading.attribute("table:style-name"), place, std::nullopt};
+        if (!names.insert(table.name).second) {  // the first table of a name stands for it
+          reading.skip();
+          return true;
+        }
+        if (cells_left == 0) {
+          reading.skip();
+        } else {
+          AreaBuilder area(cells_left);
+          if (read_table(reading, area, table.name)) {
+            pass_table_end(reading);
+          } else {
+            const std::uint64_t taken = area.size();
+            if (auto finished = area.finish()) {
+              cells_left -= std::min(cells_left, taken);
+              table.area = std::move(*finished);
+            }
+          }
+        }
+        tables.push_back(std::move(table));
         return true;
       });
   reading.read_to_end();
   if (reading.failed()) return std::unexpected(not_well_formed(reading.error()));
   std::vector<SheetInfo> sheets;
   std::vector<std::size_t> places;
-  std::set<std::string> names;
+  std::vector<std::optional<UsedArea>> read;
   for (auto& t : tables) {
-    if (!names.insert(t.name).second) continue;  // the first table of a name stands for it
     sheets.push_back({std::move(t.name), hidden_styles.contains(t.style)});
     places.push_back(t.place);
+    read.push_back(std::move(t.area));
   }
   if (sheets.empty() && !spreadsheet)
     return std::unexpected(broken_workbook("the file is not an OpenDocument spreadsheet"));
-  return std::make_unique<OdsReader>(std::move(content), std::move(sheets), std::move(places));
+  return std::make_unique<OdsReader>(std::move(content), std::move(sheets), std::move(places), std::move(read));
 }
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::path& path) {
