@@ -74,6 +74,12 @@ Bench* bench = nullptr;
 
 bool has_openpyxl() { return std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0; }
 
+// Writes the script where it is to be kept and runs it with Debian's Python.
+bool run_python(const std::filesystem::path& script_path, const std::string& script) {
+  std::ofstream(script_path, std::ios::binary) << script;
+  return std::system(fmt::format("/usr/bin/python3 '{}'", script_path.string()).c_str()) == 0;
+}
+
 // The workbook is written by openpyxl, not by us, with the same columns as the CSV file.
 bool write_workbook(const std::filesystem::path& path, std::int64_t rows) {
   const std::string script = fmt::format(
@@ -86,9 +92,7 @@ bool write_workbook(const std::filesystem::path& path, std::int64_t rows) {
       "               datetime.date(2026, 1 + i % 12, 1 + i % 28)])\n"
       "wb.save('{}')\n",
       rows, path.string());
-  const auto script_path = path.parent_path() / "write_workbook.py";
-  std::ofstream(script_path, std::ios::binary) << script;
-  return std::system(fmt::format("/usr/bin/python3 '{}'", script_path.string()).c_str()) == 0;
+  return run_python(path.parent_path() / "write_workbook.py", script);
 }
 
 // The spreadsheet is written by Python's zipfile as a sheet of that many rows, with the same columns
@@ -117,9 +121,7 @@ bool write_spreadsheet(const std::filesystem::path& path, std::int64_t rows) {
       "    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.oasis.opendocument.spreadsheet')\n"
       "    z.writestr('content.xml', ''.join(parts))\n",
       rows, path.string());
-  const auto script_path = path.parent_path() / "write_spreadsheet.py";
-  std::ofstream(script_path, std::ios::binary) << script;
-  return std::system(fmt::format("/usr/bin/python3 '{}'", script_path.string()).c_str()) == 0;
+  return run_python(path.parent_path() / "write_spreadsheet.py", script);
 }
 
 bool ensure_spreadsheet() {
