@@ -91,8 +91,8 @@ std::string paragraph_text(const xmlNode* p) {
     if (n->type == XML_CDATA_SECTION_NODE) {
       text += chars_of(n->content);
     } else if (n->type == XML_TEXT_NODE) {
-      const std::string_view piece = chars_of(n->content);
-      if (!std::all_of(piece.begin(), piece.end(), is_space)) text += piece;
+      const std::string_view run = chars_of(n->content);
+      if (!std::all_of(run.begin(), run.end(), is_space)) text += run;
     } else if (n->type == XML_ELEMENT_NODE) {
       if (named(n, "text:s")) text.append(std::min<std::uint64_t>(repeat_of(n, "text:c"), 1024), ' ');
       if (named(n, "text:tab")) text += '\t';
