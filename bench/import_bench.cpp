@@ -1,8 +1,12 @@
 // run_import of a large CSV file into a new table with type detection, against the sqlite3 command
 // line's `.import --csv` of the same file and against plain SQLite writing the same rows and the
-// same history rows with prepared statements in one transaction; and an update import matched on
+// same history rows with prepared statements in one transaction; an xlsx and an ods of a tenth of the
+// rows, against openpyxl's read-only reading and Python's iterparse of the ods content; and an
+// update import matched on
 // one field, against plain SQLite updating the same rows from a temporary table in one
-// transaction; in the same run.
+// transaction, and against plain SQLite doing what the update import must: reading every record,
+// writing the changed values and their "changed" history rows with prepared statements; in the
+// same run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -11,7 +15,9 @@
 #include <iterator>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -44,6 +50,7 @@ class EngineTarget final : public import::CommandTarget {
 struct Bench : velk::bench::BenchEngine {
   std::filesystem::path csv;
   std::filesystem::path xlsx;
+  std::filesystem::path ods;
   std::int64_t update_rows = 0;
   std::int64_t sheet_rows = 0;
   int round = 0;  // each run of a benchmark, repetitions too, makes tables and files of its own
@@ -53,6 +60,7 @@ struct Bench : velk::bench::BenchEngine {
         sheet_rows(std::max<std::int64_t>(1, rows / 10)) {
     csv = folder / "orders.csv";
     xlsx = folder / "orders.xlsx";
+    ods = folder / "orders.ods";
     std::ofstream out(csv, std::ios::binary);
     out << "Customer,Item,Qty,Price,Ordered\n";
     for (std::int64_t i = 1; i <= rows; ++i) {
@@ -66,6 +74,12 @@ Bench* bench = nullptr;
 
 bool has_openpyxl() { return std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0; }
 
+// Writes the script where it is to be kept and runs it with Debian's Python.
+bool run_python(const std::filesystem::path& script_path, const std::string& script) {
+  std::ofstream(script_path, std::ios::binary) << script;
+  return std::system(fmt::format("/usr/bin/python3 '{}'", script_path.string()).c_str()) == 0;
+}
+
 // The workbook is written by openpyxl, not by us, with the same columns as the CSV file.
 bool write_workbook(const std::filesystem::path& path, std::int64_t rows) {
   const std::string script = fmt::format(
@@ -78,9 +92,40 @@ bool write_workbook(const std::filesystem::path& path, std::int64_t rows) {
       "               datetime.date(2026, 1 + i % 12, 1 + i % 28)])\n"
       "wb.save('{}')\n",
       rows, path.string());
-  const auto script_path = path.parent_path() / "write_workbook.py";
-  std::ofstream(script_path, std::ios::binary) << script;
-  return std::system(fmt::format("/usr/bin/python3 '{}'", script_path.string()).c_str()) == 0;
+  return run_python(path.parent_path() / "write_workbook.py", script);
+}
+
+// The spreadsheet is written by Python's zipfile as a sheet of that many rows, with the same columns
+// as the CSV file: texts as paragraphs, numbers and dates as typed values.
+bool write_spreadsheet(const std::filesystem::path& path, std::int64_t rows) {
+  const std::string script = fmt::format(
+      "import zipfile\n"
+      "ns = ('xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" '\n"
+      "      'xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" '\n"
+      "      'xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"')\n"
+      "def text(t): return '<table:table-cell office:value-type=\"string\"><text:p>%s</text:p></table:table-cell>' % t\n"
+      "def num(x): return ('<table:table-cell office:value-type=\"float\" office:value=\"%s\">'\n"
+      "                    '<text:p>%s</text:p></table:table-cell>') % (x, x)\n"
+      "def day(d): return ('<table:table-cell office:value-type=\"date\" office:date-value=\"%s\">'\n"
+      "                    '<text:p>%s</text:p></table:table-cell>') % (d, d)\n"
+      "parts = ['<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content %s office:version=\"1.2\">'\n"
+      "         '<office:body><office:spreadsheet><table:table table:name=\"Orders\">' % ns]\n"
+      "parts.append('<table:table-row>' + ''.join(text(h) for h in ['Customer', 'Item', 'Qty', 'Price', 'Ordered'])\n"
+      "             + '</table:table-row>')\n"
+      "for i in range(1, {} + 1):\n"
+      "    parts.append('<table:table-row>' + text('C%06d' % (i % 5000)) + text('Item %d' % (i % 977)) + num(i % 40)\n"
+      "                 + num('%d.%02d' % (i % 300, i % 100)) + day('2026-%02d-%02d' % (1 + i % 12, 1 + i % 28))\n"
+      "                 + '</table:table-row>')\n"
+      "parts.append('</table:table></office:spreadsheet></office:body></office:document-content>')\n"
+      "with zipfile.ZipFile('{}', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.oasis.opendocument.spreadsheet')\n"
+      "    z.writestr('content.xml', ''.join(parts))\n",
+      rows, path.string());
+  return run_python(path.parent_path() / "write_spreadsheet.py", script);
+}
+
+bool ensure_spreadsheet() {
+  return std::filesystem::exists(bench->ods) || write_spreadsheet(bench->ods, bench->sheet_rows);
 }
 
 bool ensure_workbook() {
@@ -108,6 +153,45 @@ void BM_RunImport(benchmark::State& state) { import_file(state, bench->csv); }
 void BM_RunImportXlsx(benchmark::State& state) {
   if (!ensure_workbook()) return state.SkipWithError("python3-openpyxl is not installed");
   import_file(state, bench->xlsx);
+}
+
+void BM_RunImportOds(benchmark::State& state) {
+  if (!ensure_spreadsheet()) return state.SkipWithError("the spreadsheet cannot be written");
+  import_file(state, bench->ods);
+}
+
+// Python's forward reading of the same spreadsheet's content.xml with ElementTree's iterparse: every
+// row's cells as Python values (numbers, dates and texts), repeats spread out, each row let go once
+// read.
+void BM_PythonIterparseOds(benchmark::State& state) {
+  if (!ensure_spreadsheet()) return state.SkipWithError("the spreadsheet cannot be written");
+  const auto script = bench->folder / "read_spreadsheet.py";
+  std::ofstream(script, std::ios::binary)
+      << "import sys, zipfile, datetime, xml.etree.ElementTree as ET\n"
+         "T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'\n"
+         "O = '{urn:oasis:names:tc:opendocument:xmlns:office:1.0}'\n"
+         "P = '{urn:oasis:names:tc:opendocument:xmlns:text:1.0}p'\n"
+         "def value(c):\n"
+         "    kind = c.get(O + 'value-type')\n"
+         "    if kind == 'float': return float(c.get(O + 'value'))\n"
+         "    if kind == 'date': return datetime.date.fromisoformat(c.get(O + 'date-value')[:10])\n"
+         "    if kind is None: return None\n"
+         "    return '\\n'.join(''.join(p.itertext()) for p in c.iter(P))\n"
+         "n = 0\n"
+         "with zipfile.ZipFile(sys.argv[1]) as z, z.open('content.xml') as f:\n"
+         "    for event, e in ET.iterparse(f):\n"
+         "        if e.tag != T + 'table-row': continue\n"
+         "        row = []\n"
+         "        for c in e:\n"
+         "            row += [value(c)] * int(c.get(T + 'number-columns-repeated', '1'))\n"
+         "        n += int(e.get(T + 'number-rows-repeated', '1'))\n"
+         "        e.clear()\n"
+         "sys.exit(0 if n == int(sys.argv[2]) else 1)\n";
+  const std::string command =
+      fmt::format("/usr/bin/python3 '{}' '{}' {}", script.string(), bench->ods.string(), bench->sheet_rows + 1);
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("python's reading failed");
+  }
 }
 
 // openpyxl's read-only reading of every row of the same workbook, the values as Python objects.
@@ -268,6 +352,130 @@ void BM_SqliteUpdate(benchmark::State& state) {
   }
 }
 
+// What an update import must do, done by hand with prepared statements in one transaction: the
+// stock file split into its cells, every record of the table read into a map by its number, and
+// for each row whose record holds other values, the changed fields written with the version and
+// the stamps raised, and one "changed" history row per changed field (its old and new value texts).
+void BM_SqliteUpdateWithHistory(benchmark::State& state) {
+  const int round = ++bench->round;
+  const auto path = bench->folder / fmt::format("plain_history_{}.db", round);
+  const auto changed = bench->folder / fmt::format("plain stock {} changed.csv", round);
+  write_stock(changed, bench->update_rows, 1);
+  auto db = core::db::Connection::open(path.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db || !db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL") ||
+      !db->exec(core::db::schema_sql::history_batch()) ||
+      !db->exec("CREATE TABLE stock (_id INTEGER PRIMARY KEY, _version INTEGER NOT NULL DEFAULT 0, _created_at TEXT, "
+                "_created_by TEXT, _updated_at TEXT, _updated_by TEXT, no INTEGER, name TEXT, qty INTEGER) STRICT")) {
+    return state.SkipWithError("the plain database cannot be made");
+  }
+  {
+    (void)db->exec("BEGIN");
+    auto fill = db->prepare(
+        "INSERT INTO stock (_id, _created_at, _created_by, _updated_at, _updated_by, no, name, qty) "
+        "VALUES (?1, datetime('now'), 'Bench', datetime('now'), 'Bench', ?1, ?2, ?3)");
+    // The "added" history rows the import that made the table left, so the changes meet the same
+    // history index.
+    auto added = db->prepare(
+        "INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", by_user_id, old, new, kind) "
+        "VALUES ('stock', ?1, ?2, datetime('now'), 'Bench', NULL, NULL, ?3, 'added')");
+    for (std::int64_t i = 1; i <= bench->update_rows && fill && added; ++i) {
+      const std::string name = fmt::format("Item {}", i % 977);
+      fill->reset();
+      fill->bind(1, i).bind(2, name).bind(3, i % 40);
+      if (!fill->run()) return state.SkipWithError("the plain stock cannot be filled");
+      for (const auto& [field, text] :
+           {std::pair<const char*, std::string>{"no", fmt::format(R"({{"type":"integer","value":{}}})", i)},
+            {"name", fmt::format(R"({{"type":"text","value":"{}"}})", name)},
+            {"qty", fmt::format(R"({{"type":"integer","value":{}}})", i % 40)}}) {
+        added->reset();
+        added->bind(1, i).bind(2, field).bind(3, text);
+        if (!added->run()) return state.SkipWithError("the plain history cannot be filled");
+      }
+    }
+    if (!db->exec("COMMIT")) return state.SkipWithError("the plain stock cannot be filled");
+  }
+  for (auto _ : state) {
+    (void)db->exec("BEGIN");
+    struct Record {
+      std::int64_t id;
+      std::int64_t version;
+      std::string name;
+      std::optional<std::int64_t> qty;
+    };
+    std::unordered_map<std::int64_t, Record> records;
+    auto read = db->prepare("SELECT _id, _version, no, name, qty FROM stock");
+    if (!read) return state.SkipWithError("the plain read cannot be prepared");
+    while (true) {
+      auto step = read->step();
+      if (!step) return state.SkipWithError("the plain read failed");
+      if (!*step) break;
+      Record r{read->column_int64(0), read->column_int64(1), read->column_text(3), std::nullopt};
+      if (!read->column_is_null(4)) r.qty = read->column_int64(4);
+      records.emplace(read->column_int64(2), std::move(r));
+    }
+    // One statement per set of changed fields: the name, the quantity, or both.
+    std::array<std::optional<core::db::Statement>, 3> updates;
+    const std::array<const char*, 3> sets{"name = ?1", "qty = ?1", "name = ?1, qty = ?2"};
+    auto history = db->prepare(
+        "INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", by_user_id, old, new, kind) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    auto at = db->first_text("SELECT datetime('now')");
+    if (!history || !at) return state.SkipWithError("the plain statements cannot be prepared");
+    std::ifstream in(changed, std::ios::binary);
+    std::string line, old_text, new_text;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::string_view rest(line);
+      std::array<std::string_view, 3> cells;
+      for (auto& cell : cells) {
+        const auto comma = rest.find(',');
+        cell = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      }
+      const std::int64_t no = std::strtoll(std::string(cells[0]).c_str(), nullptr, 10);
+      const std::int64_t qty = std::strtoll(std::string(cells[2]).c_str(), nullptr, 10);
+      const auto found = records.find(no);
+      if (found == records.end()) continue;
+      Record& r = found->second;
+      const bool name_changes = r.name != cells[1];
+      const bool qty_changes = r.qty != qty;
+      if (!name_changes && !qty_changes) continue;
+      const int which = name_changes && qty_changes ? 2 : name_changes ? 0 : 1;
+      if (!updates[which]) {
+        auto made = db->prepare(fmt::format(
+            "UPDATE stock SET {}, _version = _version + 1, _updated_at = datetime('now'), _updated_by = ?{} "
+            "WHERE _id = ?{} AND _version = ?{}",
+            sets[which], which == 2 ? 3 : 2, which == 2 ? 4 : 3, which == 2 ? 5 : 4));
+        if (!made) return state.SkipWithError("the plain update cannot be prepared");
+        updates[which].emplace(std::move(*made));
+      }
+      core::db::Statement& update = *updates[which];
+      update.reset();
+      int index = 0;
+      if (name_changes) update.bind(++index, cells[1]);
+      if (qty_changes) update.bind(++index, qty);
+      update.bind(++index, "Bench").bind(++index, r.id).bind(++index, r.version);
+      if (!update.run() || db->changes() != 1) return state.SkipWithError("a plain update failed");
+      const auto note = [&](const char* field) {
+        history->reset();
+        history->bind_all("stock", r.id, field, **at, "Bench", nullptr, old_text, new_text, "changed");
+        return history->run().has_value();
+      };
+      if (name_changes) {
+        old_text = fmt::format(R"({{"type":"text","value":"{}"}})", r.name);
+        new_text = fmt::format(R"({{"type":"text","value":"{}"}})", cells[1]);
+        if (!note("name")) return state.SkipWithError("a plain history row failed");
+      }
+      if (qty_changes) {
+        old_text = r.qty ? fmt::format(R"({{"type":"integer","value":{}}})", *r.qty) : std::string("null");
+        new_text = fmt::format(R"({{"type":"integer","value":{}}})", qty);
+        if (!note("qty")) return state.SkipWithError("a plain history row failed");
+      }
+    }
+    if (!db->exec("COMMIT")) state.SkipWithError("the plain update failed");
+  }
+}
+
 int run(int argc, char** argv) {
   std::int64_t rows = velk::bench::take_records_flag(argc, argv, 1'000'000);
   if (velk::bench::take_small_flag(argc, argv)) rows = 500;
@@ -286,10 +494,17 @@ int run(int argc, char** argv) {
   benchmark::RegisterBenchmark("baseline/openpyxl_read_only_xlsx", BM_OpenpyxlRead)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
+  benchmark::RegisterBenchmark("engine/run_import_ods", BM_RunImportOds)->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("baseline/python_iterparse_ods", BM_PythonIterparseOds)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   benchmark::RegisterBenchmark("engine/update_import_csv", BM_UpdateImport)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   benchmark::RegisterBenchmark("baseline/sqlite_update_from_temp", BM_SqliteUpdate)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("baseline/sqlite_prepared_update_with_history", BM_SqliteUpdateWithHistory)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   return velk::bench::run_registered(argc, argv);

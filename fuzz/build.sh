@@ -11,6 +11,7 @@
 #    build/fuzz/access_answer_fuzz, build/fuzz/sharing_wire_fuzz, build/fuzz/mdns_packet_fuzz and
 #    build/fuzz/ident_fuzz likewise, build/fuzz/xlsb_records_fuzz fuzz/xlsb_corpus,
 #    build/fuzz/workbook_file_fuzz fuzz/workbook_corpus, build/fuzz/sheet_xml_fuzz fuzz/sheet_xml_corpus,
+#    build/fuzz/ods_content_fuzz fuzz/ods_content_corpus,
 #    build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
 #    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
 #    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus
@@ -126,6 +127,11 @@ fi
 if wanted sheet_xml_fuzz; then
   mapfile -t sheet_xml_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/sheet_xml_fuzz.cpp")
   link sheet_xml_fuzz "${sheet_xml_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
+fi
+# An OpenDocument spreadsheet's content.xml alone, so inputs reach its rows and cells without a zip.
+if wanted ods_content_fuzz; then
+  mapfile -t ods_content_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/ods_content_fuzz.cpp")
+  link ods_content_fuzz "${ods_content_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
 fi
 # The Access wrapper starts the reader program beside it, built here with the sanitizers but without
 # the fuzzer's own main.

@@ -74,7 +74,8 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   if (auto gate = check_record_gate(engine, caller.user_id, caller.full_rights, table, args.edits); !gate) {
     return std::unexpected(gate.error());
   }
-  for (std::size_t p = 0; p < args.edits.size(); ++p) {
+  // With no record held open by anyone there is nothing to expire or to be refused by.
+  for (std::size_t p = 0; !engine.locks.empty() && p < args.edits.size(); ++p) {
     std::optional<std::int64_t> id;
     if (const auto* u = std::get_if<row_edit::Update>(&args.edits[p])) id = u->id;
     if (const auto* d = std::get_if<row_edit::Delete>(&args.edits[p])) id = d->id;
@@ -114,6 +115,13 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
         !counted) {
       return failed(counted.error());
     }
+    // While more batches of the run are to come, the log is left for the last one to checkpoint
+    // (or the commit, once the log is large): each checkpoint waits on the disk twice, and a run of
+    // a million rows would otherwise wait so two hundred times. What each batch promises stands
+    // either way: its rows and its count of the run are committed together, and the log keeps them.
+    auto unfinished =
+        engine.database.connection.first_int64("SELECT 1 FROM _sys_meta WHERE key = ?1", unfinished_import_key(table));
+    engine.checkpoint_left_to_run_end = unfinished && unfinished->has_value();
   }
 
   std::vector<DeletedRecord> kept;

@@ -2,7 +2,11 @@
 // to a table that exists, and an update matched on a field.
 #include <gtest/gtest.h>
 
+#include "core/db/quote.hpp"
+#include "core/value/value_text.hpp"
 #include "import/run/import_fixture.hpp"
+#include "import/run/target_steps.hpp"
+#include "import/update/match_keys.hpp"
 
 namespace velk::import {
 namespace import_history_test {
@@ -95,6 +99,102 @@ TEST_F(ImportRun, AnUpdateKeepsTheChangedValuesAndTheAddedRecords) {
                 R"(3 | salary | - | {"type":"integer","value":30} | added | Here | -)",
                 R"(3 | code | - | {"type":"text","value":"c"} | added | Here | -)",
             }));
+}
+
+// The history rows of one kind, as "record field" in the order written.
+std::vector<std::string> rows_of_kind(ImportRun& run, const std::string& table, const std::string& kind) {
+  auto stmt = run.engine->database.connection.prepare(
+      "SELECT row_id, coalesce(field_ident, '-') FROM _sys_history WHERE table_ident = ?1 AND kind = ?2 ORDER BY id");
+  EXPECT_TRUE(stmt);
+  std::vector<std::string> out;
+  if (!stmt) return out;
+  stmt->bind(1, table).bind(2, kind);
+  while (stmt->step().value_or(false)) out.push_back(stmt->column_text(0) + " " + stmt->column_text(1));
+  return out;
+}
+
+TEST_F(ImportRun, AnUpdateMatchedOnFourFieldsWidensAndKeepsEveryChangedValue) {
+  const auto first = write("Stock.csv",
+                           "Region,Year,Price,Day,Qty,Note\n"
+                           "North,2024,5.00,2024-03-01,10,a\n"
+                           "South,2024,5.00,2024-03-01,20,b\n"
+                           "North,2025,7.25,2024-03-02,30,c\n");
+  ImportPlan made = planned(first);
+  auto filled = import_into_database(*target, full_caller, first, {}, made);
+  ASSERT_TRUE(filled) << import_error_text(filled.error());
+  const std::string table = ident_of(*this, "Stock");
+  auto described = describe_into_table(*target, full_caller, table);
+  ASSERT_TRUE(described);
+  std::vector<std::string> f;
+  for (const auto& field : described->fields) f.push_back(field.ident);
+  ASSERT_EQ(f.size(), 6u);
+  EXPECT_EQ(rows_of_kind(*this, table, "added").size(), 18u);
+
+  // Row 2 matches record 1 with spaces around its text and 5 for 5.00; row 3 matches record 2 and
+  // needs a wider quantity; row 4 differs from record 3 only in its day, the fourth field matched
+  // on, so it is added; row 5 has no year and is left out.
+  const auto changes = write("Stock changes.csv",
+                             "Region,Year,Price,Day,Qty,Note\n"
+                             "\" North \",2024,5,2024-03-01,11,a\n"
+                             "South,2024,5.00,2024-03-01,20.5,b\n"
+                             "North,2025,7.25,2024-03-03,30,c\n"
+                             "North,,7.25,2024-03-02,99,z\n");
+  const auto update_plan = [&](const std::filesystem::path& path) {
+    ImportPlan plan = planned(path);
+    auto now = describe_into_table(*target, full_caller, table);
+    EXPECT_TRUE(now);
+    plan.into = table;
+    plan.widen = true;
+    for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+      plan.fields[i].target = f[i];
+      if (now) plan.fields[i].field_type = now->fields[i].field_type;  // as the page takes them from the table
+    }
+    plan.update = Updating{{f[0], f[1], f[2], f[3]}, true, false, std::nullopt};
+    auto check = check_import_in_database(*target, full_caller, path, {}, plan);
+    EXPECT_TRUE(check && check->update) << (check ? "no update" : import_error_text(check.error()));
+    if (check && check->update) plan.update->read = check->update->reading;
+    return std::pair{plan, check ? check->update : std::nullopt};
+  };
+  auto [plan, check] = update_plan(changes);
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->updated, 2u);
+  EXPECT_EQ(check->added, 1u);
+  EXPECT_EQ(check->blank, 1u);
+  auto outcome = import_into_database(*target, full_caller, changes, {}, plan);
+  ASSERT_TRUE(outcome) << import_error_text(outcome.error());
+  EXPECT_EQ(outcome->updated, 2u);
+  EXPECT_EQ(outcome->rows_imported, 1u);
+  EXPECT_EQ(outcome->left_out, 1u);
+
+  auto widened = describe_into_table(*target, full_caller, table);
+  ASSERT_TRUE(widened);
+  EXPECT_TRUE(std::holds_alternative<ft::Decimal>(widened->fields[4].field_type));
+  // Records 1 and 2 changed, record 3 is left as it was, and record 4 is the added row.
+  core::data::TableIdsArgs ids{table, {1, 2, 3, 4}};
+  auto read = core::engine::handle_request(
+      *engine, full_caller, core::protocol::Command::make<core::protocol::CommandKind::read_records>(std::move(ids)));
+  ASSERT_TRUE(read);
+  const auto& records = read->data<core::protocol::ResponseKind::records>();
+  const auto qty = std::find(records.columns.begin(), records.columns.end(), f[4]) - records.columns.begin();
+  std::vector<std::string> quantities;
+  for (const auto& r : records.rows)
+    quantities.push_back(canonical_decimal(core::value::value_text(r.values[static_cast<std::size_t>(qty)])));
+  EXPECT_EQ(quantities, (std::vector<std::string>{"11", "20.5", "30", "30"}));
+  EXPECT_EQ(rows_of_kind(*this, table, "changed"), (std::vector<std::string>{"1 " + f[4], "2 " + f[4]}));
+  EXPECT_EQ(rows_of_kind(*this, table, "added").size(), 18u + 6u);
+  EXPECT_EQ(count("SELECT count(*) FROM " + core::db::quote_ident(table)), 4);
+
+  // Two rows with one record's four values stop the update, and nothing is written.
+  const auto twice = write("Stock twice.csv",
+                           "Region,Year,Price,Day,Qty,Note\n"
+                           "North,2025,7.25,2024-03-02,1,x\n"
+                           "North,2025,7.250,2024-03-02,2,y\n");
+  auto [again, stopped] = update_plan(twice);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->stopping_rows, 2u);
+  auto refused = import_into_database(*target, full_caller, twice, {}, again);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(rows_of_kind(*this, table, "changed").size(), 2u);
 }
 
 }  // namespace import_history_test

@@ -8,7 +8,7 @@ namespace velk::import {
 
 bool AreaBuilder::put(std::uint32_t row, std::uint32_t column, RawCell cell) {
   if (row < 1 || column < 1 || row > most_sheet_rows || column > most_sheet_columns) return false;
-  if (cells_.size() >= most_sheet_cells) return false;
+  if (cells_.size() >= most_cells_) return false;
   if (std::holds_alternative<raw_cell::Empty>(cell)) return true;
   cells_.push_back({row, column, std::move(cell)});
   return true;

@@ -1,76 +1,142 @@
 // OpenDocument spreadsheets: the tables of content.xml, their rows and cells with the repeat counts
-// a sheet uses for runs of alike rows and cells, and the table styles that hide a sheet. Repeated
-// empty rows and cells only move the place; repeated cells with something in them count towards
-// the reader's limits like any other cell.
-#include <cmath>
-#include <map>
+// a sheet uses for runs of alike rows and cells, and the table styles that hide a sheet. The part is
+// read forward, a row at a time, rather than as a tree, once when the workbook opens: its styles,
+// its tables' names and their rows, kept for the sheet asked for next. Repeated empty
+// rows and cells only move the place; repeated cells with something in them count towards the
+// reader's limits like any other cell, and a part fills no more cells than its size allows.
+#include <libxml/xmlreader.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <set>
 
-#include <pugixml.hpp>
-
 #include "import/sheet/workbook_reader.hpp"
+#include "import/sheet/xml_stream.hpp"
 #include "import/sheet/zip_archive.hpp"
 
 namespace velk::import {
 namespace {
 
-std::string_view name_of(pugi::xml_node node) { return node.name(); }
+std::string_view chars_of(const xmlChar* text) {
+  return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
+}
 
-std::uint64_t repeat_of(pugi::xml_node node, const char* attribute) {
-  const auto a = node.attribute(attribute);
+// Whether a node of the row's tree has the prefixed name `name` as written, whether or not its
+// prefix was declared.
+template <class Node>
+bool named(const Node* node, std::string_view name) {
+  const std::string_view local = chars_of(node->name);
+  if (node->ns == nullptr || node->ns->prefix == nullptr) return local == name;
+  const std::string_view prefix = chars_of(node->ns->prefix);
+  return name.size() == prefix.size() + 1 + local.size() && name.starts_with(prefix) && name[prefix.size()] == ':' &&
+         name.ends_with(local);
+}
+
+// An attribute's value; an attribute whose value is not one plain text reads as empty.
+std::optional<std::string_view> attribute_of(const xmlNode* node, std::string_view name) {
+  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+    if (!named(a, name)) continue;
+    const xmlNode* value = a->children;
+    if (value == nullptr || value->type != XML_TEXT_NODE || value->next != nullptr) return std::string_view();
+    return chars_of(value->content);
+  }
+  return std::nullopt;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A count as written: leading white space, a sign, decimal or 0x digits; a negative count reads as
+// 0 and one too large for 64 bits as the largest.
+std::uint64_t count_of(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const bool hex = i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X');
+  if (hex) i += 2;
+  const std::uint64_t base = hex ? 16 : 10;
+  std::uint64_t value = 0;
+  bool over = false;
+  bool any = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) break;
+    any = true;
+    if (value > (std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(digit)) / base) over = true;
+    if (!over) value = value * base + static_cast<std::uint64_t>(digit);
+  }
+  if (negative) return 0;
+  if (over) return std::numeric_limits<std::uint64_t>::max();
+  return any ? value : 0;
+}
+
+std::uint64_t repeat_of(const xmlNode* node, std::string_view attribute) {
+  const auto a = attribute_of(node, attribute);
   if (!a) return 1;
-  const unsigned long long n = a.as_ullong();
+  const std::uint64_t n = count_of(*a);
   return n == 0 ? 1 : n;
 }
 
-// The text of one paragraph, with its spaces, tabs and line breaks.
-struct TextWalker final : pugi::xml_tree_walker {
+// The text of one paragraph, with its spaces, tabs and line breaks, walked in document order
+// without recursion; text made of white space alone between elements is no part of it.
+std::string paragraph_text(const xmlNode* p) {
   std::string text;
-  bool for_each(pugi::xml_node& node) override {
-    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-      text += node.value();
-      return true;
+  for (const xmlNode* n = p->children; n != nullptr;) {
+    if (n->type == XML_CDATA_SECTION_NODE) {
+      text += chars_of(n->content);
+    } else if (n->type == XML_TEXT_NODE) {
+      const std::string_view run = chars_of(n->content);
+      if (!std::all_of(run.begin(), run.end(), is_space)) text += run;
+    } else if (n->type == XML_ELEMENT_NODE) {
+      if (named(n, "text:s")) text.append(std::min<std::uint64_t>(repeat_of(n, "text:c"), 1024), ' ');
+      if (named(n, "text:tab")) text += '\t';
+      if (named(n, "text:line-break")) text += '\n';
+      if (n->children != nullptr) {
+        n = n->children;
+        continue;
+      }
     }
-    const std::string_view name = node.name();
-    if (name == "text:s") text.append(std::min<std::size_t>(repeat_of(node, "text:c"), 1024), ' ');
-    if (name == "text:tab") text += '\t';
-    if (name == "text:line-break") text += '\n';
-    return true;
+    // Entity references are not followed: their declarations' text is never read into a cell.
+    while (n != p && n->next == nullptr) n = n->parent;
+    n = n == p ? nullptr : n->next;
   }
-};
+  return text;
+}
 
 // The paragraphs of a cell joined by line feeds; a note on the cell is not part of its value.
-std::string cell_text_of(pugi::xml_node cell) {
+std::string cell_text_of(const xmlNode* cell) {
   std::string out;
   bool first = true;
-  for (auto p : cell.children()) {
-    if (name_of(p) != "text:p") continue;
-    TextWalker walker;
-    p.traverse(walker);
+  for (const xmlNode* p = cell->children; p != nullptr; p = p->next) {
+    if (p->type != XML_ELEMENT_NODE || !named(p, "text:p")) continue;
     if (!first) out += '\n';
     first = false;
-    out += walker.text;
+    out += paragraph_text(p);
   }
   return out;
 }
 
-RawCell raw_of(pugi::xml_node cell) {
-  const std::string_view type = cell.attribute("office:value-type").value();
-  if (std::string_view(cell.attribute("calcext:value-type").value()) == "error")
-    return raw_cell::Error{cell_text_of(cell)};
+RawCell raw_of(const xmlNode* cell) {
+  const std::string_view type = attribute_of(cell, "office:value-type").value_or("");
+  if (attribute_of(cell, "calcext:value-type").value_or("") == "error") return raw_cell::Error{cell_text_of(cell)};
   if (type == "float" || type == "percentage" || type == "currency") {
-    const char* value = cell.attribute("office:value").value();
+    const std::string value(attribute_of(cell, "office:value").value_or(""));
     char* end = nullptr;
-    const double x = std::strtod(value, &end);
-    if (end == value || *end != '\0') return raw_cell::Text{cell_text_of(cell)};
+    const double x = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0') return raw_cell::Text{cell_text_of(cell)};
     return raw_cell::Float{x};
   }
-  if (type == "date") return raw_cell::IsoDateTime{cell.attribute("office:date-value").value()};
-  if (type == "time") return raw_cell::IsoDuration{cell.attribute("office:time-value").value()};
-  if (type == "boolean")
-    return raw_cell::Boolean{std::string_view(cell.attribute("office:boolean-value").value()) == "true"};
-  if (type == "string" || !type.empty()) {
-    if (auto s = cell.attribute("office:string-value")) return raw_cell::Text{s.value()};
+  if (type == "date") return raw_cell::IsoDateTime{std::string(attribute_of(cell, "office:date-value").value_or(""))};
+  if (type == "time") return raw_cell::IsoDuration{std::string(attribute_of(cell, "office:time-value").value_or(""))};
+  if (type == "boolean") return raw_cell::Boolean{attribute_of(cell, "office:boolean-value").value_or("") == "true"};
+  if (!type.empty()) {
+    if (auto s = attribute_of(cell, "office:string-value")) return raw_cell::Text{std::string(*s)};
     return raw_cell::Text{cell_text_of(cell)};
   }
   return raw_cell::Empty{};
@@ -80,95 +146,301 @@ bool is_row_holder(std::string_view name) {
   return name == "table:table-row-group" || name == "table:table-header-rows" || name == "table:table-rows";
 }
 
+ImportError not_well_formed(const std::string& error) {
+  return broken_workbook("content.xml is not well-formed XML: " + (error.empty() ? std::string("unreadable") : error));
+}
+
+// One forward reading of content.xml, its element names as written.
+class ContentReading {
+ public:
+  explicit ContentReading(std::string_view bytes) : reader_(open_xml_reader(bytes, 0, error_)) {
+    if (reader_) step_ = xmlTextReaderRead(reader_.get());
+  }
+  bool on_node() const { return reader_ && step_ == 1; }
+  bool failed() const { return !reader_ || step_ < 0; }
+  const std::string& error() const { return error_; }
+
+  int type() const { return xmlTextReaderNodeType(reader_.get()); }
+  int depth() const { return xmlTextReaderDepth(reader_.get()); }
+  std::string_view name() const { return chars_of(xmlTextReaderConstName(reader_.get())); }
+  bool empty() const { return xmlTextReaderIsEmptyElement(reader_.get()) == 1; }
+  bool element() const { return type() == XML_READER_TYPE_ELEMENT; }
+  bool end_element() const { return type() == XML_READER_TYPE_END_ELEMENT; }
+
+  // The attribute of the element the reading stands on, by its name as written; "" when missing.
+  std::string attribute(std::string_view name) {
+    std::string value;
+    for (int at = xmlTextReaderMoveToFirstAttribute(reader_.get()); at == 1;
+         at = xmlTextReaderMoveToNextAttribute(reader_.get())) {
+      if (chars_of(xmlTextReaderConstName(reader_.get())) == name) {
+        value = chars_of(xmlTextReaderConstValue(reader_.get()));
+        break;
+      }
+    }
+    xmlTextReaderMoveToElement(reader_.get());
+    return value;
+  }
+  // The element the reading stands on as a tree of its own, valid until the reading moves on.
+  const xmlNode* expand() { return xmlTextReaderExpand(reader_.get()); }
+
+  void read() { step_ = xmlTextReaderRead(reader_.get()); }
+  void skip() { step_ = xmlTextReaderNext(reader_.get()); }
+  // Reads on past the rest of the part, so a fault anywhere in it is found.
+  void read_to_end() {
+    while (step_ == 1) step_ = xmlTextReaderNext(reader_.get());
+  }
+
+ private:
+  std::string error_;  // before the reader, which writes into it
+  XmlReader reader_;
+  int step_ = -1;
+};
+
+// Walks the first office:body's first office:spreadsheet of the document element, calling `table`
+// for each table:table in it with the reading on its start and its number among them; `table`
+// moves the reading past the table (or into it) itself, and returns false to stop. Everything else
+// is passed over; `styles` is called for each style:style of the first office:automatic-styles.
+// Answers whether a spreadsheet was found.
+template <class Styles, class Table>
+bool walk_content(ContentReading& reading, Styles&& styles, Table&& table) {
+  bool styles_seen = false, body_seen = false, sheet_seen = false;
+  bool in_styles = false, in_body = false, in_sheet = false;
+  std::size_t tables = 0;
+  while (reading.on_node()) {
+    const int depth = reading.depth();
+    if (reading.end_element()) {
+      if (depth == 1) in_styles = in_body = false;
+      if (depth == 2) in_sheet = false;
+      reading.read();
+      continue;
+    }
+    if (!reading.element()) {
+      reading.read();
+      continue;
+    }
+    const std::string_view name = reading.name();
+    if (depth == 0) {
+      if (name != "office:document-content" || reading.empty()) return false;
+      reading.read();
+    } else if (depth == 1 && name == "office:automatic-styles" && !styles_seen) {
+      styles_seen = true;
+      in_styles = !reading.empty();
+      reading.read();
+    } else if (depth == 1 && name == "office:body" && !body_seen) {
+      body_seen = true;
+      in_body = !reading.empty();
+      reading.read();
+    } else if (depth == 2 && in_styles && name == "style:style") {
+      if (const xmlNode* style = reading.expand()) styles(style);
+      reading.skip();
+    } else if (depth == 2 && in_body && name == "office:spreadsheet" && !sheet_seen) {
+      sheet_seen = true;
+      in_sheet = !reading.empty();
+      reading.read();
+    } else if (depth == 3 && in_sheet && name == "table:table") {
+      if (!table(tables++)) return true;
+    } else {
+      reading.skip();
+    }
+  }
+  return sheet_seen;
+}
+
+// Reads the rows of the table the reading stands on into `area`, and leaves the reading on the
+// table's end (or past it, for a table without content). None when every row was read; otherwise
+// the refusal, with the reading wherever it stopped.
+std::optional<ImportError> read_table(ContentReading& reading, AreaBuilder& area, const std::string& name) {
+  if (reading.empty()) {
+    reading.skip();
+    return std::nullopt;
+  }
+  const auto larger = [&] { return broken_workbook("sheet " + name + " is larger than Velkora reads"); };
+  reading.read();
+  std::uint64_t row = 1;
+  std::vector<std::pair<std::uint64_t, RawCell>> cells;
+  // The rows in document order, also those inside groups and header rows; anything else in the
+  // table is passed over whole.
+  while (reading.on_node() && !(reading.end_element() && reading.depth() == 3)) {
+    if (!reading.element() || row > most_sheet_rows + 1) {
+      reading.read();
+      continue;
+    }
+    const std::string_view kind = reading.name();
+    if (is_row_holder(kind)) {
+      reading.read();
+      continue;
+    }
+    if (kind != "table:table-row") {
+      reading.skip();
+      continue;
+    }
+    const xmlNode* node = reading.expand();
+    if (node == nullptr) return larger();
+    const std::uint64_t repeat = repeat_of(node, "table:number-rows-repeated");
+    cells.clear();
+    std::uint64_t column = 1;
+    for (const xmlNode* cell = node->children; cell != nullptr; cell = cell->next) {
+      if (cell->type != XML_ELEMENT_NODE) continue;
+      const bool plain = named(cell, "table:table-cell");
+      if (!plain && !named(cell, "table:covered-table-cell")) continue;
+      const std::uint64_t times = repeat_of(cell, "table:number-columns-repeated");
+      RawCell raw = plain ? raw_of(cell) : RawCell{raw_cell::Empty{}};
+      if (!std::holds_alternative<raw_cell::Empty>(raw)) {
+        if (times > most_sheet_columns || column + times - 1 > most_sheet_columns || repeat > most_sheet_cells / times)
+          return larger();
+        for (std::uint64_t k = 0; k < times; ++k) cells.emplace_back(column + k, raw);
+      }
+      column = times > most_sheet_columns ? most_sheet_columns + 2 : column + times;
+      if (column > most_sheet_columns + 1 && cells.empty()) break;
+    }
+    if (!cells.empty()) {
+      if (repeat > most_sheet_rows || row + repeat - 1 > most_sheet_rows) return larger();
+      for (std::uint64_t k = 0; k < repeat; ++k) {
+        for (const auto& [c, raw] : cells) {
+          if (!area.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw)) return larger();
+        }
+      }
+    }
+    // Rows past the largest sheet are not read; the table is still passed to its end.
+    row = repeat > most_sheet_rows ? most_sheet_rows + 2 : row + repeat;
+    reading.skip();
+  }
+  return std::nullopt;
+}
+
+// Repeat counts let a few bytes stand for millions of cells: a part may fill at most as many cells
+// as its size gives room for padding between far-apart cells (see padded_cells_per_byte).
+std::uint64_t most_cells_for(std::string_view content) {
+  return std::min(most_sheet_cells, std::max(padded_cells_floor, content.size() * padded_cells_per_byte));
+}
+
+// Moves a reading stopped inside a table on to the table's end.
+void pass_table_end(ContentReading& reading) {
+  while (reading.on_node() && !(reading.end_element() && reading.depth() == 3)) {
+    if (reading.element() && reading.depth() > 3) {
+      reading.skip();
+    } else {
+      reading.read();
+    }
+  }
+}
+
 class OdsReader final : public WorkbookReader {
  public:
-  OdsReader(pugi::xml_document doc, std::vector<SheetInfo> sheets, std::map<std::string, pugi::xml_node> tables)
-      : doc_(std::move(doc)), sheets_(std::move(sheets)), tables_(std::move(tables)) {}
+  OdsReader(std::string content, std::vector<SheetInfo> sheets, std::vector<std::size_t> places,
+            std::vector<std::optional<UsedArea>> read)
+      : content_(std::move(content)), sheets_(std::move(sheets)), places_(std::move(places)), read_(std::move(read)) {}
   const std::vector<SheetInfo>& sheets() const override { return sheets_; }
 
   ImportResult<UsedArea> read_sheet(const std::string& name) override {
-    const auto table = tables_.find(name);
-    if (table == tables_.end()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
-    AreaBuilder area;
-    std::uint64_t row = 1;
-    // The rows in document order, also those inside groups and header rows, without recursion.
-    std::vector<pugi::xml_node> pending;
-    for (auto n = table->second.last_child(); n; n = n.previous_sibling()) pending.push_back(n);
-    while (!pending.empty()) {
-      const pugi::xml_node node = pending.back();
-      pending.pop_back();
-      if (is_row_holder(name_of(node))) {
-        for (auto n = node.last_child(); n; n = n.previous_sibling()) pending.push_back(n);
-        continue;
-      }
-      if (name_of(node) != "table:table-row") continue;
-      const std::uint64_t repeat = repeat_of(node, "table:number-rows-repeated");
-      std::vector<std::pair<std::uint64_t, RawCell>> cells;
-      std::uint64_t column = 1;
-      for (auto cell : node.children()) {
-        const std::string_view kind = name_of(cell);
-        if (kind != "table:table-cell" && kind != "table:covered-table-cell") continue;
-        const std::uint64_t times = repeat_of(cell, "table:number-columns-repeated");
-        RawCell raw = kind == "table:table-cell" ? raw_of(cell) : RawCell{raw_cell::Empty{}};
-        if (!std::holds_alternative<raw_cell::Empty>(raw)) {
-          if (column + times - 1 > most_sheet_columns || times * repeat > most_sheet_cells)
-            return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
-          for (std::uint64_t k = 0; k < times; ++k) cells.emplace_back(column + k, raw);
-        }
-        column += times;
-        if (column > most_sheet_columns + 1 && cells.empty()) break;
-      }
-      if (!cells.empty()) {
-        if (row + repeat - 1 > most_sheet_rows)
-          return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
-        for (std::uint64_t k = 0; k < repeat; ++k) {
-          for (const auto& [c, raw] : cells) {
-            if (!area.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw))
-              return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
-          }
-        }
-      }
-      row += repeat;
-      if (row > most_sheet_rows + 1) break;
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+      if (sheets_[i].name == name) at = i;
+    if (!at) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
+    if (read_[*at]) {
+      UsedArea area = std::move(*read_[*at]);
+      read_[*at].reset();
+      return area;
     }
+    AreaBuilder area(most_cells_for(content_));
+    std::optional<ImportError> refused;
+    ContentReading reading(content_);
+    walk_content(
+        reading, [](const xmlNode*) {},
+        [&](std::size_t table) {
+          if (table != places_[*at]) {
+            reading.skip();
+            return true;
+          }
+          refused = read_table(reading, area, name);
+          return false;
+        });
+    if (reading.failed()) return std::unexpected(not_well_formed(reading.error()));
+    if (refused) return std::unexpected(std::move(*refused));
     return area.finish();
   }
 
  private:
-  pugi::xml_document doc_;
+  std::string content_;
   std::vector<SheetInfo> sheets_;
-  std::map<std::string, pugi::xml_node> tables_;
+  std::vector<std::size_t> places_;  // each sheet's number among the tables of the part
+  // The sheets read while the workbook opened, each handed over once; a sheet not read then (or
+  // asked for again) is read from the part anew.
+  std::vector<std::optional<UsedArea>> read_;
 };
 
 }  // namespace
+
+ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string content) {
+  if (content.size() > most_part_bytes) return std::unexpected(broken_workbook("content.xml is too large"));
+  std::set<std::string> hidden_styles;
+  struct Table {
+    std::string name;
+    std::string style;
+    std::size_t place;
+    std::optional<UsedArea> area;
+  };
+  std::vector<Table> tables;
+  std::set<std::string> names;
+  // The opening reads each table's rows as it passes them, so a sheet asked for next needs no
+  // second reading, while the cells kept so far stay within what one sheet may hold; a table
+  // beyond that, or one its reading refused, is read again when asked for.
+  std::uint64_t cells_left = most_cells_for(content);
+  ContentReading reading(content);
+  const bool spreadsheet = walk_content(
+      reading,
+      [&](const xmlNode* style) {
+        const xmlNode* properties = style->children;
+        while (properties != nullptr &&
+               (properties->type != XML_ELEMENT_NODE || !named(properties, "style:table-properties")))
+          properties = properties->next;
+        if (properties != nullptr && attribute_of(properties, "table:display").value_or("") == "false")
+          hidden_styles.emplace(attribute_of(style, "style:name").value_or(""));
+      },
+      [&](std::size_t place) {
+        Table table{reading.attribute("table:name"), reading.attribute("table:style-name"), place, std::nullopt};
+        if (!names.insert(table.name).second) {  // the first table of a name stands for it
+          reading.skip();
+          return true;
+        }
+        if (cells_left == 0) {
+          reading.skip();
+        } else {
+          AreaBuilder area(cells_left);
+          if (read_table(reading, area, table.name)) {
+            pass_table_end(reading);
+          } else {
+            const std::uint64_t taken = area.size();
+            if (auto finished = area.finish()) {
+              cells_left -= std::min(cells_left, taken);
+              table.area = std::move(*finished);
+            }
+          }
+        }
+        tables.push_back(std::move(table));
+        return true;
+      });
+  reading.read_to_end();
+  if (reading.failed()) return std::unexpected(not_well_formed(reading.error()));
+  std::vector<SheetInfo> sheets;
+  std::vector<std::size_t> places;
+  std::vector<std::optional<UsedArea>> read;
+  for (auto& t : tables) {
+    sheets.push_back({std::move(t.name), hidden_styles.contains(t.style)});
+    places.push_back(t.place);
+    read.push_back(std::move(t.area));
+  }
+  if (sheets.empty() && !spreadsheet)
+    return std::unexpected(broken_workbook("the file is not an OpenDocument spreadsheet"));
+  return std::make_unique<OdsReader>(std::move(content), std::move(sheets), std::move(places), std::move(read));
+}
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::path& path) {
   auto zip = ZipArchive::open(path);
   if (!zip) return std::unexpected(std::move(zip.error()));
   auto bytes = zip->read("content.xml", most_part_bytes);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  pugi::xml_document doc;
-  const auto parsed = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default & ~pugi::parse_doctype);
-  if (!parsed)
-    return std::unexpected(broken_workbook(std::string("content.xml is not well-formed XML: ") + parsed.description()));
-  const auto root = doc.child("office:document-content");
-  std::set<std::string> hidden_styles;
-  for (auto style : root.child("office:automatic-styles").children("style:style")) {
-    if (std::string_view(style.child("style:table-properties").attribute("table:display").value()) == "false")
-      hidden_styles.insert(style.attribute("style:name").value());
-  }
-  std::vector<SheetInfo> sheets;
-  std::map<std::string, pugi::xml_node> tables;
-  for (auto table : root.child("office:body").child("office:spreadsheet").children("table:table")) {
-    SheetInfo info{table.attribute("table:name").value(),
-                   hidden_styles.contains(table.attribute("table:style-name").value())};
-    if (tables.contains(info.name)) continue;
-    tables[info.name] = table;
-    sheets.push_back(std::move(info));
-  }
-  if (sheets.empty() && !root.child("office:body").child("office:spreadsheet"))
-    return std::unexpected(broken_workbook("the file is not an OpenDocument spreadsheet"));
-  return std::make_unique<OdsReader>(std::move(doc), std::move(sheets), std::move(tables));
+  return open_ods_content(std::move(*bytes));
 }
 
 }  // namespace velk::import

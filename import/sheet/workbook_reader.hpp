@@ -1,6 +1,7 @@
 // WorkbookReader: what every workbook format gives the import — its sheets, and a sheet's used area.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -52,6 +53,8 @@ class WorkbookReader {
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_xlsx(const std::filesystem::path& path);
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::path& path);
+// An OpenDocument spreadsheet from the bytes of its content.xml.
+ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string content);
 ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::path& path);
 ImportResult<std::unique_ptr<WorkbookReader>> open_xlsb(const std::filesystem::path& path);
 
@@ -61,8 +64,13 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::fi
 // Collects cells by their place into a used area, refusing a sheet past the limits above.
 class AreaBuilder {
  public:
+  AreaBuilder() = default;
+  // Takes at most `most_cells` cells (and never more than a sheet may hold).
+  explicit AreaBuilder(std::uint64_t most_cells) : most_cells_(std::min(most_cells, most_sheet_cells)) {}
   // Row and column from 1. Empty cells are not needed: the area is padded.
   bool put(std::uint32_t row, std::uint32_t column, RawCell cell);
+  // The cells taken so far.
+  std::uint64_t size() const { return cells_.size(); }
   // An error when the area from the first used cell to the last holds more cells than a sheet may,
   // or than a part of `part_bytes` may fill.
   ImportResult<UsedArea> finish(std::uint64_t part_bytes = most_part_bytes);
@@ -74,6 +82,7 @@ class AreaBuilder {
     RawCell cell;
   };
   std::vector<Placed> cells_;
+  std::uint64_t most_cells_ = most_sheet_cells;
 };
 
 }  // namespace velk::import

@@ -365,6 +365,80 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
   EXPECT_NE(import_error_text(missing.error()).find("could not be opened: no such file."), std::string::npos);
 }
 
+// content.xml of one table "T" around the given rows, as a spreadsheet program writes it.
+std::string ods_content(const std::string& rows) {
+  return "<?xml version=\"1.0\"?><office:document-content "
+         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+         "<table:table table:name=\"T\">" +
+         rows +
+         "</table:table><table:table table:name=\"U\"/></office:spreadsheet></office:body>"
+         "</office:document-content>";
+}
+
+TEST(WrittenWorkbooks, OdsRepeatsFillNoMoreCellsThanThePartHasRoomFor) {
+  const std::string cell = "<table:table-cell office:value-type=\"float\" office:value=\"7\"/>";
+  struct Case {
+    std::string rows;
+    std::size_t height;  // 0: refused as larger than Velkora reads
+    std::size_t width;
+  };
+  const std::vector<Case> cases = {
+      // A thousand alike rows of three alike cells, after repeated empty rows and cells.
+      {"<table:table-row table:number-rows-repeated=\"4\"><table:table-cell "
+       "table:number-columns-repeated=\"9\"/></table:table-row><table:table-row table:number-rows-repeated=\"1000\">"
+       "<table:table-cell table:number-columns-repeated=\"2\"/><table:table-cell table:number-columns-repeated=\"3\" "
+       "office:value-type=\"float\" office:value=\"7\"/></table:table-row>",
+       1000, 3},
+      // Forty million cells from a few hundred bytes.
+      {"<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell "
+       "table:number-columns-repeated=\"40\" office:value-type=\"float\" office:value=\"7\"/></table:table-row>",
+       0, 0},
+      // Counts too large for any sheet, and one too large for 64 bits.
+      {"<table:table-row table:number-rows-repeated=\"99999999999999999999999\">" + cell + "</table:table-row>", 0, 0},
+      {"<table:table-row><table:table-cell table:number-columns-repeated=\"0x7fffffffffffffff\" "
+       "office:value-type=\"float\" office:value=\"7\"/></table:table-row>",
+       0, 0},
+  };
+  for (const auto& c : cases) {
+    auto reader = open_ods_content(ods_content(c.rows));
+    ASSERT_TRUE(reader) << import_error_text(reader.error());
+    ASSERT_EQ((*reader)->sheets().size(), 2u);
+    // Asked twice, a sheet reads alike: the first from what the opening read, the second anew.
+    for (int time = 0; time < 2; ++time) {
+      auto area = (*reader)->read_sheet("T");
+      if (c.height == 0) {
+        ASSERT_FALSE(area) << c.rows;
+        EXPECT_NE(import_error_text(area.error()).find("larger than Velkora reads"), std::string::npos)
+            << import_error_text(area.error());
+        continue;
+      }
+      ASSERT_TRUE(area) << import_error_text(area.error());
+      EXPECT_EQ(area->first_row, 5u);
+      EXPECT_EQ(area->first_column, 3u);
+      EXPECT_EQ(area->rows.size(), c.height);
+      EXPECT_EQ(area->width, c.width);
+    }
+    auto empty = (*reader)->read_sheet("U");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->rows.empty());
+  }
+  // Entities declared in terms of each other are not expanded into a cell.
+  auto laughs = open_ods_content(
+      "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>" +
+      ods_content("<table:table-row><table:table-cell office:value-type=\"string\"><text:p>&d;&d;&d;</text:p>"
+                  "</table:table-cell></table:table-row>")
+          .substr(21));
+  if (laughs) {
+    auto area = (*laughs)->read_sheet("T");
+    if (area)
+      for (const auto& row : area->rows)
+        for (const auto& c : row) EXPECT_LT(cell_sample_text(convert_cell(c)).size(), 100u);
+  }
+}
+
 TEST(SheetCells, ConvertAsTheCellSays) {
   const std::vector<std::pair<RawCell, std::string>> cases = {
       {raw_cell::Float{3.0}, "I 3"},

@@ -17,10 +17,6 @@ std::string_view text_of(const xmlChar* text) {
 
 bool only_white_space(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-struct FreeReader {
-  void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
-};
-
 // The first error the parser met, kept for the person's message instead of printed.
 void keep_error(void* first, xmlErrorPtr error) {
   auto* text = static_cast<std::string*>(first);
@@ -31,6 +27,15 @@ void keep_error(void* first, xmlErrorPtr error) {
 }
 
 }  // namespace
+
+void XmlReaderFree::operator()(_xmlTextReader* reader) const { xmlFreeTextReader(reader); }
+
+XmlReader open_xml_reader(std::string_view bytes, int options, std::string& error) {
+  XmlReader reader(
+      xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET | options));
+  if (reader) xmlTextReaderSetStructuredErrorHandler(reader.get(), keep_error, &error);
+  return reader;
+}
 
 std::string_view XmlElement::name() const {
   return node_ == nullptr ? std::string_view() : ooxml::local(text_of(node_->name));
@@ -86,11 +91,9 @@ ImportResult<void> each_element(std::string_view bytes, const std::string& part,
     return broken_workbook("the part " + part + " is not well-formed XML: " + std::string(why));
   };
   if (bytes.size() > most_part_bytes) return std::unexpected(broken("it is too large"));
-  std::unique_ptr<xmlTextReader, FreeReader> reader(xmlReaderForMemory(
-      bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA));
-  if (!reader) return std::unexpected(broken("it cannot be read"));
   std::string error;
-  xmlTextReaderSetStructuredErrorHandler(reader.get(), keep_error, &error);
+  XmlReader reader = open_xml_reader(bytes, XML_PARSE_NOCDATA, error);
+  if (!reader) return std::unexpected(broken("it cannot be read"));
   const int depth = within.empty() ? 1 : 2;
   bool inside = within.empty();
   bool passed = false;  // only the first `within` is read

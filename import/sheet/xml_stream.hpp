@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "import/words/import_error.hpp"
 
 struct _xmlNode;
+struct _xmlTextReader;
 
 namespace velk::import {
 
@@ -33,6 +35,15 @@ class XmlElement {
  private:
   const _xmlNode* node_ = nullptr;
 };
+
+// libxml2's forward reader over a part's bytes: it reads no DTD and nothing from the network and
+// expands no entity. The words of the first error it meets go into `error`, which must outlive it.
+// `options` are libxml2's parser options added to those.
+struct XmlReaderFree {
+  void operator()(_xmlTextReader* reader) const;
+};
+using XmlReader = std::unique_ptr<_xmlTextReader, XmlReaderFree>;
+XmlReader open_xml_reader(std::string_view bytes, int options, std::string& error);
 
 // Calls `each` for every element named `name` that is a child of the first element named
 // `within` inside the document element, or of the document element itself when `within` is

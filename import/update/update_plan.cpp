@@ -119,6 +119,7 @@ ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating&
   }
 
   std::unordered_map<MatchKey, std::vector<std::size_t>, MatchKeyHash> index;
+  index.reserve(records.rows.size());
   for (std::size_t r = 0; r < records.rows.size(); ++r) {
     if (auto key = match_key(records.rows[r].values, record_positions, match_fields))
       index[std::move(*key)].push_back(r);
@@ -155,13 +156,19 @@ ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating&
     keys.push_back(std::move(key));
   }
 
-  // Rows that point to one record, or would add records the match cannot tell apart.
+  // Rows that point to one record, or would add records the match cannot tell apart. Most records
+  // are met by one row at most, so only those met twice or more gather their rows, in the order of
+  // their position among the records read.
+  std::vector<std::uint32_t> rows_per_record(records.rows.size(), 0);
+  for (const auto& action : out.actions) {
+    if (action.kind == RowActionKind::update && rows_per_record[action.index] < 2) ++rows_per_record[action.index];
+  }
   std::map<std::size_t, std::vector<std::size_t>> by_record;
   for (std::size_t j = 0; j < out.actions.size(); ++j) {
-    if (out.actions[j].kind == RowActionKind::update) by_record[out.actions[j].index].push_back(j);
+    if (out.actions[j].kind == RowActionKind::update && rows_per_record[out.actions[j].index] >= 2)
+      by_record[out.actions[j].index].push_back(j);
   }
   for (const auto& [record, rows_of] : by_record) {
-    if (rows_of.size() < 2) continue;
     std::vector<std::uint64_t> numbers;
     for (const auto j : rows_of) {
       numbers.push_back(row_number(rows, j));

@@ -131,6 +131,31 @@ TEST(UpdatePlan, RowsThatCannotBeToldApartStopTheUpdate) {
   EXPECT_EQ(without_adding->check.stops.size(), 2u);
 }
 
+TEST(UpdatePlan, EveryRowOnARecordMetSeveralTimesStopsWhileRecordsMetOnceAreUpdated) {
+  // Records 3 and 1 are each met by several rows, in this order of the file; record 2 once.
+  const auto rows = file({customer(3, "Cy", "A"), customer(2, "Bo", "B"), customer(1, "Ann", "C"),
+                          customer(3, "Cy", "D"), customer(1, "Ann", "E"), customer(3, "Cy", "F")});
+  const auto held = records({customer(1, "Ann", "Oslo"), customer(2, "Bo", "X"), customer(3, "Cy", "Y")});
+  auto plan = plan_update_rows(customers(), on({"f_no"}), rows, held, std::nullopt);
+  ASSERT_TRUE(plan);
+  const UpdateCheck& c = plan->check;
+  EXPECT_EQ(c.updated, 1u);
+  EXPECT_EQ(c.stopping_rows, 5u);
+  std::vector<RowActionKind> kinds;
+  for (const auto& a : plan->actions) kinds.push_back(a.kind);
+  using enum RowActionKind;
+  EXPECT_EQ(kinds, (std::vector<RowActionKind>{stop, update, stop, stop, stop, stop}));
+  // One message per record, sorted by the first row each names.
+  ASSERT_EQ(c.stops.size(), 2u);
+  EXPECT_EQ(c.stops[0].said.params.at("record"), "3");
+  EXPECT_EQ(c.stops[0].said.params.at("count"), "3");
+  EXPECT_EQ(c.stops[0].said.params.at("rows.3"), "7");
+  EXPECT_EQ(c.stops[1].said.params.at("record"), "1");
+  EXPECT_EQ(c.stops[1].said.params.at("count"), "2");
+  ASSERT_EQ(c.reading.records.size(), 1u);
+  EXPECT_EQ(c.reading.records[0].id, 2);
+}
+
 TEST(UpdatePlan, AnEmptyMatchFieldMatchesNothingOnEitherSide) {
   const auto rows = file({{Value::integer(1), Value::text(" "), Value::text("A")}});
   const auto held = records({{Value::integer(1), Value::null(), Value::text("B")}});

@@ -2,8 +2,8 @@
 #include "import/update/update_run.hpp"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/value/said_build.hpp"
 #include "core/value/value_text.hpp"
@@ -114,6 +114,7 @@ ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::
   const auto* ids = answer->data_if<core::protocol::ResponseKind::ids>();
   if (!ids) return std::unexpected(plain_error("unexpected response"));
   RecordsRead out;
+  out.rows.reserve(ids->size());
   std::size_t first = 0;
   do {
     const std::size_t end = std::min(ids->size(), first + ids_per_read);
@@ -171,19 +172,25 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
   if (check.stopping_rows > 0) return std::unexpected(stopping(words::stopped(table, check.stopping_rows)));
   if (!check.stops.empty()) return std::unexpected(stopping(check.stops.front()));
 
-  std::map<std::int64_t, std::pair<std::int64_t, std::uint64_t>> old_matched;
+  std::unordered_map<std::int64_t, std::pair<std::int64_t, std::uint64_t>> old_matched;
+  old_matched.reserve(read.records.size());
   for (const auto& r : read.records) old_matched.try_emplace(r.id, r.version, r.row);
-  std::set<std::int64_t> new_ids;
+  std::unordered_set<std::int64_t> new_ids;
+  new_ids.reserve(check.reading.records.size());
   for (const auto& r : check.reading.records) {
     new_ids.insert(r.id);
     const auto old = old_matched.find(r.id);
     if (old == old_matched.end() || old->second.first != r.version)
       return std::unexpected(stopping(words::record_changed(table, r.id, r.row)));
   }
-  std::set<std::int64_t> current;
-  for (const auto& row : records->rows) current.insert(row.id);
+  std::unordered_set<std::int64_t> current;
   for (const auto& r : read.records) {
     if (new_ids.contains(r.id)) continue;
+    // The records read now are gathered only when a record matched at the check is matched no more.
+    if (current.empty()) {
+      current.reserve(records->rows.size());
+      for (const auto& row : records->rows) current.insert(row.id);
+    }
     if (current.contains(r.id)) return std::unexpected(stopping(words::record_changed(table, r.id, r.row)));
     return std::unexpected(stopping(words::record_gone(table, r.id, r.row)));
   }
@@ -207,13 +214,14 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
 
 ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::access::Caller& caller,
                                          const TablePlan& plan, const Updating& updating, const SourcePreview& preview,
-                                         const SourceRows& rows, const PreparedUpdate& prepared,
+                                         const SourceRows& rows, PreparedUpdate& prepared,
                                          const std::vector<std::string>& widened) {
   if (!prepared.edits.empty()) {
     core::data::CommitEditArgs commit;
     commit.table = plan.table.ident;
     commit.edits.reserve(prepared.edits.size());
-    for (const auto& e : prepared.edits) commit.edits.push_back(e.edit);
+    // The edits travel in the command; what a refusal is told by (rows and records) stays.
+    for (auto& e : prepared.edits) commit.edits.push_back(std::move(e.edit));
     auto committed = target.run_command(
         caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed)

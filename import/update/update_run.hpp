@@ -35,9 +35,10 @@ ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access
 std::vector<Remark> narrowed_remarks(const core::access::Caller& caller, const core::schema::TableDef& table);
 ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::access::Caller& caller,
                                             const TablePlan& plan, const Updating& updating, const SourceRows& rows);
+// Sends the prepared edits, moving them out of `prepared`.
 ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::access::Caller& caller,
                                          const TablePlan& plan, const Updating& updating, const SourcePreview& preview,
-                                         const SourceRows& rows, const PreparedUpdate& prepared,
+                                         const SourceRows& rows, PreparedUpdate& prepared,
                                          const std::vector<std::string>& widened);
 
 }  // namespace velk::import
