@@ -4,7 +4,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -191,7 +190,6 @@ Answer execute_command(Engine& engine, const Caller& caller, const Command& comm
   if (carries_variable_find(command)) return std::unexpected(to_command_error(find_sent_error()));
 
   Answer answer = run_handler(engine, caller, command, row);
-  const bool left_to_run_end = std::exchange(engine.checkpoint_left_to_run_end, false);
   if (!answer) return answer;
 
   if (row.notice == FrameNotice::schema_changed) publish_notice(engine, notice::SchemaChanged{});
@@ -199,7 +197,7 @@ Answer execute_command(Engine& engine, const Caller& caller, const Command& comm
   const bool skip_checkpoint = command.kind() == CommandKind::enter_maintenance &&
                                answer->kind() == ResponseKind::maintenance &&
                                !answer->data<ResponseKind::maintenance>().on;
-  if (row.checkpoint && !skip_checkpoint && !left_to_run_end) {
+  if (row.checkpoint && !skip_checkpoint) {
     engine.checkpoint_wanted = true;
     ++engine.checkpoints;
   }

@@ -115,13 +115,6 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
         !counted) {
       return failed(counted.error());
     }
-    // While more batches of the run are to come, the log is left for the last one to checkpoint
-    // (or the commit, once the log is large): each checkpoint waits on the disk twice, and a run of
-    // a million rows would otherwise wait so two hundred times. What each batch promises stands
-    // either way: its rows and its count of the run are committed together, and the log keeps them.
-    auto unfinished =
-        engine.database.connection.first_int64("SELECT 1 FROM _sys_meta WHERE key = ?1", unfinished_import_key(table));
-    engine.checkpoint_left_to_run_end = unfinished && unfinished->has_value();
   }
 
   std::vector<DeletedRecord> kept;

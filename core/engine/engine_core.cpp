@@ -33,7 +33,7 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
     : database(std::move(db)), checkpoint_turn(database.path), clock(std::move(c)), hooks(std::move(h)) {
   // The log is checkpointed after each changing command on the turn's own connection, outside
   // the engine's lock; the commit itself checkpoints (inside the lock) only once the log has grown
-  // large, as it does while an import run leaves its checkpoints to its last batch.
+  // large, which happens only while readers keep those checkpoints from finishing.
   if (checkpoint_turn.available())
     sqlite3_wal_autocheckpoint(database.connection.handle(), wal_pages_before_commit_checkpoints);
   // Message tables are brought up to date before the database serves any request.

@@ -164,10 +164,6 @@ class Engine {
   std::uint64_t checkpoints = 0;  // passive checkpoints asked for by changing commands
   // Set by a changing command that succeeded; the request's entry takes it (claim_checkpoint).
   bool checkpoint_wanted = false;
-  // Set by a batch of an import run that has more batches to come, whose commit leaves the log to
-  // the run's last batch: one checkpoint at the end instead of one per batch, and one by the
-  // commit each time the log holds wal_pages_before_commit_checkpoints pages.
-  bool checkpoint_left_to_run_end = false;
 
   // The one lock of this engine: handle_request takes it; nested filing calls execute_command
   // directly on the same thread and never takes it again. Callers are served in the order they

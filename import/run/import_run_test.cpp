@@ -34,9 +34,9 @@ TEST_F(ImportRun, FillsANewTableInBatchesOfFiveThousand) {
   const std::uint64_t checkpoints_before = engine->checkpoints;
   auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
   ASSERT_TRUE(outcome) << message_of(outcome.error());
-  // The table's creation, its display setting and the last batch checkpoint the log; the batches
-  // before the last leave it to the last.
-  EXPECT_EQ(engine->checkpoints - checkpoints_before, 3u);
+  // Every changing command checkpoints the log: the table's creation, its display setting and each
+  // of the three batches.
+  EXPECT_EQ(engine->checkpoints - checkpoints_before, 5u);
   EXPECT_EQ(outcome->table, "Stock");
   EXPECT_EQ(outcome->rows_imported, 12002u);
   EXPECT_EQ(outcome->emptied, (std::vector<std::uint64_t>{0, 1, 0}));
