@@ -14,7 +14,7 @@ velk::Expected<TableShape, CoreError> table_shape(const Connection& db, std::str
   if (memo != nullptr) {
     if (const TableShape* kept = memo->shape(table)) return *kept;
   }
-  auto def = load_table_def(db, table);
+  auto def = load_table_def(db, table, memo != nullptr ? &memo->statements() : nullptr);
   if (!def) return std::unexpected(std::move(def.error()));
   auto name = read_source_name(db, table);
   if (!name) return std::unexpected(std::move(name.error()));
