@@ -123,5 +123,32 @@ TEST_F(KeptGates, ATableDroppedAndMadeAgainBehindEveryEngineIsSeenAsItIsNow) {
   EXPECT_EQ(fields(), "name badge ");
 }
 
+// A commit writes through the statements kept from the commits before it; a table made again
+// behind every engine without one of their fields refuses that field and takes the others.
+TEST_F(KeptGates, CommitsAfterTheTableWasMadeAgainBehindEveryEngineWriteWhatItHoldsNow) {
+  auto insert = [this](std::optional<std::int64_t> salary) {
+    row_edit::Insert row{{{"name", Value::text("Cy")}}};
+    if (salary) row.values.emplace("salary", Value::integer(*salary));
+    std::vector<RowEdit> edits{std::move(row)};
+    return run(t::full_caller, Command::make<K::commit_edit>({"t_people", std::move(edits)}));
+  };
+  auto count = [this] { return behind->connection.first_int64("SELECT count(*) FROM t_people"); };
+  for (int i = 0; i < 2; ++i) {
+    const Answer paid = insert(30 + i);
+    ASSERT_TRUE(paid) << command_error_text(paid.error());
+    ASSERT_TRUE(insert(std::nullopt));
+  }
+  EXPECT_EQ(**count(), 6);
+  ASSERT_TRUE(behind->connection.exec(
+      "DROP TABLE t_people; CREATE TABLE t_people (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL "
+      "DEFAULT 0, name TEXT, code TEXT);"
+      "DELETE FROM _sys_field_meta WHERE table_ident = 't_people' AND field_ident = 'salary';"));
+  EXPECT_FALSE(insert(40));
+  const Answer plain = insert(std::nullopt);
+  ASSERT_TRUE(plain) << command_error_text(plain.error());
+  EXPECT_EQ(**count(), 1);
+  EXPECT_EQ(**behind->connection.first_text("SELECT name FROM t_people"), "Cy");
+}
+
 }  // namespace kept_gate_test
 }  // namespace velk::core::engine

@@ -69,7 +69,7 @@ bool keep_counter(const FieldDef& field, const Counter& counter) {
 velk::Expected<std::map<std::string, Counter>, CoreError> stored_counters(const Connection& db, std::string_view table,
                                                                           KeptStatements* kept) {
   std::map<std::string, Counter> counters;
-  auto has = has_counts_column(db);
+  auto has = has_counts_column(db, kept);
   if (!has) return std::unexpected(has.error());
   if (!*has) return counters;
   auto stmt = prepare_for_reading(
@@ -124,7 +124,7 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
 
   // Uniqueness is read by columns, never by index name.
   std::set<std::string> unique_columns;
-  auto indexes = table_indexes(db, table);
+  auto indexes = table_indexes(db, table, kept);
   if (!indexes) return std::unexpected(indexes.error());
   for (const IndexInfo& index : *indexes) {
     if (!index.unique) continue;
