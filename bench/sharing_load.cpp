@@ -4,7 +4,7 @@
 // process on a copy of the same file. At the end of each run nothing may be lost: the shared count
 // equals the raises that succeeded, every record added is there, and no desk has dropped.
 //
-//   sharing_load [--desks N] [--seconds S] [--velk_small]
+//   sharing_load [--desks N] [--seconds S] [--only host|in_process] [--velk_small]
 //
 // It prints p50 and p99 of the requests and their throughput for both runs and the ratios, and
 // exits 1 when anything was lost or a desk dropped (the times are reported, never judged here).
@@ -66,6 +66,8 @@ constexpr const char* load_setup =
 struct LoadOptions {
   int desks = 50;
   int seconds = 180;
+  bool through_host = true;  // --only picks one of the two runs (to profile it alone)
+  bool in_process = true;
 };
 
 LoadOptions read_load_options(int argc, char** argv) {
@@ -78,8 +80,13 @@ LoadOptions read_load_options(int argc, char** argv) {
       const int n = std::atoi(argv[++i]);
       if (n <= 0) give_up("--desks and --seconds take a whole number above 0");
       (arg == "--desks" ? o.desks : o.seconds) = n;
+    } else if (arg == "--only" && i + 1 < argc) {
+      const std::string_view run = argv[++i];
+      if (run != "host" && run != "in_process") give_up("--only takes host or in_process");
+      o.through_host = run == "host";
+      o.in_process = run == "in_process";
     } else {
-      give_up("usage: sharing_load [--desks N] [--seconds S] [--velk_small]");
+      give_up("usage: sharing_load [--desks N] [--seconds S] [--only host|in_process] [--velk_small]");
     }
   }
   return o;
@@ -408,9 +415,10 @@ int run(int argc, char** argv) {
   const auto ids = make_load_database(shared, o.desks);
   std::filesystem::copy_file(shared, local);
   std::printf("%d desks for %d s each run\n", o.desks, o.seconds);
-  const RunFigures remote = run_through_host(shared, o);
-  const RunFigures here = run_in_process(local, o, ids);
+  const RunFigures remote = o.through_host ? run_through_host(shared, o) : RunFigures{};
+  const RunFigures here = o.in_process ? run_in_process(local, o, ids) : RunFigures{};
   std::filesystem::remove_all(folder);
+  if (!o.through_host || !o.in_process) return remote.sound && here.sound ? 0 : 1;
   const double p99_ratio = here.p99_ms > 0 ? remote.p99_ms / here.p99_ms : 0;
   const double rate_ratio = here.per_second > 0 ? remote.per_second / here.per_second : 0;
   std::printf("p99 %.3f ms against %.3f ms in process (%.2fx; targets under 100 ms and within 2x)\n", remote.p99_ms,

@@ -67,24 +67,28 @@ CoreError broken_filter(const Connection& db, const CoreError& failure, std::str
 
 velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
                                             const SightReaders& readers, unsigned depth) {
-  auto admin = is_admin(db, user_id);
-  if (!admin) return std::unexpected(admin.error());
-  if (*admin) return Sight{};
+  auto standing = account_standing(db, user_id, readers.kept);
+  if (!standing) return std::unexpected(standing.error());
+  if (standing->present && standing->admin) return Sight{};
   // Only rows that grant reading take part: a row that grants no read lifts no other role's
   // filter or hidden field.
-  auto stmt = db.prepare(
-      "SELECT p.row_filter, p.field_access, r.name FROM _sys_permissions p JOIN _sys_user_roles ur ON ur.role_id = "
-      "p.role_id JOIN _sys_roles r ON r.id = p.role_id WHERE ur.user_id = ?1 AND p.table_ident = ?2 AND "
-      "p.can_read = 1 ORDER BY p.role_id");
-  if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  stmt->bind(1, user_id).bind(2, table);
   std::vector<GrantRow> rows;
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
-    if (!*row) break;
-    rows.push_back(GrantRow{stmt->column_optional_text(0), stmt->column_optional_text(1),
-                            stmt->column_optional_text(2).value_or("")});
+  {
+    auto stmt = prepare_for_reading(
+        db,
+        "SELECT p.row_filter, p.field_access, r.name FROM _sys_permissions p JOIN _sys_user_roles ur ON ur.role_id = "
+        "p.role_id JOIN _sys_roles r ON r.id = p.role_id WHERE ur.user_id = ?1 AND p.table_ident = ?2 AND "
+        "p.can_read = 1 ORDER BY p.role_id",
+        readers.kept);
+    if (!stmt) return std::unexpected(CoreError(stmt.error()));
+    (*stmt)->bind(1, user_id).bind(2, table);
+    while (true) {
+      auto row = (*stmt)->step();
+      if (!row) return std::unexpected(CoreError(row.error()));
+      if (!*row) break;
+      rows.push_back(GrantRow{(*stmt)->column_optional_text(0), (*stmt)->column_optional_text(1),
+                              (*stmt)->column_optional_text(2).value_or("")});
+    }
   }
   if (rows.empty()) return Sight{};
   auto follows = message_follow_of(db, table);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
@@ -42,6 +43,7 @@ using SummaryFields = std::function<velk::Expected<std::vector<SummaryField>, Co
 struct SightReaders {
   FilterToSql to_sql;
   SummaryFields summaries;
+  KeptStatements* kept = nullptr;  // the statements kept on the connection between requests, if any
 };
 
 // An administrator, and a role granting the table without limits, see everything. A field is

@@ -3,16 +3,19 @@
 
 namespace velk::core::access {
 
-velk::Expected<AccountStanding, CoreError> account_standing(const Connection& db, std::int64_t user_id) {
-  auto stmt = db.prepare(
+velk::Expected<AccountStanding, CoreError> account_standing(const Connection& db, std::int64_t user_id,
+                                                            KeptStatements* kept) {
+  auto stmt = prepare_for_reading(
+      db,
       "SELECT is_active, EXISTS (SELECT 1 FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id "
-      "WHERE ur.user_id = u.id AND r.is_admin = 1) FROM _sys_users u WHERE u.id = ?1");
+      "WHERE ur.user_id = u.id AND r.is_admin = 1) FROM _sys_users u WHERE u.id = ?1",
+      kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  stmt->bind(1, user_id);
-  auto row = stmt->step();
+  (*stmt)->bind(1, user_id);
+  auto row = (*stmt)->step();
   if (!row) return std::unexpected(CoreError(row.error()));
   if (!*row) return AccountStanding{};
-  return AccountStanding{true, stmt->column_int64(0) != 0, stmt->column_int64(1) != 0};
+  return AccountStanding{true, (*stmt)->column_int64(0) != 0, (*stmt)->column_int64(1) != 0};
 }
 
 velk::Expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user_id) {
@@ -22,21 +25,28 @@ velk::Expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user
 }
 
 velk::Expected<TableRights, CoreError> user_table_rights(const Connection& db, std::int64_t user_id,
-                                                         std::string_view table) {
-  auto admin = is_admin(db, user_id);
-  if (!admin) return std::unexpected(admin.error());
-  if (*admin) return TableRights{true, true, true, true};
-  auto stmt = db.prepare(
+                                                         std::string_view table, KeptStatements* kept) {
+  auto standing = account_standing(db, user_id, kept);
+  if (!standing) return std::unexpected(standing.error());
+  if (standing->present && standing->admin) return TableRights{true, true, true, true};
+  return granted_table_rights(db, user_id, table, kept);
+}
+
+velk::Expected<TableRights, CoreError> granted_table_rights(const Connection& db, std::int64_t user_id,
+                                                            std::string_view table, KeptStatements* kept) {
+  auto stmt = prepare_for_reading(
+      db,
       "SELECT coalesce(max(p.can_read), 0), coalesce(max(p.can_create), 0), coalesce(max(p.can_update), 0), "
       "coalesce(max(p.can_delete), 0) FROM _sys_permissions p JOIN _sys_user_roles ur ON ur.role_id = p.role_id "
-      "WHERE ur.user_id = ?1 AND p.table_ident = ?2");
+      "WHERE ur.user_id = ?1 AND p.table_ident = ?2",
+      kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  stmt->bind(1, user_id).bind(2, table);
-  auto row = stmt->step();
+  (*stmt)->bind(1, user_id).bind(2, table);
+  auto row = (*stmt)->step();
   if (!row) return std::unexpected(CoreError(row.error()));
   if (!*row) return TableRights{};
-  return TableRights{stmt->column_int64(0) != 0, stmt->column_int64(1) != 0, stmt->column_int64(2) != 0,
-                     stmt->column_int64(3) != 0};
+  return TableRights{(*stmt)->column_int64(0) != 0, (*stmt)->column_int64(1) != 0, (*stmt)->column_int64(2) != 0,
+                     (*stmt)->column_int64(3) != 0};
 }
 
 }  // namespace velk::core::access

@@ -4,12 +4,14 @@
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::data {
 
 // True only when all four audit columns are there; some of them count as none.
-velk::Expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table);
+velk::Expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table,
+                                                  KeptStatements* kept = nullptr);
 
 }  // namespace velk::core::data

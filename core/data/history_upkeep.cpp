@@ -65,8 +65,8 @@ velk::Expected<std::uint64_t, CoreError> purge_old_history(const Connection& db)
   return deleted;
 }
 
-velk::Expected<bool, CoreError> has_history_table(const Connection& db) {
-  auto found = db.first_int64("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '_sys_history'");
+velk::Expected<bool, CoreError> has_history_table(const Connection& db, KeptStatements* kept) {
+  auto found = first_int64_kept(db, kept, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '_sys_history'");
   if (!found) return std::unexpected(CoreError(found.error()));
   return found->has_value();
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
@@ -24,7 +25,7 @@ velk::Expected<std::optional<std::string>, CoreError> history_horizon(const Conn
 // Deletes history and sign-in rows older than the kept days; the number of rows deleted.
 velk::Expected<std::uint64_t, CoreError> purge_old_history(const Connection& db);
 
-velk::Expected<bool, CoreError> has_history_table(const Connection& db);
+velk::Expected<bool, CoreError> has_history_table(const Connection& db, KeptStatements* kept = nullptr);
 velk::Expected<std::uint64_t, CoreError> forget_table_history(const Connection& db, std::string_view table);
 // Field idents that history rows or role grants still name for the table, so a new field never
 // comes to inherit them.

@@ -14,11 +14,11 @@ velk::Expected<TableShape, CoreError> table_shape(const Connection& db, std::str
   if (memo != nullptr) {
     if (const TableShape* kept = memo->shape(table)) return *kept;
   }
-  auto def = load_table_def(db, table);
+  auto def = load_table_def(db, table, memo != nullptr ? &memo->statements() : nullptr);
   if (!def) return std::unexpected(std::move(def.error()));
   auto name = read_source_name(db, table);
   if (!name) return std::unexpected(std::move(name.error()));
-  auto audit = has_audit_columns(db, table);
+  auto audit = has_audit_columns(db, table, memo != nullptr ? &memo->statements() : nullptr);
   if (!audit) return std::unexpected(std::move(audit.error()));
   TableShape shape{std::move(*def), std::move(*name), *audit};
   if (memo != nullptr) memo->keep_shape(std::string(table), shape);

@@ -49,8 +49,10 @@ struct Writer {
   std::optional<Counters> counters;
   WrittenEdits out;
   std::vector<std::int64_t> stale;
-  // A batch of edits asks for the same few statements again and again: kept for the batch.
-  KeptStatements statements;
+  // A batch of edits asks for the same few statements again and again: kept for the batch, or
+  // between requests where the caller keeps them.
+  KeptStatements batch_statements;
+  KeptStatements* statements = &batch_statements;
   // An import's thousands of edits name the same fields row after row: each statement's text is
   // written once per set of fields named, and the read-back of what history keeps once.
   std::map<std::vector<const FieldDef*>, std::string> insert_sql;
@@ -194,7 +196,7 @@ struct Writer {
     shape.clear();
     for (const TypedValue& p : *pairs) shape.push_back(p.field);
     const std::string& sql = insert_sql_for(shape);
-    auto stmt = statements.lend(db, sql);
+    auto stmt = statements->lend(db, sql);
     if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
     (*stmt)->bind(1, *id);
     for (std::size_t i = 0; i < n; ++i) bind_value(**stmt, static_cast<int>(i + 2), (*pairs)[i].value);
@@ -211,7 +213,7 @@ struct Writer {
         logged_read_sql =
             fmt::format("SELECT {} FROM {} WHERE {} = ?1", quoted_list(names), quoted_table(), quote_ident("_id"));
       }
-      auto read = statements.lend(db, logged_read_sql);
+      auto read = statements->lend(db, logged_read_sql);
       if (!read) return std::unexpected(CoreError(read.error()));
       auto row = read_stored_row(**read, {SqlValue(*id)});
       if (!row) return std::unexpected(row.error());
@@ -242,7 +244,7 @@ struct Writer {
     const UpdateTexts& texts = update_sql_for(shape);
     std::optional<std::vector<SqlValue>> old;
     if (history) {
-      auto read = statements.lend(db, texts.read);
+      auto read = statements->lend(db, texts.read);
       if (!read) return std::unexpected(CoreError(read.error()));
       auto row = read_stored_row(**read, {SqlValue(edit.id), SqlValue(edit.version)});
       if (!row) return std::unexpected(row.error());
@@ -250,7 +252,7 @@ struct Writer {
     }
     const std::size_t n = pairs->size();
     const std::string& sql = texts.write;
-    auto stmt = statements.lend(db, sql);
+    auto stmt = statements->lend(db, sql);
     if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
     int index = 0;
     for (const TypedValue& p : *pairs) bind_value(**stmt, ++index, p.value);
@@ -311,11 +313,13 @@ struct Writer {
 
 velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                      const std::vector<RowEdit>& edits, const Sight& sight,
-                                                     const Caller& caller, const std::vector<std::string>& unlogged) {
-  auto def = load_table_def(db, table);
+                                                     const Caller& caller, const std::vector<std::string>& unlogged,
+                                                     KeptStatements* kept) {
+  auto def = load_table_def(db, table, kept);
   if (!def) return std::unexpected(def.error());
   Writer w(db, std::string(table), sight, caller, std::move(*def));
-  auto audit = has_audit_columns(db, table);
+  if (kept != nullptr) w.statements = kept;
+  auto audit = has_audit_columns(db, table, kept);
   if (!audit) return std::unexpected(audit.error());
   w.audit = *audit;
   w.columns = record_column_names(w.full, w.audit);
@@ -324,7 +328,7 @@ velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::
     w.stored.push_back(&f);
     if (std::find(unlogged.begin(), unlogged.end(), f.ident) == unlogged.end()) w.logged.push_back(&f);
   }
-  auto keeps = has_history_table(db);
+  auto keeps = has_history_table(db, kept);
   if (!keeps) return std::unexpected(keeps.error());
   std::set<std::string> named;
   for (const RowEdit& e : edits) {

@@ -11,6 +11,7 @@
 #include "core/data/removed_record.hpp"
 #include "core/data/row_edit.hpp"
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
@@ -28,6 +29,7 @@ struct WrittenEdits {
 velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                      const std::vector<RowEdit>& edits, const Sight& sight,
                                                      const Caller& caller,
-                                                     const std::vector<std::string>& unlogged = {});
+                                                     const std::vector<std::string>& unlogged = {},
+                                                     KeptStatements* kept = nullptr);
 
 }  // namespace velk::core::data

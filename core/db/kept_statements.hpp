@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,5 +58,19 @@ class KeptStatements {
 // The statement from `kept` when given, else one prepared for this reading alone.
 velk::Expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
                                                                KeptStatements* kept);
+
+// Column 0 of the first row as an integer, through `kept` when given; none when there is no row
+// or it is NULL.
+template <class... Args>
+velk::Expected<std::optional<std::int64_t>, SqliteError> first_int64_kept(const Connection& db, KeptStatements* kept,
+                                                                          std::string_view sql, const Args&... args) {
+  auto stmt = prepare_for_reading(db, sql, kept);
+  if (!stmt) return std::unexpected(stmt.error());
+  (*stmt)->bind_all(args...);
+  auto row = (*stmt)->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row || (*stmt)->column_is_null(0)) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>((*stmt)->column_int64(0));
+}
 
 }  // namespace velk::core::db

@@ -17,17 +17,19 @@ velk::Expected<std::vector<std::string>, CoreError> user_table_names(const Conne
   }
 }
 
-velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db, std::string_view table) {
-  // The table-valued form takes the name as a bound parameter.
-  auto stmt = db.prepare("SELECT name, \"unique\" FROM pragma_index_list(?1)");
+velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db, std::string_view table,
+                                                                KeptStatements* kept) {
+  // The table-valued form takes the name as a bound parameter, and reads the schema as it stands
+  // at each step, so a kept statement serves every table.
+  auto stmt = prepare_for_reading(db, "SELECT name, \"unique\" FROM pragma_index_list(?1)", kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  stmt->bind(1, table);
+  (*stmt)->bind(1, table);
   std::vector<IndexInfo> indexes;
   for (;;) {
-    auto row = stmt->step();
+    auto row = (*stmt)->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) return indexes;
-    indexes.push_back({stmt->column_bytes(0), stmt->column_int64(1) != 0});
+    indexes.push_back({(*stmt)->column_bytes(0), (*stmt)->column_int64(1) != 0});
   }
 }
 
@@ -42,8 +44,9 @@ velk::Expected<bool, CoreError> uses_autoincrement(const Connection& db, std::st
   return upper.find("AUTOINCREMENT") != std::string::npos;
 }
 
-velk::Expected<bool, CoreError> has_counts_column(const Connection& db) {
-  auto count = db.first_int64("SELECT count(*) FROM pragma_table_info('_sys_field_meta') WHERE name = 'counts'");
+velk::Expected<bool, CoreError> has_counts_column(const Connection& db, KeptStatements* kept) {
+  auto count =
+      first_int64_kept(db, kept, "SELECT count(*) FROM pragma_table_info('_sys_field_meta') WHERE name = 'counts'");
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
@@ -20,13 +21,14 @@ struct IndexInfo {
   bool operator==(const IndexInfo&) const = default;
 };
 // PRAGMA index_list of a table, in SQLite's order.
-velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db, std::string_view table);
+velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db, std::string_view table,
+                                                                KeptStatements* kept = nullptr);
 
 // Whether a table's CREATE statement says AUTOINCREMENT (in any letter case); a missing table
 // says no.
 velk::Expected<bool, CoreError> uses_autoincrement(const Connection& db, std::string_view table);
 
 // Whether _sys_field_meta has the counts column that counter storage adds on first use.
-velk::Expected<bool, CoreError> has_counts_column(const Connection& db);
+velk::Expected<bool, CoreError> has_counts_column(const Connection& db, KeptStatements* kept = nullptr);
 
 }  // namespace velk::core::db

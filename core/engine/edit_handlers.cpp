@@ -98,7 +98,8 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   const std::vector<std::string> unlogged =
       filing ? std::vector<std::string>{engine.filing_slot->text_field, engine.filing_slot->attachments_field}
              : std::vector<std::string>{};
-  auto written = write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged);
+  auto written = write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged,
+                              &engine.read_memo.statements());
   if (!written) return failed(written.error());
   // A filing commit keeps its messages' originals in the same transaction as their rows: a
   // failure here rolls the rows back with the handler's savepoint.

@@ -86,7 +86,7 @@ bool notice_visible(Engine& engine, const Caller& caller, std::unordered_map<std
   const std::string* table = notice_table(notice);
   if (table == nullptr || caller.full_rights) return true;
   if (auto it = memo.find(*table); it != memo.end()) return it->second;
-  auto rights = user_table_rights(engine.database.connection, caller.user_id, *table);
+  auto rights = user_table_rights(engine.database.connection, caller.user_id, *table, &engine.read_memo.statements());
   const bool may = rights && rights->read;
   memo.emplace(*table, may);
   return may;

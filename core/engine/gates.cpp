@@ -36,7 +36,7 @@ velk::Expected<AccountStanding, CoreError> standing_of(Engine& engine, std::int6
   if (memo != nullptr) {
     if (auto kept = memo->standing(user_id)) return *kept;
   }
-  auto standing = account_standing(engine.database.connection, user_id);
+  auto standing = account_standing(engine.database.connection, user_id, &engine.read_memo.statements());
   if (standing && memo != nullptr) memo->keep_standing(user_id, *standing);
   return standing;
 }
@@ -56,7 +56,13 @@ velk::Expected<TableRights, CommandError> caller_table_rights(Engine& engine, st
   if (memo != nullptr) {
     if (auto kept = memo->rights(user_id, table)) return *kept;
   }
-  auto rights = user_table_rights(engine.database.connection, user_id, table);
+  // The standing is the gate's own, kept for this turn, so only the grants are read here.
+  auto standing = standing_of(engine, user_id);
+  if (!standing) return std::unexpected(to_command_error(standing.error()));
+  velk::Expected<TableRights, CoreError> rights = TableRights{true, true, true, true};
+  if (!standing->present || !standing->admin) {
+    rights = granted_table_rights(engine.database.connection, user_id, table, &engine.read_memo.statements());
+  }
   if (!rights) return std::unexpected(to_command_error(rights.error()));
   if (memo != nullptr) memo->keep_rights(user_id, table, *rights);
   return *rights;
@@ -195,7 +201,13 @@ velk::Expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_
   if (memo != nullptr) {
     if (const Sight* kept = memo->sight(user_id, table)) return *kept;
   }
-  auto sight = user_sight(engine.database.connection, user_id, table, sight_readers(engine.database.connection));
+  // An administrator sees everything; the standing is the gate's own, kept for this turn.
+  auto standing = standing_of(engine, user_id);
+  if (!standing) return std::unexpected(to_command_error(standing.error()));
+  if (standing->present && standing->admin) return Sight{};
+  SightReaders readers = sight_readers(engine.database.connection);
+  readers.kept = &engine.read_memo.statements();
+  auto sight = user_sight(engine.database.connection, user_id, table, readers);
   if (!sight) return std::unexpected(to_command_error(sight.error()));
   if (memo != nullptr) memo->keep_sight(user_id, table, *sight);
   return *sight;

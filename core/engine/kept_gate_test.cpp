@@ -69,6 +69,10 @@ TEST_F(KeptGates, EveryChangeToAccountsGrantsAndDefinitionsShowsInTheNextRequest
        "name salary code | Ann"},
       {"and lifted again", grant_by(*engine, std::nullopt), &t::clerk_caller, "name salary code | Ann",
        "name salary code | Ann Bob"},
+      {"made an administrator behind every engine", behind_sql("INSERT INTO _sys_user_roles VALUES (11, 1)"),
+       &t::reader_caller, "name code | Ann Bob", "name salary code | Ann Bob"},
+      {"and no longer one", behind_sql("DELETE FROM _sys_user_roles WHERE user_id = 11 AND role_id = 1"),
+       &t::reader_caller, "name salary code | Ann Bob", "name code | Ann Bob"},
       {"a hidden field shown", behind_sql("UPDATE _sys_permissions SET field_access = NULL WHERE role_id = 3"),
        &t::reader_caller, "name code | Ann Bob", "name salary code | Ann Bob"},
       {"an account suspended", behind_sql("UPDATE _sys_users SET is_active = 0 WHERE id = 11"), &t::reader_caller,
@@ -89,6 +93,61 @@ TEST_F(KeptGates, EveryChangeToAccountsGrantsAndDefinitionsShowsInTheNextRequest
   }
   // The refusal names the table as it is called now.
   EXPECT_NE(seen(t::clerk_caller).find("'Staff list'"), std::string::npos) << seen(t::clerk_caller);
+}
+
+// The statements kept between requests read the file as it is: a table dropped behind every engine
+// is not found, and one made again under the name is found with its new fields.
+TEST_F(KeptGates, ATableDroppedAndMadeAgainBehindEveryEngineIsSeenAsItIsNow) {
+  auto lock = [this](const Caller& who) { return run(who, Command::make<K::lock_record>({"t_people", 1})); };
+  auto fields = [this] {
+    const Answer a = run(t::full_caller, Command::make<K::describe_table>({"t_people"}));
+    if (!a) return t::said_key(a);
+    std::string out;
+    for (const FieldDef& f : t::data_of<ResponseKind::table>(*a).fields) out += f.ident + " ";
+    return out;
+  };
+  ASSERT_TRUE(lock(t::full_caller));
+  ASSERT_TRUE(run(t::full_caller, Command::make<K::unlock_record>({"t_people", 1})));
+  EXPECT_EQ(fields(), "name salary code ");
+  EXPECT_EQ(fields(), "name salary code ");
+  ASSERT_TRUE(behind->connection.exec("DROP TABLE t_people"));
+  const Answer gone = lock(t::full_caller);
+  ASSERT_FALSE(gone);
+  EXPECT_NE(command_error_text(gone.error()).find("t_people"), std::string::npos) << command_error_text(gone.error());
+  EXPECT_FALSE(run(t::full_caller, Command::make<K::describe_table>({"t_people"})));
+  ASSERT_TRUE(behind->connection.exec(
+      "CREATE TABLE t_people (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, name TEXT, "
+      "badge TEXT); INSERT INTO t_people (\"_id\", name) VALUES (1, 'Ann');"
+      "DELETE FROM _sys_field_meta WHERE table_ident = 't_people' AND field_ident IN ('salary', 'code');"));
+  EXPECT_TRUE(lock(t::admin_caller));
+  EXPECT_EQ(fields(), "name badge ");
+}
+
+// A commit writes through the statements kept from the commits before it; a table made again
+// behind every engine without one of their fields refuses that field and takes the others.
+TEST_F(KeptGates, CommitsAfterTheTableWasMadeAgainBehindEveryEngineWriteWhatItHoldsNow) {
+  auto insert = [this](std::optional<std::int64_t> salary) {
+    row_edit::Insert row{{{"name", Value::text("Cy")}}};
+    if (salary) row.values.emplace("salary", Value::integer(*salary));
+    std::vector<RowEdit> edits{std::move(row)};
+    return run(t::full_caller, Command::make<K::commit_edit>({"t_people", std::move(edits)}));
+  };
+  auto count = [this] { return behind->connection.first_int64("SELECT count(*) FROM t_people"); };
+  for (int i = 0; i < 2; ++i) {
+    const Answer paid = insert(30 + i);
+    ASSERT_TRUE(paid) << command_error_text(paid.error());
+    ASSERT_TRUE(insert(std::nullopt));
+  }
+  EXPECT_EQ(**count(), 6);
+  ASSERT_TRUE(behind->connection.exec(
+      "DROP TABLE t_people; CREATE TABLE t_people (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL "
+      "DEFAULT 0, name TEXT, code TEXT);"
+      "DELETE FROM _sys_field_meta WHERE table_ident = 't_people' AND field_ident = 'salary';"));
+  EXPECT_FALSE(insert(40));
+  const Answer plain = insert(std::nullopt);
+  ASSERT_TRUE(plain) << command_error_text(plain.error());
+  EXPECT_EQ(**count(), 1);
+  EXPECT_EQ(**behind->connection.first_text("SELECT name FROM t_people"), "Cy");
 }
 
 }  // namespace kept_gate_test

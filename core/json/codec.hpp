@@ -317,8 +317,11 @@ struct NameSet {
   std::string_view record;                  // for messages
   std::span<const std::string_view> names;  // in declaration order
   std::size_t fallback = no_name;           // the name unknown names are read as, if any
+  // Finds a name at once where the set is large (a NameIndex); else each name is compared in turn.
+  std::size_t (*lookup)(std::string_view) = nullptr;
 
   std::size_t find(std::string_view s) const {
+    if (lookup != nullptr) return lookup(s);
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (same(names[i], s)) return i;
     }

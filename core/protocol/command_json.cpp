@@ -1,6 +1,8 @@
 // Reading and writing commands: the envelope around the catalogue's argument records.
 #include "core/protocol/command_json.hpp"
 
+#include "core/json/name_index.hpp"
+
 #include <array>
 #include <type_traits>
 #include <utility>
@@ -11,11 +13,12 @@
 
 namespace velk::core::protocol {
 
-std::size_t command_kind_from_name(std::string_view name) {
-  // Names are 4 to 20 bytes; any other length is no name at all.
-  if (name.size() < 4 || name.size() > 20) return json::no_name;
-  return command_json::Kinds::names().find(name);
-}
+namespace {
+constexpr json::NameIndex<command_kind_count> command_name_index{command_names};
+static_assert(json::NameIndex<command_kind_count>::none == json::no_name);
+}  // namespace
+
+std::size_t command_kind_from_name(std::string_view name) { return command_name_index.find(name); }
 
 json::Result<void> write_command(const Command& c, std::string& out) {
   json::CompactWriter w(out);

@@ -49,6 +49,27 @@ const std::string all_names = [] {
   return s;
 }();
 
+// The name table finds every kind by its exact name and nothing else: no prefix, no longer text,
+// no other case, no name with one byte changed anywhere.
+TEST(CommandJson, EveryKindIsFoundByItsExactNameAlone) {
+  for (std::size_t kind = 0; kind < command_kind_count; ++kind) {
+    const std::string name(command_names[kind]);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(command_kind_from_name(name), kind);
+    EXPECT_EQ(command_kind_from_name(name.substr(0, name.size() - 1)), json::no_name);
+    EXPECT_EQ(command_kind_from_name(name + "s"), json::no_name);
+    EXPECT_EQ(command_kind_from_name(name + std::string(1, '\0')), json::no_name);
+    for (std::size_t at = 0; at < name.size(); ++at) {
+      std::string changed = name;
+      changed[at] = static_cast<char>(changed[at] ^ 0x20);
+      EXPECT_EQ(command_kind_from_name(changed), json::no_name) << changed;
+    }
+  }
+  for (std::string_view text : {"", "x", "PING", "unknown_command", "describe_database_and_more_than_twenty"}) {
+    EXPECT_EQ(command_kind_from_name(text), json::no_name) << text;
+  }
+}
+
 TEST(CommandEnvelope, AcceptedForms) {
   const auto list_tables = Command::make<CommandKind::list_tables>();
   const auto ping = Command::make<CommandKind::ping>({"x"});

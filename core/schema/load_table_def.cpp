@@ -28,17 +28,18 @@ struct MetaRow {
 };
 
 velk::Expected<std::optional<MetaRow>, CoreError> field_meta_row(const Connection& db, std::string_view table,
-                                                                 std::string_view field) {
-  auto stmt = db.prepare(
-      "SELECT display_name, type_json, display_order, formula, rules, formatting FROM _sys_field_meta "
-      "WHERE table_ident = ?1 AND field_ident = ?2");
+                                                                 std::string_view field, KeptStatements* kept) {
+  auto stmt = prepare_for_reading(db,
+                                  "SELECT display_name, type_json, display_order, formula, rules, formatting FROM "
+                                  "_sys_field_meta WHERE table_ident = ?1 AND field_ident = ?2",
+                                  kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  stmt->bind_all(table, field);
-  auto row = stmt->step();
+  (*stmt)->bind_all(table, field);
+  auto row = (*stmt)->step();
   if (!row) return std::unexpected(CoreError(row.error()));
   if (!*row) return std::optional<MetaRow>();
-  return MetaRow{stmt->column_text(0),          stmt->column_text(1),          stmt->column_int64(2),
-                 stmt->column_optional_text(3), stmt->column_optional_text(4), stmt->column_optional_text(5)};
+  return MetaRow{(*stmt)->column_text(0),          (*stmt)->column_text(1),          (*stmt)->column_int64(2),
+                 (*stmt)->column_optional_text(3), (*stmt)->column_optional_text(4), (*stmt)->column_optional_text(5)};
 }
 
 velk::Expected<FieldType, CoreError> read_type(const std::string& type_json) {
@@ -65,22 +66,22 @@ bool keep_counter(const FieldDef& field, const Counter& counter) {
   return kind == FieldKind::text || (kind == FieldKind::integer && counter.letters.empty() && counter.digits == 0);
 }
 
-velk::Expected<std::map<std::string, Counter>, CoreError> stored_counters(const Connection& db,
-                                                                          std::string_view table) {
+velk::Expected<std::map<std::string, Counter>, CoreError> stored_counters(const Connection& db, std::string_view table,
+                                                                          KeptStatements* kept) {
   std::map<std::string, Counter> counters;
-  auto has = has_counts_column(db);
+  auto has = has_counts_column(db, kept);
   if (!has) return std::unexpected(has.error());
   if (!*has) return counters;
-  auto stmt =
-      db.prepare("SELECT field_ident, counts FROM _sys_field_meta WHERE table_ident = ?1 AND counts IS NOT NULL");
+  auto stmt = prepare_for_reading(
+      db, "SELECT field_ident, counts FROM _sys_field_meta WHERE table_ident = ?1 AND counts IS NOT NULL", kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  stmt->bind_all(table);
+  (*stmt)->bind_all(table);
   while (true) {
-    auto row = stmt->step();
+    auto row = (*stmt)->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
-    if (auto counter = read_stored_counter(stmt->column_text(1)).counter)
-      counters.emplace(stmt->column_text(0), *counter);
+    if (auto counter = read_stored_counter((*stmt)->column_text(1)).counter)
+      counters.emplace((*stmt)->column_text(0), *counter);
   }
   return counters;
 }
@@ -105,20 +106,25 @@ Shown shown_for_type(Shown shown, const FieldType& type) {
   return shown;
 }
 
-velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::string_view table) {
-  auto exists = table_exists(db, table);
+velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::string_view table, KeptStatements* kept) {
+  auto exists = table_exists(db, table, kept);
   if (!exists) return std::unexpected(exists.error());
   if (!*exists) return std::unexpected(CoreError(errors::NoSuchTable{std::string(table)}));
 
   TableDef def;
   def.ident = std::string(table);
-  auto display = db.first_text("SELECT display_name FROM _sys_table_meta WHERE table_ident = ?1", table);
-  if (!display) return std::unexpected(CoreError(display.error()));
-  def.display_name = display->value_or(std::string(table));
+  {
+    auto display = prepare_for_reading(db, "SELECT display_name FROM _sys_table_meta WHERE table_ident = ?1", kept);
+    if (!display) return std::unexpected(CoreError(display.error()));
+    (*display)->bind(1, table);
+    auto row = (*display)->step();
+    if (!row) return std::unexpected(CoreError(row.error()));
+    def.display_name = *row ? (*display)->column_optional_text(0).value_or(std::string(table)) : std::string(table);
+  }
 
   // Uniqueness is read by columns, never by index name.
   std::set<std::string> unique_columns;
-  auto indexes = table_indexes(db, table);
+  auto indexes = table_indexes(db, table, kept);
   if (!indexes) return std::unexpected(indexes.error());
   for (const IndexInfo& index : *indexes) {
     if (!index.unique) continue;
@@ -137,30 +143,31 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
     }
   }
 
-  auto counters = stored_counters(db, table);
+  auto counters = stored_counters(db, table, kept);
   if (!counters) return std::unexpected(counters.error());
   auto create_sql = table_create_sql(db, table);
   if (!create_sql) return std::unexpected(create_sql.error());
   const std::string create_text = create_sql->value_or("");
 
-  auto columns = db.prepare("PRAGMA table_xinfo(" + quote_ident(table) + ")");
+  // Read afresh each time: a pragma's rows may be worked out when it is prepared.
+  auto columns = prepare_for_reading(db, "PRAGMA table_xinfo(" + quote_ident(table) + ")", nullptr);
   if (!columns) return std::unexpected(CoreError(columns.error()));
   std::int64_t position = -1;
   while (true) {
-    auto row = columns->step();
+    auto row = (*columns)->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
     ++position;
-    const std::string name = columns->column_text(1);
+    const std::string name = (*columns)->column_text(1);
     if (is_system_column(name)) continue;
-    const std::string declared = columns->column_text(2);
-    const bool not_null = columns->column_int64(3) != 0;
-    const std::optional<std::string> column_default = columns->column_optional_text(4);
-    const std::int64_t hidden = columns->column_int64(6);
+    const std::string declared = (*columns)->column_text(2);
+    const bool not_null = (*columns)->column_int64(3) != 0;
+    const std::optional<std::string> column_default = (*columns)->column_optional_text(4);
+    const std::int64_t hidden = (*columns)->column_int64(6);
 
     FieldDef field;
     field.ident = name;
-    auto meta = field_meta_row(db, table, name);
+    auto meta = field_meta_row(db, table, name, kept);
     if (!meta) return std::unexpected(meta.error());
     std::vector<Rule> rules;
     std::optional<std::string> formula;
@@ -201,31 +208,32 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
     def.fields.push_back(std::move(field));
   }
 
-  auto formulas = db.prepare(
-      "SELECT field_ident, display_name, type_json, display_order, formula, formatting FROM _sys_field_meta "
-      "WHERE table_ident = ?1 AND formula IS NOT NULL");
+  auto formulas = prepare_for_reading(db,
+                                      "SELECT field_ident, display_name, type_json, display_order, formula, formatting "
+                                      "FROM _sys_field_meta WHERE table_ident = ?1 AND formula IS NOT NULL",
+                                      kept);
   if (!formulas) return std::unexpected(CoreError(formulas.error()));
-  formulas->bind_all(table);
+  (*formulas)->bind_all(table);
   const std::size_t column_fields = def.fields.size();
   while (true) {
-    auto row = formulas->step();
+    auto row = (*formulas)->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
-    const std::string ident = formulas->column_text(0);
+    const std::string ident = (*formulas)->column_text(0);
     const auto same = [&](const FieldDef& f) { return f.ident == ident; };
     if (std::any_of(def.fields.begin(), def.fields.begin() + static_cast<std::ptrdiff_t>(column_fields), same)) {
       continue;
     }
     FieldDef field;
     field.ident = ident;
-    field.display_name = formulas->column_text(1);
-    const std::string type_json = formulas->column_text(2);
+    field.display_name = (*formulas)->column_text(1);
+    const std::string type_json = (*formulas)->column_text(2);
     auto type = read_type(type_json);
     if (!type) return std::unexpected(type.error());
     field.field_type = *type;
-    field.display_order = formulas->column_int64(3);
-    field.formula = formulas->column_text(4);
-    field.formatting = read_list<Highlight>(formulas->column_optional_text(5));
+    field.display_order = (*formulas)->column_int64(3);
+    field.formula = (*formulas)->column_text(4);
+    field.formatting = read_list<Highlight>((*formulas)->column_optional_text(5));
     field.shown = shown_for_type(shown_from_type_json(type_json), field.field_type);
     field.calculated = true;
     field.summarises = true;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -11,8 +12,10 @@
 namespace velk::core::schema {
 
 // The table's fields from its columns and catalog rows, reconciled so that a table made or
-// altered outside the program still reads. Runs in the caller's transaction, if any.
-velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::string_view table);
+// altered outside the program still reads. Runs in the caller's transaction, if any; with `kept`,
+// its statements are the ones kept on the connection between requests.
+velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::string_view table,
+                                                   KeptStatements* kept = nullptr);
 
 // The "shown" member of a stored type_json; the plain display when missing or unreadable.
 Shown shown_from_type_json(std::string_view type_json);

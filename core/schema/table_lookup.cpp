@@ -5,11 +5,14 @@
 
 namespace velk::core::schema {
 
-velk::Expected<bool, CoreError> table_exists(const Connection& db, std::string_view name) {
+velk::Expected<bool, CoreError> table_exists(const Connection& db, std::string_view name, KeptStatements* kept) {
   if (name.starts_with("_sys_") || name.starts_with("sqlite_")) return false;
-  auto count = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", name);
-  if (!count) return std::unexpected(CoreError(count.error()));
-  return count->value_or(0) > 0;
+  auto stmt = prepare_for_reading(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", kept);
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  (*stmt)->bind(1, name);
+  auto row = (*stmt)->step();
+  if (!row) return std::unexpected(CoreError(row.error()));
+  return *row && (*stmt)->column_int64(0) > 0;
 }
 
 const FieldDef* field_by_ident(const TableDef& table, std::string_view ident) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -14,7 +15,8 @@
 namespace velk::core::schema {
 
 // A name beginning "_sys_" or "sqlite_" is never a user table.
-velk::Expected<bool, CoreError> table_exists(const Connection& db, std::string_view name);
+velk::Expected<bool, CoreError> table_exists(const Connection& db, std::string_view name,
+                                             KeptStatements* kept = nullptr);
 
 const FieldDef* field_by_ident(const TableDef& table, std::string_view ident);
 
