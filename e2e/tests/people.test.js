@@ -93,8 +93,10 @@ test(
     await row.locator('[data-people-suspended]').waitFor();
     const listed = (await engine('list_users')).data;
     assert.equal(listed.find((u) => u.login === 'clerk').is_active, false);
-    await row.getByRole('button', { name: 'Let back in' }).click();
+    // By keyboard: the button, disabled while the engine works, has the focus again once it is done.
+    await row.getByRole('button', { name: 'Let back in' }).press('Enter');
     await row.locator('[data-people-suspended]').waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.activeElement?.matches('[data-people-user="clerk"] [data-people-active]') ?? false);
 
     // Nobody signed in from another computer.
     await page.locator('[data-signins-toggle]').click();
