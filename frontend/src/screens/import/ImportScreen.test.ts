@@ -175,5 +175,13 @@ describe('the import wizard by keyboard', () => {
       await fireEvent.click(screen.getByRole('button', { name: en(button) }));
       await waitFor(() => expect(change()).toHaveFocus());
     }
+
+    // Enter in the length box saves, as the Save button does.
+    await fireEvent.click(change());
+    const longest = screen.getByLabelText(en('designer.longest'));
+    await fireEvent.input(longest, { target: { value: '30' } });
+    await fireEvent.keyDown(longest, { key: 'Enter' });
+    await waitFor(() => expect(importStore.plan?.fields[2]?.field_type).toEqual({ kind: 'text', max_len: 30 }));
+    await waitFor(() => expect(change()).toHaveFocus());
   });
 });
