@@ -69,8 +69,10 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
   await wizard.getByRole('heading', { level: 1, name: 'Import records' }).waitFor();
 
   assert.equal(await queueDialogAnswers([orders]), 200);
-  await wizard.locator('[data-test="import-choose"]').click();
+  // By keyboard: Enter on the choose button, and the table's name takes the focus once the file is read.
+  await wizard.locator('[data-test="import-choose"]').press('Enter');
   await wizard.locator('[data-test="import-rows"]', { hasText: '3 records, ' }).waitFor();
+  await page.waitForFunction(() => document.activeElement?.getAttribute('data-test') === 'import-table-name');
   assert.equal(await wizard.locator('[data-test="import-encoding"]').inputValue(), 'windows-1252');
   await wizard.locator('[data-test="import-guessed"]').waitFor();
   assert.equal(await wizard.locator('[data-test="import-delimiter"]').inputValue(), ';');
@@ -83,9 +85,11 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
   await wizard.getByRole('button', { name: 'Save', exact: true }).click();
   await page.waitForFunction(() => !document.querySelector('[data-test="import-run"]')?.hasAttribute('disabled'));
   await page.screenshot({ path: join(shots, 'import-wizard.png'), fullPage: true });
-  await wizard.locator('[data-test="import-run"]').click();
+  // Enter in the table's name runs the import, and the result takes the focus.
+  await wizard.locator('[data-test="import-table-name"]').press('Enter');
   const outcome = wizard.locator('[data-test="import-outcome"]');
   await outcome.getByText('3 records imported into Orders.').waitFor();
+  await page.waitForFunction(() => document.activeElement?.matches('[data-test="import-outcome"] h2') ?? false);
 
   const joins = outcome.locator('[data-test="import-joins"]');
   await joins.getByText('Customers, on CustomerNo').waitFor();

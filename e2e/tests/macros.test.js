@@ -94,8 +94,14 @@ test(
     await editor.locator('[data-add-step]').selectOption('save_record');
     await editor.locator('[data-step="save_record"]').waitFor();
     await page.screenshot({ path: join(shots, 'macros-screen.png') });
+    // On the keyboard the arrows on "Add a step" only move the choice: nothing is added without Enter.
+    const steps = await editor.locator('[data-step]').count();
+    await editor.locator('[data-add-step]').press('ArrowDown');
+    assert.equal(await editor.locator('[data-step]').count(), steps);
     await screen.locator('[data-save-macro]').click();
     await screen.locator('[data-save-macro]', { hasText: 'Saved' }).waitFor();
+    // The Save button, disabled once saved, leaves the focus on the screen's heading rather than nowhere.
+    await page.waitForFunction(() => document.activeElement?.matches('[data-macros-screen] h1') ?? false);
     const [stored] = (await engine('list_macros', { table: invoices.ident })).data;
     assert.equal(stored.macro.name, 'Clear amount');
     assert.equal(stored.macro.key, 'F5');

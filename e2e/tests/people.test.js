@@ -69,13 +69,16 @@ test(
     const grant = page.locator('[data-people-grant="Customers"]');
     for (const right of ['create', 'update', 'delete']) {
       assert.equal(await grant.locator(`[data-people-may="${right}"]`).isChecked(), true);
-      await grant.locator(`[data-people-may="${right}"]`).click();
+      // By keyboard: Space flips the box, which has the focus again once the engine is done.
+      await grant.locator(`[data-people-may="${right}"]`).press('Space');
       await page.waitForFunction((r) => document.querySelector(`[data-people-grant="Customers"] [data-people-may="${r}"]`)?.checked === false, right);
       await settled(page);
+      await page.waitForFunction((r) => document.activeElement?.matches(`[data-people-grant="Customers"] [data-people-may="${r}"]`) ?? false, right);
     }
     await grant.locator('[data-people-filter]').fill('City = "Oslo"');
     await grant.locator('[data-people-filter]').press('Enter');
     await settled(page);
+    await page.waitForFunction(() => document.activeElement?.matches('[data-people-grant="Customers"] [data-people-filter]') ?? false);
     await grant.locator('[data-people-fields]').click();
     await page.locator('[data-people-access="Notes"]').selectOption('hidden');
     await page.waitForFunction(() => document.querySelector('[data-people-grant="Customers"] [data-people-fields]')?.textContent.includes('●'));
@@ -93,8 +96,10 @@ test(
     await row.locator('[data-people-suspended]').waitFor();
     const listed = (await engine('list_users')).data;
     assert.equal(listed.find((u) => u.login === 'clerk').is_active, false);
-    await row.getByRole('button', { name: 'Let back in' }).click();
+    // By keyboard: the button, disabled while the engine works, has the focus again once it is done.
+    await row.getByRole('button', { name: 'Let back in' }).press('Enter');
     await row.locator('[data-people-suspended]').waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.activeElement?.matches('[data-people-user="clerk"] [data-people-active]') ?? false);
 
     // Nobody signed in from another computer.
     await page.locator('[data-signins-toggle]').click();

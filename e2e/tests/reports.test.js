@@ -123,6 +123,8 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
   await screen.locator('[data-report-folder]').press('Tab');
   await screen.locator('[data-save-report]').click();
   await screen.locator('[data-save-report]', { hasText: 'Saved' }).waitFor();
+  // The Save button, disabled once saved, leaves the focus on the screen's heading rather than nowhere.
+  await page.waitForFunction(() => document.activeElement?.matches('[data-reports-screen] h1') ?? false);
   const stored = (await engine('list_reports')).data;
   assert.deepEqual(
     stored.map((s) => [s.report.name, s.folder, s.report.title]),
@@ -155,6 +157,8 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
 
   await screen.getByRole('button', { name: 'Close', exact: true }).click();
   await screen.locator('[data-report-entry="By region"]').waitFor();
+  // The report just closed takes the focus in the list.
+  await page.waitForFunction(() => document.activeElement?.matches('[data-report-entry="By region"] button') ?? false);
   await screen.locator('[data-pin="By region"]').click();
   await screen.locator('[data-pin="By region"]', { hasText: 'Pinned' }).waitFor();
   assert.deepEqual((await engine('list_pins')).data.reports, ['By region']);

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { render, screen, fireEvent } from '@testing-library/svelte';
+import { render, screen, fireEvent, waitFor } from '@testing-library/svelte';
 import type { RestorePoint, StagedRestore } from '../../engine/protocol';
 import type { RestoreAdapter } from '../../app/host';
 import { translateIn, type Translate } from '../../i18n';
@@ -160,5 +160,34 @@ describe('the restore screens', () => {
     expect(screen.getByText('This backup cannot be restored from')).toBeTruthy();
     expect(screen.queryByText('Restore from this backup')).toBeNull();
     expect(screen.getByText('—')).toBeTruthy();
+  });
+});
+
+describe('the restore screen by keyboard', () => {
+  it('keeps the focus through the question, the staging and its cancelling, and gives a dismissed moment its focus back', async () => {
+    giveServices({ restore: browserRestore() });
+    const { container } = render(RestorePicker);
+    const one = (selector: string) => container.querySelector<HTMLElement>(selector)!;
+    const stamp = samplePoints(new Date())[3]!.stamp;
+    await waitFor(() => expect(one(`[data-restore-point="${stamp}"]`)).toBeTruthy());
+    await fireEvent.click(one(`[data-restore-point="${stamp}"]`));
+    await screen.findByText('There are 3 newer backups than this one.');
+
+    await fireEvent.click(one('[data-restore-ask]'));
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Keep things as they are' })).toHaveFocus());
+    await fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    await waitFor(() => expect(one('[data-restore-ask]')).toHaveFocus());
+    expect(one('[data-restore-confirm]')).toBeNull();
+
+    await fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(one(`[data-restore-point="${stamp}"]`)).toHaveFocus());
+
+    await fireEvent.click(one(`[data-restore-point="${stamp}"]`));
+    await waitFor(() => expect(one('[data-restore-ask]')).toBeTruthy());
+    await fireEvent.click(one('[data-restore-ask]'));
+    await fireEvent.click(screen.getByRole('button', { name: 'Restore' }));
+    await waitFor(() => expect(one('[data-restore-pending]')).toHaveFocus());
+    await fireEvent.click(one('[data-restore-cancel-pending]'));
+    await waitFor(() => expect(screen.getByRole('heading', { level: 1 })).toHaveFocus());
   });
 });

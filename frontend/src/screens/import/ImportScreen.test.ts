@@ -1,6 +1,6 @@
 // The wizard's check step as a person reads it: notes on the file, where the records go, and the run button.
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import type { ImporterAdapter } from '../../app/host';
 import type { TableSummary } from '../../engine/protocol';
@@ -146,5 +146,42 @@ describe('the import wizard’s check step', () => {
     await opened([]);
     await importStore.retype(0, type);
     expect(importStore.plan?.fields[0]?.shown).toEqual(shown);
+  });
+});
+
+describe('the import wizard by keyboard', () => {
+  it('starts the check step in the table name, where Enter runs the import', async () => {
+    const run = vi.spyOn(importStore, 'run').mockResolvedValue();
+    await opened([]);
+    const name = screen.getByLabelText(en('import.where.tableName'));
+    await waitFor(() => expect(name).toHaveFocus());
+    await fireEvent.keyDown(name, { key: 'Enter' });
+    expect(run).toHaveBeenCalledTimes(1);
+    run.mockRestore();
+  });
+
+  it('keeps the focus on a column’s type through its picker: in on opening, back on Save, Cancel and Escape', async () => {
+    await opened([]);
+    const change = () => screen.getByRole('button', { name: en('import.columns.changeTypeOf', { column: 'CODE' }) });
+    const kind = () => screen.getByRole('combobox', { name: en('import.columns.typeOf', { column: 'CODE' }) });
+    await fireEvent.click(change());
+    await waitFor(() => expect(kind()).toHaveFocus());
+    await fireEvent.keyDown(kind(), { key: 'Escape' });
+    await waitFor(() => expect(change()).toHaveFocus());
+    expect(screen.queryByRole('button', { name: en('common.save') })).toBeNull();
+
+    for (const button of ['common.cancel', 'common.save']) {
+      await fireEvent.click(change());
+      await fireEvent.click(screen.getByRole('button', { name: en(button) }));
+      await waitFor(() => expect(change()).toHaveFocus());
+    }
+
+    // Enter in the length box saves, as the Save button does.
+    await fireEvent.click(change());
+    const longest = screen.getByLabelText(en('designer.longest'));
+    await fireEvent.input(longest, { target: { value: '30' } });
+    await fireEvent.keyDown(longest, { key: 'Enter' });
+    await waitFor(() => expect(importStore.plan?.fields[2]?.field_type).toEqual({ kind: 'text', max_len: 30 }));
+    await waitFor(() => expect(change()).toHaveFocus());
   });
 });

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import fc from 'fast-check';
-import { fireEvent, render, screen } from '@testing-library/svelte';
+import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import type { Macro, SavedMacro, Step } from '../../engine/generated/commands';
 import type { TableDef } from '../../engine/protocol';
@@ -158,6 +158,39 @@ describe('the steps editor', () => {
     expect(screen.getByRole('combobox', { name: 'Add a step' })).toBeEnabled();
     await fireEvent.change(screen.getByRole('combobox', { name: 'Go to view' }), { target: { value: 'form:gridlike' } });
     expect(handed).toEqual([{ step: 'show_form', form: 'gridlike', grid: null }]);
+  });
+
+  it('adds a step from the keyboard only on Enter, the arrows just moving the choice, and keeps the focus on removing', async () => {
+    fakeHost({});
+    let steps: Step[] = [{ step: 'save_record' }, { step: 'show_all' }];
+    // The editor is handed each new list back at once, as the screens holding it do.
+    const view = render(StepsEditor, {
+      steps,
+      table: 'invoices',
+      fields: invoices.fields,
+      formNames: [],
+      macroNames: [],
+      onsteps: (s: Step[]) => {
+        steps = s;
+        void view.rerender({ steps: s });
+      },
+    });
+    const add = screen.getByRole('combobox', { name: 'Add a step' }) as HTMLSelectElement;
+    // What a closed select does on ArrowDown: the next choice, told as a change.
+    await fireEvent.keyDown(add, { key: 'ArrowDown' });
+    await fireEvent.change(add, { target: { value: 'save_record' } });
+    expect(steps).toHaveLength(2);
+    await fireEvent.keyDown(add, { key: 'Enter' });
+    expect(steps.map((s) => s.step)).toEqual(['save_record', 'show_all', 'save_record']);
+    expect(add.value).toBe('');
+    // A pick with the mouse adds at once.
+    await fireEvent.change(add, { target: { value: 'show_all' } });
+    expect(steps).toHaveLength(4);
+
+    await fireEvent.click(screen.getAllByRole('button', { name: 'Remove' })[3]!);
+    await waitFor(() => expect(screen.getAllByRole('button', { name: 'Remove' })[2]).toHaveFocus());
+    await fireEvent.click(screen.getAllByRole('button', { name: 'Remove' })[0]!);
+    await waitFor(() => expect(screen.getAllByRole('button', { name: 'Remove' })[0]).toHaveFocus());
   });
 
   describe('the app of a step that goes to another table', () => {

@@ -57,6 +57,16 @@ describe('the grants of the open role', () => {
     expect(fake.named('grant')[0]!.args).toMatchObject({ filter: `${followMarker} and (Region = “North”)` });
   });
 
+  it('sends the test typed into "Only where" on Enter and keeps the focus in the box', async () => {
+    const { fake, container } = await shown(user);
+    const filter = container.querySelector<HTMLInputElement>('[data-people-filter]')!;
+    filter.focus();
+    filter.value = 'Region = "North"';
+    await fireEvent.keyDown(filter, { key: 'Enter' });
+    expect(fake.named('grant')[0]!.args).toMatchObject({ filter: 'Region = "North"' });
+    expect(filter).toHaveFocus();
+  });
+
   it('notes under a message table the customer table its messages follow', async () => {
     const { container } = await shown(user, followMarker, {
       list_message_tables: () => ({

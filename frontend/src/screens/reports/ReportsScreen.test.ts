@@ -103,3 +103,25 @@ describe('the reports screen', () => {
     }
   });
 });
+
+describe('the reports screen by keyboard', () => {
+  it('goes from the new report’s name into its settings and keeps the focus on the columns as they move and go', async () => {
+    const { container } = render(ReportsScreen);
+    const name = await screen.findByLabelText('Name');
+    await vi.waitFor(() => expect(reports.table).not.toBeNull());
+    await fireEvent.input(name, { target: { value: 'By region' } });
+    await fireEvent.keyDown(name, { key: 'Enter' });
+    await vi.waitFor(() => expect(container.querySelector('[data-report-name]')).toHaveFocus());
+
+    const inRow = (row: number, what: string) => container.querySelectorAll('[data-column]')[row]!.querySelector<HTMLButtonElement>(what)!;
+    // Later on the first of two columns: it is last now, so its Earlier arrow takes the focus.
+    await fireEvent.click(inRow(0, '[data-move-down]'));
+    await vi.waitFor(() => expect(inRow(1, '[data-move-up]')).toHaveFocus());
+    expect(reports.report?.layout.layout === 'list' && reports.report.layout.columns.map((c) => c.field)).toEqual(['amount', 'region']);
+
+    await fireEvent.click(inRow(0, '[data-remove-column]'));
+    await vi.waitFor(() => expect(inRow(0, '[data-remove-column]')).toHaveFocus());
+    await fireEvent.click(inRow(0, '[data-remove-column]'));
+    await vi.waitFor(() => expect(container.querySelector('[data-add-column]')).toHaveFocus());
+  });
+});
