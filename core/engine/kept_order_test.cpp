@@ -416,6 +416,25 @@ TEST_F(OrderAside, CountsMadeAsideAreKeptOnlyForTheStateTheyCounted) {
   }
 }
 
+// Reading is taken away from a reader while the counts of their page are made beside the lock: the
+// page, read at the state after it, is gated at that state too, and refused.
+TEST_F(OrderAside, APageWhoseReadingWasTakenAwayWhileItsCountsWereMadeIsRefused) {
+  const std::vector<SortKey> by_label{{"label", false}};
+  go = true;
+  ASSERT_TRUE(db().exec("INSERT INTO _sys_permissions (role_id, table_ident, can_read) VALUES (3, 't_deals', 1)"));
+  bool taken = false;
+  MemoLimits limits = engine->read_memo.limits();
+  limits.aside_opening = [&] {
+    if (!taken)
+      taken = behind->connection.exec("UPDATE _sys_permissions SET can_read = 0 WHERE role_id = 3").has_value();
+  };
+  engine->read_memo = ReadMemo(limits);
+  const Answer page = handle_request(*engine, t::reader_caller,
+                                     Command::make<K::query_rows>({"t_deals", std::nullopt, by_label, 0, 6}));
+  ASSERT_TRUE(taken);
+  EXPECT_FALSE(page.has_value());
+}
+
 // The engine closes while a whole order is read aside for no one yet, and while a page waits for
 // one that a change then made the memo let go of: neither holds up the closing, and the file opens
 // again whole.

@@ -10,6 +10,7 @@
 #include "core/data/records_by_id.hpp"
 #include "core/data/row_reading.hpp"
 #include "core/engine/answer_with.hpp"
+#include "core/engine/dispatch.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/lock_aside.hpp"
@@ -73,8 +74,15 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
       auto made = wait_with_lock_let_go(engine, [&] { return make_counts(*reader, *counts); });
       again.emplace(db, engine.read_memo);
       turn.emplace(engine.read_memo);
-      if (made && engine.read_memo.refresh(db) && engine.read_memo.mark() == began) {
-        keep_counts(engine.read_memo, *counts, *made);
+      const bool refreshed = engine.read_memo.refresh(db);
+      if (refreshed && engine.read_memo.mark() == began) {
+        if (made) keep_counts(engine.read_memo, *counts, *made);
+      } else {
+        // The file moved while the lock was let go, and with it perhaps the caller's standing or
+        // sight: the page is read at the new state, so it is gated and sighted at that state too.
+        if (auto gate = gate_remote_request(engine, caller, c); !gate) return std::unexpected(gate.error());
+        sight = sight_for_find(engine, caller, args.table, args.find);
+        if (!sight) return std::unexpected(sight.error());
       }
     }
     reading = start(false);
