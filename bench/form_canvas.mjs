@@ -3,11 +3,11 @@
 // plain list of the same fields, and dragging 50 chosen items on a 300-item sheet against dragging one
 // item alone. A benchmark, never a test: run it as `node bench/form_canvas.mjs`.
 import { startPageBench } from './page_bench.mjs';
+import { median } from './median.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 
 const { site, browser, close } = await startPageBench('bench-grid');
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (e) => console.error('page error:', e.message));

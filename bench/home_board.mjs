@@ -11,6 +11,7 @@ import { extname, join, normalize, sep } from 'node:path';
 import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
 import { top } from './page_bench.mjs';
+import { median } from './median.mjs';
 
 const runs = Number(process.argv[2] ?? 9);
 const records = Number(process.argv[3] ?? 1000);
@@ -19,7 +20,6 @@ const { startLoopbackBridge, invokeOk, createDatabaseOk } = await import(join(to
 const { types } = await import(join(top, 'e2e', 'lib', 'static-server.js'));
 const { chromium } = e2e('playwright-core');
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const text = (value) => ({ type: 'text', value });
 
 const out = join(top, 'build', 'bench-home');

@@ -8,10 +8,10 @@
 // A benchmark, never a test: `node bench/report_designer.mjs [runs]`.
 import { startPageBench } from './page_bench.mjs';
 import { plainSql } from './report_sql.mjs';
+import { median } from './median.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
 const sizes = [10000, 100000];
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const { site, browser, close } = await startPageBench('bench-grid');
 try {

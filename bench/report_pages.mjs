@@ -3,12 +3,12 @@
 // rows drawn as one plain HTML table, and a home board of 8 pinned reports against the same 8 runs
 // answered without drawing. A benchmark, never a test: run it as `node bench/report_pages.mjs`.
 import { startPageBench } from './page_bench.mjs';
+import { median } from './median.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 const rows = Number(process.argv[3] ?? 20000);
 
 const { site, browser, close } = await startPageBench('bench-grid');
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (e) => console.error('page error:', e.message));

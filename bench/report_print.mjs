@@ -6,10 +6,10 @@
 // SQLite on the same records. A benchmark, never a test: `node bench/report_print.mjs [runs]`.
 import { startPageBench } from './page_bench.mjs';
 import { plainSql } from './report_sql.mjs';
+import { median } from './median.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
 const sizes = [10000, 100000];
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const { site, browser, close } = await startPageBench('bench-grid');
 try {

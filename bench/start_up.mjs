@@ -8,6 +8,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { median } from './median.mjs';
 
 const programs = process.argv.slice(2).filter((a) => !/^\d+$/.test(a));
 const runs = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 7);
@@ -15,7 +16,6 @@ if (programs.length === 0) {
   console.error('usage: node bench/start_up.mjs velkora [other-velkora] [runs]');
   process.exit(2);
 }
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function once(program) {

@@ -7,6 +7,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { median } from './median.mjs';
 
 const top = join(dirname(fileURLToPath(import.meta.url)), '..');
 const runs = Number(process.argv[2] ?? 5);
@@ -14,7 +15,6 @@ const { startBrowser } = await import(join(top, 'e2e', 'lib', 'browser.js'));
 const { createDatabaseOk, invokeOk, startLoopbackBridge } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
 const { servePageFolder } = await import(join(top, 'e2e', 'lib', 'page-folder.js'));
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const folder = await mkdtemp(join(tmpdir(), 'velk-template-bench-'));
 const bridge = await startLoopbackBridge();
 const browser = await startBrowser();
