@@ -130,6 +130,18 @@ test('from the keyboard alone: Ctrl+F, the words, Enter, and a second request th
   await page.locator('[data-grid-sheet]').waitFor();
   await page.waitForFunction(() => document.querySelectorAll('[data-grid-sheet] [role="row"] button[aria-label^="Name:"]').length === 3);
   assert.deepEqual((await shownNames(page)).sort(), ['Acme North', 'Acme Old', 'Acme South']);
+  // The Find screen has gone with the focus in it: the first found record takes it, so the arrows work at once.
+  await page.waitForFunction(
+    () => document.activeElement?.closest('[data-grid-sheet] [role="gridcell"]') && document.activeElement.getAttribute('aria-label')?.startsWith('Name:'),
+  );
+  const firstFound = await page.evaluate(() => document.activeElement?.textContent?.trim());
+  await page.keyboard.press('ArrowDown');
+  assert.notEqual(await page.evaluate(() => document.activeElement?.textContent?.trim()), firstFound);
+  // Ctrl+P from the grid leaves the focus on the preview's heading rather than nowhere.
+  await page.keyboard.press('Control+p');
+  await page.waitForFunction(() => document.activeElement?.tagName === 'H1' && document.activeElement.textContent?.includes('as it would print'));
+  await page.getByRole('group', { name: 'How you are looking at this' }).getByRole('button', { name: 'Browse', exact: true }).click();
+  await page.locator('[data-grid-sheet]').waitFor();
 
   await page.keyboard.press('Control+f');
   await page.waitForFunction(() => document.activeElement?.matches('[data-find-request="0"] [data-find-value]'));

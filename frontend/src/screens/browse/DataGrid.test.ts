@@ -278,8 +278,13 @@ describe('the data grid', () => {
 
   it('opens the cell the person moves onto with Tab, and keeps what is typed on a cell the page put the focus on', async () => {
     await shownWithOneField({ ident: 'town', display_name: 'Town', field_type: { kind: 'text' } }, [text('Oslo'), text('Rome')]);
+    // The grid came with nothing focused, so it put the focus on its first cell quietly; that opens nothing.
+    const first = await screen.findByRole('button', { name: 'Town: Oslo' });
+    await waitFor(() => expect(first).toHaveFocus());
+    expect(screen.queryByRole('textbox')).toBeNull();
+    first.blur();
     // Tab gives the next cell's face the focus.
-    (await screen.findByRole('button', { name: 'Town: Oslo' })).focus();
+    first.focus();
     const box = await screen.findByRole('textbox', { name: 'Town' });
     await waitFor(() => expect(box).toHaveFocus());
     await fireEvent.keyDown(box, { key: 'Escape' });
