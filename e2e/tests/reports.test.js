@@ -374,6 +374,27 @@ test('a long list is drawn as it comes into view, and whole when printed', { ski
   // Printed, every record is there.
   await page.emulateMedia({ media: 'print' });
   await page.waitForFunction(() => document.querySelectorAll('[data-report-pages] [data-list] [data-row]').length === 700);
+  // On paper every record prints once and in order, each page starts with the headings, and the sheet
+  // stands at the page's margin, not moved by what holds it on screen.
+  const pdf = join(folder, 'visitors.pdf');
+  await writeFile(pdf, await page.pdf({ preferCSSPageSize: true }));
+  const sheets = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' })
+    .split('\f')
+    .filter((s) => s.trim() !== '');
+  assert.ok(sheets.length > 1, `${sheets.length} pages`);
+  sheets.forEach((s, i) => assert.match(s.trim(), i === 0 ? /^Visitors\s+700 records\s+Visitor\s*\n/ : /^Visitor\s*\n/, `page ${i + 1}`));
+  const printed = sheets.join('\n').match(/Visitor \d+/g);
+  assert.deepEqual(
+    printed,
+    Array.from({ length: 700 }, (_, i) => `Visitor ${i + 1}`),
+  );
+  const title = /<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>Visitors<\/word>/.exec(
+    execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], { encoding: 'utf8' }),
+  );
+  assert.ok(title, 'the title is printed');
+  const margin = (15 / 25.4) * 72;
+  const [x, y] = [Number(title[1]), Number(title[2])];
+  assert.ok(Math.abs(x - margin) < 1 && y >= margin && y < margin + 6, `the title at ${x}, ${y}`);
   await page.emulateMedia({ media: 'screen' });
   assert.equal(await screen.locator('[data-more-below]').count(), 0);
   assert.deepEqual(errors, []);

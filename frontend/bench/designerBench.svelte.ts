@@ -55,7 +55,17 @@ new PerformanceObserver((list) => {
   for (const e of list.getEntries()) longest = Math.max(longest, e.duration);
 }).observe({ type: 'longtask', buffered: false });
 
-const props = $state<{ ran: RunReport; fields: FieldDef[] }>({ ran: JSON.parse(runText(10, null)), fields });
+// The run is held as the reports store holds it: replaced whole, never made deeply reactive.
+class Shown {
+  ran = $state.raw<RunReport>(JSON.parse(runText(10, null)) as RunReport);
+}
+const current = new Shown();
+const props: { ran: RunReport; fields: FieldDef[] } = {
+  get ran() {
+    return current.ran;
+  },
+  fields,
+};
 mount(ReportPages, { target, props });
 flushSync();
 const texts = new Map<string, string>();
@@ -71,7 +81,7 @@ const texts = new Map<string, string>();
     await new Promise((r) => setTimeout(r, 50));
     longest = 0;
     const start = performance.now();
-    props.ran = JSON.parse(text) as RunReport;
+    current.ran = JSON.parse(text) as RunReport;
     flushSync();
     void target.getBoundingClientRect().height;
     const shown = performance.now() - start;
