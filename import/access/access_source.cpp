@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/db/text_collation.hpp"
+#include "core/value/file_place.hpp"
 #include "core/value/overload.hpp"
 #include "core/value/utf8.hpp"
 #include "import/sheet/workbook_source.hpp"
@@ -99,7 +100,8 @@ ImportResult<ReadTable> read_table(const AccessSource& source) {
   const bool listed = std::any_of(catalog->begin(), catalog->end(),
                                   [&](const CatalogEntry& e) { return e.type == 1 && e.name == out.name; });
   if (!listed) {
-    return std::unexpected(plain_error("The table '" + out.name + "' is no longer in " + path_text(source.path) +
+    return std::unexpected(plain_error("The table '" + out.name + "' is no longer in " +
+                                       core::value::display_path(source.path) +
                                        "; the file changed while it was open."));
   }
   auto data = source.database->read_table(out.name);
@@ -157,7 +159,7 @@ ImportResult<AccessSource> open_access_source(const std::filesystem::path& path,
   if (!catalog) return std::unexpected(std::move(catalog.error()));
   AccessTables tables = access_tables(*catalog);
   if (tables.own.empty()) {
-    std::string text = path_text(path) + " holds no tables of its own";
+    std::string text = core::value::display_path(path) + " holds no tables of its own";
     if (!tables.linked.empty())
       text += " — " + quoted_list_text(tables.linked) + " are linked tables, whose records are in another file";
     return std::unexpected(plain_error(text + "."));

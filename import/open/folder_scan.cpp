@@ -9,6 +9,7 @@
 
 #include "core/db/text_collation.hpp"
 #include "core/formula/letter_case.hpp"
+#include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"
 #include "import/dbase/memo_file.hpp"
 #include "import/source/file_bytes.hpp"
@@ -65,7 +66,7 @@ bool is_folder(const fs::path& path) {
 
 ImportResult<FolderScan> scan_approach_folder(const fs::path& folder) {
   FolderScan scan;
-  scan.folder = path_text(folder);
+  scan.folder = core::value::display_path(folder);
   const auto unreadable = [&] { return std::unexpected(stopping(words::folder_unreadable(scan.folder))); };
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -121,7 +122,7 @@ ImportResult<FolderScan> scan_approach_folder(const fs::path& folder) {
         put(LeftOutReason::linked_out);
       } else {
         const auto memo = memo_of.find(f.stem);
-        scan.tables.push_back({path_text(f.path), f.name,
+        scan.tables.push_back({core::value::display_path(f.path), f.name,
                                memo == memo_of.end() ? std::nullopt : std::optional<std::string>(memo->second),
                                f.size});
       }
