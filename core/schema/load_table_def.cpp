@@ -113,14 +113,9 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
 
   TableDef def;
   def.ident = std::string(table);
-  {
-    auto display = prepare_for_reading(db, "SELECT display_name FROM _sys_table_meta WHERE table_ident = ?1", kept);
-    if (!display) return std::unexpected(CoreError(display.error()));
-    (*display)->bind(1, table);
-    auto row = (*display)->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
-    def.display_name = *row ? (*display)->column_optional_text(0).value_or(std::string(table)) : std::string(table);
-  }
+  auto display = first_text_kept(db, kept, "SELECT display_name FROM _sys_table_meta WHERE table_ident = ?1", table);
+  if (!display) return std::unexpected(CoreError(display.error()));
+  def.display_name = display->value_or(std::string(table));
 
   // Uniqueness is read by columns, never by index name.
   std::set<std::string> unique_columns;
