@@ -23,10 +23,8 @@ namespace ft = core::value::field_type;
 using Kind = SheetCell::Kind;
 
 void sort_names(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string la = core::db::lower_text(a), lb = core::db::lower_text(b);
-    return la != lb ? la < lb : a < b;
-  });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return core::db::order_names(a, b) < 0; });
 }
 
 SheetCell date_of(std::string date, std::optional<std::string> time) {

@@ -29,10 +29,7 @@ struct Entry {
   std::string ext;   // after the last ".", lower-cased in ASCII; empty for none
 };
 
-bool name_before(const std::string& a, const std::string& b) {
-  const std::string la = core::db::lower_text(a), lb = core::db::lower_text(b);
-  return la != lb ? la < lb : a < b;
-}
+bool name_before(const std::string& a, const std::string& b) { return core::db::order_names(a, b) < 0; }
 
 std::string stem_of(const std::string& name) {
   const auto dot = name.rfind('.');
