@@ -221,8 +221,6 @@ TEST(DesktopRecords, UpdateCheck) {
   }
   EXPECT_EQ(read_latest(R"({"version":"a","version":"b"})").error().message, "duplicate field `version`");
   EXPECT_EQ(update_answer_text(UpdateAnswer{UpdateManaged{}}), R"({"managed":"flathub"})");
-  EXPECT_EQ(update_keeper_text(UpdateKeeper::flathub), R"("flathub")");
-  EXPECT_EQ(update_keeper_text(std::nullopt), "null");
 }
 
 TEST(DesktopRecords, BackupsAndRestorePoints) {

@@ -1,6 +1,8 @@
 // The recent list: one entry per file, newest first, at most ten, refreshed when shown.
 #include "app/recent_databases.hpp"
 
+#include "app/recent_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,6 +27,20 @@ TEST(RecentDatabases, KeepsTheTenNewestDistinctFiles) {
   EXPECT_TRUE(forget_in_list(list, "/nowhere/db5.vlk"));
   EXPECT_FALSE(forget_in_list(list, "/nowhere/db5.vlk"));
   EXPECT_EQ(list.size(), 9U);
+}
+
+// A file is set aside when a restore replaced it, named as staging names it, or when it is the copy
+// kept before a format migration; the name alone decides.
+TEST(RecentDatabases, SetAsideCopiesAreKnownByTheNamesTheyAreGiven) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/data/Shop.vlk.replaced-1765790000.vlk", true},
+      {"/data/Shop.v12.backup.vlk", true},
+      {"/data/Shop.vlk", false},
+      {"/data/Shop.vlk.restore-pending", false},
+      {"/data/Shop.vlk.replaced-x.vlk", false},
+      {"/data/replaced-17.vlk", false},
+  };
+  for (const auto& [path, set_aside] : cases) EXPECT_EQ(is_set_aside(path), set_aside) << path;
 }
 
 TEST(RecentDatabases, TwoFormsOfOnePathAreOneFile) {

@@ -3,6 +3,7 @@
 
 #include "app/desktop_files.hpp"
 #include "app/journal.hpp"
+#include "core/backup/restore_marker.hpp"
 #include "core/db/carry_identity.hpp"
 #include "core/db/migrations.hpp"
 
@@ -16,15 +17,7 @@ std::vector<RecentDatabase> freshened(std::vector<RecentDatabase> list) {
 }  // namespace
 
 bool is_set_aside(const std::filesystem::path& path) {
-  if (core::db::parse_migration_copy_name(path)) return true;
-  const std::string name = path.filename().string();
-  constexpr std::string_view mark = ".replaced-";
-  const std::size_t at = name.rfind(mark);
-  if (at == std::string::npos || at == 0 || at + mark.size() == name.size()) return false;
-  for (std::size_t i = at + mark.size(); i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return false;
-  }
-  return true;
+  return core::db::parse_migration_copy_name(path) || core::backup::is_replaced_copy(path);
 }
 
 velk::Expected<void, std::string> RecentFile::remember(const std::filesystem::path& file,

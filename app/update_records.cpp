@@ -12,10 +12,6 @@ std::string update_answer_text(const UpdateAnswer& answer) {
   return json::to_text(std::get<UpdateManaged>(*answer));
 }
 
-std::string update_keeper_text(std::optional<UpdateKeeper> keeper) {
-  return keeper ? json::to_text(*keeper) : std::string("null");
-}
-
 core::json::Result<Latest> read_latest(std::string_view body) { return json::from_text<Latest>(body); }
 
 velk::Expected<UpdateAnswer, std::string> answer_from_manifest(std::string_view body, std::string_view own) {

@@ -53,8 +53,6 @@ namespace velk::app {
 
 // The answer of check_for_update: null, the offer, or {"managed":"flathub"}.
 std::string update_answer_text(const UpdateAnswer& answer);
-// The answer of update_keeper: "flathub" or null.
-std::string update_keeper_text(std::optional<UpdateKeeper> keeper);
 
 // The manifest's body read as Latest: one JSON object, nothing but white space after it.
 core::json::Result<Latest> read_latest(std::string_view body);

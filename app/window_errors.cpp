@@ -1,8 +1,6 @@
 // The texts of the window layer's errors.
 #include "app/window_errors.hpp"
 
-#include <algorithm>
-
 namespace velk::app {
 namespace {
 
@@ -52,25 +50,6 @@ core::value::CommandError open_error_reply(const WindowError& error) {
   core::value::Said scratch;
   if (const core::value::Said* said = window_error_said(error, scratch)) reply.with_said(*said);
   return reply;
-}
-
-std::string import_run_error_text(const ImportRunError& error) {
-  return std::visit(Overload{
-                        [](const import_run_error::Import& e) { return e.text; },
-                        [](const import_run_error::NothingOpen&) { return std::string("no database is open"); },
-                        [](const import_run_error::UnknownKind& e) {
-                          std::string ext = e.extension;
-                          std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) {
-                            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-                          });
-                          return "Velkora does not know how to read ." + ext + " files";
-                        },
-                        [](const import_run_error::Message& e) { return e.message; },
-                        [](const import_run_error::NoExtension& e) {
-                          return e.path + " has no file extension, so there is no telling what is in it";
-                        },
-                    },
-                    error);
 }
 
 }  // namespace velk::app

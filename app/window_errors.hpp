@@ -61,27 +61,4 @@ core::value::CommandError open_error_reply(const WindowError& error);
 // "file.openInAnotherWindow", or the Said of a message that came with one.
 const core::value::Said* window_error_said(const WindowError& error, core::value::Said& scratch);
 
-namespace import_run_error {
-struct Import {
-  std::string text;
-};
-struct NothingOpen {};
-struct UnknownKind {
-  std::string extension;  // without the full stop, any case
-};
-struct Message {
-  std::string message;
-};
-struct NoExtension {
-  std::string path;
-};
-}  // namespace import_run_error
-
-using ImportRunError =
-    std::variant<import_run_error::Import, import_run_error::NothingOpen, import_run_error::UnknownKind,
-                 import_run_error::Message, import_run_error::NoExtension>;
-
-// "Velkora does not know how to read .xyz files", "... has no file extension, so ...".
-std::string import_run_error_text(const ImportRunError& error);
-
 }  // namespace velk::app

@@ -20,13 +20,5 @@ TEST(WindowErrors, Texts) {
   EXPECT_EQ(window_error_said(with, scratch)->key, "a.b");
 }
 
-TEST(WindowErrors, ImportTexts) {
-  EXPECT_EQ(import_run_error_text(import_run_error::UnknownKind{"XYZ"}),
-            "Velkora does not know how to read .xyz files");
-  EXPECT_EQ(import_run_error_text(import_run_error::NoExtension{"/tmp/data"}),
-            "/tmp/data has no file extension, so there is no telling what is in it");
-  EXPECT_EQ(import_run_error_text(import_run_error::NothingOpen{}), "no database is open");
-}
-
 }  // namespace window_errors_test
 }  // namespace velk::app

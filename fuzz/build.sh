@@ -14,7 +14,7 @@
 #    build/fuzz/ods_content_fuzz fuzz/ods_content_corpus,
 #    build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
 #    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
-#    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus
+#    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus, build/fuzz/field_meta_fuzz
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
 set -euo pipefail
 wanted_targets=("$@")
@@ -186,7 +186,8 @@ sqlite_object() {
   echo "$objects/sqlite3.o"
 }
 # Saving forms runs most of the engine's design checks, so it takes the whole of core.
-if wanted form_save_fuzz || wanted report_run_fuzz || wanted find_sql_fuzz || wanted macro_save_fuzz || wanted older_desk_fuzz; then
+if wanted form_save_fuzz || wanted report_run_fuzz || wanted find_sql_fuzz || wanted macro_save_fuzz || wanted older_desk_fuzz ||
+  wanted field_meta_fuzz; then
   mapfile -t core_sources < <(core_units)
   [ ${#core_sources[@]} -gt 0 ] || exit 1
   sqlite=$(sqlite_object)
@@ -210,6 +211,12 @@ fi
 if wanted macro_save_fuzz; then
   mapfile -t macro_objects < <(compile "${core_sources[@]}" "$top/fuzz/macro_save_fuzz.cpp")
   link macro_save_fuzz "${macro_objects[@]}" "$sqlite" "${core_libs[@]}"
+fi
+# The stored forms of a field's type, display format, rules and highlights, as the table loader
+# reads them from the file: the same whole of core, for the codecs of every rule.
+if wanted field_meta_fuzz; then
+  mapfile -t field_meta_objects < <(compile "${core_sources[@]}" "$top/fuzz/field_meta_fuzz.cpp")
+  link field_meta_fuzz "${field_meta_objects[@]}" "$sqlite" "${core_libs[@]}"
 fi
 # Identifiers made from names, with the UTF-8 reading they start from.
 if wanted ident_fuzz; then

@@ -23,7 +23,7 @@ NearbyHost to_nearby_host(const net::DiscoveredHost& found) {
   out.fingerprint = found.fingerprint;
   out.protocol = found.protocol;
   for (const auto& a : net::dial_addresses(found)) out.addresses.push_back(a.text());
-  if (!out.addresses.empty()) out.address = out.addresses.front();
+  if (const auto first = net::first_dial_address(found)) out.address = first->text();
   return out;
 }
 

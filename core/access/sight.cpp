@@ -18,29 +18,17 @@ namespace {
 // Deeper than this, a summary field is hidden without looking at the tables it reaches.
 constexpr unsigned deepest_summary_check = 3;
 
-struct Held {
-  std::set<std::string> hidden, read_only;
-};
-
-// What every grant holds back is held back; a field hidden by one and read-only by another stays read-only.
-void fold_field_access(const std::vector<Held>& grants, Sight& sight) {
+// Each field a grant holds back is held back as far as the most open grant holds it: a field
+// hidden by one and read-only by another stays read-only. A field the first grant leaves open is open.
+void fold_field_access(const std::vector<FieldAccess>& grants, Sight& sight) {
   if (grants.empty()) return;
-  sight.hidden = grants[0].hidden;
-  std::set<std::string> limited = grants[0].hidden;
-  limited.insert(grants[0].read_only.begin(), grants[0].read_only.end());
-  for (std::size_t i = 1; i < grants.size(); ++i) {
-    std::set<std::string> hidden, lim;
-    for (const std::string& f : sight.hidden) {
-      if (grants[i].hidden.contains(f)) hidden.insert(f);
-    }
-    for (const std::string& f : limited) {
-      if (grants[i].hidden.contains(f) || grants[i].read_only.contains(f)) lim.insert(f);
-    }
-    sight.hidden = std::move(hidden);
-    limited = std::move(lim);
-  }
-  for (const std::string& f : limited) {
-    if (!sight.hidden.contains(f)) sight.read_only.insert(f);
+  const FieldAccess& first = grants.front();
+  const std::span<const FieldAccess> others = std::span(grants).subspan(1);
+  for (const auto& entry : first) {
+    const std::string& field = entry.first;
+    const std::uint8_t code = most_open_field_access(field_access_code(first, field), others, field);
+    if (code == access_hidden) sight.hidden.insert(field);
+    if (code == access_read_only) sight.read_only.insert(field);
   }
 }
 
@@ -129,13 +117,7 @@ velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t u
   // A rule that cannot be read refuses the sight: skipping it would leave the fields it hides open.
   auto maps = field_access_rows(rows, table);
   if (!maps) return std::unexpected(maps.error());
-  std::vector<Held> held;
-  for (const FieldAccess& map : *maps) {
-    Held h;
-    for (const auto& [field, how] : map) (how == FieldAccessKind::hidden ? h.hidden : h.read_only).insert(field);
-    held.push_back(std::move(h));
-  }
-  fold_field_access(held, sight);
+  fold_field_access(*maps, sight);
 
   if (*follows) {
     if (auto done = narrow_to_customer_sight(db, user_id, **follows, sight, readers, depth); !done) {

@@ -136,13 +136,12 @@ std::vector<std::string> csv_header_fields(const std::vector<FieldDef>& fields,
   return out;
 }
 
-std::vector<std::string> csv_record_fields(const std::vector<Value>& values, const std::vector<std::size_t>& chosen) {
-  std::vector<std::string> out;
-  out.reserve(chosen.size());
-  for (std::size_t position : chosen) {
-    if (position < values.size()) out.push_back(csv_field(csv_cell_text(values[position])));
+void append_csv_record(std::string& out, const Statement& row, int first, std::span<const std::size_t> chosen,
+                       std::span<const FieldDef> fields) {
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (i > 0) out += ',';
+    append_csv_column(out, row, first + static_cast<int>(chosen[i]), fields[chosen[i]].field_type);
   }
-  return out;
 }
 
 }  // namespace velk::core::data

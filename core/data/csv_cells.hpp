@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,9 @@ void append_csv_column(std::string& out, const Statement& stmt, int column, cons
 // The display names of the chosen fields, each made a CSV field; display names get no guard.
 std::vector<std::string> csv_header_fields(const std::vector<FieldDef>& fields, const std::vector<std::size_t>& chosen);
 
-// The chosen values of a record, each made a CSV field; a position past the values gives nothing.
-std::vector<std::string> csv_record_fields(const std::vector<Value>& values, const std::vector<std::size_t>& chosen);
+// Appends the chosen fields of the statement's present row as the cells of one CSV line, joined by
+// commas: the field at position p of `fields` is read from column `first + p`, as append_csv_column.
+void append_csv_record(std::string& out, const Statement& row, int first, std::span<const std::size_t> chosen,
+                       std::span<const FieldDef> fields);
 
 }  // namespace velk::core::data

@@ -57,17 +57,37 @@ TEST(CsvCells, QuotingOfSeparatorsAfterTheGuard) {
   EXPECT_EQ(csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
   EXPECT_EQ(csv_field("two\nlines"), "\"two\nlines\"");
   EXPECT_EQ(csv_field("cr\rhere"), "\"cr\rhere\"");
-  // The guard comes first, then the quotes.
-  EXPECT_EQ(csv_record_fields({Value::text("=A1,B1")}, {0}), std::vector<std::string>{"\"'=A1,B1\""});
 }
 
 TEST(CsvCells, HeaderNamesAreQuotedButNeverGuardedAndPositionsPick) {
   std::vector<FieldDef> fields(2);
   fields[0].display_name = "=Total, net";
+  fields[0].field_type = field_type::Text{};
   fields[1].display_name = "Name";
+  fields[1].field_type = field_type::Boolean{};
   EXPECT_EQ(csv_header_fields(fields, {1, 0, 1}), (std::vector<std::string>{"Name", "\"=Total, net\"", "Name"}));
-  const std::vector<Value> values{Value::null(), Value::boolean(true)};
-  EXPECT_EQ(csv_record_fields(values, {1, 0, 5}), (std::vector<std::string>{"true", ""}));
+  // A record's cells: the chosen fields in the chosen order, read from after the leading columns,
+  // each cell guarded first and then quoted.
+  auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(db);
+  auto stmt = db->prepare("SELECT 7, 1, '=A1,B1', 1");
+  ASSERT_TRUE(stmt);
+  auto row = stmt->step();
+  ASSERT_TRUE(row && *row);
+  struct Case {
+    std::vector<std::size_t> chosen;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{1, 0, 1}, "x true,\"'=A1,B1\",true"},
+      {{0}, "x \"'=A1,B1\""},
+      {{}, "x "},
+  };
+  for (const Case& c : cases) {
+    std::string line = "x ";
+    append_csv_record(line, *stmt, 2, c.chosen, fields);
+    EXPECT_EQ(line, c.want);
+  }
 }
 
 // The cell written straight from SQLite is the cell of the value the row reader would make, for

@@ -103,12 +103,8 @@ velk::Expected<std::uint64_t, CoreError> write_csv(const Connection& db, const C
   return step_found_rows(db, request.table, request.find, request.sort, sight,
                          [&](const Statement& row) -> velk::Expected<void, CoreError> {
                            line.clear();
-                           for (std::size_t i = 0; i < chosen.size(); ++i) {
-                             if (i > 0) line += ',';
-                             // The record's values follow the visible fields, after its id and version.
-                             append_csv_column(line, row, static_cast<int>(chosen[i]) + 2,
-                                               visible.fields[chosen[i]].field_type);
-                           }
+                           // The record's values follow the visible fields, after its id and version.
+                           append_csv_record(line, row, 2, chosen, visible.fields);
                            line += line_end;
                            return sink.add(line);
                          });

@@ -59,18 +59,31 @@ class KeptStatements {
 velk::Expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
                                                                KeptStatements* kept);
 
-// Column 0 of the first row as an integer, through `kept` when given; none when there is no row
-// or it is NULL.
-template <class... Args>
-velk::Expected<std::optional<std::int64_t>, SqliteError> first_int64_kept(const Connection& db, KeptStatements* kept,
-                                                                          std::string_view sql, const Args&... args) {
+// Column 0 of the first row, read by `read` from the statement, through `kept` when given; none when
+// there is no row or it is NULL.
+template <class T, class Read, class... Args>
+velk::Expected<std::optional<T>, SqliteError> first_column_kept(const Connection& db, KeptStatements* kept,
+                                                                const Read& read, std::string_view sql,
+                                                                const Args&... args) {
   auto stmt = prepare_for_reading(db, sql, kept);
   if (!stmt) return std::unexpected(stmt.error());
   (*stmt)->bind_all(args...);
   auto row = (*stmt)->step();
   if (!row) return std::unexpected(row.error());
-  if (!*row || (*stmt)->column_is_null(0)) return std::optional<std::int64_t>();
-  return std::optional<std::int64_t>((*stmt)->column_int64(0));
+  if (!*row || (*stmt)->column_is_null(0)) return std::optional<T>();
+  return std::optional<T>(read(**stmt));
+}
+
+template <class... Args>
+velk::Expected<std::optional<std::int64_t>, SqliteError> first_int64_kept(const Connection& db, KeptStatements* kept,
+                                                                          std::string_view sql, const Args&... args) {
+  return first_column_kept<std::int64_t>(db, kept, [](const Statement& s) { return s.column_int64(0); }, sql, args...);
+}
+
+template <class... Args>
+velk::Expected<std::optional<std::string>, SqliteError> first_text_kept(const Connection& db, KeptStatements* kept,
+                                                                        std::string_view sql, const Args&... args) {
+  return first_column_kept<std::string>(db, kept, [](const Statement& s) { return s.column_text(0); }, sql, args...);
 }
 
 }  // namespace velk::core::db

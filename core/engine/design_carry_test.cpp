@@ -84,7 +84,7 @@ struct DesignCarry : t::EngineFixture {
     // Name offers the values of the orders' Who.
     std::vector<Rule> rules{Rule{rule::OneOf{{}, false, ListFrom{"t_orders", "who", std::nullopt, "qty", false}}}};
     put("UPDATE _sys_field_meta SET rules = ?2 WHERE table_ident = 't_people' AND field_ident = ?1", "name",
-        *rules_json(rules));
+        *rules_to_json(rules));
   }
 
   void put(std::string_view sql, const std::string& a, const std::string& b) {
@@ -560,7 +560,7 @@ TEST_F(DesignCarry, ListRulesFollowDropsOfTheirFieldsAndTables) {
   };
   const std::vector<Case> cases = {
       {"dropping the list's order field keeps the list, unordered", cmd<CommandKind::drop_field>({"t_orders", "qty"}),
-       *rules_json({Rule{rule::OneOf{{}, false, ListFrom{"t_orders", "who", std::nullopt, std::nullopt, false}}}})},
+       *rules_to_json({Rule{rule::OneOf{{}, false, ListFrom{"t_orders", "who", std::nullopt, std::nullopt, false}}}})},
       {"dropping the list's table removes the rule", cmd<CommandKind::drop_table>({"t_orders"}), "NULL"},
   };
   for (const Case& c : cases) {
@@ -598,7 +598,7 @@ TEST_F(DesignCarry, AChoiceListPickingRowsByAValueHoldsBackARetypeThatCouldNotHo
     SetUp();
     std::vector<Rule> rules{Rule{rule::OneOf{{}, false, ListFrom{"t_orders", "who", c.when, std::nullopt, false}}}};
     put("UPDATE _sys_field_meta SET rules = ?2 WHERE table_ident = 't_people' AND field_ident = ?1", "name",
-        *rules_json(rules));
+        *rules_to_json(rules));
     const Answer checked =
         run(t::full_caller, cmd<CommandKind::check_field_type>({"t_orders", c.field, c.to, {}, false}));
     ASSERT_TRUE(checked) << c.what;
@@ -624,7 +624,7 @@ TEST_F(DesignCarry, UsageListsTheChoiceListsDrawnFromTheField) {
   std::vector<Rule> rules{Rule{
       rule::OneOf{{}, false, ListFrom{"t_orders", "who", ListWhen{"qty", Value::integer(3)}, std::nullopt, false}}}};
   put("UPDATE _sys_field_meta SET rules = ?2 WHERE table_ident = 't_people' AND field_ident = ?1", "code",
-      *rules_json(rules));
+      *rules_to_json(rules));
   struct Case {
     const char* field;
     std::vector<std::string> checks;

@@ -281,7 +281,7 @@ velk::Expected<std::string, CommandError> ensure_message_field(Engine& engine, c
   if (!def) return failed(def.error());
   const std::string trimmed(trim_white_space(name));
   for (const FieldDef& field : def->fields) {
-    if (!same_ignoring_ascii_case(trim_white_space(field.display_name), trimmed)) continue;
+    if (names_differ(trimmed, field.display_name)) continue;
     if (kind_fits(field.field_type, type)) return field.ident;
     return std::unexpected(wrong_kind(def->display_name, field.display_name));
   }

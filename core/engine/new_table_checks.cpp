@@ -30,7 +30,7 @@ velk::Expected<TableDef, CommandError> validate_new_table(Engine& engine, std::s
   auto list = table_summaries(db);
   if (!list) return std::unexpected(to_command_error(list.error()));
   for (const TableSummary& other : *list) {
-    if (same_ignoring_ascii_case(trim_white_space(other.display_name), name)) {
+    if (!names_differ(name, other.display_name)) {
       return std::unexpected(CommandError::conflict(fmt::format("a table named '{}' already exists", name))
                                  .with_said(said("schema.tableTaken", {{"table", name}})));
     }

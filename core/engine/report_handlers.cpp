@@ -19,6 +19,7 @@
 #include "core/relate/stored_relationships.hpp"
 #include "core/report/crosstab_limits.hpp"
 #include "core/query/report_pins.hpp"
+#include "core/report/report_read_fields.hpp"
 #include "core/report/report_run.hpp"
 #include "core/report/saved_reports.hpp"
 #include "core/value/said_build.hpp"
@@ -82,11 +83,8 @@ Report settle_records(Report report, const std::optional<Find>& found) {
 // its sight of that table is kept under the relationship's name.
 velk::Expected<void, CommandError> via_sights(Engine& engine, const Caller& caller, const Report& report,
                                               ReportSights& sights) {
-  const auto* list = std::get_if<layout::List>(&report.layout);
-  if (list == nullptr) return {};
-  for (const ReportColumn& column : list->columns) {
-    if (!column.via || sights.via.contains(*column.via)) continue;
-    auto relationship = find_relationship(engine.database.connection, *column.via);
+  for (const std::string& via : report_relationships(report)) {
+    auto relationship = find_relationship(engine.database.connection, via);
     if (!relationship) return std::unexpected(to_command_error(relationship.error()));
     std::string far;
     if (relationship->from.table == report.table) {
@@ -103,7 +101,7 @@ velk::Expected<void, CommandError> via_sights(Engine& engine, const Caller& call
     }
     auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, far);
     if (!sight) return std::unexpected(sight.error());
-    sights.via.emplace(*column.via, std::move(*sight));
+    sights.via.emplace(via, std::move(*sight));
   }
   return {};
 }

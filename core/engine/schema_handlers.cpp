@@ -210,7 +210,7 @@ Answer handle_rename_field(Engine& engine, const Caller&, const Command& c) {
     if (other_field_named(def->fields, args.field, name)) return std::unexpected(field_taken(name));
     if (auto free = check_storage_name(def->fields, args.field, name); !free) return std::unexpected(free.error());
     const FieldDef* own = field_by_ident(*def, args.field);
-    if (own == nullptr || !same_ignoring_ascii_case(trim_white_space(own->display_name), name)) {
+    if (own == nullptr || names_differ(name, own->display_name)) {
       auto free = variable_name_taken(engine.database.connection, args.table, def->display_name, name);
       if (!free) return failed(free.error());
     }

@@ -22,6 +22,11 @@ TEST(StoredFieldType, CarriesOnlyTheDisplaySettingsThatSuitTheType) {
   EXPECT_EQ(shown_from_stored("not json"), Shown{});
   EXPECT_EQ(shown_from_stored(R"({"kind":"date","shown":{"date":"year"}} x)"), Shown{});
   EXPECT_EQ(shown_from_stored(R"({"kind":"date","shown":{"separator":1}})"), Shown{});
+  // A key written twice is refused by the stored text's reader, as in the type itself, so the
+  // display is the plain one whichever came last.
+  EXPECT_EQ(shown_from_stored(R"({"kind":"date","shown":{"date":"year"},"shown":{}})"), Shown{});
+  EXPECT_EQ(shown_from_stored(R"({"kind":"date","shown":{},"shown":{"date":"year"}})"), Shown{});
+  EXPECT_FALSE(field_type_from_stored(R"({"kind":"date","kind":"date"})"));
 
   EXPECT_EQ(field_type_from_stored(R"({"kind":"integer","shown":{"separator":false}})"),
             FieldType{field_type::Integer{}});

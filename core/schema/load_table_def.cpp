@@ -9,7 +9,7 @@
 #include "core/db/field_meta.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/schema_queries.hpp"
-#include "core/json/parsed_value.hpp"
+#include "core/schema/field_meta_json.hpp"
 #include "core/schema/column_sql.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -42,17 +42,10 @@ velk::Expected<std::optional<MetaRow>, CoreError> field_meta_row(const Connectio
                  (*stmt)->column_optional_text(3), (*stmt)->column_optional_text(4), (*stmt)->column_optional_text(5)};
 }
 
-velk::Expected<FieldType, CoreError> read_type(const std::string& type_json) {
-  auto type = json::from_text<FieldType>(type_json);
+velk::Expected<FieldType, CoreError> stored_type(std::string_view type_json) {
+  auto type = field_type_from_stored(type_json);
   if (!type) return std::unexpected(CoreError(errors::Json{type.error().text()}));
   return *type;
-}
-
-template <class T>
-std::vector<T> read_list(const std::optional<std::string>& text) {
-  if (!text) return {};
-  auto list = json::from_text<std::vector<T>>(*text);
-  return list ? *list : std::vector<T>{};
 }
 
 bool rule_needs_check(const Rule& rule) {
@@ -88,24 +81,6 @@ velk::Expected<std::map<std::string, Counter>, CoreError> stored_counters(const 
 
 }  // namespace
 
-Shown shown_from_type_json(std::string_view type_json) {
-  auto stored = json::parsed_value_from_text(type_json);
-  if (!stored) return Shown{};
-  const json::Content* member = json::member_of(*stored, "shown");
-  if (member == nullptr) return Shown{};
-  auto shown = json::from_parsed_value<Shown>(*member);
-  return shown ? *shown : Shown{};
-}
-
-Shown shown_for_type(Shown shown, const FieldType& type) {
-  const FieldKind kind = field_kind(type);
-  const bool plain_number = kind == FieldKind::integer || kind == FieldKind::number ||
-                            (kind == FieldKind::decimal && decimal_currency(type) == nullptr);
-  if (!plain_number) shown.separator = true;
-  if (kind != FieldKind::date) shown.date = DateShown::day;
-  return shown;
-}
-
 velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::string_view table, KeptStatements* kept) {
   auto exists = table_exists(db, table, kept);
   if (!exists) return std::unexpected(exists.error());
@@ -113,14 +88,9 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
 
   TableDef def;
   def.ident = std::string(table);
-  {
-    auto display = prepare_for_reading(db, "SELECT display_name FROM _sys_table_meta WHERE table_ident = ?1", kept);
-    if (!display) return std::unexpected(CoreError(display.error()));
-    (*display)->bind(1, table);
-    auto row = (*display)->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
-    def.display_name = *row ? (*display)->column_optional_text(0).value_or(std::string(table)) : std::string(table);
-  }
+  auto display = first_text_kept(db, kept, "SELECT display_name FROM _sys_table_meta WHERE table_ident = ?1", table);
+  if (!display) return std::unexpected(CoreError(display.error()));
+  def.display_name = display->value_or(std::string(table));
 
   // Uniqueness is read by columns, never by index name.
   std::set<std::string> unique_columns;
@@ -179,12 +149,12 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
       const MetaRow& m = **meta;
       field.display_name = m.display_name;
       field.display_order = m.display_order;
-      auto type = read_type(m.type_json);
+      auto type = stored_type(m.type_json);
       if (!type) return std::unexpected(type.error());
       field.field_type = *type;
-      rules = read_list<Rule>(m.rules);
-      field.formatting = read_list<Highlight>(m.formatting);
-      field.shown = shown_from_type_json(m.type_json);
+      rules = rules_from_stored(m.rules);
+      field.formatting = highlights_from_stored(m.formatting);
+      field.shown = shown_from_stored(m.type_json);
       formula = m.formula;
     }
     field.required = not_null;
@@ -204,7 +174,7 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
       }
       field.rules.push_back(rules[n]);
     }
-    field.shown = shown_for_type(field.shown, field.field_type);
+    field.shown = shown_for_type(field.field_type, field.shown);
     def.fields.push_back(std::move(field));
   }
 
@@ -228,13 +198,13 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
     field.ident = ident;
     field.display_name = (*formulas)->column_text(1);
     const std::string type_json = (*formulas)->column_text(2);
-    auto type = read_type(type_json);
+    auto type = stored_type(type_json);
     if (!type) return std::unexpected(type.error());
     field.field_type = *type;
     field.display_order = (*formulas)->column_int64(3);
     field.formula = (*formulas)->column_text(4);
-    field.formatting = read_list<Highlight>((*formulas)->column_optional_text(5));
-    field.shown = shown_for_type(shown_from_type_json(type_json), field.field_type);
+    field.formatting = highlights_from_stored((*formulas)->column_optional_text(5));
+    field.shown = shown_for_type(field.field_type, shown_from_stored(type_json));
     field.calculated = true;
     field.summarises = true;
     def.fields.push_back(std::move(field));

@@ -17,11 +17,4 @@ namespace velk::core::schema {
 velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::string_view table,
                                                    KeptStatements* kept = nullptr);
 
-// The "shown" member of a stored type_json; the plain display when missing or unreadable.
-Shown shown_from_type_json(std::string_view type_json);
-
-// A shown setting as it applies to the type: the separator is kept off only for plain numbers,
-// the date setting only for dates.
-Shown shown_for_type(Shown shown, const FieldType& type);
-
 }  // namespace velk::core::schema

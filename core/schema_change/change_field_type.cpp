@@ -361,7 +361,7 @@ velk::Expected<TypeChange, CoreError> change_field_type(const Database& database
       "UPDATE _sys_field_meta SET type_tag = ?3, type_json = ?4, formula = ?5, rules = ?6\n"
       "             WHERE table_ident = ?1 AND field_ident = ?2",
       std::string(table), std::string(ident), std::string(field_type_kind_name(next.field_type)),
-      type_json(next.field_type, next.shown), next.formula, rules_json(next.rules));
+      field_type_to_stored(next.field_type, next.shown), next.formula, rules_to_json(next.rules));
   if (!meta) return std::unexpected(meta.error());
   if (db.changes() == 0) {
     if (auto done = run->step("INSERT INTO _sys_field_meta"); !done) return std::unexpected(done.error());

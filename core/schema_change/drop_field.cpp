@@ -156,7 +156,7 @@ velk::Expected<void, CoreError> drop_field(const Database& database, std::string
   for (const std::string& f : plan->rules_changed) {
     const FieldDef* kept = field_by_ident(plan->kept_rules, f);
     if (auto done = run->run("UPDATE _sys_field_meta SET rules = ?3 WHERE table_ident = ?1 AND field_ident = ?2",
-                             def->ident, f, rules_json(kept->rules));
+                             def->ident, f, rules_to_json(kept->rules));
         !done) {
       return done;
     }

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include "core/design_store/rename_in_designs.hpp"
-#include "core/json/json.hpp"
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
@@ -62,11 +61,10 @@ velk::Expected<void, CoreError> rename_field(const Database& database, std::stri
       h.when = *next;
     }
     if (formula == f.formula && rules == f.rules && formatting == f.formatting) continue;
-    std::optional<std::string> stored_formatting;
-    if (!formatting.empty()) stored_formatting = json::to_text(formatting);
-    if (auto written = run->run("UPDATE _sys_field_meta SET formula = ?3, rules = ?4, formatting = ?5\n             "
-                                "WHERE table_ident = ?1 AND field_ident = ?2",
-                                std::string(table), f.ident, formula, rules_json(rules), stored_formatting);
+    if (auto written =
+            run->run("UPDATE _sys_field_meta SET formula = ?3, rules = ?4, formatting = ?5\n             "
+                     "WHERE table_ident = ?1 AND field_ident = ?2",
+                     std::string(table), f.ident, formula, rules_to_json(rules), highlights_to_json(formatting));
         !written) {
       return written;
     }

@@ -228,7 +228,7 @@ velk::Expected<void, CoreError> set_field_rules(const Database& database, std::s
   const auto store = [&](ChangeRun& run) -> velk::Expected<void, CoreError> {
     if (auto done = run.run("UPDATE _sys_field_meta SET rules = ?3\n                 WHERE table_ident = ?1 AND "
                             "field_ident = ?2",
-                            std::string(table), std::string(ident), rules_json(rules));
+                            std::string(table), std::string(ident), rules_to_json(rules));
         !done) {
       return done;
     }

@@ -40,7 +40,7 @@ velk::Expected<void, CoreError> prune_list_rules(ChangeRun& run, std::string_vie
       std::vector<Rule> rules = f.rules;
       if (!prune_rules(rules, table, field)) continue;
       if (auto done = run.run("UPDATE _sys_field_meta SET rules = ?3 WHERE table_ident = ?1 AND field_ident = ?2",
-                              def->ident, f.ident, rules_json(rules));
+                              def->ident, f.ident, rules_to_json(rules));
           !done) {
         return done;
       }

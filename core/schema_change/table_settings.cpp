@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "core/json/json.hpp"
 #include "core/schema_change/highlight_checks.hpp"
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/load_table_def.hpp"
@@ -100,7 +99,7 @@ velk::Expected<void, CoreError> set_field_shown(const Database& database, std::s
   next.shown = shown;
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
-  if (auto done = set_field_meta(*run, "type_json", table, next, type_json(next.field_type, shown)); !done) {
+  if (auto done = set_field_meta(*run, "type_json", table, next, field_type_to_stored(next.field_type, shown)); !done) {
     return done;
   }
   return run->commit();
@@ -116,11 +115,9 @@ velk::Expected<void, CoreError> store_field_formatting(const Database& database,
   auto* field = &found->second;
   if (auto ok = check_highlights(db, found->first, *field, formatting, settings, unreadable); !ok) return ok;
   field->formatting = formatting;
-  std::optional<std::string> stored;
-  if (!formatting.empty()) stored = json::to_text(formatting);
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
-  if (auto done = set_field_meta(*run, "formatting", table, *field, stored); !done) return done;
+  if (auto done = set_field_meta(*run, "formatting", table, *field, highlights_to_json(formatting)); !done) return done;
   if (auto done = rebuild_view(db, table, settings.compile); !done) return done;
   return run->commit();
 }

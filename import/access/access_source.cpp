@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/db/text_collation.hpp"
+#include "core/value/file_place.hpp"
 #include "core/value/overload.hpp"
 #include "core/value/utf8.hpp"
 #include "import/sheet/workbook_source.hpp"
@@ -22,10 +23,8 @@ namespace ft = core::value::field_type;
 using Kind = SheetCell::Kind;
 
 void sort_names(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string la = core::db::lower_text(a), lb = core::db::lower_text(b);
-    return la != lb ? la < lb : a < b;
-  });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return core::db::order_names(a, b) < 0; });
 }
 
 SheetCell date_of(std::string date, std::optional<std::string> time) {
@@ -99,7 +98,8 @@ ImportResult<ReadTable> read_table(const AccessSource& source) {
   const bool listed = std::any_of(catalog->begin(), catalog->end(),
                                   [&](const CatalogEntry& e) { return e.type == 1 && e.name == out.name; });
   if (!listed) {
-    return std::unexpected(plain_error("The table '" + out.name + "' is no longer in " + path_text(source.path) +
+    return std::unexpected(plain_error("The table '" + out.name + "' is no longer in " +
+                                       core::value::display_path(source.path) +
                                        "; the file changed while it was open."));
   }
   auto data = source.database->read_table(out.name);
@@ -157,7 +157,7 @@ ImportResult<AccessSource> open_access_source(const std::filesystem::path& path,
   if (!catalog) return std::unexpected(std::move(catalog.error()));
   AccessTables tables = access_tables(*catalog);
   if (tables.own.empty()) {
-    std::string text = path_text(path) + " holds no tables of its own";
+    std::string text = core::value::display_path(path) + " holds no tables of its own";
     if (!tables.linked.empty())
       text += " — " + quoted_list_text(tables.linked) + " are linked tables, whose records are in another file";
     return std::unexpected(plain_error(text + "."));

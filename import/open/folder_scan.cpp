@@ -9,6 +9,7 @@
 
 #include "core/db/text_collation.hpp"
 #include "core/formula/letter_case.hpp"
+#include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"
 #include "import/dbase/memo_file.hpp"
 #include "import/source/file_bytes.hpp"
@@ -28,10 +29,7 @@ struct Entry {
   std::string ext;   // after the last ".", lower-cased in ASCII; empty for none
 };
 
-bool name_before(const std::string& a, const std::string& b) {
-  const std::string la = core::db::lower_text(a), lb = core::db::lower_text(b);
-  return la != lb ? la < lb : a < b;
-}
+bool name_before(const std::string& a, const std::string& b) { return core::db::order_names(a, b) < 0; }
 
 std::string stem_of(const std::string& name) {
   const auto dot = name.rfind('.');
@@ -65,7 +63,7 @@ bool is_folder(const fs::path& path) {
 
 ImportResult<FolderScan> scan_approach_folder(const fs::path& folder) {
   FolderScan scan;
-  scan.folder = path_text(folder);
+  scan.folder = core::value::display_path(folder);
   const auto unreadable = [&] { return std::unexpected(stopping(words::folder_unreadable(scan.folder))); };
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -121,7 +119,7 @@ ImportResult<FolderScan> scan_approach_folder(const fs::path& folder) {
         put(LeftOutReason::linked_out);
       } else {
         const auto memo = memo_of.find(f.stem);
-        scan.tables.push_back({path_text(f.path), f.name,
+        scan.tables.push_back({core::value::display_path(f.path), f.name,
                                memo == memo_of.end() ? std::nullopt : std::optional<std::string>(memo->second),
                                f.size});
       }

@@ -2,6 +2,7 @@
 #include "import/open/open_source.hpp"
 
 #include "core/formula/letter_case.hpp"
+#include "core/value/file_place.hpp"
 #include "import/source/file_bytes.hpp"
 #include "import/words/import_words.hpp"
 
@@ -13,10 +14,10 @@ constexpr std::size_t preview_samples = 5;
 }  // namespace
 
 ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path) {
-  const std::string raw = path_text(path.extension());
+  const std::string raw = core::value::display_path(path.extension());
   if (raw.size() <= 1)
     return std::unexpected(
-        plain_error(path_text(path) + " has no file extension, so there is no telling what is in it"));
+        plain_error(core::value::display_path(path) + " has no file extension, so there is no telling what is in it"));
   const std::string ext = core::formula::ascii_lower(raw.substr(1));
   if (ext == "csv" || ext == "tsv" || ext == "txt") return SourceKind::delimited;
   if (ext == "dbf") return SourceKind::dbase;
@@ -75,7 +76,8 @@ ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const 
       return OpenedSource{std::move(*database)};
     }
   }
-  return std::unexpected(plain_error("Velkora does not know how to read " + path_text(path.extension()) + " files"));
+  return std::unexpected(
+      plain_error("Velkora does not know how to read " + core::value::display_path(path.extension()) + " files"));
 }
 
 ImportResult<SourcePreview> preview_source(const OpenedSource& source) {

@@ -3,6 +3,7 @@
 // database knows a table whose run was cut short.
 #include "import/run/import_run.hpp"
 
+#include "core/value/file_place.hpp"
 #include "import/plan/table_plan.hpp"
 #include "import/plan/widening.hpp"
 #include "import/run/target_steps.hpp"
@@ -191,7 +192,7 @@ ImportResult<ImportPreview> preview_import(const std::filesystem::path& path, co
   auto preview = preview_source(*source);
   if (!preview) return std::unexpected(std::move(preview.error()));
   ImportPreview out;
-  out.path = path_text(path);
+  out.path = core::value::display_path(path);
   out.kind = kind_of(*source);
   out.plan = proposed_plan(*preview);
   out.preview = std::move(*preview);

@@ -1,6 +1,7 @@
 // Placing a sheet's cells into its used area, and choosing a workbook reader by extension.
 #include <algorithm>
 
+#include "core/value/file_place.hpp"
 #include "import/sheet/workbook_reader.hpp"
 #include "import/source/file_bytes.hpp"
 
@@ -46,8 +47,8 @@ ImportResult<UsedArea> AreaBuilder::finish(std::uint64_t part_bytes) {
 ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error))
-    return std::unexpected(plain_error(path_text(path) + " could not be opened: no such file."));
-  std::string ext = path_text(path.extension());
+    return std::unexpected(plain_error(core::value::display_path(path) + " could not be opened: no such file."));
+  std::string ext = core::value::display_path(path.extension());
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xlam") return open_xlsx(path);

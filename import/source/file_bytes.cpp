@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/value/utf8.hpp"
+#include "core/value/file_place.hpp"
 #include "import/words/import_words.hpp"
 
 namespace velk::import {
@@ -28,12 +28,10 @@ ImportResult<std::string> read_file_bytes(const std::filesystem::path& path, std
   return out;
 }
 
-std::string path_text(const std::filesystem::path& path) { return core::value::lossy_utf8(path.native()); }
-
 std::string file_name_text(const std::filesystem::path& path) {
   const std::filesystem::path name = path.filename();
-  if (name.empty() || name == "." || name == "..") return path_text(path);
-  return path_text(name);
+  if (name.empty() || name == "." || name == "..") return core::value::display_path(path);
+  return core::value::display_path(name);
 }
 
 ImportError with_file_name(const std::filesystem::path& path, ImportError error) {

@@ -14,8 +14,6 @@ ImportResult<std::string> read_file_bytes(const std::filesystem::path& path, std
 
 // The file's name for messages: its last component, or the whole path when it has none.
 std::string file_name_text(const std::filesystem::path& path);
-// The path as text, bytes that are not UTF-8 replaced.
-std::string path_text(const std::filesystem::path& path);
 
 // A missing file becomes "import.fileGone"; other io errors and the dbase and csv readers' errors
 // "import.fileUnreadable"; the rest stays as it is.
