@@ -252,8 +252,6 @@ bool TextReader::string_body(bool check, std::string_view& out) {
   }
 }
 
-bool TextReader::string(std::string_view& out) { return string_body(true, out); }
-
 bool TextReader::skip_string() {
   std::string_view ignored;
   return string_body(false, ignored);
@@ -512,20 +510,7 @@ bool TextReader::seq_end() {
   return fail_next(c < 0 ? msg::eof_list : msg::trailing_characters);
 }
 
-int TextReader::map_next(bool& first) {
-  int c = peek_ws();
-  if (c == '}') return 0;
-  if (c == ',' && !first) {
-    eat();
-    c = peek_ws();
-  } else if (c >= 0) {
-    if (!first) return fail_next(msg::expected_object_comma) ? 1 : -1;
-    first = false;
-  } else {
-    fail_next(msg::eof_object);
-    return -1;
-  }
-  if (c == '"') return 1;
+int TextReader::map_no_key(int c) {
   if (c == '}')
     fail_next(msg::trailing_comma);
   else if (c < 0)
@@ -533,30 +518,6 @@ int TextReader::map_next(bool& first) {
   else
     fail_next(msg::key_must_be_string);
   return -1;
-}
-
-bool TextReader::map_key(std::string_view& key) {
-  eat();
-  return string(key);
-}
-
-bool TextReader::map_colon() {
-  int c = peek_ws();
-  if (c == ':') {
-    eat();
-    return true;
-  }
-  return fail_next(c < 0 ? msg::eof_object : msg::expected_colon);
-}
-
-bool TextReader::map_end() {
-  int c = peek_ws();
-  if (c == '}') {
-    eat();
-    return true;
-  }
-  if (c == ',') return fail_next(msg::trailing_comma);
-  return fail_next(c < 0 ? msg::eof_object : msg::trailing_characters);
 }
 
 bool TextReader::buffer(Content& out) {

@@ -69,7 +69,22 @@ class TextReader {
   bool ident(std::string_view rest);
   // A string whose opening quote was eaten: escapes resolved, UTF-8 checked. The view lives until
   // the next string is read.
-  bool string(std::string_view& out);
+  bool string(std::string_view& out) {
+    // Most keys and names are a few ASCII letters without escapes, taken here byte by byte; any
+    // other text is read by the whole reading from its start.
+    const char* q = p_;
+    const char* stop = end_ - p_ > short_text ? p_ + short_text : end_;
+    for (; q < stop; ++q) {
+      const auto c = static_cast<unsigned char>(*q);
+      if (c == '"') {
+        out = std::string_view(p_, static_cast<std::size_t>(q - p_));
+        p_ = q + 1;
+        return true;
+      }
+      if (c < 0x20 || c == '\\' || c >= 0x80) break;
+    }
+    return string_body(true, out);
+  }
   // A string whose opening quote was eaten, checked for syntax only (no UTF-8 or surrogate check).
   bool skip_string();
   // A number at the next byte ("-" or a digit).
@@ -88,10 +103,43 @@ class TextReader {
   bool seq_end();
   // Object steps. map_next: 1 when a key follows (at its quote), 0 at "}" (not eaten), -1 on
   // failure. map_key reads the key (checked like every string); map_colon the ":" after it.
-  int map_next(bool& first);
-  bool map_key(std::string_view& key);
-  bool map_colon();
-  bool map_end();
+  int map_next(bool& first) {
+    int c = peek_ws();
+    if (c == '}') return 0;
+    if (c == ',' && !first) {
+      eat();
+      c = peek_ws();
+    } else if (c >= 0) {
+      if (!first) return fail_next(msg::expected_object_comma) ? 1 : -1;
+      first = false;
+    } else {
+      fail_next(msg::eof_object);
+      return -1;
+    }
+    if (c == '"') return 1;
+    return map_no_key(c);
+  }
+  bool map_key(std::string_view& key) {
+    eat();
+    return string(key);
+  }
+  bool map_colon() {
+    int c = peek_ws();
+    if (c == ':') {
+      eat();
+      return true;
+    }
+    return fail_next(c < 0 ? msg::eof_object : msg::expected_colon);
+  }
+  bool map_end() {
+    int c = peek_ws();
+    if (c == '}') {
+      eat();
+      return true;
+    }
+    if (c == ',') return fail_next(msg::trailing_comma);
+    return fail_next(c < 0 ? msg::eof_object : msg::trailing_characters);
+  }
 
   // "invalid type: <what is at the next byte>, expected <expected>". Scalars are consumed to be
   // described; a byte that starts no value gives "expected value".
@@ -130,6 +178,11 @@ class TextReader {
   bool integer_digits(bool positive, Number& out);
   bool skip_number();
   bool string_body(bool check, std::string_view& out);
+  // The refusal of what stands where a key should (c, or -1 at the end).
+  int map_no_key(int c);
+
+  // The longest text string() looks at byte by byte before the whole reading takes over.
+  static constexpr std::ptrdiff_t short_text = 24;
 
   friend class HeldRules;
 

@@ -50,18 +50,20 @@ inline std::size_t plain_prefix(std::string_view s) {
   return i;
 }
 
-// Output into a growing text.
+// Output into a growing text. Each write grows the text once and copies its bytes into place; the
+// text holds what was written after every write.
 class TextSink {
  public:
   explicit TextSink(std::string& out) : out_(out) {}
   void put(char c) { out_.push_back(c); }
-  void put(std::string_view s) { out_.append(s); }
+  void put(std::string_view s) { copy(grow(s.size()), s); }
   // `s` quoted, then `after`, where `s` holds nothing to escape.
   void quoted_plain(std::string_view s, std::string_view after = {}) {
-    out_.push_back('"');
-    out_.append(s);
-    out_.push_back('"');
-    out_.append(after);
+    char* at = grow(s.size() + 2 + after.size());
+    *at++ = '"';
+    at = copy(at, s);
+    *at++ = '"';
+    copy(at, after);
   }
   void quoted(std::string_view s) {
     const std::size_t plain = plain_prefix(s);
@@ -96,6 +98,21 @@ class TextSink {
   }
 
  private:
+  // The text made `n` bytes longer (its capacity at least doubling when it must grow), and where
+  // those bytes go; the caller fills every one of them.
+  char* grow(std::size_t n) {
+    const std::size_t at = out_.size();
+    const std::size_t size = at + n;
+    // The length is the one asked for, never the size handed to the operation: some standard
+    // libraries hand it the grown capacity instead.
+    out_.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });
+    return out_.data() + at;
+  }
+  static char* copy(char* at, std::string_view s) {
+    if (!s.empty()) std::memcpy(at, s.data(), s.size());
+    return at + s.size();
+  }
+
   std::string& out_;
 };
 

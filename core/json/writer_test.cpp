@@ -129,6 +129,27 @@ TEST(Writer, IntegersNeverCarrySignsTheyDoNotHave) {
   EXPECT_EQ(to_text(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
 }
 
+// Texts written after what the output already holds, growing it many times over: every write
+// lands right after the one before, and the output is exactly as long as what was written.
+TEST(Writer, AppendsExactlyWhileTheTextGrows) {
+  const std::vector<std::string> texts = {"", "a", std::string(15, 'b'), std::string(16, 'c'), std::string(300, 'd')};
+  for (const std::string& start : texts) {
+    std::string out = start;
+    std::string expected = start + "[";
+    {
+      CompactWriter w(out);
+      w.begin_array();
+      for (int i = 0; i < 200; ++i) {
+        const std::string& s = texts[static_cast<std::size_t>(i) % texts.size()];
+        w.string(s);
+        expected += (i == 0 ? "" : ",") + ("\"" + s + "\"");
+      }
+      w.end_array();
+    }
+    expected += "]";
+    EXPECT_EQ(out, expected) << "after " << start.size() << " bytes";
+  }
+}
 TEST(Writer, OptionalsAreNullWithTheirKey) {
   protocol::MaintenanceState m{false, std::nullopt, {"Office", "Sales"}};
   EXPECT_EQ(to_text(m), R"({"on":false,"holder":null,"blocking":["Office","Sales"]})");

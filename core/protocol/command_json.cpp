@@ -68,9 +68,36 @@ struct StraightKinds : command_json::Kinds {
   }
 };
 
+// The page lays every call out as {"command":"<name>","args":<arguments>}: such a text is read by
+// matching those bytes, the name looked up at once and the arguments read straight where they
+// stand, as the envelope reads them when the name comes first. Any other layout, a name that needs
+// unescaping or names no kind, and anything after the arguments but the closing brace, is left to
+// the envelope's reading.
+std::optional<Command> command_as_laid_out(std::string_view text) {
+  constexpr std::string_view head = R"({"command":")";
+  constexpr std::string_view between = R"(","args":)";
+  if (!text.starts_with(head)) return std::nullopt;
+  const std::size_t name_end = text.find('"', head.size());
+  if (name_end == std::string_view::npos) return std::nullopt;
+  const std::string_view name = text.substr(head.size(), name_end - head.size());
+  if (name.find('\\') != std::string_view::npos || !text.substr(name_end).starts_with(between)) return std::nullopt;
+  const std::size_t kind = command_kind_from_name(name);
+  if (kind == json::no_name) return std::nullopt;
+  json::TextReader rd(text.substr(name_end + between.size()));
+  json::HeldRules rules(rd);
+  // The envelope's own object takes one step of the nesting budget, as it does when it is read.
+  if (!rd.enter()) return std::nullopt;
+  Command out;
+  if (!StraightKinds::read_payload(json::TextRoad{&rd}, kind, out)) return std::nullopt;
+  rd.leave();
+  if (!rd.map_end() || !rd.finish()) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 std::optional<Command> command_straight_from_page_text(std::string_view text) {
+  if (auto laid_out = command_as_laid_out(text)) return laid_out;
   json::TextReader rd(text);
   // Values passed over are checked as the parsed value checks them.
   json::HeldRules rules(rd);

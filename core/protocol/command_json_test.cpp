@@ -398,10 +398,27 @@ TEST(CommandPageText, ReadsStraightOnlyWhereTheParsedValueAgrees) {
       {R"({"command":"ping","args":{"token":"abc"}} x)", false},
       {R"({"command":"ping","args":{"token":7}})", false},
       {R"({"command":"nothing","args":{}})", false},
+      // Near the page's own layout: each is read as the envelope reads it.
+      {"{\"command\":\"ping\",\"args\":{\"token\":\"abc\"}} \n", true},
+      {R"({"command":"ping","args": {"token":"abc"} })", true},
+      {R"({"command":"pi\u006eg","args":{"token":"abc"}})", true},
+      {R"({"command":"ping","args":{"token":"abc"},"later":1})", true},
+      {R"({"command":"ping","args":{"token":"abc"},"command":"drop_table"})", false},
+      {R"({"command":"ping","args":{"token":"abc"})", false},
+      {R"({"command":"ping","args":null})", false},
+      {R"({"command":"ping","args":{"token":"abc"}}})", false},
+      {"{\"command\":\"pi\nng\",\"args\":{\"token\":\"abc\"}}", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(command_straight_from_page_text(c.text).has_value(), c.straight) << c.text;
     (void)from_page(c.text);  // and both readings end alike
+  }
+  // The envelope's object counts against the nesting budget however the text is laid out.
+  for (const int arrays : {json::nesting_budget - 3, json::nesting_budget - 2}) {
+    const std::string text = R"({"command":"ping","args":{"token":"abc","deep":)" + std::string(arrays, '[') +
+                             std::string(arrays, ']') + "}}";
+    EXPECT_EQ(command_straight_from_page_text(text).has_value(), arrays == json::nesting_budget - 3) << arrays;
+    (void)from_page(text);
   }
   EXPECT_EQ(*from_page(R"({"command":"ping","args":{"token":5,"token":"abc"}})"),
             Command::make<CommandKind::ping>({"abc"}));

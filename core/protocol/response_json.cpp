@@ -9,9 +9,15 @@
 
 namespace velk::core::protocol {
 
+namespace {
+constexpr std::size_t short_answer = 128;
+}  // namespace
+
 std::size_t response_kind_from_name(std::string_view name) { return response_json::Kinds::names().find(name); }
 
 json::Result<void> write_response(const Response& v, std::string& out) {
+  // Room for a short answer at once, so the text does not grow twice before it is long enough.
+  out.reserve(out.size() + short_answer);
   json::CompactWriter w(out);
   response_json::write(w, v);
   if (w.error()) return std::unexpected(*w.error());
