@@ -1,6 +1,7 @@
 // run_import of a large CSV file into a new table with type detection, against the sqlite3 command
-// line's `.import --csv` of the same file and against plain SQLite writing the same rows and the
-// same history rows with prepared statements in one transaction; an xlsx and an ods of a tenth of the
+// line's `.import --csv` of the same file, against plain SQLite writing the same rows and the
+// same history rows with prepared statements in one transaction, and against plain SQLite writing
+// the history rows alone in the import's batches; an xlsx and an ods of a tenth of the
 // rows, against openpyxl's read-only reading and Python's iterparse of the ods content; and an
 // update import matched on
 // one field, against plain SQLite updating the same rows from a temporary table in one
@@ -218,18 +219,47 @@ void BM_Sqlite3Import(benchmark::State& state) {
   }
 }
 
+// The file's data rows, each split into its five cells, with the history kind of each column.
+constexpr std::array<const char*, 5> order_fields{"customer", "item", "qty", "price", "ordered"};
+constexpr std::array<const char*, 5> order_kinds{"text", "text", "integer", "decimal", "date"};
+constexpr std::size_t quantity_cell = 2;
+
+void split_order(std::string_view line, std::array<std::string_view, 5>& cells) {
+  for (auto& cell : cells) {
+    const auto comma = line.find(',');
+    cell = line.substr(0, comma);
+    line = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
+  }
+}
+
+// The value text a history row keeps for a cell of that column.
+void order_value_text(std::size_t column, std::string_view cell, std::string& text) {
+  text.clear();
+  if (column == quantity_cell) {
+    fmt::format_to(std::back_inserter(text), R"({{"type":"{}","value":{}}})", order_kinds[column], cell);
+  } else {
+    fmt::format_to(std::back_inserter(text), R"({{"type":"{}","value":"{}"}})", order_kinds[column], cell);
+  }
+}
+
+// A database as the engine keeps its own, with the history table and its index.
+std::optional<core::db::Connection> plain_history_database(const std::string& name) {
+  auto db = core::db::Connection::open((bench->folder / fmt::format("{}_{}.db", name, ++bench->round)).native(),
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db || !db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL") ||
+      !db->exec(core::db::schema_sql::history_batch()))
+    return std::nullopt;
+  return std::move(*db);
+}
+
 // What the import writes, done by hand: the file split into its five cells, each row inserted with
 // one prepared statement and its five history rows (each with nine bound values and its value
 // text) with another, all in one transaction.
 void BM_SqlitePreparedWithHistory(benchmark::State& state) {
   for (auto _ : state) {
-    const auto path = bench->folder / fmt::format("prepared_{}.db", ++bench->round);
-    auto db = core::db::Connection::open(path.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // The journal as the engine keeps its database.
-    if (!db || !db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL") ||
-        !db->exec(core::db::schema_sql::history_batch()) ||
-        !db->exec("CREATE TABLE orders (_id INTEGER PRIMARY KEY, _version INTEGER NOT NULL DEFAULT 1, customer TEXT, "
-                  "item TEXT, qty INTEGER, price TEXT, ordered TEXT)")) {
+    auto db = plain_history_database("prepared");
+    if (!db || !db->exec("CREATE TABLE orders (_id INTEGER PRIMARY KEY, _version INTEGER NOT NULL DEFAULT 1, "
+                         "customer TEXT, item TEXT, qty INTEGER, price TEXT, ordered TEXT)")) {
       return state.SkipWithError("the plain database cannot be made");
     }
     std::ifstream in(bench->csv, std::ios::binary);
@@ -243,22 +273,15 @@ void BM_SqlitePreparedWithHistory(benchmark::State& state) {
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     auto at = db->first_text("SELECT datetime('now')");
     if (!insert || !history || !at) return state.SkipWithError("the plain statements cannot be prepared");
-    static constexpr std::array<const char*, 5> fields{"customer", "item", "qty", "price", "ordered"};
-    static constexpr std::array<const char*, 5> kinds{"text", "text", "integer", "decimal", "date"};
     std::array<std::string_view, 5> cells;
     std::string text;
     std::int64_t id = 0;
     while (std::getline(in, line)) {
-      std::string_view rest(line);
-      for (std::size_t c = 0; c < cells.size(); ++c) {
-        const auto comma = rest.find(',');
-        cells[c] = rest.substr(0, comma);
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-      }
+      split_order(line, cells);
       insert->reset();
       insert->bind(1, ++id);
       for (std::size_t c = 0; c < cells.size(); ++c) {
-        if (c == 2) {
+        if (c == quantity_cell) {
           insert->bind(static_cast<int>(c + 2),
                        static_cast<std::int64_t>(std::strtoll(std::string(cells[c]).c_str(), nullptr, 10)));
         } else {
@@ -267,18 +290,87 @@ void BM_SqlitePreparedWithHistory(benchmark::State& state) {
       }
       if (!insert->run()) return state.SkipWithError("a plain insert failed");
       for (std::size_t c = 0; c < cells.size(); ++c) {
-        text.clear();
-        if (c == 2) {
-          fmt::format_to(std::back_inserter(text), R"({{"type":"{}","value":{}}})", kinds[c], cells[c]);
-        } else {
-          fmt::format_to(std::back_inserter(text), R"({{"type":"{}","value":"{}"}})", kinds[c], cells[c]);
-        }
+        order_value_text(c, cells[c], text);
         history->reset();
-        history->bind_all("orders", id, fields[c], **at, "Bench", nullptr, nullptr, text, "added");
+        history->bind_all("orders", id, order_fields[c], **at, "Bench", nullptr, nullptr, text, "added");
         if (!history->run()) return state.SkipWithError("a plain history row failed");
       }
     }
     if (!db->exec("COMMIT")) state.SkipWithError("the plain import failed");
+  }
+}
+
+// The history rows alone, the least of what the import must write: five per row of the file, each
+// with nine bound values and its value text, a hundred to a prepared statement, in batches of
+// 5,000 rows of the file, each committed and its log checkpointed as an import's batch is; no
+// record is written, no value checked or read back.
+void BM_SqliteHistoryRowsOnly(benchmark::State& state) {
+  constexpr std::size_t rows_per_statement = 100;
+  constexpr std::int64_t rows_per_batch = 5000;
+  for (auto _ : state) {
+    auto db = plain_history_database("history_only");
+    if (!db) return state.SkipWithError("the plain database cannot be made");
+    std::string sql =
+        "INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", by_user_id, old, new, kind) VALUES ";
+    for (std::size_t g = 0; g < rows_per_statement; ++g) {
+      const std::size_t first = g * 9;
+      sql += fmt::format("{}(?{}, ?{}, ?{}, ?{}, ?{}, ?{}, ?{}, ?{}, ?{})", g > 0 ? ", " : "", first + 1, first + 2,
+                         first + 3, first + 4, first + 5, first + 6, first + 7, first + 8, first + 9);
+    }
+    auto hundred = db->prepare(sql);
+    auto one = db->prepare(sql.substr(0, sql.find("), (") + 1));
+    auto at = db->first_text("SELECT datetime('now')");
+    if (!hundred || !one || !at) return state.SkipWithError("the plain statements cannot be prepared");
+    std::ifstream in(bench->csv, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    std::array<std::string_view, 5> cells;
+    struct Pending {
+      std::int64_t id = 0;
+      std::size_t column = 0;
+      std::string text;
+    };
+    std::vector<Pending> pending(rows_per_statement);
+    std::size_t count = 0;
+    const auto bind = [&](core::db::Statement& stmt, int first, const Pending& p) {
+      stmt.bind_in_place(first + 1, "orders").bind(first + 2, p.id).bind_in_place(first + 3, order_fields[p.column]);
+      stmt.bind_in_place(first + 4, **at).bind_in_place(first + 5, "Bench").bind(first + 6, nullptr);
+      stmt.bind(first + 7, nullptr).bind_in_place(first + 8, p.text).bind_in_place(first + 9, "added");
+    };
+    // The pending rows: a hundred in one statement, fewer one at a time.
+    const auto write = [&] {
+      if (count == rows_per_statement) {
+        hundred->reset();
+        for (std::size_t g = 0; g < count; ++g) bind(*hundred, static_cast<int>(g * 9), pending[g]);
+        if (!hundred->run()) return false;
+      } else {
+        for (std::size_t r = 0; r < count; ++r) {
+          one->reset();
+          bind(*one, 0, pending[r]);
+          if (!one->run()) return false;
+        }
+      }
+      count = 0;
+      return true;
+    };
+    std::int64_t id = 0;
+    (void)db->exec("BEGIN");
+    while (std::getline(in, line)) {
+      split_order(line, cells);
+      ++id;
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        Pending& p = pending[count];
+        p.id = id;
+        p.column = c;
+        order_value_text(c, cells[c], p.text);
+        if (++count == rows_per_statement && !write()) return state.SkipWithError("a plain history row failed");
+      }
+      if (id % rows_per_batch == 0 &&
+          (!write() || !db->exec("COMMIT") || !db->exec("PRAGMA wal_checkpoint(PASSIVE)") || !db->exec("BEGIN")))
+        return state.SkipWithError("a plain batch failed");
+    }
+    if (!write() || !db->exec("COMMIT") || !db->exec("PRAGMA wal_checkpoint(PASSIVE)"))
+      state.SkipWithError("the plain history failed");
   }
 }
 
@@ -486,6 +578,9 @@ int run(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   benchmark::RegisterBenchmark("baseline/sqlite_prepared_with_history_csv", BM_SqlitePreparedWithHistory)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("baseline/sqlite_history_rows_only_csv", BM_SqliteHistoryRowsOnly)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   benchmark::RegisterBenchmark("engine/run_import_xlsx", BM_RunImportXlsx)

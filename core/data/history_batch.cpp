@@ -19,24 +19,49 @@ std::string_view kind_text(ChangeKind kind) {
   return "changed";
 }
 
+// The table, time and author are ?1 to ?4 of every statement; each row's own five values follow.
+constexpr int history_shared_values = 4;
+constexpr int history_row_values = 5;
+
+std::string history_row_marks(std::size_t row) {
+  const std::size_t first = history_shared_values + row * history_row_values;
+  return fmt::format("(?1, ?{}, ?{}, ?2, ?3, ?4, ?{}, ?{}, ?{})", first + 1, first + 2, first + 3, first + 4,
+                     first + 5);
+}
+
 }  // namespace
 
 velk::Expected<HistoryBatch, CoreError> HistoryBatch::start(const Connection& db, std::string_view table,
                                                             const Caller& caller) {
   auto at = db.first_text("SELECT datetime('now')");
   if (!at) return std::unexpected(CoreError(at.error()));
-  auto one = db.prepare(std::string(insert_head) + "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  auto one = db.prepare(std::string(insert_head) + history_row_marks(0));
   if (!one) return std::unexpected(CoreError(one.error()));
   return HistoryBatch(db, std::string(table), at->value_or(""), caller, std::move(*one));
+}
+
+velk::Expected<void, CoreError> HistoryBatch::note(std::int64_t row_id, const std::string* field,
+                                                   const Value* old_value, const Value* new_value, ChangeKind kind) {
+  Pending& p = pending_[count_];
+  p.has_field = field != nullptr;
+  if (field) {
+    p.field.assign(*field);
+  } else {
+    p.field.clear();
+  }
+  p.has_old = report::history_value_text_into(old_value, p.old_text);
+  p.has_new = report::history_value_text_into(new_value, p.new_text);
+  p.kind = kind;
+  p.row_id = row_id;
+  if (++count_ == rows_per_statement) return write_hundred();
+  return {};
 }
 
 velk::Expected<void, CoreError> HistoryBatch::note_change(std::int64_t row_id, std::optional<std::string> field,
                                                           const std::optional<Value>& old_value,
                                                           const std::optional<Value>& new_value, ChangeKind kind) {
-  pending_.push_back(
-      Pending{std::move(field), history_value_text(old_value), history_value_text(new_value), kind, row_id});
-  if (pending_.size() == rows_per_statement) return write_hundred();
-  return {};
+  return note(row_id, field ? &*field : nullptr, old_value ? &*old_value : nullptr, new_value ? &*new_value : nullptr,
+              kind);
 }
 
 velk::Expected<void, CoreError> HistoryBatch::note_record(std::int64_t row_id,
@@ -46,30 +71,33 @@ velk::Expected<void, CoreError> HistoryBatch::note_record(std::int64_t row_id,
   for (const auto& [field, value] : fields) {
     if (value.is_null()) continue;
     any = true;
-    auto noted = kind == ChangeKind::deleted ? note_change(row_id, field, value, std::nullopt, kind)
-                                             : note_change(row_id, field, std::nullopt, value, kind);
+    auto noted = kind == ChangeKind::deleted ? note(row_id, &field, &value, nullptr, kind)
+                                             : note(row_id, &field, nullptr, &value, kind);
     if (!noted) return noted;
   }
-  if (!any) return note_change(row_id, std::nullopt, std::nullopt, std::nullopt, kind);
+  if (!any) return note(row_id, nullptr, nullptr, nullptr, kind);
   return {};
 }
 
 // The texts are read where they lie rather than copied: the batch's own stay for its life, and the
 // pending rows' until the statement has run and been reset.
+void HistoryBatch::bind_shared(Statement& stmt) const {
+  stmt.bind_in_place(1, table_);
+  stmt.bind_in_place(2, at_);
+  stmt.bind_in_place(3, by_);
+  stmt.bind(4, by_user_id_);
+}
+
 void HistoryBatch::bind_row(Statement& stmt, int first, const Pending& p) const {
-  stmt.bind_in_place(first, table_);
-  stmt.bind(first + 1, p.row_id);
-  if (p.field) {
-    stmt.bind_in_place(first + 2, *p.field);
+  stmt.bind(first, p.row_id);
+  if (p.has_field) {
+    stmt.bind_in_place(first + 1, p.field);
   } else {
-    stmt.bind(first + 2, nullptr);
+    stmt.bind(first + 1, nullptr);
   }
-  stmt.bind_in_place(first + 3, at_);
-  stmt.bind_in_place(first + 4, by_);
-  stmt.bind(first + 5, by_user_id_);
-  if (p.old_text) stmt.bind_in_place(first + 6, *p.old_text);
-  if (p.new_text) stmt.bind_in_place(first + 7, *p.new_text);
-  stmt.bind_in_place(first + 8, kind_text(p.kind));
+  if (p.has_old) stmt.bind_in_place(first + 2, p.old_text);
+  if (p.has_new) stmt.bind_in_place(first + 3, p.new_text);
+  stmt.bind_in_place(first + 4, kind_text(p.kind));
 }
 
 velk::Expected<void, CoreError> HistoryBatch::write_hundred() {
@@ -77,36 +105,37 @@ velk::Expected<void, CoreError> HistoryBatch::write_hundred() {
     std::string sql(insert_head);
     for (std::size_t g = 0; g < rows_per_statement; ++g) {
       if (g > 0) sql += ", ";
-      sql += '(';
-      for (std::size_t c = 1; c <= 9; ++c) sql += fmt::format("{}?{}", c == 1 ? "" : ", ", g * 9 + c);
-      sql += ')';
+      sql += history_row_marks(g);
     }
     auto stmt = db_->prepare(sql);
     if (!stmt) return std::unexpected(CoreError(stmt.error()));
     hundred_.emplace(std::move(*stmt));
   }
   hundred_->reset();
-  for (std::size_t i = 0; i < pending_.size(); ++i) bind_row(*hundred_, static_cast<int>(i * 9 + 1), pending_[i]);
+  bind_shared(*hundred_);
+  for (std::size_t i = 0; i < count_; ++i)
+    bind_row(*hundred_, static_cast<int>(history_shared_values + i * history_row_values + 1), pending_[i]);
   auto done = hundred_->run();
   hundred_->reset();
   if (!done) return std::unexpected(CoreError(done.error()));
-  pending_.clear();
+  count_ = 0;
   return {};
 }
 
 velk::Expected<void, CoreError> HistoryBatch::finish() {
-  if (pending_.size() == rows_per_statement) return write_hundred();
-  for (const Pending& p : pending_) {
+  if (count_ == rows_per_statement) return write_hundred();
+  for (std::size_t i = 0; i < count_; ++i) {
     one_.reset();
-    bind_row(one_, 1, p);
+    bind_shared(one_);
+    bind_row(one_, history_shared_values + 1, pending_[i]);
     auto done = one_.run();
     one_.reset();
     if (!done) {
-      pending_.clear();
+      count_ = 0;
       return std::unexpected(CoreError(done.error()));
     }
   }
-  pending_.clear();
+  count_ = 0;
   return {};
 }
 

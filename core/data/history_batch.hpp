@@ -1,4 +1,7 @@
 // HistoryBatch: the change-history rows of one editing request, written a hundred to a statement.
+// The rows of one batch share their table, time and author, bound once per statement; the hundred
+// pending rows keep their texts in slots that are written over, so a long import makes no new
+// strings per value.
 #pragma once
 
 #include <cstdint>
@@ -42,11 +45,14 @@ class HistoryBatch {
 
  private:
   struct Pending {
-    std::optional<std::string> field;
-    std::optional<std::string> old_text;
-    std::optional<std::string> new_text;
-    ChangeKind kind;
-    std::int64_t row_id;
+    std::string field;
+    std::string old_text;
+    std::string new_text;
+    bool has_field = false;
+    bool has_old = false;
+    bool has_new = false;
+    ChangeKind kind = ChangeKind::added;
+    std::int64_t row_id = 0;
   };
   HistoryBatch(const Connection& db, std::string table, std::string at, const Caller& caller, Statement one)
       : db_(&db),
@@ -54,10 +60,12 @@ class HistoryBatch {
         at_(std::move(at)),
         by_(caller.name),
         by_user_id_(caller.full_rights ? std::nullopt : std::optional<std::int64_t>(caller.user_id)),
-        one_(std::move(one)) {
-    pending_.reserve(rows_per_statement);
-  }
+        one_(std::move(one)),
+        pending_(rows_per_statement) {}
+  velk::Expected<void, CoreError> note(std::int64_t row_id, const std::string* field, const Value* old_value,
+                                       const Value* new_value, ChangeKind kind);
   velk::Expected<void, CoreError> write_hundred();
+  void bind_shared(Statement& stmt) const;
   void bind_row(Statement& stmt, int first, const Pending& p) const;
 
   const Connection* db_;
@@ -67,7 +75,8 @@ class HistoryBatch {
   std::optional<std::int64_t> by_user_id_;
   Statement one_;
   std::optional<Statement> hundred_;
-  std::vector<Pending> pending_;
+  std::vector<Pending> pending_;  // rows_per_statement slots, the first `count_` of them noted
+  std::size_t count_ = 0;
 };
 
 }  // namespace velk::core::data

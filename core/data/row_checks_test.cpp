@@ -108,6 +108,15 @@ TEST(HistoryBatch, WritesHundredsAndTheRestWithOneTime) {
   ASSERT_TRUE(c.exec("COMMIT"));
   EXPECT_EQ(c.first_int64("SELECT count(*) FROM _sys_history")->value_or(-1), 251);
   EXPECT_EQ(c.first_int64("SELECT count(DISTINCT at) FROM _sys_history")->value_or(-1), 1);
+  // The table and author are bound once for a hundred rows, and each of them holds them.
+  EXPECT_EQ(c.first_int64("SELECT count(*) FROM _sys_history WHERE table_ident = 't' AND \"by\" = 'Ann' AND "
+                          "by_user_id = 7")
+                ->value_or(-1),
+            251);
+  EXPECT_EQ(c.first_int64("SELECT count(*) FROM _sys_history WHERE row_id < 250 AND field_ident = 'f' AND old IS NULL "
+                          "AND new = json_object('type', 'integer', 'value', row_id) AND kind = 'added'")
+                ->value_or(-1),
+            250);
   EXPECT_EQ(
       c.first_int64("SELECT count(*) FROM _sys_history WHERE row_id = 900 AND field_ident IS NULL AND old IS NULL "
                     "AND new IS NULL AND kind = 'deleted' AND by_user_id = 7")

@@ -58,6 +58,8 @@ struct Writer {
   std::map<std::vector<const FieldDef*>, std::string> insert_sql;
   std::vector<const FieldDef*> shape;
   std::string logged_read_sql;
+  // The pairs a record's history is noted from, written over for each record.
+  std::vector<std::pair<std::string, Value>> noted_pairs;
   // An update's reading of the old values and its writing, by the set of fields it names.
   struct UpdateTexts {
     std::string read;
@@ -159,14 +161,16 @@ struct Writer {
     return field_by_ident(full, ident);
   }
 
-  static std::vector<std::pair<std::string, Value>> typed_pairs(const std::vector<const FieldDef*>& fields,
-                                                                const std::vector<SqlValue>& values,
-                                                                std::size_t first) {
-    std::vector<std::pair<std::string, Value>> pairs;
-    for (std::size_t i = 0; i < fields.size() && first + i < values.size(); ++i) {
-      pairs.emplace_back(fields[i]->ident, value_from_column(fields[i]->field_type, values[first + i]));
+  // The fields' values from `first` on, written over `pairs`, whose strings keep their room from
+  // record to record.
+  static void typed_pairs_into(const std::vector<const FieldDef*>& fields, const std::vector<SqlValue>& values,
+                               std::size_t first, std::vector<std::pair<std::string, Value>>& pairs) {
+    const std::size_t n = first < values.size() ? std::min(fields.size(), values.size() - first) : 0;
+    pairs.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      pairs[i].first.assign(fields[i]->ident);
+      pairs[i].second = value_from_column(fields[i]->field_type, values[first + i]);
     }
-    return pairs;
   }
 
   velk::Expected<void, CoreError> insert(const row_edit::Insert& edit) {
@@ -218,9 +222,8 @@ struct Writer {
       auto row = read_stored_row(**read, {SqlValue(*id)});
       if (!row) return std::unexpected(row.error());
       if (*row) {
-        if (auto noted = history->note_record(*id, typed_pairs(logged, **row, 0), ChangeKind::added); !noted) {
-          return noted;
-        }
+        typed_pairs_into(logged, **row, 0, noted_pairs);
+        if (auto noted = history->note_record(*id, noted_pairs, ChangeKind::added); !noted) return noted;
       }
     } else if (history) {
       if (auto noted = history->note_record(*id, {}, ChangeKind::added); !noted) return noted;
@@ -300,9 +303,8 @@ struct Writer {
     if (!*row) return {};
     if (history) {
       const std::size_t first = columns.size() - stored.size();
-      if (auto noted = history->note_record(edit.id, typed_pairs(stored, **row, first), ChangeKind::deleted); !noted) {
-        return noted;
-      }
+      typed_pairs_into(stored, **row, first, noted_pairs);
+      if (auto noted = history->note_record(edit.id, noted_pairs, ChangeKind::deleted); !noted) return noted;
     }
     out.removed.push_back(RemovedRecord{columns, std::move(**row), edit.id});
     return {};

@@ -79,6 +79,56 @@ TEST_F(ImportRun, ANewTableKeepsOneAddedRowPerValueOfEachRecord) {
                                       }));
 }
 
+// Enough rows for the history to be written a hundred rows to a statement and the rest one by one,
+// with texts that grow and shrink from row to row and records with no value between them: each
+// history row holds its own record's values and nothing left from the row written before it.
+TEST_F(ImportRun, AManyRowedImportKeepsEachRecordsOwnValues) {
+  std::string file = "Item,Qty,Price,Day,Note\n";
+  std::vector<std::vector<std::string>> expected_values;  // each record's history texts, field by field
+  for (int i = 1; i <= 67; ++i) {
+    const bool blank = i % 13 == 0;
+    const std::string item = blank || i % 7 == 0 ? "" : "N" + std::string(static_cast<std::size_t>(i % 11 * 3), 'a');
+    const std::string qty = blank || i % 3 == 0 ? "" : std::to_string(i * 7);
+    const std::string price = blank || i % 4 == 0 ? "" : std::to_string(i) + ".25";
+    const std::string day =
+        blank || i % 5 == 0 ? "" : "2026-03-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28);
+    const std::string note = blank || i % 2 == 0 ? "" : "n" + std::to_string(i);
+    file += item + "," + qty + "," + price + "," + day + "," + note + "\n";
+    expected_values.push_back({item.empty() ? "" : R"({"type":"text","value":")" + item + "\"}",
+                               qty.empty() ? "" : R"({"type":"integer","value":)" + qty + "}",
+                               price.empty() ? "" : R"({"type":"decimal","value":")" + price + "\"}",
+                               day.empty() ? "" : R"({"type":"date","value":")" + day + "\"}",
+                               note.empty() ? "" : R"({"type":"text","value":")" + note + "\"}"});
+  }
+  const auto path = write("Many.csv", file);
+  ImportPlan plan = planned(path);
+  ASSERT_EQ(plan.fields.size(), 5u);
+  auto outcome = import_into_database(*target, full_caller, path, {}, plan);
+  ASSERT_TRUE(outcome) << import_error_text(outcome.error());
+  const std::string table = ident_of(*this, "Many");
+  auto described = describe_into_table(*target, full_caller, table);
+  ASSERT_TRUE(described);
+  ASSERT_EQ(described->fields.size(), 5u);
+  std::vector<std::string> expected;
+  for (std::size_t r = 0; r < expected_values.size(); ++r) {
+    const std::string id = std::to_string(r + 1);
+    bool any = false;
+    for (std::size_t f = 0; f < 5; ++f) {
+      if (expected_values[r][f].empty()) continue;
+      any = true;
+      expected.push_back(id + " | " + described->fields[f].ident + " | - | " + expected_values[r][f] +
+                         " | added | Here | -");
+    }
+    if (!any) expected.push_back(id + " | - | - | - | added | Here | -");
+  }
+  ASSERT_GT(expected.size(), 200u);
+  EXPECT_EQ(history_of(*this, table), expected);
+  EXPECT_EQ(engine->database.connection
+                .first_int64("SELECT count(DISTINCT at) FROM _sys_history WHERE table_ident = ?1", table)
+                ->value_or(-1),
+            1);
+}
+
 TEST_F(ImportRun, AnUpdateKeepsTheChangedValuesAndTheAddedRecords) {
   const auto path = write("people.csv", "Code,Name,Pay\na,Ann,11\nb,Bob,20\nc,Cid,30\n");
   ImportPlan plan = planned(path);
