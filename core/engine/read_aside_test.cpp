@@ -82,9 +82,9 @@ TEST_F(ReadsAside, AReadingDuringAChangeSeesNoneOfItUntilItIsCommittedWhole) {
     // Should the reading have waited for the lock, it is answered once the commit lets go.
     during = answered_in_time ? reading.get() : "(waited for the lock)";
   };
-  const Answer done = commit({row_edit::Insert{{{"name", Value::text("Cy")}}},
-                              row_edit::Update{1, 0, {{"salary", Value::integer(11)}}},
-                              row_edit::Insert{{{"name", Value::text("Di")}}}});
+  const Answer done =
+      commit({row_edit::Insert{{{"name", Value::text("Cy")}}}, row_edit::Update{1, 0, {{"salary", Value::integer(11)}}},
+              row_edit::Insert{{{"name", Value::text("Di")}}}});
   ASSERT_TRUE(done) << command_error_text(done.error());
   EXPECT_TRUE(answered_in_time);
   EXPECT_EQ(during, "name salary code | Ann=10 Bob=20 of 2");
@@ -107,8 +107,8 @@ TEST_F(ReadsAside, GatesAndSightAreThoseOfTheStateTheReadingSees) {
   };
   // One after the other, each from the state the one before left.
   const Case cases[] = {
-      {"the filter turned round", clerk_grant(true, "Name = 'Bob'"), &t::clerk_caller,
-       "name salary code | Ann=10 of 1", "name salary code | Bob=20 of 1"},
+      {"the filter turned round", clerk_grant(true, "Name = 'Bob'"), &t::clerk_caller, "name salary code | Ann=10 of 1",
+       "name salary code | Bob=20 of 1"},
       {"a hidden field shown",
        Command::make<K::grant>(GrantArgs{"Reader", "t_people", {true, false, false, false}, std::nullopt, {}}),
        &t::reader_caller, "name code | Ann Bob of 2", "name salary code | Ann=10 Bob=20 of 2"},
@@ -161,7 +161,8 @@ TEST_F(ReadsAside, ClosingTheLanesWaitsForTheReadingsOnThem) {
 TEST_F(ReadsAside, TheEngineClosingWaitsForTheReadingOnALane) {
   HeldReading held;
   engine->read_lanes.in_snapshot = held.hook();
-  auto reading = std::async(std::launch::async, [&, &e = *engine] { return shown(handle_request(e, t::full_caller, page())); });
+  auto reading =
+      std::async(std::launch::async, [&, &e = *engine] { return shown(handle_request(e, t::full_caller, page())); });
   held.arrived.wait();
   std::jthread closer([&] { engine.reset(); });
   held.go.count_down();
