@@ -24,33 +24,8 @@ void CheckpointTurn::cover(std::uint64_t change) {
   int log = 0;
   int done = 0;
   (void)sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
-  long_log_.store(log > restart_past_frames);
   runs_.fetch_add(1);
   covered_ = covering;
-}
-
-}  // namespace velk::core::engine
-
-namespace velk::core::engine {
-
-bool CheckpointTurn::wants_restart(std::uint64_t change) const {
-  return long_log_.load() && change >= restart_again_at_.load();
-}
-
-void CheckpointTurn::restart_log(std::uint64_t change) {
-  std::unique_lock hold(turn_, std::try_to_lock);
-  if (!hold || !connection_) return;
-  int log = 0;
-  int done = 0;
-  sqlite3_busy_timeout(connection_.handle(), restart_wait_ms);
-  const int rc = sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &log, &done);
-  sqlite3_busy_timeout(connection_.handle(), busy_timeout_ms);
-  if (rc == SQLITE_OK) {
-    long_log_.store(false);
-  } else {
-    // A long reading holds the log: not again before many more changes.
-    restart_again_at_.store(change + restart_backoff);
-  }
 }
 
 }  // namespace velk::core::engine

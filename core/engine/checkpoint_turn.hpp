@@ -13,14 +13,6 @@
 
 namespace velk::core::engine {
 
-// The frames of the log past which it is made to start over: 16 MiB of 4 KiB pages, the size the
-// log is cut back to when it does.
-inline constexpr int restart_past_frames = 4096;
-// How long that waits for the readings under way, holding every request back, at most.
-inline constexpr int restart_wait_ms = 2;
-// The changes after a try that a reading outlasted before the next try.
-inline constexpr std::uint64_t restart_backoff = 512;
-
 class CheckpointTurn {
  public:
   // Opens its connection to the database file; a database with no file of its own (in memory)
@@ -38,14 +30,6 @@ class CheckpointTurn {
   // as a busy or failed checkpoint only leaves the log for the next one.
   void cover(std::uint64_t change);
 
-  // While readings beside the lock keep overlapping, the log is never free of readers when a
-  // commit comes, and so never starts over from its beginning. Once the last checkpoint found it
-  // long, the entry that holds the engine's lock (so that no commit is under way) waits a moment
-  // for the readings of the moment to end and has the log start over; a reading that outlasts the
-  // moment leaves it for a later change. Skipped while a checkpoint of the turn runs.
-  bool wants_restart(std::uint64_t change) const;
-  void restart_log(std::uint64_t change);
-
   // Checkpoints run so far.
   std::uint64_t runs() const { return runs_.load(); }
 
@@ -58,8 +42,6 @@ class CheckpointTurn {
   std::atomic<std::uint64_t> changes_{0};
   std::uint64_t covered_ = 0;
   std::atomic<std::uint64_t> runs_{0};
-  std::atomic<bool> long_log_{false};
-  std::atomic<std::uint64_t> restart_again_at_{0};
 };
 
 }  // namespace velk::core::engine

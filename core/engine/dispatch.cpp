@@ -205,11 +205,7 @@ Answer execute_command(Engine& engine, const Caller& caller, const Command& comm
 std::uint64_t claim_checkpoint(Engine& engine) {
   if (!engine.checkpoint_wanted) return 0;
   engine.checkpoint_wanted = false;
-  if (engine.checkpoint_turn.available()) {
-    const std::uint64_t change = engine.checkpoint_turn.note_change();
-    if (engine.checkpoint_turn.wants_restart(change)) engine.checkpoint_turn.restart_log(change);
-    return change;
-  }
+  if (engine.checkpoint_turn.available()) return engine.checkpoint_turn.note_change();
   int log = 0;
   int done = 0;
   (void)sqlite3_wal_checkpoint_v2(engine.database.connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
