@@ -40,16 +40,23 @@ ReadLanes::ReadLanes(const std::filesystem::path& database, std::size_t most) : 
 
 std::optional<LaneLease> ReadLanes::take(const MemoLimits& limits) {
   std::unique_lock hold(guard_);
-  for (;;) {
-    if (closed_ || file_.empty()) return std::nullopt;
-    if (!free_.empty()) {
-      ReadLane* lane = free_.back();
-      free_.pop_back();
-      ++lent_;
-      return LaneLease(*this, *lane);
+  if (closed_ || file_.empty()) return std::nullopt;
+  if (!free_.empty()) {
+    ReadLane* lane = free_.back();
+    free_.pop_back();
+    ++lent_;
+    return LaneLease(*this, *lane);
+  }
+  if (lanes_.size() + opening_ >= most_) {
+    Waiter self;
+    waiting_.push_back(&self);
+    self.wake.wait(hold, [&] { return self.given != nullptr || closed_; });
+    if (self.given == nullptr) {
+      std::erase(waiting_, &self);
+      return std::nullopt;
     }
-    if (lanes_.size() + opening_ < most_) break;
-    changed_.wait(hold);
+    // Handed over by give_back, already counted as lent.
+    return LaneLease(*this, *self.given);
   }
   // The connection opens without the guard, so the lanes lent meanwhile come back at once.
   ++opening_;
@@ -57,9 +64,8 @@ std::optional<LaneLease> ReadLanes::take(const MemoLimits& limits) {
   std::unique_ptr<ReadLane> lane = open_lane(file_, limits);
   hold.lock();
   --opening_;
-  changed_.notify_all();
   if (lane == nullptr || closed_) {
-    hold.unlock();
+    changed_.notify_all();
     return std::nullopt;
   }
   lanes_.push_back(std::move(lane));
@@ -71,6 +77,14 @@ void ReadLanes::give_back(ReadLane& lane) {
   // A reading ends its own transaction; one that could not is rolled back before the lane serves again.
   if (lane.connection.in_transaction()) (void)lane.connection.exec("ROLLBACK");
   std::lock_guard hold(guard_);
+  if (!waiting_.empty() && !closed_) {
+    Waiter* next = waiting_.front();
+    waiting_.pop_front();
+    next->given = &lane;
+    // Under the guard: the waiter's condition variable is gone as soon as it sees `given`.
+    next->wake.notify_one();
+    return;
+  }
   free_.push_back(&lane);
   --lent_;
   changed_.notify_all();
@@ -81,6 +95,7 @@ void ReadLanes::close() {
   {
     std::unique_lock hold(guard_);
     closed_ = true;
+    for (Waiter* w : waiting_) w->wake.notify_one();
     changed_.notify_all();
     changed_.wait(hold, [this] { return lent_ == 0 && opening_ == 0; });
     free_.clear();

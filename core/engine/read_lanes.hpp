@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -53,7 +54,7 @@ class ReadLanes {
   ReadLanes(const ReadLanes&) = delete;
   ReadLanes& operator=(const ReadLanes&) = delete;
 
-  // A free lane, waiting while every lane is lent; a new lane's memo keeps what `limits` says.
+  // A free lane, waiting in turn while every lane is lent; a new lane's memo keeps what `limits` says.
   // None once closed, without a file, or when a lane cannot be opened.
   std::optional<LaneLease> take(const MemoLimits& limits);
 
@@ -76,6 +77,13 @@ class ReadLanes {
   std::condition_variable changed_;
   std::vector<std::unique_ptr<ReadLane>> lanes_;
   std::vector<ReadLane*> free_;
+  // Those waiting for a lane, in the order they came, each on its own stack; a lane given back
+  // goes straight to the first of them.
+  struct Waiter {
+    std::condition_variable wake;
+    ReadLane* given = nullptr;
+  };
+  std::deque<Waiter*> waiting_;
   std::size_t lent_ = 0;
   std::size_t opening_ = 0;
   bool closed_ = false;
