@@ -47,17 +47,9 @@ std::optional<LaneLease> ReadLanes::take(const MemoLimits& limits) {
     ++lent_;
     return LaneLease(*this, *lane);
   }
-  if (lanes_.size() + opening_ >= most_) {
-    Waiter self;
-    waiting_.push_back(&self);
-    self.wake.wait(hold, [&] { return self.given != nullptr || closed_; });
-    if (self.given == nullptr) {
-      std::erase(waiting_, &self);
-      return std::nullopt;
-    }
-    // Handed over by give_back, already counted as lent.
-    return LaneLease(*this, *self.given);
-  }
+  // Every lane lent: the reading goes to the engine's lock, which serves it in turn among the
+  // changes, rather than waiting here behind readings that may be long.
+  if (lanes_.size() + opening_ >= most_) return std::nullopt;
   // The connection opens without the guard, so the lanes lent meanwhile come back at once.
   ++opening_;
   hold.unlock();
@@ -77,14 +69,6 @@ void ReadLanes::give_back(ReadLane& lane) {
   // A reading ends its own transaction; one that could not is rolled back before the lane serves again.
   if (lane.connection.in_transaction()) (void)lane.connection.exec("ROLLBACK");
   std::lock_guard hold(guard_);
-  if (!waiting_.empty() && !closed_) {
-    Waiter* next = waiting_.front();
-    waiting_.pop_front();
-    next->given = &lane;
-    // Under the guard: the waiter's condition variable is gone as soon as it sees `given`.
-    next->wake.notify_one();
-    return;
-  }
   free_.push_back(&lane);
   --lent_;
   changed_.notify_all();
@@ -95,7 +79,6 @@ void ReadLanes::close() {
   {
     std::unique_lock hold(guard_);
     closed_ = true;
-    for (Waiter* w : waiting_) w->wake.notify_one();
     changed_.notify_all();
     changed_.wait(hold, [this] { return lent_ == 0 && opening_ == 0; });
     free_.clear();

@@ -4,7 +4,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,8 +53,8 @@ class ReadLanes {
   ReadLanes(const ReadLanes&) = delete;
   ReadLanes& operator=(const ReadLanes&) = delete;
 
-  // A free lane, waiting in turn while every lane is lent; a new lane's memo keeps what `limits` says.
-  // None once closed, without a file, or when a lane cannot be opened.
+  // A free lane; a new lane's memo keeps what `limits` says. None while every lane is lent, once
+  // closed, without a file, or when a lane cannot be opened.
   std::optional<LaneLease> take(const MemoLimits& limits);
 
   // Lends no lane from now on and returns once every lane lent is back; the lanes close with this.
@@ -77,13 +76,6 @@ class ReadLanes {
   std::condition_variable changed_;
   std::vector<std::unique_ptr<ReadLane>> lanes_;
   std::vector<ReadLane*> free_;
-  // Those waiting for a lane, in the order they came, each on its own stack; a lane given back
-  // goes straight to the first of them.
-  struct Waiter {
-    std::condition_variable wake;
-    ReadLane* given = nullptr;
-  };
-  std::deque<Waiter*> waiting_;
   std::size_t lent_ = 0;
   std::size_t opening_ = 0;
   bool closed_ = false;
