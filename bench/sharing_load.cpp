@@ -6,7 +6,7 @@
 //
 //   sharing_load [--desks N] [--seconds S] [--only host|in_process] [--velk_small]
 //
-// It prints p50 and p99 of the requests and their throughput for both runs and the ratios, and
+// It prints p50 and p99 of the requests (and of each command) and their throughput for both runs and the ratios, and
 // exits 1 when anything was lost or a desk dropped (the times are reported, never judged here).
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -111,7 +112,8 @@ std::vector<std::int64_t> make_load_database(const std::filesystem::path& path, 
 
 // What one desk (or thread) did.
 struct DeskTally {
-  std::vector<std::uint32_t> micros;  // every request's round trip
+  std::vector<std::uint32_t> micros;                          // every request's round trip
+  std::map<std::string, std::vector<std::uint32_t>> by_kind;  // the same by command
   std::uint64_t inserted = 0;
   std::uint64_t raised = 0;
   std::uint64_t busy = 0;    // the shared record was locked by another
@@ -139,6 +141,7 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
     core::engine::Answer answer = send(command);
     tally.micros.push_back(static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
+    tally.by_kind[std::string(command.name())].push_back(tally.micros.back());
     return answer;
   };
   auto failure = [&](std::string what) {
@@ -231,6 +234,14 @@ RunFigures judge_run(std::string name, const std::vector<DeskTally>& tallies, do
     failed += t.failed;
     dropped += t.dropped ? 1 : 0;
     if (!t.first_failure.empty()) std::fprintf(stderr, "  %s: %s\n", out.name.c_str(), t.first_failure.c_str());
+  }
+  std::map<std::string, std::vector<std::uint32_t>> kinds;
+  for (const auto& t : tallies)
+    for (const auto& [k, v] : t.by_kind) kinds[k].insert(kinds[k].end(), v.begin(), v.end());
+  for (auto& [k, v] : kinds) {
+    std::sort(v.begin(), v.end());
+    std::printf("  %s: %zu, p50 %.3f ms, p99 %.3f ms\n", k.c_str(), v.size(), v[v.size() / 2] / 1000.0,
+                v[std::min(v.size() - 1, v.size() * 99 / 100)] / 1000.0);
   }
   std::sort(all.begin(), all.end());
   out.requests = all.size();

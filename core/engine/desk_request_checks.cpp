@@ -112,13 +112,13 @@ void prepare_answer_for_desk(Engine& engine, const Caller& caller, const Command
   }
 }
 
-void prepare_error_for_desk(Engine& engine, const Command& command, DeskVersion version, CommandError& error) {
+void prepare_error_for_desk(ReadPlace place, const Command& command, DeskVersion version, CommandError& error) {
   std::optional<RanCrosstab> ran;
   if (command.kind() == CommandKind::run_report) {
     const Report& report = command.args<CommandKind::run_report>().report;
     if (std::holds_alternative<layout::Crosstab>(report.layout)) ran = RanCrosstab{report.name, report.table};
   }
-  adapt_error_for_desk(error, version, engine.database.connection, ran);
+  adapt_error_for_desk(error, version, place.db, ran);
 }
 
 }  // namespace velk::core::engine

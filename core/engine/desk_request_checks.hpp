@@ -7,6 +7,7 @@
 #include "core/access/caller.hpp"
 #include "core/compat/desk_version.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/engine/read_place.hpp"
 #include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/response.hpp"
@@ -27,6 +28,6 @@ void prepare_answer_for_desk(Engine& engine, const Caller& caller, const Command
                              Response& answer);
 
 // The error as a desk of this version can show it, for every request of a desk that failed.
-void prepare_error_for_desk(Engine& engine, const Command& command, DeskVersion version, CommandError& error);
+void prepare_error_for_desk(ReadPlace place, const Command& command, DeskVersion version, CommandError& error);
 
 }  // namespace velk::core::engine

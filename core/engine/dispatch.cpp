@@ -50,10 +50,6 @@ bool remote_table_gate(Engine& engine, const Caller& caller, std::string_view ta
   return read && *read;
 }
 
-namespace {
-
-// Only each person's own screen knows a variable's value, so a find that compares with one cannot
-// be worked out here, nor stored with a design that would be.
 bool carries_variable_find(const Command& command) {
   // The find being saved is kept as written: each screen works its variables out when it runs it.
   if (command_facts(command.kind()).finds == FindsCarried::saved) return false;
@@ -66,6 +62,8 @@ bool carries_variable_find(const Command& command) {
   }
   return false;
 }
+
+namespace {
 
 // The commands that read records and nothing else, so one read transaction can hold them whole.
 bool reads_in_one_snapshot(CommandKind kind) { return command_facts(kind).snapshot == SnapshotUse::one; }

@@ -14,6 +14,10 @@ using Answer = velk::Expected<Response, CommandError>;
 
 CommandClass classify_command(const Command& command);
 
+// Only each person's own screen knows a variable's value, so a find that compares with one cannot
+// be worked out here, nor stored with a design that would be.
+bool carries_variable_find(const Command& command);
+
 // Runs one command; takes no lock (the caller holds the engine's), so filing may re-enter it.
 Answer execute_command(Engine& engine, const Caller& caller, const Command& command);
 

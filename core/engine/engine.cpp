@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/formula/variable_named_by_problem.hpp"
+#include "core/engine/read_aside.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
@@ -71,6 +72,7 @@ void sweep_cached_answers(Engine& engine) {
 }
 
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
+  if (auto aside = answer_aside(engine, caller, command)) return std::move(*aside);
   std::unique_lock lock(engine.mutex());
   std::optional<MemoTurn> turn(std::in_place, engine.read_memo);
   Answer answer = handle_request_locked(engine, caller, command);

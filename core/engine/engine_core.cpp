@@ -30,7 +30,11 @@ std::int64_t local_day_now() {
 }
 
 Engine::Engine(Database db, EngineClock c, EngineHooks h)
-    : database(std::move(db)), checkpoint_turn(database.path), clock(std::move(c)), hooks(std::move(h)) {
+    : database(std::move(db)),
+      checkpoint_turn(database.path),
+      read_lanes(database.path),
+      clock(std::move(c)),
+      hooks(std::move(h)) {
   // The log is checkpointed after each changing command on the turn's own connection, outside
   // the engine's lock; the commit itself checkpoints (inside the lock) only once the log has grown
   // large, which happens only while readers keep those checkpoints from finishing.
@@ -54,6 +58,8 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   schema_settings.rename_across = formula_renamer_across_over(database.connection);
   schema_settings.scope = [&db = database.connection](const TableDef& table) { return formula_scope(db, table); };
 }
+
+Engine::~Engine() { read_lanes.close(); }
 
 void publish_notice(Engine& engine, Notice notice) {
   const std::uint64_t seq = ++engine.notice_seq;

@@ -21,6 +21,7 @@
 #include "core/db/database.hpp"
 #include "core/engine/checkpoint_turn.hpp"
 #include "core/engine/fair_lock.hpp"
+#include "core/engine/read_lanes.hpp"
 #include "core/mail/message_matching.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/protocol/command.hpp"
@@ -138,10 +139,17 @@ class Engine {
   static constexpr std::chrono::seconds deleted_keep{900};
 
   explicit Engine(Database db, EngineClock clock = {}, EngineHooks hooks = {});
+  // Waits for the readings on its read lanes before anything of the engine goes.
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 
   Database database;
   // Declared after the database, so its connection closes first.
   CheckpointTurn checkpoint_turn;
+  // The connections requests that only read are served on beside the lock (read_aside.hpp);
+  // closed, once the reading on them ends, before the engine's own connection.
+  ReadLanes read_lanes;
   std::deque<NewsEntry> news;
   std::deque<DeletedRecord> recently_deleted;
   std::optional<MaintenanceHolder> maintenance;

@@ -14,17 +14,17 @@
 
 namespace velk::core::engine {
 
-velk::Expected<void, CommandError> check_search_sight(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_search_sight(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                       std::string_view table,
                                                       const std::vector<FindRequest>& requests) {
   if (full_rights) return {};
-  auto hidden = hidden_fields_for(engine, user_id, false, table);
+  auto hidden = hidden_fields_for(place, user_id, false, table);
   if (!hidden) return std::unexpected(hidden.error());
   for (const FieldDef& field : *hidden) {
     for (const FindRequest& request : requests) {
       for (const Criterion& criterion : request.criteria) {
         if (criterion.via || criterion.field != field.ident) continue;
-        const std::string name = table_display_name(engine, table);
+        const std::string name = table_display_name(place, table);
         return std::unexpected(denied_error(
             fmt::format("search by '{}' in '{}': your role does not show that field", field.display_name, name),
             said("denied.searchHidden", {{"field", field.display_name}, {"table", name}})));
@@ -34,7 +34,7 @@ velk::Expected<void, CommandError> check_search_sight(Engine& engine, std::int64
   return {};
 }
 
-velk::Expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<ReadSight, CommandError> check_find_sources(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                            std::string_view table, const std::optional<Find>& find,
                                                            Sight sight) {
   ReadSight out{std::move(sight), {}};
@@ -46,7 +46,7 @@ velk::Expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::
     }
   }
   for (const std::string& name : names) {
-    auto rel = find_relationship(engine.database.connection, name);
+    auto rel = find_relationship(place.db, name);
     if (!rel) return std::unexpected(to_command_error(rel.error()));
     std::string far;
     if (rel->from.table == table) {
@@ -54,11 +54,11 @@ velk::Expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::
     } else if (rel->to.table == table) {
       far = rel->from.table;
     } else {
-      const std::string shown = table_display_name(engine, table);
+      const std::string shown = table_display_name(place, table);
       return std::unexpected(CommandError::invalid(fmt::format("'{}' does not join anything to '{}'", name, shown))
                                  .with_said(said("join.notFrom", {{"name", name}, {"table", shown}})));
     }
-    if (auto gate = check_role_gate(engine, user_id, full_rights, CommandClass{ClassKind::ReadTable, far}); !gate) {
+    if (auto gate = check_role_gate(place, user_id, full_rights, CommandClass{ClassKind::ReadTable, far}); !gate) {
       return std::unexpected(gate.error());
     }
     // The criteria through this relationship name fields of the far table.
@@ -73,26 +73,26 @@ velk::Expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::
       }
       if (!through.criteria.empty()) far_requests.push_back(std::move(through));
     }
-    if (auto seen = check_search_sight(engine, user_id, full_rights, far, far_requests); !seen) {
+    if (auto seen = check_search_sight(place, user_id, full_rights, far, far_requests); !seen) {
       return std::unexpected(seen.error());
     }
-    auto far_sight = table_rights_for(engine, user_id, full_rights, far);
+    auto far_sight = table_rights_for(place, user_id, full_rights, far);
     if (!far_sight) return std::unexpected(far_sight.error());
     out.through.emplace(name, std::move(*far_sight));
   }
   return out;
 }
 
-velk::Expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
+velk::Expected<ReadSight, CommandError> sight_for_find(ReadPlace place, const Caller& caller, std::string_view table,
                                                        const std::optional<Find>& find) {
-  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  auto sight = table_rights_for(place, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
   if (find) {
-    if (auto seen = check_search_sight(engine, caller.user_id, caller.full_rights, table, find->requests); !seen) {
+    if (auto seen = check_search_sight(place, caller.user_id, caller.full_rights, table, find->requests); !seen) {
       return std::unexpected(seen.error());
     }
   }
-  return check_find_sources(engine, caller.user_id, caller.full_rights, table, find, std::move(*sight));
+  return check_find_sources(place, caller.user_id, caller.full_rights, table, find, std::move(*sight));
 }
 
 }  // namespace velk::core::engine

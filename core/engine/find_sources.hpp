@@ -11,6 +11,7 @@
 #include "core/access/caller.hpp"
 #include "core/data/row_reading.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/engine/read_place.hpp"
 #include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/value/command_error.hpp"
@@ -19,18 +20,18 @@ namespace velk::core::engine {
 
 // Refuses the first criterion (without a relationship) on a field the caller's role hides;
 // a caller with full rights passes without any reading.
-velk::Expected<void, CommandError> check_search_sight(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_search_sight(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                       std::string_view table, const std::vector<FindRequest>& requests);
 
 // The relationship look-up and the join test apply to every caller; the rights of the far
 // tables only to a caller without full rights.
-velk::Expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<ReadSight, CommandError> check_find_sources(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                            std::string_view table, const std::optional<Find>& find,
                                                            Sight sight);
 
 // The caller's sight of the table and of the tables the find reaches, once the find's criteria
 // are known to name only fields the caller may see: the checks every find command runs.
-velk::Expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
+velk::Expected<ReadSight, CommandError> sight_for_find(ReadPlace place, const Caller& caller, std::string_view table,
                                                        const std::optional<Find>& find);
 
 }  // namespace velk::core::engine

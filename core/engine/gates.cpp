@@ -27,51 +27,49 @@ namespace {
 // back, and brought up to the file's present state. Every gate answer below is worked out from
 // accounts, roles, grants and table definitions in the file, so the memo keeps it as long as the
 // file stays unchanged, and every request of a restricted caller asks the same ones again.
-ReadMemo* trusted_memo(Engine& engine) {
-  return engine.read_memo.refresh(engine.database.connection) ? &engine.read_memo : nullptr;
-}
+ReadMemo* trusted_memo(ReadPlace place) { return place.memo.refresh(place.db) ? &place.memo : nullptr; }
 
-velk::Expected<AccountStanding, CoreError> standing_of(Engine& engine, std::int64_t user_id) {
-  ReadMemo* memo = trusted_memo(engine);
+velk::Expected<AccountStanding, CoreError> standing_of(ReadPlace place, std::int64_t user_id) {
+  ReadMemo* memo = trusted_memo(place);
   if (memo != nullptr) {
     if (auto kept = memo->standing(user_id)) return *kept;
   }
-  auto standing = account_standing(engine.database.connection, user_id, &engine.read_memo.statements());
+  auto standing = account_standing(place.db, user_id, &place.memo.statements());
   if (standing && memo != nullptr) memo->keep_standing(user_id, *standing);
   return standing;
 }
 
 // The table's definition, kept with the shape the readings use.
-velk::Expected<TableDef, CoreError> definition_of(Engine& engine, std::string_view table) {
-  auto shape = table_shape(engine.database.connection, table, trusted_memo(engine));
+velk::Expected<TableDef, CoreError> definition_of(ReadPlace place, std::string_view table) {
+  auto shape = table_shape(place.db, table, trusted_memo(place));
   if (!shape) return std::unexpected(std::move(shape.error()));
   return std::move(shape->def);
 }
 
 }  // namespace
 
-velk::Expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
+velk::Expected<TableRights, CommandError> caller_table_rights(ReadPlace place, std::int64_t user_id,
                                                               std::string_view table) {
-  ReadMemo* memo = trusted_memo(engine);
+  ReadMemo* memo = trusted_memo(place);
   if (memo != nullptr) {
     if (auto kept = memo->rights(user_id, table)) return *kept;
   }
   // The standing is the gate's own, kept for this turn, so only the grants are read here.
-  auto standing = standing_of(engine, user_id);
+  auto standing = standing_of(place, user_id);
   if (!standing) return std::unexpected(to_command_error(standing.error()));
   velk::Expected<TableRights, CoreError> rights = TableRights{true, true, true, true};
   if (!standing->present || !standing->admin) {
-    rights = granted_table_rights(engine.database.connection, user_id, table, &engine.read_memo.statements());
+    rights = granted_table_rights(place.db, user_id, table, &place.memo.statements());
   }
   if (!rights) return std::unexpected(to_command_error(rights.error()));
   if (memo != nullptr) memo->keep_rights(user_id, table, *rights);
   return *rights;
 }
 
-velk::Expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_role_gate(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                    const CommandClass& cls) {
   if (full_rights) return {};
-  auto standing = standing_of(engine, user_id);
+  auto standing = standing_of(place, user_id);
   if (!standing) return std::unexpected(to_command_error(standing.error()));
   if (!standing->present || !standing->active) {
     return std::unexpected(
@@ -81,12 +79,12 @@ velk::Expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t 
     case ClassKind::Open: return {};
     case ClassKind::ReadTable:
     case ClassKind::ChangeTable: {
-      auto rights = caller_table_rights(engine, user_id, cls.table);
+      auto rights = caller_table_rights(place, user_id, cls.table);
       if (!rights) return std::unexpected(rights.error());
       const bool read = cls.kind == ClassKind::ReadTable;
       const bool ok = read ? rights->read : (rights->create || rights->update || rights->del);
       if (ok) return {};
-      const std::string name = table_display_name(engine, cls.table);
+      const std::string name = table_display_name(place, cls.table);
       return std::unexpected(denied_error(read ? "read '" + name + "'" : "change '" + name + "'",
                                           said(read ? "denied.read" : "denied.change", {{"table", name}})));
     }
@@ -104,10 +102,10 @@ velk::Expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t 
   return {};
 }
 
-velk::Expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_record_gate(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                      std::string_view table, const std::vector<RowEdit>& edits) {
   if (full_rights) return {};
-  auto rights = caller_table_rights(engine, user_id, table);
+  auto rights = caller_table_rights(place, user_id, table);
   if (!rights) return std::unexpected(rights.error());
   for (const RowEdit& edit : edits) {
     const char* key = nullptr;
@@ -123,7 +121,7 @@ velk::Expected<void, CommandError> check_record_gate(Engine& engine, std::int64_
       action = "delete records from '{}'";
     }
     if (key != nullptr) {
-      const std::string name = table_display_name(engine, table);
+      const std::string name = table_display_name(place, table);
       return std::unexpected(denied_error(fmt::format(fmt::runtime(action), name), said(key, {{"table", name}})));
     }
   }
@@ -194,65 +192,65 @@ SightReaders sight_readers(const Connection& db) {
   };
 }
 
-velk::Expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<Sight, CommandError> table_rights_for(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                      std::string_view table) {
   if (full_rights) return Sight{};
-  ReadMemo* memo = trusted_memo(engine);
+  ReadMemo* memo = trusted_memo(place);
   if (memo != nullptr) {
     if (const Sight* kept = memo->sight(user_id, table)) return *kept;
   }
   // An administrator sees everything; the standing is the gate's own, kept for this turn.
-  auto standing = standing_of(engine, user_id);
+  auto standing = standing_of(place, user_id);
   if (!standing) return std::unexpected(to_command_error(standing.error()));
   if (standing->present && standing->admin) return Sight{};
-  SightReaders readers = sight_readers(engine.database.connection);
-  readers.kept = &engine.read_memo.statements();
-  auto sight = user_sight(engine.database.connection, user_id, table, readers);
+  SightReaders readers = sight_readers(place.db);
+  readers.kept = &place.memo.statements();
+  auto sight = user_sight(place.db, user_id, table, readers);
   if (!sight) return std::unexpected(to_command_error(sight.error()));
   if (memo != nullptr) memo->keep_sight(user_id, table, *sight);
   return *sight;
 }
 
-velk::Expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<bool, CommandError> can_read_table(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                   std::string_view table) {
   if (full_rights) return true;
-  auto rights = caller_table_rights(engine, user_id, table);
+  auto rights = caller_table_rights(place, user_id, table);
   if (!rights) return std::unexpected(rights.error());
   return rights->read;
 }
 
-velk::Expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
+velk::Expected<TableDef, CommandError> visible_definition(ReadPlace place, const Caller& caller,
                                                           std::string_view table) {
-  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  auto sight = table_rights_for(place, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
-  auto def = definition_of(engine, table);
+  auto def = definition_of(place, table);
   if (!def) return std::unexpected(to_command_error(def.error()));
   return remove_hidden_fields(std::move(*def), *sight);
 }
 
-velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
+velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(ReadPlace place, std::int64_t user_id,
                                                                       bool full_rights, std::string_view table) {
   if (full_rights) return std::vector<FieldDef>{};
-  auto sight = table_rights_for(engine, user_id, false, table);
+  auto sight = table_rights_for(place, user_id, false, table);
   if (!sight) return std::unexpected(sight.error());
-  auto def = definition_of(engine, table);
+  auto def = definition_of(place, table);
   if (!def) return std::unexpected(to_command_error(def.error()));
   TableDef visible = remove_hidden_fields(*def, *sight);
   return fields_not_among(def->fields, visible.fields);
 }
 
-std::string table_display_name(Engine& engine, std::string_view table) {
-  auto def = definition_of(engine, table);
+std::string table_display_name(ReadPlace place, std::string_view table) {
+  auto def = definition_of(place, table);
   return def ? def->display_name : std::string(table);
 }
 
-DeskStanding desk_standing(Engine& engine, std::int64_t device_id, std::int64_t user_id,
+DeskStanding desk_standing(ReadPlace place, std::int64_t device_id, std::int64_t user_id,
                            const std::optional<std::string>& created_at) {
-  ReadMemo* memo = trusted_memo(engine);
+  ReadMemo* memo = trusted_memo(place);
   const std::string key = fmt::format("sharing desk {} {} {}", device_id, user_id, created_at.value_or(""));
   if (memo != nullptr && memo->fact(key) == true) return DeskStanding::holds;
-  auto standing = read_desk_standing(engine.database.connection, device_id, user_id, created_at,
-                                     memo != nullptr ? &memo->statements() : nullptr);
+  auto standing =
+      read_desk_standing(place.db, device_id, user_id, created_at, memo != nullptr ? &memo->statements() : nullptr);
   if (!standing) return DeskStanding::device_revoked;
   if (*standing == DeskStanding::holds && memo != nullptr) memo->keep_fact(key, true);
   return *standing;

@@ -12,6 +12,7 @@
 #include "core/data/row_edit.hpp"
 #include "core/engine/command_table.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/engine/read_place.hpp"
 #include "core/expected.hpp"
 #include "core/people/devices.hpp"
 #include "core/schema/load_table_def.hpp"
@@ -29,34 +30,35 @@ struct CommandClass {
 
 CommandError denied_error(std::string action, Said said);
 
-velk::Expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_role_gate(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                    const CommandClass& cls);
 // Each edit of a commit against the right its kind needs; the first refused edit answers.
-velk::Expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_record_gate(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                      std::string_view table, const std::vector<RowEdit>& edits);
-velk::Expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
+velk::Expected<TableRights, CommandError> caller_table_rights(ReadPlace place, std::int64_t user_id,
                                                               std::string_view table);
 // What a sight needs of the file as stored now: a role's record filter compiled over the table's
 // definition, and the table's summary fields with the tables they summarise over.
 SightReaders sight_readers(const Connection& db);
 
-// A signed-in desk's standing before each of its requests, under the engine lock. One that holds is
+// A signed-in desk's standing before each of its requests, under the engine lock or on a read lane. One that holds is
 // kept in the read memo while the file stays unchanged, so a revocation or a removed account (a
 // change of the file) is seen by the very next request. A failed reading counts as revoked.
-DeskStanding desk_standing(Engine& engine, std::int64_t device_id, std::int64_t user_id,
+DeskStanding desk_standing(ReadPlace place, std::int64_t device_id, std::int64_t user_id,
                            const std::optional<std::string>& created_at);
 
-velk::Expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<Sight, CommandError> table_rights_for(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                      std::string_view table);
-velk::Expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<bool, CommandError> can_read_table(ReadPlace place, std::int64_t user_id, bool full_rights,
                                                   std::string_view table);
 
-velk::Expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller, std::string_view table);
+velk::Expected<TableDef, CommandError> visible_definition(ReadPlace place, const Caller& caller,
+                                                          std::string_view table);
 
-velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
+velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(ReadPlace place, std::int64_t user_id,
                                                                       bool full_rights, std::string_view table);
 
 // The table's display name, or the ident as given when the definition cannot be read.
-std::string table_display_name(Engine& engine, std::string_view table);
+std::string table_display_name(ReadPlace place, std::string_view table);
 
 }  // namespace velk::core::engine

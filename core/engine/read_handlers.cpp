@@ -26,9 +26,9 @@ const Find& find_or_all(const std::optional<Find>& find) {
   return find ? *find : every_record;
 }
 
-CommandError locate_refusal(Engine& engine, std::string_view table, std::int64_t id, const LocateOutcome& outcome,
+CommandError locate_refusal(ReadPlace place, std::string_view table, std::int64_t id, const LocateOutcome& outcome,
                             bool narrowed) {
-  const std::string shown = table_display_name(engine, table);
+  const std::string shown = table_display_name(place, table);
   const std::string id_text = fmt::format("{}", id);
   if (std::holds_alternative<locate::NotTheOne>(outcome)) {
     return CommandError::invalid(fmt::format("Record {} in '{}' isn't the one this link was made for: it was added "
@@ -96,26 +96,43 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
   return make(std::get<RowPage>(std::move(*reading)));
 }
 
-Answer handle_found_ids(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::found_ids>();
-  auto sight = sight_for_find(engine, caller, args.table, args.find);
+Answer rows_at(ReadPlace place, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::query_rows>();
+  auto sight = sight_for_find(place, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
-  return answer_with(list_found_ids(engine.database.connection, args.table, find_or_all(args.find), args.sort, *sight,
-                                    most_found_ids, &engine.read_memo),
-                     [](std::vector<std::int64_t> ids) { return Response::make<ResponseKind::ids>(std::move(ids)); });
+  return answer_with(read_row_page(place.db, args.table, find_or_all(args.find), args.sort, args.offset, args.limit,
+                                   *sight, &place.memo),
+                     [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); });
 }
 
-Answer handle_locate_record(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::locate_record>();
-  auto sight = sight_for_find(engine, caller, args.table, args.find);
+Answer found_ids_at(ReadPlace place, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::found_ids>();
+  auto sight = sight_for_find(place, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
-  auto outcome = locate_in_found(engine.database.connection, args.table, args.id, find_or_all(args.find), args.sort,
-                                 *sight, args.made, &engine.read_memo);
+  return answer_with(
+      list_found_ids(place.db, args.table, find_or_all(args.find), args.sort, *sight, most_found_ids, &place.memo),
+      [](std::vector<std::int64_t> ids) { return Response::make<ResponseKind::ids>(std::move(ids)); });
+}
+
+Answer located_at(ReadPlace place, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::locate_record>();
+  auto sight = sight_for_find(place, caller, args.table, args.find);
+  if (!sight) return std::unexpected(sight.error());
+  auto outcome =
+      locate_in_found(place.db, args.table, args.id, find_or_all(args.find), args.sort, *sight, args.made, &place.memo);
   if (!outcome) return std::unexpected(to_command_error(outcome.error()));
   if (const auto* in = std::get_if<locate::InFound>(&*outcome)) {
     return Response::make<ResponseKind::located>(Located{in->place});
   }
-  return std::unexpected(locate_refusal(engine, args.table, args.id, *outcome, sight->sight.row_filter.has_value()));
+  return std::unexpected(locate_refusal(place, args.table, args.id, *outcome, sight->sight.row_filter.has_value()));
+}
+
+Answer handle_found_ids(Engine& engine, const Caller& caller, const Command& c) {
+  return found_ids_at(engine, caller, c);
+}
+
+Answer handle_locate_record(Engine& engine, const Caller& caller, const Command& c) {
+  return located_at(engine, caller, c);
 }
 
 Answer handle_export_csv(Engine& engine, const Caller& caller, const Command& c) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/engine/dispatch.hpp"
+#include "core/engine/read_place.hpp"
 
 namespace velk::core::engine {
 
@@ -13,5 +14,11 @@ Answer handle_export_csv(Engine&, const Caller&, const Command&);
 Answer handle_export_csv_text(Engine&, const Caller&, const Command&);
 Answer handle_read_records(Engine&, const Caller&, const Command&);
 Answer handle_ensure_sort_index(Engine&, const Caller&, const Command&);
+
+// A page, found ids and a record's place read at a place of their own (a read lane's), whole:
+// with no lock to let go there is nothing to wait for aside.
+Answer rows_at(ReadPlace place, const Caller& caller, const Command& c);
+Answer found_ids_at(ReadPlace place, const Caller& caller, const Command& c);
+Answer located_at(ReadPlace place, const Caller& caller, const Command& c);
 
 }  // namespace velk::core::engine

@@ -4,6 +4,7 @@
 #include "core/db/meta.hpp"
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/engine.hpp"
+#include "core/engine/read_aside.hpp"
 #include "core/people/devices.hpp"
 #include "core/people/sign_in_check.hpp"
 #include "core/protocol/command_shape.hpp"
@@ -81,10 +82,17 @@ core::value::CommandError denied(std::string action, std::string_view key) {
   return core::value::CommandError{core::value::command_error::Denied{std::move(action), core::value::said(key)}};
 }
 
-// Runs one request under the engine lock after checking that the account and device still hold.
+// Runs one request after checking that the account and device still hold: a reading on a read
+// lane of the engine, anything else under the engine lock.
 core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk,
                                              const core::protocol::Command& command, std::string_view frame_text) {
   core::engine::Engine& engine = *host.engine;
+  // A reading whose account and device still hold is served beside the lock, at one state.
+  if (auto aside = core::engine::answer_desk_aside(engine, desk.caller, desk.device_id, desk.created_at, desk.version,
+                                                   command)) {
+    if (!*aside) return std::move(aside->error());
+    return std::move(**aside);
+  }
   std::unique_lock lock(engine.mutex());
   // The standing, the gates and the command's own reading check the file's state once between
   // them; the turn ends before the lock is let go.

@@ -1,0 +1,125 @@
+// A reading request on a read lane: its snapshot, the gates at it, the reading, the refusal's words.
+#include "core/engine/read_aside.hpp"
+
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "core/data/read_snapshot.hpp"
+#include "core/db/kept_statements.hpp"
+#include "core/engine/desk_request_checks.hpp"
+#include "core/engine/gates.hpp"
+#include "core/engine/read_handlers.hpp"
+#include "core/find/find_sql.hpp"
+#include "core/protocol/command_facts.hpp"
+#include "core/db/quote.hpp"
+#include "core/value/to_command_error.hpp"
+
+namespace velk::core::engine {
+namespace {
+
+using LaneReader = Answer (*)(ReadPlace, const Caller&, const Command&);
+
+// The reading of each command served aside.
+LaneReader lane_reader(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::query_rows: return rows_at;
+    case CommandKind::found_ids: return found_ids_at;
+    case CommandKind::locate_record: return located_at;
+    default: return nullptr;
+  }
+}
+
+constexpr bool lane_kind(CommandKind kind) {
+  const CommandRow& row = command_row(kind);
+  const CommandFacts& facts = command_facts(kind);
+  return facts.snapshot == SnapshotUse::one && facts.formula == FormulaUse::none && facts.desk == DeskReading::none &&
+         !row.held && !row.daily && !row.checkpoint && row.notice == FrameNotice::none;
+}
+
+consteval std::size_t lane_kinds() {
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < command_kind_count; ++k) n += lane_kind(static_cast<CommandKind>(k)) ? 1 : 0;
+  return n;
+}
+// A new command that reads in one snapshot is served aside only once lane_reader names its reading.
+static_assert(lane_kinds() == 3, "lane_reader names the reading of every command served aside");
+
+// Whether the table is small enough to be read whole on a lane: its largest id, read along its own
+// key at once, under the point past which the engine counts its records beside its lock. A table
+// that cannot be read so (none of that name) goes to the lock, which answers as it always does.
+bool small_for_lane(ReadPlace place, const std::string& table) {
+  auto largest = first_int64_kept(place.db, &place.memo.statements(),
+                                  fmt::format("SELECT max({}) FROM {}", quote_ident("_id"), quote_ident(table)));
+  if (!largest) return false;
+  const std::int64_t most = largest->value_or(0);
+  return most >= 0 && static_cast<std::uint64_t>(most) < place.memo.limits().count_aside_from;
+}
+
+// execute_command's frame for a reading: the role gate, the refusal of a find with a variable,
+// and the handler, whose failure is journalled (under the engine's lock, the journal's own).
+Answer read_on_lane(Engine& engine, ReadPlace place, const Caller& caller, const Command& command,
+                    const CommandClass& cls) {
+  if (auto gate = check_role_gate(place, caller.user_id, caller.full_rights, cls); !gate) {
+    return std::unexpected(gate.error());
+  }
+  if (carries_variable_find(command)) return std::unexpected(to_command_error(find_sent_error()));
+  auto failed = [&](const std::string& text) -> Answer {
+    if (engine.hooks.journal) {
+      std::scoped_lock hold(engine.mutex());
+      engine.hooks.journal(text);
+    }
+    return std::unexpected(CommandError::internal(text));
+  };
+  try {
+    return lane_reader(command.kind())(place, caller, command);
+  } catch (const std::exception& e) {
+    return failed(fmt::format("the command {} failed inside the engine: {}", command.name(), e.what()));
+  } catch (...) {
+    return failed(fmt::format("the command {} failed inside the engine", command.name()));
+  }
+}
+
+// Runs `read` on a lane inside a read snapshot whose state is fixed first; none when the command
+// goes to the lock.
+template <class Read>
+std::optional<Answer> on_lane(Engine& engine, const Command& command, Read&& read) {
+  if (!served_aside(command.kind())) return std::nullopt;
+  // The memo's limits are set before the engine serves anyone and never change after.
+  std::optional<LaneLease> lease = engine.read_lanes.take(engine.read_memo.limits());
+  if (!lease) return std::nullopt;
+  ReadLane& lane = lease->lane();
+  const ReadPlace place{lane.connection, lane.memo};
+  const ReadSnapshot snapshot(place.db, place.memo);
+  if (!place.db.in_transaction()) return std::nullopt;
+  // The first reading fixes the state every later one of the request sees.
+  const CommandClass cls = classify_command(command);
+  if (!small_for_lane(place, cls.table)) return std::nullopt;
+  if (engine.read_lanes.in_snapshot) engine.read_lanes.in_snapshot();
+  return read(place, cls);
+}
+
+}  // namespace
+
+bool served_aside(CommandKind kind) { return lane_kind(kind); }
+
+std::optional<Answer> answer_aside(Engine& engine, const Caller& caller, const Command& command) {
+  return on_lane(engine, command, [&](ReadPlace place, const CommandClass& cls) -> std::optional<Answer> {
+    return read_on_lane(engine, place, caller, command, cls);
+  });
+}
+
+std::optional<Answer> answer_desk_aside(Engine& engine, const Caller& caller, std::int64_t device_id,
+                                        const std::optional<std::string>& created_at, DeskVersion version,
+                                        const Command& command) {
+  // An older desk has its answers reworded under the lock.
+  if (version < versions::v1_7_4) return std::nullopt;
+  return on_lane(engine, command, [&](ReadPlace place, const CommandClass& cls) -> std::optional<Answer> {
+    if (desk_standing(place, device_id, caller.user_id, created_at) != DeskStanding::holds) return std::nullopt;
+    Answer answer = read_on_lane(engine, place, caller, command, cls);
+    if (!answer) prepare_error_for_desk(place, command, version, answer.error());
+    return answer;
+  });
+}
+
+}  // namespace velk::core::engine

@@ -1,0 +1,173 @@
+// Readings served on a read lane beside the engine's lock: at one state of the file from their
+// first reading on, gated and sighted at that state, never seeing a change before it is committed
+// whole, and never cut off by the engine closing under them.
+#include "core/engine/read_aside.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <latch>
+#include <optional>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/engine/engine_fixture.hpp"
+
+namespace velk::core::engine {
+namespace read_aside_test {
+
+namespace t = velk::core::testing;
+using K = CommandKind;
+
+// Long enough for any machine: only a reading that wrongly waits for the lock meets it.
+constexpr std::chrono::seconds hang_guard{60};
+
+Command page() { return Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 50}); }
+
+// What an answer shows of t_people: the columns, and each record's name (and salary when shown), in id order.
+std::string shown(const Answer& a) {
+  if (!a) return t::said_key(a);
+  const RowPage& page = t::data_of<ResponseKind::rows>(*a);
+  std::string out = fmt::format("{} |", fmt::join(page.columns, " "));
+  for (const Row& row : page.rows) {
+    out += " " + row.values[0].as_text();
+    if (page.columns.size() > 1 && page.columns[1] == "salary" && row.values[1].kind() == ValueKind::integer) {
+      out += fmt::format("={}", row.values[1].as_integer());
+    }
+  }
+  return fmt::format("{} of {}", out, page.total);
+}
+
+// Holds the next reading on a lane inside its snapshot until let go.
+struct HeldReading {
+  std::latch arrived{1};
+  std::latch go{1};
+  std::atomic<bool> taken{false};
+
+  std::function<void()> hook() {
+    return [this] {
+      if (taken.exchange(true)) return;
+      arrived.count_down();
+      go.wait();
+    };
+  }
+};
+
+struct ReadsAside : t::EngineFixture {
+  Answer commit(std::vector<RowEdit> edits) {
+    return run(t::full_caller, Command::make<K::commit_edit>({"t_people", std::move(edits)}));
+  }
+};
+
+TEST_F(ReadsAside, OnlyTheReadingsInOneSnapshotAreServedAside) {
+  EXPECT_TRUE(served_aside(K::query_rows));
+  EXPECT_TRUE(served_aside(K::found_ids));
+  EXPECT_TRUE(served_aside(K::locate_record));
+  for (const K kind : {K::ping, K::catch_up, K::describe_table, K::export_csv_text, K::commit_edit, K::lock_record}) {
+    EXPECT_FALSE(served_aside(kind)) << static_cast<int>(kind);
+  }
+}
+
+// A reading asked while a commit of several edits has applied them all but not yet committed
+// answers at once, without the lock, and shows none of them; once committed, all of them.
+TEST_F(ReadsAside, AReadingDuringAChangeSeesNoneOfItUntilItIsCommittedWhole) {
+  std::optional<std::string> during;
+  bool answered_in_time = false;
+  engine->hooks.after_handler = [&](const Command& c) {
+    if (c.kind() != K::commit_edit || during) return;
+    auto reading = std::async(std::launch::async, [&] { return shown(run(t::full_caller, page())); });
+    answered_in_time = reading.wait_for(hang_guard) == std::future_status::ready;
+    // Should the reading have waited for the lock, it is answered once the commit lets go.
+    during = answered_in_time ? reading.get() : "(waited for the lock)";
+  };
+  const Answer done =
+      commit({row_edit::Insert{{{"name", Value::text("Cy")}}}, row_edit::Update{1, 0, {{"salary", Value::integer(11)}}},
+              row_edit::Insert{{{"name", Value::text("Di")}}}});
+  ASSERT_TRUE(done) << command_error_text(done.error());
+  EXPECT_TRUE(answered_in_time);
+  EXPECT_EQ(during, "name salary code | Ann=10 Bob=20 of 2");
+  EXPECT_EQ(shown(run(t::full_caller, page())), "name salary code | Ann=11 Bob=20 Cy Di of 4");
+}
+
+// A reading held inside its snapshot while the caller's standing or sight changes and is committed
+// answers as the caller stood at its state; the very next reading answers as they stand now, so
+// nothing the held one learnt at the older state is taken for the newer.
+TEST_F(ReadsAside, GatesAndSightAreThoseOfTheStateTheReadingSees) {
+  struct Case {
+    const char* what;
+    Command change;
+    const Caller* who;
+    std::string held;
+    std::string next;
+  };
+  auto clerk_grant = [](bool read, std::optional<std::string> filter) {
+    return Command::make<K::grant>(GrantArgs{"Clerk", "t_people", {read, false, read, false}, std::move(filter), {}});
+  };
+  // One after the other, each from the state the one before left.
+  const Case cases[] = {
+      {"the filter turned round", clerk_grant(true, "Name = 'Bob'"), &t::clerk_caller, "name salary code | Ann=10 of 1",
+       "name salary code | Bob=20 of 1"},
+      {"a hidden field shown",
+       Command::make<K::grant>(GrantArgs{"Reader", "t_people", {true, false, false, false}, std::nullopt, {}}),
+       &t::reader_caller, "name code | Ann Bob of 2", "name salary code | Ann=10 Bob=20 of 2"},
+      {"reading taken away", clerk_grant(false, std::nullopt), &t::clerk_caller, "name salary code | Bob=20 of 1",
+       "denied.read"},
+      {"the account suspended", Command::make<K::set_user_active>({11, false}), &t::reader_caller,
+       "name salary code | Ann=10 Bob=20 of 2", "denied.accountGone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeldReading held;
+    engine->read_lanes.in_snapshot = held.hook();
+    auto reading = std::async(std::launch::async, [&] { return shown(run(*c.who, page())); });
+    held.arrived.wait();
+    // The change goes through the lock and commits while the reading is held on its lane.
+    const Answer changed = run(t::full_caller, c.change);
+    ASSERT_TRUE(changed) << command_error_text(changed.error());
+    held.go.count_down();
+    EXPECT_EQ(reading.get(), c.held);
+    engine->read_lanes.in_snapshot = nullptr;
+    EXPECT_EQ(shown(run(*c.who, page())), c.next);
+  }
+}
+
+// Closing the lanes waits for the reading on one, which answers whole; meanwhile a new reading
+// goes to the lock and is answered there.
+TEST_F(ReadsAside, ClosingTheLanesWaitsForTheReadingsOnThem) {
+  HeldReading held;
+  engine->read_lanes.in_snapshot = held.hook();
+  auto reading = std::async(std::launch::async, [&] { return shown(run(t::full_caller, page())); });
+  held.arrived.wait();
+  std::atomic<bool> closed{false};
+  std::jthread closer([&] {
+    engine->read_lanes.close();
+    closed = true;
+  });
+  while (!engine->read_lanes.closing()) std::this_thread::yield();
+  EXPECT_EQ(shown(run(t::full_caller, page())), "name salary code | Ann=10 Bob=20 of 2");
+  EXPECT_FALSE(closed.load());
+  held.go.count_down();
+  EXPECT_EQ(reading.get(), "name salary code | Ann=10 Bob=20 of 2");
+  closer.join();
+  EXPECT_TRUE(closed.load());
+  EXPECT_TRUE(commit({row_edit::Insert{{{"name", Value::text("Cy")}}}}));
+  EXPECT_EQ(shown(run(t::full_caller, page())), "name salary code | Ann=10 Bob=20 Cy of 3");
+}
+
+// The engine going away while a reading is held on a lane waits for it: the lane's connection is
+// still open when the reading goes on.
+TEST_F(ReadsAside, TheEngineClosingWaitsForTheReadingOnALane) {
+  HeldReading held;
+  engine->read_lanes.in_snapshot = held.hook();
+  auto reading =
+      std::async(std::launch::async, [&, &e = *engine] { return shown(handle_request(e, t::full_caller, page())); });
+  held.arrived.wait();
+  std::jthread closer([&] { engine.reset(); });
+  held.go.count_down();
+  EXPECT_EQ(reading.get(), "name salary code | Ann=10 Bob=20 of 2");
+}
+
+}  // namespace read_aside_test
+}  // namespace velk::core::engine

@@ -1,0 +1,95 @@
+// Lending read lanes: opened on first need, handed back by their lease, all closed together.
+#include "core/engine/read_lanes.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "core/db/connection_setup.hpp"
+
+namespace velk::core::engine {
+namespace {
+
+// A lane serves small readings whole in its own request: it starts no reading aside of its own,
+// and keeps at most a few found orders, which are of small tables only.
+MemoLimits lane_limits(MemoLimits limits) {
+  limits.aside_from = std::numeric_limits<std::uint64_t>::max();
+  limits.most_order_bytes = std::min<std::size_t>(limits.most_order_bytes, std::size_t{32} << 20);
+  return limits;
+}
+
+std::unique_ptr<ReadLane> open_lane(const std::string& file, const MemoLimits& limits) {
+  auto opened = Connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!opened) return nullptr;
+  if (!set_up_connection(*opened)) return nullptr;
+  return std::make_unique<ReadLane>(ReadLane{std::move(*opened), ReadMemo(lane_limits(limits))});
+}
+
+}  // namespace
+
+LaneLease::~LaneLease() {
+  if (lanes_ != nullptr) lanes_->give_back(*lane_);
+}
+
+ReadLanes::ReadLanes(const std::filesystem::path& database, std::size_t most) : most_(most) {
+  const std::string target = database.native();
+  if (target.empty() || target == ":memory:" || target.starts_with("file:")) return;
+  file_ = target;
+}
+
+std::optional<LaneLease> ReadLanes::take(const MemoLimits& limits) {
+  std::unique_lock hold(guard_);
+  if (closed_ || file_.empty()) return std::nullopt;
+  if (!free_.empty()) {
+    ReadLane* lane = free_.back();
+    free_.pop_back();
+    ++lent_;
+    return LaneLease(*this, *lane);
+  }
+  // Every lane lent: the reading goes to the engine's lock, which serves it in turn among the
+  // changes, rather than waiting here behind readings that may be long.
+  if (lanes_.size() + opening_ >= most_) return std::nullopt;
+  // The connection opens without the guard, so the lanes lent meanwhile come back at once.
+  ++opening_;
+  hold.unlock();
+  std::unique_ptr<ReadLane> lane = open_lane(file_, limits);
+  hold.lock();
+  --opening_;
+  if (lane == nullptr || closed_) {
+    changed_.notify_all();
+    return std::nullopt;
+  }
+  lanes_.push_back(std::move(lane));
+  ++lent_;
+  return LaneLease(*this, *lanes_.back());
+}
+
+void ReadLanes::give_back(ReadLane& lane) {
+  // A reading ends its own transaction; one that could not is rolled back before the lane serves again.
+  if (lane.connection.in_transaction()) (void)lane.connection.exec("ROLLBACK");
+  std::lock_guard hold(guard_);
+  free_.push_back(&lane);
+  --lent_;
+  changed_.notify_all();
+}
+
+void ReadLanes::close() {
+  std::vector<std::unique_ptr<ReadLane>> lanes;
+  {
+    std::unique_lock hold(guard_);
+    closed_ = true;
+    changed_.notify_all();
+    changed_.wait(hold, [this] { return lent_ == 0 && opening_ == 0; });
+    free_.clear();
+    lanes = std::move(lanes_);
+    lanes_.clear();
+  }
+}
+
+bool ReadLanes::closing() {
+  std::lock_guard hold(guard_);
+  return closed_;
+}
+
+}  // namespace velk::core::engine
