@@ -169,6 +169,9 @@ velk::Expected<std::string, IsolatedFailure> watch_child(pid_t pid, int from, co
     }
     usleep(2000);
   }
+  // A child that used up its processor time is ended by the system before the parent's own clock
+  // runs out when it has a core to itself: that too is a reading that took too long.
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) return std::unexpected(IsolatedFailure::timed_out);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected(IsolatedFailure::failed);
   return answer;
 }

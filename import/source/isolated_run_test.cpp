@@ -95,6 +95,13 @@ TEST(IsolatedRun, AChildThatGoesWrongFails) {
          return true;
        },
        IsolatedFailure::timed_out},
+      {"is ended by the system for its processor time before the clock runs out",
+       [](int) {
+         quiet();
+         raise(SIGXCPU);
+         return true;
+       },
+       IsolatedFailure::timed_out},
       {"answers without end",
        [](int fd) {
          const std::string chunk(4096, 'z');
