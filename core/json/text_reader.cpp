@@ -480,18 +480,8 @@ bool TextReader::skip_value() {
 }
 
 int TextReader::seq_next(bool& first) {
-  int c = peek_ws();
-  if (c == ']') return 0;
-  if (c == ',' && !first) {
-    eat();
-    c = peek_ws();
-  } else if (c >= 0) {
-    if (!first) return fail_next(msg::expected_list_comma) ? 1 : -1;
-    first = false;
-  } else {
-    fail_next(msg::eof_list);
-    return -1;
-  }
+  int c = 0;
+  if (const int step = item_next(first, ']', msg::expected_list_comma, msg::eof_list, c); step != 2) return step;
   if (c == ']') return fail_next(msg::trailing_comma) ? 1 : -1;
   if (c < 0) return fail_next(msg::eof_value) ? 1 : -1;
   return 1;

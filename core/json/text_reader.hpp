@@ -104,18 +104,8 @@ class TextReader {
   // Object steps. map_next: 1 when a key follows (at its quote), 0 at "}" (not eaten), -1 on
   // failure. map_key reads the key (checked like every string); map_colon the ":" after it.
   int map_next(bool& first) {
-    int c = peek_ws();
-    if (c == '}') return 0;
-    if (c == ',' && !first) {
-      eat();
-      c = peek_ws();
-    } else if (c >= 0) {
-      if (!first) return fail_next(msg::expected_object_comma) ? 1 : -1;
-      first = false;
-    } else {
-      fail_next(msg::eof_object);
-      return -1;
-    }
+    int c = 0;
+    if (const int step = item_next(first, '}', msg::expected_object_comma, msg::eof_object, c); step != 2) return step;
     if (c == '"') return 1;
     return map_no_key(c);
   }
@@ -180,6 +170,23 @@ class TextReader {
   bool string_body(bool check, std::string_view& out);
   // The refusal of what stands where a key should (c, or -1 at the end).
   int map_no_key(int c);
+  // The step before an element or a key: 0 at `close` (not eaten), 1 or -1 once the separator is
+  // refused, -1 at the end of the text, else 2 with the first character of the item in `c`.
+  int item_next(bool& first, int close, std::string_view no_comma, std::string_view at_end, int& c) {
+    c = peek_ws();
+    if (c == close) return 0;
+    if (c == ',' && !first) {
+      eat();
+      c = peek_ws();
+    } else if (c >= 0) {
+      if (!first) return fail_next(no_comma) ? 1 : -1;
+      first = false;
+    } else {
+      fail_next(at_end);
+      return -1;
+    }
+    return 2;
+  }
 
   // The longest text string() looks at byte by byte before the whole reading takes over.
   static constexpr std::ptrdiff_t short_text = 24;
