@@ -18,6 +18,7 @@ const records = Number(process.argv[3] ?? 1000);
 const e2e = createRequire(join(top, 'e2e', 'package.json'));
 const { startLoopbackBridge, invokeOk, createDatabaseOk } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
 const { types } = await import(join(top, 'e2e', 'lib', 'static-server.js'));
+const { salesTable } = await import(join(top, 'e2e', 'lib', 'sales.js'));
 const { chromium } = e2e('playwright-core');
 
 const text = (value) => ({ type: 'text', value });
@@ -39,18 +40,15 @@ const engine = async (command, args) => {
 let browser;
 try {
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  const sales = (
-    await engine('create_table', {
-      display_name: 'Sales',
-      fields: [
-        { display_name: 'Region', field_type: { kind: 'text' } },
-        { display_name: 'Customer', field_type: { kind: 'text' } },
-        { display_name: 'Month', field_type: { kind: 'integer' } },
-        { display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
-      ],
-    })
-  ).data;
-  const [region, customer, month, amount] = sales.fields.map((f) => f.ident);
+  const {
+    sales,
+    idents: [region, customer, month, amount],
+  } = await salesTable(engine, [
+    ['Region', { kind: 'text' }],
+    ['Customer', { kind: 'text' }],
+    ['Month', { kind: 'integer' }],
+    ['Amount', { kind: 'decimal', scale: 2 }],
+  ]);
   const regions = ['North', 'South', 'West'];
   const edits = Array.from({ length: records }, (_, i) => ({
     edit: 'insert',
@@ -114,7 +112,9 @@ try {
   }
   const [b, s, t, l] = [median(board), median(oneByOne), median(together), median(loads)];
   console.log(`home board of ${names.length} pinned reports over ${records} records, real engine, median of ${runs}:`);
-  console.log(`  board ${b.toFixed(1)} ms; the runs one after another ${s.toFixed(1)} ms (ratio ${(b / s).toFixed(2)}), all at once ${t.toFixed(1)} ms (ratio ${(b / t).toFixed(2)})`);
+  console.log(
+    `  board ${b.toFixed(1)} ms; the runs one after another ${s.toFixed(1)} ms (ratio ${(b / s).toFixed(2)}), all at once ${t.toFixed(1)} ms (ratio ${(b / t).toFixed(2)})`,
+  );
   console.log(`  of the board, its load (lists, descriptions and runs, drawn nowhere) ${l.toFixed(1)} ms`);
 } finally {
   await browser?.close();

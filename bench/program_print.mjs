@@ -19,6 +19,7 @@ const runs = Number(process.argv[3] ?? 3);
 const { openAppPage, startBrowser } = await import(join(top, 'e2e', 'lib', 'browser.js'));
 const { createDatabaseOk, invokeOk, startLoopbackBridge } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
 const { servePageFolder } = await import(join(top, 'e2e', 'lib', 'page-folder.js'));
+const { salesTable, startListOf } = await import(join(top, 'e2e', 'lib', 'sales.js'));
 
 const folder = await mkdtemp(join(tmpdir(), 'velk-print-bench-'));
 const bridge = await startLoopbackBridge();
@@ -29,18 +30,15 @@ const text = (value) => ({ type: 'text', value });
 try {
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
   // The records the bench page and the plain SQL use: 50 regions, a customer each, a day and an amount.
-  const sales = (
-    await engine('create_table', {
-      display_name: 'Sales',
-      fields: [
-        { display_name: 'Region', field_type: { kind: 'text' } },
-        { display_name: 'Customer', field_type: { kind: 'text' } },
-        { display_name: 'Day', field_type: { kind: 'date' } },
-        { display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
-      ],
-    })
-  ).data;
-  const [region, customer, day, amount] = sales.fields.map((f) => f.ident);
+  const {
+    sales,
+    idents: [region, customer, day, amount],
+  } = await salesTable(engine, [
+    ['Region', { kind: 'text' }],
+    ['Customer', { kind: 'text' }],
+    ['Day', { kind: 'date' }],
+    ['Amount', { kind: 'decimal', scale: 2 }],
+  ]);
   for (let from = 0; from < records; from += 2000) {
     const edits = Array.from({ length: Math.min(2000, records - from) }, (_, k) => {
       const i = from + k;
@@ -63,15 +61,7 @@ try {
     // A fresh page each time, so that no run prints what an earlier one left drawn.
     const page = await openAppPage(browser, bridge, { width: 1280, height: 900 });
     page.on('pageerror', (e) => console.error('page error:', e.message));
-    const side = page.getByRole('navigation', { name: 'Side panel' });
-    await side.getByRole('button', { name: 'Sales', exact: true }).click();
-    await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
-    await side.getByRole('button', { name: 'Design a report…' }).click();
-    const screen = page.locator('[data-reports-screen]');
-    await screen.locator('[data-new-report-name]').fill('By region');
-    await screen.locator('[data-start-report]').click();
-    const pages = screen.locator('[data-report-pages]');
-    await pages.locator('[data-list]').waitFor();
+    const { screen, pages } = await startListOf(page, 'Sales', 'By region');
     await screen.locator('[data-group-by]').selectOption({ label: 'Region' });
     await pages.locator('tbody[data-group] th', { hasText: 'Region: Region 0' }).first().waitFor({ timeout: 300_000 });
     await page.waitForTimeout(300);

@@ -15,6 +15,7 @@ import { PNG } from 'pngjs';
 import { startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
+import { regionSales } from '../lib/sales.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -32,8 +33,6 @@ let folder = '';
 let fonts = '';
 
 const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
-const text = (value) => ({ type: 'text', value });
-const money = (value) => ({ type: 'decimal', value });
 const page15 = { paper: 'a4', orientation: 'portrait', margin_mm: 15 };
 const base = (name, table, layout) => ({
   name,
@@ -63,26 +62,16 @@ before(async () => {
   process.env.FONTCONFIG_FILE = fonts;
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  const sales = (
-    await engine('create_table', {
-      display_name: 'Sales',
-      fields: [
-        { display_name: 'Region', field_type: { kind: 'text' } },
-        { display_name: 'Customer', field_type: { kind: 'text' } },
-        { display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
-      ],
-    })
-  ).data;
-  const [region, customer, amount] = sales.fields.map((f) => f.ident);
-  const rows = [
+  const {
+    sales,
+    idents: [region, customer, amount],
+  } = await regionSales(engine, [
     ['North', 'Ann', '50.00'],
     ['North', 'Bo', '20.00'],
     ['South', 'Cy', '50.00'],
     ['South', 'Ann', '12.50'],
     ['West', 'Bo', '7.25'],
-  ];
-  const edits = rows.map(([r, c, a]) => ({ edit: 'insert', values: { [region]: text(r), [customer]: text(c), [amount]: money(a) } }));
-  assert.equal((await engine('commit_edit', { table: sales.ident, edits })).response, 'committed');
+  ]);
   const reports = [
     base('List by region', sales.ident, {
       layout: 'list',

@@ -11,6 +11,7 @@ import { after, before, test } from 'node:test';
 import { openAppPage, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
+import { regionSales, startListOf } from '../lib/sales.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -23,7 +24,6 @@ let sales = null;
 
 const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
 const text = (value) => ({ type: 'text', value });
-const money = (value) => ({ type: 'decimal', value });
 
 before(async () => {
   if (missing) return;
@@ -31,24 +31,11 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-reports-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  sales = (
-    await engine('create_table', {
-      display_name: 'Sales',
-      fields: [
-        { display_name: 'Region', field_type: { kind: 'text' } },
-        { display_name: 'Customer', field_type: { kind: 'text' } },
-        { display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
-      ],
-    })
-  ).data;
-  const [region, customer, amount] = sales.fields.map((f) => f.ident);
-  const rows = [
+  ({ sales } = await regionSales(engine, [
     ['North', 'Ann', '50.00'],
     ['North', 'Bo', '20.00'],
     ['South', 'Cy', '50.00'],
-  ];
-  const edits = rows.map(([r, c, a]) => ({ edit: 'insert', values: { [region]: text(r), [customer]: text(c), [amount]: money(a) } }));
-  assert.equal((await engine('commit_edit', { table: sales.ident, edits })).response, 'committed');
+  ]));
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });
@@ -87,17 +74,9 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
       await page.evaluate(() => (globalThis.__reportRuns = (globalThis.__reportRuns ?? 0) + 1)).catch(() => undefined);
     await route.continue();
   });
-  const side = page.getByRole('navigation', { name: 'Side panel' });
-  await side.getByRole('button', { name: 'Sales', exact: true }).click();
-  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
 
   // 1. A list from the side panel, grouped by region, summing Amount.
-  await side.getByRole('button', { name: 'Design a report…' }).click();
-  const screen = page.locator('[data-reports-screen]');
-  await screen.locator('[data-new-report-name]').fill('By region');
-  await screen.locator('[data-start-report]').click();
-  const pages = screen.locator('[data-report-pages]');
-  await pages.locator('[data-list]').waitFor();
+  const { side, screen, pages } = await startListOf(page, 'Sales', 'By region');
   await screen.locator('[data-report-heading]').fill('Sales by region');
   await pages.getByRole('heading', { name: 'Sales by region' }).waitFor();
   let before = await runsSent(page);
