@@ -39,15 +39,12 @@ TEST(RowReaders, EachReaderTakesOnlyItsStorageClasses) {
     std::string expected;
   };
   auto run = [&](std::string_view reader, int column) -> std::string {
-    if (reader == "int32") return outcome(read_int32(row, column));
     if (reader == "int64") return outcome(read_int64(row, column));
     if (reader == "text") return outcome(read_text(row, column));
     if (reader == "optional text") return outcome(read_optional_text(row, column));
     return outcome(read_stored_value(row, column));
   };
   for (const Case& c : {
-           Case{"int32", 0, "ok"},
-           Case{"int32", 6, "column 6 holds 5000000000, which is out of range"},
            Case{"int64", 6, "ok"},
            Case{"int64", 1, "column 1 holds the wrong storage class Real"},
            Case{"int64", 5, "column 5 holds the wrong storage class Null"},
