@@ -42,13 +42,6 @@ velk::Expected<void, SqliteError> check_parameter_count(const Statement& stmt, i
   return {};
 }
 
-velk::Expected<std::int64_t, SqliteError> read_int64(const Statement& stmt, int column) {
-  if (auto ok = in_row(stmt, column); !ok) return std::unexpected(ok.error());
-  const ColumnType type = stmt.column_type(column);
-  if (type != ColumnType::integer) return std::unexpected(wrong_storage_class(column, type));
-  return stmt.column_int64(column);
-}
-
 velk::Expected<std::string, SqliteError> read_text(const Statement& stmt, int column) {
   if (auto ok = in_row(stmt, column); !ok) return std::unexpected(ok.error());
   const ColumnType type = stmt.column_type(column);
