@@ -46,8 +46,8 @@ velk::Expected<void, std::string> write_stored_link_kinds(const std::filesystem:
   return write_indented(file, "json.part", kinds);
 }
 
-void write_remembered(const std::filesystem::path& file, const Remembered& remembered) {
-  (void)write_indented(file, "json.part", remembered);
+velk::Expected<void, std::string> write_remembered(const std::filesystem::path& file, const Remembered& remembered) {
+  return write_indented(file, "json.part", remembered);
 }
 
 }  // namespace velk::app

@@ -34,8 +34,8 @@ velk::Expected<void, std::string> write_recent_file(const std::filesystem::path&
                                                     const std::vector<RecentDatabase>& list);
 velk::Expected<void, std::string> write_stored_link_kinds(const std::filesystem::path& file,
                                                           const StoredLinkKinds& kinds);
-// Every failure is ignored: the change is then simply not kept.
-void write_remembered(const std::filesystem::path& file, const Remembered& remembered);
+// A failure leaves the file as it was: the change is then simply not kept.
+velk::Expected<void, std::string> write_remembered(const std::filesystem::path& file, const Remembered& remembered);
 
 // The restore marker beside a database belongs to the backups.
 using core::backup::read_restore_marker;

@@ -6,6 +6,7 @@
 #include "app/app_data_file.hpp"
 #include "app/desktop_files.hpp"
 #include "app/open_records.hpp"
+#include "app/sharing/sharing_records.hpp"
 #include "app/shell_words.hpp"
 #include "app/update_records.hpp"
 #include "app/web_page_records.hpp"
@@ -118,18 +119,19 @@ TEST_F(DesktopFiles, LinkKindsAndWebPageChoices) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "link-kinds.json.part"));
 
   auto pages = dir_ / "web-pages.json";
-  write_remembered(pages, Remembered{});
+  ASSERT_TRUE(write_remembered(pages, Remembered{}));
   EXPECT_EQ(get(pages), "{\n  \"granted\": [],\n  \"saved\": [],\n  \"templates\": [],\n  \"chosen_templates\": []\n}");
   Remembered r{{{"db", "Sales", "/w/s.html"}}, {}, {"/t.html"}, {{"db", "Sales", "/t.html"}}};
-  write_remembered(pages, r);
+  ASSERT_TRUE(write_remembered(pages, r));
   EXPECT_EQ(read_remembered(pages), r);
   put(pages, R"({"saved":[{"database":"db","report":"r"}]})");  // a Kept without its path refuses the file
   EXPECT_EQ(read_remembered(pages), Remembered{});
   put(pages, R"({"templates":["a"],"other":{"x":[]}})");
   EXPECT_EQ(read_remembered(pages).templates, (std::vector<std::string>{"a"}));
-  write_remembered(dir_ / "blocker-file" / "web-pages.json", r);  // failures are ignored
-  put(dir_ / "blocker-file", "x");
-  write_remembered(dir_ / "blocker-file" / "web-pages.json", r);
+  EXPECT_TRUE(write_remembered(dir_ / "made" / "web-pages.json", r));  // the folder is made
+  EXPECT_EQ(read_remembered(dir_ / "made" / "web-pages.json"), r);
+  put(dir_ / "blocker-file", "x");  // a file stands where the folder would go
+  EXPECT_FALSE(write_remembered(dir_ / "blocker-file" / "web-pages.json", r));
 }
 
 TEST_F(DesktopFiles, RestoreMarker) {
@@ -169,12 +171,16 @@ TEST(DesktopRecords, OpeningResults) {
             R"({"not_found":{"path":"/x.vlk","display_name":"X"}})");
   EXPECT_EQ(written(RestoreApplied{"/b.vlk", std::nullopt, true}),
             R"({"restored_from":"/b.vlk","previous_database":null,"other_database":true})");
-  EXPECT_EQ(*join_result_text(JoinResult{JoinedHost{core::json::parsed_value_from_text(R"({"server":"h"})").value()}}),
-            R"({"joined":{"server":"h"}})");
+  // A join answers with one key: the host joined, or the file opened here after all.
+  EXPECT_EQ(written(JoinOutcome{ConnectedHost{"Shop", "h", "clerk", "127.0.0.1:4100", std::nullopt, "/d/a.vlk"},
+                                std::nullopt}),
+            R"({"joined":{"database":"Shop","server":"h","signed_in_as":"clerk","address":"127.0.0.1:4100",)"
+            R"("database_id":null,"here":"/d/a.vlk"}})");
   report.shared_at_open.reset();
-  EXPECT_EQ(*join_result_text(JoinResult{report}), R"({"opened":)" + plain + "}");
+  EXPECT_EQ(written(JoinOutcome{std::nullopt, report}), R"({"opened":)" + plain + "}");
   report.database = std::string("/d/\xff");
-  EXPECT_FALSE(join_result_text(JoinResult{report}).has_value());
+  std::string refused;
+  EXPECT_FALSE(json::write_text(JoinOutcome{std::nullopt, report}, refused).has_value());
   EXPECT_EQ(
       written(Arrivals{{"velk://x"}, {}, {NewDatabase{"/f/My Database.vlk", "My Database"}}}),
       R"({"links":["velk://x"],"files":[],"new_databases":[{"path":"/f/My Database.vlk","display_name":"My Database"}]})");

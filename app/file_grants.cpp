@@ -18,10 +18,18 @@ bool FileGrants::Set::holds(std::string_view path) const {
   return paths.find(path) != paths.end();
 }
 
+bool FileGrants::Set::take(std::string_view path) {
+  std::lock_guard lock(mutex);
+  const auto found = paths.find(path);
+  if (found == paths.end()) return false;
+  paths.erase(found);
+  return true;
+}
+
 void FileGrants::grant_write(std::string path) { save_targets_.add(std::move(path)); }
-bool FileGrants::may_write(std::string_view path) const { return save_targets_.holds(path); }
+bool FileGrants::may_write(std::string_view path) { return save_targets_.take(path); }
 void FileGrants::grant_read_text_file(std::string path) { templates_to_open_.add(std::move(path)); }
-bool FileGrants::may_read_text_file(std::string_view path) const { return templates_to_open_.holds(path); }
+bool FileGrants::may_read_text_file(std::string_view path) { return templates_to_open_.take(path); }
 void FileGrants::grant_import(std::string path) { import_sources_.replace({std::move(path)}); }
 void FileGrants::grant_import_files(std::vector<std::string> paths) {
   import_sources_.replace({std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end())});

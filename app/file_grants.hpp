@@ -12,10 +12,12 @@ namespace velk::app {
 // Each set is compared byte for byte: the page must hand back the very text the dialog answered.
 class FileGrants {
  public:
+  // A pick of a file to write, or of a template to read, is good for one use: the check that
+  // allows it takes the grant away.
   void grant_write(std::string path);
-  bool may_write(std::string_view path) const;
+  bool may_write(std::string_view path);
   void grant_read_text_file(std::string path);
-  bool may_read_text_file(std::string_view path) const;
+  bool may_read_text_file(std::string_view path);
   // Each import choice replaces the previous one.
   void grant_import(std::string path);
   void grant_import_files(std::vector<std::string> paths);
@@ -30,6 +32,7 @@ class FileGrants {
     void add(std::string path);
     void replace(std::set<std::string, std::less<>> paths);
     bool holds(std::string_view path) const;
+    bool take(std::string_view path);
   };
   Set save_targets_;
   Set templates_to_open_;

@@ -21,6 +21,18 @@ TEST(FileGrants, OtherSpellingsOfAGrantedFileAreRefused) {
     EXPECT_FALSE(grants.may_read_text_file(other)) << other;
 }
 
+TEST(FileGrants, APickToWriteOrToReadIsUsedOnce) {
+  FileGrants grants;
+  grants.grant_write("/home/a/out.csv");
+  grants.grant_read_text_file("/home/a/t.html");
+  EXPECT_TRUE(grants.may_write("/home/a/out.csv"));
+  EXPECT_FALSE(grants.may_write("/home/a/out.csv"));
+  EXPECT_TRUE(grants.may_read_text_file("/home/a/t.html"));
+  EXPECT_FALSE(grants.may_read_text_file("/home/a/t.html"));
+  grants.grant_write("/home/a/out.csv");  // chosen again
+  EXPECT_TRUE(grants.may_write("/home/a/out.csv"));
+}
+
 TEST(FileGrants, EachImportChoiceReplacesTheLast) {
   FileGrants grants;
   grants.grant_import("/d/a.csv");

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "core/json/json.hpp"
@@ -95,20 +94,5 @@ constexpr auto describe(json::For<StartNotice>) {
   return json::record("StartNotice", json::member("not_found", &StartNotice::not_found, json::omit_default),
                       json::member("refused", &StartNotice::refused, json::omit_default));
 }
-
-}  // namespace velk::app
-
-namespace velk::app {
-
-// The answer of join_shared_here: {"joined": connection} or {"opened": report}. The connection is
-// the sharing client's record, held here as the value it writes.
-struct JoinedHost {
-  core::json::Content connection;
-  bool operator==(const JoinedHost&) const = default;
-};
-using JoinResult = std::variant<JoinedHost, OpenReport>;
-
-// The compact text of the answer; fails only for a path that is not valid Unicode.
-core::json::Result<std::string> join_result_text(const JoinResult& result);
 
 }  // namespace velk::app

@@ -24,7 +24,7 @@ void change_web_pages_file(const WebPagesFile& file, Change change, const Journa
   AppDataLock lock(file.path);
   Remembered remembered = load_web_pages_file(file);
   change(remembered);
-  if (auto stored = store_web_pages_file(file, remembered); !stored && journal) {
+  if (auto stored = write_remembered(file.path, remembered); !stored && journal) {
     journal("the web-page choices were not kept: " + stored.error());
   }
 }
@@ -84,13 +84,6 @@ WebPageKey web_page_key(std::string database, std::string_view report) {
 }
 
 Remembered load_web_pages_file(const WebPagesFile& file) { return read_remembered(file.path); }
-
-velk::Expected<void, std::string> store_web_pages_file(const WebPagesFile& file, const Remembered& remembered) {
-  std::string text;
-  if (auto written = json::write_indented_text(remembered, text); !written)
-    return std::unexpected(written.error().text());
-  return replace_app_data_file(file.path, "json.part", text);
-}
 
 void remember_web_page_choice(const WebPagesFile& file, const WebPageKey& key, std::string path,
                               const JournalNote& journal) {

@@ -32,8 +32,6 @@ WebPageKey web_page_key(std::string database, std::string_view report);
 
 // Four empty lists when the file is missing, unreadable or not a Remembered record.
 Remembered load_web_pages_file(const WebPagesFile& file);
-// Indented JSON written beside the file as "web-pages.json.part", flushed and moved over it.
-velk::Expected<void, std::string> store_web_pages_file(const WebPagesFile& file, const Remembered& remembered);
 
 // Each is one read-change-write under the file's lock. A failed write is journaled and the
 // change lost; the command that asked still succeeds.

@@ -60,15 +60,6 @@ std::shared_ptr<app::DeskServices> make_services(app::Journal& journal, std::str
   return services;
 }
 
-// A pick is good for one use: the grant is taken away when it is used.
-bool use_grant(std::mutex& lock, std::set<std::string, std::less<>>& set, std::string_view path) {
-  std::scoped_lock hold(lock);
-  auto it = set.find(path);
-  if (it == set.end()) return false;
-  set.erase(it);
-  return true;
-}
-
 }  // namespace
 
 std::string ungranted_path_message(std::string_view path) { return app::ungranted_path_message(path); }
@@ -237,21 +228,13 @@ std::vector<std::string> AppWindowLayer::journal_lines() const {
   return lines;
 }
 
-void AppWindowLayer::grant_write(std::string_view path) {
-  std::scoped_lock hold(write_lock_);
-  write_set_.emplace(path);
-}
+void AppWindowLayer::grant_write(std::string_view path) { grants_.grant_write(std::string(path)); }
 
-bool AppWindowLayer::may_write(std::string_view path) { return use_grant(write_lock_, write_set_, path); }
+bool AppWindowLayer::may_write(std::string_view path) { return grants_.may_write(path); }
 
-void AppWindowLayer::grant_template(std::string_view path) {
-  std::scoped_lock hold(template_lock_);
-  template_set_.emplace(path);
-}
+void AppWindowLayer::grant_template(std::string_view path) { grants_.grant_read_text_file(std::string(path)); }
 
-bool AppWindowLayer::may_read_text_file(std::string_view path) {
-  return use_grant(template_lock_, template_set_, path);
-}
+bool AppWindowLayer::may_read_text_file(std::string_view path) { return grants_.may_read_text_file(path); }
 
 void AppWindowLayer::grant_import(std::vector<std::string> paths) { grants_.grant_import_files(std::move(paths)); }
 

@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 
 #include "app/file_grants.hpp"
 #include "app/journal.hpp"
@@ -66,11 +65,7 @@ class AppWindowLayer final : public WindowLayer {
   app::Windows windows_;
   std::mutex arrivals_lock_;
   std::map<std::string, std::shared_ptr<ArrivalsQueue>, std::less<>> arrivals_;
-  std::mutex write_lock_;
-  std::set<std::string, std::less<>> write_set_;
-  std::mutex template_lock_;
-  std::set<std::string, std::less<>> template_set_;
-  app::FileGrants grants_;  // the import sources and the folders of mail files
+  app::FileGrants grants_;
 };
 
 }  // namespace velk::shell

@@ -188,7 +188,6 @@ SharingStatus Desk::sharing_status() { return sharing_.status(); }
 velk::Expected<SharingStatus, SharingError> Desk::begin_pairing() { return sharing_.begin_pairing(); }
 velk::Expected<SharingStatus, SharingError> Desk::cancel_pairing() { return sharing_.cancel_pairing(); }
 std::vector<DeskListing> Desk::connected_desks() { return sharing_.desks(); }
-std::optional<std::uint16_t> Desk::sharing_port() { return sharing_.port(); }
 
 velk::Expected<std::vector<NearbyHost>, SharingError> Desk::nearby_hosts() {
   if (!services_->discovery) return std::vector<NearbyHost>{};

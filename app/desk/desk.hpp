@@ -122,7 +122,6 @@ class Desk {
   velk::Expected<SharingStatus, SharingError> begin_pairing();
   velk::Expected<SharingStatus, SharingError> cancel_pairing();
   std::vector<DeskListing> connected_desks();
-  std::optional<std::uint16_t> sharing_port();
   // The hosts sharing nearby, found in two seconds; never this window's own.
   velk::Expected<std::vector<NearbyHost>, SharingError> nearby_hosts();
 
@@ -145,8 +144,6 @@ class Desk {
   // The fingerprint of the host this window works with: the one it is connected to, or its own
   // while it shares; none otherwise.
   std::optional<std::string> host_fingerprint();
-  // The window's own database, only while it is connected to a host.
-  std::optional<std::filesystem::path> own_database_if_connected();
   // The import check and run, under the engine-slot lock for the whole of it, through the engine
   // of the database open here. A failure is journalled as "import check of <file> failed: ...".
   import::ImportResult<import::ImportCheck> check_import(const std::filesystem::path& path,

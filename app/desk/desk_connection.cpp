@@ -138,10 +138,4 @@ std::optional<std::string> Desk::host_fingerprint() {
   return std::nullopt;
 }
 
-std::optional<std::filesystem::path> Desk::own_database_if_connected() {
-  std::scoped_lock hold(slot_lock_);
-  if (!connection()) return std::nullopt;
-  return own_database();
-}
-
 }  // namespace velk::app

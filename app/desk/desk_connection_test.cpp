@@ -59,7 +59,7 @@ class ConnectedWindow : public ::testing::Test {
     auto started = host_desk->start_sharing();
     ASSERT_TRUE(started) << sharing_error_text(started.error());
     host.fingerprint = *started->fingerprint;
-    host.addresses = {"127.0.0.1:" + std::to_string(*host_desk->sharing_port())};
+    host.addresses = {"127.0.0.1:" + std::to_string(testing::sharing_port_of(shop))};
     ASSERT_TRUE(desk->create(own, "Own"));
   }
 
@@ -239,7 +239,7 @@ TEST_F(ConnectedWindow, LeavingWithoutAnOwnDatabaseIsRefusedAndKeepsTheConnectio
 TEST_F(ConnectedWindow, SharingWritesThePresenceNoteOnlyThisAccountReadsAndStoppingMendsIt) {
   const auto note = read_presence(shop);
   ASSERT_TRUE(note && note->sharing);
-  EXPECT_EQ(note->sharing->port, *host_desk->sharing_port());
+  EXPECT_NE(note->sharing->port, 0);  // every test here reaches the host through it
   EXPECT_EQ(note->sharing->fingerprint, host.fingerprint);
   EXPECT_EQ(note->sharing->secret.size(), 20u);
   struct stat st{};
@@ -335,7 +335,7 @@ TEST(NearbyWindow, FindsTheHostPairsAndConnectsButNeverListsItself) {
   const NearbyHost& shop = (*near)[0];
   EXPECT_EQ(shop.database, "Shop");
   EXPECT_EQ(shop.fingerprint, *started->fingerprint);
-  EXPECT_EQ(shop.address, "127.0.0.1:" + std::to_string(*host_desk->sharing_port()));
+  EXPECT_EQ(shop.address, "127.0.0.1:" + std::to_string(testing::sharing_port_of(hosting.folder / "Shop.vlk")));
   auto own = host_desk->nearby_hosts();
   ASSERT_TRUE(own);
   EXPECT_TRUE(own->empty()) << "a window never lists its own host";

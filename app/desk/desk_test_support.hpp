@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/database_claim.hpp"
 #include "app/desk/desk.hpp"
 #include "app/desk/windows.hpp"
 #include "core/db/test_folder.hpp"
@@ -77,6 +79,13 @@ inline std::string said_key(const WindowError& error) {
   core::value::Said scratch;
   const core::value::Said* said = window_error_said(error, scratch);
   return said ? said->key : "";
+}
+
+// The port a window sharing the database listens on, as its presence note tells the programs of
+// this computer; 0 while the note names none.
+inline std::uint16_t sharing_port_of(const std::filesystem::path& database) {
+  const std::optional<Presence> note = read_presence(database);
+  return note && note->sharing ? note->sharing->port : 0;
 }
 
 }  // namespace velk::app::testing

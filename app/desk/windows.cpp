@@ -160,17 +160,12 @@ bool Windows::label_taken_locked(std::string_view label) const {
          std::any_of(openings_.begin(), openings_.end(), [&](const Opening& o) { return o.label == label; });
 }
 
-std::string Windows::next_label_locked() const {
+std::string Windows::next_window_label_locked() const {
   if (!label_taken_locked("main")) return "main";
   for (int n = 2;; ++n) {
     std::string label = "window-" + std::to_string(n);
     if (!label_taken_locked(label)) return label;
   }
-}
-
-std::string Windows::next_window_label() {
-  std::scoped_lock hold(lock_);
-  return next_label_locked();
 }
 
 velk::Expected<std::optional<NewWindow>, WindowError> Windows::open_in_new_desk(std::string_view label,
@@ -181,7 +176,7 @@ velk::Expected<std::optional<NewWindow>, WindowError> Windows::open_in_new_desk(
     std::scoped_lock hold(lock_);
     if (auto other = holder_locked(request.path, label))
       return std::unexpected(window_error::OpenInAnotherWindow{*other});
-    new_label = next_label_locked();
+    new_label = next_window_label_locked();
     openings_.push_back({request.path, new_label});
   }
   std::shared_ptr<Desk> desk = make_desk();

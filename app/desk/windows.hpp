@@ -68,8 +68,6 @@ class Windows {
   // another window holds that file now.
   velk::Expected<OpenReport, WindowError> desk_disconnect(std::string_view label);
 
-  // "main" when free, else "window-N" for the smallest free N from 2.
-  std::string next_window_label();
   std::optional<std::string> first_window();
   std::vector<std::string> labels();
   // The window whose database the record link names, passing over `except`.
@@ -92,7 +90,8 @@ class Windows {
   std::shared_ptr<Desk> make_desk();
   std::optional<std::string> holder_locked(const std::filesystem::path& path, std::optional<std::string_view> except);
   bool label_taken_locked(std::string_view label) const;
-  std::string next_label_locked() const;
+  // "main" when no window or opening has it, else "window-N" for the smallest free N from 2.
+  std::string next_window_label_locked() const;
   template <class Open>
   velk::Expected<OpenReport, WindowError> open_guarded(std::string_view label, const std::filesystem::path& path,
                                                        Open open);

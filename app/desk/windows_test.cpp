@@ -132,11 +132,16 @@ TEST_F(WindowsTest, NewWindowsTakeTheFirstFreeLabel) {
   ASSERT_FALSE(from_other);
   EXPECT_EQ(std::get<window_error::OpenInAnotherWindow>(from_other.error()).label, "window-2");
 
+  // A label let go is the first free one again, "main" first of all.
   windows.desk_for_window("window-3");
   windows.remove_window("window-2");
-  EXPECT_EQ(windows.next_window_label(), "window-2");
+  auto again = windows.open_in_new_desk("main", {shop, std::nullopt});
+  ASSERT_TRUE(again && *again);
+  EXPECT_EQ((*again)->label, "window-2");
   windows.remove_window("main");
-  EXPECT_EQ(windows.next_window_label(), "main");
+  auto first = windows.open_in_new_desk("window-3", {folder / "B.vlk", std::nullopt});
+  ASSERT_TRUE(first && *first);
+  EXPECT_EQ((*first)->label, "main");
 }
 
 TEST_F(WindowsTest, RoutesALinkToTheWindowOfItsDatabase) {

@@ -138,12 +138,6 @@ velk::Expected<SharingStatus, SharingError> SharingSlot::cancel_pairing() {
   return status_locked();
 }
 
-std::optional<std::uint16_t> SharingSlot::port() {
-  std::lock_guard hold(lock_);
-  if (!share_) return std::nullopt;
-  return share_->host.address().port();
-}
-
 void SharingSlot::readvertise(const std::string& display_name) {
   std::lock_guard hold(lock_);
   if (!share_ || !share_->discovery) return;

@@ -97,8 +97,6 @@ class SharingSlot {
   velk::Expected<SharingStatus, SharingError> begin_pairing();
   velk::Expected<SharingStatus, SharingError> cancel_pairing();
   std::vector<DeskListing> desks();
-  // The port the host listens on; none while not sharing.
-  std::optional<std::uint16_t> port();
   // Announces again under the same instance name, with the database's new name.
   void readvertise(const std::string& display_name);
   // The hosts found nearby within `wait`, this window's own host left out.

@@ -50,9 +50,9 @@ TEST_F(SharingWindow, SharesPairsListsAndStops) {
   // A desk on this computer pairs with the code and signs in as the database's administrator.
   ASSERT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
       {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "User"})));
-  const auto port = desk->sharing_port();
-  ASSERT_TRUE(port);
-  const auto address = *net::parse_socket_address("127.0.0.1:" + std::to_string(*port));
+  const std::uint16_t port = testing::sharing_port_of(shop);
+  ASSERT_NE(port, 0);
+  const auto address = *net::parse_socket_address("127.0.0.1:" + std::to_string(port));
   auto paired = net::pair_with_code({address}, pairing->pairing->code, "desk-pc", std::nullopt);
   ASSERT_TRUE(paired) << paired.error().text();
   EXPECT_EQ(paired->fingerprint, started->fingerprint);

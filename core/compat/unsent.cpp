@@ -3,59 +3,32 @@
 
 #include <algorithm>
 
+#include "core/design/shape_findings.hpp"
 #include "core/report/report_features.hpp"
 
 namespace velk::core::compat {
 namespace {
 
-// Ordinals count every step of a kind, across all the buttons of a form, button after button.
-struct StepOrdinals {
-  std::uint32_t export_records = 0;
-  std::uint32_t show_related = 0;
-  std::uint32_t open_table = 0;
-  std::uint32_t show_form = 0;
-};
+std::vector<std::uint32_t> unsent_positions(const std::vector<std::size_t>& positions) {
+  return {positions.begin(), positions.end()};
+}
 
-void note_button_steps(const std::vector<StepShape>& steps, Unsent& out, StepOrdinals& seen) {
-  for (const StepShape& s : steps) {
-    if (s.step == "export_records") {
-      if (!s.web_page) out.export_steps_without_web_page.push_back(seen.export_records);
-      ++seen.export_records;
-    } else if (s.step == "show_related") {
-      if (!s.form) out.show_related_steps_without_form.push_back(seen.show_related);
-      ++seen.show_related;
-    } else if (s.step == "open_table") {
-      if (!s.app) out.open_table_steps_without_app.push_back(seen.open_table);
-      ++seen.open_table;
-    } else if (s.step == "show_form") {
-      if (!s.grid) out.show_form_steps_without_grid.push_back(seen.show_form);
-      ++seen.show_form;
-    }
-  }
+void note_steps(const StepFindings& steps, Unsent& out) {
+  out.export_steps_without_web_page = unsent_positions(steps.export_without_web_page);
+  out.show_related_steps_without_form = unsent_positions(steps.show_related_without_form);
+  out.open_table_steps_without_app = unsent_positions(steps.open_table_without_app);
+  out.show_form_steps_without_grid = unsent_positions(steps.show_form_without_grid);
 }
 
 void note_form(const FormShape& form, Unsent& out) {
-  bool any_field_or_text = false;
-  bool any_via = false;
-  StepOrdinals seen;
-  for (std::uint32_t i = 0; i < form.items.size(); ++i) {
-    const ItemShape& item = form.items[i];
-    if (item.item == "field") {
-      any_field_or_text = true;
-      any_via = any_via || item.via;
-      if (!item.style_name) out.field_items_without_style_name.push_back(i);
-      if (!item.read_only) out.field_items_without_read_only.push_back(i);
-      if (!item.label_width) out.field_items_without_label_width.push_back(i);
-    } else if (item.item == "text") {
-      any_field_or_text = true;
-    } else if (item.item == "related") {
-      if (!item.sort) out.related_items_without_sort.push_back(i);
-      if (!item.read_only) out.related_items_without_read_only.push_back(i);
-    } else if (item.item == "button") {
-      note_button_steps(item.steps, out, seen);
-    }
-  }
-  out.no_via_anywhere = any_field_or_text && !any_via;
+  const FormFindings f = form_request_features(form);
+  out.field_items_without_style_name = unsent_positions(f.fields_without_style_name);
+  out.field_items_without_read_only = unsent_positions(f.fields_without_read_only);
+  out.field_items_without_label_width = unsent_positions(f.fields_without_label_width);
+  out.related_items_without_sort = unsent_positions(f.related_without_sort);
+  out.related_items_without_read_only = unsent_positions(f.related_without_read_only);
+  out.no_via_anywhere = f.no_via;
+  note_steps(f.steps, out);
 }
 
 void note_report(const ReportShape& report, Unsent& out) {
@@ -92,9 +65,9 @@ Unsent request_features(CommandKind kind, const ArgsShape& shape) {
       break;
     case CommandKind::save_macro:
       if (shape.macro) {
-        StepOrdinals seen;
-        note_button_steps(shape.macro->steps, out, seen);
-        out.missing_macro_key = !shape.macro->key;
+        const MacroFindings m = macro_request_features(*shape.macro);
+        note_steps(m.steps, out);
+        out.missing_macro_key = m.key_left_out;
       }
       break;
     case CommandKind::save_report:

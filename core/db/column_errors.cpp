@@ -19,10 +19,6 @@ SqliteError wrong_storage_class(int index, ColumnType found) {
                                                   names[static_cast<std::size_t>(found)])};
 }
 
-SqliteError integer_out_of_range(int index, std::int64_t value) {
-  return SqliteError{SQLITE_RANGE, fmt::format("column {} holds {}, which is out of range", index, value)};
-}
-
 SqliteError invalid_utf8_column(int index) {
   return SqliteError{SQLITE_MISMATCH, fmt::format("column {} holds text that is not valid UTF-8", index)};
 }
@@ -31,7 +27,5 @@ SqliteError invalid_parameter_count(int expected, int actual) {
   return SqliteError{SQLITE_RANGE,
                      fmt::format("the statement takes {} parameters, and {} were bound", actual, expected)};
 }
-
-SqliteError no_rows() { return SqliteError{SQLITE_DONE, "no rows returned"}; }
 
 }  // namespace velk::core::db

@@ -14,16 +14,10 @@ SqliteError column_out_of_range(int index);
 // A column whose storage class the reader cannot take.
 SqliteError wrong_storage_class(int index, ColumnType found);
 
-// An integer column whose value does not fit the reader's width.
-SqliteError integer_out_of_range(int index, std::int64_t value);
-
 // A text column whose bytes are not valid UTF-8.
 SqliteError invalid_utf8_column(int index);
 
 // A statement that takes `actual` parameters where the caller binds `expected`.
 SqliteError invalid_parameter_count(int expected, int actual);
-
-// A single-row statement that gave no row.
-SqliteError no_rows();
 
 }  // namespace velk::core::db

@@ -3,8 +3,6 @@
 
 #include <sqlite3.h>
 
-#include <limits>
-
 #include "core/db/column_errors.hpp"
 #include "core/value/utf8.hpp"
 
@@ -42,22 +40,6 @@ velk::Expected<void, SqliteError> check_parameter_count(const Statement& stmt, i
   const int takes = sqlite3_bind_parameter_count(stmt.handle());
   if (takes != bound) return std::unexpected(invalid_parameter_count(bound, takes));
   return {};
-}
-
-velk::Expected<std::int64_t, SqliteError> read_int64(const Statement& stmt, int column) {
-  if (auto ok = in_row(stmt, column); !ok) return std::unexpected(ok.error());
-  const ColumnType type = stmt.column_type(column);
-  if (type != ColumnType::integer) return std::unexpected(wrong_storage_class(column, type));
-  return stmt.column_int64(column);
-}
-
-velk::Expected<std::int32_t, SqliteError> read_int32(const Statement& stmt, int column) {
-  auto wide = read_int64(stmt, column);
-  if (!wide) return std::unexpected(wide.error());
-  if (*wide < std::numeric_limits<std::int32_t>::min() || *wide > std::numeric_limits<std::int32_t>::max()) {
-    return std::unexpected(integer_out_of_range(column, *wide));
-  }
-  return static_cast<std::int32_t>(*wide);
 }
 
 velk::Expected<std::string, SqliteError> read_text(const Statement& stmt, int column) {

@@ -17,8 +17,6 @@ namespace velk::core::db {
 // Refuses a statement whose parameter count is not `bound`, before anything runs.
 velk::Expected<void, SqliteError> check_parameter_count(const Statement& stmt, int bound);
 
-velk::Expected<std::int32_t, SqliteError> read_int32(const Statement& stmt, int column);
-velk::Expected<std::int64_t, SqliteError> read_int64(const Statement& stmt, int column);
 velk::Expected<std::string, SqliteError> read_text(const Statement& stmt, int column);
 velk::Expected<std::optional<std::string>, SqliteError> read_optional_text(const Statement& stmt, int column);
 // Any storage class, as stored: a blob is copied, a text must be valid UTF-8.

@@ -39,19 +39,13 @@ TEST(RowReaders, EachReaderTakesOnlyItsStorageClasses) {
     std::string expected;
   };
   auto run = [&](std::string_view reader, int column) -> std::string {
-    if (reader == "int32") return outcome(read_int32(row, column));
-    if (reader == "int64") return outcome(read_int64(row, column));
     if (reader == "text") return outcome(read_text(row, column));
     if (reader == "optional text") return outcome(read_optional_text(row, column));
     return outcome(read_stored_value(row, column));
   };
   for (const Case& c : {
-           Case{"int32", 0, "ok"},
-           Case{"int32", 6, "column 6 holds 5000000000, which is out of range"},
-           Case{"int64", 6, "ok"},
-           Case{"int64", 1, "column 1 holds the wrong storage class Real"},
-           Case{"int64", 5, "column 5 holds the wrong storage class Null"},
-           Case{"int64", 2, "column 2 holds the wrong storage class Text"},
+           Case{"text", 0, "column 0 holds the wrong storage class Integer"},
+           Case{"text", 1, "column 1 holds the wrong storage class Real"},
            Case{"text", 2, "ok"},
            Case{"text", 3, "column 3 holds text that is not valid UTF-8"},
            Case{"text", 5, "column 5 holds the wrong storage class Null"},
@@ -67,6 +61,7 @@ TEST(RowReaders, EachReaderTakesOnlyItsStorageClasses) {
   }
   EXPECT_EQ(read_optional_text(row, 5).value(), std::nullopt);
   EXPECT_EQ(read_text(row, 2).value(), "é");
+  EXPECT_EQ(std::get<std::int64_t>(read_stored_value(row, 6).value()), 5000000000);
   EXPECT_EQ(std::get<SqlBlob>(read_stored_value(row, 4).value()).bytes, (std::vector<std::uint8_t>{0x00, 0xFF}));
 }
 

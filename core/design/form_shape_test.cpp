@@ -63,7 +63,7 @@ TEST(FormShapeJson, FindingsOfAnOlderDesksForm) {
       R"({"item":"button","label":"A","at":[0,0,1,1],"steps":[{"step":"export_records","web_page":null}]},)"
       R"({"item":"button","label":"B","at":[0,0,1,1],"steps":[{"step":"export_records"}]}]})");
   ASSERT_TRUE(sent.has_value()) << sent.error().text();
-  FormFindings f = form_findings(*sent);
+  FormFindings f = form_request_features(*sent);
   EXPECT_TRUE(f.fields_without_style_name.empty());
   EXPECT_EQ(f.fields_without_label_width, std::vector<std::size_t>{1});
   EXPECT_EQ(f.steps.export_without_web_page, std::vector<std::size_t>{1});

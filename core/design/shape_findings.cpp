@@ -33,7 +33,7 @@ void note_steps(std::span<const StepShape> steps, StepCounters& n, StepFindings&
 
 }  // namespace
 
-FormFindings form_findings(const FormShape& form) {
+FormFindings form_request_features(const FormShape& form) {
   FormFindings out;
   StepCounters counters;
   bool any_via = false, field_or_text = false;
@@ -58,7 +58,7 @@ FormFindings form_findings(const FormShape& form) {
   return out;
 }
 
-MacroFindings macro_findings(const MacroShape& macro) {
+MacroFindings macro_request_features(const MacroShape& macro) {
   MacroFindings out;
   out.key_left_out = !macro.key;
   StepCounters counters;

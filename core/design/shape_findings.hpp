@@ -38,7 +38,7 @@ struct MacroFindings {
   bool operator==(const MacroFindings&) const = default;
 };
 
-FormFindings form_findings(const FormShape& form);
-MacroFindings macro_findings(const MacroShape& macro);
+FormFindings form_request_features(const FormShape& form);
+MacroFindings macro_request_features(const MacroShape& macro);
 
 }  // namespace velk::core::design

@@ -51,15 +51,6 @@ CoreError query_taken(std::string_view name) {
 
 }  // namespace
 
-bool rename_query_in_open_summary_steps(Form& form, std::string_view old_name, std::string_view new_name) {
-  bool changed = false;
-  for (Item& item : form.items) {
-    if (auto* button = std::get_if<item::Button>(&item))
-      changed |= rename_open_summary(button->steps, old_name, new_name);
-  }
-  return changed;
-}
-
 velk::Expected<void, CoreError> rename_query_in_designs(ChangeRun& run, std::string_view old_name,
                                                         std::string_view new_name) {
   return rewrite_steps_in_designs(

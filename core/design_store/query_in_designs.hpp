@@ -18,9 +18,6 @@
 
 namespace velk::core::design_store {
 
-// Top-level open_summary steps of the form's buttons.
-bool rename_query_in_open_summary_steps(Form& form, std::string_view old_name, std::string_view new_name);
-
 // Forms of every table, certificate forms of reports and macros; unreadable designs untouched.
 velk::Expected<void, CoreError> rename_query_in_designs(ChangeRun& run, std::string_view old_name,
                                                         std::string_view new_name);

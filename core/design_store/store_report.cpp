@@ -155,15 +155,6 @@ bool rename_in_steps(std::vector<Step>& steps, std::string_view old_name, std::s
 
 }  // namespace
 
-bool rename_report_in_form(Form& form, std::string_view old_name, std::string_view new_name) {
-  bool changed = false;
-  for (Item& item : form.items) {
-    if (auto* button = std::get_if<item::Button>(&item))
-      changed = rename_in_steps(button->steps, old_name, new_name) || changed;
-  }
-  return changed;
-}
-
 velk::Expected<void, CoreError> rename_report_in_designs(ChangeRun& run, std::string_view old_name,
                                                          std::string_view new_name) {
   const Connection& db = run.db();

@@ -31,7 +31,4 @@ velk::Expected<void, CoreError> delete_saved_report(const Connection& db, std::s
 velk::Expected<void, CoreError> rename_report_in_designs(ChangeRun& run, std::string_view old_name,
                                                          std::string_view new_name);
 
-// Whether any step of the form's buttons changed.
-bool rename_report_in_form(Form& form, std::string_view old_name, std::string_view new_name);
-
 }  // namespace velk::core::design_store

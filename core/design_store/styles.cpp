@@ -12,6 +12,13 @@
 #include "core/value/utf8.hpp"
 
 namespace velk::core::design_store {
+
+velk::Expected<bool, CoreError> style_exists(const Connection& db, std::string_view name) {
+  auto count = db.first_int64("SELECT count(*) FROM _sys_styles WHERE name = ?1", std::string(name));
+  if (!count) return std::unexpected(CoreError(count.error()));
+  return count->value_or(0) > 0;
+}
+
 namespace {
 
 bool is_colour(std::string_view colour) {
@@ -44,16 +51,10 @@ velk::Expected<std::vector<StyleRow>, CoreError> style_rows(const Connection& db
   return rows;
 }
 
-velk::Expected<bool, CoreError> name_counted(const Connection& db, std::string_view name) {
-  auto count = db.first_int64("SELECT count(*) FROM _sys_styles WHERE name = ?1", std::string(name));
-  if (!count) return std::unexpected(CoreError(count.error()));
-  return count->value_or(0) > 0;
-}
-
 velk::Expected<void, CoreError> write_style(ChangeRun& run, const Style& style, const std::optional<std::string>& kept,
                                             const std::string& definition) {
   if (kept) {
-    auto had = name_counted(run.db(), *kept);
+    auto had = style_exists(run.db(), *kept);
     if (!had) return std::unexpected(had.error());
     if (!*had) {
       return refuse(fmt::format("there is no style called '{}' to keep", *kept),
@@ -61,7 +62,7 @@ velk::Expected<void, CoreError> write_style(ChangeRun& run, const Style& style, 
     }
   }
   if (!kept || *kept != style.name) {
-    auto taken = name_counted(run.db(), style.name);
+    auto taken = style_exists(run.db(), style.name);
     if (!taken) return std::unexpected(taken.error());
     if (*taken) {
       return refuse(fmt::format("there is already a style called '{}' \u2014 choose another name", style.name),
@@ -122,10 +123,6 @@ velk::Expected<std::vector<std::string>, CoreError> existing_style_names(const C
     }
   }
   return names;
-}
-
-velk::Expected<bool, CoreError> style_exists(const Connection& db, std::string_view name) {
-  return name_counted(db, name);
 }
 
 velk::Expected<Style, CoreError> save_style(const Connection& db, const Style& given,

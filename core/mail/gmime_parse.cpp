@@ -113,7 +113,6 @@ std::optional<std::string> header(GMimeObject* object, const char* name) {
 
 bool has_header(GMimeObject* object, const char* name) { return g_mime_object_get_header(object, name) != nullptr; }
 
-bool is_multipart(GMimeObject* object) { return GMIME_IS_MULTIPART(object); }
 bool is_message_part(GMimeObject* object) { return GMIME_IS_MESSAGE_PART(object); }
 bool is_leaf_part(GMimeObject* object) { return GMIME_IS_PART(object); }
 

@@ -48,7 +48,6 @@ std::optional<std::string> content_type_parameter(GMimeObject* object, const cha
 std::optional<std::string> disposition_parameter(GMimeObject* object, const char* name);
 std::optional<std::string> header(GMimeObject* object, const char* name);
 bool has_header(GMimeObject* object, const char* name);
-bool is_multipart(GMimeObject* object);
 bool is_message_part(GMimeObject* object);
 bool is_leaf_part(GMimeObject* object);
 bool is_attachment(GMimeObject* object);

@@ -95,8 +95,6 @@ struct Item {
 
 }  // namespace
 
-bool mail_nesting_fits(std::span<const std::uint8_t> bytes) { return check_mail_nesting(bytes).fits; }
-
 NestingCheck check_mail_nesting(std::span<const std::uint8_t> bytes) {
   NestingCheck out;
   std::vector<Item> work;

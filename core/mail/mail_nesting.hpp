@@ -13,11 +13,9 @@ inline constexpr int deepest_embedded_message = 20;
 inline constexpr int deepest_part = 64;
 
 // Whether messages inside messages nest at most 20 levels and parts at most 64 levels below
-// their message's top part; fails closed on a boundary that could hide an embedded message.
-bool mail_nesting_fits(std::span<const std::uint8_t> bytes);
-
-// The same check, and the parse it made of the file when that is the full parse: a file in which
-// nothing was neutralised was parsed as it is, so it need not be parsed again.
+// their message's top part, failing closed on a boundary that could hide an embedded message; and
+// the parse it made of the file when that is the full parse: a file in which nothing was
+// neutralised was parsed as it is, so it need not be parsed again.
 struct NestingCheck {
   bool fits = false;
   gmime::MessageHandle parsed;  // none when the file was changed for the check, or did not fit

@@ -1,8 +1,6 @@
 // Reading, naming and deleting the rows of _sys_queries.
 #include "core/query/saved_queries.hpp"
 
-#include <algorithm>
-
 #include "core/json/json.hpp"
 #include "core/query/query_pins.hpp"
 
@@ -32,15 +30,6 @@ velk::Expected<bool, CoreError> query_name_taken(const Connection& db, std::stri
   auto count = db.first_int64("SELECT count(*) FROM _sys_queries WHERE name = ?1", name);
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
-}
-
-std::vector<std::string> keep_listed_names(const std::vector<std::string>& names,
-                                           const std::vector<SavedQuery>& saved) {
-  std::vector<std::string> out;
-  for (const std::string& n : names) {
-    if (std::any_of(saved.begin(), saved.end(), [&](const SavedQuery& q) { return q.name == n; })) out.push_back(n);
-  }
-  return out;
 }
 
 velk::Expected<void, CoreError> delete_saved_query(const Connection& db, std::string_view name) {

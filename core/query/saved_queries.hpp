@@ -25,9 +25,6 @@ velk::Expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Conn
 
 velk::Expected<bool, CoreError> query_name_taken(const Connection& db, std::string_view name);
 
-// The names, in their order, that equal the name of one of the saved queries.
-std::vector<std::string> keep_listed_names(const std::vector<std::string>& names, const std::vector<SavedQuery>& saved);
-
 // The name as given (not trimmed); also unpinned, so a worksheet saved later under it starts unpinned.
 velk::Expected<void, CoreError> delete_saved_query(const Connection& db, std::string_view name);
 

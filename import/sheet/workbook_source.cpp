@@ -130,16 +130,16 @@ ImportResult<std::shared_ptr<const ReadSheet>> read_sheet_once(const WorkbookSou
 
 }  // namespace
 
-ImportResult<SheetRows> open_workbook(const WorkbookSource& source) {
+ImportResult<std::shared_ptr<const SheetRows>> open_workbook(const WorkbookSource& source) {
   auto read = read_sheet_once(source);
   if (!read) return std::unexpected(std::move(read.error()));
-  return (*read)->rows;
+  return std::shared_ptr<const SheetRows>(*read, &(*read)->rows);
 }
 
 ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::size_t limit) {
-  auto read = read_sheet_once(source);
-  if (!read) return std::unexpected(std::move(read.error()));
-  const SheetRows* sheet = &(*read)->rows;
+  auto opened = open_workbook(source);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const SheetRows* sheet = opened->get();
   SourcePreview preview;
   preview.suggested_name = source.sheets.size() < 2 ? suggested_table_name(source.path) : sheet->sheet;
   preview.rows = sheet->rows.size();
@@ -217,9 +217,9 @@ SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint
 }
 
 ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::value::FieldType>& types) {
-  auto read = read_sheet_once(source);
-  if (!read) return std::unexpected(std::move(read.error()));
-  const SheetRows* sheet = &(*read)->rows;
+  auto opened = open_workbook(source);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const SheetRows* sheet = opened->get();
   if (sheet->names.size() != types.size())
     return std::unexpected(stopping(words::grew(sheet->names.size(), types.size())));
   return rows_to_source_rows(sheet->rows, sheet->row_numbers, types);

@@ -49,7 +49,9 @@ ImportResult<WorkbookSource> open_workbook_source(const std::filesystem::path& p
 // dropped and the rest named "Column n". None when no row is left.
 std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& sheet, std::optional<bool> has_header);
 
-ImportResult<SheetRows> open_workbook(const WorkbookSource& source);
+// The workbook opened and its sheet chosen and read: once for a source and its choice of sheet
+// and header row, which its preview and its rows then share.
+ImportResult<std::shared_ptr<const SheetRows>> open_workbook(const WorkbookSource& source);
 ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::size_t limit);
 ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::value::FieldType>& types);
 

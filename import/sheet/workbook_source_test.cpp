@@ -35,6 +35,13 @@ WorkbookSource open(const std::filesystem::path& path, ReadOptions options = {})
 
 using testing::shown;
 
+// The sheet open_workbook chose and read, copied out for the checks.
+ImportResult<SheetRows> opened_sheet(const WorkbookSource& source) {
+  auto opened = open_workbook(source);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  return **opened;
+}
+
 std::vector<std::vector<std::string>> shown_rows(const SheetRows& rows) {
   std::vector<std::vector<std::string>> out;
   for (const auto& row : rows.rows) {
@@ -98,7 +105,7 @@ TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
        {{"D 2021-01-01", "I 15"}, {"D 2021-01-01 10:10:10", "I 16"}, {"H 10:10:10", "I 17"}, {"H 10:10:10", "I 18"}}},
   };
   for (const auto& c : cases) {
-    auto rows = open_workbook(open(shared(c.file)));
+    auto rows = opened_sheet(open(shared(c.file)));
     ASSERT_TRUE(rows) << c.file << ": " << import_error_text(rows.error());
     EXPECT_FALSE(rows->header_taken) << c.file;
     EXPECT_EQ(rows->names, c.names) << c.file;
@@ -112,22 +119,22 @@ TEST(SharedWorkbooks, ASourceReadsItsSheetOnceForItsOwnChoice) {
   const WorkbookSource book = open(shared("date.xlsx"));
   auto first = open_workbook(book);
   ASSERT_TRUE(first) << import_error_text(first.error());
-  EXPECT_EQ(first->row_numbers, (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ((*first)->row_numbers, (std::vector<std::uint64_t>{1, 2, 3}));
   WorkbookSource with_header = book;
   with_header.has_header = true;
   auto taken = open_workbook(with_header);
   ASSERT_TRUE(taken) << import_error_text(taken.error());
-  EXPECT_TRUE(taken->header_taken);
-  EXPECT_EQ(taken->row_numbers, (std::vector<std::uint64_t>{2, 3}));
+  EXPECT_TRUE((*taken)->header_taken);
+  EXPECT_EQ((*taken)->row_numbers, (std::vector<std::uint64_t>{2, 3}));
   auto again = open_workbook(book);
   ASSERT_TRUE(again) << import_error_text(again.error());
-  EXPECT_EQ(again->row_numbers, first->row_numbers);
+  EXPECT_EQ(again->get(), first->get());  // the very reading, not a second one
 }
 
 TEST(SharedWorkbooks, XlsDatesAsXlrdReadsThem) {
   // xlrd: 44197 and 44198 in the 1900 system beside 15 and 16, then 10.632060185 days formatted
   // [hh]:mm:ss beside 17: the days of an elapsed time count in its hours, as the xlsb copy gives.
-  auto rows = open_workbook(open(shared("date.xls")));
+  auto rows = opened_sheet(open(shared("date.xls")));
   ASSERT_TRUE(rows) << import_error_text(rows.error());
   const auto cells = shown_rows(*rows);
   ASSERT_EQ(cells.size(), 3u);
@@ -168,7 +175,7 @@ TEST(WrittenWorkbooks, EachKindOfCellComesInAlikeFromXlsXlsxAndOds) {
       {"long text", "T " + long_text, {}},
   };
   for (const std::string file : {"kinds.xls", "kinds.xlsx", "kinds.ods"}) {
-    auto rows = open_workbook(open(testdata(file)));
+    auto rows = opened_sheet(open(testdata(file)));
     ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
     EXPECT_EQ(rows->sheet, "Kinds") << file;
     EXPECT_EQ(rows->names, (std::vector<std::string>{"Kind", "Value"})) << file;
@@ -188,7 +195,7 @@ TEST(WrittenWorkbooks, Excel95TextsInTheirCodePageAndThe1904Dates) {
   const WorkbookSource book = open(testdata("biff5.xls"));
   ASSERT_EQ(book.sheets.size(), 1u);
   EXPECT_EQ(book.sheets[0].name, "Ann\u00e9e");
-  auto rows = open_workbook(book);
+  auto rows = opened_sheet(book);
   ASSERT_TRUE(rows) << import_error_text(rows.error());
   EXPECT_EQ(rows->names, (std::vector<std::string>{"R\u00e9sum\u00e9", "When"}));
   EXPECT_EQ(shown_rows(*rows),
@@ -200,13 +207,13 @@ TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
   // and a MULRK gives two fives.
   ReadOptions options;
   options.has_header = false;
-  auto rows = open_workbook(open(testdata("huge_count.xls"), options));
+  auto rows = opened_sheet(open(testdata("huge_count.xls"), options));
   ASSERT_TRUE(rows) << import_error_text(rows.error());
   EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{1, 3}));  // the row of only an error is dropped
   EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T two", "-"}, {"I 5", "I 5"}}));
 
   // The first and the last cell of a sheet, as xlrd reads them: the rows between hold nothing.
-  auto far = open_workbook(open(testdata("far_cells.xls")));
+  auto far = opened_sheet(open(testdata("far_cells.xls")));
   ASSERT_TRUE(far) << import_error_text(far.error());
   EXPECT_EQ(far->row_numbers, (std::vector<std::uint64_t>{1, 65536}));
   EXPECT_EQ(far->names, (std::vector<std::string>{"Column 1", "Column 256"}));
@@ -214,10 +221,10 @@ TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
 }
 
 TEST(SharedWorkbooks, AChosenSheetMustExistAndHoldRows) {
-  auto hidden = open_workbook(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Hidden"}));
+  auto hidden = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Hidden"}));
   ASSERT_FALSE(hidden);
   EXPECT_EQ(import_error_text(hidden.error()), "The sheet 'Hidden' has no rows.");
-  auto unknown = open_workbook(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Chart"}));
+  auto unknown = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Chart"}));
   ASSERT_FALSE(unknown);
   EXPECT_EQ(import_error_text(unknown.error()),
             "There is no sheet called 'Chart' in this workbook; its sheets are 'Visible', 'Hidden' and 'VeryHidden'.");
@@ -225,7 +232,7 @@ TEST(SharedWorkbooks, AChosenSheetMustExistAndHoldRows) {
 
 TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
   const WorkbookSource book = open(testdata("edges.xlsx"));
-  auto rows = open_workbook(book);
+  auto rows = opened_sheet(book);
   ASSERT_TRUE(rows) << import_error_text(rows.error());
   EXPECT_EQ(rows->sheet, "Data");  // the first sheet is hidden
   EXPECT_TRUE(rows->header_taken);
@@ -277,11 +284,11 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
 }
 
 TEST(WrittenWorkbooks, Xlsx1904DatesAndOdsRepeatsAndDurations) {
-  auto mac = open_workbook(open(testdata("mac.xlsx")));
+  auto mac = opened_sheet(open(testdata("mac.xlsx")));
   ASSERT_TRUE(mac) << import_error_text(mac.error());
   EXPECT_EQ(shown_rows(*mac), (std::vector<std::vector<std::string>>{{"D 2021-01-01"}, {"D 1999-12-31 06:00:00"}}));
 
-  auto ods = open_workbook(open(testdata("edges.ods")));
+  auto ods = opened_sheet(open(testdata("edges.ods")));
   ASSERT_TRUE(ods) << import_error_text(ods.error());
   EXPECT_EQ(ods->sheet, "Times");
   EXPECT_EQ(ods->names, (std::vector<std::string>{"Label", "Took", "On", "Size"}));
@@ -298,7 +305,7 @@ TEST(WrittenWorkbooks, XlsxPrefixedNamesRunsAndCellsWithoutPlaces) {
   // prefixed.xlsx, written by zipfile: every name carries a prefix, the second shared string has a
   // phonetic run that is no part of its text, and cells and a row without their places follow the
   // one before; a string index past the table is an error.
-  auto rows = open_workbook(open(testdata("prefixed.xlsx")));
+  auto rows = opened_sheet(open(testdata("prefixed.xlsx")));
   ASSERT_TRUE(rows) << import_error_text(rows.error());
   EXPECT_EQ(rows->names, (std::vector<std::string>{"Name", "inline", "Column 3"}));
   EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{3, 4}));
@@ -334,19 +341,19 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
   };
   for (const auto& c : cases) {
     auto source = open_workbook_source(testdata(c.file), {});
-    ImportResult<SheetRows> rows = source ? open_workbook(*source) : std::unexpected(source.error());
+    ImportResult<SheetRows> rows = source ? opened_sheet(*source) : std::unexpected(source.error());
     ASSERT_FALSE(rows) << c.file;
     EXPECT_NE(import_error_text(rows.error()).find(c.says), std::string::npos)
         << c.file << ": " << import_error_text(rows.error());
   }
   // The entity declared in the document's DTD is never expanded, so no file is read into a cell;
   // nor do entities declared in terms of each other grow a sheet's text.
-  auto entity = open_workbook(open(testdata("entity.ods")));
+  auto entity = opened_sheet(open(testdata("entity.ods")));
   if (entity) {
     for (const auto& row : entity->rows)
       for (const auto& c : row) EXPECT_EQ(c.text.find('\n'), std::string::npos) << c.text;
   }
-  auto grown = open_workbook(open(testdata("entity.xlsx")));
+  auto grown = opened_sheet(open(testdata("entity.xlsx")));
   if (grown) {
     for (const auto& name : grown->names) EXPECT_LT(name.size(), 100u);
     for (const auto& row : grown->rows)

@@ -1,7 +1,6 @@
-// A child either starts a program of its own, which is sound in a process with many threads, or is
-// a bare fork running work on what the parent already holds. Either keeps only the standard
-// streams, its pipe and the descriptor it is given, writes no files, leaves no core dump, and dies
-// with the parent.
+// A child starts a program of its own, which is sound in a process with many threads. It keeps only
+// the standard streams, its pipe and the descriptor it is given, writes no files, leaves no core
+// dump, and dies with the parent.
 #include "import/source/isolated_run.hpp"
 
 #include <fcntl.h>
@@ -42,22 +41,14 @@ void limit(int resource, rlim_t value) {
   (void)setrlimit(resource, &bound);
 }
 
-// The size of a process's address space and its resident part, in bytes; 0 when unknown.
-struct ProcessSize {
-  std::uint64_t address_space = 0;
-  std::uint64_t resident = 0;
-};
-ProcessSize size_of(const std::string& statm_path) {
-  ProcessSize out;
+// The resident size of a process, in bytes; 0 when unknown.
+std::uint64_t resident_bytes(const std::string& statm_path) {
   std::FILE* statm = std::fopen(statm_path.c_str(), "r");
-  if (!statm) return out;
+  if (!statm) return 0;
   unsigned long pages = 0, resident = 0;
-  if (std::fscanf(statm, "%lu %lu", &pages, &resident) == 2) {
-    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    out = {pages * page, resident * page};
-  }
+  const bool read = std::fscanf(statm, "%lu %lu", &pages, &resident) == 2;
   std::fclose(statm);
-  return out;
+  return read ? resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 // How often the parent looks at the child's memory while it waits for its answer.
@@ -86,28 +77,6 @@ void start_limited(const rlimit& cpu) {
   (void)setrlimit(RLIMIT_CPU, &cpu);
 }
 
-// Closes every descriptor from 3 up but the two kept.
-void close_others(int fd, int keep) {
-  const unsigned low = static_cast<unsigned>(keep >= 0 ? std::min(fd, keep) : fd);
-  const unsigned high = static_cast<unsigned>(keep >= 0 ? std::max(fd, keep) : fd);
-  if (low > 3) (void)close_range(3, low - 1, 0);
-  if (high > low + 1) (void)close_range(low + 1, high - 1, 0);
-  (void)close_range(high + 1, ~0u, 0);
-}
-
-[[noreturn]] void run_child(const std::function<bool(int)>& work, const IsolatedLimits& limits, int fd, int keep,
-                            pid_t parent) {
-  (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(2);
-  // Another child's pipe held here would keep its parent waiting for an end that never comes.
-  close_others(fd, keep);
-  start_limited(cpu_limit(limits));
-  if (!isolated_under_asan)
-    limit(RLIMIT_AS, static_cast<rlim_t>(size_of("/proc/self/statm").address_space + limits.memory_bytes));
-  const bool whole = work(fd);
-  _exit(whole ? 0 : 1);
-}
-
 void end_child(pid_t pid, bool kill_it) {
   if (kill_it) (void)kill(pid, SIGKILL);
   int status = 0;
@@ -131,7 +100,7 @@ velk::Expected<std::string, IsolatedFailure> watch_child(pid_t pid, int from, co
       failure = IsolatedFailure::timed_out;
       break;
     }
-    if (size_of(child_statm).resident > most_resident) {
+    if (resident_bytes(child_statm) > most_resident) {
       failure = IsolatedFailure::out_of_memory;
       break;
     }
@@ -162,7 +131,7 @@ velk::Expected<std::string, IsolatedFailure> watch_child(pid_t pid, int from, co
     if (ended < 0 && errno == EINTR) continue;
     if (ended < 0) return std::unexpected(IsolatedFailure::failed);
     if (ended == pid) break;
-    if (std::chrono::steady_clock::now() >= deadline || size_of(child_statm).resident > most_resident) {
+    if (std::chrono::steady_clock::now() >= deadline || resident_bytes(child_statm) > most_resident) {
       end_child(pid, true);
       return std::unexpected(std::chrono::steady_clock::now() >= deadline ? IsolatedFailure::timed_out
                                                                           : IsolatedFailure::out_of_memory);
@@ -223,27 +192,6 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
   return true;
-}
-
-velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
-                                                          const IsolatedLimits& limits, int keep) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(IsolatedFailure::not_started);
-  const pid_t parent = getpid();
-  // The child starts as a copy of the parent, so its memory is measured from the parent's.
-  const std::uint64_t most_resident = size_of("/proc/self/statm").resident + limits.memory_bytes;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(ends[0]);
-    close(ends[1]);
-    return std::unexpected(IsolatedFailure::not_started);
-  }
-  if (pid == 0) {
-    close(ends[0]);
-    run_child(work, limits, ends[1], keep, parent);
-  }
-  close(ends[1]);
-  return watch_child(pid, ends[0], limits, most_resident);
 }
 
 velk::Expected<std::string, IsolatedFailure> run_isolated_program(const std::filesystem::path& program,

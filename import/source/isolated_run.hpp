@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,14 +36,6 @@ enum class IsolatedFailure : std::uint8_t {
 velk::Expected<std::string, IsolatedFailure> run_isolated_program(const std::filesystem::path& program,
                                                                   const std::vector<std::string>& arguments, int input,
                                                                   const IsolatedLimits& limits);
-
-// Runs `work` in a forked child, which is given the pipe's writing end and ends as soon as `work`
-// returns: true for an answer written whole. Of the other descriptors the child keeps the standard
-// streams and `keep` (unless -1) only. Answers what the child wrote. The child is a copy of a
-// process that may have other threads, so `work` may only do what is safe after such a fork: a
-// library that allocates or takes locks belongs in a program of its own run as above.
-velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
-                                                          const IsolatedLimits& limits, int keep = -1);
 
 // Writes all of `bytes` to `fd`; false when the reader went away.
 bool write_all(int fd, std::string_view bytes);
