@@ -36,13 +36,9 @@ velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db,
   (*stmt)->bind(static_cast<int>(k + 1), as_sql_count(place.n));
   (*stmt)->bind(static_cast<int>(k + 2), as_sql_count(place.m));
   std::vector<Row> rows;
-  while (true) {
-    auto more = (*stmt)->step();
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    auto row = read_row(**stmt, source.visible, source.audit);
-    if (!row) return std::unexpected(std::move(row.error()));
-    rows.push_back(std::move(*row));
+  rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(place.n, most_page_rows)));
+  if (auto read = read_rows(**stmt, source.visible, source.audit, rows); !read) {
+    return std::unexpected(std::move(read.error()));
   }
   if (place.backwards) std::ranges::reverse(rows);
   return rows;

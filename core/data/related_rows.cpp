@@ -184,14 +184,8 @@ velk::Expected<RowPage, CoreError> read_related_rows(const Connection& db, const
   bind_values(*stmt, joined);
   stmt->bind(static_cast<int>(n + 1), static_cast<std::int64_t>(limit));
   stmt->bind(static_cast<int>(n + 2), as_sql_count(request.offset));
-  while (true) {
-    auto more = stmt->step();
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    auto row = read_row(*stmt, far_visible, *audit);
-    if (!row) return std::unexpected(std::move(row.error()));
-    page.rows.push_back(std::move(*row));
-  }
+  if (auto read = read_rows(*stmt, far_visible, *audit, page.rows); !read)
+    return std::unexpected(std::move(read.error()));
   return page;
 }
 

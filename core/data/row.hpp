@@ -43,6 +43,37 @@ constexpr auto describe(json::For<Row>) {
                       json::member("values", &Row::values), json::member("audit", &Row::audit, json::defaulted));
 }
 
+// The most bytes a row's compact text takes, and that text laid out at `at`, which has room for
+// them; returns where it ends. The text is the one its descriptor writes.
+std::size_t most_row_bytes(const Row& row);
+char* lay_out_row(char* at, const Row& row);
+
+}  // namespace velk::core::data
+
+namespace velk::core::json {
+
+// A page writes many rows: each is laid out in place at once, however many values it holds.
+template <>
+struct Codec<data::Row> {
+  static constexpr bool follows_descriptor = true;
+  template <class W>
+  static void write(W& w, const data::Row& row) {
+    if constexpr (W::lays_out_in_place) {
+      w.laid_out_at_most(data::most_row_bytes(row), [&](char* at) { return data::lay_out_row(at, row); });
+    } else {
+      write_described(w, row, desc_of<data::Row>);
+    }
+  }
+  template <class R>
+  static bool read(R r, data::Row& out) {
+    return read_described(r, out, desc_of<data::Row>);
+  }
+};
+
+}  // namespace velk::core::json
+
+namespace velk::core::data {
+
 struct RowPage {
   std::vector<std::string> columns;  // idents of the fields the caller may see
   std::vector<Row> rows;             // at most 1,000

@@ -98,16 +98,22 @@ velk::Expected<std::vector<std::string>, CoreError> order_by_terms(const TableDe
   return terms;
 }
 
-velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit) {
+namespace {
+
+velk::Expected<void, CoreError> has_row_columns(const Statement& stmt, const TableDef& visible, bool audit) {
   const int needed = static_cast<int>(visible.fields.size()) + 2 + (audit ? 4 : 0);
   if (stmt.column_count() < needed) {
     return fail(
         CoreError::invalid(fmt::format("a reading gave {} columns where {} were needed", stmt.column_count(), needed)));
   }
+  return {};
+}
+
+// The statement's current result row into `row`, whose values are empty; the columns were checked.
+velk::Expected<void, CoreError> fill_row(const Statement& stmt, const TableDef& visible, bool audit, Row& row) {
   if (stmt.column_type(0) != ColumnType::integer || stmt.column_type(1) != ColumnType::integer) {
     return fail(CoreError::invalid("a record's id or version is not a whole number"));
   }
-  Row row;
   row.id = stmt.column_int64(0);
   row.version = stmt.column_int64(1);
   row.values.reserve(visible.fields.size());
@@ -119,7 +125,28 @@ velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& v
     row.audit = Audit{stmt.column_optional_text(n), stmt.column_optional_text(n + 1), stmt.column_optional_text(n + 2),
                       stmt.column_optional_text(n + 3)};
   }
+  return {};
+}
+
+}  // namespace
+
+velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit) {
+  if (auto columns = has_row_columns(stmt, visible, audit); !columns)
+    return std::unexpected(std::move(columns.error()));
+  Row row;
+  if (auto filled = fill_row(stmt, visible, audit, row); !filled) return std::unexpected(std::move(filled.error()));
   return row;
+}
+
+velk::Expected<void, CoreError> read_rows(Statement& stmt, const TableDef& visible, bool audit,
+                                          std::vector<Row>& rows) {
+  if (auto columns = has_row_columns(stmt, visible, audit); !columns) return columns;
+  while (true) {
+    auto more = stmt.step();
+    if (!more) return fail(more.error());
+    if (!*more) return {};
+    if (auto filled = fill_row(stmt, visible, audit, rows.emplace_back()); !filled) return filled;
+  }
 }
 
 namespace {

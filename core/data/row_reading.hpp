@@ -66,6 +66,8 @@ velk::Expected<std::vector<std::string>, CoreError> order_by_terms(const TableDe
 
 // One result row of a statement selecting row_select_list.
 velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit);
+// Every result row of such a statement, stepped to its end, after `rows`.
+velk::Expected<void, CoreError> read_rows(Statement& stmt, const TableDef& visible, bool audit, std::vector<Row>& rows);
 
 // The caller's sight of the table and of every table the find reaches.
 struct ReadSight {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "core/json/error.hpp"
 #include "core/json/number_format.hpp"
@@ -50,51 +52,85 @@ inline std::size_t plain_prefix(std::string_view s) {
   return i;
 }
 
+// The bytes `s` takes once quoted and escaped.
+inline std::size_t quoted_length(std::string_view s) {
+  std::size_t n = plain_prefix(s);
+  const std::size_t plain = n;
+  for (std::size_t i = plain; i < s.size(); ++i) n += escaped_length[static_cast<unsigned char>(s[i])];
+  return n + 2;
+}
+
+// The bytes of `s` at `at`; returns where they end.
+inline char* put_bytes(char* at, std::string_view s) {
+  if (!s.empty()) std::memcpy(at, s.data(), s.size());
+  return at + s.size();
+}
+
+// `s` quoted and escaped at `at`, which has room for quoted_length(s) bytes; returns where it ends.
+inline char* put_quoted(char* at, std::string_view s) {
+  const std::size_t plain = plain_prefix(s);
+  *at++ = '"';
+  at = put_bytes(at, s.substr(0, plain));
+  for (std::size_t i = plain; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (escaped_length[b] == 1) {
+      *at++ = static_cast<char>(b);
+      continue;
+    }
+    *at++ = '\\';
+    switch (b) {
+      case '"': *at++ = '"'; break;
+      case '\\': *at++ = '\\'; break;
+      case '\b': *at++ = 'b'; break;
+      case '\t': *at++ = 't'; break;
+      case '\n': *at++ = 'n'; break;
+      case '\f': *at++ = 'f'; break;
+      case '\r': *at++ = 'r'; break;
+      default: {
+        static constexpr char hex[] = "0123456789abcdef";
+        at = put_bytes(at, std::string_view("u00", 3));
+        *at++ = hex[b >> 4];
+        *at++ = hex[b & 15];
+      }
+    }
+  }
+  *at++ = '"';
+  return at;
+}
+
+// The most bytes a whole number's digits take, and the writing of them at `at`.
+inline constexpr std::size_t most_integer_digits = 20;
+template <class I>
+char* put_integer(char* at, I v) {
+  return std::to_chars(at, at + most_integer_digits, v).ptr;
+}
+
 // Output into a growing text. Each write grows the text once and copies its bytes into place; the
 // text holds what was written after every write.
 class TextSink {
  public:
   explicit TextSink(std::string& out) : out_(out) {}
   void put(char c) { out_.push_back(c); }
-  void put(std::string_view s) { copy(grow(s.size()), s); }
+  void put(std::string_view s) { put_bytes(grow(s.size()), s); }
   // `s` quoted, then `after`, where `s` holds nothing to escape.
   void quoted_plain(std::string_view s, std::string_view after = {}) {
     char* at = grow(s.size() + 2 + after.size());
     *at++ = '"';
-    at = copy(at, s);
+    at = put_bytes(at, s);
     *at++ = '"';
-    copy(at, after);
+    put_bytes(at, after);
   }
   void quoted(std::string_view s) {
     const std::size_t plain = plain_prefix(s);
     if (plain == s.size()) return quoted_plain(s);
-    out_.push_back('"');
-    out_.append(s.data(), plain);
-    const char* p = s.data() + plain;
-    const char* end = s.data() + s.size();
-    const char* run = p;
-    for (; p < end; ++p) {
-      auto b = static_cast<unsigned char>(*p);
-      if (escaped_length[b] == 1) continue;
-      out_.append(run, p);
-      run = p + 1;
-      switch (b) {
-        case '"': out_.append("\\\"", 2); break;
-        case '\\': out_.append("\\\\", 2); break;
-        case '\b': out_.append("\\b", 2); break;
-        case '\t': out_.append("\\t", 2); break;
-        case '\n': out_.append("\\n", 2); break;
-        case '\f': out_.append("\\f", 2); break;
-        case '\r': out_.append("\\r", 2); break;
-        default: {
-          static constexpr char hex[] = "0123456789abcdef";
-          char u[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]};
-          out_.append(u, 6);
-        }
-      }
-    }
-    out_.append(run, end);
-    out_.push_back('"');
+    put_quoted(grow(quoted_length(s)), s);
+  }
+  // At most `n` bytes laid out in place by `fill`, which is handed where they go and returns where
+  // the bytes it wrote end; the text is then exactly as long as what was written.
+  template <class Fill>
+  void put_at_most(std::size_t n, Fill&& fill) {
+    const std::size_t at = out_.size();
+    out_.resize_and_overwrite(at + n, [&](char* p, std::size_t) { return static_cast<std::size_t>(fill(p + at) - p); });
   }
 
  private:
@@ -108,10 +144,6 @@ class TextSink {
     out_.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });
     return out_.data() + at;
   }
-  static char* copy(char* at, std::string_view s) {
-    if (!s.empty()) std::memcpy(at, s.data(), s.size());
-    return at + s.size();
-  }
 
   std::string& out_;
 };
@@ -122,11 +154,7 @@ class CountSink {
   void put(char) { ++n_; }
   void put(std::string_view s) { n_ += s.size(); }
   void quoted_plain(std::string_view s, std::string_view after = {}) { n_ += s.size() + 2 + after.size(); }
-  void quoted(std::string_view s) {
-    std::uint64_t n = 2;
-    for (unsigned char b : s) n += escaped_length[b];
-    n_ += n;
-  }
+  void quoted(std::string_view s) { n_ += quoted_length(s); }
   std::uint64_t count() const { return n_; }
 
  private:
@@ -176,6 +204,17 @@ class BasicWriter {
   {
     separate();
     sink_.put(text);
+  }
+
+  // Whether a value may be laid out in place: the compact writer of text only.
+  static constexpr bool lays_out_in_place = !Indented && std::is_same_v<Sink, TextSink>;
+  // A whole value of at most `n` bytes laid out in place by `fill` (see TextSink::put_at_most).
+  template <class Fill>
+  void laid_out_at_most(std::size_t n, Fill&& fill)
+    requires(lays_out_in_place)
+  {
+    separate();
+    sink_.put_at_most(n, std::forward<Fill>(fill));
   }
 
   void key(std::string_view k) {

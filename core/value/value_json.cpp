@@ -1,6 +1,8 @@
 // Reading cell values on both roads, through the adjacently tagged form of their nine kinds.
 #include "core/value/value_json.hpp"
 
+#include <cmath>
+
 #include "core/value/value_form.hpp"
 
 namespace velk::core::value {
@@ -268,6 +270,48 @@ bool read_written_form(TextReader& rd, Value& out) {
 }
 
 }  // namespace
+
+namespace value_layout {
+
+std::size_t most_bytes(const Value& v) {
+  const std::size_t ahead = up_to_payload[static_cast<std::size_t>(v.kind())].size();
+  switch (v.kind()) {
+    case ValueKind::null: return ahead;
+    case ValueKind::integer: return ahead + most_integer_digits + 3;  // quoted past the exact range, then }
+    case ValueKind::number: return ahead + max_double_text + 1;
+    case ValueKind::boolean: return ahead + 6;
+    default: return ahead + quoted_length(v.as_text()) + 1;
+  }
+}
+
+char* lay_out(char* at, const Value& v) {
+  at = put_bytes(at, up_to_payload[static_cast<std::size_t>(v.kind())]);
+  switch (v.kind()) {
+    case ValueKind::null: return at;
+    case ValueKind::integer:
+      if (const std::int64_t i = v.as_integer(); i >= -value::exact_integer_limit && i <= value::exact_integer_limit) {
+        at = put_integer(at, i);
+      } else {
+        *at++ = '"';
+        at = put_integer(at, i);
+        *at++ = '"';
+      }
+      break;
+    case ValueKind::number:
+      if (const double d = v.as_number(); std::isfinite(d)) {
+        at += format_double(d, at);
+      } else {
+        at = put_bytes(at, "null");
+      }
+      break;
+    case ValueKind::boolean: at = put_bytes(at, v.as_boolean() ? "true" : "false"); break;
+    default: at = put_quoted(at, v.as_text());
+  }
+  *at++ = '}';
+  return at;
+}
+
+}  // namespace value_layout
 
 bool Codec<Value>::read(TextRoad r, Value& out) { return read_written_form(*r.rd, out) || read_value(r, out); }
 bool Codec<Value>::read(ContentRoad r, Value& out) { return read_value(r, out); }

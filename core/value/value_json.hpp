@@ -53,12 +53,19 @@ inline constexpr std::array<std::string_view, 9> up_to_payload{
     R"({"type":"null"})",           R"({"type":"text","value":)",    R"({"type":"integer","value":)",
     R"({"type":"number","value":)", R"({"type":"boolean","value":)", R"({"type":"decimal","value":)",
     R"({"type":"date","value":)",   R"({"type":"time","value":)",    R"({"type":"timestamp","value":)"};
+
+// The most bytes a value's compact text takes, and that text laid out at `at`, which has room
+// for them; returns where it ends.
+std::size_t most_bytes(const value::Value& v);
+char* lay_out(char* at, const value::Value& v);
 }  // namespace value_layout
 
 template <class W>
 void Codec<value::Value>::write(W& w, const value::Value& v) {
   using namespace value;
-  if constexpr (!W::indented) {
+  if constexpr (W::lays_out_in_place) {
+    return w.laid_out_at_most(value_layout::most_bytes(v), [&](char* at) { return value_layout::lay_out(at, v); });
+  } else if constexpr (!W::indented) {
     const std::string_view ahead = value_layout::up_to_payload[static_cast<std::size_t>(v.kind())];
     switch (v.kind()) {
       case ValueKind::null: return w.laid_out(ahead);
