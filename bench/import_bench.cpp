@@ -301,9 +301,10 @@ void BM_SqlitePreparedWithHistory(benchmark::State& state) {
 }
 
 // The history rows alone, the least of what the import must write: five per row of the file, each
-// with nine bound values and its value text, a hundred to a prepared statement, in batches of
-// 5,000 rows of the file, each committed and its log checkpointed as an import's batch is; no
-// record is written, no value checked or read back.
+// with nine bound values and its value text, a hundred to a prepared statement that keeps no
+// journal of its own (OR FAIL, as the import's batches write them), in batches of 5,000 rows of
+// the file, each committed and its log checkpointed as an import's batch is; no record is written,
+// no value checked or read back.
 void BM_SqliteHistoryRowsOnly(benchmark::State& state) {
   constexpr std::size_t rows_per_statement = 100;
   constexpr std::int64_t rows_per_batch = 5000;
@@ -311,7 +312,8 @@ void BM_SqliteHistoryRowsOnly(benchmark::State& state) {
     auto db = plain_history_database("history_only");
     if (!db) return state.SkipWithError("the plain database cannot be made");
     std::string sql =
-        "INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", by_user_id, old, new, kind) VALUES ";
+        "INSERT OR FAIL INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", by_user_id, old, new, kind) "
+        "VALUES ";
     for (std::size_t g = 0; g < rows_per_statement; ++g) {
       const std::size_t first = g * 9;
       sql += fmt::format("{}(?{}, ?{}, ?{}, ?{}, ?{}, ?{}, ?{}, ?{}, ?{})", g > 0 ? ", " : "", first + 1, first + 2,

@@ -6,8 +6,12 @@
 namespace velk::core::data {
 namespace {
 
+// A failed row fails its statement without undoing the rows before it in that statement: every
+// batch runs inside its request's transaction or savepoint, which the failure rolls back whole. So
+// a hundred-row statement needs no journal of its own, which writing one would cost a page or more
+// per statement.
 constexpr std::string_view insert_head =
-    "INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", by_user_id, old, new, kind) VALUES ";
+    "INSERT OR FAIL INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", by_user_id, old, new, kind) VALUES ";
 
 std::string_view kind_text(ChangeKind kind) {
   switch (kind) {

@@ -2,6 +2,8 @@
 // to a table that exists, and an update matched on a field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/db/quote.hpp"
 #include "core/value/value_text.hpp"
 #include "import/run/import_fixture.hpp"
@@ -127,6 +129,42 @@ TEST_F(ImportRun, AManyRowedImportKeepsEachRecordsOwnValues) {
                 .first_int64("SELECT count(DISTINCT at) FROM _sys_history WHERE table_ident = ?1", table)
                 ->value_or(-1),
             1);
+}
+
+// A history row refused part-way through a statement of a hundred, the rows before it in that
+// statement already written: the import fails, and neither its records nor any of its history
+// rows are left, into a new table or into one that exists.
+TEST_F(ImportRun, AHistoryRowRefusedMidStatementLeavesNothingOfTheImport) {
+  std::string file = "Name,Pay\n";
+  for (int i = 1; i <= 300; ++i) file += "P" + std::to_string(i) + "," + std::to_string(i) + "\n";
+  const auto path = write("Pay.csv", file);
+  struct Case {
+    const char* name;
+    bool into_people;
+    int refused_row;  // the record whose history rows are refused
+  };
+  for (const Case& c : {Case{"a new table", false, 150}, Case{"the people table", true, 153}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(engine->database.connection.exec(
+        "CREATE TEMP TRIGGER refuse_history BEFORE INSERT ON main._sys_history WHEN NEW.row_id = " +
+        std::to_string(c.refused_row) + " BEGIN SELECT RAISE(FAIL, 'history refused'); END"));
+    const std::int64_t history_before = count("SELECT count(*) FROM _sys_history");
+    const std::int64_t people_before = count("SELECT count(*) FROM t_people");
+    ImportPlan plan = planned(path);
+    ASSERT_EQ(plan.table_name, "Pay");
+    if (c.into_people) {
+      plan.into = "t_people";
+      plan.fields[0] = {"Name", ft::Text{}, "name", {}};
+      plan.fields[1].target = "salary";
+    }
+    auto refused = import_into_database(*target, full_caller, path, {}, plan);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(count("SELECT count(*) FROM _sys_history"), history_before);
+    EXPECT_EQ(count("SELECT count(*) FROM t_people"), people_before);
+    const std::vector<std::string> names = tables();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Pay"), 0);
+    ASSERT_TRUE(engine->database.connection.exec("DROP TRIGGER temp.refuse_history"));
+  }
 }
 
 TEST_F(ImportRun, AnUpdateKeepsTheChangedValuesAndTheAddedRecords) {
