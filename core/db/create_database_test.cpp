@@ -66,10 +66,16 @@ TEST(CreateDatabase, ConstraintsOfTheLayoutHold) {
   EXPECT_TRUE(c.exec("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('u', 'GO', '{}')"));
   ASSERT_TRUE(c.exec("INSERT INTO _sys_apps (name, position) VALUES ('Shop', 1)"));
   EXPECT_FALSE(c.exec("INSERT INTO _sys_apps (name, position) VALUES ('SHOP', 2)"));
-  EXPECT_FALSE(
-      c.exec("INSERT INTO _sys_history (table_ident, row_id, at, \"by\", kind) VALUES ('t', 1, 'x', 'y', 'moved')"));
-  EXPECT_TRUE(
-      c.exec("INSERT INTO _sys_history (table_ident, row_id, at, \"by\", kind) VALUES ('t', 1, 'x', 'y', 'restored')"));
+  for (const std::string_view kind : {"added", "changed", "deleted", "restored"}) {
+    EXPECT_TRUE(
+        c.run("INSERT INTO _sys_history (table_ident, row_id, at, \"by\", kind) VALUES ('t', 1, 'x', 'y', ?1)", kind))
+        << kind;
+  }
+  for (const std::string_view kind : {"moved", "Added", "added ", ""}) {
+    EXPECT_FALSE(
+        c.run("INSERT INTO _sys_history (table_ident, row_id, at, \"by\", kind) VALUES ('t', 1, 'x', 'y', ?1)", kind))
+        << kind;
+  }
   EXPECT_FALSE(c.exec("INSERT INTO _sys_roles (name, is_admin) VALUES ('X', 2)"));
   // STRICT tables refuse a text in an integer column.
   EXPECT_FALSE(c.exec("INSERT INTO _sys_table_meta (table_ident, display_name, last_id) VALUES ('t', 'T', 'many')"));

@@ -117,11 +117,15 @@ std::string schema_batch() {
   return sql;
 }
 
+// The kinds are checked as equalities rather than `kind IN (...)`: SQLite builds a throw-away
+// b-tree of an IN list of more than two values each time the check runs, which was a third of the
+// cost of writing the history rows of an import. Files made before keep the IN form, which means the
+// same.
 std::string history_batch() {
   return "CREATE TABLE IF NOT EXISTS _sys_history (id INTEGER PRIMARY KEY, "
          "table_ident TEXT NOT NULL, row_id INTEGER NOT NULL, field_ident TEXT, at TEXT NOT NULL, "
          "\"by\" TEXT NOT NULL, by_user_id INTEGER, old TEXT, new TEXT, kind TEXT NOT NULL CHECK "
-         "(kind IN ('added', 'changed', 'deleted', 'restored'))) STRICT;\n"
+         "(kind = 'added' OR kind = 'changed' OR kind = 'deleted' OR kind = 'restored')) STRICT;\n"
          "CREATE INDEX IF NOT EXISTS idx_sys_history_row ON _sys_history (table_ident, row_id, at);\n"
          "CREATE TABLE IF NOT EXISTS _sys_signins (id INTEGER PRIMARY KEY, "
          "at TEXT NOT NULL DEFAULT " VELK_NOW
