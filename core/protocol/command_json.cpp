@@ -77,10 +77,13 @@ bool read_as_laid_out(std::string_view text, Command& out) {
   constexpr std::string_view head = R"({"command":")";
   constexpr std::string_view between = R"(","args":)";
   if (!text.starts_with(head)) return false;
-  const std::size_t name_end = text.find('"', head.size());
-  if (name_end == std::string_view::npos) return false;
+  // A name is a few letters: looked through once for its closing quote, giving up at an escape.
+  std::size_t name_end = head.size();
+  for (; name_end < text.size() && text[name_end] != '"'; ++name_end) {
+    if (text[name_end] == '\\') return false;
+  }
   const std::string_view name = text.substr(head.size(), name_end - head.size());
-  if (name.find('\\') != std::string_view::npos || !text.substr(name_end).starts_with(between)) return false;
+  if (!text.substr(name_end).starts_with(between)) return false;
   const std::size_t kind = command_kind_from_name(name);
   if (kind == json::no_name) return false;
   json::TextReader rd(text.substr(name_end + between.size()));
