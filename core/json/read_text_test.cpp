@@ -3,6 +3,9 @@
 
 #include <bit>
 #include <charconv>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/json/json.hpp"
 #include "core/protocol/engine_state.hpp"
@@ -119,6 +122,57 @@ TEST(ReadText, SyntaxFailures) {
       {"[1]/*c*/", "trailing characters at line 1 column 4"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure<json::Content>(c.text), c.failure) << c.text;
+}
+
+// A string is taken several bytes at a time where nothing in it needs a closer look: whatever ends
+// or interrupts it, at any distance from its start and from the end of the text, reads as it would
+// byte by byte, as a value and as a key.
+TEST(ReadText, StringsEndedOrInterruptedAnywhere) {
+  struct Stop {
+    std::string bytes;    // what follows the run of letters
+    std::string read;     // what the string reads as after the letters, when it reads
+    std::string failure;  // else the failure, found at the column of the byte `at` bytes into `bytes`
+    std::size_t at = 0;
+  };
+  const Stop stops[] = {
+      {"\"", "", "", 0},
+      {"\\n\"", "\n", "", 0},
+      {"\\u00e9\"", "\xc3\xa9", "", 0},
+      {"\xc3\xa9\"", "\xc3\xa9", "", 0},
+      {"\x7f\"", "\x7f", "", 0},
+      {"\x01\"", "", "control character (\\u0000-\\u001F) found while parsing a string", 1},
+      {"\xff\"", "", "invalid unicode code point", 2},
+      {"\xc3\"", "", "invalid unicode code point", 2},
+      {"", "", "EOF while parsing a string", 0},
+  };
+  for (const Stop& stop : stops) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+      const std::string letters(n, 'a');
+      // The string alone, ending the text, or inside a list with a byte after it.
+      for (const bool alone : {true, false}) {
+        const std::string open = alone ? "\"" : "[\"";
+        const std::string text = open + letters + stop.bytes + (alone || stop.bytes.empty() ? "" : "]");
+        std::string got;
+        if (alone) {
+          auto r = json::from_text<std::string>(text);
+          got = r ? "=" + *r : r.error().text();
+        } else {
+          auto r = json::from_text<std::vector<std::string>>(text);
+          got = r ? "=" + r->at(0) : r.error().text();
+        }
+        const std::size_t column = open.size() + n + stop.at;
+        const std::string want = stop.failure.empty() ? "=" + letters + stop.read
+                                                      : stop.failure + " at line 1 column " + std::to_string(column);
+        EXPECT_EQ(got, want) << n << " " << text;
+      }
+      // The same bytes as a key of an object.
+      if (stop.failure.empty()) {
+        auto keyed = json::from_text<std::map<std::string, int>>("{\"" + letters + stop.bytes + ":1}");
+        ASSERT_TRUE(keyed) << n << " " << stop.bytes;
+        EXPECT_EQ(keyed->begin()->first, letters + stop.read) << n << " " << stop.bytes;
+      }
+    }
+  }
 }
 
 }  // namespace read_text_test

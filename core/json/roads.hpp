@@ -58,7 +58,12 @@ struct TextRoad {
   bool read_string(std::string& out) const {
     std::string_view s;
     if (!read_str(s)) return false;
-    out.assign(s);
+    // Most strings are read into a new record's empty member, which an append fills at less cost.
+    if (out.empty()) {
+      out.append(s);
+    } else {
+      out.assign(s);
+    }
     return true;
   }
   bool read_bool(bool& out) const {

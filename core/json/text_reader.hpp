@@ -1,8 +1,10 @@
 // The pull reader over one JSON text document: strict RFC 8259 scanning with byte-based positions.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -70,10 +72,30 @@ class TextReader {
   // A string whose opening quote was eaten: escapes resolved, UTF-8 checked. The view lives until
   // the next string is read.
   bool string(std::string_view& out) {
-    // Most keys and names are a few ASCII letters without escapes, taken here byte by byte; any
+    // Most keys and names are a few ASCII letters without escapes, taken here without copying; any
     // other text is read by the whole reading from its start.
     const char* q = p_;
     const char* stop = end_ - p_ > short_text ? p_ + short_text : end_;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes at a time: the lowest byte that is a quote, a reverse solidus, a control byte
+      // or beyond ASCII is found exactly (a borrow only flags bytes after it).
+      constexpr std::uint64_t ones = 0x0101010101010101ULL;
+      constexpr std::uint64_t highs = 0x8080808080808080ULL;
+      for (; stop - q >= 8; q += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, q, 8);
+        const std::uint64_t quote = w ^ (ones * '"');
+        const std::uint64_t slash = w ^ (ones * '\\');
+        const std::uint64_t hits =
+            (((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w) | w) & highs;
+        if (hits == 0) continue;
+        q += static_cast<unsigned>(std::countr_zero(hits)) / 8;
+        if (*q != '"') return string_body(true, out);
+        out = std::string_view(p_, static_cast<std::size_t>(q - p_));
+        p_ = q + 1;
+        return true;
+      }
+    }
     for (; q < stop; ++q) {
       const auto c = static_cast<unsigned char>(*q);
       if (c == '"') {

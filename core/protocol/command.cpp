@@ -1,4 +1,4 @@
-// Command's members and every kind's make, args and args_if, compiled once for the whole program.
+// Command's members and every kind's make, emplace, args and args_if, compiled once for the whole program.
 #include "core/protocol/command.hpp"
 
 namespace velk::core::protocol {
@@ -21,6 +21,11 @@ Command Command::make(CommandArgsOf<K> args) {
 }
 
 template <CommandKind K>
+CommandArgsOf<K>& Command::emplace() {
+  return args_.emplace<static_cast<std::size_t>(K)>();
+}
+
+template <CommandKind K>
 const CommandArgsOf<K>& Command::args() const {
   return std::get<static_cast<std::size_t>(K)>(args_);
 }
@@ -32,6 +37,7 @@ const CommandArgsOf<K>* Command::args_if() const {
 
 #define VELK_INSTANTIATE(kind_name, variant_name, record, ...)                                         \
   template Command Command::make<CommandKind::kind_name>(CommandArgsOf<CommandKind::kind_name>);       \
+  template CommandArgsOf<CommandKind::kind_name>& Command::emplace<CommandKind::kind_name>();          \
   template const CommandArgsOf<CommandKind::kind_name>& Command::args<CommandKind::kind_name>() const; \
   template const CommandArgsOf<CommandKind::kind_name>* Command::args_if<CommandKind::kind_name>() const;
 VELK_COMMAND_CATALOGUE(VELK_INSTANTIATE)

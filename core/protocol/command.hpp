@@ -79,6 +79,9 @@ class Command {
 
   template <CommandKind K>
   static Command make(CommandArgsOf<K> args = {});
+  // Makes this a command of kind K with default arguments, for a reader to fill in where they stand.
+  template <CommandKind K>
+  CommandArgsOf<K>& emplace();
 
   CommandKind kind() const;
   std::string_view name() const { return command_name(kind()); }

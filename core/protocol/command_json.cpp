@@ -73,36 +73,41 @@ struct StraightKinds : command_json::Kinds {
 // stand, as the envelope reads them when the name comes first. Any other layout, a name that needs
 // unescaping or names no kind, and anything after the arguments but the closing brace, is left to
 // the envelope's reading.
-std::optional<Command> command_as_laid_out(std::string_view text) {
+bool read_as_laid_out(std::string_view text, Command& out) {
   constexpr std::string_view head = R"({"command":")";
   constexpr std::string_view between = R"(","args":)";
-  if (!text.starts_with(head)) return std::nullopt;
-  const std::size_t name_end = text.find('"', head.size());
-  if (name_end == std::string_view::npos) return std::nullopt;
+  if (!text.starts_with(head)) return false;
+  // A name is a few letters: looked through once for its closing quote, giving up at an escape.
+  std::size_t name_end = head.size();
+  for (; name_end < text.size() && text[name_end] != '"'; ++name_end) {
+    if (text[name_end] == '\\') return false;
+  }
   const std::string_view name = text.substr(head.size(), name_end - head.size());
-  if (name.find('\\') != std::string_view::npos || !text.substr(name_end).starts_with(between)) return std::nullopt;
+  if (!text.substr(name_end).starts_with(between)) return false;
   const std::size_t kind = command_kind_from_name(name);
-  if (kind == json::no_name) return std::nullopt;
+  if (kind == json::no_name) return false;
   json::TextReader rd(text.substr(name_end + between.size()));
   json::HeldRules rules(rd);
   // The envelope's own object takes one step of the nesting budget, as it does when it is read.
-  if (!rd.enter()) return std::nullopt;
-  Command out;
-  if (!StraightKinds::read_payload(json::TextRoad{&rd}, kind, out)) return std::nullopt;
+  if (!rd.enter() || !StraightKinds::read_payload(json::TextRoad{&rd}, kind, out)) return false;
   rd.leave();
-  if (!rd.map_end() || !rd.finish()) return std::nullopt;
-  return out;
+  return rd.map_end() && rd.finish();
+}
+
+// The straight read into `out`, which holds nothing of use when it fails.
+bool read_straight(std::string_view text, Command& out) {
+  if (read_as_laid_out(text, out)) return true;
+  json::TextReader rd(text);
+  // Values passed over are checked as the parsed value checks them.
+  json::HeldRules rules(rd);
+  return envelope::read<StraightKinds>(json::TextRoad{&rd}, out) && rd.finish();
 }
 
 }  // namespace
 
 std::optional<Command> command_straight_from_page_text(std::string_view text) {
-  if (auto laid_out = command_as_laid_out(text)) return laid_out;
-  json::TextReader rd(text);
-  // Values passed over are checked as the parsed value checks them.
-  json::HeldRules rules(rd);
-  Command out;
-  if (!envelope::read<StraightKinds>(json::TextRoad{&rd}, out) || !rd.finish()) return std::nullopt;
+  std::optional<Command> out(std::in_place);
+  if (!read_straight(text, *out)) out.reset();
   return out;
 }
 
@@ -133,10 +138,15 @@ std::optional<Command> command_straight_under_key(std::string_view arguments, st
 }
 
 json::Result<Command> command_from_page_text(std::string_view text) {
-  if (auto straight = command_straight_from_page_text(text)) return std::move(*straight);
-  auto value = json::parsed_value_from_text(text);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return command_from_parsed_value(*value);
+  // One result, returned on every path, is built where the caller keeps it.
+  json::Result<Command> out;
+  if (read_straight(text, *out)) return out;
+  if (auto value = json::parsed_value_from_text(text)) {
+    out = command_from_parsed_value(*value);
+  } else {
+    out = std::unexpected(std::move(value.error()));
+  }
+  return out;
 }
 
 bool command_from_json(json::TextReader& rd, Command& out) {

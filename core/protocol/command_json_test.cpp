@@ -422,6 +422,20 @@ TEST(CommandPageText, ReadsStraightOnlyWhereTheParsedValueAgrees) {
   }
   EXPECT_EQ(*from_page(R"({"command":"ping","args":{"token":5,"token":"abc"}})"),
             Command::make<CommandKind::ping>({"abc"}));
+  // The arguments are read where the command keeps them: a straight reading given up part way, or
+  // after the arguments, leaves nothing of them behind for the reading that follows.
+  using K = CommandKind;
+  const std::pair<std::string_view, Command> refilled[] = {
+      {R"({"command":"set_table_folder","args":{"table":"t1","folder":"x"},"args":{"table":"t2"}})",
+       Command::make<K::set_table_folder>({"t2", {}})},
+      {R"({"command":"set_table_folder","args":{"folder":"x","table":"t1","table":"t2"}})",
+       Command::make<K::set_table_folder>({"t2", "x"})},
+      {R"({"command":"set_table_folder","args":{"table":"t1","folder":"x"},"later":1})",
+       Command::make<K::set_table_folder>({"t1", "x"})},
+      {R"({"command":"set_table_folder","args":{"table":"t1","folder":"x"},"command":"drop_table"})",
+       Command::make<K::drop_table>({"t1"})},
+  };
+  for (const auto& [text, command] : refilled) EXPECT_EQ(from_page(text), command) << text;
 }
 
 TEST(CommandJson, WrittenFormsAndSizes) {

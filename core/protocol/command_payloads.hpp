@@ -18,13 +18,11 @@ bool read_args_at(R r, Command& out) {
   constexpr std::string_view variant = command_variant_names[I];
   if constexpr (std::is_same_v<A, NoArgs>) {
     if (!envelope::read_unit_payload(r, "Command", variant)) return false;
-    out = Command::make<kind>();
+    out.emplace<kind>();
     return true;
   } else {
-    A args{};
-    if (!envelope::read_struct_payload(r, args, "Command", variant)) return false;
-    out = Command::make<kind>(std::move(args));
-    return true;
+    // Read where the command holds them: a refused read leaves `out` of no use but to be replaced.
+    return envelope::read_struct_payload(r, out.emplace<kind>(), "Command", variant);
   }
 }
 
