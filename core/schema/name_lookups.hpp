@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -30,6 +31,19 @@ std::vector<std::string> side_field_names(std::span<const std::string> idents, s
 // refuses the whole list.
 velk::Expected<std::vector<FieldType>, CoreError> column_types(std::span<const std::string> names,
                                                                std::span<const FieldDef> fields);
+
+// The value registered under each name, or none.
+template <class V, class Compare>
+std::vector<std::optional<V>> registered_values(std::span<const std::string> names,
+                                                const std::map<std::string, V, Compare>& registered) {
+  std::vector<std::optional<V>> out;
+  out.reserve(names.size());
+  for (const std::string& name : names) {
+    const auto found = registered.find(name);
+    out.push_back(found == registered.end() ? std::nullopt : std::optional<V>(found->second));
+  }
+  return out;
+}
 
 // The row's values from `first` on, each read with the type at the same place.
 velk::Expected<std::vector<Value>, CoreError> row_values(const Statement& row, int first,

@@ -42,6 +42,13 @@ TEST(ColumnTypes, RecordIdIsWholeNumberAndMissingNameRefuses) {
   EXPECT_EQ(refused.error().text(), "no field 'nope'");
 }
 
+TEST(RegisteredValues, NoneForNamesNotRegistered) {
+  const std::map<std::string, int, std::less<>> registered{{"a", 1}, {"b", 2}};
+  const std::vector<std::string> names{"b", "x", "a"};
+  EXPECT_EQ(registered_values(std::span<const std::string>(names), registered),
+            (std::vector<std::optional<int>>{2, std::nullopt, 1}));
+}
+
 TEST(RowValues, ReadsEachColumnWithItsTypeAndRefusesPastTheRow) {
   auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   ASSERT_TRUE(db.has_value());
