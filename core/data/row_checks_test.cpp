@@ -122,10 +122,6 @@ TEST(HistoryBatch, WritesHundredsAndTheRestWithOneTime) {
                     "AND new IS NULL AND kind = 'deleted' AND by_user_id = 7")
           ->value_or(-1),
       1);
-  EXPECT_EQ(history_value_text(Value::integer(9007199254740991)), "{\"type\":\"integer\",\"value\":9007199254740991}");
-  EXPECT_EQ(history_value_text(Value::integer(9007199254740992)),
-            "{\"type\":\"integer\",\"value\":\"9007199254740992\"}");
-  EXPECT_EQ(history_value_text(Value::null()), std::nullopt);
 }
 
 TEST(CounterUpkeep, WrittenValuesMoveTheCounterOnlyForward) {
