@@ -61,7 +61,7 @@ namespace mail {
 using namespace report;
 }
 namespace backup {
-using namespace formula;
+using namespace schema;
 }
 namespace design_store {
 using namespace query;

@@ -19,12 +19,10 @@ class AppDesk final : public DeskHandle {
   EngineAnswer run_command(const core::protocol::Command& command) override {
     core::engine::Answer answer = desk_->run_window_command(command);
     if (!answer) return std::unexpected(std::move(answer.error()));
-    std::string text;
     // Only an answer whose record this build cannot write yet fails here.
-    if (auto written = core::protocol::write_response(*answer, text); !written) {
-      return std::unexpected(core::value::CommandError::internal(written.error().text()));
-    }
-    return text;
+    auto text = core::protocol::response_to_json_text(*answer);
+    if (!text) return std::unexpected(core::value::CommandError::internal(text.error().text()));
+    return std::move(*text);
   }
 
   std::optional<std::uint64_t> latest_notice_number() override { return desk_->latest_notice_number(); }

@@ -1,7 +1,6 @@
-// Small text routines of the backups: same-disk test, snapshot keys, a database's snapshots.
+// Small text routines of the backups: snapshot keys, a database's snapshots.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,11 +8,6 @@
 #include "core/backup/snapshot_entry.hpp"
 
 namespace velk::core::backup {
-
-// The path's first component, lower-cased: a drive, share or device prefix as written, "\" for
-// the root, "." or "..", or the first name; nothing for the empty path. Two paths lie on the
-// same disk when both give a text and the texts are equal.
-std::optional<std::string> path_first_component(std::string_view path);
 
 // The snapshot's key in the off-machine store: the prefix without its trailing "/", "/", and
 // the file name; the file name alone when the prefix is empty.

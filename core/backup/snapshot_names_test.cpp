@@ -1,28 +1,10 @@
-// The backups' naming routines: same-disk test, keys in the off-machine store, a stem's snapshots.
+// The backups' naming routines: keys in the off-machine store, a stem's snapshots.
 #include "core/backup/snapshot_names.hpp"
 
 #include <gtest/gtest.h>
 
 namespace velk::core::backup {
 namespace snapshot_names_test {
-
-TEST(SnapshotNames, FirstComponentTellsTheDisk) {
-  EXPECT_EQ(path_first_component("C:\\Data\\Shop.vlk"), std::optional<std::string>("c:"));
-  EXPECT_EQ(path_first_component("c:\\Backups"), path_first_component("C:\\Data\\Shop.vlk"));
-  EXPECT_NE(path_first_component("D:\\Backups"), path_first_component("C:\\Data"));
-  EXPECT_EQ(path_first_component("\\\\Server\\Share\\a\\b"), std::optional<std::string>("\\\\server\\share"));
-  EXPECT_EQ(path_first_component("\\\\server\\share\\c"), path_first_component("\\\\SERVER\\Share\\d"));
-  EXPECT_NE(path_first_component("\\\\server\\other\\c"), path_first_component("\\\\server\\share\\d"));
-  EXPECT_EQ(path_first_component("\\\\?\\C:\\x"), std::optional<std::string>("\\\\?\\c:"));
-  EXPECT_EQ(path_first_component("\\\\.\\PIPE\\x"), std::optional<std::string>("\\\\.\\pipe"));
-  EXPECT_EQ(path_first_component("/home/shop.vlk"), std::optional<std::string>("\\"));
-  EXPECT_EQ(path_first_component("\\Data"), std::optional<std::string>("\\"));
-  EXPECT_EQ(path_first_component("./a"), std::optional<std::string>("."));
-  EXPECT_EQ(path_first_component("../a"), std::optional<std::string>(".."));
-  EXPECT_EQ(path_first_component("Backups/Shop"), std::optional<std::string>("backups"));
-  EXPECT_EQ(path_first_component("ÄRCHIV\\x"), std::optional<std::string>("ärchiv"));
-  EXPECT_EQ(path_first_component(""), std::nullopt);
-}
 
 TEST(SnapshotNames, KeysJoinThePrefixAndTheFileName) {
   EXPECT_EQ(object_key("backups/shop//", "shop-20240101-120000.vlk"), "backups/shop/shop-20240101-120000.vlk");

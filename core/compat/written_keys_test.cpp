@@ -11,6 +11,7 @@
 
 #include "core/compat/unsent.hpp"
 #include "core/json/parsed_for_tests.hpp"
+#include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/command_shape.hpp"
 
@@ -70,7 +71,7 @@ TEST(WrittenKeys, ARequestThisProgramWritesLacksNoKeyTheHostLooksFor) {
 
     auto shape = request_shape_from_text(R"({"id":1,"command":)" + written + "}");
     ASSERT_TRUE(shape) << written;
-    ASSERT_TRUE(command_needs_shape(command->kind())) << written;
+    ASSERT_NE(command_facts(command->kind()).desk, DeskReading::none) << written;
     EXPECT_EQ(request_features(command->kind(), shape->command.args), Unsent{}) << written;
     // And the same request as loosely sent does lack some: the case shows what it means to.
     auto loose = request_shape_from_text(R"({"id":1,"command":)" + sent + "}");

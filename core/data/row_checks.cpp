@@ -229,11 +229,12 @@ CoreError error_at(CoreError error, std::uint64_t at) {
   return with_position(std::move(error), at);
 }
 
-std::vector<std::pair<std::string, SqlValue>> leave_out_fields(const std::vector<std::string>& idents,
-                                                               std::vector<std::pair<std::string, SqlValue>> pairs) {
-  if (idents.empty()) return pairs;
-  std::erase_if(pairs, [&](const auto& p) { return std::find(idents.begin(), idents.end(), p.first) != idents.end(); });
-  return pairs;
+std::vector<const FieldDef*> leave_out_fields(const std::vector<std::string>& idents,
+                                              std::vector<const FieldDef*> fields) {
+  if (idents.empty()) return fields;
+  std::erase_if(fields,
+                [&](const FieldDef* f) { return std::find(idents.begin(), idents.end(), f->ident) != idents.end(); });
+  return fields;
 }
 
 velk::Expected<bool, CoreError> record_in_filter(const std::optional<std::string>& filter, const Connection& db,

@@ -45,9 +45,9 @@ CoreError explain_constraint_failure(const TableDef& def, CoreError error);
 // Wraps an error with the position of its edit; an error that has one keeps only the new one.
 CoreError error_at(CoreError error, std::uint64_t at);
 
-// The pairs whose ident is not listed, in their order.
-std::vector<std::pair<std::string, SqlValue>> leave_out_fields(const std::vector<std::string>& idents,
-                                                               std::vector<std::pair<std::string, SqlValue>> pairs);
+// The fields whose ident is not listed, in their order.
+std::vector<const FieldDef*> leave_out_fields(const std::vector<std::string>& idents,
+                                              std::vector<const FieldDef*> fields);
 
 // Whether the record meets the caller's row filter; true without one.
 velk::Expected<bool, CoreError> record_in_filter(const std::optional<std::string>& filter, const Connection& db,

@@ -80,15 +80,19 @@ TEST(ErrorAt, KeepsOnePosition) {
 }
 
 TEST(LeaveOutFields, DropsOnlyTheListedKeepingTheOrder) {
-  using Pairs = std::vector<std::pair<std::string, SqlValue>>;
-  const Pairs pairs{{"b", std::int64_t{1}}, {"a", std::string("x")}, {"c", SqlNull{}}};
+  using Fields = std::vector<const FieldDef*>;
+  FieldDef a, b, c;
+  a.ident = "a";
+  b.ident = "b";
+  c.ident = "c";
+  const Fields fields{&b, &a, &c};
   struct Case {
     std::vector<std::string> idents;
-    Pairs kept;
+    Fields kept;
   };
-  for (const Case& c : {Case{{}, pairs}, Case{{"a"}, {pairs[0], pairs[2]}}, Case{{"c", "b", "nope"}, {pairs[1]}},
-                        Case{{"a", "b", "c"}, {}}}) {
-    EXPECT_EQ(leave_out_fields(c.idents, pairs), c.kept) << c.idents.size() << " idents";
+  for (const Case& k : {Case{{}, fields}, Case{{"a"}, {&b, &c}}, Case{{"c", "b", "nope"}, {&a}},
+                        Case{{"a", "b", "c"}, {}}, Case{{"A"}, fields}}) {
+    EXPECT_EQ(leave_out_fields(k.idents, fields), k.kept) << k.idents.size() << " idents";
   }
 }
 
@@ -122,10 +126,6 @@ TEST(HistoryBatch, WritesHundredsAndTheRestWithOneTime) {
                     "AND new IS NULL AND kind = 'deleted' AND by_user_id = 7")
           ->value_or(-1),
       1);
-  EXPECT_EQ(history_value_text(Value::integer(9007199254740991)), "{\"type\":\"integer\",\"value\":9007199254740991}");
-  EXPECT_EQ(history_value_text(Value::integer(9007199254740992)),
-            "{\"type\":\"integer\",\"value\":\"9007199254740992\"}");
-  EXPECT_EQ(history_value_text(Value::null()), std::nullopt);
 }
 
 TEST(CounterUpkeep, WrittenValuesMoveTheCounterOnlyForward) {

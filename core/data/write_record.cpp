@@ -328,8 +328,8 @@ velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::
   for (const FieldDef& f : w.full.fields) {
     if (!is_stored_field(f)) continue;
     w.stored.push_back(&f);
-    if (std::find(unlogged.begin(), unlogged.end(), f.ident) == unlogged.end()) w.logged.push_back(&f);
   }
+  w.logged = leave_out_fields(unlogged, w.stored);
   auto keeps = has_history_table(db, kept);
   if (!keeps) return std::unexpected(keeps.error());
   std::set<std::string> named;

@@ -21,6 +21,8 @@ TEST(Quote, DoublesTheQuoteInsideAndWrapsTheName) {
   EXPECT_EQ(quote_ident("say \"hi\""), "\"say \"\"hi\"\"\"");
   EXPECT_EQ(quote_ident(""), "\"\"");
   EXPECT_EQ(quote_literal("it's"), "'it''s'");
+  EXPECT_EQ(qualified_column("orders", "_id"), "\"orders\".\"_id\"");
+  EXPECT_EQ(qualified_column("a\"b", "c"), "\"a\"\"b\".\"c\"");
 }
 
 TEST(Quote, ANameCannotBreakOutOfItsQuotes) {

@@ -20,6 +20,10 @@ std::string wrap(std::string_view text, char quote) {
 
 std::string quote_ident(std::string_view name) { return wrap(name, '"'); }
 
+std::string qualified_column(std::string_view alias, std::string_view column) {
+  return quote_ident(alias) + "." + quote_ident(column);
+}
+
 std::string quote_literal(std::string_view text) { return wrap(text, '\''); }
 
 }  // namespace velk::core::db

@@ -49,16 +49,10 @@ bool report_reads_field(const Report& report, std::string_view table, std::strin
                         const std::vector<std::string>& broken_finds, const RelationshipSides& sides) {
   if (report.table == table) {
     // A certificate loses the items on a field instead of going with it, so its form is not asked here.
-    if (!std::holds_alternative<layout::Certificate>(report.layout)) {
-      const std::vector<std::string> read = layout_read_fields(report.layout);
-      if (std::find(read.begin(), read.end(), field) != read.end()) return true;
-    }
-    for (const SortBy& s : report.sort) {
-      if (s.field == field) return true;
-    }
-    for (const Parameter& p : report.parameters) {
-      if (p.field == field) return true;
-    }
+    const std::vector<std::string> read = std::holds_alternative<layout::Certificate>(report.layout)
+                                              ? sort_and_question_fields(report)
+                                              : report_read_fields(report);
+    if (std::find(read.begin(), read.end(), field) != read.end()) return true;
     if (const auto* only = std::get_if<records::Only>(&report.records)) {
       if (find_names_field(only->find, field)) return true;
     }

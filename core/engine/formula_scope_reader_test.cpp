@@ -118,11 +118,12 @@ TEST_F(FormulaScopeFixture, CompilerOverTheFileSummarisesAcrossItsRelationships)
   EXPECT_EQ(sums, (std::vector<std::int64_t>{1350, 5}));
 
   // The table alone has no relationships to summarise over; its refusal keeps its wording.
-  const auto alone = compile_table_formula(def("t_people"), "COUNTOF(Orders)");
+  const FormulaScope alone_scope{def("t_people"), {}, false};
+  const auto alone = compile_formula(alone_scope, "COUNTOF(Orders)");
   ASSERT_FALSE(alone);
   EXPECT_TRUE(alone.error().as<errors::Invalid>() != nullptr);
   EXPECT_NE(alone.error().text().find("no relationship called 'Orders'"), std::string::npos);
-  const auto keyed = compile_table_formula(def("t_people"), "Nope");
+  const auto keyed = compile_formula(alone_scope, "Nope");
   ASSERT_FALSE(keyed);
   const auto* said = keyed.error().as<errors::Said>();
   ASSERT_NE(said, nullptr);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/engine/gates.hpp"
+#include "core/query/keep_listed_names.hpp"
 #include "core/query/saved_queries.hpp"
 #include "core/report/saved_reports.hpp"
 #include "core/schema/table_view.hpp"
@@ -39,14 +40,6 @@ velk::Expected<std::vector<Design>, CommandError> keep_readable(Engine& engine, 
     if (it->second) out.push_back(std::move(d));
   }
   return out;
-}
-
-template <class Design>
-std::vector<std::string> pins_among(std::vector<std::string> pins, const std::vector<Design>& visible) {
-  std::erase_if(pins, [&](const std::string& pin) {
-    return std::none_of(visible.begin(), visible.end(), [&](const Design& d) { return design_name(d) == pin; });
-  });
-  return pins;
 }
 
 template <class Design>
@@ -100,8 +93,8 @@ velk::Expected<Response, CommandError> pins_answer(Engine& engine, std::int64_t 
   if (!reports) return std::unexpected(reports.error());
   auto queries = visible_queries(engine, user_id, false);
   if (!queries) return std::unexpected(queries.error());
-  return Response::make<ResponseKind::pins>(
-      PinBoard{pins_among(std::move(board.reports), *reports), pins_among(std::move(board.queries), *queries)});
+  return Response::make<ResponseKind::pins>(PinBoard{keep_listed_report_names(std::move(board.reports), *reports),
+                                                     keep_listed_names(std::move(board.queries), *queries)});
 }
 
 velk::Expected<std::optional<std::string>, CommandError> saved_report_table(Engine& engine, std::string_view name) {

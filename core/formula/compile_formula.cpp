@@ -17,8 +17,4 @@ velk::Expected<CompiledFormula, CoreError> compile_formula(const FormulaScope& s
   return std::move(*compiled);
 }
 
-velk::Expected<CompiledFormula, CoreError> compile_table_formula(const TableDef& table, std::string_view formula) {
-  return compile_formula(FormulaScope{table, {}, false}, formula);
-}
-
 }  // namespace velk::core::formula

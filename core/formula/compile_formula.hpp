@@ -7,7 +7,6 @@
 #include "core/formula/formula_problem.hpp"
 #include "core/schema/compiled_formula.hpp"
 #include "core/schema/formula_scope.hpp"
-#include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::formula {
@@ -18,9 +17,5 @@ CoreError formula_problem_error(FormulaProblem problem);
 
 // `formula` compiled in `scope`; a problem becomes its core error.
 velk::Expected<CompiledFormula, CoreError> compile_formula(const FormulaScope& scope, std::string_view formula);
-
-// `formula` compiled against the table alone: its own fields, no relationships to summarise over,
-// no worked-out fields read. Shaped as the compiler schema changes take.
-velk::Expected<CompiledFormula, CoreError> compile_table_formula(const TableDef& table, std::string_view formula);
 
 }  // namespace velk::core::formula

@@ -11,7 +11,6 @@
 #include "core/formula/rename_in_formula.hpp"
 #include "core/formula/tokenize.hpp"
 #include "core/formula/variable_named_by_problem.hpp"
-#include "core/formula/qualified_column.hpp"
 
 #include "core/formula/test_fields.hpp"
 
@@ -99,11 +98,6 @@ TEST(FormulaReferences, WritesNamesBareOnlyWhenTheyReadBack) {
       {"©x", "[©x]"},     {"x-y", "[x-y]"},
   };
   for (const auto& [name, written] : cases) EXPECT_EQ(quote_formula_name(name), written) << name;
-}
-
-TEST(FormulaReferences, QualifiesColumnsWithBothNamesQuoted) {
-  EXPECT_EQ(qualified_column("orders", "_id"), "\"orders\".\"_id\"");
-  EXPECT_EQ(qualified_column("a\"b", "c"), "\"a\"\"b\".\"c\"");
 }
 
 TEST(FormulaReferences, FindsTheVariableAMissingFieldMeant) {

@@ -9,7 +9,6 @@
 namespace velk::core::formula {
 
 std::string ascii_lower(std::string_view text);
-std::string ascii_upper(std::string_view text);
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 // Full Unicode mappings (ß upper-cases to SS), independent of any locale.

@@ -118,7 +118,7 @@ bool password_matches(std::string_view phc, const PasswordText& password) {
 
 std::string_view comparison_phc() { return comparison_text; }
 
-void spend_verification(const PasswordText& password) { (void)password_matches(comparison_text, password); }
+void spend_verification(const PasswordText& password) { (void)password_matches(comparison_phc(), password); }
 
 velk::Expected<std::string, CoreError> random_code(RandomSource random) {
   std::array<unsigned char, 20> bytes{};

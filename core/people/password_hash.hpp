@@ -47,6 +47,7 @@ bool password_matches(std::string_view phc, const PasswordText& password);
 // Spends the work of one verification against a string no password is known to match, so a check
 // without a stored string takes as long as one with.
 void spend_verification(const PasswordText& password);
+// The string spend_verification checks against: it reads, with the costs of a hash of ours.
 std::string_view comparison_phc();
 
 // 20 characters of "23456789ABCDEFGHJKMNPQRSTVWXYZ"; and four, "-", four.

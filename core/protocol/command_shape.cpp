@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "core/json/always_written.hpp"
-#include "core/protocol/command_facts.hpp"
 #include "core/report/report.hpp"
 #include "core/schema/field_args.hpp"
 #include "core/schema/rule.hpp"
@@ -30,8 +29,6 @@ static_assert(json::probe_members_always_written<LayoutShape, Layout>("crosstab"
               "a layout key the probe notes is one the writer may leave out");
 static_assert(json::always_written<SetFieldDefaultArgs>("counts"),
               "set_field_default's counts is left out by the writer");
-
-bool command_needs_shape(CommandKind kind) { return command_facts(kind).desk != DeskReading::none; }
 
 CommandError unknown_command_error() {
   CommandError e = CommandError::invalid(

@@ -56,9 +56,6 @@ constexpr auto describe(json::For<RequestShape>) {
   return json::record("RequestShape", json::member("command", &RequestShape::command, json::defaulted));
 }
 
-// Whether the host reads a desk's request of this kind a second time as a shape (its row's desk column).
-bool command_needs_shape(CommandKind kind);
-
 // The answer to a request this host cannot carry out as sent: invalid, "net.unknownCommand".
 CommandError unknown_command_error();
 

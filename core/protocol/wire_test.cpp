@@ -5,6 +5,7 @@
 
 #include "core/json/parsed_value.hpp"
 
+#include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_shape.hpp"
 #include "core/protocol/roads_test_support.hpp"
 
@@ -126,8 +127,8 @@ TEST(CommandShape, AShapeThatCannotBeReadGivesNoShape) {
     EXPECT_EQ(checked.error(), unknown_command_error()) << text;
   }
   EXPECT_TRUE(shape_for_desk_check(R"({"id":3,"command":{"command":"save_find","args":{"table":"t"}}})"));
-  EXPECT_TRUE(command_needs_shape(CommandKind::run_report));
-  EXPECT_FALSE(command_needs_shape(CommandKind::add_field));
+  EXPECT_NE(command_facts(CommandKind::run_report).desk, DeskReading::none);
+  EXPECT_EQ(command_facts(CommandKind::add_field).desk, DeskReading::none);
 }
 
 }  // namespace wire_test

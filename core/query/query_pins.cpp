@@ -7,6 +7,7 @@
 
 #include "core/db/meta.hpp"
 #include "core/json/json.hpp"
+#include "core/query/keep_listed_names.hpp"
 #include "core/query/saved_queries.hpp"
 #include "core/report/saved_reports.hpp"
 #include "core/schema/refusals.hpp"
@@ -14,14 +15,6 @@
 
 namespace velk::core::query {
 namespace {
-
-std::vector<std::string> pins_naming(const std::vector<std::string>& pins, const std::vector<std::string>& names) {
-  std::vector<std::string> out;
-  for (const std::string& p : pins) {
-    if (std::find(names.begin(), names.end(), p) != names.end()) out.push_back(p);
-  }
-  return out;
-}
 
 velk::Expected<std::vector<std::string>, CoreError> query_names(const Connection& db) {
   auto saved = read_saved_queries(db);
@@ -34,9 +27,9 @@ velk::Expected<std::vector<std::string>, CoreError> query_names(const Connection
 velk::Expected<std::vector<std::string>, CoreError> query_pins(const Connection& db) {
   auto pins = read_pin_list(db, query_pin_key);
   if (!pins) return pins;
-  auto names = query_names(db);
-  if (!names) return std::unexpected(names.error());
-  return pins_naming(*pins, *names);
+  auto saved = read_saved_queries(db);
+  if (!saved) return std::unexpected(saved.error());
+  return keep_listed_names(std::move(*pins), *saved);
 }
 
 }  // namespace
@@ -80,11 +73,9 @@ velk::Expected<PinBoard, CoreError> read_pin_board(const Connection& db) {
   PinBoard board;
   auto reports = read_saved_reports(db);
   if (!reports) return std::unexpected(reports.error());
-  std::vector<std::string> report_names;
-  for (const SavedReport& r : *reports) report_names.push_back(r.report.name);
   auto report_pins = read_pin_list(db, report_pin_key);
   if (!report_pins) return std::unexpected(report_pins.error());
-  board.reports = pins_naming(*report_pins, report_names);
+  board.reports = keep_listed_report_names(std::move(*report_pins), *reports);
   auto queries = query_pins(db);
   if (!queries) return std::unexpected(queries.error());
   board.queries = std::move(*queries);

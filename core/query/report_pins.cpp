@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/query/keep_listed_names.hpp"
 #include "core/query/query_pins.hpp"
 #include "core/report/saved_reports.hpp"
 #include "core/schema/refusals.hpp"
@@ -25,9 +26,7 @@ velk::Expected<ReportPins, CoreError> report_pins(const Connection& db) {
   for (const SavedReport& r : *saved) out.names.push_back(r.report.name);
   auto stored = read_pin_list(db, report_pin_key);
   if (!stored) return std::unexpected(stored.error());
-  for (std::string& p : *stored) {
-    if (std::find(out.names.begin(), out.names.end(), p) != out.names.end()) out.pins.push_back(std::move(p));
-  }
+  out.pins = keep_listed_report_names(std::move(*stored), *saved);
   return out;
 }
 

@@ -5,13 +5,6 @@
 
 namespace velk::core::report {
 
-std::optional<std::string> history_value_text(const std::optional<Value>& value) {
-  std::string out;
-  out.reserve(128);
-  if (!history_value_text_into(value ? &*value : nullptr, out)) return std::nullopt;
-  return out;
-}
-
 bool history_value_text_into(const Value* value, std::string& out) {
   out.clear();
   if (value == nullptr || value->is_null()) return false;

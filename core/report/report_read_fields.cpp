@@ -75,10 +75,17 @@ std::vector<std::string> layout_read_fields(const Layout& layout) {
   return out;
 }
 
-std::vector<std::string> report_read_fields(const Report& report) {
-  std::vector<std::string> out = layout_read_fields(report.layout);
+std::vector<std::string> sort_and_question_fields(const Report& report) {
+  std::vector<std::string> out;
+  out.reserve(report.sort.size() + report.parameters.size());
   for (const SortBy& s : report.sort) out.push_back(s.field);
   for (const Parameter& p : report.parameters) out.push_back(p.field);
+  return out;
+}
+
+std::vector<std::string> report_read_fields(const Report& report) {
+  std::vector<std::string> out = layout_read_fields(report.layout);
+  add_all(out, sort_and_question_fields(report));
   return out;
 }
 

@@ -16,6 +16,9 @@ std::vector<std::string> text_field_names(std::string_view text);
 // The idents of the report's own table that its layout reads, duplicates kept.
 std::vector<std::string> layout_read_fields(const Layout& layout);
 
+// The idents of the report's sort keys, then of its questions, duplicates kept.
+std::vector<std::string> sort_and_question_fields(const Report& report);
+
 // The idents of the report's own table that it reads, duplicates kept, layout first, then the
 // sort keys and the questions. Columns and form fields through a relationship are not listed.
 std::vector<std::string> report_read_fields(const Report& report);

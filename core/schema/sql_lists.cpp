@@ -17,10 +17,8 @@ std::vector<std::string> qualified_pairs(std::span<const std::string> left, std:
   const std::size_t n = std::min(left.size(), right.size());
   std::vector<std::string> out;
   out.reserve(n);
-  const std::string la = quote_ident(left_alias);
-  const std::string ra = quote_ident(right_alias);
   for (std::size_t i = 0; i < n; ++i) {
-    out.push_back(fmt::format("{}.{} = {}.{}", la, quote_ident(left[i]), ra, quote_ident(right[i])));
+    out.push_back(qualified_column(left_alias, left[i]) + " = " + qualified_column(right_alias, right[i]));
   }
   return out;
 }
@@ -72,10 +70,9 @@ std::vector<std::string> not_blank_conditions(std::span<const std::string> colum
 }
 
 std::vector<std::string> view_columns(std::span<const FieldDef> fields, std::string_view table) {
-  const std::string t = quote_ident(table);
   std::vector<std::string> out;
   out.reserve(fields.size());
-  for (const FieldDef& f : fields) out.push_back(fmt::format("{}.{}", t, quote_ident(f.ident)));
+  for (const FieldDef& f : fields) out.push_back(qualified_column(table, f.ident));
   return out;
 }
 
