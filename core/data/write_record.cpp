@@ -349,7 +349,7 @@ velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::
     if (!batch) return std::unexpected(batch.error());
     w.history.emplace(std::move(*batch));
   }
-  auto well = IdWell::read(db, table);
+  auto well = IdWell::read(db, table, kept);
   if (!well) return std::unexpected(well.error());
   w.well.emplace(std::move(*well));
   auto counters = load_counters(db, w.full);
@@ -377,13 +377,8 @@ velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::
     w.history.reset();
     if (!finished) return std::unexpected(finished.error());
   }
-  // The mark is raised even by a batch that adds nothing: ids of records that were never
-  // counted (loaded from elsewhere, then deleted here) are not given out again either.
-  if (auto raised = db.run("UPDATE _sys_table_meta SET last_id = max(last_id, ?2) WHERE table_ident = ?1",
-                           std::string(table), w.well->high());
-      !raised) {
-    return std::unexpected(CoreError(raised.error()));
-  }
+  // The mark is raised even by a batch that adds nothing.
+  if (auto raised = w.well->store_always(db, kept); !raised) return std::unexpected(raised.error());
   if (auto saved = save_counters(*w.counters, db); !saved) return std::unexpected(saved.error());
   if (auto committed = tx->commit(); !committed) return std::unexpected(committed.error());
   return std::move(w.out);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
@@ -20,7 +21,9 @@ bool has_lock(const Engine& engine, const LockKey& key);
 void drop_lock(Engine& engine, const LockKey& key);
 
 // True when the record exists in the table's reading source and lies inside the row filter.
+// With `kept`, its statements are the ones kept on the connection between requests.
 velk::Expected<bool, CoreError> record_visible(const Connection& db, std::string_view table, std::int64_t id,
-                                               const std::optional<std::string>& row_filter);
+                                               const std::optional<std::string>& row_filter,
+                                               KeptStatements* kept = nullptr);
 
 }  // namespace velk::core::engine

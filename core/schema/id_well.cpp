@@ -9,8 +9,9 @@
 
 namespace velk::core::schema {
 
-velk::Expected<IdWell, CoreError> IdWell::read(const Connection& db, std::string_view table) {
-  auto high = db.first_int64(
+velk::Expected<IdWell, CoreError> IdWell::read(const Connection& db, std::string_view table, KeptStatements* kept) {
+  auto high = first_int64_kept(
+      db, kept,
       fmt::format("SELECT max(coalesce((SELECT last_id FROM _sys_table_meta WHERE table_ident = ?1), 0), "
                   "coalesce((SELECT max({}) FROM {}), 0))",
                   quote_ident("_id"), quote_ident(table)),
@@ -35,10 +36,17 @@ void IdWell::put_back(std::int64_t id) {
   dirty_ = true;
 }
 
-velk::Expected<void, CoreError> IdWell::store(const Connection& db) const {
+velk::Expected<void, CoreError> IdWell::store(const Connection& db, KeptStatements* kept) const {
   if (!dirty_) return {};
-  auto done = db.run("UPDATE _sys_table_meta SET last_id = max(last_id, ?2) WHERE table_ident = ?1", table_, high_);
-  if (!done) return std::unexpected(CoreError(done.error()));
+  return store_always(db, kept);
+}
+
+velk::Expected<void, CoreError> IdWell::store_always(const Connection& db, KeptStatements* kept) const {
+  auto stmt =
+      prepare_for_reading(db, "UPDATE _sys_table_meta SET last_id = max(last_id, ?2) WHERE table_ident = ?1", kept);
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  (*stmt)->bind_all(table_, high_);
+  if (auto done = (*stmt)->run(); !done) return std::unexpected(CoreError(done.error()));
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
@@ -15,7 +16,9 @@ namespace velk::core::schema {
 class IdWell {
  public:
   // The larger of the stored last_id and the largest id in the table.
-  static velk::Expected<IdWell, CoreError> read(const Connection& db, std::string_view table);
+  // With `kept`, its statement is the one kept on the connection between requests.
+  static velk::Expected<IdWell, CoreError> read(const Connection& db, std::string_view table,
+                                                KeptStatements* kept = nullptr);
 
   // The id for a new record. Refused past 2^53 - 1, which the page could not hold exactly.
   velk::Expected<std::int64_t, CoreError> take_next();
@@ -24,7 +27,10 @@ class IdWell {
   void put_back(std::int64_t id);
 
   // Raises last_id to the mark (never lowers it); writes nothing when the mark has not moved.
-  velk::Expected<void, CoreError> store(const Connection& db) const;
+  velk::Expected<void, CoreError> store(const Connection& db, KeptStatements* kept = nullptr) const;
+  // Raises last_id to the mark even when it has not moved here: ids of records never counted
+  // (loaded from elsewhere, then deleted) are not given out again either.
+  velk::Expected<void, CoreError> store_always(const Connection& db, KeptStatements* kept = nullptr) const;
 
   std::int64_t high() const { return high_; }
 

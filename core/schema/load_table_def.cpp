@@ -115,7 +115,7 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
 
   auto counters = stored_counters(db, table, kept);
   if (!counters) return std::unexpected(counters.error());
-  auto create_sql = table_create_sql(db, table);
+  auto create_sql = table_create_sql(db, table, kept);
   if (!create_sql) return std::unexpected(create_sql.error());
   const std::string create_text = create_sql->value_or("");
 

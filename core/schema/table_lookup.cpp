@@ -22,9 +22,10 @@ const FieldDef* field_by_ident(const TableDef& table, std::string_view ident) {
   return nullptr;
 }
 
-velk::Expected<std::string, CoreError> read_source_name(const Connection& db, std::string_view table) {
+velk::Expected<std::string, CoreError> read_source_name(const Connection& db, std::string_view table,
+                                                        KeptStatements* kept) {
   const std::string view = view_name(table);
-  auto count = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'view' AND name = ?1", view);
+  auto count = first_int64_kept(db, kept, "SELECT count(*) FROM sqlite_schema WHERE type = 'view' AND name = ?1", view);
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0 ? quote_ident(view) : quote_ident(table);
 }
@@ -43,8 +44,9 @@ velk::Expected<std::vector<std::optional<std::string>>, CoreError> index_columns
   return columns;
 }
 
-velk::Expected<std::optional<std::string>, CoreError> table_create_sql(const Connection& db, std::string_view table) {
-  auto text = db.first_text("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1", table);
+velk::Expected<std::optional<std::string>, CoreError> table_create_sql(const Connection& db, std::string_view table,
+                                                                       KeptStatements* kept) {
+  auto text = first_text_kept(db, kept, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1", table);
   if (!text) return std::unexpected(CoreError(text.error()));
   return *text;
 }
