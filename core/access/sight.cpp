@@ -62,7 +62,7 @@ velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t u
   // filter or hidden field.
   std::vector<GrantRow> rows;
   {
-    auto stmt = prepare_for_reading(
+    auto stmt = prepare_kept(
         db,
         "SELECT p.row_filter, p.field_access, r.name FROM _sys_permissions p JOIN _sys_user_roles ur ON ur.role_id = "
         "p.role_id JOIN _sys_roles r ON r.id = p.role_id WHERE ur.user_id = ?1 AND p.table_ident = ?2 AND "

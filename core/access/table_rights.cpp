@@ -5,11 +5,11 @@ namespace velk::core::access {
 
 velk::Expected<AccountStanding, CoreError> account_standing(const Connection& db, std::int64_t user_id,
                                                             KeptStatements* kept) {
-  auto stmt = prepare_for_reading(
-      db,
-      "SELECT is_active, EXISTS (SELECT 1 FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id "
-      "WHERE ur.user_id = u.id AND r.is_admin = 1) FROM _sys_users u WHERE u.id = ?1",
-      kept);
+  auto stmt =
+      prepare_kept(db,
+                   "SELECT is_active, EXISTS (SELECT 1 FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id "
+                   "WHERE ur.user_id = u.id AND r.is_admin = 1) FROM _sys_users u WHERE u.id = ?1",
+                   kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   (*stmt)->bind(1, user_id);
   auto row = (*stmt)->step();
@@ -34,7 +34,7 @@ velk::Expected<TableRights, CoreError> user_table_rights(const Connection& db, s
 
 velk::Expected<TableRights, CoreError> granted_table_rights(const Connection& db, std::int64_t user_id,
                                                             std::string_view table, KeptStatements* kept) {
-  auto stmt = prepare_for_reading(
+  auto stmt = prepare_kept(
       db,
       "SELECT coalesce(max(p.can_read), 0), coalesce(max(p.can_create), 0), coalesce(max(p.can_update), 0), "
       "coalesce(max(p.can_delete), 0) FROM _sys_permissions p JOIN _sys_user_roles ur ON ur.role_id = p.role_id "

@@ -58,11 +58,10 @@ velk::Expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connecti
                                                                   std::uint64_t total, ReadMemo& memo) {
   const bool backwards = total - from < to;
   const std::size_t k = source.records.params.size();
-  auto stmt =
-      prepare_for_reading(db,
-                          fmt::format("{} LIMIT ?{} OFFSET ?{}",
-                                      ids_sql(source.name, source.records, backwards ? back : terms), k + 1, k + 2),
-                          &memo.statements());
+  auto stmt = prepare_kept(db,
+                           fmt::format("{} LIMIT ?{} OFFSET ?{}",
+                                       ids_sql(source.name, source.records, backwards ? back : terms), k + 1, k + 2),
+                           &memo.statements());
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(**stmt, source.records.params);
   (*stmt)->bind(static_cast<int>(k + 1), static_cast<std::int64_t>(to - from));
@@ -337,9 +336,9 @@ velk::Expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_
   parts.push_back(count_where(fmt::format("{}{} < {}", same, id_column, the_id)));
   const std::string count = fmt::format("{}", fmt::join(parts, " + "));
   // No row: the find leaves the record out.
-  auto stmt = prepare_for_reading(
-      db, fmt::format("SELECT {} FROM {} WHERE {} = {}{}", count, source.name, id_column, the_id, found),
-      &memo.statements());
+  auto stmt =
+      prepare_kept(db, fmt::format("SELECT {} FROM {} WHERE {} = {}{}", count, source.name, id_column, the_id, found),
+                   &memo.statements());
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(**stmt, source.records.params);
   (*stmt)->bind(static_cast<int>(k + 1), id);
@@ -354,11 +353,11 @@ velk::Expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Con
                                                                        const TableDef& visible, bool audit,
                                                                        std::span<const std::int64_t> ids,
                                                                        KeptStatements* statements) {
-  auto stmt = prepare_for_reading(
-      db,
-      fmt::format("SELECT {} FROM {} WHERE {} = ?1", fmt::join(row_select_list(visible, audit), ", "), source_name,
-                  quote_ident("_id")),
-      statements);
+  auto stmt =
+      prepare_kept(db,
+                   fmt::format("SELECT {} FROM {} WHERE {} = ?1", fmt::join(row_select_list(visible, audit), ", "),
+                               source_name, quote_ident("_id")),
+                   statements);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<Row> rows;
   rows.reserve(ids.size());

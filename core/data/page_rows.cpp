@@ -20,7 +20,7 @@ namespace velk::core::data {
 velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db, const PageSource& source,
                                                            const PagePlace& place, KeptStatements* statements) {
   const std::size_t k = source.records.params.size();
-  auto stmt = prepare_for_reading(
+  auto stmt = prepare_kept(
       db,
       fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}",
                   fmt::join(row_select_list(source.visible, source.audit), ", "), source.name,

@@ -57,7 +57,7 @@ velk::Expected<std::uint64_t, CoreError> count_rows(const Connection& db, const 
   if (keep) {
     if (auto kept = memo->count(sql, params)) return *kept;
   }
-  auto stmt = prepare_for_reading(db, sql, memo != nullptr ? &memo->statements() : nullptr);
+  auto stmt = prepare_kept(db, sql, memo != nullptr ? &memo->statements() : nullptr);
   if (!stmt) return fail(stmt.error());
   bind_values(**stmt, params);
   auto row = (*stmt)->step();

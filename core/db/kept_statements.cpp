@@ -37,8 +37,8 @@ velk::Expected<LentStatement, SqliteError> KeptStatements::lend(const Connection
   return LentStatement(&place->second.stmt, &place->second.lent);
 }
 
-velk::Expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
-                                                               KeptStatements* kept) {
+velk::Expected<LentStatement, SqliteError> prepare_kept(const Connection& db, std::string_view sql,
+                                                        KeptStatements* kept) {
   if (kept != nullptr) return kept->lend(db, sql);
   auto made = db.prepare(sql);
   if (!made) return std::unexpected(made.error());

@@ -55,9 +55,9 @@ class KeptStatements {
   std::map<std::string, Kept, std::less<>> kept_;
 };
 
-// The statement from `kept` when given, else one prepared for this reading alone.
-velk::Expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
-                                                               KeptStatements* kept);
+// The statement from `kept` when given, else one prepared for this use alone; for a reading or a write.
+velk::Expected<LentStatement, SqliteError> prepare_kept(const Connection& db, std::string_view sql,
+                                                        KeptStatements* kept);
 
 // Column 0 of the first row, read by `read` from the statement, through `kept` when given; none when
 // there is no row or it is NULL.
@@ -65,7 +65,7 @@ template <class T, class Read, class... Args>
 velk::Expected<std::optional<T>, SqliteError> first_column_kept(const Connection& db, KeptStatements* kept,
                                                                 const Read& read, std::string_view sql,
                                                                 const Args&... args) {
-  auto stmt = prepare_for_reading(db, sql, kept);
+  auto stmt = prepare_kept(db, sql, kept);
   if (!stmt) return std::unexpected(stmt.error());
   (*stmt)->bind_all(args...);
   auto row = (*stmt)->step();

@@ -21,7 +21,7 @@ velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection
                                                                 KeptStatements* kept) {
   // The table-valued form takes the name as a bound parameter, and reads the schema as it stands
   // at each step, so a kept statement serves every table.
-  auto stmt = prepare_for_reading(db, "SELECT name, \"unique\" FROM pragma_index_list(?1)", kept);
+  auto stmt = prepare_kept(db, "SELECT name, \"unique\" FROM pragma_index_list(?1)", kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   (*stmt)->bind(1, table);
   std::vector<IndexInfo> indexes;

@@ -94,10 +94,10 @@ velk::Expected<DeskStanding, CoreError> read_desk_standing(const Connection& db,
                                                            std::int64_t user_id,
                                                            const std::optional<std::string>& created_at,
                                                            KeptStatements* kept) {
-  auto stmt = prepare_for_reading(db,
-                                  "SELECT (SELECT count(*) FROM _sys_devices WHERE id = ?1 AND revoked = 0), "
-                                  "(SELECT created_at FROM _sys_users WHERE id = ?2)",
-                                  kept);
+  auto stmt = prepare_kept(db,
+                           "SELECT (SELECT count(*) FROM _sys_devices WHERE id = ?1 AND revoked = 0), "
+                           "(SELECT created_at FROM _sys_users WHERE id = ?2)",
+                           kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   (*stmt)->bind(1, device_id).bind(2, user_id);
   auto row = (*stmt)->step();

@@ -42,8 +42,7 @@ velk::Expected<void, CoreError> IdWell::store(const Connection& db, KeptStatemen
 }
 
 velk::Expected<void, CoreError> IdWell::store_always(const Connection& db, KeptStatements* kept) const {
-  auto stmt =
-      prepare_for_reading(db, "UPDATE _sys_table_meta SET last_id = max(last_id, ?2) WHERE table_ident = ?1", kept);
+  auto stmt = prepare_kept(db, "UPDATE _sys_table_meta SET last_id = max(last_id, ?2) WHERE table_ident = ?1", kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   (*stmt)->bind_all(table_, high_);
   if (auto done = (*stmt)->run(); !done) return std::unexpected(CoreError(done.error()));

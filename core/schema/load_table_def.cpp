@@ -29,10 +29,10 @@ struct MetaRow {
 
 velk::Expected<std::optional<MetaRow>, CoreError> field_meta_row(const Connection& db, std::string_view table,
                                                                  std::string_view field, KeptStatements* kept) {
-  auto stmt = prepare_for_reading(db,
-                                  "SELECT display_name, type_json, display_order, formula, rules, formatting FROM "
-                                  "_sys_field_meta WHERE table_ident = ?1 AND field_ident = ?2",
-                                  kept);
+  auto stmt = prepare_kept(db,
+                           "SELECT display_name, type_json, display_order, formula, rules, formatting FROM "
+                           "_sys_field_meta WHERE table_ident = ?1 AND field_ident = ?2",
+                           kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   (*stmt)->bind_all(table, field);
   auto row = (*stmt)->step();
@@ -65,7 +65,7 @@ velk::Expected<std::map<std::string, Counter>, CoreError> stored_counters(const 
   auto has = has_counts_column(db, kept);
   if (!has) return std::unexpected(has.error());
   if (!*has) return counters;
-  auto stmt = prepare_for_reading(
+  auto stmt = prepare_kept(
       db, "SELECT field_ident, counts FROM _sys_field_meta WHERE table_ident = ?1 AND counts IS NOT NULL", kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   (*stmt)->bind_all(table);
@@ -120,7 +120,7 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
   const std::string create_text = create_sql->value_or("");
 
   // Read afresh each time: a pragma's rows may be worked out when it is prepared.
-  auto columns = prepare_for_reading(db, "PRAGMA table_xinfo(" + quote_ident(table) + ")", nullptr);
+  auto columns = prepare_kept(db, "PRAGMA table_xinfo(" + quote_ident(table) + ")", nullptr);
   if (!columns) return std::unexpected(CoreError(columns.error()));
   std::int64_t position = -1;
   while (true) {
@@ -178,10 +178,10 @@ velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::st
     def.fields.push_back(std::move(field));
   }
 
-  auto formulas = prepare_for_reading(db,
-                                      "SELECT field_ident, display_name, type_json, display_order, formula, formatting "
-                                      "FROM _sys_field_meta WHERE table_ident = ?1 AND formula IS NOT NULL",
-                                      kept);
+  auto formulas = prepare_kept(db,
+                               "SELECT field_ident, display_name, type_json, display_order, formula, formatting "
+                               "FROM _sys_field_meta WHERE table_ident = ?1 AND formula IS NOT NULL",
+                               kept);
   if (!formulas) return std::unexpected(CoreError(formulas.error()));
   (*formulas)->bind_all(table);
   const std::size_t column_fields = def.fields.size();

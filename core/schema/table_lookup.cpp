@@ -7,7 +7,7 @@ namespace velk::core::schema {
 
 velk::Expected<bool, CoreError> table_exists(const Connection& db, std::string_view name, KeptStatements* kept) {
   if (name.starts_with("_sys_") || name.starts_with("sqlite_")) return false;
-  auto stmt = prepare_for_reading(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", kept);
+  auto stmt = prepare_kept(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", kept);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   (*stmt)->bind(1, name);
   auto row = (*stmt)->step();
