@@ -38,9 +38,8 @@ TEST(SilentStore, EveryKindOfRequestIsGivenUpInsteadOfWaitingForTheWholeCall) {
   SilentServer server;
   ASSERT_GT(server.port, 0);
   // The whole call's limit is far beyond any test's patience: only the silence limit can end these.
-  const HttpAgent agent(HttpLimits{.connect = std::chrono::seconds(5),
-                                   .whole_call = std::chrono::seconds(3600),
-                                   .silent = std::chrono::seconds(1)});
+  const HttpAgent agent(HttpLimits{
+      .connect = std::chrono::seconds(5), .whole_call = std::chrono::seconds(3600), .silent = std::chrono::seconds(1)});
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/bucket/key";
   const auto request_of = [&](std::string method, std::optional<std::string> body) {
     HttpRequest request;

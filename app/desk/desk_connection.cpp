@@ -28,8 +28,9 @@ bool nobody_answered(const SharingError& error) {
 std::optional<NearbyHost> heard_elsewhere(const NearbyHost& dialled, const std::vector<NearbyHost>& nearby) {
   for (const NearbyHost& heard : nearby) {
     if (heard.fingerprint != dialled.fingerprint) continue;
-    const bool new_address = std::ranges::any_of(
-        heard.addresses, [&](const std::string& a) { return std::ranges::find(dialled.addresses, a) == dialled.addresses.end(); });
+    const bool new_address = std::ranges::any_of(heard.addresses, [&](const std::string& a) {
+      return std::ranges::find(dialled.addresses, a) == dialled.addresses.end();
+    });
     if (new_address) return heard;
   }
   return std::nullopt;

@@ -90,7 +90,11 @@ test('the second of two people typing in one cell never overwrites the first one
 
   // Ben's page shows Clara's saved text, or offers it to him beside his own as a conflict.
   const clarasText = `${start} — Clara called`;
-  await ben.getByRole('button', { name: `Notes: ${clarasText}` }).or(ben.getByText('Clara Clerk saved this record while you were editing it.', { exact: false })).first().waitFor();
+  await ben
+    .getByRole('button', { name: `Notes: ${clarasText}` })
+    .or(ben.getByText('Clara Clerk saved this record while you were editing it.', { exact: false }))
+    .first()
+    .waitFor();
   await ben.screenshot({ path: join(shots, 'sharing-two-desks-after.png') });
   const read = await engine(office, 'query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
   assert.deepEqual(
