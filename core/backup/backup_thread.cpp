@@ -86,7 +86,12 @@ void backup_loop(const std::filesystem::path& database, const BackupSettings& se
 
 BackupThread::BackupThread(std::filesystem::path database, BackupSettings settings, BackupLoopHooks hooks)
     : running_(std::make_shared<std::atomic<bool>>(true)), status_(std::make_shared<SharedBackupStatus>()) {
-  status_->status = read_backup_status(database, settings);
+  // The first status is read without the store: a store that takes the connection and never
+  // answers must not hold up opening the database. The loop's first run lists it moments later.
+  BackupSettings here = settings;
+  here.store.reset();
+  status_->status = read_backup_status(database, here);
+  if (settings.store) status_->status.remote = settings.store->describe();
   thread_ = std::thread([database = std::move(database), settings = std::move(settings), hooks = std::move(hooks),
                          running = running_,
                          status = status_] { backup_loop(database, settings, *running, *status, hooks); });
