@@ -169,9 +169,11 @@ velk::Expected<SharingStatus, SharingError> Desk::start_sharing() {
     path = here->path;
     name = here->engine->stored_display_name().value_or("");
   }
-  auto started =
-      sharing_.start(std::move(engine), path,
-                     ShareSetup{services_->identity, services_->discovery, services_->instance_names, name, {}});
+  net::HostSettings settings;
+  settings.journal_line = services_->journal;
+  auto started = sharing_.start(
+      std::move(engine), path,
+      ShareSetup{services_->identity, services_->discovery, services_->instance_names, name, std::move(settings)});
   if (started) {
     journal(fmt::format("sharing started at {} as '{}'",
                         started->address.value_or("an address this machine could not name"), name));
