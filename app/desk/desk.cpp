@@ -278,7 +278,8 @@ DeskView Desk::diagnostics_view() {
   local.name = here->engine->stored_display_name();
   if (here->backups) {
     const BackupStatus status = here->backups->status();
-    local.backups = BackupsView{status.snapshots, status.latest, status.failures, status.last_error};
+    local.backups =
+        BackupsView{status.snapshots, status.latest, status.failures, status.last_error, status.change_not_kept};
   }
   view.database = std::move(local);
   return view;

@@ -36,9 +36,9 @@ velk::Expected<std::vector<std::string>, core::value::CommandError> run_in_batch
     auto answered = run(std::move(batch));
     batch.clear();
     if (answered && answered->size() < sent) {
-      answered = std::unexpected(core::value::CommandError::internal(
-          "the database answered " + std::to_string(answered->size()) + " entries for a batch of " +
-          std::to_string(sent) + " messages"));
+      answered = std::unexpected(
+          core::value::CommandError::internal("the database answered " + std::to_string(answered->size()) +
+                                              " entries for a batch of " + std::to_string(sent) + " messages"));
     }
     if (!answered) {
       if (!any_answered) return std::unexpected(std::move(answered.error()));

@@ -38,7 +38,6 @@ using RunMailBatch = std::function<velk::Expected<core::json::Content::Seq, core
 // fails later leaves the entries already answered as they were (those files are filed) and refuses
 // its own files and the rest with its error, since none of them was sent or kept.
 velk::Expected<std::vector<std::string>, core::value::CommandError> run_in_batches(
-    const std::vector<std::string>& names, const ReadMailFile& read, const RunMailBatch& run,
-    BatchLimits limits = {});
+    const std::vector<std::string>& names, const ReadMailFile& read, const RunMailBatch& run, BatchLimits limits = {});
 
 }  // namespace velk::shell

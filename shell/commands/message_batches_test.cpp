@@ -31,8 +31,8 @@ struct Batches : ::testing::Test {
     if (name.starts_with("bad")) return std::unexpected(CommandError::invalid("unreadable"));
     return core::mail::ByteList(name.begin(), name.end());
   };
-  RunMailBatch run = [this](std::vector<core::mail::MessageFile> files)
-      -> velk::Expected<json::Content::Seq, CommandError> {
+  RunMailBatch run =
+      [this](std::vector<core::mail::MessageFile> files) -> velk::Expected<json::Content::Seq, CommandError> {
     const int n = static_cast<int>(sent.size());
     sent.emplace_back();
     for (const auto& f : files) sent.back().push_back(f.name);
@@ -90,7 +90,8 @@ TEST_F(Batches, AFirstBatchThatFailsOrAnswersTooFewFailsThePart) {
   };
   auto shortened = run_in_batches({"a.eml", "b.eml"}, read, short_answer);
   ASSERT_FALSE(shortened);
-  EXPECT_EQ(core::value::command_error_text(shortened.error()), "internal error: the database answered 1 entries for a batch of 2 messages");
+  EXPECT_EQ(core::value::command_error_text(shortened.error()),
+            "internal error: the database answered 1 entries for a batch of 2 messages");
 }
 
 }  // namespace message_batches_test
