@@ -14,6 +14,7 @@
 #include "core/backup/take_snapshot.hpp"
 #include "core/db/fingerprint.hpp"
 #include "core/db/integrity.hpp"
+#include "core/db/old_format_fixtures.hpp"
 #include "core/db/open_database.hpp"
 #include "core/db/system_objects.hpp"
 #include "core/db/test_kill.hpp"
@@ -54,8 +55,7 @@ struct LivedInBackups : LivedInFixture {
              std::string(R"({"command":"list_message_tables"})"),
              std::string(R"({"command":"list_roles"})"),
              std::string(R"({"command":"list_users"})"),
-             R"({"command":"query_rows","args":{"table":")" + t +
-                 R"(","find":null,"sort":[],"offset":0,"limit":50}})",
+             R"({"command":"query_rows","args":{"table":")" + t + R"(","find":null,"sort":[],"offset":0,"limit":50}})",
              R"({"command":"query_rows","args":{"table":")" + lived.mail +
                  R"(","find":null,"sort":[],"offset":0,"limit":50}})",
          }) {
@@ -71,8 +71,8 @@ TEST_F(LivedInBackups, EveryObjectTheProgramMadeIsOneTheCopyCheckAccepts) {
   auto found = db::system_objects_of(engine->database.connection);
   ASSERT_TRUE(found) << found.error().text();
   // The tables made on first use are here, so the list is tried on them.
-  for (const char* lazy : {"_sys_variables", "_sys_grids", "_sys_messages", "_sys_message_files",
-                           "_sys_message_bytes"}) {
+  for (const char* lazy :
+       {"_sys_variables", "_sys_grids", "_sys_messages", "_sys_message_files", "_sys_message_bytes"}) {
     EXPECT_TRUE(found->contains({"table", lazy})) << lazy;
   }
   for (const db::SystemObject& object : db::foreign_system_objects(*found, *written)) {
@@ -136,6 +136,39 @@ TEST_F(LivedInBackups, ASnapshotIsKeptListedExaminedStagedAndRestoredWithNothing
 
   auto restored = new_engine(std::move(*reopened));
   EXPECT_EQ(designs_at_work(*restored), working);
+}
+
+// A file of the oldest format, brought up to date and then lived in, is backed up like a new one:
+// the migrations leave nothing the copy check does not know.
+TEST(LivedInAfterMigration, TheOldestFormatMigratedAndFilledIsBackedUp) {
+  testing::TestFolder folder;
+  const auto file = folder / "Old.vlk";
+  ASSERT_TRUE(testing::write_old_format_file(file, 1));
+  {
+    auto db = db::open_database_file(file, rebuild_view_at_opening);
+    ASSERT_TRUE(db) << db.error().text();
+    ASSERT_TRUE(db->connection.exec(testing::people_setup));
+    auto engine = new_engine(std::move(*db));
+    // The old files' two sample tables are bare (no version column), which the copy check rightly
+    // refuses; the people drop them, as they would tables they no longer need.
+    for (const char* table : {"orders", "it's \\\"odd\\\""}) {
+      const std::string dropped = handle_request_text(
+          *engine, testing::full_caller, std::string(R"({"command":"drop_table","args":{"table":")") + table + "\"}}");
+      EXPECT_FALSE(dropped.starts_with(R"({"error")")) << dropped;
+    }
+    const LivedIn lived = live_in(*engine);
+    for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
+  }
+  const b::BackupSettings settings = b::default_backup_settings(file);
+  auto taken = b::take_snapshot(file, settings, {});
+  ASSERT_TRUE(taken) << b::backup_error_text(taken.error());
+  const auto* kept = std::get_if<b::snapshot_outcome::Taken>(&taken->kind);
+  ASSERT_NE(kept, nullptr) << (std::holds_alternative<b::snapshot_outcome::NotKept>(taken->kind)
+                                   ? std::get<b::snapshot_outcome::NotKept>(taken->kind).message
+                                   : "unchanged");
+  auto info = b::read_snapshot_info(kept->path);
+  ASSERT_TRUE(info) << b::backup_error_text(info.error());
+  EXPECT_TRUE(info->problems.empty()) << b::problem_list(info->problems, "", "; ");
 }
 
 // Snapshot runs, and staging and completing a restore, killed at any moment on the lived-in file:

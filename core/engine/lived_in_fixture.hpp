@@ -26,10 +26,10 @@ namespace velk::core::engine {
 
 // What the lived-in database holds, to look for again after a road.
 struct LivedIn {
-  std::string orders;   // the table of every field type
-  std::string stock;    // the table a finished import made
-  std::string mail;     // the message table
-  std::vector<std::string> fields;  // the orders' field idents, in the order made
+  std::string orders;                 // the table of every field type
+  std::string stock;                  // the table a finished import made
+  std::string mail;                   // the message table
+  std::vector<std::string> fields;    // the orders' field idents, in the order made
   std::vector<std::string> failures;  // the requests the engine refused while it was made
 };
 
@@ -73,33 +73,31 @@ inline LivedIn live_in(Engine& engine) {
   };
 
   // A table of every field type; the calculated field and the counter come with it or after.
-  const std::string made = send(
-      R"({"command":"create_table","args":{"display_name":"Orders","fields":[)"
-      R"({"display_name":"Item","field_type":{"kind":"text","max_len":40},"required":true},)"
-      R"({"display_name":"Note","field_type":{"kind":"memo"}},)"
-      R"({"display_name":"Qty","field_type":{"kind":"integer"}},)"
-      R"({"display_name":"Weight","field_type":{"kind":"number"}},)"
-      R"({"display_name":"Price","field_type":{"kind":"decimal","scale":2,"currency":null}},)"
-      R"({"display_name":"Paid","field_type":{"kind":"boolean"}},)"
-      R"({"display_name":"Due","field_type":{"kind":"date"}},)"
-      R"({"display_name":"At","field_type":{"kind":"time"}},)"
-      R"({"display_name":"Logged","field_type":{"kind":"timestamp"}},)"
-      R"({"display_name":"Person","field_type":{"kind":"integer"}},)"
-      R"({"display_name":"Code","field_type":{"kind":"text","max_len":null}},)"
-      R"({"display_name":"Twice","field_type":{"kind":"integer"},"formula":"Qty * 2"}]}})");
+  const std::string made = send(R"({"command":"create_table","args":{"display_name":"Sales","fields":[)"
+                                R"({"display_name":"Item","field_type":{"kind":"text","max_len":40},"required":true},)"
+                                R"({"display_name":"Note","field_type":{"kind":"memo"}},)"
+                                R"({"display_name":"Qty","field_type":{"kind":"integer"}},)"
+                                R"({"display_name":"Weight","field_type":{"kind":"number"}},)"
+                                R"({"display_name":"Price","field_type":{"kind":"decimal","scale":2,"currency":null}},)"
+                                R"({"display_name":"Paid","field_type":{"kind":"boolean"}},)"
+                                R"({"display_name":"Due","field_type":{"kind":"date"}},)"
+                                R"({"display_name":"At","field_type":{"kind":"time"}},)"
+                                R"({"display_name":"Logged","field_type":{"kind":"timestamp"}},)"
+                                R"({"display_name":"Person","field_type":{"kind":"integer"}},)"
+                                R"({"display_name":"Code","field_type":{"kind":"text","max_len":null}},)"
+                                R"({"display_name":"Twice","field_type":{"kind":"integer"},"formula":"Qty * 2"}]}})");
   static const std::regex table_ident(R"re("ident":"([^"]*)")re");
   std::smatch m;
   if (std::regex_search(made, m, table_ident)) out.orders = m[1];
-  for (const char* name : {"Item", "Note", "Qty", "Weight", "Price", "Paid", "Due", "At", "Logged", "Person", "Code",
-                           "Twice"}) {
+  for (const char* name :
+       {"Item", "Note", "Qty", "Weight", "Price", "Paid", "Due", "At", "Logged", "Person", "Code", "Twice"}) {
     out.fields.push_back(lived_in::ident_after(made, name));
   }
   const auto& f = out.fields;
   const std::string& t = out.orders;
-  send(fmt::format(
-      R"({{"command":"set_field_default","args":{{"table":"{}","field":"{}","default_value":null,)"
-      R"("counts":{{"start":1,"step":1,"letters":"O","digits":3,"next":null}}}}}})",
-      t, f[10]));
+  send(fmt::format(R"({{"command":"set_field_default","args":{{"table":"{}","field":"{}","default_value":null,)"
+                   R"("counts":{{"start":1,"step":1,"letters":"O","digits":3,"next":null}}}}}})",
+                   t, f[10]));
   send(fmt::format(
       R"({{"command":"set_field_rules","args":{{"table":"{}","field":"{}","rules":[{{"rule":"one_of",)"
       R"("values":[{{"type":"text","value":"Tea"}},{{"type":"text","value":"Cake"}},{{"type":"text","value":"Bread"}}],)"
@@ -120,18 +118,16 @@ inline LivedIn live_in(Engine& engine) {
   send(fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{},{},{},{}]}}}})", t,
                    insert("Tea", 2, "2026-03-01", 1), insert("Cake", 5, "2026-03-02", 2),
                    insert("Bread", 1, "2026-03-03", 1), insert("Tea", 7, "2026-03-04", 2)));
-  send(fmt::format(
-      R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":1,"version":0,)"
-      R"("values":{{"{}":{{"type":"integer","value":3}}}}}},{{"edit":"delete","id":3,"version":0}},)"
-      R"({{"edit":"delete","id":4,"version":0}}]}}}})",
-      t, f[2]));
+  send(fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":1,"version":0,)"
+                   R"("values":{{"{}":{{"type":"integer","value":3}}}}}},{{"edit":"delete","id":3,"version":0}},)"
+                   R"({{"edit":"delete","id":4,"version":0}}]}}}})",
+                   t, f[2]));
   send(fmt::format(R"({{"command":"restore_deleted","args":{{"table":"{}","ids":[3]}}}})", t));
 
   // How the tables meet, and what people saved to find and see them.
-  send(fmt::format(
-      R"({{"command":"save_relationship","args":{{"relationship":{{"name":"Orders of people",)"
-      R"("from":{{"table":"t_people","fields":["_id"]}},"to":{{"table":"{}","fields":["{}"]}}}}}}}})",
-      t, f[9]));
+  send(fmt::format(R"({{"command":"save_relationship","args":{{"relationship":{{"name":"Orders of people",)"
+                   R"("from":{{"table":"t_people","fields":["_id"]}},"to":{{"table":"{}","fields":["{}"]}}}}}}}})",
+                   t, f[9]));
   const Find big{{FindRequest{{Criterion{.field = f[2], .test = test::MoreThan{Value::integer(2)}}}}}};
   send(fmt::format(R"({{"command":"save_find","args":{{"table":"{}","name":"Big","find":{},"rename_from":null}}}})", t,
                    json::to_text(big)));
@@ -198,7 +194,8 @@ inline LivedIn live_in(Engine& engine) {
   send(R"({"command":"create_user","args":{"login":"dora","display_name":"Dora Desk","password":"long enough words",)"
        R"("role":"Clerk"}})");
   const Connection& db = engine.database.connection;
-  if (auto paired = people::add_device(db, "front-pc"); !paired) out.failures.push_back("device: " + paired.error().text());
+  if (auto paired = people::add_device(db, "front-pc"); !paired)
+    out.failures.push_back("device: " + paired.error().text());
   for (const auto outcome : {people::SignInOutcome::ok, people::SignInOutcome::wrong_password}) {
     if (auto logged = people::log_signin(db, "clerk", 13, std::nullopt, outcome, std::string("192.168.1.9")); !logged)
       out.failures.push_back("sign-in: " + logged.error().text());
@@ -211,8 +208,9 @@ inline LivedIn live_in(Engine& engine) {
        R"("addresses":[{"source":"field","field":"code"}],"label":"name","keeps_originals":true,"form":null}}})");
   const std::string tables = send(R"({"command":"list_message_tables"})");
   if (std::regex_search(tables, m, std::regex(R"re("table":"([^"]*)")re"))) out.mail = m[1];
-  db.exec("UPDATE t_people SET code = 'ann@example.com' WHERE \"_id\" = 1; "
-          "UPDATE t_people SET code = 'bob@example.com' WHERE \"_id\" = 2")
+  db.exec(
+        "UPDATE t_people SET code = 'ann@example.com' WHERE \"_id\" = 1; "
+        "UPDATE t_people SET code = 'bob@example.com' WHERE \"_id\" = 2")
       .value();
   std::string files = fmt::format(R"({{"name":"offer.eml","bytes":{}}})",
                                   lived_in::base64_of(lived_in::message("Ann <ann@example.com>", "Offer")));
@@ -225,9 +223,9 @@ inline LivedIn live_in(Engine& engine) {
                    files));
 
   // An import that made its table and finished, and an update import into the orders.
-  const std::string stock = send(
-      R"({"command":"create_table","args":{"display_name":"Stock","fields":[)"
-      R"({"display_name":"Name","field_type":{"kind":"text"}}],"import_run":{"file":"stock.csv","rows":2}}})");
+  const std::string stock =
+      send(R"({"command":"create_table","args":{"display_name":"Stock","fields":[)"
+           R"({"display_name":"Name","field_type":{"kind":"text"}}],"import_run":{"file":"stock.csv","rows":2}}})");
   if (std::regex_search(stock, m, table_ident)) out.stock = m[1];
   const std::string stock_name = lived_in::ident_after(stock, "Name");
   send(fmt::format(
