@@ -47,12 +47,14 @@ void record_run(const velk::Expected<SnapshotOutcome, BackupError>& result, std:
     // unchanged would fail the same way every interval, so the next try waits for a change.
     s.failures += 1;
     s.last_error = std::get<snapshot_outcome::NotKept>(result->kind).message;
+    s.change_not_kept = true;
     last = LastSnapshot{result->fingerprint, result->data_version};
   } else {
     s.failures = 0;
     s.last_error.reset();
     if (const auto* taken = std::get_if<snapshot_outcome::Taken>(&result->kind)) {
       last = LastSnapshot{result->fingerprint, result->data_version};
+      s.change_not_kept = false;
       const auto* failed = std::get_if<upload_outcome::Failed>(&taken->upload);
       s.remote_error = failed ? std::optional(failed->message) : std::nullopt;
     } else {
@@ -61,6 +63,7 @@ void record_run(const velk::Expected<SnapshotOutcome, BackupError>& result, std:
   }
   fresh->failures = s.failures;
   fresh->last_error = s.last_error;
+  fresh->change_not_kept = s.change_not_kept;
   fresh->remote_error = s.remote_error;
   s = std::move(*fresh);
 }

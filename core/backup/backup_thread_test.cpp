@@ -68,15 +68,32 @@ TEST_F(Loop, ACopyThatWasNotKeptIsTriedAgainOnlyOnceTheDatabaseChanges) {
       EXPECT_EQ(status.status.failures, 1u);
       EXPECT_TRUE(status.status.last_error.has_value());
     }
+    EXPECT_TRUE(status.status.change_not_kept) << "run " << run;
     if (run == 2) {
       EXPECT_EQ(status.status.failures, 0u) << "the same content is not copied again";
       EXPECT_EQ(status.status.last_error, std::nullopt);
+      EXPECT_EQ(status.status.latest, std::nullopt);
       run_sql(db, "CREATE TABLE t_more (x)");
     }
   };
   run_loop(3);
   EXPECT_EQ(status.status.failures, 1u);
   EXPECT_EQ(status.status.snapshots, 0u);
+  EXPECT_TRUE(status.status.change_not_kept);
+}
+
+// The status says a change is in no copy until a copy of it is kept, and then no longer.
+TEST_F(Loop, AChangeInNoCopyShowsUntilACopyIsKept) {
+  run_sql(db, "CREATE TRIGGER _sys_spy AFTER UPDATE ON t_customers BEGIN DELETE FROM _sys_meta; END");
+  between_runs = [&](int run) {
+    std::lock_guard held(status.lock);
+    if (run == 1) EXPECT_TRUE(status.status.change_not_kept);
+    if (run == 2) run_sql(db, "DROP TRIGGER _sys_spy");
+  };
+  run_loop(3);
+  EXPECT_FALSE(status.status.change_not_kept);
+  EXPECT_EQ(status.status.snapshots, 1u);
+  EXPECT_EQ(status.status.failures, 0u);
 }
 
 TEST_F(Loop, AnUnchangedDatabaseTakesOneSnapshotAndAnEditAnother) {
