@@ -3,8 +3,8 @@ import { engineClient } from '../../engine/client';
 import { hostDroppedFieldSettings, hostDroppedFieldStyles, hostDroppedPanelSettings, hostDroppedWebPageSteps } from '../../engine/olderComputers';
 import { errorSaid, SaidError, toHostError } from '../../engine/errors';
 import { olderHostKey } from '../../engine/versions';
-import type { FieldDef, TableDef } from '../../engine/protocol';
-import type { Form, Item, LabelAt, Rect, SavedForm, Step, TextStyle } from '../../engine/generated/commands';
+import type { FieldDef, TableDef } from '../../wire/protocol';
+import type { Form, Item, LabelAt, Rect, SavedForm, Step, TextStyle } from '../../wire/generated/commands';
 import {
   align as alignRects,
   clampRect,
@@ -32,7 +32,7 @@ import {
   type WidthStop,
   roughMeasure,
 } from './geometry';
-import { formsList, sortForms } from './formsList.svelte';
+import { formsList, sortForms } from '../../app/formsList.svelte';
 import { refreshPanelLists } from '../../app/findsList.svelte';
 import { styles } from './styles.svelte';
 

@@ -2,7 +2,7 @@
 // check that nothing in it reads from a table the app does not hold.
 import type { EngineClient } from '../../engine/client';
 import { SaidError, type SaidParams } from '../../engine/errors';
-import type { FieldDef, Form, Item, MessageTable, Related, Report, Rule, SavedForm, SavedMacro, Step, TableDef } from '../../engine/generated/commands';
+import type { FieldDef, Form, Item, MessageTable, Related, Report, Rule, SavedForm, SavedMacro, Step, TableDef } from '../../wire/generated/commands';
 import { t } from '../../i18n';
 import { messageOf } from '../../engine/said';
 import type { AppTemplate, TemplateField, TemplateJoin, TemplateMessages, TemplateTable, TemplateVariable } from './template';

@@ -19,7 +19,7 @@ import type {
   TableDef,
   Value,
   Variable,
-} from '../../engine/generated/commands';
+} from '../../wire/generated/commands';
 import { errorSaid, toHostError } from '../../engine/errors';
 import { olderHostKey } from '../../engine/versions';
 import { isBareTest, isTestName, isTextTest } from '../../engine/findTests';
