@@ -1,5 +1,6 @@
 // The host the page is given at start: the engine, the desktop program's services, and the stores of
-// the areas that the frame's own stores ask (grid, panels, choices, lists, designs, ...).
+// the areas that the app's stores ask (grid, panels, choices, lists, designs, ...). The frame gives
+// the areas (frame/pageAreas.ts), so a store below the screens reaches a screen's store only here.
 import type { Component } from 'svelte';
 import type {
   Arrivals,
