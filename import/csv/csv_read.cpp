@@ -133,27 +133,45 @@ ImportResult<std::vector<std::string>> csv_warnings(const DelimitedSource& sourc
   return warnings_of(source, (*shape)->short_rows, (*shape)->rows);
 }
 
+// The guess reads the first rows whole and only a span of each column beyond them, so a preview of
+// a long file holds no more than those rows.
 ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size_t samples) {
-  auto shared = read_csv_rows(source);
-  if (!shared) return std::unexpected(std::move(shared.error()));
-  const CsvRows* read = shared->get();
+  auto shape = csv_shape(source);
+  if (!shape) return std::unexpected(std::move(shape.error()));
+  const std::vector<std::string>& names = (*shape)->names;
+  const std::size_t width = names.size();
+  auto records = open_records(source);
+  if (!records) return std::unexpected(std::move(records.error()));
+  TextRows first_rows;
+  std::vector<ColumnSpan> spans(width);
+  bool header = source.has_header;
+  CsvRecord record;
+  for (;;) {
+    auto more = records->next(record);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    if (std::exchange(header, false)) continue;
+    std::vector<std::string> cells = trimmed_cells(record, width);
+    for (std::size_t j = 0; j < width; ++j) spans[j].add(cells[j]);
+    if (first_rows.size() < std::max(guess_rows, samples)) first_rows.push_back(std::move(cells));
+  }
   SourcePreview preview;
   preview.suggested_name = suggested_table_name(source.path);
-  preview.rows = read->rows.size();
+  preview.rows = (*shape)->rows;
   preview.encoding = source.encoding.name;
   preview.encoding_inferred = source.encoding_inferred;
-  preview.warnings = warnings_of(source, read->short_rows, read->rows.size());
-  for (std::size_t j = 0; j < read->names.size(); ++j) {
+  preview.warnings = warnings_of(source, (*shape)->short_rows, (*shape)->rows);
+  for (std::size_t j = 0; j < width; ++j) {
     SourceColumn column;
-    column.source_name = read->names[j].empty() ? "Column " + std::to_string(j + 1) : read->names[j];
-    column.field_type = guess_column_type(read->rows, j);
+    column.source_name = names[j].empty() ? "Column " + std::to_string(j + 1) : names[j];
+    column.field_type = guess_column_type(first_rows, j, spans[j]);
     column.source_type = field_type_name(column.field_type);
-    for (std::size_t r = 0; r < read->rows.size() && r < samples; ++r) {
-      const std::string& cell = read->rows[r][j];
+    for (std::size_t r = 0; r < first_rows.size() && r < samples; ++r) {
+      const std::string& cell = first_rows[r][j];
       column.samples.push_back(cell.empty() ? "\u2014" : cell);
     }
     column.shown.separator = !(std::holds_alternative<core::value::field_type::Integer>(column.field_type) &&
-                               is_year_column(read->names[j], read->rows, j));
+                               is_year_column(names[j], spans[j]));
     preview.fields.push_back(std::move(column));
   }
   return preview;
