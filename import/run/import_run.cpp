@@ -186,29 +186,37 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
   return outcome;
 }
 
+// All rows travel in one commit, so its edits are held; the rows themselves are not: each batch
+// becomes its edits as it is read. A refused commit reads the file again to say which row it was.
 ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core::access::Caller& caller,
-                                              const TablePlan& plan, const SourcePreview& preview, SourceRows rows,
-                                              const std::vector<std::string>& widened) {
+                                              const TablePlan& plan, const SourcePreview& preview,
+                                              const OpenedSource& source, const std::vector<std::string>& widened) {
   core::data::CommitEditArgs commit;
   commit.table = plan.table.ident;
-  for (const auto& row : rows.rows) {
-    if (row.size() != plan.targets.size()) {
-      return std::unexpected(plain_error("a row holds " + std::to_string(row.size()) + " values for " +
-                                         std::to_string(plan.targets.size()) + " columns"));
+  auto streamed = stream_source_rows(source, plan.types, [&](SourceRows& batch) -> ImportResult<void> {
+    for (const auto& row : batch.rows) {
+      if (row.size() != plan.targets.size()) {
+        return std::unexpected(plain_error("a row holds " + std::to_string(row.size()) + " values for " +
+                                           std::to_string(plan.targets.size()) + " columns"));
+      }
+      commit.edits.push_back(insert_edit_for_row(plan, row));
     }
-    commit.edits.push_back(insert_edit_for_row(plan, row));
-  }
+    return {};
+  });
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
   if (auto limit = target.request_limit()) {
     RequestSize size(plan.table.ident);
     for (const auto& edit : commit.edits) size.add(edit);
-    if (auto stop = check_too_big(*limit, size, rows.rows.size())) return std::unexpected(stopping(*stop));
+    if (auto stop = check_too_big(*limit, size, commit.edits.size())) return std::unexpected(stopping(*stop));
   }
   const std::uint64_t sent = commit.edits.size();
   if (sent > 0) {
     auto committed = target.run_command(
         caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed) {
-      const auto place = locate_failing_row(columns_of_plan(plan), rows.rows, rows.row_numbers, 0, committed.error());
+      std::optional<RowPlace> place;
+      if (auto rows = read_source_rows(source, plan.types))
+        place = locate_failing_row(columns_of_plan(plan), rows->rows, rows->row_numbers, 0, committed.error());
       return std::unexpected(failure_wrapper(Wrapper::nothing_added, plan.table.display_name, committed.error(),
                                              place_text(place), widened));
     }
@@ -217,7 +225,7 @@ ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core:
   outcome.table = plan.table.display_name;
   outcome.rows_imported = sent;
   outcome.skipped_deleted = preview.skipped_deleted;
-  outcome.emptied = std::move(rows.emptied);
+  outcome.emptied = std::move(streamed->emptied);
   outcome.warnings = preview.warnings;
   return outcome;
 }
@@ -254,15 +262,24 @@ ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const co
   auto widenings = plan_widenings(caller, plan, *source, *checked_plan);
   if (!widenings) return std::unexpected(std::move(widenings.error()));
   const TablePlan table_plan = apply_widenings(*checked_plan, *widenings);
-  auto rows = read_source_rows(*source, table_plan.types);
-  if (!rows) return std::unexpected(std::move(rows.error()));
   if (!plan.update) {
-    if (auto stops = import_size_stops(target, table_plan, *rows); !stops.empty())
-      return std::unexpected(stopping(stops.front()));
+    // Measured before any field is widened, batch by batch, without keeping the rows; the same
+    // reading finds a file that cannot be read before a widening changes the table.
+    if (target.request_limit() || !widenings->empty()) {
+      ImportSize size(target, table_plan);
+      auto measured = stream_source_rows(*source, table_plan.types, [&](SourceRows& batch) -> ImportResult<void> {
+        size.add(batch);
+        return {};
+      });
+      if (!measured) return std::unexpected(std::move(measured.error()));
+      if (auto stops = size.stops(); !stops.empty()) return std::unexpected(stopping(stops.front()));
+    }
     auto widened = apply_widening_steps(target, caller, table_plan, *widenings, Wrapper::nothing_added);
     if (!widened) return std::unexpected(std::move(widened.error()));
-    return add_rows_to_table(target, caller, table_plan, *preview, std::move(*rows), *widened);
+    return add_rows_to_table(target, caller, table_plan, *preview, *source, *widened);
   }
+  auto rows = read_source_rows(*source, table_plan.types);
+  if (!rows) return std::unexpected(std::move(rows.error()));
   auto prepared = prepare_update(target, caller, table_plan, *plan.update, *rows);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   auto widened = apply_widening_steps(target, caller, table_plan, *widenings, Wrapper::nothing_changed);
