@@ -233,7 +233,7 @@ TEST_F(DbfBytes, ATableLongerThanOneReadComesThroughInBatches) {
   EXPECT_EQ(sizes.size(), (kept + rows_per_batch - 1) / rows_per_batch);
   EXPECT_EQ(sizes.front(), rows_per_batch);
   EXPECT_EQ(last, Value::integer(records - 2));  // the last record is deleted
-  EXPECT_EQ(last_number, kept);  // rows are numbered as read, deleted ones left out
+  EXPECT_EQ(last_number, kept);                  // rows are numbered as read, deleted ones left out
 
   auto run = dbf_run_preview(table);
   auto full = preview_dbf(table, 5);
