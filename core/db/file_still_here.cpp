@@ -45,13 +45,15 @@ std::optional<FileGone> header_against_size(const std::filesystem::path& path) {
 
 bool file_cut_short(const std::filesystem::path& path) { return header_against_size(path) == FileGone::cut_short; }
 
-std::optional<FileGone> file_left_its_path(const Connection& db, const std::filesystem::path& path) {
-  if (path.empty() || sqlite3_db_filename(db.handle(), "main") == nullptr ||
-      *sqlite3_db_filename(db.handle(), "main") == '\0')
-    return std::nullopt;
+std::optional<FileGone> file_left_its_path(const Connection& db) {
+  // The name SQLite resolved at opening, so a caller's relative path or a later change of the
+  // working folder cannot make a file that is there look gone.
+  const char* opened = sqlite3_db_filename(db.handle(), "main");
+  if (opened == nullptr || *opened == '\0') return std::nullopt;
   int moved = 0;
   if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
     return FileGone::moved;
+  const std::filesystem::path path(opened);
   auto seen = header_against_size(path);
   if (seen != FileGone::cut_short) return seen;
   // Another connection's checkpoint writes the first page, with its new count, before the pages

@@ -16,7 +16,7 @@ enum class FileGone {
 // SQLite goes on writing into a file that was deleted or cut short while open, and every commit
 // looks fine until the next open finds nothing or a malformed file; a commit is acknowledged only
 // after this finds nothing wrong. A connection with no file (":memory:") is never gone.
-std::optional<FileGone> file_left_its_path(const Connection& db, const std::filesystem::path& path);
+std::optional<FileGone> file_left_its_path(const Connection& db);
 
 // Whether the file at `path` holds fewer pages than its own header counts, or no whole header:
 // what a cut leaves, which SQLite reads as a malformed file. Reads only the first 100 bytes.

@@ -64,7 +64,8 @@ std::vector<std::filesystem::path> remove_killed_work_files(const std::filesyste
     if (!name.starts_with('.')) continue;
     if (!is_work_name(name, base, "creating") && !is_migration_work_name(name, database)) continue;
     std::error_code type_ec;
-    if (!it->is_regular_file(type_ec)) continue;  // never a folder or a link someone put there
+    // Never a folder, nor a link someone put there (nor what it points to).
+    if (!std::filesystem::is_regular_file(it->symlink_status(type_ec))) continue;
     std::error_code gone;
     if (std::filesystem::remove(it->path(), gone)) removed.push_back(it->path());
   }

@@ -105,7 +105,7 @@ class HandlerSavepoint {
   velk::Expected<void, CommandError> release(const std::filesystem::path& path) {
     if (!open_) return {};
     if (began_) {
-      if (auto gone = file_left_its_path(db_, path)) return std::unexpected(file_gone_refusal(path, *gone));
+      if (auto gone = file_left_its_path(db_)) return std::unexpected(file_gone_refusal(path, *gone));
     }
     auto done = db_.exec(began_ ? "RELEASE velk_command; COMMIT" : "RELEASE velk_command");
     if (!done) return std::unexpected(CommandError::internal(sqlite_error_text(done.error())));

@@ -86,13 +86,13 @@ TEST_F(FileGoneWhileOpen, AFileLeftAloneGoesOnCommittingThroughCheckpoints) {
     ASSERT_TRUE(save("Find " + std::to_string(i)));
     if (i % 5 == 0) ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(PASSIVE)"));
   }
-  EXPECT_FALSE(db::file_left_its_path(engine->database.connection, path()));
+  EXPECT_FALSE(db::file_left_its_path(engine->database.connection));
 }
 
 TEST(FileStillHere, AMemoryDatabaseIsNeverGone) {
   auto memory = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   ASSERT_TRUE(memory);
-  EXPECT_FALSE(db::file_left_its_path(*memory, ":memory:"));
+  EXPECT_FALSE(db::file_left_its_path(*memory));
 }
 
 }  // namespace file_gone_test
