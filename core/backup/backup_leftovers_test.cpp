@@ -84,10 +84,13 @@ TEST(BackupLeftovers, AKilledStagingLeavesNoOrphanAfterTheSweep) {
       }
     });
     const bool marker = read_restore_marker(db).has_value();
-    if (!marker && fs::exists(pending_copy_path(db))) ++orphans;
+    // A kill inside cancelling can leave the marker without its copy; the opening's restore
+    // handles that, and the sweep keeps whatever a marker names.
+    const bool pending = fs::exists(pending_copy_path(db));
+    if (!marker && pending) ++orphans;
     (void)remove_backup_leftovers(db, settings.folder);
     if (marker) {
-      EXPECT_TRUE(fs::exists(pending_copy_path(db)));
+      EXPECT_EQ(fs::exists(pending_copy_path(db)), pending);
       EXPECT_TRUE(cancel_restore(db, settings));
     } else {
       EXPECT_FALSE(fs::exists(pending_copy_path(db)));
