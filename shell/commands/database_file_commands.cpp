@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "shell/commands/handlers.hpp"
+#include "core/backup/restore_marker.hpp"
 #include "core/value/file_place.hpp"
 
 namespace velk::shell {
@@ -33,6 +34,14 @@ Answer<std::optional<std::string>> pick_database(CallContext& call, DialogReques
   const auto picked = call.shell.host().run_file_dialog(request);
   if (!picked || picked->empty()) return std::nullopt;
   return core::value::display_path(*picked);
+}
+
+// Where there is neither a file nor a staged restore, opening answers that no database is there
+// before it writes anything, so a typed path may be tried: the page then offers the save dialog.
+bool nothing_to_open_at(const std::string& path) {
+  std::error_code ec;
+  return !std::filesystem::exists(path, ec) && !ec &&
+         !std::filesystem::exists(core::backup::restore_marker_path(path), ec) && !ec;
 }
 
 }  // namespace
@@ -71,8 +80,8 @@ Answer<app::OpenReport> handle_open_database(CallContext& call) {
   const std::string path = call.args.text("path");
   std::optional<std::string> create_as = call.args.optional_text("create_as");
   // Making the file when it is missing is a write of a new file, which needs its own pick.
-  const bool allowed =
-      call.shell.windows().may_open(call.label, path) || (create_as && call.shell.windows().may_write(path));
+  const bool allowed = call.shell.windows().may_open(call.label, path) ||
+                       (create_as ? call.shell.windows().may_write(path) : nothing_to_open_at(path));
   if (!allowed) return refused(ungranted_path_message(path));
   return opened(call, call.shell.windows().open_database(call.label, app::OpenRequest{path, std::move(create_as)}),
                 path);
@@ -88,7 +97,8 @@ Answer<app::OpenReport> handle_create_database(CallContext& call) {
 
 Answer<std::optional<app::OpenReport>> handle_open_in_new_window(CallContext& call) {
   const std::string path = call.args.text("path");
-  if (!call.shell.windows().may_open(call.label, path)) return refused(ungranted_path_message(path));
+  if (!call.shell.windows().may_open(call.label, path) && !nothing_to_open_at(path))
+    return refused(ungranted_path_message(path));
   auto answer = call.shell.windows().open_in_new_window(call.label, path);
   if (!answer) return refused_open(call, answer.error());
   call.shell.windows().grant_open(path);

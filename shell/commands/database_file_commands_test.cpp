@@ -156,6 +156,11 @@ TEST_F(DatabaseFiles, OpensAnExistingFileOnlyFromAGrantedRoad) {
   EXPECT_EQ(call("open_database", {{"path", stranger}, {"createAs", "Stranger"}}).value, refusal(stranger));
   EXPECT_FALSE(std::filesystem::exists(stranger + ".lock"));
   EXPECT_FALSE(std::filesystem::exists(folder / "Stranger Backups"));
+  // Where nothing is, opening writes nothing and says so, so a typed path can lead to the save dialog.
+  const std::string missing = (folder / "Missing.vlk").string();
+  const ReadReply none = call("open_database", {{"path", missing}, {"createAs", nullptr}});
+  EXPECT_NE(none.text.find("file.noDatabaseAt"), std::string::npos) << none.text;
+  EXPECT_FALSE(std::filesystem::exists(missing + ".lock"));
 
   host.dialog_answers.push_back(std::filesystem::path(stranger));
   EXPECT_EQ(call("choose_database_to_open").value, stranger);
