@@ -40,8 +40,11 @@ std::vector<std::filesystem::path> remove_backup_leftovers(const std::filesystem
                                                            const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> removed;
   std::error_code ec;
-  if (!std::filesystem::exists(restore_marker_path(database), ec)) {
-    remove_plain_file(pending_copy_path(database), removed);
+  // The marker is written last, after the copy is on the disk, so one that does not read was cut
+  // by a kill while it was written: that staging never finished, and nothing will finish it.
+  if (!read_restore_marker(database)) {
+    if (remove_plain_file(pending_copy_path(database), removed))
+      remove_plain_file(restore_marker_path(database), removed);
   }
   const std::string prefix = database_stem(database) + "-";
   std::filesystem::directory_iterator it(folder, ec);

@@ -50,6 +50,18 @@ TEST(BackupLeftovers, OnlyAMarkerlessPendingCopyAndUnfinishedSideFilesGo) {
   EXPECT_TRUE(fs::exists(db));
 }
 
+TEST(BackupLeftovers, AMarkerCutWhileItWasWrittenGoesWithItsCopy) {
+  TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  make_shop(db);
+  write_file(pending_copy_path(db), "a whole copy");
+  write_file(restore_marker_path(db), "{\"pending\": \"/x/Shop.vlk.rest");
+  auto removed = remove_backup_leftovers(db, backup_folder_for(db));
+  EXPECT_EQ(removed.size(), 2u);
+  EXPECT_FALSE(fs::exists(pending_copy_path(db)));
+  EXPECT_FALSE(fs::exists(restore_marker_path(db)));
+}
+
 TEST(BackupLeftovers, APendingCopyAMarkerNamesIsKeptForTheRestore) {
   TestFolder folder;
   const fs::path db = folder / "Shop.vlk";
@@ -83,7 +95,7 @@ TEST(BackupLeftovers, AKilledStagingLeavesNoOrphanAfterTheSweep) {
         report();
       }
     });
-    const bool marker = read_restore_marker(db).has_value();
+    const bool marker = read_restore_marker(db).has_value();  // a marker cut by the kill reads as none
     // A kill inside cancelling can leave the marker without its copy; the opening's restore
     // handles that, and the sweep keeps whatever a marker names.
     const bool pending = fs::exists(pending_copy_path(db));
