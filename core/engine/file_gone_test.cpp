@@ -1,6 +1,7 @@
 // A database file taken away or cut short while the engine has it open: the next commit is
 // refused in words that name the restore points, and nothing is acknowledged into the lost file.
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,29 @@ TEST_F(FileGoneWhileOpen, AFileLeftAloneGoesOnCommittingThroughCheckpoints) {
     if (i % 5 == 0) ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(PASSIVE)"));
   }
   EXPECT_FALSE(db::file_left_its_path(engine->database.connection));
+}
+
+// The check looks at the file through SQLite's own handle: a descriptor of its own, once closed,
+// would drop this process's locks, and another program closing the file would then delete the
+// log this engine still writes to, losing what it commits next.
+TEST_F(FileGoneWhileOpen, AnotherProgramsWritesStaySeenAfterTheChecks) {
+  ASSERT_TRUE(save("Before"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto other = db::Connection::open(path().native(), SQLITE_OPEN_READWRITE);
+    const bool wrote = other && other->exec("INSERT INTO t_people (name) VALUES ('Cy'), ('Di')");
+    ::_exit(wrote ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(std::filesystem::exists(path().string() + "-wal"));
+  ASSERT_TRUE(save("After"));
+  auto fresh = db::Connection::open(path().native(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->first_int64("SELECT count(*) FROM t_people")->value_or(0), 4);
+  EXPECT_EQ(fresh->first_int64("SELECT count(*) FROM _sys_finds WHERE name = 'After'")->value_or(0), 1);
 }
 
 TEST(FileStillHere, AMemoryDatabaseIsNeverGone) {
