@@ -9,7 +9,7 @@ import DataGrid from './DataGrid.svelte';
 import { grid } from './grid.svelte';
 import { choices } from './choices.svelte';
 import { columnWidths } from './columnWidths.svelte';
-import { gridsList } from '../grids/gridsList.svelte';
+import { gridsList } from '../../app/gridsList.svelte';
 import { links } from '../links/links.svelte';
 import { findAgain } from '../../app/findAgain.svelte';
 import { app } from '../../app/appStore.svelte';

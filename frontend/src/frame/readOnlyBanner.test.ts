@@ -2,7 +2,7 @@ import { render, screen } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetHost } from '../testing/fakeHost';
 import Banners from './Banners.svelte';
-import { app } from './appStore.svelte';
+import { app } from '../app/appStore.svelte';
 import { openedDatabase } from '../testing/records';
 
 const shop = openedDatabase();
