@@ -185,6 +185,26 @@ TEST_F(DatabaseFiles, OpensAnExistingFileOnlyFromAGrantedRoad) {
   EXPECT_TRUE(later_call("open_database", {{"path", named}, {"createAs", nullptr}}).ok);
 }
 
+// A typed path of an existing database opens once the person says yes in the shell's own question; a no
+// leaves it refused, and a path where nothing is is not asked about (opening writes nothing there).
+TEST_F(DatabaseFiles, ATypedPathOpensOnceThePersonConfirmsIt) {
+  shell.setup({}, folder.path(), std::nullopt);
+  const std::string typed = (folder / "Typed <b>.vlk").string();
+  ASSERT_TRUE(core::db::create_database_file(typed, "Typed"));
+  host.question_answers = {false, true};
+  EXPECT_EQ(call("confirm_typed_database", {{"path", typed}}).value, false);
+  EXPECT_FALSE(call("open_database", {{"path", typed}, {"createAs", nullptr}}).ok);
+  EXPECT_EQ(call("confirm_typed_database", {{"path", typed}}).value, true);
+  ASSERT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(host.questions[1].message, "Open this database?\n\n" + typed);
+  EXPECT_EQ(host.questions[1].ok, "Open");
+  EXPECT_TRUE(call("open_database", {{"path", typed}, {"createAs", nullptr}}).ok);
+  // Granted now: asking again needs no question.
+  EXPECT_EQ(call("confirm_typed_database", {{"path", typed}}).value, true);
+  EXPECT_EQ(call("confirm_typed_database", {{"path", (folder / "Nothing here.vlk").string()}}).value, true);
+  EXPECT_EQ(host.questions.size(), 2u);
+}
+
 TEST_F(DatabaseFiles, ChoosesDatabaseFilesWithTheirFilters) {
   host.dialog_answers.push_back(std::filesystem::path(shop));
   EXPECT_EQ(call("choose_database_to_open").value, shop);
