@@ -292,8 +292,9 @@ async function exportRead<T>(app: string, part: ExportPart, read: () => Promise<
     return await read();
   } catch (failure) {
     if (also.olderHost !== undefined && olderHostSaid(failure)) return also.olderHost;
-    const table = also.table === undefined ? {} : { table: also.table };
-    throw refuse(`templateRefusal.unread.${part}`, { name: app, ...table, message: messageOf(failure) });
+    const params: SaidParams = { name: app, message: messageOf(failure) };
+    if (also.table !== undefined) params.table = also.table;
+    throw refuse(`templateRefusal.unread.${part}`, params);
   }
 }
 
