@@ -1,6 +1,6 @@
 // A find in one line, as the places that say which records something covers show it: each request's
 // criteria joined by "and", requests by "or", left-out requests after "except", "Every record" when empty.
-import type { Criterion, Find, Value } from '../../engine/generated/commands';
+import type { Criterion, FindInput, Value } from '../../engine/generated/commands';
 import type { Translate } from '../../i18n';
 import { showValue } from '../../values/show';
 
@@ -36,8 +36,8 @@ function criterionText(c: Criterion, words: SummaryWords): string {
   }
 }
 
-export function findSummary(find: Find | null | undefined, words: SummaryWords): string {
-  const requests = (find?.requests ?? []).filter((r) => r.criteria.length > 0);
+export function findSummary(find: FindInput | null | undefined, words: SummaryWords): string {
+  const requests = (find?.requests ?? []).flatMap((r) => (r.criteria?.length ? [{ criteria: r.criteria, omit: r.omit === true }] : []));
   if (requests.length === 0) return words.translate('findSummary.everyRecord');
   const line = (criteria: readonly Criterion[]) => criteria.map((c) => criterionText(c, words)).join(` ${words.translate('find.and')} `);
   const kept = requests.filter((r) => !r.omit).map((r) => line(r.criteria));

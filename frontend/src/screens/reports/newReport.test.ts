@@ -39,8 +39,16 @@ describe('the fields a new crosstab or chart starts on and moves on to', () => {
 
   it('starts a crosstab down the first field and across the second, and a chart on the first', () => {
     const fields = [field('name', 'text'), field('city', 'text'), field('paid', 'boolean')];
-    expect(newReport('X', 'crosstab', 't', fields, t).layout).toMatchObject({ down: 'name', across: 'city', cell: { field: 'name', summary: 'count', label: null } });
-    expect(newReport('X', 'chart', 't', fields, t).layout).toMatchObject({ kind: 'bar', label: 'name', cell: { field: 'name', summary: 'count', label: null } });
+    expect(newReport('X', 'crosstab', 't', fields, t).layout).toMatchObject({
+      down: 'name',
+      across: 'city',
+      cell: { field: 'name', summary: 'count', label: null },
+    });
+    expect(newReport('X', 'chart', 't', fields, t).layout).toMatchObject({
+      kind: 'bar',
+      label: 'name',
+      cell: { field: 'name', summary: 'count', label: null },
+    });
     // One field serves both sides.
     expect(newReport('X', 'crosstab', 't', [field('name', 'text')], t).layout).toMatchObject({ across: 'name', down: 'name' });
   });

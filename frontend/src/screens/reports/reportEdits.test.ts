@@ -31,7 +31,13 @@ describe('a new report', () => {
     });
     expect(layouts.labels).toMatchObject({ text: '{region}\n{customer}\n{amount}', sheet: { columns: 3, rows: 10, order: 'across' } });
     expect(layouts.letter).toEqual({ layout: 'letter', text: 'Dear {region},\n\n\n\nSincerely,\n' });
-    expect(layouts.crosstab).toMatchObject({ down: 'region', across: 'customer', cell: { field: 'region', summary: 'count' }, subtotals: true, side_by_side: true });
+    expect(layouts.crosstab).toMatchObject({
+      down: 'region',
+      across: 'customer',
+      cell: { field: 'region', summary: 'count' },
+      subtotals: true,
+      side_by_side: true,
+    });
     expect(layouts.chart).toMatchObject({ kind: 'bar', label: 'region', cell: { field: 'region', summary: 'count' } });
     expect(layouts.certificate).toMatchObject({
       form: { name: 'Sales', width: 120, items: [{ text: 'Sales', style: 'heading' }, { text: 'This is to certify that {region}' }] },

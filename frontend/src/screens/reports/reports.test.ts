@@ -233,7 +233,9 @@ describe('what a report on Browse’s records says it covers', () => {
   ])('%s', (_, given, what) => {
     giveServices({
       areas: {
-        grid: { place: () => ({ table: 'sales', find: null, findName: null, findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false, ...given }) } as never,
+        grid: {
+          place: () => ({ table: 'sales', findName: null, findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false, ...given }),
+        } as never,
       },
     });
     expect(store.browseWhat()).toBe(what);

@@ -65,7 +65,11 @@ describe('template files', () => {
     ],
     [
       'a find whose value reads "variable"',
-      { finds: [{ table: 'T', name: 'F', where: [], exact: { requests: [{ criteria: [{ field: 'N', test: 'is', value: { type: 'text', value: 'variable' } }] }] } }] },
+      {
+        finds: [
+          { table: 'T', name: 'F', where: [], exact: { requests: [{ criteria: [{ field: 'N', test: 'is', value: { type: 'text', value: 'variable' } }] }] } },
+        ],
+      },
       1,
     ],
     ['a field shown its own way', { tables: [{ name: 'T', fields: [{ name: 'N', type: { kind: 'number' }, shown: { separator: true } }] }] }, 5],
