@@ -14,6 +14,7 @@ import DataGrid from './DataGrid.svelte';
 import FillQuestion from './FillQuestion.svelte';
 import { grid } from './grid.svelte';
 import { pressing } from '../macros/pressing.svelte';
+import { variables } from '../../app/variables.svelte';
 import { links } from '../links/links.svelte';
 import { styles } from '../forms/styles.svelte';
 import { audit, tableDef } from '../../testing/records';
@@ -306,6 +307,37 @@ describe('a form that reads fields through a relationship', () => {
     pressing.focusField('qty');
     await waitFor(() => expect(document.activeElement?.closest('[data-form-field="qty"]')).not.toBeNull());
     expect(document.activeElement?.closest('[data-form-via]')).toBeNull();
+  });
+
+  it('says what a variable box is, to the eye and to a screen reader, and marks one whose variable is gone', async () => {
+    variables.reset();
+    fakeHost({
+      describe_table: () => ({ response: 'table', data: tableDef(stock) }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 },
+      }),
+      list_relationships: () => ({ response: 'relationships', data: [] }),
+      list_variables: () => ({ response: 'variables', data: [{ ident: '_var_wanted', name: 'Wanted', field_type: { kind: 'integer' } }] }),
+      lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+      unlock_record: () => ({ response: 'done' }),
+    });
+    navigation.openTable('stock');
+    await grid.open('stock');
+    const withVariables = {
+      name: 'Card',
+      table: 'stock',
+      items: [
+        { item: 'text', text: '', at, style: 'normal', variable: { ident: '_var_wanted', label: null, label_at: 'above', label_width: 'fit' } },
+        { item: 'text', text: '', at: { ...at, y: 4 }, style: 'normal', variable: { ident: '_var_gone', label: null, label_at: 'above', label_width: 'fit' } },
+      ],
+    };
+    render(FormView, { editable: true, form: withVariables as unknown as Form });
+    const words = 'A variable: your own value, the same on every record. It is not saved in the record.';
+    const box = await screen.findByRole('group', { description: words });
+    expect(box).toHaveAttribute('title', words);
+    expect(box.querySelector('[data-form-field="_var_wanted"]')).not.toBeNull();
+    expect((await screen.findAllByText('A deleted variable')).length).toBeGreaterThan(0);
   });
 
   const orders = tableDef({ ident: 'orders', display_name: 'Orders', fields: [{ ident: 'item', display_name: 'Item', field_type: { kind: 'text' } }] });
