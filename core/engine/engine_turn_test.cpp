@@ -52,7 +52,9 @@ TEST_F(EngineFixture, ATurnsChangesAreCheckpointedOnceItEnds) {
   EXPECT_EQ(checkpoints.runs(), before + 1);
   EXPECT_TRUE(lock_was_free);
   // A turn that changed nothing asks for none.
-  { EngineTurn idle(*engine); }
+  {
+    EngineTurn idle(*engine);
+  }
   EXPECT_EQ(checkpoints.runs(), before + 1);
 }
 

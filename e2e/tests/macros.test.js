@@ -3,34 +3,29 @@
 // record clears its amount, which stays cleared after the records are read again; a macro run on every
 // record of a find asks with the count and ends with its sentence; renaming and deleting the macro moves
 // the side panel and the key with it; a key whose step shows related records follows a relationship.
-import assert from "node:assert/strict";
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { openAppPage, startBrowser } from "../lib/browser.js";
-import {
-  createDatabaseOk,
-  invokeOk,
-  startLoopbackBridge,
-} from "../lib/loopback.js";
-import { servePageFolder } from "../lib/page-folder.js";
-import { servesPage } from "../lib/server.js";
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { openAppPage, startBrowser } from '../lib/browser.js';
+import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { servePageFolder } from '../lib/page-folder.js';
+import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
-const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), "screenshots");
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let bridge;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
-let folder = "";
+let folder = '';
 let invoices = null;
 
-const engine = (command, args) =>
-  invokeOk(bridge, "execute", { command: { command, args } });
-const text = (value) => ({ type: "text", value });
+const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const text = (value) => ({ type: 'text', value });
 const amounts = async () =>
   (
-    await engine("query_rows", {
+    await engine('query_rows', {
       table: invoices.ident,
       sort: [],
       offset: 0,
@@ -42,35 +37,32 @@ const amounts = async () =>
 before(async () => {
   if (missing) return;
   await mkdir(shots, { recursive: true });
-  folder = await mkdtemp(join(tmpdir(), "velk-macros-"));
+  folder = await mkdtemp(join(tmpdir(), 'velk-macros-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, {
-    path: join(folder, "Books.vlk"),
-    displayName: "Books",
+    path: join(folder, 'Books.vlk'),
+    displayName: 'Books',
   });
   invoices = (
-    await engine("create_table", {
-      display_name: "Invoices",
+    await engine('create_table', {
+      display_name: 'Invoices',
       fields: [
-        { display_name: "Customer", field_type: { kind: "text" } },
-        { display_name: "Amount", field_type: { kind: "decimal", scale: 2 } },
+        { display_name: 'Customer', field_type: { kind: 'text' } },
+        { display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
       ],
     })
   ).data;
   const [customer, amount] = invoices.fields.map((f) => f.ident);
   const edits = [
-    ["Acme", "120.50"],
-    ["Bolt", "80.00"],
-    ["Core", "15.25"],
-    ["Dune", "9.99"],
+    ['Acme', '120.50'],
+    ['Bolt', '80.00'],
+    ['Core', '15.25'],
+    ['Dune', '9.99'],
   ].map(([c, a]) => ({
-    edit: "insert",
-    values: { [customer]: text(c), [amount]: { type: "decimal", value: a } },
+    edit: 'insert',
+    values: { [customer]: text(c), [amount]: { type: 'decimal', value: a } },
   }));
-  assert.equal(
-    (await engine("commit_edit", { table: invoices.ident, edits })).response,
-    "committed",
-  );
+  assert.equal((await engine('commit_edit', { table: invoices.ident, edits })).response, 'committed');
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });
@@ -85,98 +77,78 @@ after(async () => {
 });
 
 test(
-  "a macro built on the macros screen runs from its function key in Browse, on every record found, and follows a rename and a delete",
+  'a macro built on the macros screen runs from its function key in Browse, on every record found, and follows a rename and a delete',
   { skip: missing ?? false },
   async () => {
     const errors = [];
     const page = await browser.context.newPage();
-    page.on("pageerror", (e) => errors.push(e.message));
+    page.on('pageerror', (e) => errors.push(e.message));
     await page.setViewportSize({ width: 1280, height: 900 });
     await page.goto(bridge.url);
-    const side = page.getByRole("navigation", { name: "Side panel" });
+    const side = page.getByRole('navigation', { name: 'Side panel' });
     await side.waitFor();
-    await side.getByRole("button", { name: "Invoices" }).first().click();
-    await page.locator("#grid-title", { hasText: "Invoices" }).waitFor();
+    await side.getByRole('button', { name: 'Invoices' }).first().click();
+    await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
 
     // 1. The macro, built with the steps editor and bound to F5.
-    await side.getByRole("button", { name: "Create a macro…" }).click();
-    const screen = page.locator("[data-macros-screen]");
-    await screen
-      .getByRole("heading", { name: "Macros for Invoices" })
-      .waitFor();
-    await screen.locator("[data-new-macro]").click();
-    await screen.locator("[data-macro-name]").fill("Clear amount");
-    await screen.locator("[data-macro-key]").selectOption("F5");
-    await screen.getByText("To read the records again, press Ctrl+R").waitFor();
-    const editor = screen.locator("[data-steps-editor]");
-    await editor.locator("[data-add-step]").selectOption("set_field");
-    await editor
-      .locator('[data-step="set_field"] [data-step-field]')
-      .selectOption({ label: "Amount" });
-    await editor
-      .locator('[data-step="set_field"] [data-step-formula]')
-      .fill("0");
-    await editor.locator("[data-add-step]").selectOption("save_record");
+    await side.getByRole('button', { name: 'Create a macro…' }).click();
+    const screen = page.locator('[data-macros-screen]');
+    await screen.getByRole('heading', { name: 'Macros for Invoices' }).waitFor();
+    await screen.locator('[data-new-macro]').click();
+    await screen.locator('[data-macro-name]').fill('Clear amount');
+    await screen.locator('[data-macro-key]').selectOption('F5');
+    await screen.getByText('To read the records again, press Ctrl+R').waitFor();
+    const editor = screen.locator('[data-steps-editor]');
+    await editor.locator('[data-add-step]').selectOption('set_field');
+    await editor.locator('[data-step="set_field"] [data-step-field]').selectOption({ label: 'Amount' });
+    await editor.locator('[data-step="set_field"] [data-step-formula]').fill('0');
+    await editor.locator('[data-add-step]').selectOption('save_record');
     await editor.locator('[data-step="save_record"]').waitFor();
-    await page.screenshot({ path: join(shots, "macros-screen.png") });
+    await page.screenshot({ path: join(shots, 'macros-screen.png') });
     // On the keyboard the arrows on "Add a step" only move the choice: nothing is added without Enter.
-    const steps = await editor.locator("[data-step]").count();
-    await editor.locator("[data-add-step]").press("ArrowDown");
-    assert.equal(await editor.locator("[data-step]").count(), steps);
-    await screen.locator("[data-save-macro]").click();
-    await screen.locator("[data-save-macro]", { hasText: "Saved" }).waitFor();
+    const steps = await editor.locator('[data-step]').count();
+    await editor.locator('[data-add-step]').press('ArrowDown');
+    assert.equal(await editor.locator('[data-step]').count(), steps);
+    await screen.locator('[data-save-macro]').click();
+    await screen.locator('[data-save-macro]', { hasText: 'Saved' }).waitFor();
     // The Save button, disabled once saved, leaves the focus on the screen's heading rather than nowhere.
-    await page.waitForFunction(
-      () => document.activeElement?.matches("[data-macros-screen] h1") ?? false,
-    );
-    const [stored] = (await engine("list_macros", { table: invoices.ident }))
-      .data;
-    assert.equal(stored.macro.name, "Clear amount");
-    assert.equal(stored.macro.key, "F5");
+    await page.waitForFunction(() => document.activeElement?.matches('[data-macros-screen] h1') ?? false);
+    const [stored] = (await engine('list_macros', { table: invoices.ident })).data;
+    assert.equal(stored.macro.name, 'Clear amount');
+    assert.equal(stored.macro.key, 'F5');
     assert.deepEqual(
       stored.macro.steps.map((s) => s.step),
-      ["set_field", "save_record"],
+      ['set_field', 'save_record'],
     );
-    await screen
-      .locator('[data-macro-entry="Clear amount"]', { hasText: "F5" })
-      .waitFor();
-    await side.getByRole("button", { name: "Clear amount" }).waitFor();
+    await screen.locator('[data-macro-entry="Clear amount"]', { hasText: 'F5' }).waitFor();
+    await side.getByRole('button', { name: 'Clear amount' }).waitFor();
 
     // F5 is listed in Browse's More menu.
-    await side.getByRole("button", { name: "Invoices" }).first().click();
-    await page.locator("#grid-title", { hasText: "Invoices" }).waitFor();
-    await page.locator("[data-more-button]").click();
-    await page
-      .locator("[data-more-menu]")
-      .getByText("F5: Clear amount")
-      .waitFor();
-    await page.screenshot({ path: join(shots, "macros-more-menu.png") });
-    await page.keyboard.press("Escape");
+    await side.getByRole('button', { name: 'Invoices' }).first().click();
+    await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
+    await page.locator('[data-more-button]').click();
+    await page.locator('[data-more-menu]').getByText('F5: Clear amount').waitFor();
+    await page.screenshot({ path: join(shots, 'macros-more-menu.png') });
+    await page.keyboard.press('Escape');
 
     // 2. F5 on the first record: its amount is 0, and it stays 0 after the records are read again.
     await page.locator('[data-grid-sheet] [role="row"]').nth(1).waitFor();
-    await page.locator("body").press("F5");
-    for (
-      let tries = 0;
-      tries < 100 &&
-      (await amounts())[0] !== "0.00" &&
-      (await amounts())[0] !== "0";
-      tries += 1
-    )
+    await page.locator('body').press('F5');
+    for (let tries = 0; tries < 100 && (await amounts())[0] !== '0.00' && (await amounts())[0] !== '0'; tries += 1)
       await new Promise((r) => setTimeout(r, 100));
     assert.match(String((await amounts())[0]), /^0(\.00)?$/);
-    assert.deepEqual((await amounts()).slice(1), ["80.00", "15.25", "9.99"]);
-    await page.keyboard.press("Control+r");
-    await page.locator("[data-grid-sheet]").getByText("0.00").first().waitFor();
-    await page.screenshot({ path: join(shots, "macros-f5-ran.png") });
+    assert.deepEqual((await amounts()).slice(1), ['80.00', '15.25', '9.99']);
+    await page.keyboard.press('Control+r');
+    await page.locator('[data-grid-sheet]').getByText('0.00').first().waitFor();
+    await page.screenshot({ path: join(shots, 'macros-f5-ran.png') });
 
     // 3. A macro on every record of a find of three asks with the count, runs, and ends with its sentence.
-    await engine("save_macro", {
+    await engine('save_macro', {
       table: invoices.ident,
       macro: {
-        name: "Clear all",
-        steps: [{ step: "for_each_record", name: "Clear amount" }],
-        key: "F6",
+        name: 'Clear all',
+        steps: [{ step: 'for_each_record', name: 'Clear amount' }],
+        key: 'F6',
       },
       rename_from: null,
     });
@@ -187,8 +159,8 @@ test(
           criteria: [
             {
               field: amount,
-              test: "more_than",
-              value: { type: "decimal", value: "0" },
+              test: 'more_than',
+              value: { type: 'decimal', value: '0' },
             },
           ],
           omit: false,
@@ -197,213 +169,180 @@ test(
     };
     assert.equal(
       (
-        await engine("save_find", {
+        await engine('save_find', {
           table: invoices.ident,
-          name: "Not cleared",
+          name: 'Not cleared',
           find,
         })
       ).response,
-      "done",
+      'done',
     );
     await page.reload();
-    await side.getByRole("button", { name: "Not cleared" }).click();
-    await page.locator("[data-grid-sheet]").getByText("9.99").waitFor();
-    await page.locator("body").press("F6");
-    const question = page.locator("[data-loop-question]");
+    await side.getByRole('button', { name: 'Not cleared' }).click();
+    await page.locator('[data-grid-sheet]').getByText('9.99').waitFor();
+    await page.locator('body').press('F6');
+    const question = page.locator('[data-loop-question]');
     await question
-      .getByRole("heading", {
-        name: "Run “Clear amount” on all 3 records found?",
+      .getByRole('heading', {
+        name: 'Run “Clear amount” on all 3 records found?',
       })
       .waitFor();
-    await page.screenshot({ path: join(shots, "macros-loop-question.png") });
-    await question.locator("[data-loop-go]").click();
+    await page.screenshot({ path: join(shots, 'macros-loop-question.png') });
+    await question.locator('[data-loop-go]').click();
     await page
-      .locator("[data-press-ran]", {
-        hasText: "Ran “Clear amount” on all 3 records found: 3 changed.",
+      .locator('[data-press-ran]', {
+        hasText: 'Ran “Clear amount” on all 3 records found: 3 changed.',
       })
       .waitFor();
     assert.deepEqual(
       (await amounts()).map((a) => Number(a)),
       [0, 0, 0, 0],
     );
-    await page.screenshot({ path: join(shots, "macros-loop-ran.png") });
+    await page.screenshot({ path: join(shots, 'macros-loop-ran.png') });
 
     // 4. Renamed, the side panel and the key follow; deleted, both go.
-    await side.getByRole("button", { name: "Clear amount" }).click();
-    await screen.locator("[data-macro-name]").fill("Zero the amount");
-    await screen.locator("[data-save-macro]").click();
-    await screen.locator("[data-save-macro]", { hasText: "Saved" }).waitFor();
-    await side.getByRole("button", { name: "Zero the amount" }).waitFor();
-    const renamed = (
-      await engine("list_macros", { table: invoices.ident })
-    ).data.map((s) => s.macro);
+    await side.getByRole('button', { name: 'Clear amount' }).click();
+    await screen.locator('[data-macro-name]').fill('Zero the amount');
+    await screen.locator('[data-save-macro]').click();
+    await screen.locator('[data-save-macro]', { hasText: 'Saved' }).waitFor();
+    await side.getByRole('button', { name: 'Zero the amount' }).waitFor();
+    const renamed = (await engine('list_macros', { table: invoices.ident })).data.map((s) => s.macro);
     assert.deepEqual(renamed.map((m) => [m.name, m.key]).sort(), [
-      ["Clear all", "F6"],
-      ["Zero the amount", "F5"],
+      ['Clear all', 'F6'],
+      ['Zero the amount', 'F5'],
     ]);
-    assert.equal(
-      renamed.find((m) => m.name === "Clear all").steps[0].name,
-      "Zero the amount",
-    );
+    assert.equal(renamed.find((m) => m.name === 'Clear all').steps[0].name, 'Zero the amount');
     await screen.locator('[data-macro-entry="Clear all"]').click();
-    await screen.locator("[data-delete-macro]").click();
-    await side
-      .getByRole("button", { name: "Clear all" })
-      .waitFor({ state: "detached" });
+    await screen.locator('[data-delete-macro]').click();
+    await side.getByRole('button', { name: 'Clear all' }).waitFor({ state: 'detached' });
     await screen.locator('[data-macro-entry="Zero the amount"]').click();
-    await screen.locator("[data-delete-macro]").click();
-    await side
-      .getByRole("button", { name: "Zero the amount" })
-      .waitFor({ state: "detached" });
-    assert.deepEqual(
-      (await engine("list_macros", { table: invoices.ident })).data,
-      [],
-    );
-    await side.getByRole("button", { name: "Invoices" }).first().click();
-    await page.locator("[data-more-button]").click();
-    assert.equal(
-      await page
-        .locator("[data-more-menu]")
-        .getByText("F5: Zero the amount")
-        .count(),
-      0,
-    );
-    await page.screenshot({ path: join(shots, "macros-deleted.png") });
+    await screen.locator('[data-delete-macro]').click();
+    await side.getByRole('button', { name: 'Zero the amount' }).waitFor({ state: 'detached' });
+    assert.deepEqual((await engine('list_macros', { table: invoices.ident })).data, []);
+    await side.getByRole('button', { name: 'Invoices' }).first().click();
+    await page.locator('[data-more-button]').click();
+    assert.equal(await page.locator('[data-more-menu]').getByText('F5: Zero the amount').count(), 0);
+    await page.screenshot({ path: join(shots, 'macros-deleted.png') });
     assert.deepEqual(errors, []);
   },
 );
 
-test(
-  "a key whose step goes to a field puts the cursor in that cell of the grid, ready for typing",
-  { skip: missing ?? false },
-  async () => {
-    const [, amount] = invoices.fields.map((f) => f.ident);
-    await engine("save_macro", {
+test('a key whose step goes to a field puts the cursor in that cell of the grid, ready for typing', { skip: missing ?? false }, async () => {
+  const [, amount] = invoices.fields.map((f) => f.ident);
+  await engine('save_macro', {
+    table: invoices.ident,
+    macro: {
+      name: 'To the amount',
+      steps: [{ step: 'go_to_field', field: amount }],
+      key: 'F7',
+    },
+    rename_from: null,
+  });
+  const errors = [];
+  const page = await openAppPage(browser, bridge, {
+    width: 1280,
+    height: 900,
+    errors,
+  });
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Invoices', exact: true }).click();
+  await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
+  // The second record is the one worked in: its customer cell has the focus.
+  const second = page.locator('[data-grid-sheet] [role="row"]').nth(2);
+  await second.getByRole('button', { name: /^Customer: / }).click();
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('F7');
+  const box = second.locator('input[aria-label="Amount"]');
+  await box.waitFor();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('42.00');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Control+s');
+  await page.locator('[data-grid-sheet]').getByText('42.00').waitFor();
+  await page.waitForFunction(() => !document.body.textContent?.includes('unsaved'));
+  const saved = (
+    await engine('query_rows', {
       table: invoices.ident,
-      macro: {
-        name: "To the amount",
-        steps: [{ step: "go_to_field", field: amount }],
-        key: "F7",
-      },
-      rename_from: null,
-    });
-    const errors = [];
-    const page = await openAppPage(browser, bridge, {
-      width: 1280,
-      height: 900,
-      errors,
-    });
-    const side = page.getByRole("navigation", { name: "Side panel" });
-    await side.getByRole("button", { name: "Invoices", exact: true }).click();
-    await page.locator("#grid-title", { hasText: "Invoices" }).waitFor();
-    // The second record is the one worked in: its customer cell has the focus.
-    const second = page.locator('[data-grid-sheet] [role="row"]').nth(2);
-    await second.getByRole("button", { name: /^Customer: / }).click();
-    await page.keyboard.press("Escape");
-    await page.keyboard.press("F7");
-    const box = second.locator('input[aria-label="Amount"]');
-    await box.waitFor();
-    await page.keyboard.press("Control+a");
-    await page.keyboard.type("42.00");
-    await page.keyboard.press("Enter");
-    await page.keyboard.press("Control+s");
-    await page.locator("[data-grid-sheet]").getByText("42.00").waitFor();
-    await page.waitForFunction(
-      () => !document.body.textContent?.includes("unsaved"),
-    );
-    const saved = (
-      await engine("query_rows", {
-        table: invoices.ident,
-        sort: [],
-        offset: 0,
-        limit: 50,
-        find: null,
-      })
-    ).data.rows;
-    assert.ok(
-      saved.some((r) => r.values[1]?.value === "42.00"),
-      JSON.stringify(saved.map((r) => r.values)),
-    );
-    assert.deepEqual(errors, []);
-    await page.close();
-  },
-);
+      sort: [],
+      offset: 0,
+      limit: 50,
+      find: null,
+    })
+  ).data.rows;
+  assert.ok(
+    saved.some((r) => r.values[1]?.value === '42.00'),
+    JSON.stringify(saved.map((r) => r.values)),
+  );
+  assert.deepEqual(errors, []);
+  await page.close();
+});
 
-test(
-  "a step shows the records related to the one on screen",
-  { skip: missing ?? false },
-  async () => {
-    const customers = (
-      await engine("create_table", {
-        display_name: "Customers",
-        fields: [{ display_name: "Name", field_type: { kind: "text" } }],
-      })
-    ).data;
-    const [name] = customers.fields.map((f) => f.ident);
-    const edits = ["Acme", "Bolt"].map((n) => ({
-      edit: "insert",
-      values: { [name]: text(n) },
-    }));
-    assert.equal(
-      (await engine("commit_edit", { table: customers.ident, edits })).response,
-      "committed",
-    );
-    await engine("save_relationship", {
-      relationship: {
-        name: "Invoices of customer",
-        from: { table: customers.ident, fields: [name] },
-        to: { table: invoices.ident, fields: [invoices.fields[0].ident] },
+test('a step shows the records related to the one on screen', { skip: missing ?? false }, async () => {
+  const customers = (
+    await engine('create_table', {
+      display_name: 'Customers',
+      fields: [{ display_name: 'Name', field_type: { kind: 'text' } }],
+    })
+  ).data;
+  const [name] = customers.fields.map((f) => f.ident);
+  const edits = ['Acme', 'Bolt'].map((n) => ({
+    edit: 'insert',
+    values: { [name]: text(n) },
+  }));
+  assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
+  await engine('save_relationship', {
+    relationship: {
+      name: 'Invoices of customer',
+      from: { table: customers.ident, fields: [name] },
+      to: { table: invoices.ident, fields: [invoices.fields[0].ident] },
+    },
+  });
+  await engine('commit_edit', {
+    table: invoices.ident,
+    edits: [
+      {
+        edit: 'insert',
+        values: {
+          [invoices.fields[0].ident]: text('Acme'),
+          [invoices.fields[1].ident]: { type: 'decimal', value: '5.00' },
+        },
       },
-    });
-    await engine("commit_edit", {
-      table: invoices.ident,
-      edits: [
+    ],
+  });
+  await engine('save_macro', {
+    table: customers.ident,
+    macro: {
+      name: 'Their invoices',
+      steps: [
         {
-          edit: "insert",
-          values: {
-            [invoices.fields[0].ident]: text("Acme"),
-            [invoices.fields[1].ident]: { type: "decimal", value: "5.00" },
-          },
+          step: 'show_related',
+          relationship: 'Invoices of customer',
+          form: null,
         },
       ],
-    });
-    await engine("save_macro", {
-      table: customers.ident,
-      macro: {
-        name: "Their invoices",
-        steps: [
-          {
-            step: "show_related",
-            relationship: "Invoices of customer",
-            form: null,
-          },
-        ],
-        key: "F8",
-      },
-      rename_from: null,
-    });
-    const errors = [];
-    const page = await openAppPage(browser, bridge, {
-      width: 1280,
-      height: 900,
-      errors,
-    });
-    const side = page.getByRole("navigation", { name: "Side panel" });
-    await side.getByRole("button", { name: "Customers", exact: true }).click();
-    await page.locator("#grid-title", { hasText: "Customers" }).waitFor();
-    // The first customer, Acme, the record the grid starts on, has two invoices.
-    await page.locator('[data-grid-sheet] [role="row"]').nth(2).waitFor();
-    await page.locator("body").press("F8");
-    await page.locator("#grid-title", { hasText: "Invoices" }).waitFor();
-    const rows = page.locator('[data-grid-sheet] [role="row"]');
-    await rows.nth(2).waitFor();
-    assert.equal(await rows.count(), 3);
-    await page.getByText("5.00").first().waitFor();
-    await page
-      .getByText("related to “Acme” through “Invoices of customer”")
-      .waitFor();
-    await page.screenshot({ path: join(shots, "macros-show-related.png") });
-    assert.deepEqual(errors, []);
-    await page.close();
-  },
-);
+      key: 'F8',
+    },
+    rename_from: null,
+  });
+  const errors = [];
+  const page = await openAppPage(browser, bridge, {
+    width: 1280,
+    height: 900,
+    errors,
+  });
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Customers', exact: true }).click();
+  await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();
+  // The first customer, Acme, the record the grid starts on, has two invoices.
+  await page.locator('[data-grid-sheet] [role="row"]').nth(2).waitFor();
+  await page.locator('body').press('F8');
+  await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
+  const rows = page.locator('[data-grid-sheet] [role="row"]');
+  await rows.nth(2).waitFor();
+  assert.equal(await rows.count(), 3);
+  await page.getByText('5.00').first().waitFor();
+  await page.getByText('related to “Acme” through “Invoices of customer”').waitFor();
+  await page.screenshot({ path: join(shots, 'macros-show-related.png') });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
