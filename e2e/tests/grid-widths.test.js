@@ -27,39 +27,18 @@ before(async () => {
   mkdirSync(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-widths-'));
   bridge = await startLoopbackBridge();
-  await createDatabaseOk(bridge, {
-    path: join(folder, 'Club.vlk'),
-    displayName: 'Club',
-  });
+  await createDatabaseOk(bridge, { path: join(folder, 'Club.vlk'), displayName: 'Club' });
   const made = await engine('create_table', {
     display_name: 'People',
-    fields: ['Name', 'Town'].map((display_name) => ({
-      display_name,
-      field_type: { kind: 'text' },
-    })),
+    fields: ['Name', 'Town'].map((display_name) => ({ display_name, field_type: { kind: 'text' } })),
   });
-  people = {
-    ident: made.data.ident,
-    fields: made.data.fields.map((f) => f.ident),
-  };
+  people = { ident: made.data.ident, fields: made.data.fields.map((f) => f.ident) };
   const [name, town] = people.fields;
-  const put = (n, t) => ({
-    edit: 'insert',
-    values: {
-      [name]: { type: 'text', value: n },
-      [town]: { type: 'text', value: t },
-    },
-  });
-  await engine('commit_edit', {
-    table: people.ident,
-    edits: [put('Ann', 'Aix'), put('Bo', 'Bonn')],
-  });
+  const put = (n, t) => ({ edit: 'insert', values: { [name]: { type: 'text', value: n }, [town]: { type: 'text', value: t } } });
+  await engine('commit_edit', { table: people.ident, edits: [put('Ann', 'Aix'), put('Bo', 'Bonn')] });
   const saved = await engine('save_grid', {
     table: people.ident,
-    grid: {
-      name: 'Wide names',
-      columns: [{ field: name, width: 400 }, { field: town }],
-    },
+    grid: { name: 'Wide names', columns: [{ field: name, width: 400 }, { field: town }] },
     rename_from: null,
   });
   assert.equal(saved.response, 'grid', JSON.stringify(saved));
@@ -104,9 +83,7 @@ test(
     const page = await wideNames(browser);
     assert.equal(await widthOf(page, 'Name'), 400);
     const town = await widthOf(page, 'Town');
-    const bar = page.getByRole('group', {
-      name: 'You changed the column widths on this computer only.',
-    });
+    const bar = page.getByRole('group', { name: 'You changed the column widths on this computer only.' });
     assert.equal(await bar.count(), 0);
 
     // Widened twice from the keyboard, on this computer only.
@@ -133,10 +110,7 @@ test(
 );
 
 test('a column without a width of its own fits what it shows, and a width of its own brings the filling column', { skip: missing ?? false }, async () => {
-  const page = await openAppPage(browser, bridge, {
-    width: 1100,
-    height: 600,
-  });
+  const page = await openAppPage(browser, bridge, { width: 1100, height: 600 });
   await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'People', exact: true }).click();
   await page.getByRole('heading', { level: 1, name: 'People' }).waitFor();
   await page.getByRole('button', { name: 'Name: Ann' }).waitFor();

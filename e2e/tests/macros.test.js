@@ -24,25 +24,14 @@ let invoices = null;
 const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
 const text = (value) => ({ type: 'text', value });
 const amounts = async () =>
-  (
-    await engine('query_rows', {
-      table: invoices.ident,
-      sort: [],
-      offset: 0,
-      limit: 50,
-      find: null,
-    })
-  ).data.rows.map((r) => r.values[1]?.value ?? null);
+  (await engine('query_rows', { table: invoices.ident, sort: [], offset: 0, limit: 50, find: null })).data.rows.map((r) => r.values[1]?.value ?? null);
 
 before(async () => {
   if (missing) return;
   await mkdir(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-macros-'));
   bridge = await startLoopbackBridge();
-  await createDatabaseOk(bridge, {
-    path: join(folder, 'Books.vlk'),
-    displayName: 'Books',
-  });
+  await createDatabaseOk(bridge, { path: join(folder, 'Books.vlk'), displayName: 'Books' });
   invoices = (
     await engine('create_table', {
       display_name: 'Invoices',
@@ -145,55 +134,21 @@ test(
     // 3. A macro on every record of a find of three asks with the count, runs, and ends with its sentence.
     await engine('save_macro', {
       table: invoices.ident,
-      macro: {
-        name: 'Clear all',
-        steps: [{ step: 'for_each_record', name: 'Clear amount' }],
-        key: 'F6',
-      },
+      macro: { name: 'Clear all', steps: [{ step: 'for_each_record', name: 'Clear amount' }], key: 'F6' },
       rename_from: null,
     });
     const amount = invoices.fields[1].ident;
-    const find = {
-      requests: [
-        {
-          criteria: [
-            {
-              field: amount,
-              test: 'more_than',
-              value: { type: 'decimal', value: '0' },
-            },
-          ],
-          omit: false,
-        },
-      ],
-    };
-    assert.equal(
-      (
-        await engine('save_find', {
-          table: invoices.ident,
-          name: 'Not cleared',
-          find,
-        })
-      ).response,
-      'done',
-    );
+    const find = { requests: [{ criteria: [{ field: amount, test: 'more_than', value: { type: 'decimal', value: '0' } }], omit: false }] };
+    assert.equal((await engine('save_find', { table: invoices.ident, name: 'Not cleared', find })).response, 'done');
     await page.reload();
     await side.getByRole('button', { name: 'Not cleared' }).click();
     await page.locator('[data-grid-sheet]').getByText('9.99').waitFor();
     await page.locator('body').press('F6');
     const question = page.locator('[data-loop-question]');
-    await question
-      .getByRole('heading', {
-        name: 'Run “Clear amount” on all 3 records found?',
-      })
-      .waitFor();
+    await question.getByRole('heading', { name: 'Run “Clear amount” on all 3 records found?' }).waitFor();
     await page.screenshot({ path: join(shots, 'macros-loop-question.png') });
     await question.locator('[data-loop-go]').click();
-    await page
-      .locator('[data-press-ran]', {
-        hasText: 'Ran “Clear amount” on all 3 records found: 3 changed.',
-      })
-      .waitFor();
+    await page.locator('[data-press-ran]', { hasText: 'Ran “Clear amount” on all 3 records found: 3 changed.' }).waitFor();
     assert.deepEqual(
       (await amounts()).map((a) => Number(a)),
       [0, 0, 0, 0],
@@ -231,19 +186,11 @@ test('a key whose step goes to a field puts the cursor in that cell of the grid,
   const [, amount] = invoices.fields.map((f) => f.ident);
   await engine('save_macro', {
     table: invoices.ident,
-    macro: {
-      name: 'To the amount',
-      steps: [{ step: 'go_to_field', field: amount }],
-      key: 'F7',
-    },
+    macro: { name: 'To the amount', steps: [{ step: 'go_to_field', field: amount }], key: 'F7' },
     rename_from: null,
   });
   const errors = [];
-  const page = await openAppPage(browser, bridge, {
-    width: 1280,
-    height: 900,
-    errors,
-  });
+  const page = await openAppPage(browser, bridge, { width: 1280, height: 900, errors });
   const side = page.getByRole('navigation', { name: 'Side panel' });
   await side.getByRole('button', { name: 'Invoices', exact: true }).click();
   await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
@@ -260,15 +207,7 @@ test('a key whose step goes to a field puts the cursor in that cell of the grid,
   await page.keyboard.press('Control+s');
   await page.locator('[data-grid-sheet]').getByText('42.00').waitFor();
   await page.waitForFunction(() => !document.body.textContent?.includes('unsaved'));
-  const saved = (
-    await engine('query_rows', {
-      table: invoices.ident,
-      sort: [],
-      offset: 0,
-      limit: 50,
-      find: null,
-    })
-  ).data.rows;
+  const saved = (await engine('query_rows', { table: invoices.ident, sort: [], offset: 0, limit: 50, find: null })).data.rows;
   assert.ok(
     saved.some((r) => r.values[1]?.value === '42.00'),
     JSON.stringify(saved.map((r) => r.values)),
@@ -278,17 +217,9 @@ test('a key whose step goes to a field puts the cursor in that cell of the grid,
 });
 
 test('a step shows the records related to the one on screen', { skip: missing ?? false }, async () => {
-  const customers = (
-    await engine('create_table', {
-      display_name: 'Customers',
-      fields: [{ display_name: 'Name', field_type: { kind: 'text' } }],
-    })
-  ).data;
+  const customers = (await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })).data;
   const [name] = customers.fields.map((f) => f.ident);
-  const edits = ['Acme', 'Bolt'].map((n) => ({
-    edit: 'insert',
-    values: { [name]: text(n) },
-  }));
+  const edits = ['Acme', 'Bolt'].map((n) => ({ edit: 'insert', values: { [name]: text(n) } }));
   assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
   await engine('save_relationship', {
     relationship: {
@@ -299,37 +230,15 @@ test('a step shows the records related to the one on screen', { skip: missing ??
   });
   await engine('commit_edit', {
     table: invoices.ident,
-    edits: [
-      {
-        edit: 'insert',
-        values: {
-          [invoices.fields[0].ident]: text('Acme'),
-          [invoices.fields[1].ident]: { type: 'decimal', value: '5.00' },
-        },
-      },
-    ],
+    edits: [{ edit: 'insert', values: { [invoices.fields[0].ident]: text('Acme'), [invoices.fields[1].ident]: { type: 'decimal', value: '5.00' } } }],
   });
   await engine('save_macro', {
     table: customers.ident,
-    macro: {
-      name: 'Their invoices',
-      steps: [
-        {
-          step: 'show_related',
-          relationship: 'Invoices of customer',
-          form: null,
-        },
-      ],
-      key: 'F8',
-    },
+    macro: { name: 'Their invoices', steps: [{ step: 'show_related', relationship: 'Invoices of customer', form: null }], key: 'F8' },
     rename_from: null,
   });
   const errors = [];
-  const page = await openAppPage(browser, bridge, {
-    width: 1280,
-    height: 900,
-    errors,
-  });
+  const page = await openAppPage(browser, bridge, { width: 1280, height: 900, errors });
   const side = page.getByRole('navigation', { name: 'Side panel' });
   await side.getByRole('button', { name: 'Customers', exact: true }).click();
   await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();

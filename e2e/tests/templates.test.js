@@ -44,10 +44,7 @@ after(async () => {
 
 /** A new empty database, and the page on its schema screen, where the gallery opens by itself. */
 async function freshGallery(page, name, schemaButton = 'Schema') {
-  await createDatabaseOk(bridge, {
-    path: join(folder, `${name}.vlk`),
-    displayName: name,
-  });
+  await createDatabaseOk(bridge, { path: join(folder, `${name}.vlk`), displayName: name });
   await page.goto(bridge.url);
   const side = page.locator('nav').first();
   await side.waitFor();
@@ -125,15 +122,10 @@ test('each built-in template builds from its card into a fresh database', { skip
     assert.deepEqual(there.pins, { reports: [pinnedReport], queries: [pinnedQuery] }, key);
     await page
       .locator('[data-test="designer-tables"]')
-      .getByRole('button', {
-        name: tables.includes('Customers') ? 'Customers' : tables[0],
-      })
+      .getByRole('button', { name: tables.includes('Customers') ? 'Customers' : tables[0] })
       .first()
       .waitFor();
-    if (key === 'sales')
-      await page.screenshot({
-        path: join(shots, 'template-built-sales.png'),
-      });
+    if (key === 'sales') await page.screenshot({ path: join(shots, 'template-built-sales.png') });
   }
   assert.deepEqual(errors, []);
   await page.close();
@@ -142,10 +134,7 @@ test('each built-in template builds from its card into a fresh database', { skip
 test('in German the gallery and what it builds speak German', { skip: missing ?? false }, async () => {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1280, height: 900 });
-  await createDatabaseOk(bridge, {
-    path: join(folder, 'Kunden.vlk'),
-    displayName: 'Kunden',
-  });
+  await createDatabaseOk(bridge, { path: join(folder, 'Kunden.vlk'), displayName: 'Kunden' });
   await page.goto(bridge.url);
   const side = page.locator('nav').first();
   await side.getByRole('button', { name: 'General', exact: true }).click();
@@ -160,11 +149,7 @@ test('in German the gallery and what it builds speak German', { skip: missing ??
     await gallery.locator('h2').scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(shots, 'template-gallery-de.png') });
     await card.getByRole('button', { name: 'Diese Vorlage verwenden' }).click();
-    await page
-      .locator('[data-template-made]', {
-        hasText: 'Kundenverwaltung ist bereit',
-      })
-      .waitFor({ timeout: 60_000 });
+    await page.locator('[data-template-made]', { hasText: 'Kundenverwaltung ist bereit' }).waitFor({ timeout: 60_000 });
     await page.screenshot({ path: join(shots, 'template-built-de.png') });
 
     const there = await held();
@@ -172,10 +157,7 @@ test('in German the gallery and what it builds speak German', { skip: missing ??
     assert.deepEqual(there.apps, ['Kundenverwaltung']);
     assert.deepEqual(there.forms, ['Kundenkarte', 'Kundenkontakt']);
     assert.deepEqual(there.finds, ['Aktive Kunden', 'Fällige Wiedervorlagen']);
-    assert.deepEqual(there.pins, {
-      reports: ['Kundenliste'],
-      queries: ['Kundenkontakte nach Art'],
-    });
+    assert.deepEqual(there.pins, { reports: ['Kundenliste'], queries: ['Kundenkontakte nach Art'] });
     // The choices are German too, so the find on them still finds.
     const contacts = (await engine('list_tables')).find((t) => t.display_name === 'Kundenkontakte');
     const kind = (await engine('describe_table', { table: contacts.ident })).fields.find((f) => f.display_name === 'Art');
@@ -193,10 +175,7 @@ test(
   'an exported app comes back whole in a new database: forms opening each other, a macro, a variable box, a find, a report and a message table',
   { skip: missing ?? false },
   async () => {
-    await createDatabaseOk(bridge, {
-      path: join(folder, 'Office.vlk'),
-      displayName: 'Office',
-    });
+    await createDatabaseOk(bridge, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
     const text = { kind: 'text', max_len: null };
     const customers = await engine('create_table', {
       display_name: 'Customers',
@@ -206,13 +185,7 @@ test(
       ],
     });
     const [name, email] = customers.fields.map((f) => f.ident);
-    const wanted = await engine('save_variable', {
-      table: customers.ident,
-      ident: null,
-      name: 'Wanted',
-      field_type: text,
-      starts: null,
-    });
+    const wanted = await engine('save_variable', { table: customers.ident, ident: null, name: 'Wanted', field_type: text, starts: null });
     await engine('set_up_messages', {
       setup: {
         customers: customers.ident,
@@ -238,79 +211,28 @@ test(
       },
     });
     const letters = (await engine('list_tables')).find((t) => t.display_name === 'Letters');
-    await engine('save_app', {
-      app: { name: 'Office', tables: [customers.ident, letters.ident] },
-      rename_from: null,
-    });
+    await engine('save_app', { app: { name: 'Office', tables: [customers.ident, letters.ident] }, rename_from: null });
     await engine('save_find', {
       table: customers.ident,
       name: 'Named Ann',
-      find: {
-        requests: [
-          {
-            omit: false,
-            criteria: [
-              {
-                field: name,
-                test: 'is',
-                value: { type: 'text', value: 'Ann' },
-              },
-            ],
-          },
-        ],
-      },
+      find: { requests: [{ omit: false, criteria: [{ field: name, test: 'is', value: { type: 'text', value: 'Ann' } }] }] },
     });
     const at = (y) => ({ x: 3, y, w: 30, h: 6 });
-    const button = (label, form) => ({
-      item: 'button',
-      label,
-      at: at(20),
-      steps: [{ step: 'show_form', form, grid: null }],
-    });
-    const form = (formName, items) => ({
-      name: formName,
-      width: 96,
-      items,
-      when_opened: null,
-      when_new: null,
-    });
+    const button = (label, form) => ({ item: 'button', label, at: at(20), steps: [{ step: 'show_form', form, grid: null }] });
+    const form = (formName, items) => ({ name: formName, width: 96, items, when_opened: null, when_new: null });
     // Each form opens the other, so neither can be saved first with its button.
     await engine('save_form', {
       table: customers.ident,
       form: form('Card', [
-        {
-          item: 'field',
-          field: name,
-          at: at(2),
-          label: null,
-          label_at: 'above',
-          style_name: null,
-          via: null,
-          read_only: false,
-          label_width: 'fit',
-        },
+        { item: 'field', field: name, at: at(2), label: null, label_at: 'above', style_name: null, via: null, read_only: false, label_width: 'fit' },
       ]),
       rename_from: null,
     });
-    await engine('save_form', {
-      table: customers.ident,
-      form: form('List', [button('Card', 'Card')]),
-      rename_from: null,
-    });
+    await engine('save_form', { table: customers.ident, form: form('List', [button('Card', 'Card')]), rename_from: null });
     await engine('save_form', {
       table: customers.ident,
       form: form('Card', [
-        {
-          item: 'field',
-          field: name,
-          at: at(2),
-          label: null,
-          label_at: 'above',
-          style_name: null,
-          via: null,
-          read_only: false,
-          label_width: 'fit',
-        },
+        { item: 'field', field: name, at: at(2), label: null, label_at: 'above', style_name: null, via: null, read_only: false, label_width: 'fit' },
         button('List', 'List'),
         {
           item: 'text',
@@ -318,12 +240,7 @@ test(
           at: at(10),
           style: 'normal',
           style_name: null,
-          variable: {
-            ident: wanted.ident,
-            label: 'Wanted',
-            label_at: 'above',
-            label_width: 'fit',
-          },
+          variable: { ident: wanted.ident, label: 'Wanted', label_at: 'above', label_width: 'fit' },
         },
       ]),
       rename_from: 'Card',
@@ -391,10 +308,7 @@ test(
     );
 
     // A new database, built from the file through the gallery.
-    await createDatabaseOk(bridge, {
-      path: join(folder, 'Branch office.vlk'),
-      displayName: 'Branch office',
-    });
+    await createDatabaseOk(bridge, { path: join(folder, 'Branch office.vlk'), displayName: 'Branch office' });
     await page.reload();
     await side.waitFor();
     await side.getByRole('button', { name: 'Schema', exact: true }).click();
@@ -415,9 +329,7 @@ test(
       });
 
     const tables = await engine('list_tables');
-    const built = await engine('describe_table', {
-      table: tables.find((t) => t.display_name === 'Customers').ident,
-    });
+    const built = await engine('describe_table', { table: tables.find((t) => t.display_name === 'Customers').ident });
     const builtLetters = tables.find((t) => t.display_name === 'Letters');
     const ident = (n) => built.fields.find((f) => f.display_name === n).ident;
     const [variable] = await engine('list_variables', { table: built.ident });
@@ -440,10 +352,7 @@ test(
       report.report.layout.columns.map((c) => c.field),
       [ident('Name'), ident('Email')],
     );
-    assert.deepEqual(report.report.records, {
-      records: 'saved',
-      value: 'Named Ann',
-    });
+    assert.deepEqual(report.report.records, { records: 'saved', value: 'Named Ann' });
     const [messages] = (await engine('list_message_tables')).tables;
     assert.deepEqual(
       [messages.table, messages.customers, messages.relationship, messages.addresses],
@@ -453,10 +362,7 @@ test(
     // The find and report work on records of the new database.
     await engine('commit_edit', {
       table: built.ident,
-      edits: ['Ann', 'Bob'].map((who) => ({
-        edit: 'insert',
-        values: { [ident('Name')]: { type: 'text', value: who } },
-      })),
+      edits: ['Ann', 'Bob'].map((who) => ({ edit: 'insert', values: { [ident('Name')]: { type: 'text', value: who } } })),
     });
     assert.equal((await engine('found_ids', { table: built.ident, find: find.find })).length, 1);
     const ran = JSON.stringify(await engine('run_report', { report: report.report }));
@@ -471,9 +377,7 @@ test(
     await dropFiles(page, finding.locator('h1'), [['note.eml', Buffer.from('Subject: hello\r\n\r\nhi\r\n')]]);
     await page
       .getByRole('status')
-      .filter({
-        hasText: 'In Find, messages can’t be added. Press Browse, then drop the message on the Messages panel.',
-      })
+      .filter({ hasText: 'In Find, messages can’t be added. Press Browse, then drop the message on the Messages panel.' })
       .waitFor();
     assert.deepEqual(errors, []);
     await page.close();
@@ -481,10 +385,7 @@ test(
 );
 
 test('a field of its own called "ID" comes back as that field, apart from the record number', { skip: missing ?? false }, async () => {
-  await createDatabaseOk(bridge, {
-    path: join(folder, 'Parts.vlk'),
-    displayName: 'Parts',
-  });
+  await createDatabaseOk(bridge, { path: join(folder, 'Parts.vlk'), displayName: 'Parts' });
   const text = { kind: 'text', max_len: null };
   // As a table brought in from an older database often has it: a code of its own named "ID".
   const parts = await engine('create_table', {
@@ -496,27 +397,13 @@ test('a field of its own called "ID" comes back as that field, apart from the re
   });
   const [id, name] = parts.fields.map((f) => f.ident);
   assert.equal(id, 'id');
-  await engine('save_app', {
-    app: { name: 'Stock', tables: [parts.ident] },
-    rename_from: null,
-  });
+  await engine('save_app', { app: { name: 'Stock', tables: [parts.ident] }, rename_from: null });
   await engine('save_find', {
     table: parts.ident,
     name: 'Part P-2',
-    find: {
-      requests: [
-        {
-          omit: false,
-          criteria: [{ field: id, test: 'is', value: { type: 'text', value: 'P-2' } }],
-        },
-      ],
-    },
+    find: { requests: [{ omit: false, criteria: [{ field: id, test: 'is', value: { type: 'text', value: 'P-2' } }] }] },
   });
-  await engine('save_grid', {
-    table: parts.ident,
-    grid: { name: 'Codes', columns: [{ field: id }, { field: name }] },
-    rename_from: null,
-  });
+  await engine('save_grid', { table: parts.ident, grid: { name: 'Codes', columns: [{ field: id }, { field: name }] }, rename_from: null });
 
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1280, height: 900 });
@@ -541,10 +428,7 @@ test('a field of its own called "ID" comes back as that field, apart from the re
     ['ID', 'Name'],
   );
 
-  await createDatabaseOk(bridge, {
-    path: join(folder, 'Parts again.vlk'),
-    displayName: 'Parts again',
-  });
+  await createDatabaseOk(bridge, { path: join(folder, 'Parts again.vlk'), displayName: 'Parts again' });
   await page.reload();
   await side.waitFor();
   await side.getByRole('button', { name: 'Schema', exact: true }).click();
@@ -554,27 +438,16 @@ test('a field of its own called "ID" comes back as that field, apart from the re
   await gallery.locator('[data-template-from-file]').click();
   await page.locator('[data-template-made]', { hasText: 'Stock is ready' }).waitFor({ timeout: 60_000 });
 
-  const built = await engine('describe_table', {
-    table: (await engine('list_tables')).find((t) => t.display_name === 'Parts').ident,
-  });
+  const built = await engine('describe_table', { table: (await engine('list_tables')).find((t) => t.display_name === 'Parts').ident });
   const builtId = built.fields.find((f) => f.display_name === 'ID').ident;
   const [find] = await engine('list_finds', { table: built.ident });
   assert.equal(find.find.requests[0].criteria[0].field, builtId);
   await engine('commit_edit', {
     table: built.ident,
-    edits: ['P-1', 'P-2', 'P-3'].map((code) => ({
-      edit: 'insert',
-      values: { [builtId]: { type: 'text', value: code } },
-    })),
+    edits: ['P-1', 'P-2', 'P-3'].map((code) => ({ edit: 'insert', values: { [builtId]: { type: 'text', value: code } } })),
   });
   // The saved find looks at the codes, not at the record numbers.
-  const found = await engine('query_rows', {
-    table: built.ident,
-    sort: [],
-    offset: 0,
-    limit: 10,
-    find: find.find,
-  });
+  const found = await engine('query_rows', { table: built.ident, sort: [], offset: 0, limit: 10, find: find.find });
   assert.deepEqual(
     found.rows.map((r) => r.values[found.columns.indexOf(builtId)].value),
     ['P-2'],
