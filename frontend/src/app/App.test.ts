@@ -15,7 +15,7 @@ import { apps } from './apps.svelte';
 import { room } from '../screens/browse/room.svelte';
 import { pageHost, startHost } from './host';
 import HeadingStub from '../testing/HeadingStub.svelte';
-import { chooseLanguage } from '../i18n';
+import { chooseLanguage, tEnglish as en } from '../i18n';
 import type { RecentDatabase } from '../engine/protocol';
 import { openedDatabase } from '../testing/records';
 
@@ -83,11 +83,22 @@ describe('the page frame', () => {
     backEnd();
     render(App);
     await screen.findByRole('heading', { level: 1, name: 'Databases' });
-    for (const view of [{ screen: 'home' }, { screen: 'table', table: null }, { screen: 'structure' }, { screen: 'no-such-screen' }]) {
+    for (const view of [{ screen: 'home' }, { screen: 'table', table: null }, { screen: 'structure' }]) {
       navigation.show(view);
       await tick();
       expect(navigation.view).toEqual(view);
       expect(screen.getByRole('heading', { level: 1, name: 'Databases' })).toBeInTheDocument();
+    }
+  });
+
+  it('shows the restore points for a view no screen is made for', async () => {
+    backEnd();
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    for (const view of [{ screen: 'no-such-screen' }, { screen: 'restore' }]) {
+      navigation.show(view);
+      await tick();
+      expect(screen.getByRole('heading', { level: 1, name: en('screen.restore') })).toBeInTheDocument();
     }
   });
 
