@@ -57,7 +57,13 @@ void Shell::setup(const std::vector<std::string>& arguments, const std::filesyst
 
 void Shell::second_start(const std::vector<std::string>& arguments, const std::filesystem::path& working_folder) {
   const Arrivals arrivals = second_start_arrivals(arguments, working_folder);
-  for (const std::string& label : windows_.deliver_arrivals(arrivals)) nudge_arrivals(label);
+  const std::vector<std::string> labels = windows_.deliver_arrivals(arrivals);
+  // A folder the person named on the command line is as chosen as a save dialog's pick: the new
+  // database the page makes there may be written, once. With no window to take it, nothing is granted.
+  if (!labels.empty()) {
+    for (const NewDatabase& database : arrivals.new_databases) windows_.grant_write(database.path);
+  }
+  for (const std::string& label : labels) nudge_arrivals(label);
 }
 
 void Shell::nudge_arrivals(std::string_view label) {

@@ -57,6 +57,21 @@ Answer<std::optional<std::string>> handle_choose_database_to_open(CallContext& c
   return picked;
 }
 
+// A path the person typed is theirs once they confirm it in a question of the shell's own, which no script of
+// the page can answer; a path where nothing is needs no question, since opening writes nothing there.
+Answer<bool> handle_confirm_typed_database(CallContext& call) {
+  const std::string& path = call.args.text("path");
+  if (call.shell.windows().may_open(call.label, path) || nothing_to_open_at(path)) return true;
+  const ShellWords words = call.shell.words().snapshot();
+  std::string message = words.open_question;
+  for (std::size_t at = message.find("{path}"); at != std::string::npos; at = message.find("{path}", at + path.size()))
+    message.replace(at, 6, path);
+  if (!call.shell.host().ask({words.open_, message, words.open_, words.cancel, std::filesystem::path(path), false}))
+    return false;
+  call.shell.windows().grant_open(path);
+  return true;
+}
+
 Answer<std::optional<std::string>> handle_choose_database_to_create(CallContext& call) {
   const ShellWords words = call.shell.words().snapshot();
   DialogRequest request;

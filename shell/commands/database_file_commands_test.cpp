@@ -185,6 +185,46 @@ TEST_F(DatabaseFiles, OpensAnExistingFileOnlyFromAGrantedRoad) {
   EXPECT_TRUE(later_call("open_database", {{"path", named}, {"createAs", nullptr}}).ok);
 }
 
+// A typed path of an existing database opens once the person says yes in the shell's own question; a no
+// leaves it refused, and a path where nothing is is not asked about (opening writes nothing there).
+TEST_F(DatabaseFiles, ATypedPathOpensOnceThePersonConfirmsIt) {
+  shell.setup({}, folder.path(), std::nullopt);
+  const std::string typed = (folder / "Typed <b>.vlk").string();
+  ASSERT_TRUE(core::db::create_database_file(typed, "Typed"));
+  host.question_answers = {false, true};
+  EXPECT_EQ(call("confirm_typed_database", {{"path", typed}}).value, false);
+  EXPECT_FALSE(call("open_database", {{"path", typed}, {"createAs", nullptr}}).ok);
+  EXPECT_EQ(call("confirm_typed_database", {{"path", typed}}).value, true);
+  ASSERT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(host.questions[1].message, "Open this database?\n\n" + typed);
+  EXPECT_EQ(host.questions[1].ok, "Open");
+  EXPECT_TRUE(call("open_database", {{"path", typed}, {"createAs", nullptr}}).ok);
+  // Granted now: asking again needs no question.
+  EXPECT_EQ(call("confirm_typed_database", {{"path", typed}}).value, true);
+  EXPECT_EQ(call("confirm_typed_database", {{"path", (folder / "Nothing here.vlk").string()}}).value, true);
+  EXPECT_EQ(host.questions.size(), 2u);
+
+// A second start naming a folder without a database in it: the page takes the new database from
+// its arrivals and makes it, which the command line allowed once.
+TEST_F(DatabaseFiles, MakesTheDatabaseASecondStartNamedInAFolder) {
+  const std::filesystem::path office = folder / "Office";
+  std::filesystem::create_directory(office);
+  const std::string made_there = (office / "My Database.vlk").string();
+  shell.second_start({"--quiet", office.string()}, folder.path());
+  const ReadReply arrived = call("take_arrivals");
+  ASSERT_EQ(arrived.value["new_databases"].size(), 1u) << arrived.text;
+  EXPECT_EQ(arrived.value["new_databases"][0]["path"], made_there);
+  EXPECT_EQ(arrived.value["new_databases"][0]["display_name"], "My Database");
+  const ReadReply made = call("create_database", {{"path", made_there}, {"displayName", "My Database"}});
+  EXPECT_TRUE(made.ok) << made.text;
+  EXPECT_TRUE(std::filesystem::exists(made_there));
+  // Once: the same path again, or a path that came by no road, is refused.
+  EXPECT_FALSE(call("create_database", {{"path", made_there}, {"displayName", "My Database"}}).ok);
+  const std::string elsewhere = (office / "Other.vlk").string();
+  EXPECT_EQ(call("create_database", {{"path", elsewhere}, {"displayName", "Other"}}).value,
+            elsewhere + " was not chosen in a file dialog, so it is not written or read");
+}
+
 TEST_F(DatabaseFiles, ChoosesDatabaseFilesWithTheirFilters) {
   host.dialog_answers.push_back(std::filesystem::path(shop));
   EXPECT_EQ(call("choose_database_to_open").value, shop);

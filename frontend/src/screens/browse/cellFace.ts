@@ -4,7 +4,7 @@ import type { FieldDef, Value } from '../../wire/protocol';
 import { showValue } from '../../values/show';
 import type { YesNo } from '../../values/problems';
 import { openableAddress, recordLinkInValue } from '../links/openable';
-import type { RecordLink } from '../links/recordLink';
+import type { RecordLink } from '../../wire/recordLink';
 import { tickedIn } from './choiceList';
 
 export interface Face {

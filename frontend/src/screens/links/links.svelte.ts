@@ -9,7 +9,7 @@ import { navigation } from '../../app/navigation.svelte';
 import { pageHost } from '../../engine/host';
 import { files } from '../../app/files.svelte';
 import { onLanding } from '../../app/landing.svelte';
-import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink, type RecordLink } from './recordLink';
+import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink, type RecordLink } from '../../wire/recordLink';
 
 export type Target = { kind: 'file'; path: string; name: string } | { kind: 'host'; host: KnownHost };
 
@@ -37,9 +37,6 @@ export type Note =
 
 export const copyMs = 4000;
 const pageSize = 50;
-
-// The arrivals of a page without the back end: held here until taken.
-const browserArrivals = { links: [] as string[], files: [] as string[] };
 
 class LinksStore {
   question = $state<Question | null>(null);
@@ -433,14 +430,3 @@ class LinksStore {
 export const links = new LinksStore();
 onLanding.push(() => links.forget());
 connection.whenSeated(() => links.forget());
-
-/** In a page without the back end: a followed link is queued here and collected. */
-export function followInBrowser(link: string): void {
-  browserArrivals.links.push(link);
-  void links.collect();
-}
-
-export function takeBrowserArrivals() {
-  const taken = { links: browserArrivals.links.splice(0), files: browserArrivals.files.splice(0) };
-  return taken;
-}

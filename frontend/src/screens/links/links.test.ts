@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, giveServices, resetHost, tableIn } from '../../testing/fakeHost';
 import { form as formOf, tableDef } from '../../testing/records';
-import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink } from './recordLink';
+import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink } from '../../wire/recordLink';
 import { openableAddress } from './openable';
 import { linkKindRefusal } from './linkKindRules';
 import { linkKinds, memoryLinkKinds } from './linkKinds.svelte';
