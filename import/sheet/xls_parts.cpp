@@ -141,7 +141,8 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
       if (text_bytes > most_sheet_text_bytes)
         return broken_workbook("sheet " + name + " holds more text than Velkora reads");
     }
-    if (at.column >= most_sheet_columns) return broken_workbook("a cell of sheet " + name + " is out of range");
+    // These workbooks have 256 columns; a cell past them is a damaged record, not a wider sheet.
+    if (at.column >= xls_sheet_columns) return broken_workbook("a cell of sheet " + name + " is out of range");
     if (!area.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell)))
       return broken_workbook("sheet " + name + " is larger than Velkora reads");
     return std::nullopt;
@@ -231,7 +232,7 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
     if (auto failed = put(at, std::move(cell))) return std::unexpected(std::move(*failed));
   }
   if (records.broken()) return std::unexpected(broken_workbook("sheet " + name + " is damaged"));
-  return area.finish();
+  return area.finish(stream.size());
 }
 
 }  // namespace velk::import::xls

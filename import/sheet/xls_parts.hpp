@@ -33,5 +33,7 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
 // What a sheet's texts may add up to: a shared string named by every cell of a sheet would
 // otherwise be copied that many times from a small file.
 inline constexpr std::uint64_t most_sheet_text_bytes = 256ull << 20;
+// The columns of a sheet of these workbooks, A to IV.
+inline constexpr std::uint32_t xls_sheet_columns = 256;
 
 }  // namespace velk::import::xls

@@ -65,6 +65,20 @@ std::string_view XmlElement::text() const {
   return {};
 }
 
+std::string XmlElement::all_text() const {
+  std::string out;
+  if (node_ == nullptr) return out;
+  for (const xmlNode* c = node_->children; c != nullptr; c = c->next)
+    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) out += text_of(c->content);
+  return out;
+}
+
+std::string_view schema_token(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 XmlElement XmlElement::first_child() const {
   if (node_ == nullptr) return {};
   for (const xmlNode* c = node_->children; c != nullptr; c = c->next)

@@ -237,6 +237,8 @@ damaged = {
     "short_mulrk.xls": stream([], "S", [record(0x00BD, struct.pack("<5H", 0, 0, 0, 0, 0))]),
     # A number in column 20,000, past the widest sheet.
     "wide_column.xls": stream([], "S", [cell(0x0203, 0, 20000, 0, struct.pack("<d", 1.0))]),
+    # A shared string in column 8,192 (a byte changed from 0): past the 256 columns these sheets have.
+    "past_iv.xls": stream([sst_of(1, biff8_text("one"))], "S", [cell(0x00FD, 0, 8192, 0, struct.pack("<I", 0))]),
     # Encrypted: a FILEPASS record among the globals.
     "password.xls": stream([record(0x002F, struct.pack("<H", 1) + b"\0" * 52)], "S", []),
 }
