@@ -338,6 +338,7 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"wide_column.xls", "a cell of sheet S is out of range"},
       {"past_iv.xls", "a cell of sheet S is out of range"},
       {"password.xls", "the workbook is protected by a password"},
+      {"own_password.xls", "the workbook is protected by a password"},
   };
   for (const auto& c : cases) {
     auto source = open_workbook_source(testdata(c.file), {});
@@ -373,6 +374,18 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
 }
 
 std::string ods_content(const std::string& rows);
+
+TEST(WrittenWorkbooks, XlsEncryptedUnderExcelsBuiltInPasswordReadsAsXlrdReadsItsPlainTwin) {
+  std::string city;
+  for (int i = 0; i < 150; ++i) city += "Amsterdam, ";
+  city.pop_back();
+  for (const std::string file : {"built_in_password.xls", "built_in_40bit.xls"}) {
+    auto rows = opened_sheet(open(testdata(file)));
+    ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
+    EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "City"})) << file;
+    EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"F 42.5", "T " + city}})) << file;
+  }
+}
 
 TEST(WrittenWorkbooks, WhiteSpaceAroundValuesAndBetweenRunsAsOpenpyxlAndOdfpyReadIt) {
   struct Case {

@@ -51,7 +51,7 @@ std::size_t first_size(const Record& record) { return record.parts.front().size(
 
 }  // namespace
 
-ImportResult<Globals> read_globals(std::string_view stream) {
+ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   RecordReader records(stream);
   const auto bof = records.next();
   if (bof && is_old_bof(bof->type))
@@ -71,7 +71,9 @@ ImportResult<Globals> read_globals(std::string_view stream) {
     if (record->type == end_of_file) break;
     Fields f(record->parts);
     switch (record->type) {
-      case file_pass: return std::unexpected(broken_workbook("the workbook is protected by a password"));
+      case file_pass:
+        if (decrypted) break;
+        return std::unexpected(broken_workbook("the workbook is protected by a password"));
       case code_page: out.code_page = f.u16(); break;
       case date_mode: out.date_1904 = f.u16() == 1; break;
       case bound_sheet: {

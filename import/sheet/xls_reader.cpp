@@ -6,6 +6,7 @@
 #include "core/mail/compound_file.hpp"
 #include "core/mail/compound_walk.hpp"
 #include "core/value/utf8.hpp"
+#include "import/sheet/xls_decrypt.hpp"
 #include "import/sheet/xls_parts.hpp"
 #include "import/source/file_bytes.hpp"
 
@@ -77,7 +78,9 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::pa
   if (!file) return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
   auto stream = xls::workbook_stream(*file);
   if (!stream) return std::unexpected(std::move(stream.error()));
-  auto globals = xls::read_globals(*stream);
+  auto encryption = xls::open_built_in_encryption(*stream);
+  if (!encryption) return std::unexpected(std::move(encryption.error()));
+  auto globals = xls::read_globals(*stream, *encryption == xls::Encryption::opened);
   if (!globals) return std::unexpected(std::move(globals.error()));
   return std::make_unique<xls::XlsReader>(std::move(*stream), std::move(*globals));
 }
