@@ -379,7 +379,8 @@ TEST(WrittenWorkbooks, XlsEncryptedUnderExcelsBuiltInPasswordReadsAsXlrdReadsIts
   std::string city;
   for (int i = 0; i < 150; ++i) city += "Amsterdam, ";
   city.pop_back();
-  for (const std::string file : {"built_in_password.xls", "built_in_40bit.xls"}) {
+  // odd_formats.xls: FORMAT records that cannot be read leave the cells numbers.
+  for (const std::string file : {"built_in_password.xls", "built_in_40bit.xls", "odd_formats.xls"}) {
     auto rows = opened_sheet(open(testdata(file)));
     ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
     EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "City"})) << file;

@@ -41,7 +41,7 @@ bool stored_in_clear(std::uint16_t type) {
 
 std::uint16_t u16_at(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
-                                                                                << 8);
+                                                                               << 8);
 }
 std::uint32_t u32_at(std::string_view bytes, std::size_t at) {
   return std::uint32_t{u16_at(bytes, at)} | std::uint32_t{u16_at(bytes, at + 2)} << 16;

@@ -99,17 +99,19 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
         }
         break;
       }
+      // A number format only tells a date or a duration from a number, so one that cannot be read
+      // (some writers store its text in the other string form) leaves its cells numbers rather
+      // than refusing the workbook, as other readers do.
       case number_format: {
         const std::uint16_t id = f.u16();
         const std::string code = out.biff5 ? f.byte_string(true, out.code_page) : f.unicode_string();
-        if (f.short_read()) return std::unexpected(broken_workbook("the workbook's number formats are damaged"));
-        custom[id] = ooxml::custom_format(code);
+        if (!f.short_read()) custom[id] = ooxml::custom_format(code);
         break;
       }
       case cell_format: {
         f.u16();  // the font
-        format_ids.push_back(f.u16());
-        if (f.short_read()) return std::unexpected(broken_workbook("the workbook's cell formats are damaged"));
+        const std::uint16_t id = f.u16();
+        format_ids.push_back(f.short_read() ? std::uint16_t{0} : id);
         break;
       }
       default: break;

@@ -332,6 +332,17 @@ CITY = "Amsterdam, " * 150  # past the first 1,024 bytes, so the key changes fro
 city_globals = [sst_of(3, biff8_text("Code") + biff8_text("City") + biff8_text(CITY, "<H"))]
 city_sheet = [cell(0x00FD, 0, 0, 0, struct.pack("<I", 0)), cell(0x00FD, 0, 1, 0, struct.pack("<I", 1)),
               cell(0x0203, 1, 0, 0, struct.pack("<d", 42.5)), cell(0x00FD, 1, 1, 0, struct.pack("<I", 2))]
+# odd_formats.xls: a FORMAT record whose text says more characters than it holds, and one written
+# with an 8-bit count, as some writers do, before an XF and the same cells; xlrd reads the table
+# without the FORMAT records to give the values the test expects.
+odd_formats = [record(0x041E, struct.pack("<HHB", 164, 500, 0) + b"yyyy"), record(0x041E, struct.pack("<HB", 165, 3) + b"0.0"),
+               xf(164)]
+save("odd_formats.xls", stream(odd_formats + city_globals, "Cities", city_sheet))
+save("plain_twin.xls", stream(city_globals, "Cities", city_sheet))
+twin = xlrd.open_workbook("plain_twin.xls").sheet_by_index(0)
+assert [twin.row_values(r) for r in range(twin.nrows)] == [["Code", "City"], [42.5, CITY]], twin.row_values(1)
+os.remove("plain_twin.xls")
+
 for file, password, bits in (("built_in_password.xls", "VelvetSweatshop", 128),
                              ("built_in_40bit.xls", "VelvetSweatshop", 40),
                              ("own_password.xls", "secret", 128)):
