@@ -53,6 +53,10 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::fi
   std::string ext = core::value::display_path(path.extension());
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xlam" || ext == ".xlsb") {
+    auto head = read_file_bytes(path, compound_file_magic.size());
+    if (head && std::string_view(*head).starts_with(compound_file_magic)) return open_compound_ooxml(path);
+  }
   if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xlam") return open_xlsx(path);
   if (ext == ".ods") return open_ods(path);
   if (ext == ".xls" || ext == ".xla") return open_xls(path);

@@ -166,7 +166,7 @@ bool is_row_holder(std::string_view name) {
 }
 
 ImportError not_well_formed(const std::string& error) {
-  return broken_workbook("content.xml is not well-formed XML: " + (error.empty() ? std::string("unreadable") : error));
+  return damaged_part("content.xml", "it is not well-formed XML", "libxml2: " + (error.empty() ? "unreadable" : error));
 }
 
 // One forward reading of content.xml, its element names as written.

@@ -35,6 +35,17 @@ struct UsedArea {
 // A workbook whose own structure cannot be read.
 inline ImportError broken_workbook(std::string text) { return reader_error(Reader::spreadsheet, std::move(text)); }
 
+// What a person can do about a workbook whose structure is damaged.
+inline constexpr std::string_view save_workbook_again =
+    "open it in the program that made it, save it again, and import that copy";
+// A damaged part, said in the import's words with what to do; the library's words go to the journal.
+inline ImportError damaged_part(const std::string& part, std::string why, std::string library_words) {
+  return reader_error(
+      Reader::spreadsheet,
+      "the part " + part + " of the workbook is damaged (" + std::move(why) + "): " + std::string(save_workbook_again),
+      std::move(library_words));
+}
+
 // What a reader holds to at most, whatever the file says: the sheet size of the largest workbooks.
 inline constexpr std::uint32_t most_sheet_rows = 1'048'576;
 inline constexpr std::uint32_t most_sheet_columns = 16'384;
@@ -61,6 +72,10 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::pa
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string content);
 ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::path& path);
 ImportResult<std::unique_ptr<WorkbookReader>> open_xlsb(const std::filesystem::path& path);
+// A compound file where a zip was looked for: an encrypted package is refused in words, and an
+// older workbook under the newer name is read as one.
+ImportResult<std::unique_ptr<WorkbookReader>> open_compound_ooxml(const std::filesystem::path& path);
+inline constexpr std::string_view compound_file_magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
 // By the extension in lower case; any other is tried as each format in turn.
 ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::filesystem::path& path);

@@ -319,9 +319,10 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {"cut.xlsx", "not a workbook archive"},
-      {"noise.xlsx", "not a workbook archive"},
-      {"unclosed.ods", "not well-formed XML"},
+      {"cut.xlsx", "the file is not a workbook, or it is damaged or cut short: open it in the program that made it"},
+      {"noise.xlsx", "the file is not a workbook, or it is damaged or cut short"},
+      {"unclosed.ods", "the part content.xml of the workbook is damaged (it is not well-formed XML): open it in"},
+      {"encrypted.xlsx", "the workbook is protected by a password (it is saved encrypted): open it in the program"},
       {"many_rows.ods", "larger than Velkora reads"},
       {"many_columns.ods", "larger than Velkora reads"},
       {"cut_record.xlsb", "the part S is damaged"},
@@ -346,7 +347,13 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
     ASSERT_FALSE(rows) << c.file;
     EXPECT_NE(import_error_text(rows.error()).find(c.says), std::string::npos)
         << c.file << ": " << import_error_text(rows.error());
+    // A library's own words are kept for the journal, never shown.
+    for (const std::string_view library : {"libzip", "libxml2", "pugixml", "Not a zip archive"})
+      EXPECT_EQ(import_error_text(rows.error()).find(library), std::string::npos) << c.file;
   }
+  auto noise = open_workbook_source(testdata("noise.xlsx"), {});
+  ASSERT_FALSE(noise);
+  EXPECT_EQ(import_error_detail(noise.error()), "libzip: Not a zip archive");
   // The entity declared in the document's DTD is never expanded, so no file is read into a cell;
   // nor do entities declared in terms of each other grow a sheet's text.
   auto entity = opened_sheet(open(testdata("entity.ods")));

@@ -161,7 +161,8 @@ class XlsxReader final : public WorkbookReader {
       std::uint32_t r = next_row;
       if (auto at = row.attribute("r")) r = leading_number<std::uint32_t>(*at);
       if (r < 1 || r > most_sheet_rows) {
-        refused = broken_workbook("a row of sheet " + name + " is out of range");
+        refused = broken_workbook("a row of sheet " + name + " is numbered past the 1,048,576 rows a sheet may have: " +
+                                  std::string(save_workbook_again));
         return false;
       }
       next_row = r + 1;

@@ -102,9 +102,10 @@ XmlElement XmlElement::child(std::string_view name) const {
 ImportResult<void> each_element(std::string_view bytes, const std::string& part, std::string_view within,
                                 std::string_view name, const std::function<bool(XmlElement)>& each) {
   const auto broken = [&](std::string_view why) {
-    return broken_workbook("the part " + part + " is not well-formed XML: " + std::string(why));
+    return damaged_part(part, "it is not well-formed XML", "libxml2: " + std::string(why));
   };
-  if (bytes.size() > most_part_bytes) return std::unexpected(broken("it is too large"));
+  if (bytes.size() > most_part_bytes)
+    return std::unexpected(broken_workbook("the part " + part + " is larger than Velkora reads"));
   std::string error;
   XmlReader reader = open_xml_reader(bytes, XML_PARSE_NOCDATA, error);
   if (!reader) return std::unexpected(broken("it cannot be read"));

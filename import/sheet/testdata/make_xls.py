@@ -352,3 +352,18 @@ for file, password, bits in (("built_in_password.xls", "VelvetSweatshop", 128),
     twin = xlrd.open_workbook("plain_twin.xls").sheet_by_index(0)
     assert [twin.row_values(r) for r in range(twin.nrows)] == [["Code", "City"], [42.5, CITY]], twin.row_values(1)
     os.remove("plain_twin.xls")
+
+# encrypted.xlsx: a compound file holding a stream EncryptedPackage, as an encrypted xlsx is
+# saved (xlwt's compound file with its one stream renamed); olefile lists the stream.
+import olefile
+
+save("encrypted.xlsx", stream([], "S", []))
+with open("encrypted.xlsx", "rb") as f:
+    whole = bytearray(f.read())
+at = whole.index("Workbook\0".encode("utf-16-le"))
+new_name = "EncryptedPackage\0".encode("utf-16-le")
+whole[at:at + len(new_name)] = new_name
+struct.pack_into("<H", whole, at + 64, len(new_name))
+with open("encrypted.xlsx", "wb") as f:
+    f.write(whole)
+assert olefile.OleFileIO("encrypted.xlsx").listdir() == [["EncryptedPackage"]]
