@@ -74,8 +74,11 @@ std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& 
   }
   std::vector<std::size_t> kept;
   for (std::size_t c = 0; c < area.width; ++c) {
-    const bool filled =
-        std::any_of(out.rows.begin(), out.rows.end(), [&](const auto& row) { return row[c].holds_something(); });
+    // A column the file fills with error cells alone is still a column of the file: its values
+    // come in empty, and the preview names the errors.
+    const bool filled = std::any_of(out.rows.begin(), out.rows.end(), [&](const auto& row) {
+      return row[c].holds_something() || row[c].kind == Kind::error;
+    });
     if (names[c] || filled) kept.push_back(c);
   }
   // Unnamed columns are numbered by their place in the used area, counting the columns that hold
@@ -181,14 +184,29 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
         "that is wrong.");
   }
   std::uint64_t errors = 0;
-  for (const auto& row : sheet->rows)
-    errors += static_cast<std::uint64_t>(
-        std::count_if(row.begin(), row.end(), [](const SheetCell& c) { return c.kind == Kind::error; }));
-  if (errors == 1)
-    preview.warnings.push_back("1 cell holds an error such as #N/A rather than a value; it will be left empty.");
+  std::vector<std::string> error_texts;  // the distinct errors, in the order met
+  for (const auto& row : sheet->rows) {
+    for (const auto& c : row) {
+      if (c.kind != Kind::error) continue;
+      ++errors;
+      if (error_texts.size() < 8 && std::find(error_texts.begin(), error_texts.end(), c.text) == error_texts.end())
+        error_texts.push_back(c.text);
+    }
+  }
+  const auto which = [&] {
+    std::string list;
+    for (std::size_t i = 0; i < error_texts.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == error_texts.size() ? " and " : ", ") + error_texts[i];
+    return (error_texts.size() == 1 ? " The error is " : " The errors are ") + list + ".";
+  };
+  if (errors == 1) {
+    preview.warnings.push_back("1 cell holds an error such as #N/A rather than a value; it will be left empty." +
+                               which());
+  }
   if (errors > 1) {
     preview.warnings.push_back(std::to_string(errors) +
-                               " cells hold an error such as #N/A rather than a value; they will be left empty.");
+                               " cells hold an error such as #N/A rather than a value; they will be left empty." +
+                               which());
   }
   for (std::size_t c = 0; c < sheet->names.size(); ++c) {
     const auto big = std::count_if(sheet->rows.begin(), sheet->rows.end(),

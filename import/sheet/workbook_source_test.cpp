@@ -165,8 +165,8 @@ TEST(WrittenWorkbooks, EachKindOfCellComesInAlikeFromXlsXlsxAndOds) {
       {"date", "D 2024-01-15", {}},
       {"date and time", "D 2024-02-29 13:45:30", {}},
       {"time", "H 06:30:00", {}},
-      // OpenDocument writes an elapsed time as a duration text, which past a day stays a text.
-      {"elapsed", "T 255:10:10", "T PT255H10M10S"},
+      // OpenDocument writes an elapsed time as a duration text, read as the same elapsed time.
+      {"elapsed", "T 255:10:10", {}},
       {"error", "E #N/A", "-"},
       {"text formula", "T from a formula", {}},
       {"yes formula", "Y", {}},
@@ -296,7 +296,7 @@ TEST(WrittenWorkbooks, Xlsx1904DatesAndOdsRepeatsAndDurations) {
   EXPECT_EQ(shown_rows(*ods), (std::vector<std::vector<std::string>>{
                                   {"T same", "H 01:30:00", "D 2024-03-01", "F 2.5"},
                                   {"T same", "H 01:30:00", "D 2024-03-01", "F 2.5"},
-                                  {"T a   b", "T PT25H", "D 2024-03-02 08:30:00", "-"},
+                                  {"T a   b", "T 25:00:00", "D 2024-03-02 08:30:00", "-"},
                                   {"T x", "T x", "-", "-"},
                               }));
 }
@@ -478,6 +478,21 @@ TEST(WrittenWorkbooks, FarApartCellsTakeNoRoomBetweenThem) {
   EXPECT_EQ(ods_rows->rows.size(), 1000u);
 }
 
+TEST(WrittenWorkbooks, AColumnOfErrorsAloneIsKeptAndThePreviewNamesTheErrors) {
+  const WorkbookSource book = open(testdata("errors.xlsx"));
+  auto preview = preview_workbook(book, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  ASSERT_EQ(preview->fields.size(), 2u);
+  EXPECT_EQ(preview->fields[1].source_name, "Total");
+  EXPECT_EQ(preview->fields[1].samples, (std::vector<std::string>{"#REF!", "#N/A"}));
+  EXPECT_EQ(preview->warnings, (std::vector<std::string>{"2 cells hold an error such as #N/A rather than a value; they "
+                                                         "will be left empty. The errors are #REF! and #N/A."}));
+  auto rows = read_workbook(book, {ft::Text{64}, ft::Text{64}});
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->rows.size(), 2u);
+  EXPECT_TRUE(rows->rows[0][1].is_null());
+}
+
 TEST(WrittenWorkbooks, ASheetWiderThanATableIsRefusedInWords) {
   auto rows = opened_sheet(open(testdata("wide.xlsx")));
   ASSERT_FALSE(rows);
@@ -573,7 +588,14 @@ TEST(SheetCells, ConvertAsTheCellSays) {
       {raw_cell::Serial{0.75, false}, "H 18:00:00"},
       {raw_cell::Serial{45000.0, false}, "D 2023-03-15"},
       {raw_cell::IsoDuration{"PT1H30M"}, "H 01:30:00"},
-      {raw_cell::IsoDuration{"PT25H"}, "T PT25H"},
+      // Elapsed times past a day read alike from a serial and from an OpenDocument duration, and a
+      // negative one keeps its sign.
+      {raw_cell::IsoDuration{"PT25H"}, "T 25:00:00"},
+      {raw_cell::IsoDuration{"PT296296H17M36S"}, "T 296296:17:36"},
+      {raw_cell::Serial{12.3, true}, "T 295:12:00"},
+      {raw_cell::Serial{-12.3, true}, "T -295:12:00"},
+      {raw_cell::Serial{-0.25, true}, "T -06:00:00"},
+      {raw_cell::IsoDuration{"-PT1H30M"}, "T -01:30:00"},
       {raw_cell::IsoDuration{"PT1X"}, "T PT1X"},
       {raw_cell::IsoDuration{"P1D"}, "T P1D"},
       {raw_cell::IsoDateTime{"2024-01-02T00:00:00"}, "D 2024-01-02"},

@@ -300,3 +300,14 @@ assert far["Corners"].dimensions == "A1:IV65536", far["Corners"].dimensions
 wb = openpyxl.Workbook()
 wb.active.append(list(range(1, 2101)))
 wb.save("wide.xlsx")
+
+# errors.xlsx: a column the file fills with error cells alone, beside one of names.
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["Name", "Total"])
+ws.append(["Ann", "#REF!"])
+ws.append(["Bo", "#N/A"])
+for place in ("B2", "B3"):
+    ws[place].data_type = "e"
+wb.save("errors.xlsx")
+assert [c.data_type for c in openpyxl.load_workbook("errors.xlsx").active["B"]] == ["s", "e", "e"]
