@@ -14,8 +14,8 @@
 #    build/fuzz/ods_content_fuzz fuzz/ods_content_corpus,
 #    build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
 #    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
-#    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus, build/fuzz/field_meta_fuzz, and the formula
-#    targets of fuzz/build_formula.sh; fuzz/run.sh runs each on its corpus for a few seconds.
+#    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus, build/fuzz/field_meta_fuzz; fuzz/run.sh runs
+#    each on its corpus for a few seconds.
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
 set -euo pipefail
 wanted_targets=("$@")
@@ -258,8 +258,4 @@ fi
 if wanted older_desk_fuzz; then
   mapfile -t older_objects < <(compile "${core_sources[@]}" "$top/fuzz/older_desk_fuzz.cpp")
   link older_desk_fuzz "${older_objects[@]}" "$sqlite" "${core_libs[@]}"
-fi
-# The formula compiler's targets have a script of their own.
-if wanted formula_fuzz || wanted record_filter_fuzz; then
-  "$top/fuzz/build_formula.sh"
 fi
