@@ -44,6 +44,7 @@ export type OpenReport = {
   database_id: string | null;
   shared_at_open?: SharedAtOpen | null;
   unfinished_imports?: Array<UnfinishedImport>;
+  read_only?: boolean;
 };
 
 export type RecentDatabase = {
@@ -83,6 +84,7 @@ export type BackupStatus = {
   replaced_copies: Whole;
   replaced_bytes: Whole;
   oldest_replaced: string | null;
+  change_not_kept: boolean;
 };
 
 export type SnapshotStamp = {
