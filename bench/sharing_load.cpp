@@ -401,9 +401,10 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   links.clear();
   // The host lets go of a connection once it sees it closed.
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  std::printf("  host memory: %.1f MB idle, %.1f MB with every desk signed in, %.1f MB at the end, %.1f MB after "
-              "they left\n",
-              idle_mb, signed_in_mb, loaded_mb, resident_mb(child));
+  std::printf(
+      "  host memory: %.1f MB idle, %.1f MB with every desk signed in, %.1f MB at the end, %.1f MB after "
+      "they left\n",
+      idle_mb, signed_in_mb, loaded_mb, resident_mb(child));
   ::close(to_host[1]);
   int status = 0;
   ::waitpid(child, &status, 0);

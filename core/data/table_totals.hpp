@@ -50,7 +50,7 @@ class TableTotals {
   };
   AtState& at(const FileState& state);  // under guard_, made when missing
 
-  mutable std::mutex guard_;   // guards states_
+  mutable std::mutex guard_;    // guards states_
   std::deque<AtState> states_;  // the most recently made last
 };
 

@@ -111,8 +111,7 @@ std::optional<std::vector<std::uint8_t>> from_unpadded_base64(std::string_view t
 
 // A context over the caller's buffers whose working memory is mapped for the one hash.
 argon2_context context_for(const std::string& password, std::span<const std::uint8_t> salt, std::span<std::uint8_t> out,
-                           std::uint32_t version, std::uint32_t memory_kib, std::uint32_t passes,
-                           std::uint32_t lanes) {
+                           std::uint32_t version, std::uint32_t memory_kib, std::uint32_t passes, std::uint32_t lanes) {
   argon2_context context{};
   context.out = out.data();
   context.outlen = static_cast<std::uint32_t>(out.size());
@@ -175,8 +174,8 @@ velk::Expected<std::string, CoreError> hash_password(const PasswordText& passwor
     return std::unexpected(CoreError::invalid(fmt::format("could not hash password: {}", filled.error().text())));
   }
   std::array<std::uint8_t, hash_bytes> hash{};
-  argon2_context context = context_for(password.reveal(), salt, hash, ARGON2_VERSION_13, hash_memory_kib, hash_passes,
-                                       hash_lanes);
+  argon2_context context =
+      context_for(password.reveal(), salt, hash, ARGON2_VERSION_13, hash_memory_kib, hash_passes, hash_lanes);
   if (const int rc = argon2_ctx(&context, Argon2_id); rc != ARGON2_OK) {
     return std::unexpected(CoreError::invalid(fmt::format("could not hash password: {}", argon2_error_message(rc))));
   }
@@ -200,8 +199,8 @@ bool password_matches(std::string_view phc, const PasswordText& password) {
   auto hash = from_unpadded_base64(phc.substr(hash_at));
   if (!salt || !hash) return false;
   std::vector<std::uint8_t> out(hash->size());
-  argon2_context context = context_for(password.reveal(), *salt, out, costs->version, costs->memory_kib,
-                                       costs->passes, costs->lanes);
+  argon2_context context =
+      context_for(password.reveal(), *salt, out, costs->version, costs->memory_kib, costs->passes, costs->lanes);
   // The library checks the lengths and costs, and compares the hashes without stopping at the
   // first difference.
   return argon2_verify_ctx(&context, reinterpret_cast<const char*>(hash->data()), *type_of(costs->algorithm)) ==
