@@ -188,6 +188,8 @@ std::string write_diagnostics(const DiagnosticsInputs& in) {
       const BackupsView& b = *local->backups;
       line(out, fmt::format("Backups: {} kept, latest {}, {} failures{}", b.snapshots, b.latest.value_or("none"),
                             b.failures, b.last_failure ? ", last: " + *b.last_failure : std::string()));
+      // Said whatever the failure count, which a later run that finds nothing changed sets to 0.
+      if (b.change_not_kept) line(out, "Backups: WARNING the newest changes are in no backup");
     }
   } else if (const auto* host = std::get_if<ConnectedView>(&in.desk.database)) {
     line(out, fmt::format("Database: '{}' on {} at {}, signed in as {}{}", host->database, host->server, host->address,

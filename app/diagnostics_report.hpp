@@ -23,6 +23,7 @@ struct BackupsView {
   std::optional<std::string> latest;  // the newest snapshot's stamp
   std::uint64_t failures = 0;
   std::optional<std::string> last_failure;
+  bool change_not_kept = false;  // the newest change is in no kept snapshot
 };
 
 struct LocalDatabaseView {

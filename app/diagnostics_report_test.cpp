@@ -51,17 +51,27 @@ TEST(Diagnostics, TheDatabaseBackupsSharingAndRestoreLines) {
       {DeskView{"ann", LocalDatabaseView{"/d/a.velk", 0, 19, 3, std::nullopt, std::nullopt}, std::nullopt,
                 std::nullopt},
        "Database: /d/a.velk (0 bytes), format 19, 3 tables\nName: (none)\nBackups: not running\nSharing: off\n"},
-      {DeskView{"ann",
-                LocalDatabaseView{"/d/a.velk", 4096, 19, 1, "Shop", BackupsView{0, std::nullopt, 0, std::nullopt}},
-                SharingView{std::nullopt, 0}, std::nullopt},
+      {DeskView{
+           "ann",
+           LocalDatabaseView{"/d/a.velk", 4096, 19, 1, "Shop", BackupsView{0, std::nullopt, 0, std::nullopt, false}},
+           SharingView{std::nullopt, 0}, std::nullopt},
        "Database: /d/a.velk (4096 bytes), format 19, 1 tables\nName: Shop\nBackups: 0 kept, latest none, 0 failures\n"
        "Sharing: on at ?, 0 desks connected\n"},
-      {DeskView{"ann",
-                LocalDatabaseView{"/d/a.velk", 1, 18, 0, "Shop", BackupsView{4, "20261215-0900", 2, "disk full"}},
-                SharingView{"192.168.1.5:7431", 2}, "/d/backups/20261214.velk"},
+      {DeskView{
+           "ann",
+           LocalDatabaseView{"/d/a.velk", 1, 18, 0, "Shop", BackupsView{4, "20261215-0900", 2, "disk full", false}},
+           SharingView{"192.168.1.5:7431", 2}, "/d/backups/20261214.velk"},
        "Database: /d/a.velk (1 bytes), format 18, 0 tables\nName: Shop\n"
        "Backups: 4 kept, latest 20261215-0900, 2 failures, last: disk full\n"
        "Sharing: on at 192.168.1.5:7431, 2 desks connected\nRestored at open from /d/backups/20261214.velk\n"},
+      // No failure counted any longer, but the copy of the newest change was refused.
+      {DeskView{
+           "ann",
+           LocalDatabaseView{"/d/a.velk", 1, 19, 1, "Shop", BackupsView{2, "20261215-0900", 0, std::nullopt, true}},
+           std::nullopt, std::nullopt},
+       "Database: /d/a.velk (1 bytes), format 19, 1 tables\nName: Shop\n"
+       "Backups: 2 kept, latest 20261215-0900, 0 failures\nBackups: WARNING the newest changes are in no backup\n"
+       "Sharing: off\n"},
       {DeskView{"ann", ConnectedView{"Shop", "front-desk", "192.168.1.5:7431", "bo", true}, std::nullopt, std::nullopt},
        "Database: 'Shop' on front-desk at 192.168.1.5:7431, signed in as bo \u2014 connection lost\nSharing: off\n"},
       {DeskView{"ann", ConnectedView{"Shop", "front-desk", "h:1", "bo", false}, std::nullopt, std::nullopt},

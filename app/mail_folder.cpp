@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -123,18 +124,41 @@ velk::Expected<core::mail::ByteList, core::value::CommandError> read_folder_file
   if (file.fd < 0) return std::unexpected(file_unreadable(name));
   struct stat about{};
   if (::fstat(file.fd, &about) != 0 || !S_ISREG(about.st_mode)) return std::unexpected(file_unreadable(name));
-  const auto size = static_cast<std::uint64_t>(about.st_size);
-  if (size > core::mail::largest_mail_file)
-    return std::unexpected(core::value::to_command_error(core::mail::mail_too_large(name, size)));
-  core::mail::ByteList bytes(static_cast<std::size_t>(size));
-  std::size_t have = 0;
-  while (have < bytes.size()) {
-    const ssize_t got = ::read(file.fd, bytes.data() + have, bytes.size() - have);
-    if (got < 0) return std::unexpected(file_unreadable(name));
-    if (got == 0) break;  // shorter than when it was looked at
-    have += static_cast<std::size_t>(got);
+  return read_mail_descriptor(file.fd, static_cast<std::uint64_t>(about.st_size), name);
+}
+
+velk::Expected<core::mail::ByteList, core::value::CommandError> read_mail_descriptor(int fd, std::uint64_t measured,
+                                                                                     std::string_view name) {
+  const std::uint64_t limit = core::mail::largest_mail_file;
+  if (measured > limit)
+    return std::unexpected(core::value::to_command_error(core::mail::mail_too_large(name, measured)));
+  // Read to the end, not to the size measured: a file still being saved grows meanwhile, and
+  // filing it cut short would say nothing. One byte past the limit is enough to refuse it.
+  constexpr std::size_t step = 65'536;
+  core::mail::ByteList bytes;
+  bytes.reserve(static_cast<std::size_t>(measured));
+  for (;;) {
+    const std::size_t have = bytes.size();
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(step, limit + 1 - have));
+    bytes.resize(have + want);
+    const ssize_t got = ::read(fd, bytes.data() + have, want);
+    if (got < 0) {
+      if (errno == EINTR) {
+        bytes.resize(have);
+        continue;
+      }
+      return std::unexpected(file_unreadable(name));
+    }
+    bytes.resize(have + static_cast<std::size_t>(got));
+    if (got == 0) break;
+    if (bytes.size() > limit) {
+      struct stat now{};
+      const std::uint64_t size = ::fstat(fd, &now) == 0
+                                     ? std::max<std::uint64_t>(static_cast<std::uint64_t>(now.st_size), bytes.size())
+                                     : bytes.size();
+      return std::unexpected(core::value::to_command_error(core::mail::mail_too_large(name, size)));
+    }
   }
-  bytes.resize(have);
   return bytes;
 }
 

@@ -26,7 +26,13 @@ velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list
 // The bytes of one file of the folder, opened relative to the folder and never through a link.
 // A name that is not a plain mail-file name, or a file that is not there, is not regular or cannot
 // be read, is refused with "messages.fileUnreadable"; one past the mail files' limit with "mail.tooLarge".
+// The whole file is read, to its end when it grew after it was listed or opened.
 velk::Expected<core::mail::ByteList, core::value::CommandError> read_folder_file(const std::filesystem::path& folder,
                                                                                  std::string_view name);
+
+// The bytes of an open mail file from where it stands to its end, whatever size was measured when
+// it was opened; past the mail files' limit it is refused with "mail.tooLarge".
+velk::Expected<core::mail::ByteList, core::value::CommandError> read_mail_descriptor(int fd, std::uint64_t measured,
+                                                                                     std::string_view name);
 
 }  // namespace velk::app

@@ -1,6 +1,7 @@
 // Listing a chosen folder of mail files and reading its files without following links.
 #include "app/mail_folder.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,27 @@ TEST_F(MailFolder, AFileOverTheLimitIsRefusedAsTooLarge) {
     big << 'x';
   }
   auto refused = read_folder_file(folder.path(), "big.eml");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(said_key(refused.error()), "mail.tooLarge");
+}
+
+// A file that is still being saved grows after it was opened and measured: it is read whole, and
+// refused once it grows past the limit, never filed cut short.
+TEST_F(MailFolder, AFileThatGrowsAfterItWasMeasuredIsReadToItsEnd) {
+  const std::string first = "From: a@example.com\r\n";
+  const std::string rest = "Subject: late\r\n\r\nthe rest of the message\r\n";
+  file("growing.eml", first);
+  const int fd = ::open((folder / "growing.eml").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::ofstream(folder / "growing.eml", std::ios::binary | std::ios::app) << rest;
+  auto read = read_mail_descriptor(fd, first.size(), "growing.eml");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::string(read->begin(), read->end()), first + rest);
+
+  fs::resize_file(folder / "growing.eml", 26'214'401);
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  auto refused = read_mail_descriptor(fd, first.size(), "growing.eml");
+  ::close(fd);
   ASSERT_FALSE(refused);
   EXPECT_EQ(said_key(refused.error()), "mail.tooLarge");
 }

@@ -38,6 +38,9 @@ struct HttpReply {
 struct HttpLimits {
   std::chrono::seconds connect{20};
   std::chrono::seconds whole_call{1800};
+  // An exchange in which not one byte moves either way for this long is given up: a store that
+  // takes the connection and never answers would otherwise hold it for the whole call's limit.
+  std::chrono::seconds silent{30};
 };
 
 // The one HTTP client of a store. It keeps the connections of finished exchanges open and hands

@@ -10,6 +10,7 @@
 
 #include "cloud/s3_store.hpp"
 #include "cloud/s3_test_server.hpp"
+#include "core/db/test_kill.hpp"
 #include "core/backup/backup_test_support.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
@@ -73,8 +74,8 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
   core::backup::BackupSettings settings = core::backup::default_backup_settings(db);
   settings.key_prefix = "shop/";
 
-  for (const int delay_ms : {0, 30, 120, 400}) {
-    SCOPED_TRACE(delay_ms);
+  for (const std::chrono::milliseconds delay : core::testing::kill_delays({0, 30, 120, 400})) {
+    SCOPED_TRACE(delay.count());
     int tell[2];
     ASSERT_EQ(::pipe(tell), 0);
     const pid_t child = ::fork();
@@ -88,7 +89,7 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
     ::close(tell[1]);
     char got = 0;
     ASSERT_EQ(::read(tell[0], &got, 1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    std::this_thread::sleep_for(delay);
     ::kill(child, SIGKILL);
     ::close(tell[0]);
     int status = 0;

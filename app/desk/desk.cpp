@@ -169,9 +169,11 @@ velk::Expected<SharingStatus, SharingError> Desk::start_sharing() {
     path = here->path;
     name = here->engine->stored_display_name().value_or("");
   }
-  auto started =
-      sharing_.start(std::move(engine), path,
-                     ShareSetup{services_->identity, services_->discovery, services_->instance_names, name, {}});
+  net::HostSettings settings;
+  settings.journal_line = services_->journal;
+  auto started = sharing_.start(
+      std::move(engine), path,
+      ShareSetup{services_->identity, services_->discovery, services_->instance_names, name, std::move(settings)});
   if (started) {
     journal(fmt::format("sharing started at {} as '{}'",
                         started->address.value_or("an address this machine could not name"), name));
@@ -276,7 +278,8 @@ DeskView Desk::diagnostics_view() {
   local.name = here->engine->stored_display_name();
   if (here->backups) {
     const BackupStatus status = here->backups->status();
-    local.backups = BackupsView{status.snapshots, status.latest, status.failures, status.last_error};
+    local.backups =
+        BackupsView{status.snapshots, status.latest, status.failures, status.last_error, status.change_not_kept};
   }
   view.database = std::move(local);
   return view;

@@ -2,6 +2,8 @@
 // own database, and what the page and the registry ask about the connection.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "app/desk/desk.hpp"
 #include "net/desk/desk_pairing.hpp"
 
@@ -11,10 +13,47 @@ velk::Expected<PairedHost, SharingError> Desk::pair_with_host(const NearbyHost& 
   return pair_and_remember(*services_->pairings, host, code, services_->host_timeouts);
 }
 
+namespace {
+
+// Nothing answered at the addresses dialled (refused, unreachable, timed out): the host may be
+// sharing again at another address, which discovery would tell. A host that answered and said no
+// is not looked for elsewhere.
+bool nobody_answered(const SharingError& error) {
+  if (std::holds_alternative<sharing_error::NoReachableAddress>(error)) return true;
+  const auto* net = std::get_if<sharing_error::Net>(&error);
+  return net && net->error.as<net::net_error::Io>() != nullptr;
+}
+
+// The same host as discovery hears it now, when it answers at addresses other than those dialled.
+std::optional<NearbyHost> heard_elsewhere(const NearbyHost& dialled, const std::vector<NearbyHost>& nearby) {
+  for (const NearbyHost& heard : nearby) {
+    if (heard.fingerprint != dialled.fingerprint) continue;
+    const bool new_address = std::ranges::any_of(heard.addresses, [&](const std::string& a) {
+      return std::ranges::find(dialled.addresses, a) == dialled.addresses.end();
+    });
+    if (new_address) return heard;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 velk::Expected<ConnectedHost, SharingError> Desk::connect_to_host(const NearbyHost& host, const std::string& login,
                                                                   const core::people::PasswordText& password) {
   // No lock of the desk is held while the host is dialled: the window stays usable meanwhile.
   auto opened = open_host_connection(*services_->pairings, host, login, password, services_->host_timeouts);
+  if (!opened && nobody_answered(opened.error())) {
+    // A host that starts sharing again may answer at another port: look for it once before the
+    // failure is told.
+    auto nearby = nearby_hosts();
+    const auto elsewhere = nearby ? heard_elsewhere(host, *nearby) : std::nullopt;
+    if (elsewhere) {
+      journal(fmt::format("{} did not answer at {}; trying {} as discovery hears it", host.server,
+                          host.addresses.empty() ? host.address.value_or("") : host.addresses.front(),
+                          elsewhere->addresses.front()));
+      opened = open_host_connection(*services_->pairings, *elsewhere, login, password, services_->host_timeouts);
+    }
+  }
   if (!opened) {
     journal(fmt::format("could not connect to {} as '{}': {}", host.server, login, sharing_error_text(opened.error())));
     return std::unexpected(opened.error());

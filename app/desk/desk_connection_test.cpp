@@ -356,6 +356,49 @@ TEST(NearbyWindow, FindsTheHostPairsAndConnectsButNeverListsItself) {
   EXPECT_EQ((*renamed)[0].instance, shop.instance);
 }
 
+// A host that shares again answers at another port; a desk that dials the address it remembers finds
+// nobody there, looks for the host by discovery and signs in where it is heard.
+TEST(NearbyWindow, ADeskWhoseHostMovedFindsItAgainBeforeFailing) {
+  RUN_IN_NAMESPACE(net::testing::multicast_on_lo);
+  testing::DeskLayer hosting;
+  testing::DeskLayer desking;
+  hosting.services->discovery = net::multicast_discovery();
+  desking.services->discovery = net::multicast_discovery();
+  hosting.services->browse_time = desking.services->browse_time = std::chrono::milliseconds{1200};
+  auto host_desk = hosting.windows.desk_for_window("main");
+  auto desk = desking.windows.desk_for_window("main");
+  const auto shop = hosting.folder / "Shop.vlk";
+  ASSERT_TRUE(host_desk->create(shop, "Shop"));
+  ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
+      {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "User"})));
+  auto started = host_desk->start_sharing();
+  ASSERT_TRUE(started);
+  NearbyHost remembered;
+  remembered.server = "the host";
+  remembered.fingerprint = *started->fingerprint;
+  remembered.addresses = {"127.0.0.1:" + std::to_string(testing::sharing_port_of(shop))};
+  auto offered = host_desk->begin_pairing();
+  ASSERT_TRUE(offered && offered->pairing);
+  ASSERT_TRUE(desk->pair_with_host(remembered, offered->pairing->code));
+  host_desk->stop_sharing();
+  ASSERT_TRUE(host_desk->start_sharing());
+  // Port 1 stands for the port the host gave up: nothing answers there.
+  remembered.addresses = {"127.0.0.1:1"};
+
+  auto connected =
+      desking.windows.desk_connect_to_host("main", remembered, "clerk", core::people::PasswordText("correct horse"));
+  ASSERT_TRUE(connected) << sharing_error_text(connected.error());
+  EXPECT_EQ(connected->address, "127.0.0.1:" + std::to_string(testing::sharing_port_of(shop)));
+  EXPECT_EQ(desk->known_hosts()[0].address, connected->address) << "the pairing learnt where the host is now";
+
+  // A host that is heard nowhere is still told as the failure to reach it.
+  host_desk->stop_sharing();
+  auto gone =
+      desking.windows.desk_connect_to_host("main", remembered, "clerk", core::people::PasswordText("correct horse"));
+  ASSERT_FALSE(gone);
+  EXPECT_NE(sharing_error_text(gone.error()).find("refused"), std::string::npos) << sharing_error_text(gone.error());
+}
+
 TEST(DialCandidates, ReadTheAddressesElseTheSingleAddress) {
   struct Case {
     std::vector<std::string> addresses;

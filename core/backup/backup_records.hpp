@@ -26,6 +26,9 @@ struct BackupStatus {
   std::uint64_t replaced_copies = 0;
   std::uint64_t replaced_bytes = 0;
   std::optional<std::string> oldest_replaced;
+  // The newest change of the database is in no kept snapshot: a copy of it was refused, and runs
+  // that find nothing changed since do not take it again. Kept by the thread.
+  bool change_not_kept = false;
   bool operator==(const BackupStatus&) const = default;
 };
 constexpr auto describe(json::For<BackupStatus>) {
@@ -38,7 +41,8 @@ constexpr auto describe(json::For<BackupStatus>) {
       json::member("remote_error", &BackupStatus::remote_error),
       json::member("replaced_copies", &BackupStatus::replaced_copies),
       json::member("replaced_bytes", &BackupStatus::replaced_bytes),
-      json::member("oldest_replaced", &BackupStatus::oldest_replaced));
+      json::member("oldest_replaced", &BackupStatus::oldest_replaced),
+      json::member("change_not_kept", &BackupStatus::change_not_kept));
 }
 
 struct SnapshotStamp {

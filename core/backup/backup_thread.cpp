@@ -47,12 +47,14 @@ void record_run(const velk::Expected<SnapshotOutcome, BackupError>& result, std:
     // unchanged would fail the same way every interval, so the next try waits for a change.
     s.failures += 1;
     s.last_error = std::get<snapshot_outcome::NotKept>(result->kind).message;
+    s.change_not_kept = true;
     last = LastSnapshot{result->fingerprint, result->data_version};
   } else {
     s.failures = 0;
     s.last_error.reset();
     if (const auto* taken = std::get_if<snapshot_outcome::Taken>(&result->kind)) {
       last = LastSnapshot{result->fingerprint, result->data_version};
+      s.change_not_kept = false;
       const auto* failed = std::get_if<upload_outcome::Failed>(&taken->upload);
       s.remote_error = failed ? std::optional(failed->message) : std::nullopt;
     } else {
@@ -61,6 +63,7 @@ void record_run(const velk::Expected<SnapshotOutcome, BackupError>& result, std:
   }
   fresh->failures = s.failures;
   fresh->last_error = s.last_error;
+  fresh->change_not_kept = s.change_not_kept;
   fresh->remote_error = s.remote_error;
   s = std::move(*fresh);
 }
@@ -86,7 +89,12 @@ void backup_loop(const std::filesystem::path& database, const BackupSettings& se
 
 BackupThread::BackupThread(std::filesystem::path database, BackupSettings settings, BackupLoopHooks hooks)
     : running_(std::make_shared<std::atomic<bool>>(true)), status_(std::make_shared<SharedBackupStatus>()) {
-  status_->status = read_backup_status(database, settings);
+  // The first status is read without the store: a store that takes the connection and never
+  // answers must not hold up opening the database. The loop's first run lists it moments later.
+  BackupSettings here = settings;
+  here.store.reset();
+  status_->status = read_backup_status(database, here);
+  if (settings.store) status_->status.remote = settings.store->describe();
   thread_ = std::thread([database = std::move(database), settings = std::move(settings), hooks = std::move(hooks),
                          running = running_,
                          status = status_] { backup_loop(database, settings, *running, *status, hooks); });

@@ -28,7 +28,8 @@ inline constexpr std::chrono::milliseconds backup_slice{200};
 void backup_loop(const std::filesystem::path& database, const BackupSettings& settings,
                  const std::atomic<bool>& running, SharedBackupStatus& status, const BackupLoopHooks& hooks);
 
-// Owns the thread: starting it reads the first status, dropping it stops the thread and waits.
+// Owns the thread: starting it reads the first status (without asking the store), dropping it stops
+// the thread and waits.
 class BackupThread {
  public:
   BackupThread(std::filesystem::path database, BackupSettings settings, BackupLoopHooks hooks = {});

@@ -68,15 +68,32 @@ TEST_F(Loop, ACopyThatWasNotKeptIsTriedAgainOnlyOnceTheDatabaseChanges) {
       EXPECT_EQ(status.status.failures, 1u);
       EXPECT_TRUE(status.status.last_error.has_value());
     }
+    EXPECT_TRUE(status.status.change_not_kept) << "run " << run;
     if (run == 2) {
       EXPECT_EQ(status.status.failures, 0u) << "the same content is not copied again";
       EXPECT_EQ(status.status.last_error, std::nullopt);
+      EXPECT_EQ(status.status.latest, std::nullopt);
       run_sql(db, "CREATE TABLE t_more (x)");
     }
   };
   run_loop(3);
   EXPECT_EQ(status.status.failures, 1u);
   EXPECT_EQ(status.status.snapshots, 0u);
+  EXPECT_TRUE(status.status.change_not_kept);
+}
+
+// The status says a change is in no copy until a copy of it is kept, and then no longer.
+TEST_F(Loop, AChangeInNoCopyShowsUntilACopyIsKept) {
+  run_sql(db, "CREATE TRIGGER _sys_spy AFTER UPDATE ON t_customers BEGIN DELETE FROM _sys_meta; END");
+  between_runs = [&](int run) {
+    std::lock_guard held(status.lock);
+    if (run == 1) EXPECT_TRUE(status.status.change_not_kept);
+    if (run == 2) run_sql(db, "DROP TRIGGER _sys_spy");
+  };
+  run_loop(3);
+  EXPECT_FALSE(status.status.change_not_kept);
+  EXPECT_EQ(status.status.snapshots, 1u);
+  EXPECT_EQ(status.status.failures, 0u);
 }
 
 TEST_F(Loop, AnUnchangedDatabaseTakesOneSnapshotAndAnEditAnother) {
@@ -104,7 +121,7 @@ struct SlowStore : testing::MemoryStore {
   mutable std::promise<void> listing;
   mutable std::atomic<int> lists{0};
   velk::Expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const override {
-    if (lists++ == 2) {
+    if (lists++ == 1) {
       listing.set_value();
       go.wait();
     }
@@ -118,8 +135,8 @@ TEST_F(Loop, TheStatusCanBeReadWhileTheStoreIsListed) {
   store->go = release.get_future().share();
   auto listing = store->listing.get_future();
   settings.store = store;
-  // The first listing belongs to the status at the start; the second to the upload's
-  // confirmation, the third to the status refresh after the first run.
+  // The first listing belongs to the upload's confirmation, the second to the status refresh after
+  // the first run (the status at the start does not ask the store).
   BackupThread thread(db, settings);
   listing.wait();
   auto read = std::async(std::launch::async, [&] { return thread.status(); });
@@ -128,6 +145,47 @@ TEST_F(Loop, TheStatusCanBeReadWhileTheStoreIsListed) {
   release.set_value();
   thread.stop();
   EXPECT_FALSE(thread.running());
+}
+
+// A store that takes every request and answers none until the test lets it go.
+struct FrozenStore : testing::MemoryStore {
+  std::shared_future<void> go;
+  mutable std::promise<void> asked;
+  mutable std::atomic<bool> told{false};
+  void hold() const {
+    if (!told.exchange(true)) asked.set_value();
+    go.wait();
+  }
+  velk::Expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const override {
+    hold();
+    return MemoryStore::list(prefix);
+  }
+  velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
+                                           std::string_view database_id) const override {
+    hold();
+    return MemoryStore::upload(key, file, database_id);
+  }
+};
+
+TEST_F(Loop, AStoreThatNeverAnswersHoldsUpNeitherTheStartNorTheStatus) {
+  auto store = std::make_shared<FrozenStore>();
+  std::promise<void> release;
+  store->go = release.get_future().share();
+  auto asked = store->asked.get_future();
+  settings.store = store;
+  auto starting = std::async(std::launch::async, [&] { return std::make_unique<BackupThread>(db, settings); });
+  // Not a timing check: a start that waits for the store would wait until it is let go.
+  const bool started = starting.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(started);
+  if (!started) release.set_value();
+  auto thread = starting.get();
+  asked.wait();
+  const BackupStatus first = thread->status();
+  EXPECT_EQ(first.remote, std::optional<std::string>("the bucket 'b' on memory"));
+  EXPECT_EQ(first.remote_snapshots, 0u);
+  EXPECT_FALSE(first.remote_error.has_value());
+  if (started) release.set_value();
+  thread->stop();
 }
 
 }  // namespace backup_thread_test

@@ -1,56 +1,33 @@
 // Reading and checking snapshot files.
 #include "core/backup/snapshot_check.hpp"
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <set>
 #include <utility>
 
-#include "core/db/create_schema.hpp"
 #include "core/db/integrity.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
 #include "core/db/quote.hpp"
+#include "core/db/system_objects.hpp"
 #include "core/schema/table_view.hpp"
 
 namespace velk::core::backup {
 namespace {
 
-using SchemaObject = std::pair<std::string, std::string>;  // type, name
-
-velk::Expected<std::set<SchemaObject>, SqliteError> system_objects(const Connection& db) {
-  auto stmt = db.prepare(
-      "SELECT type, name FROM sqlite_schema WHERE type = 'trigger' OR substr(name, 1, 5) = '_sys_' "
-      "OR substr(tbl_name, 1, 5) = '_sys_'");
-  if (!stmt) return std::unexpected(stmt.error());
-  std::set<SchemaObject> found;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    found.emplace(stmt->column_text(0), stmt->column_text(1));
+// A failure to work out either list fails the reading in words: with no list of what this
+// program writes, every table would look foreign and every sound copy would be refused.
+velk::Expected<std::vector<IntegrityProblem>, BackupError> foreign_schema_problems(const Connection& db) {
+  auto written = written_system_objects();
+  if (!written) {
+    return std::unexpected(BackupError::message("the list of the tables this program writes could not be worked out: " +
+                                                written.error().text()));
   }
-  return found;
-}
-
-// The system objects a new database gets, worked out on an empty in-memory one.
-std::set<SchemaObject> written_system_objects() {
-  auto db = open_connection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
-  if (!db || !create_schema(*db, "x")) return {};
-  auto found = system_objects(*db);
-  return found ? std::move(*found) : std::set<SchemaObject>{};
-}
-
-std::vector<IntegrityProblem> foreign_schema_problems(const Connection& db) {
-  static const std::set<SchemaObject> written = written_system_objects();
+  auto found = system_objects_of(db);
+  if (!found) return std::unexpected(BackupError::database(found.error()));
   std::vector<IntegrityProblem> problems;
-  auto found = system_objects(db);
-  if (!found) return {{"storage", sqlite_error_text(found.error())}};
-  for (const auto& [type, name] : *found) {
-    if (!written.contains({type, name})) {
-      problems.push_back({"foreign-schema", "the " + type + " " + name + " is not one this program writes"});
-    }
+  for (const SystemObject& object : foreign_system_objects(*found, *written)) {
+    problems.push_back(
+        {"foreign-schema", "the " + object.type + " " + object.name + " is not one this program writes"});
   }
   return problems;
 }
@@ -112,7 +89,9 @@ velk::Expected<SnapshotInfo, BackupError> read_snapshot_info(const std::filesyst
   auto findings = check_integrity(c);
   if (!findings) return std::unexpected(BackupError::database(findings.error()));
   for (const IntegrityFinding& f : *findings) info.problems.push_back({f.kind, f.text});
-  for (IntegrityProblem& p : foreign_schema_problems(c)) info.problems.push_back(std::move(p));
+  auto foreign = foreign_schema_problems(c);
+  if (!foreign) return std::unexpected(foreign.error());
+  for (IntegrityProblem& p : *foreign) info.problems.push_back(std::move(p));
   auto devices = count_paired_devices(c);
   if (!devices) return std::unexpected(devices.error());
   info.paired_devices = *devices;

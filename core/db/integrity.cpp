@@ -104,7 +104,14 @@ velk::Expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const C
     for (const auto& field : fields) {
       const bool has_column =
           std::any_of(columns->begin(), columns->end(), [&](const ColumnShape& c) { return c.name == field.ident; });
+      // A field with a formula is worked out, not stored: a calculated field's column is a
+      // generated one, which PRAGMA table_info leaves out, and a summary has none at all.
       if (!has_column) {
+        auto worked_out = db.first_int64(
+            "SELECT count(*) FROM _sys_field_meta WHERE table_ident = ?1 AND field_ident = ?2 AND formula IS NOT NULL",
+            table, field.ident);
+        if (!worked_out) return std::unexpected(CoreError(worked_out.error()));
+        if (worked_out->value_or(0) > 0) continue;
         findings.push_back({"catalog", fmt::format("the catalog lists a field '{}' on '{}' that has "
                                                    "no column, so the grid will show it and every "
                                                    "read of it will fail",

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <initializer_list>
 #include <thread>
+#include <vector>
 
 #include "core/namespaces.hpp"
 
@@ -48,6 +52,39 @@ void run_and_kill(double fraction, Work work) {
   ::waitpid(child, &status, 0);
 }
 
-inline constexpr double kill_fractions[] = {0.0, 0.1, 0.25, 0.4, 0.55, 0.7, 0.85, 1.0, 1.3, 1.7};
+// How many kills a road takes is a setting: ten in ./test, which must stay fast on a small
+// machine, and VELK_KILLS spread over the same span for a long run (VELK_KILLS=150 ./test).
+inline int kills_asked() {
+  const char* asked = std::getenv("VELK_KILLS");
+  const int n = asked != nullptr ? std::atoi(asked) : 0;
+  return n > 0 ? n : 0;
+}
+
+// `count` points from `first` to `last`, evenly spaced; `first` alone for one.
+inline std::vector<double> spread(int count, double first, double last) {
+  std::vector<double> out;
+  for (int i = 0; i < count; ++i) out.push_back(count == 1 ? first : first + (last - first) * i / (count - 1));
+  return out;
+}
+
+// Fractions of one operation's time after which run_and_kill kills.
+inline std::vector<double> kill_fractions_of_run() {
+  if (const int n = kills_asked()) return spread(n, 0.0, 1.7);
+  return {0.0, 0.1, 0.25, 0.4, 0.55, 0.7, 0.85, 1.0, 1.3, 1.7};
+}
+inline const std::vector<double> kill_fractions = kill_fractions_of_run();
+
+// Delays after which a kill test kills: `usual` in ./test, or VELK_KILLS of them spread up to the
+// longest of `usual`.
+inline std::vector<std::chrono::milliseconds> kill_delays(std::initializer_list<int> usual) {
+  std::vector<std::chrono::milliseconds> out;
+  if (const int n = kills_asked()) {
+    const int longest = usual.size() > 0 ? *std::max_element(usual.begin(), usual.end()) : 0;
+    for (const double at : spread(n, 0.0, longest)) out.emplace_back(static_cast<int>(at));
+  } else {
+    for (const int ms : usual) out.emplace_back(ms);
+  }
+  return out;
+}
 
 }  // namespace velk::core::testing

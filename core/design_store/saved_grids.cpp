@@ -28,12 +28,6 @@ bool shows(const Grid& grid, std::string_view field) {
 
 }  // namespace
 
-const char* const grids_table_sql =
-    "CREATE TABLE IF NOT EXISTS _sys_grids (id INTEGER PRIMARY KEY, "
-    "table_ident TEXT NOT NULL REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE, name TEXT NOT NULL, "
-    "definition TEXT NOT NULL, created_at TEXT NOT NULL DEFAULT (datetime('now')), "
-    "updated_at TEXT NOT NULL DEFAULT (datetime('now')), UNIQUE (table_ident, name)) STRICT";
-
 Grid visible_columns(Grid grid, const TableDef& def) {
   std::erase_if(grid.columns, [&](const GridColumn& c) { return field_by_ident(def, c.field) == nullptr; });
   return grid;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/db/lazy_tables.hpp"
 #include "core/design/grid.hpp"
 #include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
@@ -21,7 +22,8 @@ namespace velk::core::design_store {
 inline constexpr std::uint16_t narrowest_column = 64;
 inline constexpr std::uint16_t widest_column = 640;
 
-extern const char* const grids_table_sql;
+// Issued by every save of a grid, so the first save creates the table.
+inline constexpr std::string_view grids_table_sql = db::lazy_tables::grids;
 
 // In name order, ASCII letters folded; damaged rows skipped; columns of gone fields dropped.
 // None when the file has no grid table or the table does not exist.

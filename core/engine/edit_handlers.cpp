@@ -111,8 +111,8 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   }
   // An import's batch counts itself in the same transaction as its rows.
   if (args.import_run) {
-    if (auto counted = advance_import_record(engine.database.connection, table, *args.import_run,
-                                             written->outcome.inserted.size());
+    if (auto counted =
+            advance_import_record(engine.database.connection, table, *args.import_run, written->outcome.inserted);
         !counted) {
       return failed(counted.error());
     }

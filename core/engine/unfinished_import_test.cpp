@@ -72,6 +72,51 @@ TEST_F(UnfinishedImports, ANewTableCutShortIsDroppedWhenTheDatabaseOpensAndTheJo
   EXPECT_TRUE(settle().empty()) << "settled once";
 }
 
+// A host that lost its desk midway leaves the half-filled table open to everyone else: whatever
+// they did to it since must outlive the settling, so only a table untouched since the import goes.
+TEST_F(UnfinishedImports, ANewTableSomeoneElseWroteToMeanwhileIsKept) {
+  struct Case {
+    const char* name;
+    std::function<void(UnfinishedImports&)> meanwhile;
+  };
+  const auto record_id = [](UnfinishedImports& t) { return t.count("SELECT min(\"_id\") FROM \"" + t.table + "\""); };
+  const std::vector<Case> cases = {
+      {"a record added", [](UnfinishedImports& t) { t.commit(t.table, t.field, 1, ""); }},
+      {"an imported record changed",
+       [&](UnfinishedImports& t) {
+         t.send(fmt::format(
+             R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":{},"version":0,)"
+             R"("values":{{"{}":{{"type":"text","value":"mended"}}}}}}]}}}})",
+             t.table, record_id(t), t.field));
+       }},
+      {"an imported record deleted and one added",
+       [&](UnfinishedImports& t) {
+         t.send(fmt::format(
+             R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"delete","id":{},"version":0}}]}}}})",
+             t.table, record_id(t)));
+         t.commit(t.table, t.field, 1, "");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    journal.clear();
+    create("Customers", run_of_ten);
+    ASSERT_NE(commit(table, field, 4, run_of_ten).find("inserted"), std::string::npos);
+    c.meanwhile(*this);
+    const std::int64_t rows = count("SELECT count(*) FROM \"" + table + "\"");
+    const auto found = settle();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], (UnfinishedImport{"customers.csv", "Customers", 4, 10, false}));
+    EXPECT_EQ(count("SELECT count(*) FROM \"" + table + "\""), rows);
+    EXPECT_FALSE(record_of(table));
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0],
+              "the import of customers.csv stopped after 4 of 10 rows; the table 'Customers' it was filling was kept, "
+              "since records in it were added or changed meanwhile");
+  }
+}
+
 TEST_F(UnfinishedImports, RowsAddedToAPersonsTableByARunCutShortStayAndAreNamed) {
   const std::string answer = commit("t_people", "name", 3, run_of_ten);
   EXPECT_NE(answer.find("inserted"), std::string::npos) << answer;

@@ -1,6 +1,7 @@
 // Reading and saving the stored definitions of message tables, with their remembered part names.
 #include "core/mail/message_definitions.hpp"
 
+#include "core/db/lazy_tables.hpp"
 #include "core/mail/message_checks.hpp"
 #include "core/mail/message_parts.hpp"
 #include "core/schema/load_table_def.hpp"
@@ -9,14 +10,7 @@
 namespace velk::core::mail {
 namespace {
 
-constexpr std::string_view create_messages_table =
-    "CREATE TABLE IF NOT EXISTS _sys_messages (\n"
-    "  table_ident TEXT PRIMARY KEY REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE,\n"
-    "  customers TEXT NOT NULL REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE,\n"
-    "  definition TEXT NOT NULL,\n"
-    "  created_at TEXT NOT NULL DEFAULT (datetime('now')),\n"
-    "  updated_at TEXT NOT NULL DEFAULT (datetime('now'))\n"
-    ") STRICT;";
+constexpr std::string_view create_messages_table = db::lazy_tables::messages;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Storing, reading, counting and tidying the kept originals of message tables.
 #include "core/mail/message_files.hpp"
 
+#include "core/db/lazy_tables.hpp"
 #include "core/db/quote.hpp"
 #include "core/mail/message_definitions.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -8,23 +9,7 @@
 namespace velk::core::mail {
 namespace {
 
-constexpr std::string_view create_tables =
-    "CREATE TABLE IF NOT EXISTS _sys_message_bytes (\n"
-    "  table_ident TEXT NOT NULL REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE,\n"
-    "  sha256 TEXT NOT NULL,\n"
-    "  size INTEGER NOT NULL,\n"
-    "  bytes BLOB NOT NULL,\n"
-    "  PRIMARY KEY (table_ident, sha256)\n"
-    ") STRICT;\n"
-    "CREATE TABLE IF NOT EXISTS _sys_message_files (\n"
-    "  table_ident TEXT NOT NULL REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE,\n"
-    "  row_id INTEGER NOT NULL,\n"
-    "  name TEXT NOT NULL,\n"
-    "  sha256 TEXT NOT NULL,\n"
-    "  added_at TEXT NOT NULL DEFAULT (datetime('now')),\n"
-    "  PRIMARY KEY (table_ident, row_id)\n"
-    ") STRICT;\n"
-    "CREATE INDEX IF NOT EXISTS _sys_message_files_sha256 ON _sys_message_files (table_ident, sha256);";
+constexpr std::string_view create_tables = db::lazy_tables::message_files;
 
 velk::Expected<std::int64_t, CoreError> run_counted(const Connection& db, const std::string& sql,
                                                     std::string_view table) {

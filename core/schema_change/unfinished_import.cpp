@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "core/db/quote.hpp"
 #include "core/schema_change/field_changes.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -22,13 +23,15 @@ struct StoredImportRun {
   std::uint64_t rows_done = 0;
   std::uint64_t rows_total = 0;
   bool new_table = false;
+  // The wrapping sum of the ids the run wrote; none in records kept before it was counted.
+  std::optional<std::int64_t> id_sum;
 };
 
 constexpr auto describe(json::For<StoredImportRun>) {
-  return json::record("StoredImportRun", json::member("file", &StoredImportRun::file),
-                      json::member("rows_done", &StoredImportRun::rows_done),
-                      json::member("rows_total", &StoredImportRun::rows_total),
-                      json::member("new_table", &StoredImportRun::new_table));
+  return json::record(
+      "StoredImportRun", json::member("file", &StoredImportRun::file),
+      json::member("rows_done", &StoredImportRun::rows_done), json::member("rows_total", &StoredImportRun::rows_total),
+      json::member("new_table", &StoredImportRun::new_table), json::member("id_sum", &StoredImportRun::id_sum));
 }
 
 velk::Expected<void, CoreError> store_run(const Connection& db, std::string_view table, const StoredImportRun& run) {
@@ -64,6 +67,32 @@ velk::Expected<std::vector<RunRow>, CoreError> stored_runs(const Connection& db)
   return rows;
 }
 
+std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+// True while the table holds exactly the run's rows as it wrote them: as many as it counted, with
+// the ids it wrote, none changed since ("_version" still 0). A desk's import over a sharing host
+// leaves the table open to everyone else meanwhile, and their records must outlive the settling.
+velk::Expected<bool, CoreError> holds_only_the_runs_rows(const Connection& db, std::string_view table,
+                                                         const StoredImportRun& run) {
+  auto stmt =
+      db.prepare(fmt::format("SELECT {}, {} FROM {}", quote_ident("_id"), quote_ident("_version"), quote_ident(table)));
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  std::uint64_t rows = 0;
+  std::int64_t id_sum = 0;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(CoreError(row.error()));
+    if (!*row) break;
+    if (stmt->column_int64(1) != 0) return false;
+    ++rows;
+    if (rows > run.rows_done) return false;
+    id_sum = wrapping_add(id_sum, stmt->column_int64(0));
+  }
+  return rows == run.rows_done && (!run.id_sum || *run.id_sum == id_sum);
+}
+
 }  // namespace
 
 std::string unfinished_import_key(std::string_view table) { return std::string(run_key_start) + std::string(table); }
@@ -71,20 +100,24 @@ std::string unfinished_import_key(std::string_view table) { return std::string(r
 velk::Expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table,
                                                     const ImportProgress& run) {
   if (run.rows == 0) return {};
-  return store_run(db, table, StoredImportRun{run.file, 0, run.rows, true});
+  return store_run(db, table, StoredImportRun{run.file, 0, run.rows, true, 0});
 }
 
 velk::Expected<void, CoreError> advance_import_record(const Connection& db, std::string_view table,
-                                                      const ImportProgress& run, std::uint64_t added) {
+                                                      const ImportProgress& run,
+                                                      std::span<const std::int64_t> inserted) {
   const std::string key = unfinished_import_key(table);
   auto stored = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", key);
   if (!stored) return std::unexpected(CoreError(stored.error()));
-  StoredImportRun record{run.file, 0, run.rows, false};
+  StoredImportRun record{run.file, 0, run.rows, false, std::nullopt};
   if (*stored) {
     // A record that does not read counts from here, rather than stopping the batch.
     if (auto earlier = json::from_text<StoredImportRun>(**stored)) record = *earlier;
   }
-  record.rows_done += added;
+  record.rows_done += inserted.size();
+  if (record.id_sum) {
+    for (const std::int64_t id : inserted) record.id_sum = wrapping_add(*record.id_sum, id);
+  }
   if (record.rows_done >= record.rows_total) return forget_run(db, key);
   return store_run(db, table, record);
 }
@@ -123,7 +156,20 @@ SettledImports settle_unfinished_imports(const Database& database, const ChangeS
       continue;
     }
     UnfinishedImport found{run->file, def->display_name, run->rows_done, run->rows_total, false};
-    if (run->new_table) {
+    auto untouched =
+        run->new_table ? holds_only_the_runs_rows(db, table, *run) : velk::Expected<bool, CoreError>(false);
+    if (!untouched) {  // kept for the next opening
+      out.journal.push_back("an unfinished import into " + table +
+                            " could not be looked at: " + untouched.error().text());
+      continue;
+    }
+    if (run->new_table && !*untouched) {
+      forget();
+      out.journal.push_back(fmt::format(
+          "the import of {} stopped after {} of {} rows; the table '{}' it was filling was kept, since records in it "
+          "were added or changed meanwhile",
+          found.file, found.rows_done, found.rows_total, found.table));
+    } else if (run->new_table) {
       // The drop takes the record with it.
       if (auto dropped = drop_table(database, table, settings); !dropped) {
         out.journal.push_back(fmt::format(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,10 +40,11 @@ std::string unfinished_import_key(std::string_view table);
 velk::Expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table,
                                                     const ImportProgress& run);
 
-// A batch of `added` rows is in: the record counts them, and goes once every row is in. A batch of
-// a run with no record (rows added to a table the run did not make) starts one.
+// A batch of rows is in, with the ids `inserted`: the record counts them, and goes once every row
+// is in. A batch of a run with no record (rows added to a table the run did not make) starts one.
 velk::Expected<void, CoreError> advance_import_record(const Connection& db, std::string_view table,
-                                                      const ImportProgress& run, std::uint64_t added);
+                                                      const ImportProgress& run,
+                                                      std::span<const std::int64_t> inserted);
 
 struct SettledImports {
   std::vector<UnfinishedImport> found;
@@ -50,7 +52,8 @@ struct SettledImports {
 };
 
 // At opening: each run that never finished is taken off the record; a new table it was filling is
-// dropped, rows it added to a table of the person's are kept and named.
+// dropped while it holds nothing but the run's own rows as written, and kept otherwise; rows it
+// added to a table of the person's are kept and named.
 SettledImports settle_unfinished_imports(const Database& database, const ChangeSettings& settings);
 
 }  // namespace velk::core::schema_change

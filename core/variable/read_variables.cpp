@@ -1,21 +1,9 @@
-// The variables table: its CREATE statement and the reading of one table's variables.
+// The reading of one table's variables.
 #include "core/variable/read_variables.hpp"
 
 #include <string>
 
 namespace velk::core::variable {
-
-const char* const variables_table_sql =
-    "CREATE TABLE IF NOT EXISTS _sys_variables (\n"
-    "  id           INTEGER PRIMARY KEY,\n"
-    "  table_ident  TEXT NOT NULL REFERENCES _sys_table_meta(table_ident) ON DELETE CASCADE,\n"
-    "  ident        TEXT NOT NULL,\n"
-    "  name         TEXT NOT NULL,\n"
-    "  definition   TEXT NOT NULL,\n"
-    "  created_at   TEXT NOT NULL DEFAULT (datetime('now')),\n"
-    "  updated_at   TEXT NOT NULL DEFAULT (datetime('now')),\n"
-    "  UNIQUE (table_ident, ident)\n"
-    ") STRICT;";
 
 bool is_variable_reference(std::string_view text) { return text.starts_with("_var_"); }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/db/lazy_tables.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 #include "core/variable/variable.hpp"
@@ -12,7 +13,7 @@
 namespace velk::core::variable {
 
 // Issued by every save of a variable, so the first save creates the table.
-extern const char* const variables_table_sql;
+inline constexpr std::string_view variables_table_sql = db::lazy_tables::variables;
 
 // The table's variables in the order they were made. A file without the table has none; a row
 // whose definition does not read, or whose ident lacks "_var_", is no variable and is passed over,

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/db/test_kill.hpp"
 #include "core/db/open_database.hpp"
 #include "core/db/quote.hpp"
 #include "import/run/import_fixture.hpp"
@@ -127,11 +128,12 @@ TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLi
   }
 
   // Killed anywhere along the batches, inside a commit too: the table is whole or gone, never part.
-  for (const int delay_ms : {0, 20, 80, 300, 1200}) {
-    SCOPED_TRACE(delay_ms);
-    const auto file = folder / ("kill-" + std::to_string(delay_ms) + ".vlk");
+  int kill = 0;
+  for (const std::chrono::milliseconds delay : core::testing::kill_delays({0, 20, 80, 300, 1200})) {
+    SCOPED_TRACE(delay.count());
+    const auto file = folder / ("kill-" + std::to_string(++kill) + ".vlk");
     std::filesystem::copy_file(folder / "test.vlk", file);
-    kill_during(file, std::chrono::milliseconds(delay_ms), [&](testing::EngineTarget& target, auto tell) {
+    kill_during(file, delay, [&](testing::EngineTarget& target, auto tell) {
       // The delay counts from the first batch, past the reading of the file.
       bool told = false;
       target.refuse = [&](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
@@ -174,9 +176,9 @@ TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
           .value_or("");
   engine.reset();  // the child opens the file itself; no connection crosses the fork
 
-  for (const int delay_ms : {0, 20, 80, 300, 1200}) {
-    SCOPED_TRACE(delay_ms);
-    kill_during(file, std::chrono::milliseconds(delay_ms), [&](testing::EngineTarget& target, auto tell) {
+  for (const std::chrono::milliseconds delay : core::testing::kill_delays({0, 20, 80, 300, 1200})) {
+    SCOPED_TRACE(delay.count());
+    kill_during(file, delay, [&](testing::EngineTarget& target, auto tell) {
       tell();
       for (;;) (void)import_into_database(target, core::testing::full_caller, csv, {}, plan);
     });

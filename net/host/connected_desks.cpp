@@ -10,6 +10,14 @@
 
 namespace velk::net {
 
+void HostState::journal(std::string_view line) const {
+  if (settings.journal_line) {
+    settings.journal_line(line);
+    return;
+  }
+  report(line);
+}
+
 void HostState::report(std::string_view line) const {
   if (settings.report_line) {
     settings.report_line(line);

@@ -36,7 +36,15 @@ void log_try(HostState& host, std::string_view login, std::optional<std::int64_t
     host.report(fmt::format("velk: {} sign-in tries from {} were not logged", decision.skipped_before,
                             address.value_or("an unknown address")));
   }
-  (void)core::people::log_signin(host.engine->database.connection, login, user_id, device, outcome, address);
+  // The sign-in goes on (the person is who they say), but the log is the office's record of who
+  // came in, so a row it could not keep is said where the person can find it.
+  if (auto logged =
+          core::people::log_signin(host.engine->database.connection, login, user_id, device, outcome, address);
+      !logged) {
+    host.journal(fmt::format("the sign-in try of '{}' from {} ({}) could not be written to the sign-in log: {}", login,
+                             address.value_or("an unknown address"), core::people::signin_outcome_name(outcome),
+                             logged.error().text()));
+  }
 }
 
 // Stores the new device (revoking the one it replaces) and writes the Welcome; the engine lock is

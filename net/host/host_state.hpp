@@ -47,6 +47,9 @@ struct HostSettings {
   std::function<MonoClock::time_point()> now = [] { return MonoClock::now(); };
   // Where a connection that ended with an error is told; standard error when empty.
   std::function<void(std::string_view)> report_line;
+  // The office's journal, for what the person must be able to find later (a sign-in the log
+  // could not keep); `report_line` when empty.
+  std::function<void(std::string_view)> journal_line;
   // The version answered to desks as this host's own; tests play an older host with it.
   core::compat::DeskVersion own_version = core::compat::own_desk_version();
 };
@@ -97,6 +100,7 @@ struct HostState {
 
   MonoClock::time_point now() const { return settings.now(); }
   void report(std::string_view line) const;
+  void journal(std::string_view line) const;
 };
 
 // One running connection in the host's live list, for as long as its thread serves it.

@@ -210,6 +210,27 @@ TEST_F(SharingHost, PairsWithTheCodeThenSignsInAndRuns) {
   EXPECT_NE(text.find(R"("address":"127.0.0.1")"), std::string::npos) << text;
 }
 
+TEST_F(SharingHost, ASignInTheLogCannotKeepIsJournalled) {
+  auto journal = std::make_shared<Lines>();
+  settings.journal_line = [journal](std::string_view line) {
+    std::lock_guard held(journal->lock);
+    journal->lines.emplace_back(line);
+  };
+  start();
+  StoredPairing pairing = paired();
+  {
+    std::lock_guard lock(engine->mutex());
+    ASSERT_TRUE(engine->database.connection.exec("DROP TABLE _sys_signins"));
+  }
+  auto link = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
+  ASSERT_TRUE(link) << link.error().text();
+  std::lock_guard held(journal->lock);
+  ASSERT_EQ(journal->lines.size(), 1u);
+  EXPECT_TRUE(journal->lines[0].starts_with(
+      "the sign-in try of 'clerk' from 127.0.0.1 (ok) could not be written to the sign-in log: "))
+      << journal->lines[0];
+}
+
 TEST_F(SharingHost, AnotherCertificateIsRefusedByThePin) {
   start();
   StoredPairing pairing = paired();

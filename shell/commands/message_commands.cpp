@@ -10,6 +10,7 @@
 #include "core/mail/message_reading_args.hpp"
 #include "core/protocol/command.hpp"
 #include "shell/commands/handlers.hpp"
+#include "shell/commands/message_batches.hpp"
 #include "core/value/file_place.hpp"
 
 namespace velk::shell {
@@ -17,49 +18,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One request carries at most this many files and bytes of them; a folder of any size reaches
-// the database as a series of bounded requests.
-constexpr std::size_t batch_files = 500;
-constexpr std::uint64_t batch_bytes = 33'554'432;
-
 namespace json = core::json;
-
-std::string refused_entry(std::string_view name, const core::value::CommandError& error) {
-  core::mail::MessageRead entry;
-  entry.name = std::string(name);
-  entry.refused = error;
-  return json::to_text(entry);
-}
 
 // The data of the engine's answer when it is the expected kind, else the internal error; held as the
 // engine wrote it, keys in its order.
-Answer<json::Content> answer_data(const std::string& text, std::string_view kind, std::string_view what) {
+velk::Expected<json::Content, core::value::CommandError> engine_data(const std::string& text, std::string_view kind,
+                                                                     std::string_view what) {
   auto answer = json::content_from_text(text);
   const json::Content* response = answer ? json::member_of(*answer, "response") : nullptr;
   const auto* named = response != nullptr ? std::get_if<std::string>(&response->node) : nullptr;
   const json::Content* data = answer ? json::member_of(*answer, "data") : nullptr;
   if (named == nullptr || *named != kind || data == nullptr) {
-    return refused(core::value::CommandError::internal("the host answered " + text + " to " + std::string(what)));
+    return std::unexpected(
+        core::value::CommandError::internal("the host answered " + text + " to " + std::string(what)));
   }
   return *data;
 }
 
+Answer<json::Content> answer_data(const std::string& text, std::string_view kind, std::string_view what) {
+  auto data = engine_data(text, kind, what);
+  if (!data) return refused(data.error());
+  return std::move(*data);
+}
+
 // Runs one batch of files as read_messages or add_messages; its entries, in the files' order.
-Answer<json::Content::Seq> run_batch(CallContext& call, const std::string& table,
-                                     std::vector<core::mail::MessageFile> files, bool file) {
-  const std::size_t sent = files.size();
+velk::Expected<json::Content::Seq, core::value::CommandError> run_batch(CallContext& call, const std::string& table,
+                                                                        std::vector<core::mail::MessageFile> files,
+                                                                        bool file) {
   core::mail::MessageFilesArgs args{table, std::move(files), std::nullopt};
   const core::protocol::Command command =
       file ? core::protocol::Command::make<core::protocol::CommandKind::add_messages>(std::move(args))
            : core::protocol::Command::make<core::protocol::CommandKind::read_messages>(std::move(args));
   EngineAnswer answer = call.desk->run_command(command);
-  if (!answer) return refused(answer.error());
-  auto data = answer_data(*answer, "messages_read", "a batch of messages");
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  auto data = engine_data(*answer, "messages_read", "a batch of messages");
   if (!data) return std::unexpected(std::move(data.error()));
-  // One entry for each file sent, or the answer is not one to hand on.
   auto* entries = std::get_if<json::Content::Seq>(&data->node);
-  if (entries == nullptr || entries->size() != sent)
-    return refused(core::value::CommandError::internal("the host answered " + *answer + " to a batch of messages"));
+  if (entries == nullptr) {
+    return std::unexpected(
+        core::value::CommandError::internal("the host answered " + *answer + " to a batch of messages"));
+  }
   return std::move(*entries);
 }
 
@@ -85,39 +83,12 @@ Answer<window_rows::FolderPartEntries> handle_message_folder_part(CallContext& c
   const bool file = call.args.boolean("file");
   const std::vector<std::string> names = call.args.text_list("names");
 
-  // Each name's entry: a refusal made here at once, or the engine's, filled in batch by batch.
-  std::vector<std::string> entries(names.size());
-  std::vector<std::size_t> waiting;  // the entries of the batch being gathered
-  std::vector<core::mail::MessageFile> batch;
-  std::uint64_t bytes = 0;
-  auto send = [&]() -> std::optional<Refusal> {
-    if (batch.empty()) return std::nullopt;
-    auto answered = run_batch(call, table, std::move(batch), file);
-    if (!answered) return std::move(answered.error());
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-      entries[waiting[i]] = json::content_text((*answered)[i]);
-    }
-    batch.clear();
-    waiting.clear();
-    bytes = 0;
-    return std::nullopt;
-  };
-  for (std::size_t at = 0; at < names.size(); ++at) {
-    auto read = app::read_folder_file(fs::path(folder), names[at]);
-    if (!read) {
-      entries[at] = refused_entry(names[at], read.error());
-      continue;
-    }
-    if (batch.size() == batch_files || (!batch.empty() && bytes + read->size() > batch_bytes)) {
-      if (auto failed = send()) return std::unexpected(std::move(*failed));
-    }
-    bytes += read->size();
-    waiting.push_back(at);
-    batch.push_back({names[at], {std::move(*read)}});
-  }
-  if (auto failed = send()) return std::unexpected(std::move(*failed));
+  auto entries = run_in_batches(
+      names, [&](std::string_view name) { return app::read_folder_file(fs::path(folder), name); },
+      [&](std::vector<core::mail::MessageFile> batch) { return run_batch(call, table, std::move(batch), file); });
+  if (!entries) return refused(entries.error());
   std::string written = "[";
-  for (const std::string& entry : entries) written += (written.size() > 1 ? "," : "") + entry;
+  for (const std::string& entry : *entries) written += (written.size() > 1 ? "," : "") + entry;
   return window_rows::FolderPartEntries{written + "]"};
 }
 

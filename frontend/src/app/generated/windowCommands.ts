@@ -83,6 +83,7 @@ export type BackupStatus = {
   replaced_copies: Whole;
   replaced_bytes: Whole;
   oldest_replaced: string | null;
+  change_not_kept: boolean;
 };
 
 export type SnapshotStamp = {

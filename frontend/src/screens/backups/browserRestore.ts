@@ -82,6 +82,7 @@ export function browserRestore(options: BrowserRestoreOptions = {}): RestoreAdap
     replaced_copies: 0,
     replaced_bytes: 0,
     oldest_replaced: null,
+    change_not_kept: false,
   };
   const report: OpenedDatabase = {
     database: '/home/you/Documents/Shop.vlk',

@@ -36,6 +36,21 @@ describe('a grid cell refilled with another record while it scrolls', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('tells of the first change once per opening, for the record it was opened on, and not of opening alone', async () => {
+    const ontyping = vi.fn();
+    render(GridCell, { field: visits, value: whole(3), editable: true, record: 41, ontyping });
+    await fireEvent.click(screen.getByRole('button', { name: 'Visits: 3' }));
+    expect(ontyping).not.toHaveBeenCalled();
+    const box = screen.getByRole('textbox', { name: 'Visits' });
+    await fireEvent.input(box, { target: { value: '1' } });
+    await fireEvent.input(box, { target: { value: '12' } });
+    expect(ontyping.mock.calls).toEqual([[41]]);
+    await fireEvent.keyDown(box, { key: 'Escape' });
+    await fireEvent.click(screen.getByRole('button', { name: 'Visits: 3' }));
+    await fireEvent.input(screen.getByRole('textbox', { name: 'Visits' }), { target: { value: '4' } });
+    expect(ontyping.mock.calls).toEqual([[41], [41]]);
+  });
+
   it('does not keep the focus on a record the person did not choose', async () => {
     const onchange = vi.fn();
     const cell = render(GridCell, { field: visits, value: whole(3), editable: true, record: 41, onchange });

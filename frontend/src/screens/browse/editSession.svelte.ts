@@ -108,6 +108,12 @@ export class EditSession {
 
   private leases = new RecordLeases((table, id, holder) => this.lockLost(table, id, holder));
   private draftCounter = 0;
+  /**
+   * Where typing into a field of a stored record began: the record's version and the field's value then, by
+   * record and field. The typed value reaches `edit` only when the cell is left, and by then somebody else may
+   * have saved the record.
+   */
+  private begun = new Map<string, { version: number; value: Value }>();
   private strandingAnswer: ((answer: boolean) => void) | null = null;
   /** The fields each calculated field's formula reads, by definition; null when it does not check. */
   private formulaUses = new WeakMap<TableDef, Map<string, string[] | null>>();
@@ -177,6 +183,7 @@ export class EditSession {
     if (this.lockedBy[id] !== undefined || busy) return;
     const row = this.site.rowOf(id);
     if (row && !editableRow(row)) return;
+    const typedOn = this.typedOn(id, ident, row);
     if (row && sameValue(this.site.valueRead(row, ident), value)) {
       const entry = this.pending[id];
       if (entry && entry.values[ident] !== undefined) {
@@ -186,7 +193,7 @@ export class EditSession {
       return;
     }
     const read = row ? safeVersion(row.version) : null;
-    const version = this.stale.includes(id) && read !== null ? read : (this.pending[id]?.version ?? read);
+    const version = this.stale.includes(id) && read !== null ? read : (this.pending[id]?.version ?? typedOn ?? read);
     if (version === null) return;
     this.takeLock(id);
     const entry = this.pending[id];
@@ -195,6 +202,32 @@ export class EditSession {
       entry.values[ident] = value;
     } else this.pending[id] = { version, values: { [ident]: value } };
     this.stale = this.stale.filter((s) => s !== id);
+  }
+
+  /**
+   * The person typed the first key of a change to a field of a stored record: its lock is taken now, so that
+   * others are kept out while the text is still being typed, and the version typed on is kept for `edit`.
+   */
+  beginTyping(id: number, ident: string, busy: boolean): void {
+    if (this.lockedBy[id] !== undefined || busy) return;
+    const row = this.site.rowOf(id);
+    const version = row && editableRow(row) ? safeVersion(row.version) : null;
+    if (!row || version === null) return;
+    this.takeLock(id);
+    this.begun.set(typingKey(id, ident), { version, value: this.site.valueRead(row, ident) });
+  }
+
+  /**
+   * The version a typed value is saved against when the record has no pending change yet: the one typing
+   * began on when somebody else changed that field meanwhile, so that the save is refused as stale and the
+   * person settles it; null when the field is as it was, and the value may go onto the version read now.
+   */
+  private typedOn(id: number, ident: string, row: Row | null): number | null {
+    const key = typingKey(id, ident);
+    const began = this.begun.get(key);
+    this.begun.delete(key);
+    if (!began || !row) return null;
+    return sameValue(began.value, this.site.valueRead(row, ident)) ? null : began.version;
   }
 
   toggleDelete(id: number, busy: boolean): void {
@@ -470,6 +503,7 @@ export class EditSession {
 
   /** Drops every unsaved change and lets go of every lock. */
   discard(): void {
+    this.begun.clear();
     this.releaseAll();
     this.clear();
     void panels.discardAll();
@@ -477,6 +511,7 @@ export class EditSession {
 
   /** Drops everything without a request: the window is leaving its database. */
   forget(): void {
+    this.begun.clear();
     this.leases.forget();
     panels.forget();
     this.clear();
@@ -607,6 +642,10 @@ export class EditSession {
       this.saving = false;
     }
   }
+}
+
+function typingKey(id: number, ident: string): string {
+  return `${id} ${ident}`;
 }
 
 function valueText(v: Value): string {

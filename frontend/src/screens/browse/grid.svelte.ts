@@ -454,6 +454,11 @@ export class GridStore {
     this.session.edit(id, ident, value, this.marks.busy[id] !== undefined);
   }
 
+  /** The first key of a change typed into a field of a stored record. */
+  beginTyping(id: number, ident: string): void {
+    this.session.beginTyping(id, ident, this.marks.busy[id] !== undefined);
+  }
+
   toggleDelete(id: number): void {
     this.session.toggleDelete(id, this.marks.busy[id] !== undefined);
   }

@@ -405,6 +405,61 @@ describe('the grid store: locks', () => {
   });
 });
 
+describe('the grid store: typing before the cell is left', () => {
+  it('takes the record lock at the first key, once, and not for a record somebody else is editing', async () => {
+    const { engine, store } = await opened();
+    store.beginTyping(1, 'name');
+    store.beginTyping(1, 'visits');
+    expect(engine.named('lock_record').map((c) => c.args!.id)).toEqual([1]);
+    expect(store.session.dirty).toBe(false);
+    store.marks.markBusy(2, 'Bo');
+    store.beginTyping(2, 'name');
+    expect(engine.named('lock_record').map((c) => c.args!.id)).toEqual([1]);
+  });
+
+  // Somebody else saves the record between the first key and leaving the cell.
+  it.each([
+    { meanwhile: 'the same field', now: () => row(1, 2, 'Theirs'), version: 1 },
+    { meanwhile: 'another field', now: () => ({ ...row(1, 2), values: [text('P1'), whole(7), { type: 'null' as const }] }), version: 2 },
+    { meanwhile: 'nothing', now: () => row(1, 1), version: 1 },
+  ])('a value typed while $meanwhile changed is saved against version $version', async ({ now, version }) => {
+    const { engine, store } = await opened();
+    store.beginTyping(1, 'name');
+    engine.setRows(() => [now(), row(2), row(3)]);
+    await store.paging.read();
+    store.edit(1, 'name', text('Mine'));
+    expect(store.session.pending[1]).toEqual({ version, values: { name: text('Mine') } });
+  });
+
+  it('a change begun on a version somebody else changed comes back as a conflict, not over their text', async () => {
+    let stored = row(1, 1, 'Note');
+    const { engine, store } = await opened(3, {
+      commit_edit: (a) => {
+        const [edit] = a.edits as { version: number }[];
+        if (edit!.version !== stored.version) throw { error: 'stale', data: { table: 'people', rows: [1] } };
+        return { response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } };
+      },
+    });
+    engine.setRows(() => [stored, row(2), row(3)]);
+    await store.paging.read();
+    store.beginTyping(1, 'name');
+    stored = row(1, 2, 'Note — Clara called');
+    await store.paging.read();
+    store.edit(1, 'name', text('Note — Ben wrote'));
+    expect(await store.session.save()).toBe(false);
+    expect(store.session.conflicts.map((c) => c.fields.map((f) => [f.mine, f.theirs]))).toEqual([[[text('Note — Ben wrote'), text('Note — Clara called')]]]);
+  });
+
+  it('a lock somebody else took first keeps the typed value out', async () => {
+    const { store } = await opened(3, { lock_record: () => ({ response: 'lock', data: { yours: false, holder: 'Clara Clerk' } }) });
+    store.beginTyping(1, 'name');
+    await settle();
+    expect(store.session.lockedBy).toEqual({ 1: 'Clara Clerk' });
+    store.edit(1, 'name', text('Mine'));
+    expect(store.session.dirty).toBe(false);
+  });
+});
+
 describe('the grid store: stale saves and conflicts', () => {
   const staleOn =
     (ids: number[]): Handler =>
