@@ -39,9 +39,12 @@ void Shell::setup(const std::vector<std::string>& arguments, const std::filesyst
   // script that starts `velkora --serve new.vlk` expects; the path as given and as resolved.
   if (auto named = app::database_named_at_start(arguments, velk_database)) {
     windows_.grant_write(*named);
+    windows_.grant_open(*named);
     std::error_code ec;
-    if (auto full = std::filesystem::absolute(*named, ec); !ec && full.string() != *named)
+    if (auto full = std::filesystem::absolute(*named, ec); !ec && full.string() != *named) {
       windows_.grant_write(full.string());
+      windows_.grant_open(full.string());
+    }
   }
   link_kinds_file_ = data_folder / "link-kinds.json";
   web_pages_file_ = data_folder / "web-pages.json";

@@ -44,6 +44,7 @@ export type OpenReport = {
   database_id: string | null;
   shared_at_open?: SharedAtOpen | null;
   unfinished_imports?: Array<UnfinishedImport>;
+  read_only?: boolean;
 };
 
 export type RecentDatabase = {
