@@ -14,7 +14,17 @@ CheckpointTurn::CheckpointTurn(const std::filesystem::path& database) {
   if (auto opened = Connection::open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX)) {
     // SQLite finds the file in WAL mode, and opens its log, only at a connection's first reading;
     // before that a checkpoint asked of it does nothing at all and says it succeeded.
-    if (opened->exec("SELECT 1 FROM sqlite_schema LIMIT 1")) connection_ = std::move(*opened);
+    if (!opened->exec("SELECT 1 FROM sqlite_schema LIMIT 1")) return;
+    // A checkpoint that grows the file writes the first page, with the new page count, before the
+    // pages past the old end; a commit that looks at the file meanwhile would take it for cut
+    // short. With a chunk size SQLite first extends the file to the size the log needs; one page
+    // is the chunk, so the file never ends up longer than its pages.
+    auto page_size = opened->first_int64("PRAGMA page_size");
+    if (page_size && *page_size && **page_size > 0) {
+      int chunk = static_cast<int>(**page_size);
+      (void)sqlite3_file_control(opened->handle(), "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+    }
+    connection_ = std::move(*opened);
   }
 }
 
