@@ -97,6 +97,8 @@ class HandlerSavepoint {
   HandlerSavepoint(const HandlerSavepoint&) = delete;
   HandlerSavepoint& operator=(const HandlerSavepoint&) = delete;
   bool open() const { return open_; }
+  // Whether release() commits a transaction of its own, rather than a savepoint inside another.
+  bool commits() const { return began_; }
   // The words when the write lock stayed with another engine, or the file may not be written.
   const std::optional<std::string>& busy() const { return busy_; }
 
@@ -119,6 +121,17 @@ class HandlerSavepoint {
   bool open_ = false;
   std::optional<std::string> busy_;
 };
+
+// After a command's own commit: a commit of row edits moves its table's total by what it inserted
+// and deleted (no other table's rows cascade into a table of records); any other command's commit
+// leaves every total to be counted again at the state it made.
+void carry_totals(Engine& engine, const Command& command, const Response& answer) {
+  const auto step = engine.commit_trail.step(engine.database.connection);
+  if (!step || command.kind() != CommandKind::commit_edit || answer.kind() != ResponseKind::committed) return;
+  const CommitOutcome& done = answer.data<ResponseKind::committed>();
+  engine.table_totals.carry(step->before, step->after, command.args<CommandKind::commit_edit>().table,
+                            done.inserted.size(), done.deleted);
+}
 
 Answer run_handler(Engine& engine, const Caller& caller, const Command& command, const CommandRow& row) {
   const Handler handler = handler_table()[static_cast<std::size_t>(command.kind())];
@@ -147,12 +160,14 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
     Answer answer = handler(engine, caller, command);
     if (answer && engine.hooks.after_handler) engine.hooks.after_handler(command);
     if (answer && savepoint) {
+      const bool commits = savepoint->commits();
       if (auto r = savepoint->release(engine.database.path); !r) {
         savepoint.reset();
         while (!engine.news.empty() && engine.news.back().seq > seq_before) engine.news.pop_back();
         if (engine.hooks.journal) engine.hooks.journal(command_error_text(r.error()));
         return std::unexpected(r.error());
       }
+      if (commits) carry_totals(engine, command, *answer);
     }
     return answer;
   } catch (const std::exception& e) {
