@@ -1,8 +1,8 @@
 // The arrivals of a page without the program: a queue in the page, which the links store takes from as
 // it takes from the window's queue in the program, with the same rules for links.
-import type { Arrivals } from '../engine/protocol';
-import type { ArrivalsAdapter } from './host';
-import { normalizeDatabaseId, readRecordLink } from '../screens/links/recordLink';
+import type { Arrivals } from '../wire/protocol';
+import type { ArrivalsAdapter } from '../engine/host';
+import { normalizeDatabaseId, readRecordLink } from '../wire/recordLink';
 
 export const mostWaiting = 20;
 

@@ -1,7 +1,7 @@
 // The services a page without the program runs on: every adapter gets its in-page substitute, so each
 // button answers, in the substitute's own words where only the program can do it.
 import type { HostAdapter } from '../engine/client';
-import type { FilesAdapter, ImporterAdapter, MailFilesAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from './host';
+import type { FilesAdapter, ImporterAdapter, MailFilesAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../engine/host';
 import {
   filesSubstitute,
   importerSubstitute,
@@ -10,7 +10,7 @@ import {
   updatesSubstitute,
   type RestoreOptions,
 } from '../engine/browser/substitutes';
-import { browserMailFiles } from '../screens/messages/browserMailFiles';
+import { browserMailFiles } from './browserMailFiles';
 import { browserArrivals, type BrowserArrivals } from './browserArrivals';
 
 /** The substitutes to put in the place of the defaults; what is left out gets the default. */

@@ -1,8 +1,8 @@
 // The adapters of the desktop program, each operation one named command of the back end.
 import { invoke } from '../engine/bridge';
 import { toHostError } from '../engine/errors';
-import type { Command, Response } from '../engine/protocol';
-import { windowCalls } from './generated/windowCommands';
+import type { Command, Response } from '../wire/protocol';
+import { windowCalls } from '../wire/generated/windowCommands';
 import type {
   Host,
   ArrivalsAdapter,
@@ -19,7 +19,7 @@ import type {
   UpdatesAdapter,
   WebPagesAdapter,
   WindowAdapter,
-} from './host';
+} from '../engine/host';
 
 type Call = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
 

@@ -1,8 +1,8 @@
 // The importer of a gallery state that shows an import: one prepared file, answered in the shapes the
 // wizard reads from the program (preview, check, outcome), and run into the state's in-page engine.
-import type { ImporterAdapter } from '../app/host';
+import type { ImporterAdapter } from '../engine/host';
 import type { HostAdapter } from '../engine/client';
-import type { Command, FieldType, Value } from '../engine/protocol';
+import type { Command, FieldType, Value } from '../wire/protocol';
 import type { ImportCheck, ImportOutcome, ImportPlan, ImportPreview } from '../screens/import/importRecords';
 
 export type DemoKind = 'text' | 'date' | 'decimal' | 'integer';

@@ -1,15 +1,15 @@
 // The gallery's prepared states, in the order of its bar: each builds the in-page substitutes the
 // application page then runs on. A timed change acts on its own state's engine only.
 import type { HostAdapter } from '../engine/client';
-import type { MailFilesAdapter } from '../app/host';
-import type { EngineCommand, Value } from '../engine/generated/commands';
+import type { MailFilesAdapter } from '../engine/host';
+import type { EngineCommand, Value } from '../wire/generated/commands';
 import { BrowserEngine } from '../engine/browser/browserEngine';
 import { bookshopSeed } from '../engine/browser/seeds/bookshop';
 import { branchesSeed } from '../engine/browser/seeds/branches';
 import { emptySeed, invoiceLinesSeed, olderFileSeed } from '../engine/browser/seeds/smallSeeds';
 import { filesSubstitute, sharingSubstitute, updatesSubstitute } from '../engine/browser/substitutes';
 import { demoImporter, type DemoFile } from './demoImporter';
-import { browserMailFiles } from '../screens/messages/browserMailFiles';
+import { browserMailFiles } from '../app/browserMailFiles';
 import { browserHost, type BrowserServices } from '../app/browserHost';
 
 /** What a state's build hands the page; what it leaves out gets the gallery's defaults. */

@@ -1,8 +1,8 @@
 // In-page substitutes for the program's services in browser mode: restore points and backups,
 // the importer, database files, sharing and the update check.
-import type { FilesAdapter, ImporterAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../../app/host';
-import type { BackupStatus, KnownHost, Latest, NearbyHost, OpenedDatabase, RecentDatabase, RestorePoint, StartNotice } from '../protocol';
-import type { ConnectedDesk, HostConnection, SharingStatus } from '../protocol';
+import type { FilesAdapter, ImporterAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../host';
+import type { BackupStatus, KnownHost, Latest, NearbyHost, OpenedDatabase, RecentDatabase, RestorePoint, StartNotice } from '../../wire/protocol';
+import type { ConnectedDesk, HostConnection, SharingStatus } from '../../wire/protocol';
 import { DATABASE_ID } from './state';
 
 // What only the program can do is refused in words of its own, shown as they are.

@@ -1,22 +1,22 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost, giveServices, resetHost, type Answers } from '../../testing/fakeHost';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Command, Value } from '../../engine/protocol';
-import type { SavedStyle } from '../../engine/generated/commands';
+import type { Command, Value } from '../../wire/protocol';
+import type { SavedStyle } from '../../wire/generated/commands';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import DataGrid from './DataGrid.svelte';
 import { grid } from './grid.svelte';
 import { choices } from './choices.svelte';
 import { columnWidths } from './columnWidths.svelte';
-import { gridsList } from '../grids/gridsList.svelte';
+import { gridsList } from '../../app/gridsList.svelte';
 import { links } from '../links/links.svelte';
 import { findAgain } from '../../app/findAgain.svelte';
 import { app } from '../../app/appStore.svelte';
 import { styles } from '../forms/styles.svelte';
 import { messages } from '../messages/messages.svelte';
 import { audit, tableDef, type FieldGiven } from '../../testing/records';
-import { focusQuietly } from '../../app/focus';
+import { focusQuietly } from '../../ui/focus';
 import { keysAhead } from './keysAhead';
 import { stopAfter } from '../../ui/tabOrder';
 

@@ -2,10 +2,10 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost, resetHost, type Answers } from '../../testing/fakeHost';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Command, Notice, Related, Value } from '../../engine/protocol';
-import { panels } from './panels.svelte';
+import type { Command, Notice, Related, Value } from '../../wire/protocol';
+import { panels } from '../../app/panels.svelte';
 import { app } from '../../app/appStore.svelte';
-import type { Form, SavedStyle } from '../../engine/generated/commands';
+import type { Form, SavedStyle } from '../../wire/generated/commands';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { navigation } from '../../app/navigation.svelte';

@@ -1,6 +1,6 @@
 // A find in one line, as the places that say which records something covers show it: each request's
 // criteria joined by "and", requests by "or", left-out requests after "except", "Every record" when empty.
-import type { Criterion, FindInput, Value } from '../../engine/generated/commands';
+import type { Criterion, FindInput, Value } from '../../wire/generated/commands';
 import type { Translate } from '../../i18n';
 import { showValue } from '../../values/show';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Item } from '../../engine/generated/commands';
+import type { Item } from '../../wire/generated/commands';
 import {
   align,
   clampRect,

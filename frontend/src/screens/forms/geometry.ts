@@ -1,5 +1,5 @@
 // Rectangles of a form in grid squares: keeping them on the sheet, lining them up, sizing them to text.
-import type { Item, LabelAt, Rect, Whole } from '../../engine/generated/commands';
+import type { Item, LabelAt, Rect, Whole } from '../../wire/generated/commands';
 
 /** One square on screen, in pixels at text size 100%. */
 export const squarePx = 8;

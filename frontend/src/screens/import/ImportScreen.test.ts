@@ -2,8 +2,8 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import type { ImporterAdapter } from '../../app/host';
-import type { TableSummary } from '../../engine/protocol';
+import type { ImporterAdapter } from '../../engine/host';
+import type { TableSummary } from '../../wire/protocol';
 import { tEnglish as en } from '../../i18n';
 import { schema } from '../../app/schema.svelte';
 import { importStore } from './importStore.svelte';

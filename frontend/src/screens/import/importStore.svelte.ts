@@ -1,9 +1,9 @@
 // The store "import": the wizard's steps from choosing a file to the outcome of its import.
-import { pageHost } from '../../app/host';
+import { pageHost } from '../../engine/host';
 import { schema, sortByName } from '../../app/schema.svelte';
 import { language, t } from '../../i18n';
 import { messageOf } from '../../engine/said';
-import type { FieldType, Shown, TableDef } from '../../engine/protocol';
+import type { FieldType, Shown, TableDef } from '../../wire/protocol';
 import {
   asCheck,
   asOutcome,

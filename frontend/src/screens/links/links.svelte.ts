@@ -1,14 +1,15 @@
 // The links store: follows record links in this window, asks which database to open when the link's
 // database is not the one open here, shows what happened on the way, and copies links.
-import type { KnownHost, NearbyHost, RecentDatabase } from '../../engine/protocol';
+import type { KnownHost, NearbyHost, RecentDatabase } from '../../wire/protocol';
 import { engineClient } from '../../engine/client';
 import { HostError, errorSaid } from '../../engine/errors';
 import { app } from '../../app/appStore.svelte';
 import { connection } from '../../app/connection.svelte';
 import { navigation } from '../../app/navigation.svelte';
-import { pageHost } from '../../app/host';
-import { files, onLanding } from '../databases/files.svelte';
-import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink, type RecordLink } from './recordLink';
+import { pageHost } from '../../engine/host';
+import { files } from '../../app/files.svelte';
+import { onLanding } from '../../app/landing.svelte';
+import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink, type RecordLink } from '../../wire/recordLink';
 
 export type Target = { kind: 'file'; path: string; name: string } | { kind: 'host'; host: KnownHost };
 

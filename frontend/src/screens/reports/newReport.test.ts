@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FieldDef } from '../../engine/protocol';
+import type { FieldDef } from '../../wire/protocol';
 import { t } from '../../i18n';
 import { fewValuesFirst, newReport } from './newReport';
 

@@ -1,6 +1,6 @@
 // A new report of each kind as the reports screen starts it: its page, its layout and its starter wording.
-import type { FieldDef } from '../../engine/protocol';
-import type { Layout, Page, Report } from '../../engine/generated/commands';
+import type { FieldDef } from '../../wire/protocol';
+import type { Layout, Page, Report } from '../../wire/generated/commands';
 import type { Translate } from '../../i18n';
 import { labelPresets } from './paper';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { FieldDef } from '../../engine/protocol';
-import type { Report } from '../../engine/generated/commands';
+import type { FieldDef } from '../../wire/protocol';
+import type { Report } from '../../wire/generated/commands';
 import { t } from '../../i18n';
 import { edits, goneFields, summariesFor } from './reportEdits';
 import { newReport, reportKinds } from './newReport';

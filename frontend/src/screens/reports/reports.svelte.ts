@@ -2,10 +2,10 @@
 // numbered so that only the newest answer shows), saving, filing, pinning, deleting and web pages.
 import { engineClient } from '../../engine/client';
 import { HostError, SaidError } from '../../engine/errors';
-import type { FieldDef, SavedFind, TableDef, Value } from '../../engine/protocol';
-import type { Find, Form, PinBoard, Report, RunReport, SavedReport } from '../../engine/generated/commands';
+import type { FieldDef, SavedFind, TableDef, Value } from '../../wire/protocol';
+import type { Find, Form, PinBoard, Report, RunReport, SavedReport } from '../../wire/generated/commands';
 import { language, t } from '../../i18n';
-import { pageHost } from '../../app/host';
+import { pageHost } from '../../engine/host';
 import { closing } from '../../app/closing.svelte';
 import { valueLocale } from '../../values/locale';
 import { readTyped } from '../../values/read';
@@ -16,7 +16,7 @@ import { refreshPanelLists } from '../../app/findsList.svelte';
 import { fewValuesFirst, newReport, type ReportKind } from './newReport';
 import { coversBrowse } from './reportEdits';
 import { findSummary } from '../finds/findSummary';
-import { isOlderHost } from '../grids/gridsList.svelte';
+import { isOlderHost } from '../../app/gridsList.svelte';
 import {
   hostDroppedCertificateStyles,
   hostDroppedFoundSet,

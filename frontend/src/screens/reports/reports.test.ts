@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Command, Response } from '../../engine/protocol';
-import type { RunReportArgs } from '../../engine/generated/commands';
+import type { Command, Response } from '../../wire/protocol';
+import type { RunReportArgs } from '../../wire/generated/commands';
 import { fakeHost, giveServices } from '../../testing/fakeHost';
 import { chooseLanguage } from '../../i18n';
 import { ReportsStore, answersFor, sortReports } from './reports.svelte';

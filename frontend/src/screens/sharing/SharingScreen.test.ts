@@ -1,9 +1,9 @@
 // The sharing screen: starting to share, the fingerprint, the code, the desks and stopping.
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { ConnectedDesk, SharingStatus } from '../../engine/protocol';
+import type { ConnectedDesk, SharingStatus } from '../../wire/protocol';
 import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
-import type { SharingAdapter } from '../../app/host';
+import type { SharingAdapter } from '../../engine/host';
 import { tEnglish as en } from '../../i18n';
 import SharingScreen from './SharingScreen.svelte';
 import { groupedFingerprint, sharingScreen } from './sharingScreen.svelte';

@@ -1,11 +1,11 @@
 // The sharing screen's store: this window's sharing status, its pairing code and the desks connected
 // now; the computers this one has paired with and those sharing nearby; and the join dialog that
 // pairs with one by its code and signs in to it.
-import type { ConnectedDesk, HostConnection, KnownHost, NearbyHost, SharingStatus } from '../../engine/protocol';
-import type { PairedHost } from '../../app/generated/windowCommands';
-import { pageHost, type SharingAdapter } from '../../app/host';
+import type { ConnectedDesk, HostConnection, KnownHost, NearbyHost, SharingStatus } from '../../wire/protocol';
+import type { PairedHost } from '../../wire/generated/windowCommands';
+import { pageHost, type SharingAdapter } from '../../engine/host';
 import { connection } from '../../app/connection.svelte';
-import { structure } from '../../app/structure.svelte';
+import { structure } from '../import/structure.svelte';
 import { schema } from '../../app/schema.svelte';
 import { engineClient } from '../../engine/client';
 import { messageOf } from '../../engine/said';

@@ -5,7 +5,7 @@ import { SaidError } from '../../engine/errors';
 import { exportAppTemplate, templateFileName, templateKey } from './appExport';
 import { readTemplateFile, writeTemplateFile } from './templateFile';
 import { macro, report, tableDef, tableSummary, type FieldGiven } from '../../testing/records';
-import type { Form, Item, Related, Step, TableDef } from '../../engine/generated/commands';
+import type { Form, Item, Related, Step, TableDef } from '../../wire/generated/commands';
 
 const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };
 const field = (ident: string, display_name: string, extra: Partial<FieldGiven> = {}): FieldGiven => ({

@@ -3,7 +3,7 @@
 import type { EngineClient } from '../../engine/client';
 import { HostError, SaidError, errorSaid, type SaidParams } from '../../engine/errors';
 import { olderHostKey } from '../../engine/versions';
-import type { FieldDef, Form, Item, MessageTable, Related, Report, Rule, SavedForm, SavedMacro, Step, TableDef } from '../../engine/generated/commands';
+import type { FieldDef, Form, Item, MessageTable, Related, Report, Rule, SavedForm, SavedMacro, Step, TableDef } from '../../wire/generated/commands';
 import { t } from '../../i18n';
 import { messageOf } from '../../engine/said';
 import type { AppTemplate, TemplateField, TemplateJoin, TemplateMessages, TemplateTable, TemplateVariable } from './template';

@@ -1,7 +1,7 @@
 // The names inside a template's designs turned into the idents of a database's tables and back: one map,
 // so that what the export writes by name the build reads back to the same designs.
 import { SaidError } from '../../engine/errors';
-import type { Criterion, FindInput, Form, Item, LayoutInput, QueryInput, ReportInput, Step, TotalInput } from '../../engine/generated/commands';
+import type { Criterion, FindInput, Form, Item, LayoutInput, QueryInput, ReportInput, Step, TotalInput } from '../../wire/generated/commands';
 import type { TemplateJoin } from './template';
 
 /** Two names of a template are the same once trimmed and lower-cased; a file may hold anything where a
