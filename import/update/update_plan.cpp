@@ -120,7 +120,7 @@ ImportResult<UpdateClassifier> UpdateClassifier::make(const TablePlan& plan, con
   if (!match_columns) return std::unexpected(std::move(match_columns.error()));
   UpdateClassifier out(plan, updating, records, limit);
   out.match_columns_ = std::move(*match_columns);
-  std::vector<std::size_t> record_positions;
+  std::vector<std::size_t>& record_positions = out.record_positions_;
   for (const auto& ident : updating.match_on) {
     const auto* field = field_named(plan.table, ident);
     if (!field) return std::unexpected(plain_error("no field '" + ident + "'"));
@@ -132,8 +132,9 @@ ImportResult<UpdateClassifier> UpdateClassifier::make(const TablePlan& plan, con
   out.index_.reserve(records.rows.size());
   for (std::size_t r = 0; r < records.rows.size(); ++r) {
     if (auto key = match_key(records.rows[r].values, record_positions, out.match_fields_))
-      out.index_[std::move(*key)].push_back(r);
+      out.index_.emplace_back(MatchKeyHash{}(*key), r);
   }
+  std::sort(out.index_.begin(), out.index_.end());
   out.rows_per_record_.assign(records.rows.size(), 0);
   out.cells_ = update_cells(plan, out.match_columns_, records.columns);
   if (limit) out.size_.emplace(plan.table.ident);
@@ -148,11 +149,22 @@ ImportResult<std::optional<MatchKey>> UpdateClassifier::key_of(const std::vector
   return match_key(row, match_columns_, match_fields_);
 }
 
+std::vector<std::size_t> UpdateClassifier::records_with(const MatchKey& key) const {
+  std::vector<std::size_t> out;
+  const std::size_t hash = MatchKeyHash{}(key);
+  auto at = std::lower_bound(index_.begin(), index_.end(), std::pair<std::size_t, std::size_t>{hash, 0});
+  for (; at != index_.end() && at->first == hash; ++at) {
+    if (match_key(records_->rows[at->second].values, record_positions_, match_fields_) == key)
+      out.push_back(at->second);
+  }
+  return out;
+}
+
 RowAction UpdateClassifier::first_fate(const std::optional<MatchKey>& key) const {
   if (!key) return {RowActionKind::blank, 0};
-  const auto found = index_.find(*key);
-  if (found == index_.end()) return {updating_->add_rest ? RowActionKind::add : RowActionKind::unmatched, 0};
-  if (found->second.size() == 1) return {RowActionKind::update, found->second.front()};
+  const auto found = records_with(*key);
+  if (found.empty()) return {updating_->add_rest ? RowActionKind::add : RowActionKind::unmatched, 0};
+  if (found.size() == 1) return {RowActionKind::update, found.front()};
   return {RowActionKind::stop, 0};
 }
 
@@ -189,7 +201,7 @@ ImportResult<void> UpdateClassifier::second_reading(const SourceRows& batch, con
     RowAction action = first_fate(*key);
     if (action.kind == RowActionKind::stop) {
       std::vector<std::int64_t> ids;
-      for (const auto r : index_.at(**key)) ids.push_back(records_->rows[r].id);
+      for (const auto r : records_with(**key)) ids.push_back(records_->rows[r].id);
       several_.push_back({number, words::several(number, held_of(j), ids)});
     } else if (action.kind == RowActionKind::update && rows_per_record_[action.index] >= 2) {
       auto& group = same_record_[action.index];

@@ -98,6 +98,8 @@ class UpdateClassifier {
   ImportResult<std::optional<MatchKey>> key_of(const std::vector<core::value::Value>& row) const;
   // The fate before rows that meet one record or one new key are told apart.
   RowAction first_fate(const std::optional<MatchKey>& key) const;
+  // The positions of the records with this key, in reading order.
+  std::vector<std::size_t> records_with(const MatchKey& key) const;
 
   const TablePlan* plan_;
   const Updating* updating_;
@@ -106,7 +108,10 @@ class UpdateClassifier {
   std::vector<std::size_t> match_columns_;
   std::vector<core::schema::FieldDef> match_fields_;
   std::vector<UpdateCell> cells_;
-  std::unordered_map<MatchKey, std::vector<std::size_t>, MatchKeyHash> index_;
+  // The records by the hash of their key, sorted; a hash that two keys share is told apart by
+  // forming the record's key again, so no key of the table is held.
+  std::vector<std::pair<std::size_t, std::size_t>> index_;
+  std::vector<std::size_t> record_positions_;
   std::vector<std::uint8_t> rows_per_record_;                    // 0, 1 or 2 for more, from the first reading
   std::unordered_map<MatchKey, NewKey, MatchKeyHash> new_keys_;  // only when the rest are added
   std::vector<const MatchKey*> new_order_;                       // new keys met twice, by first row

@@ -2,7 +2,6 @@
 #include "import/update/update_run.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/value/said_build.hpp"
@@ -235,20 +234,32 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
   if (check.stopping_rows > 0) return std::unexpected(stopping(words::stopped(table, check.stopping_rows)));
   if (!check.stops.empty()) return std::unexpected(stopping(check.stops.front()));
 
-  std::unordered_map<std::int64_t, std::pair<std::int64_t, std::uint64_t>> old_matched;
-  old_matched.reserve(read.records.size());
-  for (const auto& r : read.records) old_matched.try_emplace(r.id, r.version, r.row);
-  std::unordered_set<std::int64_t> new_ids;
-  new_ids.reserve(check.reading.records.size());
-  for (const auto& r : check.reading.records) {
-    new_ids.insert(r.id);
-    const auto old = old_matched.find(r.id);
-    if (old == old_matched.end() || old->second.first != r.version)
-      return std::unexpected(stopping(words::record_changed(table, r.id, r.row)));
+  // Both readings hold a record for every matched row, so they are compared as (id, version)
+  // pairs sorted by id, the first of an id in its reading standing first.
+  using IdVersion = std::pair<std::int64_t, std::int64_t>;
+  const auto by_id = [](const auto& records) {
+    std::vector<IdVersion> out;
+    out.reserve(records.size());
+    for (const auto& r : records) out.emplace_back(r.id, r.version);
+    std::stable_sort(out.begin(), out.end(), [](const IdVersion& a, const IdVersion& b) { return a.first < b.first; });
+    return out;
+  };
+  const auto first_of = [](const std::vector<IdVersion>& sorted, std::int64_t id) -> const IdVersion* {
+    const auto at = std::lower_bound(sorted.begin(), sorted.end(), id,
+                                     [](const IdVersion& a, std::int64_t b) { return a.first < b; });
+    return at != sorted.end() && at->first == id ? &*at : nullptr;
+  };
+  {
+    const auto old_matched = by_id(read.records);
+    for (const auto& r : check.reading.records) {
+      const IdVersion* old = first_of(old_matched, r.id);
+      if (!old || old->second != r.version) return std::unexpected(stopping(words::record_changed(table, r.id, r.row)));
+    }
   }
+  const auto new_ids = by_id(check.reading.records);
   std::unordered_set<std::int64_t> current;
   for (const auto& r : read.records) {
-    if (new_ids.contains(r.id)) continue;
+    if (first_of(new_ids, r.id)) continue;
     // The records read now are gathered only when a record matched at the check is matched no more.
     if (current.empty()) {
       current.reserve(records->rows.size());
