@@ -74,11 +74,12 @@ ImportResult<ImportCheck> check_import_in_database(CommandTarget& target, const 
     check.remarks = doubles_remarks(target, caller, table_plan);
     return check;
   }
-  auto rows = read_source_rows(*source, table_plan.types);
-  if (!rows) return std::unexpected(std::move(rows.error()));
-  check.emptied = emptied_of(rows->emptied);
-  auto update = check_update(target, caller, table_plan, *plan.update, *rows);
+  // The file is read twice, batch by batch, and its rows are not kept.
+  const ReadRows read = [&](const RowBatchSink& sink) { return stream_source_rows(*source, table_plan.types, sink); };
+  std::vector<std::uint64_t> emptied;
+  auto update = check_update(target, caller, table_plan, *plan.update, read, emptied);
   if (!update) return std::unexpected(std::move(update.error()));
+  check.emptied = emptied_of(std::move(emptied));
   check.update = std::move(*update);
   check.remarks = narrowed_remarks(caller, table_plan.table);
   return check;

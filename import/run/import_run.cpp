@@ -278,13 +278,12 @@ ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const co
     if (!widened) return std::unexpected(std::move(widened.error()));
     return add_rows_to_table(target, caller, table_plan, *preview, *source, *widened);
   }
-  auto rows = read_source_rows(*source, table_plan.types);
-  if (!rows) return std::unexpected(std::move(rows.error()));
-  auto prepared = prepare_update(target, caller, table_plan, *plan.update, *rows);
+  const ReadRows read = [&](const RowBatchSink& sink) { return stream_source_rows(*source, table_plan.types, sink); };
+  auto prepared = prepare_update(target, caller, table_plan, *plan.update, read);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   auto widened = apply_widening_steps(target, caller, table_plan, *widenings, Wrapper::nothing_changed);
   if (!widened) return std::unexpected(std::move(widened.error()));
-  return apply_update(target, caller, table_plan, *plan.update, *preview, *rows, *prepared, *widened);
+  return apply_update(target, caller, table_plan, *plan.update, *preview, read, *prepared, *widened);
 }
 
 }  // namespace velk::import
