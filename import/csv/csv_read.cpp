@@ -28,6 +28,23 @@ std::vector<std::string> trimmed_cells(CsvRecord& record, std::size_t width) {
   return cells;
 }
 
+// Hands `take` each record after the header line, in the file's order; the first failure, of the reading or of
+// `take` (an ImportResult<void>), ends the walk with it.
+template <class Take>
+ImportResult<void> each_data_record(const DelimitedSource& source, Take&& take) {
+  auto records = open_records(source);
+  if (!records) return std::unexpected(std::move(records.error()));
+  bool header = source.has_header;
+  CsvRecord record;
+  for (;;) {
+    auto more = records->next(record);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) return {};
+    if (std::exchange(header, false)) continue;
+    if (auto taken = take(record); !taken) return taken;
+  }
+}
+
 std::vector<std::string> numbered_names(std::size_t width) {
   std::vector<std::string> names;
   for (std::size_t i = 1; i <= width; ++i) names.push_back("Column " + std::to_string(i));
@@ -71,23 +88,17 @@ ImportResult<CsvShape> read_shape_of(const DelimitedSource& source) {
 ImportResult<CsvRows> read_rows_of(const DelimitedSource& source) {
   auto shape = csv_shape(source);
   if (!shape) return std::unexpected(std::move(shape.error()));
-  auto records = open_records(source);
-  if (!records) return std::unexpected(std::move(records.error()));
   const std::size_t width = (*shape)->names.size();
   CsvRows out;
   out.names = (*shape)->names;
   out.short_rows = (*shape)->short_rows;
   out.rows.reserve((*shape)->rows);
-  bool header = source.has_header;
-  CsvRecord record;
-  for (;;) {
-    auto more = records->next(record);
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) break;
-    if (std::exchange(header, false)) continue;
+  auto walked = each_data_record(source, [&](CsvRecord& record) -> ImportResult<void> {
     out.rows.push_back(trimmed_cells(record, width));
     out.lines.push_back(record.line);
-  }
+    return {};
+  });
+  if (!walked) return std::unexpected(std::move(walked.error()));
   return out;
 }
 
@@ -140,21 +151,15 @@ ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size
   if (!shape) return std::unexpected(std::move(shape.error()));
   const std::vector<std::string>& names = (*shape)->names;
   const std::size_t width = names.size();
-  auto records = open_records(source);
-  if (!records) return std::unexpected(std::move(records.error()));
   TextRows first_rows;
   std::vector<ColumnSpan> spans(width);
-  bool header = source.has_header;
-  CsvRecord record;
-  for (;;) {
-    auto more = records->next(record);
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) break;
-    if (std::exchange(header, false)) continue;
+  auto walked = each_data_record(source, [&](CsvRecord& record) -> ImportResult<void> {
     std::vector<std::string> cells = trimmed_cells(record, width);
     for (std::size_t j = 0; j < width; ++j) spans[j].add(cells[j]);
     if (first_rows.size() < std::max(guess_rows, samples)) first_rows.push_back(std::move(cells));
-  }
+    return {};
+  });
+  if (!walked) return std::unexpected(std::move(walked.error()));
   SourcePreview preview;
   preview.suggested_name = suggested_table_name(source.path);
   preview.rows = (*shape)->rows;
@@ -184,16 +189,8 @@ ImportResult<RowsStreamed> stream_csv_values(const DelimitedSource& source,
   if (!shape) return std::unexpected(std::move(shape.error()));
   const std::size_t width = (*shape)->names.size();
   if (width != types.size()) return std::unexpected(stopping(words::grew(width, types.size())));
-  auto records = open_records(source);
-  if (!records) return std::unexpected(std::move(records.error()));
   RowBatcher out(types.size(), sink);
-  bool header = source.has_header;
-  CsvRecord record;
-  for (;;) {
-    auto more = records->next(record);
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) break;
-    if (std::exchange(header, false)) continue;
+  auto walked = each_data_record(source, [&](CsvRecord& record) -> ImportResult<void> {
     std::vector<core::value::Value> values;
     values.reserve(types.size());
     for (std::size_t j = 0; j < types.size(); ++j) {
@@ -203,8 +200,9 @@ ImportResult<RowsStreamed> stream_csv_values(const DelimitedSource& source,
       if (!value && !cell.empty()) out.emptied(j);
       values.push_back(value ? std::move(*value) : core::value::Value::null());
     }
-    if (auto added = out.add(std::move(values), record.line); !added) return std::unexpected(std::move(added.error()));
-  }
+    return out.add(std::move(values), record.line);
+  });
+  if (!walked) return std::unexpected(std::move(walked.error()));
   return out.finish();
 }
 

@@ -136,15 +136,19 @@ class FilesStore {
     return this.guard(() => filesService().create(path, name), after);
   }
 
-  async openDialog(): Promise<boolean> {
+  /** The open dialog's pick: null when the person cancelled, or when it failed (the failure kept to be shown). */
+  private async pickToOpen(): Promise<string | null> {
     this.failure = null;
-    let path: string | null;
     try {
-      path = await filesService().chooseToOpen();
+      return await filesService().chooseToOpen();
     } catch (failure) {
       this.failure = failure;
-      return false;
+      return null;
     }
+  }
+
+  async openDialog(): Promise<boolean> {
+    const path = await this.pickToOpen();
     return path ? this.openPath(path) : false;
   }
 
@@ -185,14 +189,7 @@ class FilesStore {
   }
 
   async openDialogInNewWindow(): Promise<boolean> {
-    this.failure = null;
-    let path: string | null;
-    try {
-      path = await filesService().chooseToOpen();
-    } catch (failure) {
-      this.failure = failure;
-      return false;
-    }
+    const path = await this.pickToOpen();
     return path ? this.openInNewWindow(path) : false;
   }
 
