@@ -130,8 +130,8 @@ void call(PrintSmoke& smoke, const char* script, GAsyncReadyCallback then) {
   for (const char* name : names) body += fmt::format("'{}', ", name);
   body += "];\n";
   body += script;
-  webkit_web_view_call_async_javascript_function(smoke.view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                                 then, &smoke);
+  webkit_web_view_call_async_javascript_function(smoke.view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr, then,
+                                                 &smoke);
 }
 
 void on_printing(GObject* source, GAsyncResult* result, gpointer data) {
@@ -182,7 +182,8 @@ gboolean answer_dialog(gpointer data) {
   }
   // The printers are listed a while after the dialog shows.
   GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
-  if (printer == nullptr || std::string_view(gtk_printer_get_name(printer)) != "Print to File") return G_SOURCE_CONTINUE;
+  if (printer == nullptr || std::string_view(gtk_printer_get_name(printer)) != "Print to File")
+    return G_SOURCE_CONTINUE;
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   return G_SOURCE_REMOVE;
 }
