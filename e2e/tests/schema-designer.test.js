@@ -265,6 +265,20 @@ test('a starting value, a rule against repeats together and a folder are set fro
   const opener = page.getByRole('button', { name: 'Starting value of Date', exact: true });
   await opener.click();
   const starts = page.getByRole('dialog', { name: 'Starting value of Date' });
+  // A date is typed and shown in the form of every other date box (this browser's is month first), not the
+  // browser's own date picker's.
+  const box = starts.getByLabel('Starting value');
+  assert.equal(await box.getAttribute('type'), null);
+  await box.fill('3/11/2026');
+  await starts.getByRole('button', { name: 'Save' }).click();
+  await starts.waitFor({ state: 'detached' });
+  await page
+    .locator('[data-test="designer-fields"] tbody tr', { hasText: 'Date' })
+    .first()
+    .getByText(/starts as/)
+    .waitFor();
+  await opener.click();
+  assert.equal(await box.inputValue(), '03/11/2026');
   await starts.getByLabel('starts as today').check();
   await starts.getByRole('button', { name: 'Save' }).click();
   await starts.waitFor({ state: 'detached' });
