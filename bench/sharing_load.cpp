@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -301,6 +302,15 @@ RunFigures judge_run(std::string name, const std::vector<DeskTally>& tallies, do
   ::_exit(0);
 }
 
+// The host's resident memory in MB, from the kernel's status of its process; 0 if unreadable.
+double resident_mb(pid_t process) {
+  std::ifstream status(fmt::format("/proc/{}/status", process));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
+}
+
 std::string read_line_from(int fd) {
   std::string out;
   for (char c = 0; ::read(fd, &c, 1) == 1 && c != '\n';) out += c;
@@ -330,6 +340,8 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   const std::string port = read_line_from(from_host[0]);
   if (port.empty()) give_up("the host gave no port");
   const std::vector<net::SocketAddress> host{*net::parse_socket_address("127.0.0.1:" + port)};
+  const double idle_mb = resident_mb(child);
+  double signed_in_mb = 0;
 
   std::vector<DeskTally> tallies(static_cast<std::size_t>(o.desks));
   std::vector<std::optional<net::HostLink>> links(tallies.size());
@@ -338,6 +350,7 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   Clock::time_point started;
   // The clock starts once every desk has paired and signed in twice.
   auto start_clock = [&]() noexcept {
+    signed_in_mb = resident_mb(child);
     started = Clock::now();
     until = started + std::chrono::seconds(o.seconds);
   };
@@ -384,7 +397,14 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   if (set_up_failed) give_up("a desk could not pair or sign in: " + tallies[0].first_failure);
   auto figures = judge_run("through the sharing host", tallies, seconds,
                            [&](const core::protocol::Command& c) { return links[0]->send_command(c); });
+  const double loaded_mb = resident_mb(child);
   links.clear();
+  // The host lets go of a connection once it sees it closed.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::printf(
+      "  host memory: %.1f MB idle, %.1f MB with every desk signed in, %.1f MB at the end, %.1f MB after "
+      "they left\n",
+      idle_mb, signed_in_mb, loaded_mb, resident_mb(child));
   ::close(to_host[1]);
   int status = 0;
   ::waitpid(child, &status, 0);

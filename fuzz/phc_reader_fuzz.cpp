@@ -1,5 +1,6 @@
 // Fuzz target for the reader of stored password strings: a crafted database file may hold any
-// text there, and it must either be refused or name costs within the caps.
+// text there, and it must either be refused or name costs within the caps, and its salt and hash
+// be read within bounds.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -16,5 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       costs->lanes > core::people::max_lanes || costs->passes == 0 || costs->lanes == 0) {
     std::abort();
   }
+  // The salt and hash are read only past the costs; with costs this small the check is cheap, so
+  // their reading meets every kind of text here.
+  if (costs->memory_kib <= 64 && costs->passes <= 2)
+    (void)core::people::password_matches(text, core::people::PasswordText("x"));
   return 0;
 }

@@ -18,6 +18,6 @@ if (build === undefined) {
 execFileSync('cmake', ['--build', build, '--target', 'command_types'], { stdio: 'inherit' });
 execFileSync(
   join(build, 'shell', 'command_types'),
-  [join(top, 'frontend/src/engine/generated/commands.ts'), join(top, 'frontend/src/app/generated/windowCommands.ts')],
+  [join(top, 'frontend/src/wire/generated/commands.ts'), join(top, 'frontend/src/wire/generated/windowCommands.ts')],
   { stdio: 'inherit', env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' } },
 );

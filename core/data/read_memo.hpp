@@ -19,6 +19,7 @@
 #include "core/access/sight.hpp"
 #include "core/access/table_rights.hpp"
 #include "core/db/connection.hpp"
+#include "core/data/table_totals.hpp"
 #include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/find/find_sql.hpp"
@@ -189,6 +190,10 @@ class ReadMemo {
 
   KeptStatements& statements() { return statements_; }
   const MemoLimits& limits() const { return limits_; }
+  // The tables' totals by state of the file, shared with the other connections on the same file
+  // (the engine's and its read lanes'); none for a memo of its own.
+  void share_totals(TableTotals* totals) { totals_ = totals; }
+  TableTotals* totals() const { return totals_; }
 
   // The most counts kept; past it the oldest goes first.
   static constexpr std::size_t most_counts = 64;
@@ -232,6 +237,7 @@ class ReadMemo {
   std::shared_ptr<OrderJob> aside_;                 // the order being read aside, for aside_key_ and aside_params_
   std::vector<std::shared_ptr<OrderJob>> retired_;  // readings aside let go of that had not ended
   KeptStatements statements_;
+  TableTotals* totals_ = nullptr;
 };
 
 // Holds the memo's turn for one request while it lives.

@@ -15,6 +15,7 @@
 #include "core/data/collation_order.hpp"
 #include "core/data/found_order.hpp"
 #include "core/data/table_shape.hpp"
+#include "core/data/table_totals.hpp"
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
 #include "core/schema/refusals.hpp"
@@ -49,6 +50,26 @@ velk::Expected<Source, CoreError> source_for(const Connection& db, std::string_v
   if (!found) return std::unexpected(std::move(found.error()));
   out.records = and_where(std::move(*found), sight.sight.row_filter);
   return out;
+}
+
+// Where the whole table's total at the state read is shared (TableTotals), the table and that
+// state; none for a reading view, a row filter or a connection whose state has no name.
+struct SharedTotal {
+  TableTotals* totals = nullptr;
+  FileState state;
+  std::string table;
+  std::optional<std::uint64_t> kept() const { return totals->total(state, table); }
+  void keep(std::uint64_t total) const { totals->keep(state, table, total); }
+};
+
+std::optional<SharedTotal> shared_total(const Connection& db, std::string_view table, const Source& source,
+                                        const ReadSight& sight, const ReadMemo* memo) {
+  if (memo == nullptr || memo->totals() == nullptr || sight.sight.row_filter || source.name != quote_ident(table)) {
+    return std::nullopt;
+  }
+  auto state = file_state(db);
+  if (!state) return std::nullopt;
+  return SharedTotal{memo->totals(), *state, std::string(table)};
 }
 
 velk::Expected<std::uint64_t, CoreError> count_rows(const Connection& db, const std::string& sql,
@@ -174,6 +195,11 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
   const std::string table_count =
       fmt::format("SELECT count(*) FROM {}{}", source->name, filter ? fmt::format(" WHERE ({})", *filter) : "");
   const std::string found_count = fmt::format("SELECT count(*) FROM {}{}", source->name, where);
+  // Outside a read transaction the state may move between two statements, so only a request's
+  // own snapshot reads the shared total.
+  const std::optional<SharedTotal> shared = shared_total(db, table, *source, sight, memo);
+  std::optional<std::uint64_t> shared_kept = shared ? shared->kept() : std::nullopt;
+  if (shared_kept && !memo->count(table_count, {})) memo->keep_count(table_count, {}, *shared_kept);
   if (counts_aside && memo != nullptr) {
     CountsAside counts;
     if (!memo->count(table_count, {})) counts.counts.push_back({table_count, {}});
@@ -193,6 +219,7 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
   auto table_total = count_rows(db, table_count, {}, memo);
   if (!table_total) return std::unexpected(std::move(table_total.error()));
   page.table_total = *table_total;
+  if (shared && !shared_kept) shared->keep(*table_total);
   if (source->records.condition) {
     auto total = count_rows(db, found_count, source->records.params, memo);
     if (!total) return std::unexpected(std::move(total.error()));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "core/db/connection.hpp"
 
@@ -25,13 +26,21 @@ class CheckpointTurn {
   // checkpoint must cover.
   std::uint64_t note_change() { return changes_.fetch_add(1) + 1; }
 
-  // Outside the engine's lock: returns once a checkpoint that began after change `change` was noted
-  // has run, running one itself unless another began since. 0 covers nothing. Its outcome is ignored,
-  // as a busy or failed checkpoint only leaves the log for the next one.
+  // Outside the engine's lock: runs a checkpoint that covers change `change` unless one that began
+  // after it was noted has run. While another caller's checkpoint runs, this one does not wait for
+  // it (its answer would wait behind the disk syncs): that caller runs one more checkpoint for the
+  // changes left to cover, and whatever comes after it is left to the next change's cover. 0 covers
+  // nothing. Its outcome is ignored, as a busy or failed checkpoint only leaves the log for the next one.
   void cover(std::uint64_t change);
 
   // Checkpoints run so far.
   std::uint64_t runs() const { return runs_.load(); }
+  // The frames in the log and the frames of it copied into the file, as the last checkpoint left
+  // them (-1 when it could not run); read once no checkpoint runs.
+  std::pair<int, int> last_frames() {
+    std::lock_guard hold(turn_);
+    return {last_log_, last_done_};
+  }
 
   // Runs just before each checkpoint, on the thread that runs it (tests hold it there).
   std::function<void()> before_run;
@@ -41,6 +50,9 @@ class CheckpointTurn {
   std::mutex turn_;  // one checkpoint at a time; guards connection_ use and covered_
   std::atomic<std::uint64_t> changes_{0};
   std::uint64_t covered_ = 0;
+  std::atomic<std::uint64_t> wanted_{0};  // the latest change whose cover met a checkpoint running
+  int last_log_ = -1;
+  int last_done_ = -1;
   std::atomic<std::uint64_t> runs_{0};
 };
 

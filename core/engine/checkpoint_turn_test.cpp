@@ -2,6 +2,10 @@
 // together, and not for a command that changed nothing.
 #include "core/engine/checkpoint_turn.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
 #include <thread>
 
 #include "core/engine/engine.hpp"
@@ -54,6 +58,44 @@ TEST_F(EngineFixture, AChangingCommandIsCheckpointedAfterTheEngineLockIsLetGo) {
   EXPECT_EQ(runs, 1);
   ASSERT_TRUE(run(t::admin_caller, Command::make<CommandKind::leave_maintenance>()));
   EXPECT_EQ(runs, 2);
+}
+
+// A change whose cover meets another caller's checkpoint running answers without waiting behind
+// its disk syncs; that caller runs one more checkpoint for it once its own is done.
+TEST_F(EngineFixture, ACoverMeetingACheckpointRunningLeavesItToThatCaller) {
+  CheckpointTurn& turn = engine->checkpoint_turn;
+  std::latch running{1};
+  std::latch go{1};
+  std::atomic<int> runs = 0;
+  turn.before_run = [&] {
+    if (++runs > 1) return;
+    running.count_down();
+    go.wait();
+  };
+  const std::uint64_t first = turn.note_change();
+  std::thread holder([&] { turn.cover(first); });
+  running.wait();
+  const std::uint64_t second = turn.note_change();
+  auto other = std::async(std::launch::async, [&] { turn.cover(second); });
+  EXPECT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(runs, 1);
+  go.count_down();
+  holder.join();
+  EXPECT_EQ(runs, 2);
+  turn.cover(second);
+  EXPECT_EQ(runs, 2);
+}
+
+// The turn's connection reads nothing else, so it must have found the log itself: a checkpoint on
+// a connection that never read the file runs on no log at all.
+TEST_F(EngineFixture, TheCheckpointCopiesTheLogIntoTheFile) {
+  CheckpointTurn& turn = engine->checkpoint_turn;
+  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::commit_edit>(
+                                      {"t_people", {row_edit::Insert{{{"name", Value::text("Cy")}}}}})));
+  ASSERT_GE(turn.runs(), 1u);
+  const auto [log, done] = turn.last_frames();
+  EXPECT_GT(log, 0);
+  EXPECT_EQ(done, log);
 }
 
 TEST(CheckpointTurn, ADatabaseInMemoryHasNone) {

@@ -40,6 +40,8 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   // large, which happens only while readers keep those checkpoints from finishing.
   if (checkpoint_turn.available())
     sqlite3_wal_autocheckpoint(database.connection.handle(), wal_pages_before_commit_checkpoints);
+  read_memo.share_totals(&table_totals);
+  read_lanes.share_totals(&table_totals);
   // Message tables are brought up to date before the database serves any request.
   retire_message_originals(database);
   if (!hooks.journal)

@@ -20,6 +20,7 @@
 #include "core/data/read_memo.hpp"
 #include "core/db/database.hpp"
 #include "core/engine/checkpoint_turn.hpp"
+#include "core/engine/commit_trail.hpp"
 #include "core/engine/fair_lock.hpp"
 #include "core/engine/read_lanes.hpp"
 #include "core/mail/message_matching.hpp"
@@ -145,6 +146,11 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   Database database;
+  // The tables' totals by state of the file, which the engine's memo and its read lanes share;
+  // declared before the lanes, so it outlives them.
+  TableTotals table_totals;
+  // The states around the engine's commits, by which a commit's inserts and deletes carry those totals.
+  CommitTrail commit_trail;
   // Declared after the database, so its connection closes first.
   CheckpointTurn checkpoint_turn;
   // The connections requests that only read are served on beside the lock (read_aside.hpp);

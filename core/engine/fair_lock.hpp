@@ -2,7 +2,6 @@
 // again and again by others that keep coming back for it.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -14,9 +13,9 @@ namespace velk::core::engine {
 // A plain mutex lets the thread that just let it go take it again before the woken one runs; under
 // many callers some then wait far longer than the rest. Here unlock() gives the lock straight to
 // the longest waiter, and a newcomer queues behind everyone already waiting.
-// Waking a sleeping thread takes longer than most turns under the lock, so the first in line stays
-// awake for a while, watching for its turn, and is handed the lock without being woken; the
-// others sleep until they come first in line.
+// Every waiter sleeps until it is handed the lock. A waiter that stays awake watching for its turn
+// takes a core from the holder on a busy machine, and with many desks the holder's turn is what
+// everyone waits for.
 class FairLock {
  public:
   FairLock() = default;
@@ -33,10 +32,9 @@ class FairLock {
  private:
   struct Waiter {
     std::condition_variable wake;
-    std::atomic<bool> granted = false;
-    bool watching = false;  // first in line and awake, watching `granted` without the guard
+    bool granted = false;
   };
-  std::mutex guard_;  // guards held_, queue_ and each waiter's `watching`; held only for a moment
+  std::mutex guard_;  // guards held_, queue_ and each waiter's `granted`; held only for a moment
   bool held_ = false;
   std::deque<Waiter*> queue_;  // the waiters in the order they came, each on its own stack
 };

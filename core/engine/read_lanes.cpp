@@ -19,11 +19,13 @@ MemoLimits lane_limits(MemoLimits limits) {
   return limits;
 }
 
-std::unique_ptr<ReadLane> open_lane(const std::string& file, const MemoLimits& limits) {
+std::unique_ptr<ReadLane> open_lane(const std::string& file, const MemoLimits& limits, TableTotals* totals) {
   auto opened = Connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!opened) return nullptr;
   if (!set_up_connection(*opened)) return nullptr;
-  return std::make_unique<ReadLane>(ReadLane{std::move(*opened), ReadMemo(lane_limits(limits))});
+  auto lane = std::make_unique<ReadLane>(ReadLane{std::move(*opened), ReadMemo(lane_limits(limits))});
+  lane->memo.share_totals(totals);
+  return lane;
 }
 
 }  // namespace
@@ -53,7 +55,7 @@ std::optional<LaneLease> ReadLanes::take(const MemoLimits& limits) {
   // The connection opens without the guard, so the lanes lent meanwhile come back at once.
   ++opening_;
   hold.unlock();
-  std::unique_ptr<ReadLane> lane = open_lane(file_, limits);
+  std::unique_ptr<ReadLane> lane = open_lane(file_, limits, totals_);
   hold.lock();
   --opening_;
   if (lane == nullptr || closed_) {

@@ -62,6 +62,9 @@ class ReadLanes {
   // Whether close() was called (tests wait for it).
   bool closing();
 
+  // The totals every lane's memo shares from then on; set before any lane is taken.
+  void share_totals(TableTotals* totals) { totals_ = totals; }
+
   // Runs on the lane's request inside its read snapshot, once the state it reads is fixed and
   // before any gate (tests hold a reading there and change the file beside it).
   std::function<void()> in_snapshot;
@@ -72,6 +75,7 @@ class ReadLanes {
 
   std::string file_;
   std::size_t most_;
+  TableTotals* totals_ = nullptr;
   std::mutex guard_;  // guards everything below
   std::condition_variable changed_;
   std::vector<std::unique_ptr<ReadLane>> lanes_;

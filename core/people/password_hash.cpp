@@ -2,9 +2,12 @@
 #include "core/people/password_hash.hpp"
 
 #include <argon2.h>
+#include <sys/mman.h>
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -49,6 +52,85 @@ std::optional<argon2_type> type_of(std::string_view algorithm) {
   return std::nullopt;
 }
 
+constexpr std::size_t salt_bytes = 16;
+constexpr std::size_t hash_bytes = 32;
+
+// The hashing's working memory (19 MiB for ours) is mapped for each hash and unmapped after it.
+// From malloc it would stay with the arena of the thread that signed in, so every connection
+// thread kept one such block resident long after its sign-in.
+int map_work_memory(std::uint8_t** memory, std::size_t bytes) {
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+  *memory = static_cast<std::uint8_t*>(mapped);
+  return ARGON2_OK;
+}
+
+void unmap_work_memory(std::uint8_t* memory, std::size_t bytes) { (void)::munmap(memory, bytes); }
+
+constexpr std::string_view base64_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Base64 without padding, as PHC strings write the salt and the hash.
+std::string unpadded_base64(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  std::uint32_t held = 0;
+  int bits = 0;
+  for (std::uint8_t b : bytes) {
+    held = (held << 8) | b;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out += base64_alphabet[(held >> bits) & 0x3f];
+    }
+    held &= (1u << bits) - 1;
+  }
+  if (bits > 0) out += base64_alphabet[(held << (6 - bits)) & 0x3f];
+  return out;
+}
+
+// The bytes of unpadded base64; none on a character outside the alphabet, a length no encoding
+// gives, or bits left over that are not zero, so each byte string has one spelling only.
+std::optional<std::vector<std::uint8_t>> from_unpadded_base64(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() * 3 / 4);
+  std::uint32_t held = 0;
+  int bits = 0;
+  for (char c : text) {
+    const std::size_t value = base64_alphabet.find(c);
+    if (value == std::string_view::npos) return std::nullopt;
+    held = (held << 6) | static_cast<std::uint32_t>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>((held >> bits) & 0xff));
+    }
+    held &= (1u << bits) - 1;
+  }
+  if (bits > 4 || held != 0) return std::nullopt;
+  return out;
+}
+
+// A context over the caller's buffers whose working memory is mapped for the one hash.
+argon2_context context_for(const std::string& password, std::span<const std::uint8_t> salt, std::span<std::uint8_t> out,
+                           std::uint32_t version, std::uint32_t memory_kib, std::uint32_t passes, std::uint32_t lanes) {
+  argon2_context context{};
+  context.out = out.data();
+  context.outlen = static_cast<std::uint32_t>(out.size());
+  // The library reads the password and salt only; its fields are not const.
+  context.pwd = reinterpret_cast<std::uint8_t*>(const_cast<char*>(password.data()));
+  context.pwdlen = static_cast<std::uint32_t>(password.size());
+  context.salt = const_cast<std::uint8_t*>(salt.data());
+  context.saltlen = static_cast<std::uint32_t>(salt.size());
+  context.t_cost = passes;
+  context.m_cost = memory_kib;
+  context.lanes = lanes;
+  context.threads = lanes;
+  context.version = version;
+  context.allocate_cbk = map_work_memory;
+  context.free_cbk = unmap_work_memory;
+  context.flags = ARGON2_DEFAULT_FLAGS;
+  return context;
+}
+
 }  // namespace
 
 std::optional<PhcCosts> read_phc_costs(std::string_view phc) {
@@ -87,20 +169,18 @@ std::optional<PhcCosts> read_phc_costs(std::string_view phc) {
 }
 
 velk::Expected<std::string, CoreError> hash_password(const PasswordText& password, RandomSource random) {
-  std::array<unsigned char, 16> salt{};
+  std::array<unsigned char, salt_bytes> salt{};
   if (auto filled = random(salt); !filled) {
     return std::unexpected(CoreError::invalid(fmt::format("could not hash password: {}", filled.error().text())));
   }
-  const std::string& text = password.reveal();
-  const std::size_t length = argon2_encodedlen(hash_passes, hash_memory_kib, hash_lanes, salt.size(), 32, Argon2_id);
-  std::string encoded(length, '\0');
-  const int rc = argon2id_hash_encoded(hash_passes, hash_memory_kib, hash_lanes, text.data(), text.size(), salt.data(),
-                                       salt.size(), 32, encoded.data(), encoded.size());
-  if (rc != ARGON2_OK) {
+  std::array<std::uint8_t, hash_bytes> hash{};
+  argon2_context context =
+      context_for(password.reveal(), salt, hash, ARGON2_VERSION_13, hash_memory_kib, hash_passes, hash_lanes);
+  if (const int rc = argon2_ctx(&context, Argon2_id); rc != ARGON2_OK) {
     return std::unexpected(CoreError::invalid(fmt::format("could not hash password: {}", argon2_error_message(rc))));
   }
-  encoded.resize(encoded.find('\0'));
-  return encoded;
+  return fmt::format("$argon2id$v={}$m={},t={},p={}${}${}", static_cast<unsigned>(ARGON2_VERSION_13), hash_memory_kib,
+                     hash_passes, hash_lanes, unpadded_base64(salt), unpadded_base64(hash));
 }
 
 velk::Expected<std::string, CoreError> hash_password(const PasswordText& password) {
@@ -110,10 +190,21 @@ velk::Expected<std::string, CoreError> hash_password(const PasswordText& passwor
 bool password_matches(std::string_view phc, const PasswordText& password) {
   auto costs = read_phc_costs(phc);
   if (!costs) return false;
-  const std::string encoded(phc);
-  const std::string& text = password.reveal();
-  // The library compares the hashes without stopping at the first difference.
-  return argon2_verify(encoded.c_str(), text.data(), text.size(), *type_of(costs->algorithm)) == ARGON2_OK;
+  // read_phc_costs saw the costs and then "salt$hash", each part non-empty; a string with more
+  // parts after the costs does not read.
+  const std::size_t hash_at = phc.rfind('$') + 1;
+  const std::size_t salt_at = phc.rfind('$', hash_at - 2) + 1;
+  if (!phc.substr(phc.rfind('$', salt_at - 2) + 1).starts_with("m=")) return false;
+  auto salt = from_unpadded_base64(phc.substr(salt_at, hash_at - 1 - salt_at));
+  auto hash = from_unpadded_base64(phc.substr(hash_at));
+  if (!salt || !hash) return false;
+  std::vector<std::uint8_t> out(hash->size());
+  argon2_context context =
+      context_for(password.reveal(), *salt, out, costs->version, costs->memory_kib, costs->passes, costs->lanes);
+  // The library checks the lengths and costs, and compares the hashes without stopping at the
+  // first difference.
+  return argon2_verify_ctx(&context, reinterpret_cast<const char*>(hash->data()), *type_of(costs->algorithm)) ==
+         ARGON2_OK;
 }
 
 std::string_view comparison_phc() { return comparison_text; }

@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 
+#include <fmt/format.h>
+
 namespace velk::core::people {
 namespace password_hash_test {
 
@@ -43,6 +45,39 @@ TEST(PasswordHash, OtherCostsWithinTheCapsStillVerify) {
   const std::string phc = phc_with(1, 4096, 2, "s3cret-pass");
   EXPECT_TRUE(password_matches(phc, PasswordText("s3cret-pass")));
   EXPECT_FALSE(password_matches(phc, PasswordText("s3cret-pasS")));
+}
+
+// The library's own strings, of each type and version, verify here, and ours with the library; a
+// string that spells the same hash with bits left over at its end is not one the library writes.
+TEST(PasswordHash, StringsReadAlikeHereAndInTheLibrary) {
+  const std::string password = "s3cret-pass";
+  struct Case {
+    argon2_type type;
+    std::uint32_t version;
+  };
+  for (const Case c : {Case{Argon2_id, ARGON2_VERSION_13}, Case{Argon2_id, ARGON2_VERSION_10},
+                       Case{Argon2_i, ARGON2_VERSION_13}, Case{Argon2_d, ARGON2_VERSION_10}}) {
+    SCOPED_TRACE(fmt::format("{} v{}", argon2_type2string(c.type, 0), c.version));
+    const std::array<unsigned char, 11> salt{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 255};  // no whole base64 group
+    std::array<unsigned char, 20> hash{};
+    std::string phc(argon2_encodedlen(1, 1024, 1, salt.size(), hash.size(), c.type) + 8, '\0');
+    ASSERT_EQ(argon2_hash(1, 1024, 1, password.data(), password.size(), salt.data(), salt.size(), hash.data(),
+                          hash.size(), phc.data(), phc.size(), c.type, c.version),
+              ARGON2_OK);
+    phc.resize(phc.find('\0'));
+    EXPECT_TRUE(password_matches(phc, PasswordText(password)));
+    EXPECT_FALSE(password_matches(phc, PasswordText(password + "!")));
+    // 20 bytes end in a character that carries 4 bits and 2 zero bits.
+    std::string spelt_otherwise = phc;
+    char& last = spelt_otherwise.back();
+    last = static_cast<char>(last == 'z' ? 'y' : last + 1);
+    EXPECT_FALSE(password_matches(spelt_otherwise, PasswordText(password)));
+  }
+  auto ours = hash_password(PasswordText(password));
+  ASSERT_TRUE(ours);
+  EXPECT_EQ(argon2_verify(ours->c_str(), password.data(), password.size(), Argon2_id), ARGON2_OK);
+  // Anything after the hash is not read as a salt and a hash.
+  EXPECT_FALSE(password_matches(*ours + "$AAAA", PasswordText(password)));
 }
 
 TEST(PasswordHash, CostsOverTheCapsReadAsUnparsable) {

@@ -3,7 +3,7 @@
 import { flushSync, mount, unmount } from 'svelte';
 import './bench.css';
 import { setUpLanguage } from '../src/i18n';
-import type { FieldDef } from '../src/engine/protocol';
+import type { FieldDef } from '../src/wire/protocol';
 import FormCanvas from '../src/screens/forms/FormCanvas.svelte';
 import { FormsStore } from '../src/screens/forms/forms.svelte';
 import FormList from './FormList.svelte';

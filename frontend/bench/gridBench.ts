@@ -2,7 +2,7 @@
 import { mount } from 'svelte';
 import './bench.css';
 import { provideHost } from '../src/engine/client';
-import type { Command, Response, Row } from '../src/engine/protocol';
+import type { Command, Response, Row } from '../src/wire/protocol';
 import { setUpLanguage } from '../src/i18n';
 import DataGrid from '../src/screens/browse/DataGrid.svelte';
 import { grid } from '../src/screens/browse/grid.svelte';

@@ -1,10 +1,10 @@
 // A page for the macro loop benchmark: a fake engine holding 2,000 records, a one-step macro run on every
 // record found through the step runner, against the same saves sent through the grid store alone.
 import { provideHost } from '../src/engine/client';
-import type { Command, Response, Row, Value } from '../src/engine/protocol';
+import type { Command, Response, Row, Value } from '../src/wire/protocol';
 import { setUpLanguage, t } from '../src/i18n';
 import { grid } from '../src/screens/browse/grid.svelte';
-import { stepRunner } from '../src/screens/macros/presses';
+import { stepRunner } from '../src/screens/browse/presses';
 import { pressing } from '../src/screens/macros/pressing.svelte';
 
 const total = Number(new URLSearchParams(location.search).get('rows') ?? 2000);

@@ -6,7 +6,7 @@
 // record before every page, so each page is sorted afresh.
 import { bench, describe } from 'vitest';
 import { BrowserEngine } from '../src/engine/browser/browserEngine';
-import type { Value } from '../src/engine/generated/commands';
+import type { Value } from '../src/wire/generated/commands';
 
 const COUNT = 10_000;
 const words = ['amber', 'Birch', 'cedar', 'Dune', 'ember', 'Fjord', 'garnet', 'Heath', 'iris', 'Juniper'];

@@ -5,12 +5,12 @@
 import { flushSync, mount, unmount } from 'svelte';
 import './bench.css';
 import { setUpLanguage, t } from '../src/i18n';
-import type { RunReport } from '../src/engine/generated/commands';
-import { startHost } from '../src/app/host';
+import type { RunReport } from '../src/wire/generated/commands';
+import { startHost } from '../src/engine/host';
 import { desktopHost } from '../src/app/desktop';
 import { inShell } from '../src/engine/bridge';
 import { engineClient } from '../src/engine/client';
-import type { SavedReport } from '../src/engine/generated/commands';
+import type { SavedReport } from '../src/wire/generated/commands';
 import { newReport } from '../src/screens/reports/newReport';
 import { schema } from '../src/app/schema.svelte';
 import ReportPages from '../src/screens/reports/ReportPages.svelte';

@@ -1,5 +1,5 @@
 // The fields of the sales table the report benchmarks draw.
-import type { FieldDef } from '../src/engine/protocol';
+import type { FieldDef } from '../src/wire/protocol';
 
 export const salesFields = [
   { ident: 'region', display_name: 'Region', field_type: { kind: 'text' } },

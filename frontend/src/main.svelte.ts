@@ -4,19 +4,19 @@ import './app.css';
 import { setUpLanguage, language } from './i18n';
 import { inShell, invoke, transport } from './engine/bridge';
 import { desktopHost } from './app/desktop';
-import { startHost } from './app/host';
-import { pageAreas } from './app/pageAreas';
+import { startHost } from './engine/host';
+import { pageAreas } from './frame/pageAreas';
 import { startAppearance } from './app/appearance.svelte';
 import { settleClose } from './app/closing.svelte';
 import { shellWords } from './app/shellWords';
-import { news } from './engine/news.svelte';
+import { news } from './app/news.svelte';
 import { reach } from './engine/reach.svelte';
-import { links, followInBrowser } from './screens/links/links.svelte';
+import { links } from './screens/links/links.svelte';
 import { linkKinds } from './screens/links/linkKinds.svelte';
 import { browserChooser } from './app/browserChooser.svelte';
 import { provideReportSteps } from './screens/macros/reportSteps';
 import { reportStepRunner } from './screens/reports/reportStepRunner';
-import App from './app/App.svelte';
+import App from './frame/App.svelte';
 import { bookshopSeed } from './engine/browser/seeds/bookshop';
 import { browserHost } from './app/browserHost';
 
@@ -33,11 +33,17 @@ async function start(): Promise<void> {
   const shell = inShell();
   // Without the program the page runs on an engine of its own, started from the sample bookshop.
   const inPage = shell ? null : bookshopSeed();
-  const inPageHost = inPage ? browserHost(inPage, () => inPage.state.displayName) : {};
-  startHost({ ...(shell ? desktopHost() : inPageHost), areas: pageAreas() });
+  const inPageHost = inPage ? browserHost(inPage, () => inPage.state.displayName) : null;
+  startHost({ ...(shell ? desktopHost() : (inPageHost ?? {})), areas: pageAreas() });
   inPage?.listen((high) => void news.nudge(high));
   provideReportSteps(reportStepRunner());
-  if (!shell) (globalThis as Hooks).__velkFollow = followInBrowser;
+  // A record link followed in a plain browser waits in the page's own arrivals, and is taken at once.
+  const arrivals = inPageHost?.arrivals;
+  if (arrivals)
+    (globalThis as Hooks).__velkFollow = (link) => {
+      arrivals.deliver(link);
+      void links.collect();
+    };
   await startAppearance();
   const target = document.getElementById('app');
   if (!target) throw new Error('the page has no #app element');

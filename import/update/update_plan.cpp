@@ -25,12 +25,6 @@ std::string name_for_messages(const core::schema::TableDef& table, const std::st
   return f ? f->display_name : ident;
 }
 
-// A row message kept with the row it is sorted by.
-struct RowMessage {
-  std::uint64_t sort_row = 0;
-  Remark remark;
-};
-
 void add_u64(std::uint64_t& hash, std::uint64_t n) {
   for (int i = 0; i < 8; ++i) {
     hash ^= (n >> (8 * i)) & 0xffu;
@@ -45,6 +39,32 @@ void add_bytes(std::uint64_t& hash, std::string_view bytes) {
   }
 }
 
+// Each row's number, its count of values and each value's kind and text, into every hash given; the
+// fingerprint is this after the number of rows.
+void add_rows(const SourceRows& rows, std::initializer_list<std::uint64_t*> hashes) {
+  const auto both = [&](auto add) {
+    for (std::uint64_t* hash : hashes) add(*hash);
+  };
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    const std::uint64_t number = row_number(rows, r);
+    both([&](std::uint64_t& h) {
+      add_u64(h, number);
+      add_u64(h, rows.rows[r].size());
+    });
+    for (std::size_t c = 0; c < rows.rows[r].size(); ++c) {
+      const core::value::Value& v = rows.rows[r][c];
+      std::uint8_t kind = static_cast<std::uint8_t>(v.kind());
+      if (v.is_null()) kind = rows.emptied_cells.contains({r, c}) ? 9 : 0;
+      const std::string text = core::value::value_text(v);
+      both([&](std::uint64_t& h) {
+        add_bytes(h, std::string_view(reinterpret_cast<const char*>(&kind), 1));
+        add_u64(h, text.size());
+        add_bytes(h, text);
+      });
+    }
+  }
+}
+
 }  // namespace
 
 Choice update_choice_of(const Updating& updating) {
@@ -54,19 +74,7 @@ Choice update_choice_of(const Updating& updating) {
 std::string file_fingerprint(const SourceRows& rows) {
   std::uint64_t hash = 0xcbf29ce484222325ull;
   add_u64(hash, rows.rows.size());
-  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-    add_u64(hash, row_number(rows, r));
-    add_u64(hash, rows.rows[r].size());
-    for (std::size_t c = 0; c < rows.rows[r].size(); ++c) {
-      const core::value::Value& v = rows.rows[r][c];
-      std::uint8_t kind = static_cast<std::uint8_t>(v.kind());
-      if (v.is_null()) kind = rows.emptied_cells.contains({r, c}) ? 9 : 0;
-      const std::string text = core::value::value_text(v);
-      add_bytes(hash, std::string_view(reinterpret_cast<const char*>(&kind), 1));
-      add_u64(hash, text.size());
-      add_bytes(hash, text);
-    }
-  }
+  add_rows(rows, {&hash});
   return fmt::format("{:016x}", hash);
 }
 
@@ -102,144 +110,174 @@ std::optional<core::data::RowEdit> update_row_edit(const TablePlan& plan, const 
   return std::nullopt;
 }
 
-ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating& updating, const SourceRows& rows,
-                                          const RecordsRead& records, std::optional<std::uint64_t> limit) {
+UpdateClassifier::UpdateClassifier(const TablePlan& plan, const Updating& updating, const RecordsRead& records,
+                                   std::optional<std::uint64_t> limit)
+    : plan_(&plan), updating_(&updating), records_(&records), limit_(limit) {}
+
+ImportResult<UpdateClassifier> UpdateClassifier::make(const TablePlan& plan, const Updating& updating,
+                                                      const RecordsRead& records, std::optional<std::uint64_t> limit) {
   auto match_columns = check_match_fields(plan, updating);
   if (!match_columns) return std::unexpected(std::move(match_columns.error()));
-
-  std::vector<core::schema::FieldDef> match_fields;
-  std::vector<std::size_t> record_positions;
+  UpdateClassifier out(plan, updating, records, limit);
+  out.match_columns_ = std::move(*match_columns);
+  std::vector<std::size_t>& record_positions = out.record_positions_;
   for (const auto& ident : updating.match_on) {
     const auto* field = field_named(plan.table, ident);
     if (!field) return std::unexpected(plain_error("no field '" + ident + "'"));
-    match_fields.push_back(*field);
+    out.match_fields_.push_back(*field);
     const auto at = std::find(records.columns.begin(), records.columns.end(), ident);
     if (at == records.columns.end()) return std::unexpected(stopping(words::match_unaimed(field->display_name)));
     record_positions.push_back(static_cast<std::size_t>(at - records.columns.begin()));
   }
-
-  std::unordered_map<MatchKey, std::vector<std::size_t>, MatchKeyHash> index;
-  index.reserve(records.rows.size());
+  out.index_.reserve(records.rows.size());
   for (std::size_t r = 0; r < records.rows.size(); ++r) {
-    if (auto key = match_key(records.rows[r].values, record_positions, match_fields))
-      index[std::move(*key)].push_back(r);
+    if (auto key = match_key(records.rows[r].values, record_positions, out.match_fields_))
+      out.index_.emplace_back(MatchKeyHash{}(*key), r);
   }
+  std::sort(out.index_.begin(), out.index_.end());
+  out.rows_per_record_.assign(records.rows.size(), 0);
+  out.cells_ = update_cells(plan, out.match_columns_, records.columns);
+  if (limit) out.size_.emplace(plan.table.ident);
+  return out;
+}
 
-  const auto held_of = [&](std::size_t row) { return held_conditions(plan, updating, *match_columns, rows.rows[row]); };
+ImportResult<std::optional<MatchKey>> UpdateClassifier::key_of(const std::vector<core::value::Value>& row) const {
+  if (row.size() != plan_->targets.size()) {
+    return std::unexpected(plain_error("a row holds " + std::to_string(row.size()) + " values for " +
+                                       std::to_string(plan_->targets.size()) + " columns"));
+  }
+  return match_key(row, match_columns_, match_fields_);
+}
 
-  UpdatePlan out;
-  std::vector<RowMessage> messages;
-  std::vector<std::optional<MatchKey>> keys;
-  out.actions.reserve(rows.rows.size());
-  keys.reserve(rows.rows.size());
-  for (std::size_t j = 0; j < rows.rows.size(); ++j) {
-    const auto& row = rows.rows[j];
-    if (row.size() != plan.targets.size()) {
-      return std::unexpected(plain_error("a row holds " + std::to_string(row.size()) + " values for " +
-                                         std::to_string(plan.targets.size()) + " columns"));
+std::vector<std::size_t> UpdateClassifier::records_with(const MatchKey& key) const {
+  std::vector<std::size_t> out;
+  const std::size_t hash = MatchKeyHash{}(key);
+  auto at = std::lower_bound(index_.begin(), index_.end(), std::pair<std::size_t, std::size_t>{hash, 0});
+  for (; at != index_.end() && at->first == hash; ++at) {
+    if (match_key(records_->rows[at->second].values, record_positions_, match_fields_) == key)
+      out.push_back(at->second);
+  }
+  return out;
+}
+
+RowAction UpdateClassifier::first_fate(const std::optional<MatchKey>& key) const {
+  if (!key) return {RowActionKind::blank, 0};
+  const auto found = records_with(*key);
+  if (found.empty()) return {updating_->add_rest ? RowActionKind::add : RowActionKind::unmatched, 0};
+  if (found.size() == 1) return {RowActionKind::update, found.front()};
+  return {RowActionKind::stop, 0};
+}
+
+ImportResult<void> UpdateClassifier::first_reading(const SourceRows& batch) {
+  for (const auto& row : batch.rows) {
+    auto key = key_of(row);
+    if (!key) return std::unexpected(std::move(key.error()));
+    const RowAction action = first_fate(*key);
+    if (action.kind == RowActionKind::update && rows_per_record_[action.index] < 2) ++rows_per_record_[action.index];
+    if (action.kind == RowActionKind::add) {
+      auto& seen = new_keys_[std::move(**key)];
+      if (seen.rows < 2) ++seen.rows;
     }
-    auto key = match_key(row, *match_columns, match_fields);
-    RowAction action;
-    if (!key) {
-      action.kind = RowActionKind::blank;
-    } else if (const auto found = index.find(*key); found == index.end()) {
-      action.kind = updating.add_rest ? RowActionKind::add : RowActionKind::unmatched;
-    } else if (found->second.size() == 1) {
-      action = {RowActionKind::update, found->second.front()};
-    } else {
-      action.kind = RowActionKind::stop;
+  }
+  first_rows_ += batch.rows.size();
+  add_rows(batch, {&first_hash_});
+  return {};
+}
+
+ImportResult<void> UpdateClassifier::second_reading(const SourceRows& batch, const ActionSink& sink) {
+  if (!fingerprint_started_) {
+    add_u64(fingerprint_, first_rows_);
+    fingerprint_started_ = true;
+  }
+  add_rows(batch, {&second_hash_, &fingerprint_});
+  const Updating& updating = *updating_;
+  const auto held_of = [&](std::size_t row) {
+    return held_conditions(*plan_, updating, match_columns_, batch.rows[row]);
+  };
+  for (std::size_t j = 0; j < batch.rows.size(); ++j) {
+    auto key = key_of(batch.rows[j]);
+    if (!key) return std::unexpected(std::move(key.error()));
+    const std::uint64_t number = row_number(batch, j);
+    RowAction action = first_fate(*key);
+    if (action.kind == RowActionKind::stop) {
       std::vector<std::int64_t> ids;
-      for (const auto r : found->second) ids.push_back(records.rows[r].id);
-      messages.push_back({row_number(rows, j), words::several(row_number(rows, j), held_of(j), ids)});
-    }
-    out.actions.push_back(action);
-    keys.push_back(std::move(key));
-  }
-
-  // Rows that point to one record, or would add records the match cannot tell apart. Most records
-  // are met by one row at most, so only those met twice or more gather their rows, in the order of
-  // their position among the records read.
-  std::vector<std::uint32_t> rows_per_record(records.rows.size(), 0);
-  for (const auto& action : out.actions) {
-    if (action.kind == RowActionKind::update && rows_per_record[action.index] < 2) ++rows_per_record[action.index];
-  }
-  std::map<std::size_t, std::vector<std::size_t>> by_record;
-  for (std::size_t j = 0; j < out.actions.size(); ++j) {
-    if (out.actions[j].kind == RowActionKind::update && rows_per_record[out.actions[j].index] >= 2)
-      by_record[out.actions[j].index].push_back(j);
-  }
-  for (const auto& [record, rows_of] : by_record) {
-    std::vector<std::uint64_t> numbers;
-    for (const auto j : rows_of) {
-      numbers.push_back(row_number(rows, j));
-      out.actions[j].kind = RowActionKind::stop;
-    }
-    messages.push_back(
-        {numbers.front(), words::same_record(records.rows[record].id, held_of(rows_of.front()), numbers)});
-  }
-  if (updating.add_rest) {
-    std::unordered_map<MatchKey, std::vector<std::size_t>, MatchKeyHash> groups;
-    std::vector<const MatchKey*> order;
-    for (std::size_t j = 0; j < out.actions.size(); ++j) {
-      if (out.actions[j].kind != RowActionKind::add) continue;
-      auto [at, fresh] = groups.try_emplace(*keys[j]);
-      if (fresh) order.push_back(&at->first);
-      at->second.push_back(j);
-    }
-    for (const MatchKey* key : order) {
-      const auto& group = groups.at(*key);
-      if (group.size() < 2) continue;
-      std::vector<std::uint64_t> numbers;
-      for (const auto j : group) {
-        numbers.push_back(row_number(rows, j));
-        out.actions[j].kind = RowActionKind::stop;
+      for (const auto r : records_with(**key)) ids.push_back(records_->rows[r].id);
+      several_.push_back({number, words::several(number, held_of(j), ids)});
+    } else if (action.kind == RowActionKind::update && rows_per_record_[action.index] >= 2) {
+      auto& group = same_record_[action.index];
+      if (group.first.empty()) group.second = held_of(j);
+      group.first.push_back(number);
+      action.kind = RowActionKind::stop;
+    } else if (action.kind == RowActionKind::add) {
+      const auto seen = new_keys_.find(**key);
+      if (seen != new_keys_.end() && seen->second.rows >= 2) {
+        if (seen->second.numbers.empty()) {
+          seen->second.held = held_of(j);
+          new_order_.push_back(&seen->first);
+        }
+        seen->second.numbers.push_back(number);
+        action.kind = RowActionKind::stop;
       }
-      messages.push_back({numbers.front(), words::same_new(held_of(group.front()), numbers)});
     }
-  }
-
-  const auto cells = update_cells(plan, *match_columns, records.columns);
-  for (std::size_t j = 0; j < out.actions.size(); ++j) {
-    auto& action = out.actions[j];
-    if (action.kind != RowActionKind::update) continue;
-    const core::data::Row& record = records.rows[action.index];
-    const bool changes = std::any_of(cells.begin(), cells.end(), [&](const UpdateCell& cell) {
-      return cell_changes(rows, j, record, cell, updating.empty_clears);
-    });
-    if (!changes) action.kind = RowActionKind::unchanged;
-  }
-
-  UpdateCheck& check = out.check;
-  for (const auto& action : out.actions) {
+    if (action.kind == RowActionKind::update) {
+      const core::data::Row& record = records_->rows[action.index];
+      const bool changes = std::any_of(cells_.begin(), cells_.end(), [&](const UpdateCell& cell) {
+        return cell_changes(batch, j, record, cell, updating.empty_clears);
+      });
+      if (!changes) action.kind = RowActionKind::unchanged;
+    }
     switch (action.kind) {
-      case RowActionKind::update: ++check.updated; break;
-      case RowActionKind::unchanged: ++check.unchanged; break;
-      case RowActionKind::add: ++check.added; break;
-      case RowActionKind::unmatched: ++check.unmatched; break;
-      case RowActionKind::blank: ++check.blank; break;
-      case RowActionKind::stop: ++check.stopping_rows; break;
+      case RowActionKind::update: ++check_.updated; break;
+      case RowActionKind::unchanged: ++check_.unchanged; break;
+      case RowActionKind::add: ++check_.added; break;
+      case RowActionKind::unmatched: ++check_.unmatched; break;
+      case RowActionKind::blank: ++check_.blank; break;
+      case RowActionKind::stop: ++check_.stopping_rows; break;
     }
+    if (action.kind == RowActionKind::update || action.kind == RowActionKind::unchanged) {
+      const core::data::Row& record = records_->rows[action.index];
+      check_.reading.records.push_back({record.id, record.version, number});
+    }
+    if (size_) {
+      if (auto edit = update_row_edit(*plan_, batch, j, action, *records_, cells_, updating.empty_clears))
+        size_->add(*edit);
+    }
+    if (sink) {
+      if (auto heard = sink(batch, j, action); !heard) return heard;
+    }
+  }
+  second_rows_ += batch.rows.size();
+  return {};
+}
+
+bool UpdateClassifier::readings_agree() const { return first_rows_ == second_rows_ && first_hash_ == second_hash_; }
+
+UpdateCheck UpdateClassifier::finish() {
+  UpdateCheck check = std::move(check_);
+  std::vector<RowMessage> messages = std::move(several_);
+  for (auto& [record, group] : same_record_) {
+    messages.push_back(
+        {group.first.front(), words::same_record(records_->rows[record].id, std::move(group.second), group.first)});
+  }
+  for (const MatchKey* key : new_order_) {
+    auto& group = new_keys_.at(*key);
+    messages.push_back({group.numbers.front(), words::same_new(std::move(group.held), group.numbers)});
   }
 
   if (check.added > 0) {
-    if (!plan.table.rights.create) check.stops.push_back(words::cannot_add(plan.table.display_name, check.added));
+    if (!plan_->table.rights.create) check.stops.push_back(words::cannot_add(plan_->table.display_name, check.added));
     std::vector<std::string> unfilled;
-    for (const auto& f : plan.table.fields) {
+    for (const auto& f : plan_->table.fields) {
       const bool filled =
-          std::any_of(plan.targets.begin(), plan.targets.end(), [&](const auto& t) { return t && *t == f.ident; });
+          std::any_of(plan_->targets.begin(), plan_->targets.end(), [&](const auto& t) { return t && *t == f.ident; });
       if (f.required && !f.calculated && !f.summarises && !f.default_value && !filled)
         unfilled.push_back(f.display_name);
     }
     if (!unfilled.empty())
-      check.stops.push_back(words::update_unfilled(plan.table.display_name, unfilled, check.added));
+      check.stops.push_back(words::update_unfilled(plan_->table.display_name, unfilled, check.added));
   }
-  if (limit) {
-    RequestSize size(plan.table.ident);
-    for (std::size_t j = 0; j < out.actions.size(); ++j) {
-      if (auto edit = update_row_edit(plan, rows, j, out.actions[j], records, cells, updating.empty_clears))
-        size.add(*edit);
-    }
-    if (auto stop = check_too_big(*limit, size, rows.rows.size())) check.stops.push_back(std::move(*stop));
+  if (limit_ && size_) {
+    if (auto stop = check_too_big(*limit_, *size_, second_rows_)) check.stops.push_back(std::move(*stop));
   }
 
   std::stable_sort(messages.begin(), messages.end(),
@@ -251,15 +289,25 @@ ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating&
       ++check.stops_more;
     }
   }
+  if (!fingerprint_started_) add_u64(fingerprint_, first_rows_);
+  check.reading.choice = update_choice_of(*updating_);
+  check.reading.file = fmt::format("{:016x}", fingerprint_);
+  return check;
+}
 
-  for (std::size_t j = 0; j < out.actions.size(); ++j) {
-    const auto& action = out.actions[j];
-    if (action.kind != RowActionKind::update && action.kind != RowActionKind::unchanged) continue;
-    const core::data::Row& record = records.rows[action.index];
-    check.reading.records.push_back({record.id, record.version, row_number(rows, j)});
-  }
-  check.reading.choice = update_choice_of(updating);
-  check.reading.file = file_fingerprint(rows);
+ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating& updating, const SourceRows& rows,
+                                          const RecordsRead& records, std::optional<std::uint64_t> limit) {
+  auto classifier = UpdateClassifier::make(plan, updating, records, limit);
+  if (!classifier) return std::unexpected(std::move(classifier.error()));
+  if (auto first = classifier->first_reading(rows); !first) return std::unexpected(std::move(first.error()));
+  UpdatePlan out;
+  out.actions.reserve(rows.rows.size());
+  auto second = classifier->second_reading(rows, [&](const SourceRows&, std::size_t, const RowAction& action) {
+    out.actions.push_back(action);
+    return ImportResult<void>{};
+  });
+  if (!second) return std::unexpected(std::move(second.error()));
+  out.check = classifier->finish();
   return out;
 }
 

@@ -208,6 +208,113 @@ TEST(UpdatePlan, ATooBigRequestStopsIt) {
   EXPECT_TRUE(plan_update_rows(customers(), on({"f_no"}), rows, held, 100000)->check.stops.empty());
 }
 
+// The rows cut into batches of `size`, each numbered and with its unread cells from its own first row,
+// as a reader hands them on.
+std::vector<SourceRows> batches_of(const SourceRows& rows, std::size_t size) {
+  std::vector<SourceRows> out;
+  for (std::size_t first = 0; first < rows.rows.size(); first += size) {
+    SourceRows batch;
+    const std::size_t end = std::min(rows.rows.size(), first + size);
+    batch.rows.assign(rows.rows.begin() + static_cast<std::ptrdiff_t>(first),
+                      rows.rows.begin() + static_cast<std::ptrdiff_t>(end));
+    for (std::size_t r = first; r < end; ++r) batch.row_numbers.push_back(row_number(rows, r));
+    for (const auto& [row, column] : rows.emptied_cells)
+      if (row >= first && row < end) batch.emptied_cells.insert({row - first, column});
+    out.push_back(std::move(batch));
+  }
+  return out;
+}
+
+ImportResult<UpdatePlan> plan_in_batches(const TablePlan& plan, const Updating& updating, const SourceRows& rows,
+                                         const RecordsRead& records, std::optional<std::uint64_t> limit,
+                                         std::size_t size) {
+  auto classifier = UpdateClassifier::make(plan, updating, records, limit);
+  if (!classifier) return std::unexpected(classifier.error());
+  const auto batches = batches_of(rows, size);
+  for (const auto& batch : batches) {
+    if (auto first = classifier->first_reading(batch); !first) return std::unexpected(first.error());
+  }
+  UpdatePlan out;
+  for (const auto& batch : batches) {
+    auto second = classifier->second_reading(batch, [&](const SourceRows&, std::size_t, const RowAction& action) {
+      out.actions.push_back(action);
+      return ImportResult<void>{};
+    });
+    if (!second) return std::unexpected(second.error());
+  }
+  EXPECT_TRUE(classifier->readings_agree());
+  out.check = classifier->finish();
+  return out;
+}
+
+TEST(UpdatePlan, BatchEdgesAnywhereGiveTheFatesAndMessagesOfOneReading) {
+  // Record 1 is met by rows far apart, record 2 by neighbours that a batch edge can split, key 7 is
+  // new twice, key 5 names two records, and row 9 holds an unreadable city that must not clear it.
+  auto rows = file({customer(1, "Ann", "A"),
+                    customer(2, "Bo", "B"),
+                    customer(2, "Bo", "C"),
+                    customer(7, "New", "D"),
+                    customer(5, "Eve", "E"),
+                    customer(3, "Cy", "Lima"),
+                    customer(1, "Ann", "F"),
+                    customer(7, "New", "G"),
+                    {Value::integer(4), Value::text("Di"), Value::null()},
+                    customer(8, "One", "H")});
+  rows.emptied_cells.insert({8, 2});
+  const auto held = records({customer(1, "Ann", "Oslo"), customer(2, "Bo", "X"), customer(3, "Cy", "Lima"),
+                             customer(4, "Di", "Riga"), customer(5, "Eve", "Y"), customer(5, "Eve", "Z")});
+  struct Case {
+    bool add_rest;
+    bool empty_clears;
+    std::optional<std::uint64_t> limit;
+  };
+  for (const Case c : {Case{true, false, std::nullopt}, Case{false, true, std::nullopt}, Case{true, true, 200}}) {
+    Updating updating = on({"f_no"}, c.add_rest);
+    updating.empty_clears = c.empty_clears;
+    auto whole = plan_update_rows(customers(), updating, rows, held, c.limit);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->check.reading.file, file_fingerprint(rows));
+    EXPECT_EQ(whole->check.stopping_rows, c.add_rest ? 7u : 5u);
+    EXPECT_EQ(whole->check.unchanged, 2u);  // rows 7 and 10: record 3 as it is, record 4 not emptied
+    for (std::size_t size = 1; size <= rows.rows.size(); ++size) {
+      SCOPED_TRACE("batches of " + std::to_string(size));
+      auto batched = plan_in_batches(customers(), updating, rows, held, c.limit, size);
+      ASSERT_TRUE(batched);
+      const UpdateCheck& a = whole->check;
+      const UpdateCheck& b = batched->check;
+      EXPECT_EQ(std::tie(a.updated, a.unchanged, a.added, a.unmatched, a.blank, a.stopping_rows, a.stops_more),
+                std::tie(b.updated, b.unchanged, b.added, b.unmatched, b.blank, b.stopping_rows, b.stops_more));
+      EXPECT_EQ(a.stops, b.stops);
+      EXPECT_EQ(a.reading.file, b.reading.file);
+      ASSERT_EQ(a.reading.records.size(), b.reading.records.size());
+      for (std::size_t i = 0; i < a.reading.records.size(); ++i) {
+        EXPECT_EQ(a.reading.records[i].id, b.reading.records[i].id);
+        EXPECT_EQ(a.reading.records[i].row, b.reading.records[i].row);
+      }
+      ASSERT_EQ(whole->actions.size(), batched->actions.size());
+      for (std::size_t i = 0; i < whole->actions.size(); ++i)
+        EXPECT_EQ(whole->actions[i].kind, batched->actions[i].kind);
+    }
+  }
+}
+
+TEST(UpdatePlan, ReadingsOfAFileThatChangedBetweenThemDisagree) {
+  const auto before = file({customer(1, "Ann", "A"), customer(2, "Bo", "B")});
+  const auto held = records({customer(1, "Ann", "Oslo"), customer(2, "Bo", "X")});
+  const std::vector<SourceRows> afters = {
+      file({customer(1, "Ann", "A"), customer(2, "Bo", "C")}), file({customer(1, "Ann", "A")}),
+      file({customer(1, "Ann", "A"), customer(2, "Bo", "B"), customer(3, "Cy", "D")})};
+  const auto plan = customers();
+  const auto updating = on({"f_no"}, true);
+  for (const auto& after : afters) {
+    auto classifier = UpdateClassifier::make(plan, updating, held, std::nullopt);
+    ASSERT_TRUE(classifier);
+    ASSERT_TRUE(classifier->first_reading(before));
+    ASSERT_TRUE(classifier->second_reading(after, {}));
+    EXPECT_FALSE(classifier->readings_agree());
+  }
+}
+
 TEST(FileFingerprint, FollowsEveryCellAndRow) {
   const auto base = file({customer(1, "Ann", "Oslo"), customer(2, "Bo", "Rome")});
   const std::string print = file_fingerprint(base);

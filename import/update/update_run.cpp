@@ -2,7 +2,6 @@
 #include "import/update/update_run.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/value/said_build.hpp"
@@ -65,14 +64,39 @@ std::vector<Held> refused_held(const TablePlan& plan, const SourceRows& rows, st
   return held;
 }
 
-ImportError update_commit_error(const TablePlan& plan, const Updating& updating, const SourceRows& rows,
+// The file is read again for the one row a refusal names, so its rows need not be held meanwhile.
+// A row the reading no longer reaches gives an empty answer.
+SourceRows row_at(const ReadRows& read, std::size_t position) {
+  SourceRows out;
+  std::size_t first = 0;
+  (void)read([&](SourceRows& batch) -> ImportResult<void> {
+    if (position >= first && position - first < batch.rows.size()) {
+      const std::size_t at = position - first;
+      out.rows.push_back(std::move(batch.rows[at]));
+      out.row_numbers.push_back(row_number(batch, at));
+      for (const auto& [row, column] : batch.emptied_cells)
+        if (row == at) out.emptied_cells.insert({0, column});
+      return std::unexpected(plain_error("found"));  // the rest of the file is not needed
+    }
+    first += batch.rows.size();
+    return {};
+  });
+  return out;
+}
+
+// The row's number in the file: its own, or its position from 1 when the reading no longer has it.
+std::uint64_t number_at(const SourceRows& row, std::size_t position) {
+  return row.rows.empty() ? position + 1 : row_number(row, 0);
+}
+
+ImportError update_commit_error(const TablePlan& plan, const Updating& updating, const ReadRows& read,
                                 const PreparedUpdate& prepared, const core::value::CommandError& error,
                                 const std::vector<std::string>& widened) {
   const std::string& table = plan.table.display_name;
   if (const auto* stale = std::get_if<core::value::command_error::Stale>(&error.kind); stale && !stale->rows.empty()) {
     const std::int64_t id = stale->rows.front();
     for (const auto& e : prepared.edits) {
-      if (e.record == id) return stopping(words::record_changed(table, id, row_number(rows, e.row)));
+      if (e.record == id) return stopping(words::record_changed(table, id, number_at(row_at(read, e.row), e.row)));
     }
   }
   const auto at = at_of(error);
@@ -80,16 +104,17 @@ ImportError update_commit_error(const TablePlan& plan, const Updating& updating,
     const auto holder = said->params.find("holder");
     if (holder != said->params.end() && at && *at < prepared.edits.size() && prepared.edits[*at].record) {
       const auto& e = prepared.edits[*at];
-      return stopping(words::record_busy(table, *e.record, row_number(rows, e.row), holder->second));
+      return stopping(words::record_busy(table, *e.record, number_at(row_at(read, e.row), e.row), holder->second));
     }
   }
   MessagePart where;
   if (at && *at < prepared.edits.size()) {
-    const std::size_t row = prepared.edits[*at].row;
-    auto held = refused_held(plan, rows, row, error);
-    if (held.empty() && row < rows.rows.size())
-      held = held_conditions(plan, updating, prepared.match_columns, rows.rows[row]);
-    where = row_place(row_number(rows, row), held);
+    const std::size_t position = prepared.edits[*at].row;
+    const SourceRows row = row_at(read, position);
+    auto held = refused_held(plan, row, 0, error);
+    if (held.empty() && !row.rows.empty())
+      held = held_conditions(plan, updating, prepared.match_columns, row.rows.front());
+    where = row_place(number_at(row, position), held);
   }
   return failure_wrapper(Wrapper::nothing_changed, table, error, where, widened);
 }
@@ -132,15 +157,34 @@ ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::
   return out;
 }
 
+namespace {
+
+// Both readings of the file through the classifier; `sink` hears each row's final fate. A file
+// that changed between the readings is refused, since the fates of the second reading were
+// settled by what the first one counted.
+ImportResult<UpdateCheck> classify_file(UpdateClassifier& classifier, const TablePlan& plan, const ReadRows& read,
+                                        const UpdateClassifier::ActionSink& sink, std::vector<std::uint64_t>& emptied) {
+  auto first = read([&](SourceRows& batch) { return classifier.first_reading(batch); });
+  if (!first) return std::unexpected(std::move(first.error()));
+  auto second = read([&](SourceRows& batch) { return classifier.second_reading(batch, sink); });
+  if (!second) return std::unexpected(std::move(second.error()));
+  if (!classifier.readings_agree()) return std::unexpected(stopping(words::file_changed(plan.table.display_name)));
+  emptied = std::move(second->emptied);
+  return classifier.finish();
+}
+
+}  // namespace
+
 ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
-                                       const Updating& updating, const SourceRows& rows) {
+                                       const Updating& updating, const ReadRows& read,
+                                       std::vector<std::uint64_t>& emptied) {
   if (auto rights = check_update_rights(plan); !rights) return std::unexpected(std::move(rights.error()));
   if (auto match = check_match_fields(plan, updating); !match) return std::unexpected(std::move(match.error()));
   auto records = read_table_records(target, caller, plan.table.ident);
   if (!records) return std::unexpected(std::move(records.error()));
-  auto planned = plan_update_rows(plan, updating, rows, *records, target.request_limit());
-  if (!planned) return std::unexpected(std::move(planned.error()));
-  return std::move(planned->check);
+  auto classifier = UpdateClassifier::make(plan, updating, *records, target.request_limit());
+  if (!classifier) return std::unexpected(std::move(classifier.error()));
+  return classify_file(*classifier, plan, read, {}, emptied);
 }
 
 std::vector<Remark> narrowed_remarks(const core::access::Caller& caller, const core::schema::TableDef& table) {
@@ -154,7 +198,7 @@ std::vector<Remark> narrowed_remarks(const core::access::Caller& caller, const c
 }
 
 ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::access::Caller& caller,
-                                            const TablePlan& plan, const Updating& updating, const SourceRows& rows) {
+                                            const TablePlan& plan, const Updating& updating, const ReadRows& rows) {
   const std::string& table = plan.table.display_name;
   if (auto rights = check_update_rights(plan); !rights) return std::unexpected(std::move(rights.error()));
   if (!updating.read) return std::unexpected(stopping(words::unread(table)));
@@ -163,29 +207,59 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
   if (!read.choice || read.choice->match_on != now.match_on || read.choice->add_rest != now.add_rest ||
       read.choice->empty_clears != now.empty_clears)
     return std::unexpected(stopping(words::choice_changed(table)));
-  if (file_fingerprint(rows) != read.file) return std::unexpected(stopping(words::file_changed(table)));
   auto records = read_table_records(target, caller, plan.table.ident);
   if (!records) return std::unexpected(std::move(records.error()));
-  auto planned = plan_update_rows(plan, updating, rows, *records, target.request_limit());
+  auto classifier = UpdateClassifier::make(plan, updating, *records, target.request_limit());
+  if (!classifier) return std::unexpected(std::move(classifier.error()));
+  // The edits are made as the rows are read the second time; they are only sent when nothing
+  // below refuses the run.
+  PreparedUpdate out;
+  std::size_t position = 0;
+  auto planned = classify_file(
+      *classifier, plan, rows,
+      [&](const SourceRows& batch, std::size_t row, const RowAction& action) -> ImportResult<void> {
+        const std::size_t at = position++;
+        if (auto edit =
+                update_row_edit(plan, batch, row, action, *records, classifier->cells(), updating.empty_clears)) {
+          std::optional<std::int64_t> record;
+          if (action.kind == RowActionKind::update) record = records->rows[action.index].id;
+          out.edits.push_back({std::move(*edit), at, record});
+        }
+        return {};
+      },
+      out.emptied);
   if (!planned) return std::unexpected(std::move(planned.error()));
-  const UpdateCheck& check = planned->check;
+  if (planned->reading.file != read.file) return std::unexpected(stopping(words::file_changed(table)));
+  const UpdateCheck& check = *planned;
   if (check.stopping_rows > 0) return std::unexpected(stopping(words::stopped(table, check.stopping_rows)));
   if (!check.stops.empty()) return std::unexpected(stopping(check.stops.front()));
 
-  std::unordered_map<std::int64_t, std::pair<std::int64_t, std::uint64_t>> old_matched;
-  old_matched.reserve(read.records.size());
-  for (const auto& r : read.records) old_matched.try_emplace(r.id, r.version, r.row);
-  std::unordered_set<std::int64_t> new_ids;
-  new_ids.reserve(check.reading.records.size());
-  for (const auto& r : check.reading.records) {
-    new_ids.insert(r.id);
-    const auto old = old_matched.find(r.id);
-    if (old == old_matched.end() || old->second.first != r.version)
-      return std::unexpected(stopping(words::record_changed(table, r.id, r.row)));
+  // Both readings hold a record for every matched row, so they are compared as (id, version)
+  // pairs sorted by id, the first of an id in its reading standing first.
+  using IdVersion = std::pair<std::int64_t, std::int64_t>;
+  const auto by_id = [](const auto& records) {
+    std::vector<IdVersion> out;
+    out.reserve(records.size());
+    for (const auto& r : records) out.emplace_back(r.id, r.version);
+    std::stable_sort(out.begin(), out.end(), [](const IdVersion& a, const IdVersion& b) { return a.first < b.first; });
+    return out;
+  };
+  const auto first_of = [](const std::vector<IdVersion>& sorted, std::int64_t id) -> const IdVersion* {
+    const auto at = std::lower_bound(sorted.begin(), sorted.end(), id,
+                                     [](const IdVersion& a, std::int64_t b) { return a.first < b; });
+    return at != sorted.end() && at->first == id ? &*at : nullptr;
+  };
+  {
+    const auto old_matched = by_id(read.records);
+    for (const auto& r : check.reading.records) {
+      const IdVersion* old = first_of(old_matched, r.id);
+      if (!old || old->second != r.version) return std::unexpected(stopping(words::record_changed(table, r.id, r.row)));
+    }
   }
+  const auto new_ids = by_id(check.reading.records);
   std::unordered_set<std::int64_t> current;
   for (const auto& r : read.records) {
-    if (new_ids.contains(r.id)) continue;
+    if (first_of(new_ids, r.id)) continue;
     // The records read now are gathered only when a record matched at the check is matched no more.
     if (current.empty()) {
       current.reserve(records->rows.size());
@@ -195,26 +269,14 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
     return std::unexpected(stopping(words::record_gone(table, r.id, r.row)));
   }
 
-  auto match_columns = check_match_fields(plan, updating);
-  if (!match_columns) return std::unexpected(std::move(match_columns.error()));
-  PreparedUpdate out;
-  out.match_columns = std::move(*match_columns);
-  const auto cells = update_cells(plan, out.match_columns, records->columns);
-  for (std::size_t j = 0; j < planned->actions.size(); ++j) {
-    const RowAction& action = planned->actions[j];
-    auto edit = update_row_edit(plan, rows, j, action, *records, cells, updating.empty_clears);
-    if (!edit) continue;
-    std::optional<std::int64_t> record;
-    if (action.kind == RowActionKind::update) record = records->rows[action.index].id;
-    out.edits.push_back({std::move(*edit), j, record});
-  }
-  out.check = std::move(planned->check);
+  out.match_columns = classifier->match_columns();
+  out.check = std::move(*planned);
   return out;
 }
 
 ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::access::Caller& caller,
                                          const TablePlan& plan, const Updating& updating, const SourcePreview& preview,
-                                         const SourceRows& rows, PreparedUpdate& prepared,
+                                         const ReadRows& read, PreparedUpdate& prepared,
                                          const std::vector<std::string>& widened) {
   if (!prepared.edits.empty()) {
     core::data::CommitEditArgs commit;
@@ -225,13 +287,13 @@ ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::acce
     auto committed = target.run_command(
         caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed)
-      return std::unexpected(update_commit_error(plan, updating, rows, prepared, committed.error(), widened));
+      return std::unexpected(update_commit_error(plan, updating, read, prepared, committed.error(), widened));
   }
   ImportOutcome outcome;
   outcome.table = plan.table.display_name;
   outcome.rows_imported = prepared.check.added;
   outcome.skipped_deleted = preview.skipped_deleted;
-  outcome.emptied = rows.emptied;
+  outcome.emptied = prepared.emptied;
   outcome.warnings = preview.warnings;
   outcome.updated = prepared.check.updated;
   outcome.unchanged = prepared.check.unchanged;

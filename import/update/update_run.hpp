@@ -1,5 +1,6 @@
 // The check and the run of an update import through a CommandTarget: records read in chunks, the
-// plan made again and compared with what the check counted, and one commit of every edit.
+// file read batch by batch, the plan made again and compared with what the check counted, and one
+// commit of every edit.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ inline constexpr std::size_t ids_per_read = 400;
 
 struct PreparedEdit {
   core::data::RowEdit edit;
-  std::size_t row = 0;                 // the index of its row among the rows read
+  std::size_t row = 0;                 // the position of its row in the file, from 0
   std::optional<std::int64_t> record;  // the record an update changes; none for an insert
 };
 
@@ -25,20 +26,23 @@ struct PreparedUpdate {
   std::vector<PreparedEdit> edits;
   UpdateCheck check;
   std::vector<std::size_t> match_columns;
+  std::vector<std::uint64_t> emptied;  // per column, over every row
 };
 
 ImportResult<void> check_update_rights(const TablePlan& plan);
 ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::access::Caller& caller,
                                              const std::string& table);
+// The check's outcome, with `emptied` the counts over every row of the file.
 ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
-                                       const Updating& updating, const SourceRows& rows);
+                                       const Updating& updating, const ReadRows& read,
+                                       std::vector<std::uint64_t>& emptied);
 std::vector<Remark> narrowed_remarks(const core::access::Caller& caller, const core::schema::TableDef& table);
 ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::access::Caller& caller,
-                                            const TablePlan& plan, const Updating& updating, const SourceRows& rows);
+                                            const TablePlan& plan, const Updating& updating, const ReadRows& read);
 // Sends the prepared edits, moving them out of `prepared`.
 ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::access::Caller& caller,
                                          const TablePlan& plan, const Updating& updating, const SourcePreview& preview,
-                                         const SourceRows& rows, PreparedUpdate& prepared,
+                                         const ReadRows& read, PreparedUpdate& prepared,
                                          const std::vector<std::string>& widened);
 
 }  // namespace velk::import

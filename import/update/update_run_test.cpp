@@ -86,6 +86,15 @@ TEST_F(UpdateImport, RefusesARunWhenAnythingMovedSinceTheCheck) {
       {"one cell saved again",
        [](UpdateImport& t, ImportPlan&) { t.write("people.csv", "Code,Name,Pay\na,Ann,12\nb,Bob,20\nc,Cid,30\n"); },
        "import.update.fileChanged"},
+      {"saved again once the run has read the records",
+       [](UpdateImport& t, ImportPlan&) {
+         t.target->refuse = [&t](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
+           if (command.kind() == CommandKind::read_records)
+             t.write("people.csv", "Code,Name,Pay\na,Ann,11\nb,Bob,21\nc,Cid,30\n");
+           return std::nullopt;
+         };
+       },
+       "import.update.fileChanged"},
       {"a record edited",
        [](UpdateImport& t, ImportPlan&) {
          ASSERT_TRUE(t.engine->database.connection.exec(

@@ -65,7 +65,9 @@ velk::Expected<std::string, NetError> read_frame(ByteStream& stream, std::uint32
 }
 
 velk::Expected<std::size_t, NetError> fill_receive_buffer(ByteStream& stream, std::string& buffer) {
-  std::array<char, receive_slice> scratch{};
+  // Left as it is: only the bytes the read gives are taken, so clearing the slice first would be
+  // work thrown away on every read.
+  std::array<char, receive_slice> scratch;
   auto got = stream.read_some(scratch);
   if (!got) return std::unexpected(std::move(got.error()));
   buffer.append(scratch.data(), *got);

@@ -1,6 +1,6 @@
 // Prints the page's engine protocol types from the command table and the record descriptors: each
 // command's arguments and answer, every record they hold, and the answer kind each command expects.
-// The build writes the output to frontend/src/engine/generated/commands.ts.
+// The build writes the output to frontend/src/wire/generated/commands.ts.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -411,8 +411,8 @@ std::string print_window_calls(TsTypes& ts) {
   std::string head =
       "// The window commands' calls and answers, printed by tools/command_types from the shell's command\n"
       "// table and the answer records. Do not edit: the build writes this file again.\n";
-  if (names(body, "Json")) head += "import type { Json } from '../../engine/json';\n";
-  if (!imports.empty()) head += "import type { " + imports + " } from '../../engine/generated/commands';\n";
+  if (names(body, "Json")) head += "import type { Json } from '../json';\n";
+  if (!imports.empty()) head += "import type { " + imports + " } from './commands';\n";
   return head + "\n" + body + "\nexport type WindowCommandName = keyof WindowCommands;\n\n" +
          "/** The bridge's call: a command's name and its arguments object. */\n"
          "export type WindowCall = (name: WindowCommandName, args?: Record<string, unknown>) => Promise<unknown>;\n\n" +

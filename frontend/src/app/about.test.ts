@@ -1,11 +1,11 @@
 // The About screen: the version, how current this copy is, the update controls and the help buttons.
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Latest } from '../engine/protocol';
+import type { Latest } from '../wire/protocol';
 import AboutCard from './AboutCard.svelte';
 import { giveServices, resetHost } from '../testing/fakeHost';
-import type { UpdatesAdapter } from './host';
-import { helpAddress, supportAddress } from './helpTopics';
+import type { UpdatesAdapter } from '../engine/host';
+import { helpAddress, supportAddress } from '../ui/helpTopics';
 import { update } from './update.svelte';
 
 const newer: Latest = { version: '2.1.0', url: 'https://velkora.app/download/2.1.0', notes: '' };

@@ -1,7 +1,7 @@
 // The app store: the database this window has open, its start notice and its maintenance holder.
-import type { OpenedDatabase, StartNotice } from '../engine/protocol';
+import type { OpenedDatabase, StartNotice } from '../wire/protocol';
 import { engineClient } from '../engine/client';
-import { pageHost } from './host';
+import { pageHost } from '../engine/host';
 
 class AppStore {
   report = $state<OpenedDatabase | null>(null);

@@ -1,8 +1,8 @@
 // Appearance on this computer: text size (window zoom), stronger text, the self-hiding side panel,
 // and the keys for text size and printing.
 import { drawAllForPrint } from './drawForPrint';
-import { pageHost, type PrintPageSetup } from './host';
-import { readStored, writeStored } from './storage';
+import { pageHost, type PrintPageSetup } from '../engine/host';
+import { readStored, writeStored } from '../local/storage';
 
 export const sizes = [85, 90, 100, 110, 120, 135, 150, 175] as const;
 export type Size = (typeof sizes)[number];

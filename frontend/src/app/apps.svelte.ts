@@ -1,8 +1,8 @@
 // The apps store: the database's groups of tables, and which one the window looks at (none: all tables).
 import { engineClient } from '../engine/client';
-import type { App } from '../engine/protocol';
+import type { App } from '../wire/protocol';
 import { quietList } from './quietList';
-import { readStored, removeStored, writeStored } from './storage';
+import { readStored, removeStored, writeStored } from '../local/storage';
 
 const storageKey = 'Velk.app.current';
 

@@ -1,8 +1,8 @@
 import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { fakeHost } from '../testing/fakeHost';
 import { beforeEach, describe, expect, it } from 'vitest';
-import AppSidebar from './AppSidebar.svelte';
-import type { App, Response, TableSummary } from '../engine/protocol';
+import AppSidebar from '../frame/AppSidebar.svelte';
+import type { App, Response, TableSummary } from '../wire/protocol';
 import { apps, landingTable, tablesShown } from './apps.svelte';
 import { navigation } from './navigation.svelte';
 import { schema } from './schema.svelte';

@@ -2,10 +2,10 @@
 import { tick } from 'svelte';
 import { engineClient } from '../engine/client';
 import { navigation, type View } from './navigation.svelte';
-import { pageHost, type GridPlace } from './host';
+import { pageHost, type GridPlace } from '../engine/host';
 import { closing } from './closing.svelte';
 import { schema } from './schema.svelte';
-import { settleEdit, activeEditField } from './focus';
+import { settleEdit, activeEditField } from '../ui/focus';
 import { t } from '../i18n';
 
 export const trailLength = 50;

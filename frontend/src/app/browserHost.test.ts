@@ -1,7 +1,7 @@
 // A page without the program: every service is there, and what only the program can do says so.
 import { describe, expect, it } from 'vitest';
 import { browserHost } from './browserHost';
-import { startHost, filesService, pageHost } from './host';
+import { startHost, filesService, pageHost } from '../engine/host';
 import { messageOf } from '../engine/said';
 import { bookshopSeed } from '../engine/browser/seeds/bookshop';
 

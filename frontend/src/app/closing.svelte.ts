@@ -2,7 +2,7 @@
 // other ways of leaving unsaved designs.
 import { invoke } from '../engine/bridge';
 import { messageOf } from '../engine/said';
-import { pageHost } from './host';
+import { pageHost } from '../engine/host';
 
 export type DesignKind = 'form' | 'report' | 'macro';
 const allKinds: DesignKind[] = ['form', 'report', 'macro'];

@@ -1,8 +1,10 @@
 // The connection store: whether this window works in a database another computer shares.
-import type { HostConnection } from '../engine/protocol';
-import { pageHost } from './host';
+import type { HostConnection } from '../wire/protocol';
+import { pageHost } from '../engine/host';
 import { messageOf } from '../engine/said';
 import { HostError, errorSaid } from '../engine/errors';
+import { news } from './news.svelte';
+import { landedAfterLeaving, rereadOnLanding } from './landing.svelte';
 
 class ConnectionStore {
   remote = $state<HostConnection | null>(null);
@@ -57,6 +59,12 @@ class ConnectionStore {
     this.#onSeat.push(forget);
   }
 
+  /** Stores that forget what the window did in the host's database once it has left it (the last import, ...). */
+  #onLeaving: (() => void)[] = [];
+  whenLeaving(forget: () => void): void {
+    this.#onLeaving.push(forget);
+  }
+
   renamed(name: string): void {
     if (this.remote) this.remote = { ...this.remote, database: name };
   }
@@ -80,14 +88,15 @@ class ConnectionStore {
     }
     // The connection is over, so what was said about losing it is no longer true.
     this.lostWith = null;
-    const { structure } = await import('./structure.svelte');
-    structure.lastImport = null;
+    for (const forget of this.#onLeaving) forget();
     const report = await (host.restore?.openReport() ?? Promise.resolve(null)).catch(() => null);
-    const { files } = await import('../screens/databases/files.svelte');
-    await files.landedAfterLeaving(report);
+    await landedAfterLeaving(report);
     this.remote = null;
     return true;
   }
 }
 
 export const connection = new ConnectionStore();
+news.whenFailed((failure) => connection.noticeFailure(failure));
+news.whenRenamed((name) => connection.renamed(name));
+rereadOnLanding.push(() => connection.load());

@@ -1,17 +1,17 @@
 // Leaving another computer's database: work ends first, then the window shows its own database afresh.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { SharingAdapter } from './host';
-import { startHost } from './host';
+import type { SharingAdapter } from '../engine/host';
+import { startHost } from '../engine/host';
 import { browserHost } from './browserHost';
 import { sharingSubstitute } from '../engine/browser/substitutes';
 import { bookshopSeed } from '../engine/browser/seeds/bookshop';
 import { connection } from './connection.svelte';
 import { schema } from './schema.svelte';
 import { navigation } from './navigation.svelte';
-import { structure } from './structure.svelte';
-import { idleAreas } from './host';
+import { structure } from '../screens/import/structure.svelte';
+import { idleAreas } from '../engine/host';
 import { fakeHost } from '../testing/fakeHost';
-import { news } from '../engine/news.svelte';
+import { news } from './news.svelte';
 import { tEnglish } from '../i18n';
 
 const office = { database: 'Office', server: 'Front Desk', signed_in_as: 'Carl', address: '10.0.0.2:5000', database_id: null };

@@ -1,12 +1,12 @@
 // The designs the side panel lists: the finds, forms, grids and macros of the table in context,
 // and the database's reports and saved queries.
 import { engineClient, type EngineClient } from '../engine/client';
-import type { SavedFind, SavedForm, SavedGrid, SavedMacro, SavedQuery, SavedReport, TableDef } from '../engine/protocol';
+import type { SavedFind, SavedForm, SavedGrid, SavedMacro, SavedQuery, SavedReport, TableDef } from '../wire/protocol';
 import { quietList } from './quietList';
 import { app } from './appStore.svelte';
 import { schema } from './schema.svelte';
-import { macrosList } from '../screens/macros/macrosList.svelte';
-import { gridsList } from '../screens/grids/gridsList.svelte';
+import { macrosList } from './macrosList.svelte';
+import { gridsList } from './gridsList.svelte';
 
 export interface ReportGroup {
   folder: string | null;

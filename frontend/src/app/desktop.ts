@@ -1,8 +1,8 @@
 // The adapters of the desktop program, each operation one named command of the back end.
 import { invoke } from '../engine/bridge';
 import { toHostError } from '../engine/errors';
-import type { Command, Response } from '../engine/protocol';
-import { windowCalls } from './generated/windowCommands';
+import type { Command, Response } from '../wire/protocol';
+import { windowCalls } from '../wire/generated/windowCommands';
 import type {
   Host,
   ArrivalsAdapter,
@@ -19,7 +19,7 @@ import type {
   UpdatesAdapter,
   WebPagesAdapter,
   WindowAdapter,
-} from './host';
+} from '../engine/host';
 
 type Call = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
 
@@ -62,6 +62,7 @@ export function desktopAdapters(call: Call = invoke) {
   };
   const files: FilesAdapter = {
     chooseToOpen: () => w.choose_database_to_open(),
+    confirmTypedOpen: (path) => w.confirm_typed_database({ path }),
     chooseToCreate: (suggested) => w.choose_database_to_create({ suggested }),
     open: (path) => h.open_database({ path, createAs: null }),
     create: (path, displayName) => h.create_database({ path, displayName }),

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { dropNoticeKey } from './dropNotice';
-import { pageHost } from './host';
+import { pageHost } from '../engine/host';
 
 const idle = pageHost().areas.messages;
 

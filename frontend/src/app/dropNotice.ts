@@ -1,5 +1,5 @@
 // Which text a drop of files that no panel took shows: the place's own reason, else why messages can't land here.
-import { pageHost } from './host';
+import { pageHost } from '../engine/host';
 
 const olderHost = 'messages.setup.olderHost';
 const elsewhere = 'messages.drop.elsewhere';

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { FindAgainStore } from './findAgain.svelte';
-import type { FindInput } from '../engine/protocol';
+import type { FindInput } from '../wire/protocol';
 import { app } from './appStore.svelte';
 import { navigation } from './navigation.svelte';
 

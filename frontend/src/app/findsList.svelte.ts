@@ -1,8 +1,8 @@
 // The saved finds of each table, and the saved worksheets, as the Find and Summarise screens use
 // them; after a save or delete the side panel's lists are read again too.
 import { engineClient } from '../engine/client';
-import type { FindInput, SavedFind, SavedQuery } from '../engine/protocol';
-import type { QueryInput } from '../engine/generated/commands';
+import type { FindInput, SavedFind, SavedQuery } from '../wire/protocol';
+import type { QueryInput } from '../wire/generated/commands';
 import { designLists } from './designLists.svelte';
 import { schema } from './schema.svelte';
 import { quietList } from './quietList';

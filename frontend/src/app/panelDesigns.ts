@@ -1,8 +1,8 @@
 // What the side panel's design entries do and when each is current: finds shown on the grid,
 // forms and grids opened on the table, macros, reports and saved queries.
-import type { FindInput, SavedFind, SavedQuery, SavedReport, SortKey } from '../engine/protocol';
+import type { FindInput, SavedFind, SavedQuery, SavedReport, SortKey } from '../wire/protocol';
 import { navigation, type View } from './navigation.svelte';
-import { pageHost, type GridPlace } from './host';
+import { pageHost, type GridPlace } from '../engine/host';
 import { closing } from './closing.svelte';
 
 const recordScreens = ['table', 'preview'];

@@ -1,5 +1,5 @@
 // Which sides a relationship has as seen from one table: the near side on it and the far side it reaches.
-import type { Related, Relationship, Side } from '../engine/protocol';
+import type { Related, Relationship, Side } from '../wire/protocol';
 
 /** The far side of a relationship seen from a table, as the relationships store answers it. */
 export interface FarSide {

@@ -1,7 +1,7 @@
 // The relationships store: the database's relationships ("joins" to the person), read once and shared
 // by every screen that follows or designs them; read again after a change of the schema.
 import { engineClient } from '../engine/client';
-import type { Related } from '../engine/protocol';
+import type { Related } from '../wire/protocol';
 import { farOf, relationshipsIn, relationshipsOf, type FarSide } from './relationshipSides';
 
 class RelationshipsStore {

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost } from '../testing/fakeHost';
-import type { Command, Related, Response } from '../engine/protocol';
+import type { Command, Related, Response } from '../wire/protocol';
 import { relationships } from './relationships.svelte';
 import { schema } from './schema.svelte';
 import { apps } from './apps.svelte';

@@ -2,10 +2,10 @@
 // every screen shows names without asking the engine again.
 import { engineClient } from '../engine/client';
 import { HostError } from '../engine/errors';
-import type { TableDef, TableSummary } from '../engine/protocol';
+import type { TableDef, TableSummary } from '../wire/protocol';
 import { language } from '../i18n';
 import { apps } from './apps.svelte';
-import { pageHost } from './host';
+import { pageHost } from '../engine/host';
 import { relationships } from './relationships.svelte';
 
 /** Sorts by display name in the page language (numeric, base sensitivity), then ident, then plainly. */

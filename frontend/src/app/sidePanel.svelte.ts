@@ -1,5 +1,5 @@
 // The side panel store: whether a self-hiding panel is slid out.
-import { pageHost } from './host';
+import { pageHost } from '../engine/host';
 
 export const narrowWidth = 720;
 export const wideWidth = 900;

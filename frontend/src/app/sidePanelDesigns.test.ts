@@ -1,13 +1,13 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost, type Answers } from '../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import AppSidebar from './AppSidebar.svelte';
-import type { SavedReport, TableDef } from '../engine/protocol';
-import { macrosList } from '../screens/macros/macrosList.svelte';
-import { gridsList } from '../screens/grids/gridsList.svelte';
+import AppSidebar from '../frame/AppSidebar.svelte';
+import type { SavedReport, TableDef } from '../wire/protocol';
+import { macrosList } from './macrosList.svelte';
+import { gridsList } from './gridsList.svelte';
 import { designLists, groupReports, mayDesignGrids } from './designLists.svelte';
 import { isCurrent, showAllRecords, showSavedFind } from './panelDesigns';
-import { pageHost, type GridPlace } from './host';
+import { pageHost, type GridPlace } from '../engine/host';
 import { navigation } from './navigation.svelte';
 import { schema } from './schema.svelte';
 import { closing } from './closing.svelte';

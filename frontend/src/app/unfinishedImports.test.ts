@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetHost } from '../testing/fakeHost';
-import Banners from './Banners.svelte';
+import Banners from '../frame/Banners.svelte';
 import { app } from './appStore.svelte';
 import { openedDatabase } from '../testing/records';
 

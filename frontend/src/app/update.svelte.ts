@@ -1,8 +1,8 @@
 // The update store: whether a newer build is offered, and who keeps this copy up to date.
-import type { Latest } from '../engine/protocol';
-import { pageHost } from './host';
+import type { Latest } from '../wire/protocol';
+import { pageHost } from '../engine/host';
 import { openAddress } from '../ui/openAddress';
-import { readStored, removeStored, writeStored } from './storage';
+import { readStored, removeStored, writeStored } from '../local/storage';
 
 export type Checked = 'not_yet' | 'newer' | 'current' | 'managed' | 'failed';
 

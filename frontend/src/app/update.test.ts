@@ -1,8 +1,8 @@
 // The update store: one state behind the banner and the About screen, and the check at start.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Latest } from '../engine/protocol';
+import type { Latest } from '../wire/protocol';
 import { giveServices, resetHost } from '../testing/fakeHost';
-import type { UpdatesAdapter } from './host';
+import type { UpdatesAdapter } from '../engine/host';
 
 const newer: Latest = { version: '2.1.0', url: 'https://velkora.app/download/2.1.0', notes: 'Faster reports' };
 

@@ -1,5 +1,5 @@
 // A variable as a field, for the places that show or work out a variable as they would a table's field.
-import type { FieldDef, Variable } from '../engine/protocol';
+import type { FieldDef, Variable } from '../wire/protocol';
 
 /** A variable as the field its box on a form edits: plain, with none of a table field's rules or looks. */
 export function fieldOfVariable(variable: Pick<Variable, 'ident' | 'name' | 'field_type'>, display_order = 0): FieldDef {

@@ -1,7 +1,7 @@
 // The variables store: each table's variables, their values in this window, and finds with those values put in.
 import { engineClient } from '../engine/client';
 import { dropVariablePlaceholders, usesVariables } from '../engine/designs';
-import type { Criterion, FindInput, Value, Variable } from '../engine/protocol';
+import type { Criterion, FindInput, Value, Variable } from '../wire/protocol';
 import { isTextTest, isValueTest } from '../engine/findTests';
 import { app } from './appStore.svelte';
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../testing/fakeHost';
-import type { Command, Criterion, FindInput, Value, Variable } from '../engine/protocol';
+import type { Command, Criterion, FindInput, Value, Variable } from '../wire/protocol';
 import { VariablesStore } from './variables.svelte';
 import { app } from './appStore.svelte';
 

@@ -2,7 +2,7 @@
 import { app } from './appStore.svelte';
 import { navigation } from './navigation.svelte';
 import { schema } from './schema.svelte';
-import { pageHost } from './host';
+import { pageHost } from '../engine/host';
 import { screenPart, windowTitle as compose, type TitleFacts } from './titles';
 import { language } from '../i18n';
 

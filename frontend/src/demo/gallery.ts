@@ -1,13 +1,13 @@
 // The demo gallery's page: a bar of prepared states above the whole application page, which runs on
 // in-page substitutes. Each state starts afresh from its seed whenever it is shown.
 import { mount, unmount, type Component } from 'svelte';
-import { startHost } from '../app/host';
-import { pageAreas } from '../app/pageAreas';
+import { startHost } from '../engine/host';
+import { pageAreas } from '../frame/pageAreas';
 import { app } from '../app/appStore.svelte';
 import { schema } from '../app/schema.svelte';
 import { navigation } from '../app/navigation.svelte';
 import { apps } from '../app/apps.svelte';
-import { news } from '../engine/news.svelte';
+import { news } from '../app/news.svelte';
 import { locale } from 'svelte-i18n';
 import { t } from '../i18n';
 import { galleryStates, stateById, stateKey, defaults, type GalleryState } from './states';

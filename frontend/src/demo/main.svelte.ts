@@ -5,7 +5,7 @@ import { setUpLanguage } from '../i18n';
 import { startAppearance } from '../app/appearance.svelte';
 import { provideReportSteps } from '../screens/macros/reportSteps';
 import { reportStepRunner } from '../screens/reports/reportStepRunner';
-import App from '../app/App.svelte';
+import App from '../frame/App.svelte';
 import { chosenState, startGallery } from './gallery';
 
 async function start(): Promise<void> {

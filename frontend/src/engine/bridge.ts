@@ -1,7 +1,7 @@
 // The one seam between the page and the back end: named commands with JSON arguments, and the three
 // page hooks the shell calls. Inside the desktop window the WebKit message handler carries them;
 // from a browser on this computer the loopback bridge does (HTTP calls and a server-sent event stream).
-import { readJson, settleValues, writeJson, type Json } from './json';
+import { readJson, settleValues, writeJson, type Json } from '../wire/json';
 import { HostUnreachable } from './errors';
 import { reach } from './reach.svelte';
 

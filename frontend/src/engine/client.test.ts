@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { EngineClient, engineClient, provideHost } from './client';
 import { HostError, SaidError, toHostError } from './errors';
-import type { Command, Response, RowEdit } from './protocol';
+import type { Command, Response, RowEdit } from '../wire/protocol';
 import { find as findOf, form as formOf, macro as macroOf, report, savedFind, tableDef, tableSummary } from '../testing/records';
 
 function fakeHost(answer: (c: Command) => Response | Promise<Response>) {

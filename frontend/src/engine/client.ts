@@ -1,5 +1,5 @@
 // The engine client: the one object through which every screen and store of the page asks the engine.
-import type { Command, Response } from './protocol';
+import type { Command, Response } from '../wire/protocol';
 import type {
   AnswerOf,
   ArgsOf,
@@ -16,8 +16,8 @@ import type {
   SortKeyInput,
   Value,
   Whole,
-} from './generated/commands';
-import { answerKinds, engineCalls } from './generated/commands';
+} from '../wire/generated/commands';
+import { answerKinds, engineCalls } from '../wire/generated/commands';
 import { HostError, expectAnswer, toHostError } from './errors';
 import { dropVariablePlaceholders, unwrapEach, unwrapFormVariableSteps, unwrapMacro } from './designs';
 import { wholeInRange } from '../values/whole';

@@ -1,5 +1,5 @@
 // The finds a command's arguments carry, as its row in the host's command table names them.
-import { commandFacts, type CommandFacts, type CommandName } from './generated/commands';
+import { commandFacts, type CommandFacts, type CommandName } from '../wire/generated/commands';
 
 type Json = Record<string, unknown>;
 const obj = (x: unknown): Json => (x !== null && typeof x === 'object' && !Array.isArray(x) ? (x as Json) : {});

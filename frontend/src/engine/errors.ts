@@ -1,5 +1,5 @@
 // The page's one error type for engine work, its page-side message error, and their helpers.
-import type { CommandError, Said } from './protocol';
+import type { CommandError, Said } from '../wire/protocol';
 import type { Params } from '../i18n';
 import { tEnglish } from '../i18n';
 

@@ -1,5 +1,5 @@
 // The kinds of a find criterion's test, by the value each takes, as the engine's Test declares them.
-import type { Test, Value } from './generated/commands';
+import type { Test, Value } from '../wire/generated/commands';
 
 export type TestName = Test['test'];
 /** The tests that compare text and take it as a plain string. */

@@ -15,7 +15,7 @@ import type {
   SortKey,
   SortKeyInput,
   TableDef,
-} from './generated/commands';
+} from '../wire/generated/commands';
 
 describe('the printed engine types', () => {
   it('let a sender leave out what the reader defaults, and only that', () => {

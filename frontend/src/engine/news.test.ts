@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '../testing/fakeHost';
-import { news, newsInterval } from './news.svelte';
-import { maintenance } from './maintenance.svelte';
-import type { Command, News, Response } from './protocol';
-import { pageHost } from '../app/host';
+import { news, newsInterval } from '../app/news.svelte';
+import { maintenance } from '../app/maintenance.svelte';
+import type { Command, News, Response } from '../wire/protocol';
+import { pageHost } from './host';
 import { app } from '../app/appStore.svelte';
 import { schema } from '../app/schema.svelte';
 

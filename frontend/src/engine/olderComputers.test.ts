@@ -1,7 +1,7 @@
 // Drop checks and the older forms of finds and steps, on the cases an older host or desk meets.
 import { describe, expect, it } from 'vitest';
-import type { Find, TableDef, Variable } from './protocol';
-import type { Form, Report, Step } from './generated/commands';
+import type { Find, TableDef, Variable } from '../wire/protocol';
+import type { Form, Report, Step } from '../wire/generated/commands';
 import {
   criterionNote,
   findNote,

@@ -1,7 +1,7 @@
 // Working with computers of an older version: noticing what an older host dropped from a saved
 // design, and the forms of finds, texts and steps that an older computer reads harmlessly.
-import type { Criterion, FieldDef, Find, TableDef, Variable } from './protocol';
-import type { Form, Report, Step } from './generated/commands';
+import type { Criterion, FieldDef, Find, TableDef, Variable } from '../wire/protocol';
+import type { Form, Report, Step } from '../wire/generated/commands';
 import { formulaReferences, tokenizeFormula } from '../formula';
 
 type Rec = Record<string, unknown>;

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { hostErrorText, messageOf, renderSaid } from './said';
 import { HostError, SaidError, toHostError } from './errors';
 import { catalogues, chooseLanguage, t } from '../i18n';
-import type { CommandError } from './protocol';
+import type { CommandError } from '../wire/protocol';
 
 const host = (cause: CommandError) => toHostError(cause);
 

@@ -1,5 +1,5 @@
 // Engine messages and host failures as text in the person's language.
-import type { Said } from './protocol';
+import type { Said } from '../wire/protocol';
 import { HostError, HostUnreachable, SaidError, renderSaidError, errorSaid, toHostError } from './errors';
 import { hasEnglish, language, t as pageTranslate, type Params, type Translate } from '../i18n';
 import { valueLocale } from '../values/locale';

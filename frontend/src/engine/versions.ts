@@ -1,6 +1,6 @@
 // Versions of Velkora as a desk and its host tell them each other, read as the engine reads them.
 import { factsOf, findsOfCommand } from './commandFinds';
-import { memberNeeds, type CommandName } from './generated/commands';
+import { memberNeeds, type CommandName } from '../wire/generated/commands';
 
 export type DeskVersion = readonly [number, number, number];
 

@@ -2,9 +2,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { giveServices, resetHost } from '../testing/fakeHost';
 import { fireEvent, render, screen } from '@testing-library/svelte';
-import type { FieldDef, TableDef } from '../engine/protocol';
+import type { FieldDef, TableDef } from '../wire/protocol';
 import { t } from '../i18n';
-import FormulaHelp from './FormulaHelp.svelte';
+import FormulaHelp from '../ui/FormulaHelp.svelte';
 import { fieldDef, tableDef } from '../testing/records';
 import {
   checkFormula,

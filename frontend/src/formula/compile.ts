@@ -1,5 +1,5 @@
 // The entry points: compile a formula for a table, or check it and get a message to show.
-import type { FieldType, Said, TableDef, Value } from '../engine/protocol';
+import type { FieldType, Said, TableDef, Value } from '../wire/protocol';
 import { describeKind, fieldTypeOfKind, type Kind } from './kinds';
 import { parseExpression } from './parser';
 import { FormulaProblem } from './problem';

@@ -1,5 +1,5 @@
 // The result kinds of formulas, their describing words and how fields map onto them.
-import type { FieldDef, FieldType, TableDef } from '../engine/protocol';
+import type { FieldDef, FieldType, TableDef } from '../wire/protocol';
 
 export type KindName = 'text' | 'integer' | 'number' | 'money' | 'boolean' | 'date' | 'time' | 'timestamp';
 

@@ -1,5 +1,5 @@
 // The one kind of error the formula checker throws: an English message, a position and maybe a key.
-import type { Said } from '../engine/protocol';
+import type { Said } from '../wire/protocol';
 
 export class FormulaProblem extends Error {
   override readonly name = 'FormulaProblem';

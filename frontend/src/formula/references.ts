@@ -2,7 +2,7 @@
 import { findFormulaField } from './kinds';
 import { FUNCTION_NAMES, isSummaryName } from './calls';
 import { findReach, toScope, type ScopeInput } from './scope';
-import type { TableDef } from '../engine/protocol';
+import type { TableDef } from '../wire/protocol';
 import { tokenizeFormula, type Token } from './tokenize';
 
 export interface FormulaReference {

@@ -1,5 +1,5 @@
 // The values a formula works with while it runs, and how record values go in and results come out.
-import type { Value } from '../engine/protocol';
+import type { Value } from '../wire/protocol';
 import type { Kind } from './kinds';
 import { realText } from './realText';
 

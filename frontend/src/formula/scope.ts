@@ -1,5 +1,5 @@
 // What a formula is written for: its table, the relationships it may summarise across, and its options.
-import type { TableDef } from '../engine/protocol';
+import type { TableDef } from '../wire/protocol';
 import type { Token } from './tokenize';
 
 export interface Reach {

@@ -1,7 +1,7 @@
 // The formula cases shared with the engine: the page compiles each to the same type and value, or
 // refuses it with the same message, position and key, except where a row gives the page's own answer.
 import { describe, expect, it } from 'vitest';
-import type { FieldDef, FieldType, TableDef, Value } from '../engine/protocol';
+import type { FieldDef, FieldType, TableDef, Value } from '../wire/protocol';
 import { compileFormula, FormulaProblem, renameInFormula, summarisedRelationships } from './index';
 import type { FormulaRecord, Reach, ScopeInput } from './index';
 import casesText from '../../../testdata/formula/cases.json?raw';

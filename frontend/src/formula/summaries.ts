@@ -1,5 +1,5 @@
 // COUNTOF, SUMOF, AVERAGEOF, LEASTOF and GREATESTOF: a relationship's related records summarised.
-import type { Value } from '../engine/protocol';
+import type { Value } from '../wire/protocol';
 import { describeKind, findFormulaField, kindOfFieldType, type Kind } from './kinds';
 import type { Piece } from './piece';
 import { FormulaProblem, noSuchFieldProblem } from './problem';

@@ -13,7 +13,7 @@ import ja from './ja.json';
 import pl from './pl.json';
 import ptBR from './pt-BR.json';
 import { pluralForms, pluralIndex } from './plural';
-import { readStored, removeStored, writeStored } from '../app/storage';
+import { readStored, removeStored, writeStored } from '../local/storage';
 
 export type Catalogue = Record<string, string>;
 export type Params = Record<string, string | number | bigint | null | undefined>;

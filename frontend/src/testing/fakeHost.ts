@@ -1,7 +1,7 @@
 // The page tests' one fake host: an engine that answers by command name and keeps every request, and the services a test gives.
-import type { Command, Response } from '../engine/protocol';
-import type { ArgsOf, CommandName } from '../engine/generated/commands';
-import { pageHost, startHost, type GivenHost } from '../app/host';
+import type { Command, Response } from '../wire/protocol';
+import type { ArgsOf, CommandName } from '../wire/generated/commands';
+import { pageHost, startHost, type GivenHost } from '../engine/host';
 
 /** The request of one command. */
 export type CommandOf<K extends CommandName> = Extract<Command, { command: K }>;

@@ -1,8 +1,8 @@
 // Whole engine records for the page tests: a test names what it is about, and every member it leaves
 // out takes the value the engine writes for a plain record (no rules, no looks, every right).
-import type { Audit, FieldDef, FieldType, FieldTypeInput, Row, RowPage, Rule, RuleInput, TableDef, TableSummary, Value, Whole } from '../engine/protocol';
-import type { Find, Form, Grid, Macro, MessageTable, Query, Report, ReportInput, RunReport, SavedFind } from '../engine/generated/commands';
-import type { OpenReport } from '../app/generated/windowCommands';
+import type { Audit, FieldDef, FieldType, FieldTypeInput, Row, RowPage, Rule, RuleInput, TableDef, TableSummary, Value, Whole } from '../wire/protocol';
+import type { Find, Form, Grid, Macro, MessageTable, Query, Report, ReportInput, RunReport, SavedFind } from '../wire/generated/commands';
+import type { OpenReport } from '../wire/generated/windowCommands';
 
 /** A field type as the engine writes it, from one that may leave out what the engine defaults. */
 export function fieldType(type: FieldTypeInput): FieldType {

@@ -1,6 +1,6 @@
 // Opening a web address through the page's opener; a failure comes back as the opener's message, for
 // the page to show where the person clicked.
-import { pageHost } from '../app/host';
+import { pageHost } from '../engine/host';
 import { messageOf } from '../engine/said';
 
 /** Opens the address; the empty text when it opened, otherwise the opener's message. */

@@ -1,5 +1,5 @@
 // Amounts of currency fields: the default currency of a language, rounding, showing and reading.
-import type { Currency, FieldType, Value } from '../engine/protocol';
+import type { Currency, FieldType, Value } from '../wire/protocol';
 import { formatDecimalText, isSpaceMark, numberMarks } from './numbers';
 
 const regionCurrency: Record<string, string> = {

@@ -1,5 +1,5 @@
 // The date shape chosen on this computer, kept in local storage under "velk.dateShape".
-import { readStored, removeStored, writeStored } from '../app/storage';
+import { readStored, removeStored, writeStored } from '../local/storage';
 
 export const dateShapes = ['language', 'iso', 'dmy-dot', 'dmy-slash', 'mdy-slash'] as const;
 export type DateShapeSetting = (typeof dateShapes)[number];

@@ -1,5 +1,5 @@
 // The values a new record starts with, from its fields' default values and the clock.
-import type { FieldDef, Value } from '../engine/protocol';
+import type { FieldDef, Value } from '../wire/protocol';
 import { localDateText, localTimeText } from './dates';
 
 export function defaultValue(field: FieldDef, now: Date): Value | null {

@@ -1,5 +1,5 @@
 // Reading what a person typed into a value of a field's kind, and judging text still being typed.
-import type { FieldType, Value } from '../engine/protocol';
+import type { FieldType, Value } from '../wire/protocol';
 import { dateShape, type DateShapeSetting } from './dateShape.svelte';
 import { readTypedDate, readTypedTimestamp } from './dates';
 import { readCurrencyTyped } from './currency';

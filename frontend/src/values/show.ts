@@ -1,5 +1,5 @@
 // Showing values in a person's language, and the text an edit box starts with.
-import type { FieldType, Shown, Value } from '../engine/protocol';
+import type { FieldType, Shown, Value } from '../wire/protocol';
 import { dateShape, type DateShapeSetting } from './dateShape.svelte';
 import { effectiveShape, hourMinute, mediumDate, mediumDateTime, utcDay, writeInShape } from './dates';
 import { formatDecimalText, formatNumber, formatWhole } from './numbers';

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Currency, FieldDef, FieldType, Value } from '../engine/protocol';
+import type { Currency, FieldDef, FieldType, Value } from '../wire/protocol';
 import { wholeFromTyped, wholeInRange } from './whole';
 import { dropGroupMarks, formatWhole, numberMarks } from './numbers';
 import { localCurrency, readCurrencyTyped, roundDecimalText, showCurrency, showNumberAsCurrency } from './currency';

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { EngineCommand, RowEdit } from '../generated/commands';
-import { answerKinds } from '../generated/commands';
+import type { EngineCommand, RowEdit } from '../../wire/generated/commands';
+import { answerKinds } from '../../wire/generated/commands';
 import { BrowserEngine, browserCommandKinds } from './browserEngine';
 import { bookshopSeed } from './seeds/bookshop';
 import { branchesSeed } from './seeds/branches';

@@ -18,8 +18,8 @@ import type {
   TablePermissions,
   Value,
   FieldTypeInput,
-} from '../generated/commands';
-import { answerKinds, commandFacts } from '../generated/commands';
+} from '../../wire/generated/commands';
+import { answerKinds, commandFacts } from '../../wire/generated/commands';
 import { EngineCore, type BrowserEngineOptions } from './engineCore';
 import type { Handler, Handlers } from './handlerTypes';
 import { schemaHandlers } from './schemaCommands';
@@ -36,9 +36,10 @@ import { findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, 
 import { readRequest } from './requestShape';
 import { formulaTable, variableInFormula } from './variableUse';
 import { addField, newTable, settleCalculated, tidyType } from './tableSchema';
-import { grantKey, lockKey, FIXED_STAMP } from './state';
+import { grantKey, lockKey, FIXED_STAMP, type StoredRow, type TableState } from './state';
 import { formOf, macroOf, reportOf, styleOf } from './designShapes';
 import { plainCopy } from './plainCopy';
+import { recordTest } from './recordSight';
 
 export type { BrowserEngineOptions } from './engineCore';
 
@@ -52,6 +53,10 @@ const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, 
 export class BrowserEngine extends EngineCore {
   constructor(options: BrowserEngineOptions = {}) {
     super(options);
+  }
+
+  recordTest(t: TableState): ((row: StoredRow) => boolean) | null {
+    return recordTest(this, t);
   }
 
   /** One request as the host answers it: after the delay, the failure option and the version play. */

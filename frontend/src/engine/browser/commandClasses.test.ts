@@ -3,7 +3,7 @@
 // sent it, read from the table's own rows.
 import { describe, expect, it } from 'vitest';
 import catalogue from '../../../../core/protocol/command_catalogue.hpp?raw';
-import { commandClasses, commandFacts } from '../generated/commands';
+import { commandClasses, commandFacts } from '../../wire/generated/commands';
 
 // X(name, Variant, Args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler)
 const rowPattern = /\bX\((\w+), \w+, \w+, \w+, (\w+), (\w+), v(\d+)_(\d+)_(\d+), \w+, (\w+), \w+, (\w+), (?:\w+|call\([^)]*\)), \w+\)/gm;

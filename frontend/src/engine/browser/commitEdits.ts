@@ -1,5 +1,5 @@
 // Committing a batch of row edits in the in-browser engine, in the host's order, all or nothing.
-import type { EngineResponse, HistoryEntry, RowEdit, Value, Whole } from '../generated/commands';
+import type { EngineResponse, HistoryEntry, RowEdit, Value, Whole } from '../../wire/generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import { checkRecord, typedValues } from './rowChecks';
 import { NULL, storedValue } from './cellValues';

@@ -1,7 +1,7 @@
 // The exact arithmetic of a crosstab's averages per column and its size limits, on the edges where
 // rounding, blank columns and the limits' order decide the answer.
 import { describe, expect, it } from 'vitest';
-import type { Value } from '../generated/commands';
+import type { Value } from '../../wire/generated/commands';
 import { averageOverColumns, fractionToDecimal } from './crosstabAverages';
 import { columnsRefusal, groupedNumber, rowsRefusal, type CrosstabSize } from './crosstabLimits';
 

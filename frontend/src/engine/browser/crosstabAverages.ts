@@ -1,7 +1,7 @@
 // The average per column of a crosstab line, worked out as the host works it out: exact fractions
 // of whole numbers and amounts, held within the host's 128 bits, and floating point where a figure
 // cannot be held exactly.
-import type { FieldDef, Summary, Value } from '../generated/commands';
+import type { FieldDef, Summary, Value } from '../../wire/generated/commands';
 import { NULL } from './cellValues';
 
 interface Fraction {

@@ -1,7 +1,7 @@
 // The checks a crosstab design passes against its table before it is saved or run, first failure
 // first, after tidying what the host tidies: a row total of "total" is the same as none, and
 // headings are trimmed, an empty one counting as none.
-import type { FieldDef, FieldType, Layout, Summary, TableDef, Total } from '../generated/commands';
+import type { FieldDef, FieldType, Layout, Summary, TableDef, Total } from '../../wire/generated/commands';
 import { groupedNumber } from './crosstabLimits';
 import { invalid, refuse, said } from './refusals';
 

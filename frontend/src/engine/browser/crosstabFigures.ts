@@ -3,7 +3,7 @@
 // the last columns where asked, one cell per pair of keys that has records with a figure for each
 // total, the averages per column, and the levels given whenever either side has more than one
 // field.
-import type { CrosstabFigures, CrosstabLine, CrosstabRun, FieldDef, Layout, Total, Value } from '../generated/commands';
+import type { CrosstabFigures, CrosstabLine, CrosstabRun, FieldDef, Layout, Total, Value } from '../../wire/generated/commands';
 import { collator, compareValues, NULL, valueText } from './cellValues';
 import { crosstabLineAverage, type AverageBook } from './crosstabAverages';
 import { columnsRefusal, rowsRefusal, type CrosstabSize } from './crosstabLimits';

@@ -1,6 +1,6 @@
 // The size limits of a crosstab, tested after its keys are known and before a cell is worked out,
 // with the host's texts and message keys.
-import type { CommandError } from '../generated/commands';
+import type { CommandError } from '../../wire/generated/commands';
 import { invalid, said } from './refusals';
 
 export const MOST_COLUMNS = 40;

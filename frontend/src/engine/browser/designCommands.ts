@@ -1,6 +1,6 @@
 // The in-browser engine's design commands: finds, forms, grids, variables, macros, reports,
 // queries, pins, styles, relationships and apps, each kept by name with its time stamps.
-import type { Column as GridColumn, FindInput, Grid, Relationship, Step, TableDef, Value, Variable } from '../generated/commands';
+import type { Column as GridColumn, FindInput, Grid, Relationship, Step, TableDef, Value, Variable } from '../../wire/generated/commands';
 import { liveRelationship, related } from './relationshipListing';
 import { clearRelationshipUses } from './relationshipUses';
 import { answer, done, type EngineCore } from './engineCore';

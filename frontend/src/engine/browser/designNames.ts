@@ -1,7 +1,7 @@
 // The names designs are kept under, as the host keeps them: a save names the design it changes
 // (or none for a new one), a name held by another design is refused, and each kind of design
 // words its own refusals. Most kinds compare names exactly; grids and macros as a person reads them.
-import type { CommandError } from '../generated/commands';
+import type { CommandError } from '../../wire/generated/commands';
 import { invalid, refuse, said } from './refusals';
 import { FIXED_STAMP, type Stamped } from './state';
 

@@ -3,7 +3,7 @@
 // certificates') and macros, styles in form items and highlights, apps in the steps that open them.
 // A field's new name reaches the formulas of other tables that summarise it across a relationship
 // and the formulas of its table's steps.
-import type { Form, Item, Layout, Step } from '../generated/commands';
+import type { Form, Item, Layout, Step } from '../../wire/generated/commands';
 import { renameInFormula } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { sameName } from './designNames';

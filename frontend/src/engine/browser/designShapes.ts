@@ -24,7 +24,7 @@ import type {
   StyleInput,
   Total,
   TotalInput,
-} from '../generated/commands';
+} from '../../wire/generated/commands';
 
 export function findOf(input: FindInput | null | undefined): Find {
   return { requests: (input?.requests ?? []).map((r) => ({ criteria: r.criteria ?? [], omit: r.omit ?? false })) };

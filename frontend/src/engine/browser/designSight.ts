@@ -3,7 +3,7 @@
 // only the designs of tables the person may read, and a design they save may not reach through a
 // relationship or a step what their role cannot see. Only what differs from the stored design is
 // looked at, so a design someone else made can be saved again.
-import type { EngineCommand, Form, PinBoard, Step } from '../generated/commands';
+import type { EngineCommand, Form, PinBoard, Step } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import { invalid, noSuchField, refuse, said } from './refusals';
 import { checkChangeRight, checkReadRight } from './roleGate';

@@ -2,7 +2,7 @@
 // and queries that depend on it are deleted; forms, certificates and macros lose the parts that
 // use it; other fields' highlights and rules that read it go; choice lists drawn from it go; row
 // filters that read it become 'false'.
-import type { FieldDef, Form, Item, Rule, Step, TableDef } from '../generated/commands';
+import type { FieldDef, Form, Item, Rule, Step, TableDef } from '../../wire/generated/commands';
 import { formulaRefersTo } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { farTable, findNamesField, queryUsesField, reportReadsField } from './designFieldUses';

@@ -3,7 +3,7 @@
 // when they no longer stand; highlights, button and macro steps that worked under the old type and
 // no longer do are taken out; row filters that stop deciding become 'false'. The finds that would
 // break, and the reports and worksheets that would break or change, are the uses a new formula names.
-import type { Asks, Find, FieldType, Query, QueryInput, Report, Step, TableDef, Total, Variable } from '../generated/commands';
+import type { Asks, Find, FieldType, Query, QueryInput, Report, Step, TableDef, Total, Variable } from '../../wire/generated/commands';
 import type { Reach } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { typeGives } from './crosstabCheck';
@@ -20,7 +20,7 @@ import { passes, said } from './refusals';
 import type { TableState } from './state';
 import { stepFits, stepUsesField } from './stepUses';
 import { filterWorks } from './grantFilter';
-import type { ChangeUse } from './workedOutUses';
+import type { ChangeUse } from './changeUse';
 
 type TypeClass = 'text' | 'numbers' | 'dates' | 'time' | 'yes_no';
 

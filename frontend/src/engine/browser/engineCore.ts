@@ -1,11 +1,10 @@
 // The shared ground of the in-browser engine's handlers: its state, who acts, the tables as the
 // acting person sees them, and the news it publishes.
-import type { AnswerKind, EngineAnswers, EngineResponse, FieldDef, Notice, TableDef, TablePermissions, Value } from '../generated/commands';
+import type { AnswerKind, EngineAnswers, EngineResponse, FieldDef, Notice, TableDef, TablePermissions, Value } from '../../wire/generated/commands';
 import { evaluateFormula, type ScopeInput } from '../../formula';
 import { emptyState, grantKey, NEWS_KEPT, type EngineState, type StoredRow, type TableState } from './state';
 import { noSuchField, noSuchTable, refuse } from './refusals';
 import { NULL } from './cellValues';
-import { recordTest } from './recordSight';
 
 export interface BrowserEngineOptions {
   /** Milliseconds to wait before each answer. */
@@ -31,7 +30,7 @@ export const done = (): EngineResponse => answer('done');
 
 const allRights: TablePermissions = { read: true, create: true, update: true, delete: true };
 
-export class EngineCore {
+export abstract class EngineCore {
   readonly state: EngineState = emptyState();
 
   readonly #listeners: ((high: number) => void)[] = [];
@@ -144,14 +143,20 @@ export class EngineCore {
     return t ? t.rows.map((r) => ({ ...r.values, _id: { type: 'integer', value: r.id } as Value })) : null;
   }
 
+  /**
+   * The test of the table's records the acting person sees, or null when they see them all. The roles' filters
+   * and the message tables they follow are read over this core, so the engine built on it gives the test.
+   */
+  abstract recordTest(t: TableState): ((row: StoredRow) => boolean) | null;
+
   /** Whether the acting person's role narrows the records of the table they see. */
   narrows(t: TableState): boolean {
-    return recordTest(this, t) !== null;
+    return this.recordTest(t) !== null;
   }
 
   /** The rows the acting person sees: a user's role narrows them. */
   visibleRows(t: TableState): StoredRow[] {
-    const test = recordTest(this, t);
+    const test = this.recordTest(t);
     return test ? t.rows.filter(test) : t.rows;
   }
 }

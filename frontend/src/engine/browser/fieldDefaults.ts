@@ -1,5 +1,5 @@
 // What a new record gets in a field it was not given: the field's default, or its counter's next number.
-import type { FieldDef, Value } from '../generated/commands';
+import type { FieldDef, Value } from '../../wire/generated/commands';
 import { FIXED_STAMP, type StoredRow } from './state';
 import { NULL, sameValue } from './cellValues';
 import { counterNumberIn, counterValue, refuseIfFull } from './numbering';

@@ -2,7 +2,7 @@
 // the relationships that join on it go, and with them the summaries that count across them, on its
 // table and on others, and the worked-out fields of its table that read anything that goes; the
 // kept designs that name it are deleted or trimmed, and grids lose the columns of every field that went.
-import type { FieldDef } from '../generated/commands';
+import type { FieldDef } from '../../wire/generated/commands';
 import { formulaRefersTo, summarisedRelationships } from '../../formula';
 import { asciiLower } from './designNames';
 import { dropFieldFromDesigns } from './designsAfterDrop';

@@ -1,7 +1,7 @@
 // A field's rules checked before they are kept, as the host checks them: at most eight, none on a
 // worked-out field, lists of several values kept plain, lists kept in a table still there, and no
 // stored record already breaking a rule; then the rules in the order the host stores them.
-import type { FieldDef, ListFrom, Rule, RuleInput, Said, Value } from '../generated/commands';
+import type { FieldDef, ListFrom, Rule, RuleInput, Said, Value } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import { holdsSaid, NULL, storedValue, valueText } from './cellValues';
 import { compiledFor } from './formulaFailure';

@@ -1,6 +1,6 @@
 // The checks of how a field is shown and what it starts out as, as the host makes them before it
 // keeps either.
-import type { FieldDef, FieldDefault, FieldType, Value } from '../generated/commands';
+import type { FieldDef, FieldDefault, FieldType, Value } from '../../wire/generated/commands';
 import { invalid, noSuchField, Refusal, refuse, said } from './refusals';
 import type { TableState } from './state';
 import { checkStrictValue } from './strictValue';

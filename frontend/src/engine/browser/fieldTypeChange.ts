@@ -2,7 +2,7 @@
 // a new formula is analysed for what it would do, a worked-out field becomes typed in holding what
 // its formula works out now, and a stored field's values are carried into the new type, and with
 // them the kept designs that read it.
-import type { FieldDef, FieldDefault, FieldType, FieldUsage, Said, TableDef, TypeChange, Value } from '../generated/commands';
+import type { FieldDef, FieldDefault, FieldType, FieldUsage, Said, TableDef, TypeChange, Value } from '../../wire/generated/commands';
 import { carryTypeChange } from './designsAfterRetype';
 import type { EngineCore } from './engineCore';
 import { fitValue } from './fitValue';

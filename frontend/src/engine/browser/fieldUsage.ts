@@ -1,6 +1,6 @@
 // Everything that reads one field, found as the host finds it: highlights, roles, joins, summaries
 // across joins, rules of fields together, formulas and rules, choice lists, and the designs.
-import type { FieldDef, FieldUsage, ListFrom } from '../generated/commands';
+import type { FieldDef, FieldUsage, ListFrom } from '../../wire/generated/commands';
 import { formulaRefersTo } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { compiledFor } from './formulaFailure';

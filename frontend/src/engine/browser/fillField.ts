@@ -2,7 +2,7 @@
 // type into, the formula (or a plain amount) has to work out to what the field holds, and then each
 // record is worked out in turn, in the order of its id, and the first that would not take its value
 // (or that a colleague is editing) stops the fill, naming that record.
-import type { FieldDef, RowEdit, Said, TableDef, Value } from '../generated/commands';
+import type { FieldDef, RowEdit, Said, TableDef, Value } from '../../wire/generated/commands';
 import type { CompiledFormula, Kind, ScopeInput } from '../../formula';
 import { fieldTypeOfKind } from '../../formula/kinds';
 import type { EngineCore } from './engineCore';

@@ -1,6 +1,6 @@
 // The checks a find passes before it is kept, as a saved find or as the records of a report: no
 // box of a related table, every field on the table and every value of the field's own kind.
-import type { Criterion, FieldType, Find, FindInput, TableDef, Test } from '../generated/commands';
+import type { Criterion, FieldType, Find, FindInput, TableDef, Test } from '../../wire/generated/commands';
 import { findSent, invalid, noSuchField, refuse, said } from './refusals';
 import { checkStrictValue } from './strictValue';
 

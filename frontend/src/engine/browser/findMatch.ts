@@ -1,6 +1,6 @@
 // Whether a record answers a find: any request that is not an omit, less the records an omit
 // request takes out; every criterion of a request must hold.
-import type { Criterion, FindInput, Value } from '../generated/commands';
+import type { Criterion, FindInput, Value } from '../../wire/generated/commands';
 import { compareValues, sameValue, valueText } from './cellValues';
 
 function fold(text: string): string {

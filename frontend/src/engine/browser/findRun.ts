@@ -3,7 +3,7 @@
 // through there, joining the table and reaching a table the person may read; then, request by
 // request, each criterion on the table's fields the person sees and its value of the field's
 // kind, the table's own criteria before those of each relationship they go through.
-import type { Criterion, FindInput, SortKeyInput } from '../generated/commands';
+import type { Criterion, FindInput, SortKeyInput } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import { checkCriterion, criteriaOf } from './findCheck';
 import { denied, invalid, noSuchField, refuse, said } from './refusals';

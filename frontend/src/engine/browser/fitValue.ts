@@ -1,6 +1,6 @@
 // Carrying a value leniently into a field of another type, as the engine does when a field's type
 // changes: the value it becomes, or null when it cannot come along (and is lost).
-import type { FieldDef, FieldType, Value } from '../generated/commands';
+import type { FieldDef, FieldType, Value } from '../../wire/generated/commands';
 import { NULL, storedValue, valueText } from './cellValues';
 import { Refusal } from './refusals';
 

@@ -3,7 +3,7 @@
 // buttons with a label and steps that fit the table, and every item's place brought inside the
 // form; then styles worn there, panels listed by fields of their related table, and boxes read
 // through a relationship that joins the table.
-import type { Form, Item, Rect, TableDef } from '../generated/commands';
+import type { Form, Item, Rect, TableDef } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import { invalid, noSuchField, refuse, said } from './refusals';
 import { related } from './relationshipListing';

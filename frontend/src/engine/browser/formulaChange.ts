@@ -2,7 +2,7 @@
 // the formula reading the field itself, what could not stand the change, what a summary rules out,
 // and how the records would change. The first finding blocks; a formula that does not compile is
 // refused. Nothing is written here.
-import type { Difference, FieldDef, Said, TableDef, TypeChange, Value } from '../generated/commands';
+import type { Difference, FieldDef, Said, TableDef, TypeChange, Value } from '../../wire/generated/commands';
 import type { CompiledFormula } from '../../formula';
 import { joinsOnField, summariesReading } from './fieldUsage';
 import type { EngineCore } from './engineCore';
@@ -12,7 +12,8 @@ import { NULL, uniqueKey, valueText } from './cellValues';
 import { asciiOrder } from './designNames';
 import { grantKey, type StoredRow, type TableState } from './state';
 import { invalid, refuse, said, withList } from './refusals';
-import { joinedTexts, usesOfWorkedOutChange, type ChangeUse } from './workedOutUses';
+import { joinedTexts, usesOfWorkedOutChange } from './workedOutUses';
+import type { ChangeUse } from './changeUse';
 
 /** A record whose stored value the formula replaces. */
 export interface Replaced {

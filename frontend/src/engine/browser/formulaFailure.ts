@@ -1,6 +1,6 @@
 // A formula compiled for a check, or the formula checker's problem as text and message key, so each
 // check can word the refusal as the host does.
-import type { Said, TableDef } from '../generated/commands';
+import type { Said, TableDef } from '../../wire/generated/commands';
 import { compileFormula, isFormulaProblem } from '../../formula';
 import type { CompiledFormula, CompileOptions, ScopeInput } from '../../formula';
 

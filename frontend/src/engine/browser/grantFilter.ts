@@ -2,7 +2,7 @@
 // asked of one record at a time, reads that record's own fields (worked-out ones too) and nothing
 // that summarises other records, and it has to be a yes-or-no test. Its field access names fields
 // by their idents: a field of the table, or one the file still remembers.
-import type { FieldAccessKind, TableDef } from '../generated/commands';
+import type { FieldAccessKind, TableDef } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import type { TableState } from './state';
 import { byBytes } from './requestShape';

@@ -1,7 +1,7 @@
 // The checks of a field's highlights before they are kept, as the host makes them: at most four,
 // each condition a yes-or-no test of the record (worked-out fields and related records may be read,
 // but no summary of other records), each style one the database has.
-import type { FieldDef, Highlight } from '../generated/commands';
+import type { FieldDef, Highlight } from '../../wire/generated/commands';
 import { describeKind } from '../../formula/kinds';
 import type { EngineCore } from './engineCore';
 import { compiledFor } from './formulaFailure';

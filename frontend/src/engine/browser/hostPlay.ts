@@ -1,6 +1,6 @@
 // The version play of the in-browser engine: the rules of engine/versions.ts, which the engine
 // shares through one case file, over the page's typed commands.
-import type { EngineCommand } from '../generated/commands';
+import type { EngineCommand } from '../../wire/generated/commands';
 import {
   compareDeskVersions,
   minimumHostVersion as lowestHostFor,

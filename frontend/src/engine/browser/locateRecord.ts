@@ -1,7 +1,7 @@
 // A record's place among the records a find gives, as the host answers it: a record that is not
 // there, or that the person's role keeps out of sight, or that is not the one a link was made
 // for, is refused in the host's words before the find is worked out.
-import type { LocateRecordArgs } from '../generated/commands';
+import type { LocateRecordArgs } from '../../wire/generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import { checkFindFields, checkFindSight, checkSortToRun } from './findRun';
 import { foundRecords } from './recordReading';

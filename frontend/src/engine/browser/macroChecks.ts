@@ -1,6 +1,6 @@
 // The checks over a table's macros as the host makes them: a key offered and not held by another
 // macro, no chain of macros that runs itself, and the macros a form runs by itself there.
-import type { Form, Step } from '../generated/commands';
+import type { Form, Step } from '../../wire/generated/commands';
 import { invalid, refuse, said, withList, withPart } from './refusals';
 import { innermostStep } from './variableUse';
 

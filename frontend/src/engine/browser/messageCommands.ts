@@ -1,6 +1,6 @@
 // The in-browser engine's message commands: listing and setting up message tables beside a
 // customers' table, reading and filing .eml and .msg files against them, and the kept originals.
-import type { MessageFilesArgs } from '../generated/commands';
+import type { MessageFilesArgs } from '../../wire/generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { fileMessages } from './messageFiling';

@@ -2,7 +2,7 @@
 // one record chosen, as the host files them: each message goes on a record by the values of the
 // join's fields, a record with nothing in them is told apart, and a message filed on a record's
 // key already is not filed again.
-import type { CommandError, Filed, MessageRead, Value } from '../generated/commands';
+import type { CommandError, Filed, MessageRead, Value } from '../../wire/generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import { LARGEST_MAIL_FILE, readMailFile, tooLarge, type MailContent } from './mailRead';
 import { mailboxes } from './mailHeaders';

@@ -1,6 +1,6 @@
 // A message table's hold on its customers, as the host checks it: the fields of its parts, the
 // join to the customers' table, and the names a part's field had when it was last seen.
-import type { Value } from '../generated/commands';
+import type { Value } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import { NULL, valueText } from './cellValues';
 import { invalid, refuse, said } from './refusals';

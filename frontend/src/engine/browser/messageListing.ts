@@ -1,6 +1,6 @@
 // The listing of message tables, as the host lists them: the set-ups whose tables are both there,
 // each with what it lacks and the originals it keeps, and the tables a set-up could adopt.
-import type { Adoptable, MessageTable } from '../generated/commands';
+import type { Adoptable, MessageTable } from '../../wire/generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import { asciiOrder } from './designNames';
 import { missingParts } from './messageJoin';

@@ -1,6 +1,6 @@
 // Where a new message table shows, as the host places it: in every app beside its customers'
 // table, and as a panel at the foot of the customers' form the person chose.
-import type { Form, Item } from '../generated/commands';
+import type { Form, Item } from '../../wire/generated/commands';
 import { MOST_APP_TABLES } from './designCommands';
 import type { EngineCore } from './engineCore';
 import { invalid, refuse, said } from './refusals';

@@ -1,6 +1,6 @@
 // Setting up a message table beside a customers' table, as the host does: a new table with its
 // join, an existing table adopted on the join it has, or the set-up there mended and changed.
-import type { AddressSource, FieldType, FieldTypeInput, MessageSetup, Value } from '../generated/commands';
+import type { AddressSource, FieldType, FieldTypeInput, MessageSetup, Value } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import { NULL } from './cellValues';
 import { asciiLower } from './designNames';

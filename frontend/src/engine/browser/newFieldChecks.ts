@@ -1,7 +1,7 @@
 // What a new field has to be before it is added, as the host checks it: a worked-out field reads
 // the table's stored fields only, starts out as nothing of its own and cannot be required; a
 // required stored field needs a value for the records already there.
-import type { FieldDef } from '../generated/commands';
+import type { FieldDef } from '../../wire/generated/commands';
 import type { ScopeInput } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { invalid, refuse, said } from './refusals';

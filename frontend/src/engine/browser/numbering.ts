@@ -1,7 +1,7 @@
 // Counters of the in-browser engine as the host keeps them: the settings checked, the first
 // number worked out from the start, the stored next number and the largest number already in the
 // field, trying a counter out, and numbering every empty record at once.
-import type { Counter, FieldDef, FieldType, NumberingCheck, Value } from '../generated/commands';
+import type { Counter, FieldDef, FieldType, NumberingCheck, Value } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import { NULL } from './cellValues';
 import { invalid, refuse, said, withPart } from './refusals';

@@ -1,6 +1,6 @@
 // The in-browser engine's people commands (accounts, roles, grants, devices, sign-ins) and its
 // news, locks-free maintenance and catch-up.
-import type { Notice, TableGrant } from '../generated/commands';
+import type { Notice, TableGrant } from '../../wire/generated/commands';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { conflict, invalid, refuse, said } from './refusals';

@@ -1,6 +1,6 @@
 // The in-browser engine's record commands: reading, locating, committing, putting back, filling,
 // exporting and the history of records.
-import type { FindInput, HistoryEntry, SortKeyInput, Whole } from '../generated/commands';
+import type { FindInput, HistoryEntry, SortKeyInput, Whole } from '../../wire/generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { columnsOf, foundRecords, relatedRecords, rowOf } from './recordReading';

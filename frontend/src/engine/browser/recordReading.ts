@@ -1,6 +1,6 @@
 // Reading records in the in-browser engine: the found and sorted records of a table, pages of
 // rows, and the values a criterion looks at (through a relationship when it names one).
-import type { Criterion, FindInput, Row, SortKeyInput, Value } from '../generated/commands';
+import type { Criterion, FindInput, Row, SortKeyInput, Value } from '../../wire/generated/commands';
 import { collator, compareValues, NULL } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { findMatches } from './findMatch';

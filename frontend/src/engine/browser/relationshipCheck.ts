@@ -1,7 +1,7 @@
 // The checks a relationship passes before it is kept, first problem first, as the host makes them:
 // a name, key fields paired on both sides and no more than eight pairs, each pair's fields there
 // and able to hold equal values, and no other relationship already joining the same fields.
-import type { FieldType, Relationship, TableDef } from '../generated/commands';
+import type { FieldType, Relationship, TableDef } from '../../wire/generated/commands';
 import { holdsSaid } from './cellValues';
 import { invalid, noSuchField, refuse, said, withPart } from './refusals';
 

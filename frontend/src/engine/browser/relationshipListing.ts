@@ -1,6 +1,6 @@
 // A relationship as the listing shows it: its tables' and fields' names, and on each side whether
 // its fields pick out one record or may match several.
-import type { Related, Relationship, TableDef } from '../generated/commands';
+import type { Related, Relationship, TableDef } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 
 /** The record number, a unique field, or every field of a group unique together picks out one record. */

@@ -1,7 +1,7 @@
 // What uses a relationship, found as the host finds it before the relationship may go: fields
 // that count across it, list reports reading a column through it, forms with a panel on it or
 // a box read through it, and message tables filing or reading addresses through it. Deleting it refuses while any is left, or takes them with it when asked.
-import type { Item } from '../generated/commands';
+import type { Item } from '../../wire/generated/commands';
 import { tokenizeFormula } from '../../formula';
 import { isSummaryName } from '../../formula/calls';
 import { asciiLower, asciiOrder } from './designNames';

@@ -1,6 +1,6 @@
 // A report's questions as the run takes them: one answer a question, and the records narrowed by
 // each answered question as a find comparing its field with the answer would narrow them.
-import type { Criterion, FindInput, Report, TableDef, Value } from '../generated/commands';
+import type { Criterion, FindInput, Report, TableDef, Value } from '../../wire/generated/commands';
 import { NULL } from './cellValues';
 import { checkFindOnTable } from './findCheck';
 import { invalid, refuse, said } from './refusals';

@@ -1,7 +1,7 @@
 // The checks a report design passes against its table before it is saved or run, first failure
 // first, as the host makes them; on the way the name is trimmed, the margin and list column
 // widths brought into range and a crosstab tidied, and the checked copy is what is kept.
-import type { Layout, Report, TableDef } from '../generated/commands';
+import type { Layout, Report, TableDef } from '../../wire/generated/commands';
 import { checkCrosstab, checkTotal, reportField, tidyCrosstab } from './crosstabCheck';
 import { invalid, refuse, said } from './refusals';
 import { checkFormDefinition } from './formCheck';

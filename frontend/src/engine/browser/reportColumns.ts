@@ -1,6 +1,6 @@
 // A listing's columns: a field of the report's own table, or a field read through a relationship
 // from the one record it picks out on the other side (no value where none matches).
-import type { FieldDef, LayoutColumn, Report, Value } from '../generated/commands';
+import type { FieldDef, LayoutColumn, Report, Value } from '../../wire/generated/commands';
 import { NULL } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { relatedRecords, type Read } from './recordReading';

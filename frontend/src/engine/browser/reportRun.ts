@@ -13,7 +13,7 @@ import type {
   RunReport,
   TableDef,
   Value,
-} from '../generated/commands';
+} from '../../wire/generated/commands';
 import { collator, compareValues, NULL, valueText } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { criterionValues, foundRecords, type Read } from './recordReading';

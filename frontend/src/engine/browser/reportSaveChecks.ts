@@ -1,6 +1,6 @@
 // What saving a report checks beyond its layout, as the host does: a certificate's form is held to
 // what a saved form is held to.
-import type { Report } from '../generated/commands';
+import type { Report } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import { checkReaches, checkWornStyles } from './formCheck';
 import { checkStepDesigns } from './stepChecks';

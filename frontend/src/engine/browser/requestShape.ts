@@ -6,8 +6,8 @@
 // members, a tag or name by its place, a name as an object of one key, an unknown name read as the
 // set's own), and handed on in the plain form. The host reads the request's compact JSON text, so
 // the place it names is worked out from the same text.
-import type { CommandError, CommandName, EngineCommand, MemberRecord, MemberRule, MemberShape } from '../generated/commands';
-import { answerKinds, commandMembers, memberRecords } from '../generated/commands';
+import type { CommandError, CommandName, EngineCommand, MemberRecord, MemberRule, MemberShape } from '../../wire/generated/commands';
+import { answerKinds, commandMembers, memberRecords } from '../../wire/generated/commands';
 import { invalid } from './refusals';
 
 const commandNames = Object.keys(answerKinds) as CommandName[];

@@ -1,6 +1,6 @@
 // A kept find carried over to a field's new type as the host carries it, or nothing when it
 // cannot follow.
-import type { Criterion, FieldType, Find, FindInput, TableDef, Value, Variable } from '../generated/commands';
+import type { Criterion, FieldType, Find, FindInput, TableDef, Value, Variable } from '../../wire/generated/commands';
 import { isFindMark, undoOlderFind } from '../olderComputers';
 import { findOf } from './designShapes';
 import { checkFindWithoutVariables } from './findCheck';

@@ -1,6 +1,6 @@
 // The checks a record passes before it is written: its values typed, required fields filled, the
 // fields' rules and uniqueness kept.
-import type { FieldDef, Rule, Said, TableDef, Value } from '../generated/commands';
+import type { FieldDef, Rule, Said, TableDef, Value } from '../../wire/generated/commands';
 import { evaluateFormula } from '../../formula';
 import { compareValues, NULL, sameValue, storedValue, uniqueKey, valueText } from './cellValues';
 import { conflict, invalid, noSuchField, refuse, said, withList } from './refusals';

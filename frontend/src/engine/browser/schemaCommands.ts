@@ -1,5 +1,5 @@
 // The in-browser engine's database, table and field commands.
-import type { FieldDef, FieldTypeChangeArgs, FieldUsage, Said, Value } from '../generated/commands';
+import type { FieldDef, FieldTypeChangeArgs, FieldUsage, Said, Value } from '../../wire/generated/commands';
 import { compileFormula, isFormulaProblem, renameInFormula } from '../../formula';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';

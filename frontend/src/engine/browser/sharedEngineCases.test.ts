@@ -1,7 +1,7 @@
 // The engine cases shared with the engine on a real file: the in-browser engine gives each step the
 // same answer, error and notices. A colleague's lock or maintenance is seeded as someone else's.
 import { describe, expect, it } from 'vitest';
-import { commandFacts, type EngineCommand, type Notice } from '../generated/commands';
+import { commandFacts, type EngineCommand, type Notice } from '../../wire/generated/commands';
 import casesText from '../../../../testdata/engine/cases.json?raw';
 import { BrowserEngine } from './browserEngine';
 

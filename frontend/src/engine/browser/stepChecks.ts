@@ -1,7 +1,7 @@
 // The checks of a button's or a macro's steps before they are kept, as the host makes them: first
 // what each step says against its table (fields there, formulas that work out to what the step
 // needs), then that every design a step names is there.
-import type { FieldType, Said, Step, TableDef } from '../generated/commands';
+import type { FieldType, Said, Step, TableDef } from '../../wire/generated/commands';
 import { formulaRefersTo } from '../../formula';
 import { compiledFor } from './formulaFailure';
 import type { Kind } from '../../formula';

@@ -1,6 +1,6 @@
 // Which steps of a table's buttons and macros use a field, and the places that hold them, in the
 // order the host lists them.
-import type { Said, Step, TableDef, TestUse } from '../generated/commands';
+import type { Said, Step, TableDef, TestUse } from '../../wire/generated/commands';
 import { formulaRefersTo, type Reach } from '../../formula';
 import { asciiOrder } from './designNames';
 import { compiledFor } from './formulaFailure';

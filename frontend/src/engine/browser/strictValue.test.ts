@@ -1,7 +1,7 @@
 // Values taken strictly into a field's type: the edges of written amounts, dates, times and
 // numbers, with the key of the host's refusal for each (null where the value is taken).
 import { describe, expect, it } from 'vitest';
-import type { FieldType, Value } from '../generated/commands';
+import type { FieldType, Value } from '../../wire/generated/commands';
 import { Refusal } from './refusals';
 import { checkStrictOrBlank, checkStrictValue } from './strictValue';
 

@@ -1,8 +1,8 @@
 // In-page substitutes for the program's services in browser mode: restore points and backups,
 // the importer, database files, sharing and the update check.
-import type { FilesAdapter, ImporterAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../../app/host';
-import type { BackupStatus, KnownHost, Latest, NearbyHost, OpenedDatabase, RecentDatabase, RestorePoint, StartNotice } from '../protocol';
-import type { ConnectedDesk, HostConnection, SharingStatus } from '../protocol';
+import type { FilesAdapter, ImporterAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../host';
+import type { BackupStatus, KnownHost, Latest, NearbyHost, OpenedDatabase, RecentDatabase, RestorePoint, StartNotice } from '../../wire/protocol';
+import type { ConnectedDesk, HostConnection, SharingStatus } from '../../wire/protocol';
 import { DATABASE_ID } from './state';
 
 // What only the program can do is refused in words of its own, shown as they are.
@@ -58,26 +58,11 @@ export function restoreSubstitute(displayName: () => string, options: RestoreOpt
   };
 }
 
-export interface ImporterOptions {
-  preview?: unknown;
-  /** When set, running the import fails with this value. */
-  failing?: unknown;
-}
-
-export function importerSubstitute(options: ImporterOptions = {}): ImporterAdapter {
+/** The importer of a page without the program: every way in says that only the program reads files (a gallery
+ * state that shows an import brings an importer of its own, with its file). */
+export function importerSubstitute(): ImporterAdapter {
   const none = () => programOnly('importing files needs the Velkora program');
-  return {
-    // Without a prepared file every way in says that only the program reads files.
-    choose: async () => (options.preview ? 'orders.csv' : none()),
-    chooseFolder: none,
-    confirmTyped: async () => (options.preview ? true : none()),
-    preview: async () => (options.preview ? options.preview : none()),
-    check: async () => (options.preview ? { problems: [] } : none()),
-    run: async () => {
-      if (options.failing !== undefined) throw options.failing;
-      return none();
-    },
-  };
+  return { choose: none, chooseFolder: none, confirmTyped: none, preview: none, check: none, run: none };
 }
 
 export interface FilesOptions {

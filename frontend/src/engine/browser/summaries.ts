@@ -3,7 +3,7 @@
 // stored values: whole numbers, and amounts held as whole numbers of their smallest unit, are
 // added exactly in 64 bits; floating point numbers with a running compensation for what each
 // addition loses. An exact sum past 64 bits is refused as the host refuses it.
-import type { FieldDef, Summary, Value } from '../generated/commands';
+import type { FieldDef, Summary, Value } from '../../wire/generated/commands';
 import { compareValues, NULL } from './cellValues';
 import { exactFraction } from './crosstabAverages';
 import { invalid, refuse, said } from './refusals';

@@ -2,7 +2,7 @@
 // values read once per request, the check each value written to such a field passes (a value off
 // an only-these list refused, a spelling of the list's own taken, several values put in list
 // order), and the check of a starting value against the list.
-import type { FieldDef, ListFrom, Rule, TableDef, Value } from '../generated/commands';
+import type { FieldDef, ListFrom, Rule, TableDef, Value } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import { compareValues, NULL, storedValue, uniqueKey, valueText } from './cellValues';
 import { invalid, refuse, said } from './refusals';

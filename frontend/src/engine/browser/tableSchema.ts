@@ -1,6 +1,6 @@
 // Tables and fields made in the in-browser engine: a new table's checks and definition, a new
 // field, and the tidy form of a field type.
-import type { FieldDef, FieldType, FieldTypeInput, NewField } from '../generated/commands';
+import type { FieldDef, FieldType, FieldTypeInput, NewField } from '../../wire/generated/commands';
 import { compileFormula, isFormulaProblem } from '../../formula';
 import type { ScopeInput } from '../../formula';
 import { checkCalculatedField, checkNewCalculated, checkNewField, storedFieldsScope } from './newFieldChecks';

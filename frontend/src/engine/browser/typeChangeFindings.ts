@@ -1,6 +1,6 @@
 // What holds a field back from a new type, in the host's words: its rules, the tests and formulas
 // that read it, values the conversion would lose or repeat, and choice lists it would empty.
-import type { FieldDef, FieldType, Said, TableDef } from '../generated/commands';
+import type { FieldDef, FieldType, Said, TableDef } from '../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 import { holdsSaid, valueText } from './cellValues';
 import type { TableState } from './state';

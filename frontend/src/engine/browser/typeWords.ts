@@ -1,5 +1,5 @@
 // What a field type holds, in the words the host's messages use.
-import type { FieldType } from '../generated/commands';
+import type { FieldType } from '../../wire/generated/commands';
 
 /** The kind of values of a type, in the plural, as a message names it. */
 export function typePlural(type: FieldType): string {

@@ -1,7 +1,7 @@
 // Designs that use a table's variables, kept as the host keeps them: steps that use a variable
 // wrapped in a test a desk older than 1.7.4 never passes, the texts of variable boxes and of
 // finds' variable criteria written for such a desk, and a variable's new name carried into each.
-import type { CommandError, Criterion, FieldType, Find, FindInput, Form, Report, Step, Test, Variable } from '../generated/commands';
+import type { CommandError, Criterion, FieldType, Find, FindInput, Form, Report, Step, Test, Variable } from '../../wire/generated/commands';
 import { renameInFormula } from '../../formula';
 import { criterionNote, markVariableFind, olderFormOfCriterion, olderFormOfSteps, tableWithVariables, textItemNote, undoOlderFind } from '../olderComputers';
 import { findOf } from './designShapes';

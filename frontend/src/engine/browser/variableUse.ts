@@ -1,8 +1,8 @@
 // What uses a table's variable, found as the host finds it: forms that show it in a box, buttons
 // and macros whose steps set, sort by or read it, and saved finds that compare a field with it.
 // Buttons, macros and finds keep a variable from being deleted or changing its kind of value.
-import type { CommandError, EngineCommand, Step, TableDef, Variable, VariableUsage } from '../generated/commands';
-import { commandFacts } from '../generated/commands';
+import type { CommandError, EngineCommand, Step, TableDef, Variable, VariableUsage } from '../../wire/generated/commands';
+import { commandFacts } from '../../wire/generated/commands';
 import { tableWithVariables } from '../olderComputers';
 import { formulaRefersTo } from '../../formula';
 import type { TableState } from './state';

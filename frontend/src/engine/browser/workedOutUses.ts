@@ -1,7 +1,7 @@
 // What could not stand a field becoming worked out from a formula, found as the host finds it:
 // other fields' formulas and rules, the roles' record filters, the steps of buttons and macros, then
 // the saved finds, reports and worksheets its new type would break or change.
-import type { Said, TableDef } from '../generated/commands';
+import type { TableDef } from '../../wire/generated/commands';
 import type { ScopeInput } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { compiledFor } from './formulaFailure';
@@ -11,11 +11,7 @@ import { said } from './refusals';
 import { placesWhere, placeWords, stepFits, stepUsesField } from './stepUses';
 import type { TableState } from './state';
 import { retypedDesignUses } from './designsAfterRetype';
-
-export interface ChangeUse {
-  text: string;
-  said: Said;
-}
+import type { ChangeUse } from './changeUse';
 
 const withoutWorkedOut = (table: TableDef): TableDef => ({ ...table, fields: table.fields.filter((f) => !f.calculated) });
 

@@ -1,11 +1,11 @@
 import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, giveServices } from '../../testing/fakeHost';
-import type { App, TableSummary } from '../../engine/protocol';
+import type { App, TableSummary } from '../../wire/protocol';
 import { apps } from '../../app/apps.svelte';
 import { schema } from '../../app/schema.svelte';
 import { chooseLanguage } from '../../i18n';
-import type { FilesAdapter } from '../../app/host';
+import type { FilesAdapter } from '../../engine/host';
 import AppsScreen from './AppsScreen.svelte';
 import { tableSummary } from '../../testing/records';
 

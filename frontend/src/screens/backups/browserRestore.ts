@@ -1,7 +1,7 @@
 // The restore operations of a page with no desktop program behind it: fixed sample answers, so the
 // restore screens can be seen and tried in a browser; they can be told to wait or to fail.
-import type { RestoreAdapter } from '../../app/host';
-import type { BackupStatus, OpenedDatabase, RestorePoint, RestorePoints, StagedRestore } from '../../engine/protocol';
+import type { RestoreAdapter } from '../../engine/host';
+import type { BackupStatus, OpenedDatabase, RestorePoint, RestorePoints, StagedRestore } from '../../wire/protocol';
 
 export interface BrowserRestoreOptions {
   /** Milliseconds every answer waits. */

@@ -1,8 +1,8 @@
 // The restore store: the database's restore points, the one chosen and examined, and a restore staged
 // for the next start; every call goes through the restore operations of the host.
-import type { RestoreAdapter } from '../../app/host';
-import { pageHost } from '../../app/host';
-import type { PendingRestore, RestorePoint, RestorePoints, StagedRestore } from '../../engine/protocol';
+import type { RestoreAdapter } from '../../engine/host';
+import { pageHost } from '../../engine/host';
+import type { PendingRestore, RestorePoint, RestorePoints, StagedRestore } from '../../wire/protocol';
 import { browserRestore } from './browserRestore';
 import { failureText } from './restoreWords';
 

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { render, screen, fireEvent, waitFor } from '@testing-library/svelte';
-import type { RestorePoint, StagedRestore } from '../../engine/protocol';
-import type { RestoreAdapter } from '../../app/host';
+import type { RestorePoint, StagedRestore } from '../../wire/protocol';
+import type { RestoreAdapter } from '../../engine/host';
 import { translateIn, type Translate } from '../../i18n';
 import { giveServices, resetHost } from '../../testing/fakeHost';
 import { browserRestore, samplePoints } from './browserRestore';

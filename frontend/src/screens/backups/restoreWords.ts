@@ -1,6 +1,6 @@
 // How the restore screens tell a restore point: its day and time, its size, the day groups of the list,
 // the source of a waiting restore and the text of a failure.
-import type { PendingRestore, RestorePoint } from '../../engine/protocol';
+import type { PendingRestore, RestorePoint } from '../../wire/protocol';
 import type { Translate } from '../../i18n';
 import { sizeText } from '../../app/settings/format';
 

@@ -1,21 +1,22 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost, giveServices, resetHost, type Answers } from '../../testing/fakeHost';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Command, Value } from '../../engine/protocol';
-import type { SavedStyle } from '../../engine/generated/commands';
+import type { Command, Value } from '../../wire/protocol';
+import type { SavedStyle } from '../../wire/generated/commands';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import DataGrid from './DataGrid.svelte';
 import { grid } from './grid.svelte';
 import { choices } from './choices.svelte';
 import { columnWidths } from './columnWidths.svelte';
+import { gridsList } from '../../app/gridsList.svelte';
 import { links } from '../links/links.svelte';
 import { findAgain } from '../../app/findAgain.svelte';
 import { app } from '../../app/appStore.svelte';
 import { styles } from '../forms/styles.svelte';
 import { messages } from '../messages/messages.svelte';
 import { audit, tableDef, type FieldGiven } from '../../testing/records';
-import { focusQuietly } from '../../app/focus';
+import { focusQuietly } from '../../ui/focus';
 import { keysAhead } from './keysAhead';
 import { stopAfter } from '../../ui/tabOrder';
 
@@ -739,6 +740,16 @@ describe("the data grid showing a grid of the person's own design", () => {
     expect(columnWidths.widths).toEqual({});
     await waitFor(() => expect(document.activeElement).toBe(kept));
     await waitFor(() => expect(heading().style.width).toBe('420px'));
+  });
+
+  it('keeps saying the widths were kept when the news of the save reads the grid list again', async () => {
+    await shownWide();
+    columnWidths.set('town', 420);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Keep these widths for everybody' }));
+    await screen.findByText('The column widths are kept in “Wide” for everybody.');
+    await gridsList.reloadAll('after the save');
+    await waitFor(() => expect(heading().style.width).toBe('420px'));
+    expect(screen.getByText('The column widths are kept in “Wide” for everybody.')).toBeInTheDocument();
   });
 
   it('says why the widths could not be kept, and keeps them on this computer', async () => {

@@ -2,11 +2,11 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { giveServices, resetHost } from '../../testing/fakeHost';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { tick } from 'svelte';
-import type { FieldDef, Value } from '../../engine/protocol';
+import type { FieldDef, Value } from '../../wire/protocol';
 import GridCell from './GridCell.svelte';
 import { chooseLanguage } from '../../i18n';
 import { setDateShape } from '../../values/dateShape.svelte';
-import { focusQuietly } from '../../app/focus';
+import { focusQuietly } from '../../ui/focus';
 
 const visits: FieldDef = { ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } } as FieldDef;
 const whole = (value: number): Value => ({ type: 'integer', value });

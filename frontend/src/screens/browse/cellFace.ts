@@ -1,10 +1,10 @@
 // What a cell shows while it is not being edited: the value's text and look, and the link its button opens. The
 // full cell (with its editors) and the grid's plain face both draw from here, so they show a value alike.
-import type { FieldDef, Value } from '../../engine/protocol';
+import type { FieldDef, Value } from '../../wire/protocol';
 import { showValue } from '../../values/show';
 import type { YesNo } from '../../values/problems';
 import { openableAddress, recordLinkInValue } from '../links/openable';
-import type { RecordLink } from '../links/recordLink';
+import type { RecordLink } from '../../wire/recordLink';
 import { tickedIn } from './choiceList';
 
 export interface Face {

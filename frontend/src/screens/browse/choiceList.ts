@@ -1,6 +1,6 @@
 // A field's list of choices as the cell offers it: one value or several, typed in the field's rule or
 // read from another table, and the small text operations both kinds of list box need.
-import type { FieldDef, Value } from '../../engine/protocol';
+import type { FieldDef, Value } from '../../wire/protocol';
 
 export interface ChoiceList {
   /** The list's values as texts, in the rule's order. */

@@ -1,7 +1,7 @@
 // The choices store: the lists of values that fields read from other tables, kept until those tables change.
 import { engineClient } from '../../engine/client';
-import type { FieldDef } from '../../engine/protocol';
-import type { Areas } from '../../app/host';
+import type { FieldDef } from '../../wire/protocol';
+import type { Areas } from '../../engine/host';
 import { listText, lookupOf } from './choiceList';
 
 export interface ReadList {

@@ -1,5 +1,5 @@
 // Column widths of the grid, kept per computer and per database and table in the page's local storage.
-import { readStored, removeStored, writeStored } from '../../app/storage';
+import { readStored, removeStored, writeStored } from '../../local/storage';
 
 export const narrowest = 64;
 export const widest = 640;

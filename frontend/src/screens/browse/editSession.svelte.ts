@@ -3,14 +3,14 @@
 // putting deleted records back.
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
-import type { FieldDef, RowEdit, Row, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, RowEdit, Row, TableDef, Value } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { checkFormula } from '../../formula';
 import { clockDefaults } from '../../values/defaults';
-import { editableRow, safeId, safeVersion, sameValue } from './rowValues';
-import { RecordLeases } from './recordLeases';
-import { panels } from './panels.svelte';
+import { editableRow, safeId, safeVersion, sameValue } from '../../values/rowValues';
+import { RecordLeases } from '../../app/recordLeases';
+import { panels } from '../../app/panels.svelte';
 
 export interface Pending {
   version: number;

@@ -1,8 +1,8 @@
 // Writing the found records of a table to a CSV file: the engine writes the file itself, unless the desk works
 // on a sharing host, whose engine cannot reach this computer's files and so hands the text back to be written here.
 import { engineClient } from '../../engine/client';
-import type { FindInput, SortKeyInput } from '../../engine/protocol';
-import { pageHost } from '../../app/host';
+import type { FindInput, SortKeyInput } from '../../wire/protocol';
+import { pageHost } from '../../engine/host';
 import { connection } from '../../app/connection.svelte';
 
 /** Exports the records `find` selects, in `sort` order, to `path`; all fields when `columns` is null. The count written. */

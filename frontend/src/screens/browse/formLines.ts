@@ -1,5 +1,5 @@
 // The texts of the form view's record bar and audit line, worked out from what the grid store holds.
-import type { Audit } from '../../engine/protocol';
+import type { Audit } from '../../wire/protocol';
 import type { Params, Translate } from '../../i18n';
 import { showUtcTimestamp } from '../../values/dates';
 import { formatWhole } from '../../values/numbers';

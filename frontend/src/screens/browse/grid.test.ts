@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, giveServices, resetHost, type Answers } from '../../testing/fakeHost';
-import type { FindInput, Related, Response, Row, Value } from '../../engine/protocol';
+import type { FindInput, Related, Response, Row, Value } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { grid, GridStore, lockRenewal, pageSize } from './grid.svelte';
-import { panels } from './panels.svelte';
+import { panels } from '../../app/panels.svelte';
 import { connection } from '../../app/connection.svelte';
-import type { HostConnection } from '../../engine/protocol';
-import { normalDecimal, sameValue } from './rowValues';
+import type { HostConnection } from '../../wire/protocol';
+import { normalDecimal, sameValue } from '../../values/rowValues';
 import { keepBeyondView, landsApart, pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
 import { variables } from '../../app/variables.svelte';
 import { findAgain } from '../../app/findAgain.svelte';

@@ -1,8 +1,8 @@
 // Filling a field by a formula over the records found: the question put to the person first, the fill itself,
 // and how many records it changed.
 import { engineClient } from '../../engine/client';
-import type { FindInput, Row } from '../../engine/protocol';
-import { safeId, safeVersion } from './rowValues';
+import type { FindInput, Row } from '../../wire/protocol';
+import { safeId, safeVersion } from '../../values/rowValues';
 
 /** The question asked before a field is filled over the found records. */
 export interface FillQuestion {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { gridKeyAction, type GridKeyState, type KeyPress } from './gridKeys';
-import { keyedMacros } from './functionKeys';
+import { keyedMacros } from '../macros/functionKeys';
 
 const state: GridKeyState = {
   browse: true,

@@ -1,6 +1,6 @@
 // What a key pressed while the browse screen is shown asks of it; the component carries the action out.
 // (The form view moves between records with Ctrl+Up and Ctrl+Down itself.)
-import { macroKeyNames } from './functionKeys';
+import { macroKeyNames } from '../macros/functionKeys';
 
 export type GridKeyAction =
   | { kind: 'macro'; key: string }

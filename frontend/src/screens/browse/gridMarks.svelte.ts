@@ -1,6 +1,6 @@
 // Other people's work on the table shown: the records they hold or changed a moment ago, and how many of the
 // records shown they took away. Each mark lasts a few seconds, and none outlives the table it was made for.
-import { safeId } from './rowValues';
+import { safeId } from '../../values/rowValues';
 import { idsOf } from './editSession.svelte';
 
 export const noticeLasts = 5_000;

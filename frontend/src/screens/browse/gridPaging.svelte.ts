@@ -2,7 +2,7 @@
 // definition, the pages read around it as the sheet scrolls, and turning to another page.
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
-import type { FindInput, RowPage, SortKey, TableDef } from '../../engine/protocol';
+import type { FindInput, RowPage, SortKey, TableDef } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
 import type { RowPages } from './rowPages.svelte';
 import type { RecordVisits } from './gridVisits.svelte';

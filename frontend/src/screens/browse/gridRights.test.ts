@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FieldDef, TableDef } from '../../engine/protocol';
+import type { FieldDef, TableDef } from '../../wire/protocol';
 import { fieldTakesTyping, firstTypedField, gridOffers } from './gridRights';
 import { fieldDef, tableDef } from '../../testing/records';
 

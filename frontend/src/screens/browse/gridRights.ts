@@ -1,6 +1,6 @@
 // What the grid offers from the table's rights and the fields' own locks, so that nothing refused at Save is
 // offered for typing first.
-import type { FieldDef, TableDef } from '../../engine/protocol';
+import type { FieldDef, TableDef } from '../../wire/protocol';
 import { numbers } from '../../values/defaults';
 
 export interface GridOffers {

@@ -1,10 +1,10 @@
 // Where the person is in the records shown: the record the form shows, the grid row worked in last, whether the
 // records are shown one at a time, the sheet's asks to bring a row into view, and moving from record to record.
 import { engineClient } from '../../engine/client';
-import type { FindInput, Row, RowPage, SortKey } from '../../engine/protocol';
+import type { FindInput, Row, RowPage, SortKey } from '../../wire/protocol';
 import type { Draft } from './editSession.svelte';
 import type { GridPaging } from './gridPaging.svelte';
-import { safeId } from './rowValues';
+import { safeId } from '../../values/rowValues';
 
 /** What moving between records asks of the grid. */
 export interface SelectionSite {

@@ -1,8 +1,8 @@
 // The record loops of macros that go through the grid: which loops run, and the one record a loop shows at a
 // time, with the paging to return to once it ends.
 import { engineClient } from '../../engine/client';
-import type { FindInput, Row, RowPage } from '../../engine/protocol';
-import { safeId } from './rowValues';
+import type { FindInput, Row, RowPage } from '../../wire/protocol';
+import { safeId } from '../../values/rowValues';
 
 /** The paging kept while a record loop shows one record at a time. */
 export interface VisitStart {

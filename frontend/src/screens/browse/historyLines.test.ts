@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FieldDef, HistoryEntry, Value } from '../../engine/protocol';
+import type { FieldDef, HistoryEntry, Value } from '../../wire/protocol';
 import { translateIn } from '../../i18n';
 import { csvValue, historyCsv, historyFileName, historyLines, longDate, whenText } from './historyLines';
 import { fieldDef } from '../../testing/records';

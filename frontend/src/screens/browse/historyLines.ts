@@ -1,5 +1,5 @@
 // A record's change history as sentences a person reads, and as the CSV file the history panel saves.
-import type { FieldDef, HistoryEntry, Value } from '../../engine/protocol';
+import type { FieldDef, HistoryEntry, Value } from '../../wire/protocol';
 import type { Translate } from '../../i18n';
 import { showValue } from '../../values/show';
 import { showUtcTimestamp, utcDay } from '../../values/dates';

@@ -6,7 +6,7 @@
 import { tick } from 'svelte';
 import { keyPressOf, onlyModifier, pressKey, type KeyPress } from './pressKey';
 import { stopAfter, stopBefore } from '../../ui/tabOrder';
-import { modalOpen } from '../../app/focus';
+import { modalOpen } from '../../ui/focus';
 
 export interface KeysAheadHost {
   listen(handler: (event: KeyboardEvent) => void): () => void;

@@ -1,7 +1,7 @@
 // The leave guard: a move away from the grid waits while record edits are unsaved, and goes ahead once
 // the person saves or discards them, or once they go away some other way; staying calls the move off.
 import { untrack } from 'svelte';
-import { panels } from './panels.svelte';
+import { panels } from '../../app/panels.svelte';
 
 export interface Leaving {
   going: () => void;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { HostError } from '../../engine/errors';
-import type { CommandError, FieldDef, TableDef, Value } from '../../engine/protocol';
+import type { CommandError, FieldDef, TableDef, Value } from '../../wire/protocol';
 import { joinFills, nearValue, noNewReason, refusalHint, typeable } from './panelRules';
 import { fieldDef, tableDef } from '../../testing/records';
 

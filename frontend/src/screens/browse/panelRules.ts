@@ -2,9 +2,9 @@
 // the values a new row is joined by, how a row is named in messages, and which hint a refusal gets.
 import type { HostError } from '../../engine/errors';
 import { errorSaid } from '../../engine/errors';
-import type { FieldDef, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, TableDef, Value } from '../../wire/protocol';
 import type { Params } from '../../i18n';
-import type { Side } from '../../engine/protocol';
+import type { Side } from '../../wire/protocol';
 
 /** The relationship's names of its fields on the near and the far side, pair by pair (empty when not known). */
 export interface SideNames {

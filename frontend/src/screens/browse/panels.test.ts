@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FieldDef, HistoryEntry, Response, Row, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, HistoryEntry, Response, Row, TableDef, Value } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
 import GridCell from './GridCell.svelte';
 import HistoryPanel from './HistoryPanel.svelte';
@@ -9,7 +9,7 @@ import RelatedPanel from './RelatedPanel.svelte';
 import PanelRowNotes from './PanelRowNotes.svelte';
 import StrandedDialog from './StrandedDialog.svelte';
 import { grid } from './grid.svelte';
-import { panels } from './panels.svelte';
+import { panels } from '../../app/panels.svelte';
 import { audit, fieldDef, row, rowPage, tableDef } from '../../testing/records';
 
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import type { Response, Value } from '../../engine/protocol';
+import type { Response, Value } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
 import { GridStore } from './grid.svelte';
-import { panels as sharedPanels, PanelsStore, placeKey, type GridLink, type Place } from './panels.svelte';
-import { lockRenewal } from './recordLeases';
+import { panels as sharedPanels, PanelsStore, placeKey, type GridLink, type Place } from '../../app/panels.svelte';
+import { lockRenewal } from '../../app/recordLeases';
 import { rowPage, tableDef } from '../../testing/records';
 
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;

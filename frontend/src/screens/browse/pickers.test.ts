@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { ChoicesStore } from './choices.svelte';
-import type { FieldDef, FieldTypeInput, RuleInput, Value } from '../../engine/protocol';
-import { addMonths, dayOf, firstDayOfWeek, isoOf, monthGrid, movedBy } from './calendarDays';
+import type { FieldDef, FieldTypeInput, RuleInput, Value } from '../../wire/protocol';
+import { addMonths, dayOf, firstDayOfWeek, isoOf, monthGrid, movedBy } from '../../ui/calendarDays';
 import { choiceListOf, fittingOptions, listText, markedOption, moveMark, severalOptions, severalText, tickedIn } from './choiceList';
 import { withPickedDate } from '../../values/dates';
 import { fieldDef } from '../../testing/records';

@@ -1,6 +1,6 @@
 // The first related record of each relationship a form's fields read through, and what a related field shows.
 import { engineClient } from '../../engine/client';
-import type { Value, Whole } from '../../engine/generated/commands';
+import type { Value, Whole } from '../../wire/generated/commands';
 
 /** The first related record's values by field ident, and how many there are when the far side may hold several. */
 export interface ReachedFirst {

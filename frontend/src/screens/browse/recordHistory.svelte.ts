@@ -1,8 +1,8 @@
 // The change history of one record as its panel shows it: read from the engine (a read that a later one
 // overtook is dropped), and saved as a CSV file where the person chooses.
 import { engineClient } from '../../engine/client';
-import type { FieldDef, History, Whole } from '../../engine/protocol';
-import { pageHost } from '../../app/host';
+import type { FieldDef, History, Whole } from '../../wire/protocol';
+import { pageHost } from '../../engine/host';
 import type { Translate } from '../../i18n';
 import { historyCsv, historyFileName } from './historyLines';
 

@@ -2,9 +2,9 @@
 // form onto one growing list, and read again in full when the far table changes. A read that a later one
 // overtook is dropped. The list is held in a row window, as the grid holds its page.
 import { engineClient } from '../../engine/client';
-import type { Row, RowPage, SortKeyInput, TableDef, Whole } from '../../engine/protocol';
+import type { Row, RowPage, SortKeyInput, TableDef, Whole } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
-import { rowKey } from './rowValues';
+import { rowKey } from '../../values/rowValues';
 import { RowPages } from './rowPages.svelte';
 
 const perRead = 50;

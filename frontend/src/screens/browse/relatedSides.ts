@@ -1,5 +1,5 @@
 // Which of the far table's fields a related panel shows.
-import type { FieldDef } from '../../engine/protocol';
+import type { FieldDef } from '../../wire/protocol';
 
 /** Fields a panel shows when its design chose none. */
 export const panelDefaultColumns = 4;

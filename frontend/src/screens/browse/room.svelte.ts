@@ -1,6 +1,6 @@
 // The room store: how much of the window the records get — the browse header hidden, full screen,
 // and the report screens' pages-only and actual-size choices. Display choices of this computer.
-import { pageHost } from '../../app/host';
+import { pageHost } from '../../engine/host';
 
 type Remembered = 'hidden' | 'pagesOnly' | 'actualSize';
 

@@ -1,8 +1,8 @@
 // The row window of a list of records read page by page: the page the counts follow, the pages read
 // around it for scrolling (at most so many kept), and where each field stands in a row's values.
-import type { Row, RowPage, Value } from '../../engine/protocol';
+import type { Row, RowPage, Value } from '../../wire/protocol';
 import { pagesOf } from './rowWindow';
-import { safeId } from './rowValues';
+import { safeId } from '../../values/rowValues';
 
 const nothing: Value = { type: 'null' };
 

@@ -1,6 +1,6 @@
 // Worked-out fields worked out on the page from a record being edited: which ones a change reaches, and their values.
 import { describe, expect, it } from 'vitest';
-import type { FieldDef, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, TableDef, Value } from '../../wire/protocol';
 import { compileWorkedOut, dependentsOf, freshWorkedOut } from './workedOut';
 import { fieldDef, tableDef } from '../../testing/records';
 

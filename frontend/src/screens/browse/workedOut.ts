@@ -1,5 +1,5 @@
 // Worked-out fields worked out on the page while a record is being edited, before the engine saves it.
-import type { FieldDef, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, TableDef, Value } from '../../wire/protocol';
 import { checkFormula, type CompiledFormula, type FormulaRecord } from '../../formula';
 
 /** A worked-out field whose own formula the page can work out: compiled once, with the fields it reads. */

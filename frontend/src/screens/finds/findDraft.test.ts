@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FieldDef } from '../../engine/protocol';
+import type { FieldDef } from '../../wire/protocol';
 import { buildFind, draftOf, firstTest, holdsTyped, testsFor, typedVariable, variableText } from './findDraft';
 
 const field = (ident: string, kind: string, extra: Partial<FieldDef> = {}): FieldDef =>

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { findsList } from '../../app/findsList.svelte';
-import type { SavedFind } from '../../engine/generated/commands';
+import type { SavedFind } from '../../wire/generated/commands';
 import { deleteSavedFind, findIsUsed, renameSavedFind, savedFindUsage } from './savedFinds';
 
 const large: SavedFind = {

@@ -1,7 +1,7 @@
 // Renaming, deleting and asking the use of a table's saved finds; after each change the lists that
 // show them are read again.
 import { engineClient } from '../../engine/client';
-import type { FindUsage, SavedFind } from '../../engine/generated/commands';
+import type { FindUsage, SavedFind } from '../../wire/generated/commands';
 import { findsList, refreshPanelLists } from '../../app/findsList.svelte';
 
 async function reread(table: string): Promise<void> {

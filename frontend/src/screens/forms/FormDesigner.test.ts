@@ -8,8 +8,8 @@ import { relationships } from '../../app/relationships.svelte';
 import { forms } from './forms.svelte';
 import FormDesigner from './FormDesigner.svelte';
 import { messages } from '../messages/messages.svelte';
-import { macrosList } from '../macros/macrosList.svelte';
-import type { MessageTable } from '../../engine/generated/commands';
+import { macrosList } from '../../app/macrosList.svelte';
+import type { MessageTable } from '../../wire/generated/commands';
 import { macro, tableDef, tableSummary } from '../../testing/records';
 
 const customers = tableDef({

@@ -1,6 +1,6 @@
 // What the form canvas writes on an item: its label and sample, and the look of a named style.
-import type { FieldDef } from '../../engine/protocol';
-import type { Item, Style } from '../../engine/generated/commands';
+import type { FieldDef } from '../../wire/protocol';
+import type { Item, Style } from '../../wire/generated/commands';
 import type { Translate } from '../../i18n';
 import type { RelatedEntry } from '../macros/relatedLookup.svelte';
 import { leftLabelSquares, linesInBox, roughMeasure, standardTextPx, textPx, type LabelWidth } from './geometry';

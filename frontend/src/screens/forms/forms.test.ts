@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import type { TableDef } from '../../engine/protocol';
-import type { Form, Item, Step } from '../../engine/generated/commands';
+import type { TableDef } from '../../wire/protocol';
+import type { Form, Item, Step } from '../../wire/generated/commands';
 import { FormsStore, formWithFields, olderHostNeedsOf } from './forms.svelte';
-import { formsList } from './formsList.svelte';
+import { formsList } from '../../app/formsList.svelte';
 import { StylesStore, sortStyles } from './styles.svelte';
 import { fieldDef, tableDef } from '../../testing/records';
 

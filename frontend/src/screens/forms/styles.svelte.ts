@@ -1,9 +1,9 @@
 // The database's saved text styles: listed for forms and highlights to wear, made, changed and deleted.
 import { engineClient } from '../../engine/client';
-import type { SavedStyle, Style } from '../../engine/generated/commands';
+import type { SavedStyle, Style } from '../../wire/generated/commands';
 import { language } from '../../i18n';
-import type { TextStyle } from '../browse/highlightLook';
-import { onLanding } from '../databases/files.svelte';
+import type { TextStyle } from '../schema/highlightLook';
+import { onLanding } from '../../app/landing.svelte';
 
 /** The styles of a `list_styles` answer by their trimmed, case-folded names; entries of another shape are left out. */
 export function stylesByName(answer: unknown): Map<string, TextStyle> {

@@ -1,11 +1,11 @@
 // The grid designer's state: which grid is made, changed, renamed, copied or deleted, and its ticked columns.
 import { engineClient } from '../../engine/client';
-import type { FieldDef, TableDef } from '../../engine/protocol';
-import type { Column } from '../../engine/generated/commands';
+import type { FieldDef, TableDef } from '../../wire/protocol';
+import type { Column } from '../../wire/generated/commands';
 import { navigation } from '../../app/navigation.svelte';
 import { schema } from '../../app/schema.svelte';
 import { refreshPanelLists } from '../../app/findsList.svelte';
-import { fieldsInGridOrder, gridsList, isOlderHost, sameGridName } from './gridsList.svelte';
+import { fieldsInGridOrder, gridsList, isOlderHost, sameGridName } from '../../app/gridsList.svelte';
 
 export type GridMode = 'new' | 'change' | 'rename' | 'duplicate' | 'delete';
 

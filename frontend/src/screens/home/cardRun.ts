@@ -1,5 +1,5 @@
 // What a home card draws of a run: a card shows only its top, so only the records that can reach it are laid out.
-import type { RunReport } from '../../engine/generated/commands';
+import type { RunReport } from '../../wire/generated/commands';
 
 /** The rows of a list that can show in a card, down to a card a third of a sheet wide. */
 export const cardRows = 40;

@@ -1,8 +1,8 @@
 // The home board: every pinned report and saved query, each run afresh and kept as a card in pin order.
 import { engineClient } from '../../engine/client';
-import type { FieldDef } from '../../engine/protocol';
-import type { QueryRun, RunReport, SavedQuery } from '../../engine/generated/commands';
-import type { SavedReport } from '../../engine/generated/commands';
+import type { FieldDef } from '../../wire/protocol';
+import type { QueryRun, RunReport, SavedQuery } from '../../wire/generated/commands';
+import type { SavedReport } from '../../wire/generated/commands';
 import { schema } from '../../app/schema.svelte';
 import { apps } from '../../app/apps.svelte';
 import { queries } from '../../app/findsList.svelte';

@@ -1,5 +1,5 @@
-import type { SavedReport } from '../../engine/protocol';
-import type { Layout } from '../../engine/generated/commands';
+import type { SavedReport } from '../../wire/protocol';
+import type { Layout } from '../../wire/generated/commands';
 import { render } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost } from '../../testing/fakeHost';

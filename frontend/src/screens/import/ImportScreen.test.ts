@@ -2,8 +2,8 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import type { ImporterAdapter } from '../../app/host';
-import type { TableSummary } from '../../engine/protocol';
+import type { ImporterAdapter } from '../../engine/host';
+import type { TableSummary } from '../../wire/protocol';
 import { tEnglish as en } from '../../i18n';
 import { schema } from '../../app/schema.svelte';
 import { importStore } from './importStore.svelte';
@@ -146,6 +146,57 @@ describe('the import wizard’s check step', () => {
     await opened([]);
     await importStore.retype(0, type);
     expect(importStore.plan?.fields[0]?.shown).toEqual(shown);
+  });
+});
+
+describe('the import wizard from one file to the next', () => {
+  it('names the file by its own name, and "Choose another file" goes back to choosing', async () => {
+    await opened([]);
+    expect(screen.getByText('orders.dbf')).toHaveAttribute('title', '/data/orders.dbf');
+    await fireEvent.click(screen.getByRole('button', { name: 'Choose another file' }));
+    expect(importStore.step).toBe('choose');
+    expect(importStore.path).toBeNull();
+  });
+
+  it('starts afresh each time the screen opens', async () => {
+    await opened([]);
+    importStore.problem = 'an old failure';
+    render(ImportScreen);
+    expect(importStore.step).toBe('choose');
+    expect(importStore.problem).toBeNull();
+  });
+
+  it('says after the run, in the past, how many values were left empty', async () => {
+    await opened([]);
+    importer.run = async () => ({
+      table: 'orders',
+      rows_imported: 3,
+      skipped_deleted: 2,
+      emptied: [1, 0, 2],
+      warnings: [],
+      updated: 0,
+      unchanged: 0,
+      left_out: 0,
+    });
+    try {
+      await importStore.run();
+      expect(await screen.findByText(en('import.done.emptied', { count: 3 }))).toBeTruthy();
+      expect(en('import.done.emptied', { count: 3 })).toBe('3 values could not be held by the type chosen for their column and are empty.');
+      expect(screen.queryByText(en('import.where.emptied', { count: 3 }))).toBeNull();
+    } finally {
+      importer.run = async () => Promise.reject(new Error('not run here'));
+    }
+  });
+
+  it('clears an old failure when there is nothing left to check', async () => {
+    await opened([tableSummary({ ident: 't_orders', display_name: 'Orders', field_count: 4 })]);
+    await importStore.intoTable('t_orders');
+    for (let i = 0; i < 3; i++) await importStore.retarget(i, null);
+    expect(importStore.nothingAimed).toBe(true);
+    importStore.problem = 'the check failed';
+    // No column goes into the table: nothing to check, and the old failure no longer stands.
+    await importStore.recheck();
+    expect(importStore.problem).toBeNull();
   });
 });
 

@@ -1,6 +1,6 @@
 // The store "importFolder": a folder of Approach files brought in at once, one new table per .dbf
 // file, each planned as the wizard would plan it, imported one after another.
-import { pageHost } from '../../app/host';
+import { pageHost } from '../../engine/host';
 import { schema } from '../../app/schema.svelte';
 import { apps } from '../../app/apps.svelte';
 import { language, t } from '../../i18n';

@@ -1,6 +1,6 @@
 // The records of the import commands as the page reads and sends them.
-import type { FieldType, Shown } from '../../engine/protocol';
-import type { Said } from '../../engine/generated/commands';
+import type { FieldType, Shown } from '../../wire/protocol';
+import type { Said } from '../../wire/generated/commands';
 
 export type SourceKind = 'delimited' | 'dbase' | 'spreadsheet' | 'access';
 

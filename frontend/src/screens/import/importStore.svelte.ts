@@ -1,9 +1,9 @@
 // The store "import": the wizard's steps from choosing a file to the outcome of its import.
-import { pageHost } from '../../app/host';
+import { pageHost } from '../../engine/host';
 import { schema, sortByName } from '../../app/schema.svelte';
 import { language, t } from '../../i18n';
 import { messageOf } from '../../engine/said';
-import type { FieldType, Shown, TableDef } from '../../engine/protocol';
+import type { FieldType, Shown, TableDef } from '../../wire/protocol';
 import {
   asCheck,
   asOutcome,
@@ -522,7 +522,9 @@ class ImportStore {
     const importer = pageHost().importer;
     if (!importer || !this.path || !this.plan) return;
     if (this.unfilled.length > 0 || this.nothingAimed || this.lacksMatch) {
+      // Nothing to check yet: the results and the error of an earlier check no longer stand.
       this.#clearCheck();
+      this.problem = null;
       return;
     }
     this.busy = true;

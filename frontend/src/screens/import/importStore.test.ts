@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost } from '../../testing/fakeHost';
-import type { ImporterAdapter } from '../../app/host';
-import type { TableDef } from '../../engine/protocol';
+import type { ImporterAdapter } from '../../engine/host';
+import type { TableDef } from '../../wire/protocol';
 import { importStore as store } from './importStore.svelte';
 import { offersFor } from './joinOffer.svelte';
 import type { ImportPreview } from './importRecords';

@@ -5,7 +5,7 @@ import { engineClient } from '../../engine/client';
 import { apps } from '../../app/apps.svelte';
 import { messageOf } from '../../engine/said';
 import { language } from '../../i18n';
-import type { FieldDef, Relationship, TableDef } from '../../engine/protocol';
+import type { FieldDef, Relationship, TableDef } from '../../wire/protocol';
 
 /** Names too common to say two tables hold the same record. */
 const commonNames = new Set([

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { TableDef } from '../../engine/protocol';
-import type { App } from '../../engine/generated/commands';
+import type { TableDef } from '../../wire/protocol';
+import type { App } from '../../wire/generated/commands';
 import { fieldDef, tableDef, tableSummary } from '../../testing/records';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { apps } from '../../app/apps.svelte';

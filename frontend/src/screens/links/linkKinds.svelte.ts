@@ -1,6 +1,6 @@
 // The link-kinds store: which kinds of link this computer opens from a record.
-import type { LinkKinds } from '../../engine/protocol';
-import { madeOnce, type LinkKindsAdapter } from '../../app/host';
+import type { LinkKinds } from '../../wire/protocol';
+import { madeOnce, type LinkKindsAdapter } from '../../engine/host';
 import { builtInKinds, cleanKindName, linkKindRefusal, neverKinds } from './linkKindRules';
 
 function text(failure: unknown): string {

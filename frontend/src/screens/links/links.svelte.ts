@@ -1,14 +1,15 @@
 // The links store: follows record links in this window, asks which database to open when the link's
 // database is not the one open here, shows what happened on the way, and copies links.
-import type { KnownHost, NearbyHost, RecentDatabase } from '../../engine/protocol';
+import type { KnownHost, NearbyHost, RecentDatabase } from '../../wire/protocol';
 import { engineClient } from '../../engine/client';
 import { HostError, errorSaid } from '../../engine/errors';
 import { app } from '../../app/appStore.svelte';
 import { connection } from '../../app/connection.svelte';
 import { navigation } from '../../app/navigation.svelte';
-import { pageHost } from '../../app/host';
-import { files, onLanding } from '../databases/files.svelte';
-import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink, type RecordLink } from './recordLink';
+import { pageHost } from '../../engine/host';
+import { files } from '../../app/files.svelte';
+import { onLanding } from '../../app/landing.svelte';
+import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink, type RecordLink } from '../../wire/recordLink';
 
 export type Target = { kind: 'file'; path: string; name: string } | { kind: 'host'; host: KnownHost };
 
@@ -36,9 +37,6 @@ export type Note =
 
 export const copyMs = 4000;
 const pageSize = 50;
-
-// The arrivals of a page without the back end: held here until taken.
-const browserArrivals = { links: [] as string[], files: [] as string[] };
 
 class LinksStore {
   question = $state<Question | null>(null);
@@ -432,14 +430,3 @@ class LinksStore {
 export const links = new LinksStore();
 onLanding.push(() => links.forget());
 connection.whenSeated(() => links.forget());
-
-/** In a page without the back end: a followed link is queued here and collected. */
-export function followInBrowser(link: string): void {
-  browserArrivals.links.push(link);
-  void links.collect();
-}
-
-export function takeBrowserArrivals() {
-  const taken = { links: browserArrivals.links.splice(0), files: browserArrivals.files.splice(0) };
-  return taken;
-}

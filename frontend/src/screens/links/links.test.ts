@@ -1,16 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, giveServices, resetHost, tableIn } from '../../testing/fakeHost';
 import { form as formOf, tableDef } from '../../testing/records';
-import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink } from './recordLink';
+import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink } from '../../wire/recordLink';
 import { openableAddress } from './openable';
 import { linkKindRefusal } from './linkKindRules';
 import { linkKinds, memoryLinkKinds } from './linkKinds.svelte';
 import { links } from './links.svelte';
 import { app } from '../../app/appStore.svelte';
 import { navigation } from '../../app/navigation.svelte';
-import { pageHost, type GridPlace } from '../../app/host';
-import { suggestedFileName } from '../databases/files.svelte';
-import type { RecentDatabase } from '../../engine/protocol';
+import { pageHost, type GridPlace } from '../../engine/host';
+import { suggestedFileName } from '../../app/files.svelte';
+import type { RecentDatabase } from '../../wire/protocol';
 
 const id = '0123456789abcdef0123456789abcdef';
 const other = 'fedcba9876543210fedcba9876543210';

@@ -1,6 +1,6 @@
 // Which cell values get a button that opens them, and what the button opens.
-import type { Value } from '../../engine/protocol';
-import { readRecordLink, type RecordLink } from './recordLink';
+import type { Value } from '../../wire/protocol';
+import { readRecordLink, type RecordLink } from '../../wire/recordLink';
 
 const email = /^[\p{L}\p{N}`.!#$%&'*+/=?^_{|}~-]+@(?:[\p{L}\p{N}](?:[\p{L}\p{N}-]*[\p{L}\p{N}])?\.)+\p{L}{2,}$/u;
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { SavedMacro, Step } from '../../engine/generated/commands';
-import type { TableDef } from '../../engine/protocol';
+import type { SavedMacro, Step } from '../../wire/generated/commands';
+import type { TableDef } from '../../wire/protocol';
 import { tableDef, macro } from '../../testing/records';
 import { buttonBlocked } from './buttonRules';
 import { StepRunner } from './runner';

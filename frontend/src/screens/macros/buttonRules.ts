@@ -1,6 +1,6 @@
 // When a form button can be pressed: what its steps, with every macro they run, need of the form and the role.
-import type { Step } from '../../engine/generated/commands';
-import type { TableDef } from '../../engine/protocol';
+import type { Step } from '../../wire/generated/commands';
+import type { TableDef } from '../../wire/protocol';
 
 const changes = new Set(['fill_field', 'delete_record', 'save_record', 'duplicate_record', 'for_each_record']);
 

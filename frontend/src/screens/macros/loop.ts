@@ -4,10 +4,21 @@ import type { Translate } from '../../i18n';
 import { messageOf } from '../../engine/said';
 import { formatWhole } from '../../values/numbers';
 import { valueLocale } from '../../values/locale';
-import type { StepRunner } from './runner';
-import { labelField, recordLabel } from './runner';
-import type { TableDef, Value } from '../../engine/protocol';
+import type { SavedMacro, Step } from '../../wire/generated/commands';
+import type { RunWorld } from './runWorld';
+import type { PressingStore } from './pressing.svelte';
+import { labelField, recordLabel } from './recordLabel';
+import type { TableDef, Value } from '../../wire/protocol';
 import { StepFailure, StepHeld, TestBroken, TestSaidNo } from './stops';
+
+/** What a loop asks of the runner that meets it: the macro's steps, and running them on each record. */
+export interface LoopRunner {
+  readonly world: RunWorld;
+  readonly pressing: PressingStore;
+  macroSteps(table: string, name: string): Promise<Step[] | null>;
+  expandMacros(steps: readonly Step[], macros: readonly SavedMacro[]): Step[];
+  runStepList(steps: readonly Step[], t: Translate, chain: readonly string[]): Promise<void>;
+}
 
 /** What a macro run on every record may do: change, test, save and run other such macros. */
 export const loopKinds = new Set(['set_field', 'only_if', 'save_record', 'run_macro', 'run_macro_if']);
@@ -38,7 +49,7 @@ function shown(n: number): string {
   return formatWhole(n, valueLocale());
 }
 
-export async function loopOverFound(runner: StepRunner, table: string, name: string, t: Translate, chain: readonly string[]): Promise<void> {
+export async function loopOverFound(runner: LoopRunner, table: string, name: string, t: Translate, chain: readonly string[]): Promise<void> {
   const w = runner.world;
   const press = runner.pressing;
   const fail = (key: string, params = {}): never => {
@@ -54,7 +65,7 @@ export async function loopOverFound(runner: StepRunner, table: string, name: str
 
   // The macro and every macro it runs may hold only steps that stay on the record; a macro changed since it
   // was saved so that it no longer does is refused before anything runs.
-  const check = async (): Promise<import('../../engine/generated/commands').Step[]> => {
+  const check = async (): Promise<import('../../wire/generated/commands').Step[]> => {
     const steps = await runner.macroSteps(table, name);
     if (steps === null) fail('formView.steps.noMacro', { name });
     const macros = await w.macros(table, false);

@@ -1,10 +1,10 @@
 // The macros area as the frame's stores reach it: the pressing seam, the macro lists the news reloads, the
 // open macro the closing store asks about, and the step message the frame places on other screens.
-import type { Areas } from '../../app/host';
-import { onLanding } from '../databases/files.svelte';
+import type { Areas } from '../../engine/host';
+import { onLanding } from '../../app/landing.svelte';
 import { designRound } from '../../app/designLists.svelte';
 import { pressing } from './pressing.svelte';
-import { macrosList } from './macrosList.svelte';
+import { macrosList } from '../../app/macrosList.svelte';
 import { macros, macroDesigns } from './macros.svelte';
 import StepMessage from './StepMessage.svelte';
 

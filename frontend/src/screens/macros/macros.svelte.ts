@@ -3,13 +3,13 @@
 import { engineClient } from '../../engine/client';
 import { hostDroppedMacroKey, hostDroppedWebPageSteps } from '../../engine/olderComputers';
 import { HostError, errorSaid, toHostError } from '../../engine/errors';
-import type { Macro, MacroUsage, SavedMacro, Step } from '../../engine/generated/commands';
-import type { TableDef } from '../../engine/protocol';
+import type { Macro, MacroUsage, SavedMacro, Step } from '../../wire/generated/commands';
+import type { TableDef } from '../../wire/protocol';
 import { language } from '../../i18n';
 import { messageOf } from '../../engine/said';
 import { refreshPanelLists } from '../../app/findsList.svelte';
-import { macrosList as sharedList, type MacrosListStore } from './macrosList.svelte';
-import { savedMacrosIn, sortMacros } from './macroNames';
+import { macrosList as sharedList, type MacrosListStore } from '../../app/macrosList.svelte';
+import { savedMacrosIn, sortMacros } from '../../app/macroNames';
 
 const olderKeys = ['F1', 'F5', 'F7', 'F10'];
 

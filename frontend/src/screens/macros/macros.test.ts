@@ -2,14 +2,14 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import fc from 'fast-check';
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import type { Macro, SavedMacro, Step } from '../../engine/generated/commands';
-import type { TableDef } from '../../engine/protocol';
+import type { Macro, SavedMacro, Step } from '../../wire/generated/commands';
+import type { TableDef } from '../../wire/protocol';
 import { chooseLanguage } from '../../i18n';
 import { MacrosStore } from './macros.svelte';
-import { MacrosListStore } from './macrosList.svelte';
+import { MacrosListStore } from '../../app/macrosList.svelte';
 import StepsEditor from './StepsEditor.svelte';
 import { addStep, newStep, tablesOffered, withApp } from './newStep';
-import { isStep, runnable } from './macroNames';
+import { isStep, runnable } from '../../app/macroNames';
 import { fieldDef, tableDef } from '../../testing/records';
 import { apps } from '../../app/apps.svelte';
 

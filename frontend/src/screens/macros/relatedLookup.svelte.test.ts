@@ -2,8 +2,8 @@
 // near side as seen from the table, and only the latest computation published.
 import { afterEach, describe, expect, it } from 'vitest';
 import { flushSync } from 'svelte';
-import type { Related, TableDef } from '../../engine/protocol';
-import type { Form, Item } from '../../engine/generated/commands';
+import type { Related, TableDef } from '../../wire/protocol';
+import type { Form, Item } from '../../wire/generated/commands';
 import { relationships } from '../../app/relationships.svelte';
 import { relationshipsIn, farOf } from '../../app/relationshipSides';
 import { schema } from '../../app/schema.svelte';

@@ -2,8 +2,8 @@
 // fields on this table's side. The form view, the form designer and the report pages draw related fields
 // from it; it follows the relationships and table definitions the page holds.
 import { untrack } from 'svelte';
-import type { FieldDef, Related, TableDef } from '../../engine/protocol';
-import type { Form } from '../../engine/generated/commands';
+import type { FieldDef, Related, TableDef } from '../../wire/protocol';
+import type { Form } from '../../wire/generated/commands';
 import { relationships } from '../../app/relationships.svelte';
 import type { FarSide } from '../../app/relationshipSides';
 import { schema } from '../../app/schema.svelte';

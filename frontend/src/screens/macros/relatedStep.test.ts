@@ -1,7 +1,7 @@
 // A "show related records" step: the find of the records joined to the record on screen, from either side
 // of the relationship, and each problem that stops it.
 import { describe, expect, it } from 'vitest';
-import type { Relationship, Value } from '../../engine/generated/commands';
+import type { Relationship, Value } from '../../wire/generated/commands';
 import { relatedFind } from './relatedStep';
 
 const text = (value: string): Value => ({ type: 'text', value });

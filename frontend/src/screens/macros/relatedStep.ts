@@ -1,6 +1,6 @@
 // What a "show related records" step finds: the other side of the relationship and the find of the
 // records joined to the record on screen, or the problem that stops the step.
-import type { FindInput, Relationship, Value } from '../../engine/generated/commands';
+import type { FindInput, Relationship, Value } from '../../wire/generated/commands';
 import type { Params } from '../../i18n';
 
 export type RelatedFind = { other: string; find: FindInput; joinValues: Value[] } | { problem: string; params: Params };

@@ -1,8 +1,8 @@
 // What the step runner acts on: the record and view in front of the person. The page's own stores give it
 // (gridWorld.ts); tests give small stand-ins.
-import type { FieldType, TableDef, Value } from '../../engine/protocol';
-import type { SavedForm } from '../../engine/generated/commands';
-import type { SavedMacro } from '../../engine/generated/commands';
+import type { FieldType, TableDef, Value } from '../../wire/protocol';
+import type { SavedForm } from '../../wire/generated/commands';
+import type { SavedMacro } from '../../wire/generated/commands';
 import type { CurrentRecord } from './stepFormula';
 import type { Translate } from '../../i18n';
 

@@ -1,13 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '../../testing/fakeHost';
 import fc from 'fast-check';
-import type { SavedMacro, Step } from '../../engine/generated/commands';
-import type { TableDef, Value } from '../../engine/protocol';
+import type { SavedMacro, Step } from '../../wire/generated/commands';
+import type { TableDef, Value } from '../../wire/protocol';
 import { PressingStore } from './pressing.svelte';
 import { StepRunner } from './runner';
 import type { RunWorld, ViewSteps } from './runWorld';
 import { coerceValue } from './stepFormula';
-import { isStep, runnable, savedMacrosIn } from './macroNames';
+import { isStep, runnable, savedMacrosIn } from '../../app/macroNames';
 import { translateIn } from '../../i18n';
 import { reportSteps } from './reportSteps';
 import { fieldDef, report } from '../../testing/records';

@@ -1,7 +1,7 @@
 // The step runner: carries out the steps of a press one at a time, in order, each finished before the
 // next starts, and stops at the first problem or note.
-import type { SavedMacro, Step } from '../../engine/generated/commands';
-import type { FieldDef, TableDef, Value } from '../../engine/protocol';
+import type { SavedMacro, Step } from '../../wire/generated/commands';
+import type { FieldDef, TableDef, Value } from '../../wire/protocol';
 import type { Params, Translate } from '../../i18n';
 import { messageOf } from '../../engine/said';
 import { openableAddress } from '../links/openable';
@@ -9,8 +9,8 @@ import type { RunWorld } from './runWorld';
 import type { PressingStore } from './pressing.svelte';
 import { readsHiddenField, coerceValue, valueAsText, workOutFormula } from './stepFormula';
 import { StepFailure, StepHeld, TestBroken, TestSaidNo } from './stops';
-import { macrosRunBy } from './stepKinds';
-import { runnable } from './macroNames';
+import { macrosRunBy } from '../../app/stepKinds';
+import { runnable } from '../../app/macroNames';
 import { loopOverFound } from './loop';
 
 const plainNumber = /^[+-]?(\d+(\.\d*)?|\.\d+)$/;
@@ -393,21 +393,6 @@ export class StepRunner {
       }
     }
   }
-}
-
-/** The text that names a record in messages: its first plain required or unique text, else the fallback. */
-export function recordLabel(values: readonly (Value | undefined)[], def: TableDef, fallback: readonly Value[]): string {
-  for (const [i, field] of def.fields.entries()) {
-    if (!labelField(field)) continue;
-    const value = values[i];
-    if (value?.type === 'text' && value.value.trim() !== '') return value.value.trim();
-  }
-  return fallback.map((v) => valueAsText(v)).join(' ');
-}
-
-/** A field whose text can name a record in messages: a required or unique text field typed in, not worked out. */
-export function labelField(field: FieldDef): boolean {
-  return !field.calculated && !field.summarises && field.field_type.kind === 'text' && (field.required === true || field.unique === true);
 }
 
 function nextFrame(): Promise<void> {

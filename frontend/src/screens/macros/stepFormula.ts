@@ -1,7 +1,7 @@
 // Formulas of steps worked out on the record in front of the person: unsaved changes and the table's
 // variables included, worked-out fields that read a change worked out again, and a result converted to a
 // variable's type.
-import type { FieldDef, FieldType, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, FieldType, TableDef, Value } from '../../wire/protocol';
 import { compileFormula, FormulaProblem, isFormulaProblem } from '../../formula';
 import { fieldOfVariable } from '../../app/variableField';
 

@@ -3,7 +3,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import { tick } from 'svelte';
-import type { MessageRead } from '../../engine/generated/commands';
+import type { MessageRead } from '../../wire/generated/commands';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { messageTable } from '../../testing/records';
 import { relationships } from '../../app/relationships.svelte';

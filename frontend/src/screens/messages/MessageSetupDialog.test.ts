@@ -2,14 +2,14 @@
 // adoption and a change, and the one set-up it sends.
 import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Adoptable, MessageSetup, MessageTable } from '../../engine/generated/commands';
-import type { FieldDef, Related, TableDef } from '../../engine/protocol';
+import type { Adoptable, MessageSetup, MessageTable } from '../../wire/generated/commands';
+import type { FieldDef, Related, TableDef } from '../../wire/protocol';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { fieldDef, messageTable, tableDef } from '../../testing/records';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { navigation } from '../../app/navigation.svelte';
-import { formsList } from '../forms/formsList.svelte';
+import { formsList } from '../../app/formsList.svelte';
 import MessageSetupDialog from './MessageSetupDialog.svelte';
 import { messages, type SetupFrom } from './messages.svelte';
 

@@ -1,11 +1,11 @@
 // The E-mail Messages card of a table in Schema: on which forms the Messages panel is, and the way to Browse.
 import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Form } from '../../engine/generated/commands';
+import type { Form } from '../../wire/generated/commands';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { messageTable, tableDef } from '../../testing/records';
 import { navigation } from '../../app/navigation.svelte';
-import { formsList } from '../forms/formsList.svelte';
+import { formsList } from '../../app/formsList.svelte';
 import MessagesCard from './MessagesCard.svelte';
 import { messages } from './messages.svelte';
 

@@ -2,8 +2,8 @@
 // take files (a draft, no record, a role that may not create, a busy form), and what a filing did.
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { MessageRead } from '../../engine/generated/commands';
-import type { Row, Value } from '../../engine/protocol';
+import type { MessageRead } from '../../wire/generated/commands';
+import type { Row, Value } from '../../wire/protocol';
 import { tEnglish as t } from '../../i18n';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { messageTable, rowPage, tableDef } from '../../testing/records';

@@ -1,7 +1,7 @@
 // Dropped files go to the engine in requests of at most 100 files and 24 MiB, each read when its turn comes;
 // one over 25 MiB is refused in the page, unread, in its place among the answers.
 import { describe, expect, it } from 'vitest';
-import type { MessageFile, MessageRead } from '../../engine/generated/commands';
+import type { MessageFile, MessageRead } from '../../wire/generated/commands';
 import { tEnglish as t } from '../../i18n';
 import { hostErrorText } from '../../engine/said';
 import { toHostError } from '../../engine/errors';

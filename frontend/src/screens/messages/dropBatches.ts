@@ -1,8 +1,8 @@
 // Dropped message files sent to the engine in requests it takes: at most 100 files and 24 MiB of content
 // each, a file read only when its turn comes; a file over the 25 MiB a message may have is refused in the
 // page, unread, at its place among the answers.
-import type { MessageFile, MessageRead } from '../../engine/generated/commands';
-import { bytesToBase64 } from './base64';
+import type { MessageFile, MessageRead } from '../../wire/generated/commands';
+import { bytesToBase64 } from '../../values/base64';
 
 /** The largest mail file taken, in bytes. */
 export const largestMessage = 26_214_400;

@@ -1,8 +1,8 @@
 // Bringing in a folder of saved messages for one message table: the folder chosen, read in slices of 100
 // to preview where each message goes, then imported the same way, with a stop between slices. Nothing is
 // filed before Import: reading asks the engine where the messages would go and stores nothing.
-import type { MessageRead, MessageTable } from '../../engine/generated/commands';
-import { pageHost, type MessageFolderListing } from '../../app/host';
+import type { MessageRead, MessageTable } from '../../wire/generated/commands';
+import { pageHost, type MessageFolderListing } from '../../engine/host';
 import { relationships } from '../../app/relationships.svelte';
 import { nearSideOf } from '../../app/relationshipSides';
 import { schema } from '../../app/schema.svelte';

@@ -2,8 +2,8 @@
 // between slices, and what the preview and the outcome say, group by group, at most 50 lines a list.
 import { afterEach, describe, expect, it } from 'vitest';
 import { tEnglish as t } from '../../i18n';
-import type { Filed, MessageRead } from '../../engine/generated/commands';
-import type { MailFilesAdapter } from '../../app/host';
+import type { Filed, MessageRead } from '../../wire/generated/commands';
+import type { MailFilesAdapter } from '../../engine/host';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { messageTable, tableDef } from '../../testing/records';
 import { relationships } from '../../app/relationships.svelte';

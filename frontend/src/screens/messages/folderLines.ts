@@ -1,6 +1,6 @@
 // What the folder dialog shows of the messages read from a folder: the five groups of a preview with their
 // summary, and the outcome of an import, each list cut at 50 items with a line for the rest.
-import type { Filed, MessageRead } from '../../engine/generated/commands';
+import type { Filed, MessageRead } from '../../wire/generated/commands';
 import { hostErrorText } from '../../engine/said';
 import { toHostError } from '../../engine/errors';
 import type { Translate } from '../../i18n';

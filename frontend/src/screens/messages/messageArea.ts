@@ -1,7 +1,7 @@
 // The messages store as the frame reaches it: whether the database has message tables, the set-up
 // and the folder it shows, the listing it reloads after a catch-up, and forgetting on another database.
-import type { Areas } from '../../app/host';
-import { onLanding } from '../databases/files.svelte';
+import type { Areas } from '../../engine/host';
+import { onLanding } from '../../app/landing.svelte';
 import { messages } from './messages.svelte';
 import MessageSetupDialog from './MessageSetupDialog.svelte';
 import MessageFolderDialog from './MessageFolderDialog.svelte';

@@ -1,8 +1,8 @@
 // The messages of one message table, newest first and a page at a time, narrowed by a search over
 // subjects and addresses: what the message table's own screen shows.
 import { engineClient } from '../../engine/client';
-import type { FindInput, MessageTable, Row, Value } from '../../engine/generated/commands';
-import { safeId } from '../browse/rowValues';
+import type { FindInput, MessageTable, Row, Value } from '../../wire/generated/commands';
+import { safeId } from '../../values/rowValues';
 import { valueLocale } from '../../values/locale';
 import { showValue } from '../../values/show';
 import { messageParts, type MessagePart } from './setupDraft';

@@ -1,7 +1,7 @@
 // The message table's own screen: its messages newest first a page at a time, the search over subjects and
 // addresses, only the latest answer shown, and the room its kept originals take.
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Value } from '../../engine/protocol';
+import type { Value } from '../../wire/protocol';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { messageTable, rowPage } from '../../testing/records';
 import { MessageList, pageSize, partsOfRow, searchFind, valueIn } from './messageList.svelte';

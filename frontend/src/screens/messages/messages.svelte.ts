@@ -4,9 +4,9 @@
 import { engineClient } from '../../engine/client';
 import { errorSaid, toHostError } from '../../engine/errors';
 import { olderHostKey } from '../../engine/versions';
-import type { MessageRead, MessageSetup, MessageTable, MessageTables } from '../../engine/generated/commands';
-import { pageHost } from '../../app/host';
-import { downloadOriginal } from './browserMailFiles';
+import type { MessageRead, MessageSetup, MessageTable, MessageTables } from '../../wire/generated/commands';
+import { pageHost } from '../../engine/host';
+import { downloadOriginal } from '../../app/browserMailFiles';
 import { FolderBringIn } from './folderBringIn.svelte';
 import { sendInBatches, type DroppedFile } from './dropBatches';
 

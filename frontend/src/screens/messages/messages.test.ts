@@ -2,7 +2,7 @@
 // lost, files dropped on a record, and a set-up that finished.
 import { afterEach, describe, expect, it } from 'vitest';
 import { tEnglish as t, translateIn } from '../../i18n';
-import type { FieldDef, TableDef } from '../../engine/protocol';
+import type { FieldDef, TableDef } from '../../wire/protocol';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import {
   addressCandidates,

@@ -1,6 +1,6 @@
 // What a record's Messages panel may do and says: whether it can take files now and why not, and the lines
 // its outcome area shows once files were filed.
-import type { MessageRead } from '../../engine/generated/commands';
+import type { MessageRead } from '../../wire/generated/commands';
 import { hostErrorText } from '../../engine/said';
 import { toHostError } from '../../engine/errors';
 import { listSeparator, type Translate } from '../../i18n';

@@ -1,8 +1,8 @@
 // The newest messages of one record, as its Messages panel shows them: the message table's definition with the
 // person's rights, then at most 100 related rows, newest first. Loads may overlap; only the latest one counts.
 import { engineClient } from '../../engine/client';
-import type { MessageTable } from '../../engine/generated/commands';
-import type { Row, TableDef, Value, Whole } from '../../engine/protocol';
+import type { MessageTable } from '../../wire/generated/commands';
+import type { Row, TableDef, Value, Whole } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
 import { panelRowLimit } from './messagesPanelRules';
 

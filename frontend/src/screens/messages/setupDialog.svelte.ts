@@ -1,13 +1,13 @@
 // The set-up dialog's state: what it proposes from the customers table's fields and names when it opens, what
 // the person chose, and the one set-up it sends. A new dialog is made for each opening.
-import type { Adoptable, MessageSetup, MessageTable } from '../../engine/generated/commands';
-import type { TableDef } from '../../engine/protocol';
+import type { Adoptable, MessageSetup, MessageTable } from '../../wire/generated/commands';
+import type { TableDef } from '../../wire/protocol';
 import { errorSaid, toHostError } from '../../engine/errors';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import { t } from '../../i18n';
-import { formsList } from '../forms/formsList.svelte';
+import { formsList } from '../../app/formsList.svelte';
 import { messages, type SetupFrom } from './messages.svelte';
 import {
   addressCandidates,

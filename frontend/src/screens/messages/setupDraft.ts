@@ -1,7 +1,7 @@
 // What the set-up dialog proposes and sends: the nine field names in the person's language, the places where a
 // customer's addresses can be, the proposed key, label and names, and what a set-up has lost.
-import type { AddressSource, MessageFieldNames, MessageTable } from '../../engine/generated/commands';
-import type { FieldDef, Relationship, TableDef } from '../../engine/protocol';
+import type { AddressSource, MessageFieldNames, MessageTable } from '../../wire/generated/commands';
+import type { FieldDef, Relationship, TableDef } from '../../wire/protocol';
 import type { Translate } from '../../i18n';
 
 export const messageParts = ['sent', 'from', 'to', 'cc', 'subject', 'text', 'attachments', 'message_id'] as const;

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import type { Response } from '../../engine/protocol';
+import type { Response } from '../../wire/protocol';
 import { people } from './people.svelte';
 import UsersSection from './UsersSection.svelte';
 

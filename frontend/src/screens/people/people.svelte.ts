@@ -1,7 +1,7 @@
 // The people store: the accounts, roles and paired computers of the open database, the open role with its
 // grants, and the changes the people screen sends through the engine client.
 import { engineClient } from '../../engine/client';
-import type { Device, FieldAccessKind, Role, RoleDef, TablePermissions, User, Whole } from '../../engine/generated/commands';
+import type { Device, FieldAccessKind, Role, RoleDef, TablePermissions, User, Whole } from '../../wire/generated/commands';
 import { language } from '../../i18n';
 import { defaultRole, sortDevices, sortGrants, sortRoles, sortUsers } from './peopleRules';
 

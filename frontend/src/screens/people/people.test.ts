@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Role, SignIn, TableGrant, User } from '../../engine/generated/commands';
-import type { Response } from '../../engine/protocol';
+import type { Role, SignIn, TableGrant, User } from '../../wire/generated/commands';
+import type { Response } from '../../wire/protocol';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { translateIn, type Translate } from '../../i18n';
 import { PeopleStore } from './people.svelte';

@@ -1,6 +1,6 @@
 // The people screen's rules that need no engine: sorting, role labels, permission boxes, the record filter
 // beside the message-table marker, field access choices and the grouping of sign-in lines.
-import type { Device, FieldAccessKind, Role, SignIn, TableGrant, TablePermissions, User } from '../../engine/generated/commands';
+import type { Device, FieldAccessKind, Role, SignIn, TableGrant, TablePermissions, User } from '../../wire/generated/commands';
 import type { Translate } from '../../i18n';
 
 /** The shortest password the engine takes, counted in Unicode scalar values as the engine counts them. */

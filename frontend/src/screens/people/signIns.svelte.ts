@@ -1,6 +1,6 @@
 // The log of sign-in attempts from other computers, as the people screen's foot reads it when opened.
 import { engineClient } from '../../engine/client';
-import type { SignIns } from '../../engine/generated/commands';
+import type { SignIns } from '../../wire/generated/commands';
 
 export class SignInsLog {
   read = $state.raw<SignIns | null>(null);

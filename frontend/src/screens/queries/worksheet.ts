@@ -1,6 +1,6 @@
 // What a worksheet may total by the kind of a field, as the engine checks it.
-import type { FieldType } from '../../engine/protocol';
-import type { Summary } from '../../engine/generated/commands';
+import type { FieldType } from '../../wire/protocol';
+import type { Summary } from '../../wire/generated/commands';
 
 export type { Summary };
 

@@ -1,8 +1,8 @@
 import { render } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import fc from 'fast-check';
-import type { FieldDef, Value } from '../../engine/protocol';
-import type { Layout, RunReport } from '../../engine/generated/commands';
+import type { FieldDef, Value } from '../../wire/protocol';
+import type { Layout, RunReport } from '../../wire/generated/commands';
 import { chooseLanguage, t } from '../../i18n';
 import { newReport } from './newReport';
 import { mmToPx, paperMm } from './paper';

@@ -1,6 +1,6 @@
 // How a question's trial answer is typed: a date or time-stamp field shows its entry pattern, with a
 // calendar beside it unless the question tests "contains", which reads the answer as plain text.
-import type { Asks, FieldType } from '../../engine/generated/commands';
+import type { Asks, FieldType } from '../../wire/generated/commands';
 
 export interface AnswerKind {
   pattern: 'date' | 'timestamp' | null;

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
-import type { FieldDef, Value } from '../../engine/protocol';
-import type { Page } from '../../engine/generated/commands';
+import type { FieldDef, Value } from '../../wire/protocol';
+import type { Page } from '../../wire/generated/commands';
 import { t } from '../../i18n';
-import type { CrosstabTexts, CrosstabView } from './crosstabView';
+import type { CrosstabTexts, CrosstabView } from '../webpage/crosstabView';
 import { cutCrosstabPages } from './crosstabPages';
 import { estimateWidth } from './measureText';
 

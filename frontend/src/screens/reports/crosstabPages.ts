@@ -1,6 +1,6 @@
 // Cutting a crosstab into pages that fit the paper: widths from measured texts, heights from line counts,
 // columns kept with their outer group and subtotal rows kept with the rows they total.
-import type { Page } from '../../engine/generated/commands';
+import type { Page } from '../../wire/generated/commands';
 import type { Translate } from '../../i18n';
 import {
   crosstabAcrossHeads,
@@ -17,7 +17,7 @@ import {
   sameKey,
   type CrosstabTexts,
   type CrosstabView,
-} from './crosstabView';
+} from '../webpage/crosstabView';
 import { innerPx } from './paper';
 import type { Measure } from './measureText';
 

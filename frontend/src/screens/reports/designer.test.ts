@@ -3,7 +3,7 @@
 // of a date question.
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FieldDef, Related } from '../../engine/protocol';
+import type { FieldDef, Related } from '../../wire/protocol';
 import { fakeHost } from '../../testing/fakeHost';
 import { ran } from '../../testing/records';
 import { chooseLanguage, t } from '../../i18n';

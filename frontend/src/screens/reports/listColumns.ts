@@ -1,7 +1,7 @@
 // The fields a list can add as columns: this table's fields not yet shown directly, then, for each
 // relationship whose other end holds one record per record here, that table's fields not yet shown
 // through it, each group under "{via} → {table}".
-import type { FieldDef, Related } from '../../engine/protocol';
+import type { FieldDef, Related } from '../../wire/protocol';
 import type { Translate } from '../../i18n';
 import { farOf } from '../../app/relationshipSides';
 

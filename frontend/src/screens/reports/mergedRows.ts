@@ -1,8 +1,8 @@
 // The wording of a letter or label filled from each record of a run.
-import type { FieldDef } from '../../engine/protocol';
-import type { RunReport } from '../../engine/generated/commands';
+import type { FieldDef } from '../../wire/protocol';
+import type { RunReport } from '../../wire/generated/commands';
 import type { Words } from '../webpage/exportWebPage';
-import { mergeText } from './mergeText';
+import { mergeText } from '../webpage/mergeText';
 import { plainText } from './sheetTexts';
 
 /** One filled text per listed record, in the run's order. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LabelSheet, Report } from '../../engine/generated/commands';
+import type { LabelSheet, Report } from '../../wire/generated/commands';
 import {
   labelPlace,
   labelPresets,

@@ -1,6 +1,6 @@
 // The paper a report prints on: its size in millimetres and screen pixels, the page rule handed to the
 // printer, the places of labels on a sheet, the stationery presets and the text sizes of a report.
-import type { LabelSheet, Page, Paper, Report } from '../../engine/generated/commands';
+import type { LabelSheet, Page, Paper, Report } from '../../wire/generated/commands';
 
 /** Screen pixels per millimetre at 96 px to the inch. */
 export const pxPerMm = 96 / 25.4;

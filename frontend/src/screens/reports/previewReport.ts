@@ -1,6 +1,6 @@
 // The report the preview prints: what Browse shows now, as a certificate of its form or a list of its grid.
-import type { FieldDef } from '../../engine/protocol';
-import type { Find, Form, Report, SortBy } from '../../engine/generated/commands';
+import type { FieldDef } from '../../wire/protocol';
+import type { Find, Form, Report, SortBy } from '../../wire/generated/commands';
 
 export interface BrowseShows {
   table: string;

@@ -2,8 +2,8 @@
 // through one, and the records of each related panel; at most six fetches at a time, and a newer
 // pass makes the older one stop and drop what it fetched.
 import { engineClient } from '../../engine/client';
-import type { SortKeyInput, Value } from '../../engine/protocol';
-import type { Item, RowPage } from '../../engine/generated/commands';
+import type { SortKeyInput, Value } from '../../wire/protocol';
+import type { Item, RowPage } from '../../wire/generated/commands';
 
 export const mostInFlight = 6;
 export const panelMost = 1000;

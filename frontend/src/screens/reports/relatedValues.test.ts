@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Item } from '../../engine/generated/commands';
+import type { Item } from '../../wire/generated/commands';
 import { RelatedValues } from './relatedValues.svelte';
 
 const at = { x: 0, y: 0, w: 10, h: 2 };

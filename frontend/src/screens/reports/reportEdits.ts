@@ -1,7 +1,7 @@
 // Edits of a report design, each a pure step from one report to the next; an edit the limits refuse
 // gives the same report back, so nothing is marked changed.
-import type { FieldDef } from '../../engine/protocol';
-import type { LabelSheet, Layout, Parameter, Report, Summary, Total } from '../../engine/generated/commands';
+import type { FieldDef } from '../../wire/protocol';
+import type { LabelSheet, Layout, Parameter, Report, Summary, Total } from '../../wire/generated/commands';
 import { labelPresets, type PresetKey } from './paper';
 
 export const limits = { questions: 6, levels: 4, cellTotals: 8, lastColumns: 40, sheetMost: 50, headingMost: 60 };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { SavedReport } from '../../engine/generated/commands';
+import type { SavedReport } from '../../wire/generated/commands';
 import { translateIn } from '../../i18n';
 import { StepFailure, StepHeld } from '../macros/stops';
 import type { ReportsStore } from './reports.svelte';

@@ -3,7 +3,7 @@
 // what was drawn. Saving a web page goes through the web page writer as before.
 import { tick } from 'svelte';
 import type { Translate } from '../../i18n';
-import type { SavedReport } from '../../engine/generated/commands';
+import type { SavedReport } from '../../wire/generated/commands';
 import { engineClient } from '../../engine/client';
 import { messageOf } from '../../engine/said';
 import { closing } from '../../app/closing.svelte';

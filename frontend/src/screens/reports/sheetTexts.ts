@@ -1,6 +1,6 @@
 // The texts of report sheets in the page's language: values, group headings, totals, the header lines.
-import type { FieldDef, Value } from '../../engine/protocol';
-import type { Report, RunReport } from '../../engine/generated/commands';
+import type { FieldDef, Value } from '../../wire/protocol';
+import type { Report, RunReport } from '../../wire/generated/commands';
 import { language, t, type Translate } from '../../i18n';
 import { valueLocale } from '../../values/locale';
 import { formatWhole } from '../../values/numbers';

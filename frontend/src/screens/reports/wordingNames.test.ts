@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FieldDef } from '../../engine/protocol';
+import type { FieldDef } from '../../wire/protocol';
 import { shownWording, storedWording, unknownPlaceholders } from './wordingNames';
 
 const field = (ident: string, display_name: string) => ({ ident, display_name, field_type: { kind: 'text' } }) as unknown as FieldDef;

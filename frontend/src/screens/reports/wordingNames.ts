@@ -1,7 +1,7 @@
 // A label's or a letter's wording as the person writes it: fields named in braces by the names they see,
 // kept in the report by their idents, which is what every run and export merges.
-import type { FieldDef } from '../../engine/protocol';
-import { braces, replaceBraces } from './mergeText';
+import type { FieldDef } from '../../wire/protocol';
+import { braces, replaceBraces } from '../webpage/mergeText';
 
 const fold = (name: string) => name.trim().toLowerCase();
 /** A name can stand in braces when it holds neither brace nor line break. */

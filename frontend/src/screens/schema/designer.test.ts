@@ -3,7 +3,7 @@ import { choose, fromFieldType, newWorkingType, normaliseShown, sameType, setCur
 import { moved, newFieldOf, newTableFields, startingValue } from './designerSteps';
 import { orList, ruleWords, rulesToSave, type Rule } from './ruleWords';
 import { translateIn } from '../../i18n';
-import type { FieldType } from '../../engine/protocol';
+import type { FieldType } from '../../wire/protocol';
 
 const en = (key: string, params?: Record<string, string | number>) => translateIn('en', key, params);
 const state = (kind = newWorkingType()) => ({ type: kind, variable: false, calculated: false });

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost } from '../../testing/fakeHost';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Command, FieldDef, Response, TableDef } from '../../engine/protocol';
+import type { Command, FieldDef, Response, TableDef } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import { apps } from '../../app/apps.svelte';

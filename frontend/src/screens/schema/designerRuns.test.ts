@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { engineClient } from '../../engine/client';
 import { fakeHost } from '../../testing/fakeHost';
-import type { FieldDef, FieldType, Response, TableDef } from '../../engine/protocol';
+import type { FieldDef, FieldType, Response, TableDef } from '../../wire/protocol';
 import { addFieldWithLook, createTableWithLooks } from './designerRuns';
 import { newWorkingType, type WorkingType } from './fieldTypes';
 import { counterForm, readCounter } from './numbering';

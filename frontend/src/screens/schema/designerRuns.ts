@@ -1,7 +1,7 @@
 // The designer's changes that take more than one engine command: a new table or field followed by
 // the looks chosen for it, which the engine only takes once the field exists.
 import type { EngineClient } from '../../engine/client';
-import type { TableDef } from '../../engine/protocol';
+import type { TableDef } from '../../wire/protocol';
 import { findFormulaField } from '../../formula/kinds';
 import { isDefaultLook, normaliseShown, toFieldType, type WorkingType } from './fieldTypes';
 import { newFieldOf, newTableFields, type AddFieldForm, type NewTableRow } from './designerSteps';

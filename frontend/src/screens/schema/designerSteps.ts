@@ -1,5 +1,5 @@
 // The designer's steps that do not draw: what a new table and a new field send, and field moves.
-import type { FieldDef, FieldDefault, FieldType, Value } from '../../engine/protocol';
+import type { FieldDef, FieldDefault, FieldType, Value } from '../../wire/protocol';
 import { toFieldType, type Translate, type WorkingType } from './fieldTypes';
 
 export interface NewTableRow {

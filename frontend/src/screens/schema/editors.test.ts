@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { engineClient } from '../../engine/client';
 import { fakeHost } from '../../testing/fakeHost';
-import type { FieldDef, Response, TableDef } from '../../engine/protocol';
+import type { FieldDef, Response, TableDef } from '../../wire/protocol';
 import type { FieldUsage, FormulaMeaning, TypeChange } from '../../engine/schemaAnswers';
 import { tEnglish as en } from '../../i18n';
 import { FormulaWatch, engineWait } from './formulaWatch.svelte';

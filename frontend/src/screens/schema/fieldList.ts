@@ -1,5 +1,5 @@
 // The list dialog's working list of one field (its first list rule) and the field's rules after a save.
-import type { FieldDef } from '../../engine/protocol';
+import type { FieldDef } from '../../wire/protocol';
 import { newRule, readWorking, toWorking } from './ruleEditing';
 import type { WorkingList } from './listSource';
 import type { Rule } from './ruleWords';

@@ -1,5 +1,5 @@
 // Which field's list dialog is asked for, from a grid cell, a form box or any other place a field is met.
-import type { FieldDef, TableDef } from '../../engine/protocol';
+import type { FieldDef, TableDef } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
 import { messageOf } from '../../engine/said';
 import { t } from '../../i18n';

@@ -1,6 +1,6 @@
 // The working form of a field's type that the type picker edits, its conversions to and from the
 // engine's FieldType and Shown, and the wording of a type in lists and messages.
-import type { Currency, FieldDef, FieldType, Shown } from '../../engine/protocol';
+import type { Currency, FieldDef, FieldType, Shown } from '../../wire/protocol';
 import { localCurrency } from '../../values/currency';
 
 export type FieldKind = FieldType['kind'];

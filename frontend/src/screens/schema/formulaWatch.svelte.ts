@@ -1,6 +1,6 @@
 // Check-as-you-type of a formula written in a design: the page's own checker answers at each key,
 // and the engine, which knows the table's joins and the whole language, has the last word.
-import type { TableDef } from '../../engine/protocol';
+import type { TableDef } from '../../wire/protocol';
 import type { FormulaMeaning } from '../../engine/schemaAnswers';
 import { checkFormula, type FormulaMessage } from '../../formula';
 import { hasEnglish } from '../../i18n';

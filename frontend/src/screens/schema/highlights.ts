@@ -1,5 +1,5 @@
 // A field's highlights as the editor keeps them, and the list it sends.
-import type { Highlight } from '../../engine/protocol';
+import type { Highlight } from '../../wire/protocol';
 
 export type { Highlight };
 

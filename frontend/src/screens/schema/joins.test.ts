@@ -3,7 +3,7 @@ import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { toHostError } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
-import type { CommandError, FieldDef, Related, Response, TableDef } from '../../engine/protocol';
+import type { CommandError, FieldDef, Related, Response, TableDef } from '../../wire/protocol';
 import { chooseLanguage, tEnglish as en, translateIn } from '../../i18n';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';

@@ -1,6 +1,6 @@
 // The joins card's working state and words: the joins touching the chosen table, the join being made or
 // changed, and the uses the engine lists when a join it would delete is still in use.
-import type { FieldDef, Related, Relationship, Said } from '../../engine/protocol';
+import type { FieldDef, Related, Relationship, Said } from '../../wire/protocol';
 import { HostError, errorSaid } from '../../engine/errors';
 import { renderSaid } from '../../engine/said';
 import type { Translate } from '../../i18n';

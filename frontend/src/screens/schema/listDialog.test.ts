@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { fakeHost } from '../../testing/fakeHost';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Command, FieldDef, Response, TableDef, Value } from '../../engine/protocol';
+import type { Command, FieldDef, Response, TableDef, Value } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
 import { tabStops } from '../../ui/tabOrder';
 import FieldListDialog from './FieldListDialog.svelte';

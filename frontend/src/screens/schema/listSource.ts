@@ -1,5 +1,5 @@
 // Where a list rule takes its values from: typed values, or the values of a field kept in a table.
-import type { TableDef, TableSummary } from '../../engine/protocol';
+import type { TableDef, TableSummary } from '../../wire/protocol';
 import { sortByName } from '../../app/schema.svelte';
 import type { ListFrom } from './ruleWords';
 import { valueAsText, type WorkingRule } from './ruleEditing';

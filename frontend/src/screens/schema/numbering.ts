@@ -1,5 +1,5 @@
 // The numbering editor's form: a counting field's counter as typed, and what `set_field_default` sends for it.
-import type { FieldDef, FieldType } from '../../engine/protocol';
+import type { FieldDef, FieldType } from '../../wire/protocol';
 
 /** The counter as the editor's boxes hold it. */
 export interface CounterForm {

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '../../testing/fakeHost';
-import type { Command, FieldDef, Response, TableDef } from '../../engine/protocol';
+import type { Command, FieldDef, Response, TableDef } from '../../wire/protocol';
 import { fieldDef, tableDef } from '../../testing/records';
 import StartingValueEditor from './StartingValueEditor.svelte';
 import NumberingEditor from './NumberingEditor.svelte';

@@ -1,6 +1,6 @@
 // The rules editor's working form of a field's rules: range ends and list lines as typed text,
 // dates and timestamps in the regional entry form.
-import type { FieldDef, FieldType, Value } from '../../engine/protocol';
+import type { FieldDef, FieldType, Value } from '../../wire/protocol';
 import { renderSaid } from '../../engine/said';
 import type { Translate } from '../../i18n';
 import { valueLocale } from '../../values/locale';

@@ -1,5 +1,5 @@
 // The rules that cannot be saved at all, found before they are sent: the engine would refuse them.
-import type { FieldDef } from '../../engine/protocol';
+import type { FieldDef } from '../../wire/protocol';
 import { tEnglish, type Translate } from '../../i18n';
 import type { Rule } from './ruleWords';
 

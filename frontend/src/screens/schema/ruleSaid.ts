@@ -1,6 +1,6 @@
 // The message of a broken rule in the engine's words: its Said, its English text, and the words of
 // what a field holds, so the page tells a person the same thing the engine would.
-import type { FieldDef, FieldType, Said } from '../../engine/protocol';
+import type { FieldDef, FieldType, Said } from '../../wire/protocol';
 import { tEnglish } from '../../i18n';
 import { ruleWords, valueText, type Rule } from './ruleWords';
 

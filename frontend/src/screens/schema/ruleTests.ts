@@ -1,5 +1,5 @@
 // Whether a record's values keep to a rule, worked out in the page as the file would test it.
-import type { FieldDef, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, TableDef, Value } from '../../wire/protocol';
 import { evaluateFormula, type FormulaRecord } from '../../formula';
 import { valueText, type Rule } from './ruleWords';
 

@@ -1,5 +1,5 @@
 // The wording of a field's rules for people, and the tidying of a rule list before it is saved.
-import type { ListFromInput, ListWhen, RuleInput, Value } from '../../engine/protocol';
+import type { ListFromInput, ListWhen, RuleInput, Value } from '../../wire/protocol';
 import type { Translate } from './fieldTypes';
 
 /** A rule as the designer holds and sends it: a field's written rules fit it too. */

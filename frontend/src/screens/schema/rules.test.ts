@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FieldDef, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, TableDef, Value } from '../../wire/protocol';
 import { renderSaid } from '../../engine/said';
 import { tEnglish as en } from '../../i18n';
 import { ruleWords, type Rule } from './ruleWords';

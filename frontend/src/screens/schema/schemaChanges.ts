@@ -1,10 +1,10 @@
 // The schema designer's changes to tables, fields and joins as its editors send them to the engine;
 // each answers the table's definition after the change (the editors show it and remember it).
 import { engineClient } from '../../engine/client';
-import type { Counter, FieldDefault, FieldType, Highlight, Relationship, RuleInput, TableDef, Value, Variable } from '../../engine/protocol';
-import type { NumberingCheck } from '../../engine/generated/commands';
+import type { Counter, FieldDefault, FieldType, Highlight, Relationship, RuleInput, TableDef, Value, Variable } from '../../wire/protocol';
+import type { NumberingCheck } from '../../wire/generated/commands';
 import type { FieldUsage, FormulaMeaning } from '../../engine/schemaAnswers';
-import { clearHighlights } from '../browse/highlightLook';
+import { clearHighlights } from './highlightLook';
 import { addFieldWithLook, createTableWithLooks, type Stepped } from './designerRuns';
 import type { AddFieldForm, NewTableRow } from './designerSteps';
 

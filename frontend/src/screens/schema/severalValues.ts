@@ -1,6 +1,6 @@
 // Fields that hold several values of a list, one on each line: the list, the check and tidying of a
 // text before it is kept, and the check of such a rule before it is saved.
-import type { FieldDef, Value } from '../../engine/protocol';
+import type { FieldDef, Value } from '../../wire/protocol';
 import { englishOrList, holdsSaid, typePlural, withSaidList, withSaidPart, type Refusal } from './ruleSaid';
 import { valueText, type OneOfRule, type Rule } from './ruleWords';
 

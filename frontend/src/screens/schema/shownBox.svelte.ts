@@ -1,7 +1,7 @@
 // The look box of one field outside the designer: each change of how its values are shown is sent
 // at once, merged into the field's current look, and a refusal puts the box back as the field is.
 import { engineClient, type EngineClient } from '../../engine/client';
-import type { FieldDef, Shown, TableDef } from '../../engine/protocol';
+import type { FieldDef, Shown, TableDef } from '../../wire/protocol';
 import { messageOf } from '../../engine/said';
 import type { Translate } from '../../i18n';
 import { normaliseShown } from './fieldTypes';

@@ -1,6 +1,6 @@
 // What the template gallery says on each card, worked out from a template in the page's language and
 // what the open database already holds.
-import type { App, Style } from '../../engine/generated/commands';
+import type { App, Style } from '../../wire/generated/commands';
 import type { Translate } from '../../i18n';
 import { sameTemplateName } from '../templates/build';
 import { styleLookDifferences } from '../templates/styleLook';

@@ -4,7 +4,7 @@ import { engineClient, type EngineClient } from '../../engine/client';
 import { HostError } from '../../engine/errors';
 import { errorSaid } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
-import type { FieldDef, TableDef } from '../../engine/protocol';
+import type { FieldDef, TableDef } from '../../wire/protocol';
 import type { TypeChange } from '../../engine/schemaAnswers';
 import { fromFieldType, normaliseShown, sameLook, sameType, toFieldType, type WorkingType } from './fieldTypes';
 import type { Translate } from '../../i18n';

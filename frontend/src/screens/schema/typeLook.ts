@@ -1,6 +1,6 @@
 // How a field's values are shown, as the type picker and the look box offer it: which settings
 // suit the type, and an example of each look (2026 in the field's number kind, or today's date).
-import type { FieldType, Shown, Value } from '../../engine/protocol';
+import type { FieldType, Shown, Value } from '../../wire/protocol';
 import { localDateText } from '../../values/dates';
 import { showValue } from '../../values/show';
 import type { WorkingType } from './fieldTypes';

@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { fakeHost } from '../../testing/fakeHost';
 import { describe, expect, it, vi } from 'vitest';
 import { engineClient } from '../../engine/client';
-import type { Command, FieldDef, Response, TableDef } from '../../engine/protocol';
+import type { Command, FieldDef, Response, TableDef } from '../../wire/protocol';
 import { tEnglish as en } from '../../i18n';
 import FieldTypePicker from './FieldTypePicker.svelte';
 import FieldShownBox from './FieldShownBox.svelte';

@@ -1,5 +1,5 @@
 // The words of a type change's preview: what happens to the records, and what changes with the field.
-import type { FieldDef, Value } from '../../engine/protocol';
+import type { FieldDef, Value } from '../../wire/protocol';
 import type { TypeChange } from '../../engine/schemaAnswers';
 import { renderSaid } from '../../engine/said';
 import { typeWords } from './fieldTypes';

@@ -1,6 +1,6 @@
 // The sharing screen's list rules: their orders, and the host a reconnection dials.
 import { describe, expect, it } from 'vitest';
-import type { KnownHost, NearbyHost } from '../../engine/protocol';
+import type { KnownHost, NearbyHost } from '../../wire/protocol';
 import { reconnectionHost, sortDesks, sortKnown, sortNearby } from './sharingLists';
 
 const known = (database: string, server: string, fingerprint: string, address: string | null = null): KnownHost => ({

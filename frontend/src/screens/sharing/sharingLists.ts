@@ -1,6 +1,6 @@
 // The rules of the sharing screen's lists without an engine: their orders, and the host a
 // reconnection dials.
-import type { ConnectedDesk, KnownHost, NearbyHost } from '../../engine/protocol';
+import type { ConnectedDesk, KnownHost, NearbyHost } from '../../wire/protocol';
 
 function plain(a: string, b: string): number {
   return a < b ? -1 : a > b ? 1 : 0;

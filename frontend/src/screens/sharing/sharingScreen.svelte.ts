@@ -1,11 +1,11 @@
 // The sharing screen's store: this window's sharing status, its pairing code and the desks connected
 // now; the computers this one has paired with and those sharing nearby; and the join dialog that
 // pairs with one by its code and signs in to it.
-import type { ConnectedDesk, HostConnection, KnownHost, NearbyHost, SharingStatus } from '../../engine/protocol';
-import type { PairedHost } from '../../app/generated/windowCommands';
-import { pageHost, type SharingAdapter } from '../../app/host';
+import type { ConnectedDesk, HostConnection, KnownHost, NearbyHost, SharingStatus } from '../../wire/protocol';
+import type { PairedHost } from '../../wire/generated/windowCommands';
+import { pageHost, type SharingAdapter } from '../../engine/host';
 import { connection } from '../../app/connection.svelte';
-import { structure } from '../../app/structure.svelte';
+import { structure } from '../import/structure.svelte';
 import { schema } from '../../app/schema.svelte';
 import { engineClient } from '../../engine/client';
 import { messageOf } from '../../engine/said';
@@ -199,13 +199,13 @@ class SharingScreenStore {
     join.connecting = true;
     join.failure = null;
     const password = join.password;
-    // The password leaves the page's state as soon as it is sent, whatever the answer.
-    join.password = '';
     try {
       // Record loops and folder imports end first: what they write belongs to the database being left.
       await pageHost().areas.grid.runEnded();
       await pageHost().areas.imports.stop();
       const made = await sharing.connect(join.host, join.login, password);
+      // Signed in, the password is not kept; a refused one stays in its field to be mended.
+      join.password = '';
       structure.lastImport = null;
       connection.tookSeat(made);
       join.connected = made;

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { engineClient } from '../../engine/client';
-import type { Command, Response } from '../../engine/protocol';
-import type { App, Form, Item, Related, Report, Step, TableDef } from '../../engine/generated/commands';
+import type { Command, Response } from '../../wire/protocol';
+import type { App, Form, Item, Related, Report, Step, TableDef } from '../../wire/generated/commands';
 import type { AppTemplate } from './template';
 import { buildTemplate, criterionFromWhere, formItemsFromRows, uniqueDesignName } from './build';
 import { builtInTemplates } from './builtIn/index';

@@ -1,36 +1,32 @@
 // Building a template into the open database through engine requests: checked first, and when a step
 // fails, what was made is removed again, newest first, naming whatever could not be removed.
 import type { EngineClient } from '../../engine/client';
-import { SaidError } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
 import type {
-  AddressSource,
-  Criterion,
   FieldDef,
   FindInput,
   QueryInput,
   ReportInput,
   Form,
   Item,
-  MessageTable,
   RuleInput,
   Step,
   Style,
   TableDef,
   Value,
   Variable,
-} from '../../engine/generated/commands';
-import { errorSaid, toHostError } from '../../engine/errors';
-import { olderHostKey } from '../../engine/versions';
-import { isBareTest, isTestName, isTextTest } from '../../engine/findTests';
-import type { AppTemplate, TemplateField, TemplateForm, TemplateMessages, TemplateTable } from './template';
+} from '../../wire/generated/commands';
+import type { AppTemplate, TemplateField, TemplateForm, TemplateTable } from './template';
 import { styleLookDifferences } from './styleLook';
 import { sameTemplateName, TemplateNameMap, type NamedTable } from './nameMap';
 import { suitedShown } from './shown';
+import { refuse } from './templateRefusal';
+import { criterionFromWhere, formItemsFromRows, startsOf, summaryCall } from './templateItems';
+import { giveNames, joinFar, uniqueDesignName } from './givenNames';
+import { setUpTemplateMessages } from './templateMessages';
 
-export { sameTemplateName };
+export { sameTemplateName, criterionFromWhere, formItemsFromRows, uniqueDesignName };
 
-const refuse = (key: string, params: Record<string, string | number> = {}) => new SaidError(`templateRefusal.${key}`, params);
 const quoted = (names: readonly string[]) => names.map((n) => `“${n}”`).join(', ');
 
 /** A style the database already has under the template's name, in another look. */
@@ -44,97 +40,6 @@ interface Undo {
   /** What the request removes, as the person knows it. */
   what: string;
   run: () => Promise<unknown>;
-}
-
-/** The first name not taken among the name, then the name followed by 2, 3, 4 … */
-export function uniqueDesignName(name: string, taken: string[]): string {
-  let candidate = name;
-  for (let n = 2; taken.some((t) => sameTemplateName(t, candidate)); n++) candidate = `${name} ${n}`;
-  taken.push(candidate);
-  return candidate;
-}
-
-const summaryCall = /\b(COUNTOF|SUMOF|AVERAGEOF|LEASTOF|GREATESTOF)\s*\(/i;
-
-/** A numbering placeholder left by desks that could not send counters: not a default of its own. */
-function startsOf(field: TemplateField): TemplateField['starts'] | null {
-  const starts = field.starts ?? null;
-  if (starts && starts.default === 'expression') {
-    const text = (starts.sql ?? '').trim();
-    if ((text.startsWith('numbered from ') || text.startsWith('the next number: ')) && text.endsWith('(set in Velkora 1.7.4)')) return null;
-  }
-  return starts;
-}
-
-/** The items of a form laid out from rows of field names: a heading, then the rows, then a related panel
- * whose columns are fields of the table at the join's far end. */
-export function formItemsFromRows(def: TableDef, form: TemplateForm, far: (join: string) => NamedTable | null = () => null): Item[] {
-  const items: Item[] = [{ item: 'text', text: form.heading ?? def.display_name, at: { x: 3, y: 2, w: 90, h: 4 }, style: 'heading', style_name: null }];
-  let y = 8;
-  for (const row of form.rows) {
-    const n = row.length;
-    if (n === 0) continue;
-    const w = Math.floor((90 - 2 * (n - 1)) / n);
-    let x = 3;
-    let memo = false;
-    for (const cell of row) {
-      const [name, label] = typeof cell === 'string' ? [cell, null] : cell;
-      const field = def.fields.find((f) => sameTemplateName(f.display_name, name));
-      if (!field) throw refuse('noField', { field: name, table: def.display_name });
-      const isMemo = field.field_type.kind === 'memo';
-      memo ||= isMemo;
-      items.push({
-        item: 'field',
-        field: field.ident,
-        at: { x, y, w, h: isMemo ? 14 : 7 },
-        label,
-        label_at: 'above',
-        style_name: null,
-        via: null,
-        read_only: false,
-        label_width: 'fit',
-      });
-      x += w + 2;
-    }
-    y += memo ? 16 : 9;
-  }
-  if (form.related) {
-    const farDef = far(form.related.join);
-    const columns = farDef
-      ? form.related.columns.map((name) => {
-          const field = farDef.fields.find((f) => sameTemplateName(f.display_name, name));
-          if (!field) throw refuse('noField', { field: name, table: farDef.display_name });
-          return field.ident;
-        })
-      : [];
-    items.push({ item: 'related', relationship: form.related.join, columns, at: { x: 3, y: y + 1, w: 90, h: 18 }, sort: null, read_only: false });
-  }
-  return items;
-}
-
-/** A criterion of one request made from [field, test, value]. */
-export function criterionFromWhere(def: TableDef, where: unknown[]): Criterion {
-  const [name, test, value] = where as [string, string, unknown];
-  const field = def.fields.find((f) => sameTemplateName(f.display_name, name));
-  if (!field) throw refuse('noField', { field: name, table: def.display_name });
-  if (!isTestName(test) || test === 'between') throw refuse('noTest', { field: name, test: String(test) });
-  if (isBareTest(test)) return { field: field.ident, test };
-  // A text test takes plain text, as the engine reads it.
-  if (isTextTest(test)) return { field: field.ident, test, value: String(value) };
-  const kind = field.field_type.kind;
-  const typed: Value =
-    typeof value === 'boolean'
-      ? { type: 'boolean', value }
-      : typeof value === 'number'
-        ? kind === 'integer'
-          ? { type: 'integer', value }
-          : kind === 'decimal'
-            ? { type: 'decimal', value: String(value) }
-            : { type: 'number', value }
-        : kind === 'date'
-          ? { type: 'date', value: String(value) }
-          : { type: 'text', value: String(value) };
-  return { field: field.ident, test, value: typed };
 }
 
 /**
@@ -512,100 +417,6 @@ function tableOf(made: Map<string, TableDef>, table: string): TableDef {
   throw refuse('noTable', { table });
 }
 
-/** The names a template's designs are given, and the steps turned to name them. */
-class GivenNames {
-  readonly #given = new Map<string, string>();
-  /** The template table of each made table's ident. */
-  readonly tables = new Map<string, string>();
-  #key = (kind: string, table: string, name: string) => `${kind}\u0000${table.trim().toLowerCase()}\u0000${name}`;
-  constructor(private readonly template: AppTemplate) {}
-  give(kind: string, table: string, name: string, taken: string[]): void {
-    this.#given.set(this.#key(kind, table, name), uniqueDesignName(name, taken));
-  }
-  /** The given name, or the name itself when it is not one of the template's designs. */
-  of(kind: string, table: string, name: string): string {
-    return this.#given.get(this.#key(kind, table, name)) ?? name;
-  }
-  steps(table: string, steps: readonly Step[]): Step[] {
-    return steps.map((s) => this.step(table, s));
-  }
-  step(table: string, step: Step): Step {
-    switch (step.step) {
-      case 'run_macro':
-      case 'for_each_record':
-        return { ...step, name: this.of('macro', table, step.name) };
-      case 'run_macro_if':
-        return { ...step, then: this.of('macro', table, step.then), otherwise: step.otherwise === null ? null : this.of('macro', table, step.otherwise) };
-      case 'run_find':
-        return { ...step, name: this.of('find', table, step.name) };
-      case 'preview_report':
-      case 'print_report':
-        return { ...step, name: this.of('report', '', step.name) };
-      case 'open_summary':
-        return { ...step, name: this.of('query', '', step.name) };
-      case 'show_form':
-        if (step.form !== null) return { ...step, form: this.of('form', table, step.form) };
-        return step.grid !== null ? { ...step, grid: this.of('grid', table, step.grid) } : step;
-      case 'open_table': {
-        // The table is an ident by now; the template table of that ident names the designs.
-        const target = this.tables.get(step.table);
-        if (target === undefined) return step;
-        return {
-          ...step,
-          form: step.form === null ? null : this.of('form', target, step.form),
-          find: step.find === null ? null : this.of('find', target, step.find),
-        };
-      }
-      case 'show_related': {
-        const far = step.form === null ? undefined : joinFar(this.template, step.relationship, table);
-        return far === undefined || step.form === null ? step : { ...step, form: this.of('form', far, step.form) };
-      }
-      case 'only_if':
-        return step.variable_step ? { ...step, variable_step: this.step(table, step.variable_step) } : step;
-      default:
-        return step;
-    }
-  }
-}
-
-async function giveNames(client: EngineClient, template: AppTemplate, names: TemplateNameMap): Promise<GivenNames> {
-  const given = new GivenNames(template);
-  for (const table of template.tables) given.tables.set(names.def(table.name).ident, table.name);
-  const perTable = async <T extends { table: string; name: string }>(
-    kind: string,
-    designs: readonly T[] | undefined,
-    list: (ident: string) => Promise<string[]>,
-  ) => {
-    const taken = new Map<string, string[]>();
-    for (const design of designs ?? []) {
-      const ident = names.def(design.table).ident;
-      if (!taken.has(ident)) taken.set(ident, await list(ident));
-      given.give(kind, design.table, design.name, taken.get(ident)!);
-    }
-  };
-  await perTable('find', template.finds, async (t) => (await client.finds(t)).map((f) => f.name));
-  await perTable('form', template.forms, async (t) => (await client.forms(t)).map((f) => f.form.name));
-  await perTable('macro', template.macros, async (t) => (await client.macros(t)).map((m) => m.macro.name));
-  await perTable('grid', template.grids, async (t) => (await client.grids(t)).map((g) => g.grid.name));
-  if ((template.reports ?? []).length > 0) {
-    const taken = (await client.reports()).map((r) => r.report.name);
-    for (const report of template.reports!) given.give('report', '', report.name, taken);
-  }
-  if ((template.queries ?? []).length > 0) {
-    const taken = (await client.queries()).map((q) => q.name);
-    for (const query of template.queries!) given.give('query', '', query.name, taken);
-  }
-  return given;
-}
-
-/** The template table at the far end of a join seen from `table`, when the join is the template's. */
-function joinFar(template: AppTemplate, join: string, table: string): string | undefined {
-  const found = template.joins.find((j) => j.name === join);
-  if (!found) return undefined;
-  const far = sameTemplateName(found.from[0] ?? '', table) ? found.to[0] : found.from[0];
-  return template.tables.find((t) => sameTemplateName(t.name, far ?? ''))?.name;
-}
-
 /** The template forms a list of steps of `table` opens. */
 function formsOpened(template: AppTemplate, table: string, steps: readonly Step[]): TemplateForm[] {
   const formOf = (of: string, name: string | null) =>
@@ -649,78 +460,6 @@ function waves<T>(designs: readonly T[], waits: (design: T, rest: readonly T[]) 
     rest = rest.filter((d) => !items.includes(d));
   }
   return out;
-}
-
-/** The template's message tables set up against the made tables; a host too old for them is passed by. */
-async function setUpTemplateMessages(client: EngineClient, template: AppTemplate, names: TemplateNameMap): Promise<void> {
-  let listed: MessageTable[];
-  try {
-    listed = (await client.messageTables()).tables;
-  } catch (failure) {
-    const error = toHostError(failure).cause;
-    if (error.error === 'invalid' && errorSaid(error)?.key === olderHostKey) return;
-    throw failure;
-  }
-  for (const messages of template.messages ?? []) {
-    const table = names.def(messages.table);
-    const customers = names.def(messages.customers);
-    if (listed.some((m) => m.customers === customers.ident || m.table === table.ident || m.table === customers.ident)) continue;
-    const join = template.joins.find((j) => j.name === messages.join);
-    if (!join) throw refuse('noJoin', { join: messages.join });
-    const [customerSide, messageSide] = sameTemplateName(join.from[0] ?? '', messages.customers) ? [join.from, join.to] : [join.to, join.from];
-    const key = names.field(customers, customerSide[1] ?? '_id');
-    const addresses: AddressSource[] = (Array.isArray(messages.addresses) ? messages.addresses : []).map((a) => {
-      if (a.join === undefined) return { source: 'field', field: names.field(customers, a.field) };
-      if (!template.joins.some((j) => j.name === a.join)) throw refuse('noJoin', { join: a.join });
-      return { source: 'related', relationship: a.join, field: names.field(names.far(a.join, customers), a.field) };
-    });
-    // A file may leave any of the eight out; a missing one is refused as a field the table lacks.
-    const given: Partial<TemplateMessages['fields']> = messages.fields ?? {};
-    const part = (key: keyof TemplateMessages['fields']) => given[key] ?? '';
-    const f = {
-      sent: part('sent'),
-      from: part('from'),
-      to: part('to'),
-      cc: part('cc'),
-      subject: part('subject'),
-      text: part('text'),
-      attachments: part('attachments'),
-      message_id: part('message_id'),
-    };
-    const idents = {
-      sent: names.field(table, f.sent),
-      from: names.field(table, f.from),
-      to: names.field(table, f.to),
-      cc: names.field(table, f.cc),
-      subject: names.field(table, f.subject),
-      text: names.field(table, f.text),
-      attachments: names.field(table, f.attachments),
-      message_id: names.field(table, f.message_id),
-    };
-    const made = await client.setUpMessages({
-      customers: customers.ident,
-      key,
-      name: table.display_name,
-      join_name: messages.join,
-      names: {
-        key: messageSide[1] ?? 'Key',
-        sent: f.sent,
-        from: f.from,
-        to: f.to,
-        cc: f.cc,
-        subject: f.subject,
-        text: f.text,
-        attachments: f.attachments,
-        message_id: f.message_id,
-      },
-      addresses,
-      label: messages.label === undefined ? null : names.field(customers, messages.label),
-      keeps_originals: messages.keepsOriginals ?? false,
-      form: null,
-      adopt: { table: table.ident, fields: idents },
-    });
-    listed = made.tables;
-  }
 }
 
 function sortOf(def: NamedTable, names: TemplateNameMap, sort: (string | boolean)[]): { field: string; descending: boolean }[] {

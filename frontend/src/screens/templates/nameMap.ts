@@ -1,7 +1,7 @@
 // The names inside a template's designs turned into the idents of a database's tables and back: one map,
 // so that what the export writes by name the build reads back to the same designs.
 import { SaidError } from '../../engine/errors';
-import type { Criterion, FindInput, Form, Item, LayoutInput, QueryInput, ReportInput, Step, TotalInput } from '../../engine/generated/commands';
+import type { Criterion, FindInput, Form, Item, LayoutInput, QueryInput, ReportInput, Step, TotalInput } from '../../wire/generated/commands';
 import type { TemplateJoin } from './template';
 
 /** Two names of a template are the same once trimmed and lower-cased; a file may hold anything where a
@@ -40,7 +40,8 @@ export class TemplateNameMap {
   }
 
   field(def: NamedTable, field: string): string {
-    if (field === '_id' || (this.mode === 'name' && field === 'id')) return '_id';
+    // The record id is "_id" on both sides; a field of the person's own called "ID" has the ident "id".
+    if (field === '_id') return '_id';
     const found = def.fields.find((f) => (this.mode === 'ident' ? sameTemplateName(f.display_name, field) : f.ident === field));
     if (!found) throw refuse('noField', { field, table: def.display_name });
     return this.mode === 'ident' ? found.ident : found.display_name;

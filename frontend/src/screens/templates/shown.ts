@@ -1,5 +1,5 @@
 // The display settings a field's type can wear; a template or an export keeps only those.
-import type { FieldType, Shown } from '../../engine/generated/commands';
+import type { FieldType, Shown } from '../../wire/generated/commands';
 
 /** The parts of `shown` that suit the type, or null when none is left. */
 export function suitedShown(shown: Shown | undefined, type: FieldType): Shown | null {

@@ -1,6 +1,6 @@
 // How two styles of the same name look different, told as message parts for the gallery's note on a
 // style the database kept.
-import type { Style } from '../../engine/generated/commands';
+import type { Style } from '../../wire/generated/commands';
 
 export type LookPart = [key: string, params: Record<string, string | number>];
 

@@ -13,7 +13,7 @@ import type {
   Step,
   Style,
   Summary,
-} from '../../engine/generated/commands';
+} from '../../wire/generated/commands';
 
 export interface TemplateField {
   name: string;

@@ -1,7 +1,7 @@
 // Templates and the database: building one into the tables shown, and exporting an app as one. The gallery and
 // the apps screen reach the engine through here.
 import { engineClient } from '../../engine/client';
-import type { TableDef } from '../../engine/protocol';
+import type { TableDef } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
 import { apps } from '../../app/apps.svelte';
 import { relationships } from '../../app/relationships.svelte';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Style } from '../../engine/generated/commands';
+import type { Style } from '../../wire/generated/commands';
 import { builtInTemplates } from './builtIn/index';
 import { styleLookDifferences } from './styleLook';
 import type { AppTemplate } from './template';

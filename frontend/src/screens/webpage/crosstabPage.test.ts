@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { webPageOfRun, type GridHead, type GridRow, type Part, type ReportRun } from './exportWebPage';
 import { translateIn, type Translate } from '../../i18n';
-import type { FieldDef, Value } from '../../engine/protocol';
+import type { FieldDef, Value } from '../../wire/protocol';
 import type { CrosstabLayout, CrosstabRun } from '../../engine/crosstabRun';
 import { fieldDef } from '../../testing/records';
 

@@ -16,8 +16,8 @@ import {
   isCrosstabTotalRow,
   type CrosstabTexts,
   type CrosstabView,
-} from '../reports/crosstabView';
-import type { Cell, GridHead, GridRow, Part } from './exportWebPage';
+} from './crosstabView';
+import type { Cell, GridHead, GridRow, Part } from './pageParts';
 
 const range = (n: number) => Array.from({ length: n }, (_, i) => i);
 

@@ -1,6 +1,6 @@
 // Turning a report run into a web page, and saving it through the web-page service.
-import type { FieldDef, FieldType, Value } from '../../engine/protocol';
-import { madeOnce, type WebPagesAdapter } from '../../app/host';
+import type { FieldDef, FieldType, Value } from '../../wire/protocol';
+import { madeOnce, type WebPagesAdapter } from '../../engine/host';
 import { language, t, listSeparator, type Translate } from '../../i18n';
 import { valueLocale } from '../../values/locale';
 import { showValue } from '../../values/show';
@@ -13,47 +13,14 @@ import { openableAddress, recordLinkInValue } from '../links/openable';
 import { asWebPageRefusal, WebPageRefusalError } from './refusals';
 import { memoryWebPages } from './memoryWebPages';
 import type { CrosstabLayout, CrosstabRun, LayoutTotal, Shade } from '../../engine/crosstabRun';
-import { crosstabAverageLabel, crosstabOfRun, type CrosstabTexts, type CrosstabView } from '../reports/crosstabView';
+import { crosstabAverageLabel, crosstabOfRun, type CrosstabTexts, type CrosstabView } from './crosstabView';
 import { crosstabParts } from './crosstabPage';
-import { mergeText } from '../reports/mergeText';
+import { mergeText } from './mergeText';
+import type { Cell, GridHead, GridRow, Part } from './pageParts';
 
 export type { LayoutTotal, Shade };
 
-export interface Cell {
-  text: string;
-  link: string | null;
-  span: number;
-  shade?: Shade;
-  starts_group?: boolean;
-  lines?: { text: string; shade?: Shade }[];
-}
-
-/** A heading of a grid: `across` columns wide and `down` rows high. */
-export interface GridHead {
-  text: string;
-  across?: number;
-  down?: number;
-  numeric?: boolean;
-  /** The heading names the field of its row of headings. */
-  names_row?: boolean;
-  shade?: Shade;
-  starts_group?: boolean;
-}
-
-export interface GridRow {
-  kind: 'record' | 'group' | 'total';
-  heads: GridHead[];
-  cells: Cell[];
-  shade?: Shade;
-}
-
-export type Part =
-  | { part: 'heading'; text: string }
-  | { part: 'paragraph'; text: string }
-  | { part: 'table'; head: Cell[]; rows: { kind: 'record' | 'group' | 'total'; cells: Cell[] }[]; numeric: boolean[] }
-  | { part: 'grid'; head: GridHead[][]; rows: GridRow[] }
-  | { part: 'block'; kind: 'label' | 'letter' | 'certificate'; parts: Part[] }
-  | { part: 'field'; name: string; value: Cell };
+export type { Cell, GridHead, GridRow, Part } from './pageParts';
 
 export interface WebPage {
   title: string;

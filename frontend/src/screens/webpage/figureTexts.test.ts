@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { averageFigureText, numberText } from './figureTexts';
-import type { FieldDef, FieldType, Value } from '../../engine/protocol';
+import type { FieldDef, FieldType, Value } from '../../wire/protocol';
 import { fieldDef } from '../../testing/records';
 
 const dollars: FieldType = { kind: 'decimal', scale: 2, currency: { symbol: '$', after: false, places: 2, brackets: false } };

@@ -1,5 +1,5 @@
 // Texts of the summary figures of a crosstab: figures of averages, and numbers shown as their field asks.
-import type { FieldDef, FieldType, Shown, Value } from '../../engine/protocol';
+import type { FieldDef, FieldType, Shown, Value } from '../../wire/protocol';
 import { showCurrency, showNumberAsCurrency } from '../../values/currency';
 import { formatDecimalText, formatNumber, formatWhole } from '../../values/numbers';
 

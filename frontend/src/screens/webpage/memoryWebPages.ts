@@ -1,5 +1,5 @@
 // Web pages kept in memory, for a page running without the back end.
-import type { WebPagesAdapter } from '../../app/host';
+import type { WebPagesAdapter } from '../../engine/host';
 
 export function memoryWebPages(): WebPagesAdapter {
   const picked = new Map<string, string>();

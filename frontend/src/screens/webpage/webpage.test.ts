@@ -2,9 +2,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { giveServices, resetHost } from '../../testing/fakeHost';
 import { exportWebPage, fillFieldBraces, suggestedWebPageName, webPageOfRun, type ReportRun } from './exportWebPage';
 import { asWebPageRefusal, webPageRefusalText, WebPageRefusalError } from './refusals';
-import type { WebPagesAdapter } from '../../app/host';
+import type { WebPagesAdapter } from '../../engine/host';
 import { t, translateIn, type Translate } from '../../i18n';
-import type { FieldDef } from '../../engine/protocol';
+import type { FieldDef } from '../../wire/protocol';
 import { fieldDef } from '../../testing/records';
 
 const fields: FieldDef[] = [

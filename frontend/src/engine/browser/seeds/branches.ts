@@ -1,6 +1,6 @@
 // The branches seed: two tables joined on two fields (Number and State), where the same number is
 // used in two states, with a card form showing a branch's staff.
-import type { Value } from '../../generated/commands';
+import type { Value } from '../../../wire/generated/commands';
 import { BrowserEngine, type BrowserEngineOptions } from '../browserEngine';
 
 const text = (value: string): Value => ({ type: 'text', value });

@@ -1,6 +1,6 @@
 // The gallery's small seeds for single states: an empty database, a two-table invoice file with
 // many lines on one invoice, and files shaped like ones imported from older desktop databases.
-import type { Value } from '../../generated/commands';
+import type { Value } from '../../../wire/generated/commands';
 import { BrowserEngine, type BrowserEngineOptions } from '../browserEngine';
 
 const text = (value: string): Value => ({ type: 'text', value });

@@ -1,0 +1,61 @@
+// Table totals by the state of the file: named by SQLite's snapshot of the log, carried by commits.
+#include "core/data/table_totals.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace velk::core::data {
+
+static_assert(sizeof(sqlite3_snapshot) == std::tuple_size_v<decltype(FileState::bytes)>,
+              "a file state holds the whole of SQLite's snapshot");
+
+std::optional<FileState> file_state(const Connection& db) {
+  if (!db.in_transaction() || sqlite3_txn_state(db.handle(), "main") == SQLITE_TXN_WRITE) return std::nullopt;
+  sqlite3_snapshot* snapshot = nullptr;
+  const int rc = sqlite3_snapshot_get(db.handle(), "main", &snapshot);
+  std::optional<FileState> state;
+  if (rc == SQLITE_OK && snapshot != nullptr) {
+    state.emplace();
+    std::memcpy(state->bytes.data(), snapshot, state->bytes.size());
+  }
+  if (snapshot != nullptr) sqlite3_snapshot_free(snapshot);
+  return state;
+}
+
+std::optional<std::uint64_t> TableTotals::total(const FileState& state, std::string_view table) const {
+  std::lock_guard hold(guard_);
+  // The newest states are the ones read, so the search starts there.
+  auto it = std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == state; });
+  if (it == states_.rend()) return std::nullopt;
+  auto found = it->totals.find(table);
+  if (found == it->totals.end()) return std::nullopt;
+  return found->second;
+}
+
+TableTotals::AtState& TableTotals::at(const FileState& state) {
+  auto it = std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == state; });
+  if (it != states_.rend()) return *it;
+  if (states_.size() >= most_states) states_.pop_front();
+  return states_.emplace_back(AtState{state, {}});
+}
+
+void TableTotals::keep(const FileState& state, std::string_view table, std::uint64_t total) {
+  std::lock_guard hold(guard_);
+  at(state).totals.insert_or_assign(std::string(table), total);
+}
+
+void TableTotals::carry(const FileState& before, const FileState& after, std::string_view table, std::uint64_t added,
+                        std::uint64_t removed) {
+  std::lock_guard hold(guard_);
+  auto from = std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == before; });
+  if (from == states_.rend()) return;
+  auto total = from->totals.find(table);
+  // More removed than were there means the total was not what the commit met: it is not carried.
+  if (total == from->totals.end() || total->second + added < removed) return;
+  const std::uint64_t moved = total->second + added - removed;
+  at(after).totals.insert_or_assign(std::string(table), moved);
+}
+
+}  // namespace velk::core::data

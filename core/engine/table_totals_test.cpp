@@ -1,0 +1,131 @@
+// The table totals the engine and its read lanes share: carried by the engine's commits of row
+// edits, counted again after any other change, and always the table's true total at the state read.
+#include "core/data/table_totals.hpp"
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <string>
+
+#include "core/engine/engine_fixture.hpp"
+
+namespace velk::core::engine {
+namespace table_totals_test {
+
+namespace t = velk::core::testing;
+using K = CommandKind;
+
+FileState state_named(unsigned char n) {
+  FileState state;
+  state.bytes[0] = n;
+  return state;
+}
+
+TEST(TableTotals, CarriesOnlyFromAKeptTotalAndKeepsTheNewestStates) {
+  TableTotals totals;
+  totals.keep(state_named(1), "t_a", 10);
+  totals.carry(state_named(1), state_named(2), "t_a", 3, 1);
+  EXPECT_EQ(totals.total(state_named(2), "t_a"), 12u);
+  // Another table's total is not known after the commit; nor is anything carried from a state
+  // with no total, or past more removals than records.
+  totals.keep(state_named(2), "t_b", 5);
+  totals.carry(state_named(2), state_named(3), "t_a", 0, 0);
+  EXPECT_EQ(totals.total(state_named(3), "t_a"), 12u);
+  EXPECT_FALSE(totals.total(state_named(3), "t_b"));
+  totals.carry(state_named(9), state_named(4), "t_a", 1, 0);
+  totals.carry(state_named(3), state_named(5), "t_a", 0, 13);
+  EXPECT_FALSE(totals.total(state_named(4), "t_a"));
+  EXPECT_FALSE(totals.total(state_named(5), "t_a"));
+  for (unsigned char n = 10; n < 10 + TableTotals::most_states; ++n) totals.keep(state_named(n), "t_a", n);
+  EXPECT_FALSE(totals.total(state_named(1), "t_a"));
+  EXPECT_EQ(totals.total(state_named(10 + TableTotals::most_states - 1), "t_a"), 10u + TableTotals::most_states - 1);
+}
+
+struct SharedTotals : t::EngineFixture {
+  Answer commit(std::vector<RowEdit> edits) {
+    return run(t::full_caller, Command::make<K::commit_edit>({"t_people", std::move(edits)}));
+  }
+  // The total a page shows, read as a desk reads it (on a lane while one is free).
+  std::uint64_t page_total() {
+    auto a = run(t::full_caller, Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 50}));
+    EXPECT_TRUE(a) << (a ? "" : command_error_text(a.error()));
+    return a ? t::data_of<ResponseKind::rows>(*a).total : 0;
+  }
+  std::string file() const { return (folder / "test.vlk").string(); }
+  // The total shared for the file's present state, before any page counts it there.
+  std::optional<std::uint64_t> shared_now() {
+    auto reader = Connection::open(file(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    if (!reader || !reader->exec("BEGIN")) return std::nullopt;
+    auto state = file_state(*reader);
+    (void)reader->exec("ROLLBACK");
+    return state ? engine->table_totals.total(*state, "t_people") : std::nullopt;
+  }
+  std::int64_t counted() {
+    auto n = engine->database.connection.first_int64("SELECT count(*) FROM t_people");
+    return n && *n ? **n : -1;
+  }
+};
+
+TEST_F(SharedTotals, ACommitOfRowEditsCarriesTheTotalToTheStateItMade) {
+  ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("Cy")}}}}));
+  EXPECT_EQ(page_total(), 3u);
+  ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("Di")}}}, row_edit::Insert{{{"name", Value::text("Ed")}}},
+                      row_edit::Update{2, 0, {{"salary", Value::integer(21)}}}}));
+  EXPECT_EQ(shared_now(), 5u);
+  EXPECT_EQ(page_total(), 5u);
+  ASSERT_TRUE(commit({row_edit::Delete{1, 0}, row_edit::Insert{{{"name", Value::text("Fay")}}}}));
+  EXPECT_EQ(shared_now(), 5u);
+  ASSERT_TRUE(commit({row_edit::Delete{2, 1}}));
+  EXPECT_EQ(shared_now(), 4u);
+  // A batch refused half-way (the second code is taken) commits nothing and moves nothing.
+  EXPECT_FALSE(commit({row_edit::Insert{{{"name", Value::text("Gus")}}},
+                       row_edit::Insert{{{"name", Value::text("Hal")}, {"code", Value::text("a")}}},
+                       row_edit::Insert{{{"name", Value::text("Ida")}, {"code", Value::text("a")}}}}));
+  EXPECT_EQ(page_total(), 4u);
+  EXPECT_EQ(counted(), 4);
+}
+
+// Each change here is not a commit of row edits by the engine, so the total is counted again at
+// the state it made; the next commit of row edits carries only what it can tell came between, and
+// the one after it carries again.
+TEST_F(SharedTotals, AnyOtherChangeLeavesTheTotalToBeCountedAgain) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases{
+      {"another connection's insert",
+       [&] {
+         auto writer = Connection::open(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+         ASSERT_TRUE(writer && writer->exec("INSERT INTO t_people (name) VALUES ('from beside')"));
+       }},
+      {"the engine connection's own insert outside a command",
+       [&] { ASSERT_TRUE(engine->database.connection.exec("INSERT INTO t_people (name) VALUES ('by hand')")); }},
+      {"records put back",
+       [&] {
+         auto page = run(t::full_caller, Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 1}));
+         ASSERT_TRUE(page);
+         const Row& first = t::data_of<ResponseKind::rows>(*page).rows.at(0);
+         ASSERT_TRUE(commit({row_edit::Delete{first.id, first.version}}));
+         ASSERT_TRUE(run(t::full_caller, Command::make<K::restore_deleted>({"t_people", {first.id}})));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("before")}}}}));
+    EXPECT_EQ(page_total(), static_cast<std::uint64_t>(counted()));
+    c.change();
+    EXPECT_FALSE(shared_now());
+    EXPECT_EQ(page_total(), static_cast<std::uint64_t>(counted()));
+    // Carried from the state before the change, the total would miss what the change did.
+    ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("after")}}}}));
+    if (auto shared = shared_now()) EXPECT_EQ(*shared, static_cast<std::uint64_t>(counted()));
+    EXPECT_EQ(page_total(), static_cast<std::uint64_t>(counted()));
+    ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("later")}}}}));
+    EXPECT_EQ(shared_now(), static_cast<std::uint64_t>(counted()));
+    EXPECT_EQ(page_total(), static_cast<std::uint64_t>(counted()));
+  }
+}
+
+}  // namespace table_totals_test
+}  // namespace velk::core::engine

@@ -1,0 +1,46 @@
+// Comparing cell values the way a person means them, and telling which record ids the page can edit.
+import type { Row, Value, Whole } from '../wire/protocol';
+
+/** A decimal text in one form: no leading zeros, no trailing fraction zeros, no sign on zero. */
+export function normalDecimal(text: string): string {
+  let t = text.trim();
+  let sign = '';
+  if (t.startsWith('-') || t.startsWith('+')) {
+    sign = t[0] === '-' ? '-' : '';
+    t = t.slice(1);
+  }
+  let [whole = '', fraction = ''] = t.split('.');
+  whole = whole.replace(/^0+/, '');
+  fraction = fraction.replace(/0+$/, '');
+  if (whole === '') whole = '0';
+  const body = fraction === '' ? whole : `${whole}.${fraction}`;
+  return body === '0' ? body : sign + body;
+}
+
+/** True when two values are the same value: same type, and equal payloads (decimals compared normalised). */
+export function sameValue(a: Value, b: Value): boolean {
+  if (a.type !== b.type) return false;
+  if (a.type === 'null') return true;
+  if (a.type === 'decimal' && b.type === 'decimal') return normalDecimal(a.value) === normalDecimal(b.value);
+  return a.value === (b as { value: unknown }).value;
+}
+
+/** The record id as a number when it is one the page can name exactly; null when it is not. */
+export function safeId(id: Whole | unknown): number | null {
+  return typeof id === 'number' && Number.isSafeInteger(id) ? id : null;
+}
+
+/** The version as a number when exact; null otherwise. */
+export function safeVersion(version: Whole | unknown): number | null {
+  return safeId(version);
+}
+
+/** True when the row can be edited without risking the wrong record or version. */
+export function editableRow(row: Row): boolean {
+  return safeId(row.id) !== null && safeVersion(row.version) !== null;
+}
+
+/** A key for a row in lists drawn by the page, exact whatever the id's size. */
+export function rowKey(row: Row): string {
+  return String(row.id);
+}
