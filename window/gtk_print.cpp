@@ -31,10 +31,18 @@ GtkPageSetup* new_page_setup(const PageSetupValues& values) {
   GtkPageSetup* setup = gtk_page_setup_new();
   const std::string name(values.paper_name);
   GtkPaperSize* paper = gtk_paper_size_new(name.c_str());
+  // The web view draws nothing on a page turned on its side unless it writes a PDF of its own, and
+  // the print dialog does not ask it to (Print to File included): those pages came out blank. So a
+  // report on its side asks for upright paper as wide as the paper is long, under the paper's own name.
+  if (values.landscape) {
+    GtkPaperSize* wide = gtk_paper_size_new_custom(name.c_str(), gtk_paper_size_get_display_name(paper),
+                                                   values.height_mm, values.width_mm, GTK_UNIT_MM);
+    gtk_paper_size_free(paper);
+    paper = wide;
+  }
   gtk_page_setup_set_paper_size(setup, paper);
   gtk_paper_size_free(paper);
-  gtk_page_setup_set_orientation(setup,
-                                 values.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
   gtk_page_setup_set_top_margin(setup, values.margin_mm, GTK_UNIT_MM);
   gtk_page_setup_set_bottom_margin(setup, values.margin_mm, GTK_UNIT_MM);
   gtk_page_setup_set_left_margin(setup, values.margin_mm, GTK_UNIT_MM);

@@ -1,5 +1,6 @@
 // Printing a window's page with the report's page setup: the print dialog starts on the report's
-// paper, orientation and margins; a print to a file (the window smoke's) asks nothing.
+// paper and margins (a report on its side as wide paper, upright); a print to a file (the window
+// smoke's) asks nothing.
 #pragma once
 
 #include <gtk/gtk.h>

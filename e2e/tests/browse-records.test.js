@@ -186,6 +186,12 @@ test('records are entered in the grid and one at a time, sorted, changed, delete
   await page.getByRole('button', { name: 'Save changes' }).click();
   await saved(page);
   await page.getByText('1 record deleted.').waitFor();
+  // Escape closes only the More menu opened meanwhile: the offer to put the record back stays.
+  await page.getByRole('button', { name: /^More/ }).click();
+  await page.getByRole('group', { name: 'More' }).waitFor();
+  await page.keyboard.press('Escape');
+  await page.getByRole('group', { name: 'More' }).waitFor({ state: 'detached' });
+  assert.equal(await page.getByText('1 record deleted.').count(), 1);
   await page.getByRole('button', { name: 'Undo' }).click();
   await page.getByText('1 record put back.').waitFor();
   await page.getByText('2 records', { exact: true }).waitFor();

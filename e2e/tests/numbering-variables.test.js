@@ -189,6 +189,10 @@ test('an invoice number is made to count and a variable is made from the page, a
     [['Season', 'text', { type: 'text', value: 'Spring' }]],
   );
   assert.equal((await engine('describe_table', { table })).data.fields.length, 2, 'no field was added');
+  // Its words say where it is kept, and Schema lists it under the table's fields.
+  assert.match(await adding.locator('[data-test="variable-made"]').innerText(), /kept for this table/);
+  await page.locator('[data-test="designer-variables"] li', { hasText: 'Season' }).waitFor();
+  assert.match(await page.locator('[data-test="designer-variables"] li', { hasText: 'Season' }).innerText(), /Season · text/);
 
   // On a form: the variable from the palette, shown with its starting value beside the records.
   await side.getByRole('button', { name: 'Bills' }).first().click();

@@ -265,6 +265,20 @@ test('a starting value, a rule against repeats together and a folder are set fro
   const opener = page.getByRole('button', { name: 'Starting value of Date', exact: true });
   await opener.click();
   const starts = page.getByRole('dialog', { name: 'Starting value of Date' });
+  // A date is typed and shown in the form of every other date box (this browser's is month first), not the
+  // browser's own date picker's.
+  const box = starts.getByLabel('Starting value');
+  assert.equal(await box.getAttribute('type'), null);
+  await box.fill('3/11/2026');
+  await starts.getByRole('button', { name: 'Save' }).click();
+  await starts.waitFor({ state: 'detached' });
+  await page
+    .locator('[data-test="designer-fields"] tbody tr', { hasText: 'Date' })
+    .first()
+    .getByText(/starts as/)
+    .waitFor();
+  await opener.click();
+  assert.equal(await box.inputValue(), '03/11/2026');
   await starts.getByLabel('starts as today').check();
   await starts.getByRole('button', { name: 'Save' }).click();
   await starts.waitFor({ state: 'detached' });
@@ -506,3 +520,37 @@ test(
     assert.deepEqual(errors, []);
   },
 );
+
+// Last in the file: the table it makes would be the first one offered to the tests before it.
+test("Enter in the new table's boxes moves on to the next field, and only Create table makes the table", { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1100, height: 700 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(address);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Schema', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Schema' }).waitFor();
+  if (!(await page.getByLabel('Table name', { exact: true }).isVisible())) await page.getByRole('button', { name: 'New table' }).last().click();
+  const focused = () =>
+    page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.closest('label')?.textContent?.trim());
+  await page.getByLabel('Table name', { exact: true }).click();
+  await page.keyboard.type('Deliveries');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(), 'Name of field 1');
+  await page.keyboard.type('Item');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(), 'Name of field 2');
+  await page.keyboard.type('Driver');
+  await page.getByLabel('Longest').last().click();
+  await page.keyboard.type('40');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('[data-test="designer-table"]', { hasText: 'Deliveries' }).count(), 0);
+  assert.equal(await page.getByLabel('Table name', { exact: true }).inputValue(), 'Deliveries');
+  await page.getByRole('button', { name: 'Create table' }).focus();
+  await page.keyboard.press('Enter');
+  await page.locator('[data-test="designer-table"]', { hasText: 'Deliveries' }).waitFor();
+  assert.equal(await page.locator('[data-test="designer-fields"] tbody tr').count(), 2);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

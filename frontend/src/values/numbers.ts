@@ -54,6 +54,28 @@ export function dropGroupMarks(text: string, language: string, wholeOnly: boolea
   return sign + pieces.join('') + fraction;
 }
 
+/**
+ * A typed number in plain form: the language's well-placed group marks dropped and its decimal mark made a
+ * point ("1.234,50" and "1234,50" in German are 1234.50). Where the decimal mark is not a point, a point
+ * that is no well-placed group mark is left for the reader to take as one, as people often type it so.
+ */
+export function pointForm(text: string, language: string): string {
+  const n = text.trim();
+  const { decimal } = numberMarks(language);
+  if (decimal === '.') return dropGroupMarks(n, language, false);
+  const at = n.lastIndexOf(decimal);
+  if (at < 0) return dropGroupMarks(n, language, true);
+  const whole = n.slice(0, at);
+  return `${whole.trim() === '' || /^[+-]$/.test(whole) ? whole : dropGroupMarks(whole, language, true)}.${n.slice(at + decimal.length)}`;
+}
+
+/** A number still being typed with its group marks removed and the language's decimal mark as a point. */
+export function typingPointForm(text: string, language: string): string {
+  const { decimal, group } = numberMarks(language);
+  if (decimal === '.') return group === '.' ? text : stripGroupMarks(text, language);
+  return stripGroupMarks(text, language).split(decimal).join('.');
+}
+
 /** Removes every group mark of the language (any white space when the mark is a space). */
 export function stripGroupMarks(text: string, language: string): string {
   const { group } = numberMarks(language);

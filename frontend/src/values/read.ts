@@ -3,7 +3,7 @@ import type { FieldType, Value } from '../wire/protocol';
 import { dateShape, type DateShapeSetting } from './dateShape.svelte';
 import { readTypedDate, readTypedTimestamp } from './dates';
 import { readCurrencyTyped } from './currency';
-import { dropGroupMarks, isSpaceMark, numberMarks, stripGroupMarks } from './numbers';
+import { dropGroupMarks, pointForm, stripGroupMarks, typingPointForm } from './numbers';
 import { plainYesNo, type ProblemCode, type YesNo } from './problems';
 import { wholeFromTyped, wholeInRange } from './whole';
 
@@ -32,7 +32,7 @@ export function readTyped(text: string, type: FieldType, language: string, words
       return { value: { type: 'integer', value: wholeFromTyped(o) } };
     }
     case 'number': {
-      const o = dropGroupMarks(n, language, false);
+      const o = pointForm(n, language);
       if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(o)) return { problem: 'notNumber' };
       const v = Number(o);
       return Number.isFinite(v) ? { value: { type: 'number', value: v } } : { problem: 'notNumber' };
@@ -44,7 +44,7 @@ export function readTyped(text: string, type: FieldType, language: string, words
         if (placesOf(amount) > type.scale) return { problem: 'tooManyPlaces' };
         return { value: { type: 'decimal', value: amount } };
       }
-      const o = dropGroupMarks(n, language, false);
+      const o = pointForm(n, language);
       if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(o)) return { problem: 'notDecimal' };
       if (placesOf(o) > type.scale) return { problem: 'tooManyPlaces' };
       return { value: { type: 'decimal', value: o } };
@@ -86,7 +86,7 @@ export function typingProblem(text: string, type: FieldType, language: string, w
       return /\d/.test(o) && !wholeInRange(o) ? 'tooBigWhole' : null;
     }
     case 'number': {
-      const o = numberMarks(language).group === '.' ? n : stripGroupMarks(n, language);
+      const o = typingPointForm(n, language);
       return /^[+-]?\d*\.?\d*([eE][+-]?\d*)?$/.test(o) ? null : 'notNumber';
     }
     case 'decimal': {
@@ -95,8 +95,7 @@ export function typingProblem(text: string, type: FieldType, language: string, w
         const o = symbol ? n.split(symbol).join('') : n;
         return currencyLeftovers.test(o) ? null : 'notDecimal';
       }
-      const { group } = numberMarks(language);
-      const o = group === '.' || isSpaceMark(group) ? stripGroupMarks(n, language) : n.split(group).join('');
+      const o = typingPointForm(n, language);
       const m = /^[+-]?\d*(\.(\d*))?$/.exec(o);
       if (!m) return 'notDecimal';
       return (m[2] ?? '').length > type.scale ? 'tooManyPlaces' : null;
