@@ -112,6 +112,9 @@ std::optional<std::vector<Links>> directory_links(const Layout& file, const std:
 // of more entries than any message has, is refused here.
 std::optional<std::uint32_t> deepest_level(const std::vector<Links>& entries) {
   if (entries.empty()) return std::nullopt;
+  // The root has no siblings. The compound-file reader reads siblings of the root as more roots and
+  // never frees them, so such a file is refused before it gets there.
+  if (entries[0].left != no_entry || entries[0].right != no_entry) return std::nullopt;
   std::vector<bool> visited(entries.size(), false);
   visited[0] = true;
   struct Pending {

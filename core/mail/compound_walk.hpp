@@ -1,6 +1,7 @@
 // The walk over a compound file's raw allocation tables and directory that runs before any
-// storage is listed or stream is read: tables that point outside the file, loop, or a directory
-// whose entries point at each other are refused here, never handed to the compound-file reader.
+// storage is listed or stream is read: tables that point outside the file, loop, a directory
+// whose entries point at each other, or a root with siblings are refused here, never handed to
+// the compound-file reader.
 #pragma once
 
 #include <cstddef>

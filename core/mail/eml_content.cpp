@@ -4,7 +4,9 @@
 
 #include <gmime/gmime.h>
 
+#include "core/mail/encoded_words.hpp"
 #include "core/mail/gmime_parse.hpp"
+#include "core/mail/mail_addresses.hpp"
 #include "core/mail/html_text.hpp"
 #include "core/mail/mail_date.hpp"
 #include "core/mail/mail_limits.hpp"
@@ -48,6 +50,16 @@ std::vector<MessageAddress> address_entries(InternetAddressList* list) {
   return out;
 }
 
+// The subject with its encoded words read one at a time (GMime reads a run of them as one text,
+// and a run of padded words loses all but its first); a subject of raw 8-bit bytes is left to
+// GMime's guess of its character set.
+std::string subject_of(GMimeMessage* message) {
+  const std::optional<std::string> raw = gmime::raw_header(gmime::as_object(message), "Subject");
+  std::optional<std::string> decoded = raw ? decode_encoded_words(*raw) : std::nullopt;
+  if (!decoded) decoded = text_of(g_mime_message_get_subject(message));
+  return std::string(trim_white_space(*decoded));
+}
+
 bool is_text_body(GMimeObject* part, std::string_view subtype) {
   return gmime::is_leaf_part(part) && !gmime::is_attachment(part) && gmime::content_type(part) == "text" &&
          gmime::content_subtype(part) == subtype && !gmime::disposition_parameter(part, "filename");
@@ -68,7 +80,7 @@ AttachmentEntry attachment_of(GMimeObject* part) {
   facts.filename = gmime::disposition_parameter(part, "filename");
   facts.type_name = gmime::content_type_parameter(part, "name");
   if (GMimeMessage* inner = gmime::enclosed_message(part)) {
-    if (const char* subject = g_mime_message_get_subject(inner)) facts.enclosed_subject = lossy_utf8(subject);
+    if (g_mime_message_get_subject(inner)) facts.enclosed_subject = subject_of(inner);
     facts.length = gmime::written_size(gmime::as_object(inner));
   } else {
     facts.length = gmime::decoded_content(part).size();
@@ -118,9 +130,12 @@ velk::Expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle mess
   std::vector<MessageAddress> from = address_entries(g_mime_message_get_from(message.get()));
   content.to = address_entries(g_mime_message_get_to(message.get()));
   content.cc = address_entries(g_mime_message_get_cc(message.get()));
-  const bool from_parsed = !from.empty();
-  if (!from.empty()) content.from = std::move(from.front());
-  content.subject = std::string(trim_white_space(text_of(g_mime_message_get_subject(message.get()))));
+  if (!from.empty()) {
+    content.from = std::move(from.front());
+  } else if (const std::optional<std::string> sender = gmime::header(object, "From")) {
+    content.from = loose_sender(*sender);
+  }
+  content.subject = subject_of(message.get());
 
   const std::optional<std::string> id_header = gmime::header(object, "Message-ID");
   content.message_id = cleaned_id(id_header);
@@ -131,7 +146,7 @@ velk::Expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle mess
   const std::optional<std::string> subject_header = gmime::header(object, "Subject");
   const bool subject_text = subject_header && !trim_white_space(*subject_header).empty();
   const bool id_text = id_header && !trim_white_space(*id_header).empty();
-  if (!from_parsed && content.to.empty() && !subject_text && !date && !id_text) {
+  if (!content.from && content.to.empty() && !subject_text && !date && !id_text) {
     return std::unexpected(EmlProblem::not_a_message);
   }
 

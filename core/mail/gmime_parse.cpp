@@ -1,7 +1,10 @@
 // GMime behind RAII handles, flattened into the parts and facts the mail readers use.
 #include "core/mail/gmime_parse.hpp"
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include <gmime/gmime.h>
 
@@ -37,6 +40,45 @@ std::string lower_ascii(const char* value) {
   return out;
 }
 
+bool says_utf8(const char* charset) {
+  const std::string name = lower_ascii(charset);
+  return name == "utf-8" || name == "utf8";
+}
+
+// The starts of the top header block's Content-Type fields after the first, which ends at the
+// first empty line.
+std::vector<std::size_t> later_content_types(std::string_view text) {
+  constexpr std::string_view name = "content-type";
+  std::vector<std::size_t> later;
+  bool seen = false;
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t end = std::min(text.find('\n', line), text.size());
+    const std::string_view row = text.substr(line, end - line);
+    if (row.empty() || row == "\r") break;
+    if (row.size() > name.size() && same_ignoring_ascii_case(row.substr(0, name.size()), name)) {
+      std::size_t after = name.size();
+      while (after < row.size() && (row[after] == ' ' || row[after] == '\t')) ++after;
+      if (after < row.size() && row[after] == ':') {
+        if (seen) later.push_back(line);
+        seen = true;
+      }
+    }
+    line = end + 1;
+  }
+  return later;
+}
+
+std::optional<std::vector<std::uint8_t>> first_content_type_only(std::span<const std::uint8_t> bytes) {
+  const std::vector<std::size_t> later =
+      later_content_types(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (later.empty()) return std::nullopt;
+  constexpr std::string_view other = "X-Later-Type";  // as long as "Content-Type"
+  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+  for (const std::size_t at : later)
+    std::copy(other.begin(), other.end(), copy.begin() + static_cast<std::ptrdiff_t>(at));
+  return copy;
+}
+
 GMimeStream* memory_stream() { return g_mime_stream_mem_new(); }
 
 std::vector<std::uint8_t> bytes_of(GMimeStream* stream) {
@@ -53,6 +95,11 @@ void ObjectUnref::operator()(void* object) const {
 
 MessageHandle parse_message(std::span<const std::uint8_t> bytes) {
   ensure_init();
+  // GMime takes the last of two Content-Type headers; other readers take the first, and a message
+  // whose later one says text/plain would show its parts as raw text. The later ones are renamed
+  // in a copy, keeping every offset, so the first one is the one read.
+  const std::optional<std::vector<std::uint8_t>> renamed = first_content_type_only(bytes);
+  if (renamed) bytes = *renamed;
   Handle<GMimeStream> stream(
       g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   Handle<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -111,6 +158,14 @@ std::optional<std::string> header(GMimeObject* object, const char* name) {
   return text_of(g_mime_object_get_header(object, name));
 }
 
+std::optional<std::string> raw_header(GMimeObject* object, const char* name) {
+  GMimeHeaderList* list = g_mime_object_get_header_list(object);
+  GMimeHeader* found = list ? g_mime_header_list_get_header(list, name) : nullptr;
+  const char* raw = found ? g_mime_header_get_raw_value(found) : nullptr;
+  if (!raw) return std::nullopt;
+  return std::string(raw);
+}
+
 bool has_header(GMimeObject* object, const char* name) { return g_mime_object_get_header(object, name) != nullptr; }
 
 bool is_message_part(GMimeObject* object) { return GMIME_IS_MESSAGE_PART(object); }
@@ -148,7 +203,9 @@ std::vector<std::uint8_t> decoded_content(GMimeObject* leaf) {
 }
 
 std::string text_content(GMimeObject* leaf) {
-  if (!GMIME_IS_TEXT_PART(leaf)) {
+  // A body that says it is UTF-8 is read as such here: GMime's conversion drops the bytes that are
+  // not, so a stray Latin-1 letter would vanish from the word without a trace.
+  if (!GMIME_IS_TEXT_PART(leaf) || says_utf8(g_mime_object_get_content_type_parameter(leaf, "charset"))) {
     const std::vector<std::uint8_t> bytes = decoded_content(leaf);
     return lossy_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }

@@ -41,6 +41,9 @@ struct PartWalk {
 };
 PartWalk walk_parts(GMimeMessage* message, std::size_t limit);
 
+// The header's value as the file holds it, folded and undecoded; none when it is absent.
+std::optional<std::string> raw_header(GMimeObject* object, const char* name);
+
 // Content-Type facts; the type and subtype are lower-cased.
 std::string content_type(GMimeObject* object);
 std::string content_subtype(GMimeObject* object);

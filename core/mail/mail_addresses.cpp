@@ -86,6 +86,38 @@ std::vector<std::string> content_addresses(const MessageContent& content) {
   return list;
 }
 
+std::optional<MessageAddress> loose_sender(std::string_view header) {
+  header = trim_white_space(header);
+  std::string_view name;
+  std::string_view address;
+  const std::size_t open = header.rfind('<');
+  const std::size_t close = header.rfind('>');
+  if (open != std::string_view::npos && close != std::string_view::npos && open < close) {
+    name = header.substr(0, open);
+    address = header.substr(open + 1, close - open - 1);
+  } else {
+    std::size_t end = header.size();
+    while (end > 0) {
+      std::size_t start = end;
+      while (start > 0 && header[start - 1] != ' ' && header[start - 1] != '\t') --start;
+      const std::string_view word = header.substr(start, end - start);
+      if (word.find('@') != std::string_view::npos) {
+        name = header.substr(0, start);
+        address = word;
+        break;
+      }
+      end = start;
+      while (end > 0 && (header[end - 1] == ' ' || header[end - 1] == '\t')) --end;
+    }
+  }
+  address = trim_white_space(address);
+  if (!normalize_address(address)) return std::nullopt;
+  name = trim_white_space(name);
+  while (!name.empty() && is_quote(name.front())) name.remove_prefix(1);
+  while (!name.empty() && is_quote(name.back())) name.remove_suffix(1);
+  return MessageAddress{std::string(trim_white_space(name)), std::string(address)};
+}
+
 std::string address_label(const MessageAddress& entry) {
   const std::string_view name = trim_white_space(entry.name);
   const std::string_view address = trim_white_space(entry.address);

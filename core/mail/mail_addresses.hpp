@@ -27,6 +27,12 @@ std::vector<std::string> content_addresses(const MessageContent& content);
 // but for ASCII case).
 std::string address_label(const MessageAddress& entry);
 
+// A sender header the address reader found no mailbox in (a display name with brackets or
+// semicolons in it, or no angle brackets around the address): the address in the last angle
+// brackets, or else the last word with an "@" in it, and the text before it as the name, without
+// its quotes. None when no such address is there.
+std::optional<MessageAddress> loose_sender(std::string_view header);
+
 // The labels of the entries, empty ones left out, joined with ", ".
 std::string address_list_text(std::span<const MessageAddress> entries);
 

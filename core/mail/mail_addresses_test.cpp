@@ -52,5 +52,30 @@ TEST(AddressLabel, NameAndAddressOrWhicheverIsThere) {
   EXPECT_EQ(address_list_text(list), "A <a@x.com>, b@x.com");
 }
 
+// The senders GMime's address reader gives up on. No reader at hand reads these well (Python's
+// email package takes "Smith John js" for a mailbox), so the wanted values are the plain reading:
+// the address is the bracketed or the "@" word, the name what goes before it.
+TEST(LooseSender, KeepsTheSenderOfHeadersTheAddressReaderRefuses) {
+  struct Case {
+    std::string_view header;
+    std::optional<MessageAddress> sender;
+  };
+  const Case cases[] = {
+      {"Smith John js@example.com", MessageAddress{"Smith John", "js@example.com"}},
+      {"Muller, Hans [IT] <h@example.com>", MessageAddress{"Muller, Hans [IT]", "h@example.com"}},
+      {"Hans Muller; <h@example.com>", MessageAddress{"Hans Muller;", "h@example.com"}},
+      {"\"Ann Lee\" <ann@example.com> ", MessageAddress{"Ann Lee", "ann@example.com"}},
+      {"  js@example.com  ", MessageAddress{"", "js@example.com"}},
+      {"js@example.com (John Smith)", MessageAddress{"", "js@example.com"}},
+      {"Hans <not an address>", std::nullopt},
+      {"Hans Muller", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    EXPECT_EQ(loose_sender(c.header), c.sender);
+  }
+}
+
 }  // namespace mail_addresses_test
 }  // namespace velk::core::mail

@@ -278,6 +278,28 @@ TEST(MailFileReader, DatesReadByOurOwnRules) {
   EXPECT_EQ(east->sent->offset_seconds, 7200);
 }
 
+TEST(MailFileReader, SenderKeptWhereTheAddressReaderGivesUp) {
+  struct Case {
+    std::string_view from;
+    MessageAddress want;
+  };
+  const Case cases[] = {
+      {"Smith John js@example.com", {"Smith John", "js@example.com"}},
+      {"Muller, Hans [IT] <h@example.com>", {"Muller, Hans [IT]", "h@example.com"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    auto got = read_text("From: " + std::string(c.from) + "\r\nSubject: hello\r\n\r\nbody\r\n");
+    ASSERT_TRUE(got) << got.error().text();
+    ASSERT_TRUE(got->from);
+    EXPECT_EQ(*got->from, c.want);
+  }
+  // A header with no address in it still gives no sender, and alone it is not a message.
+  auto none = read_text("From: Hans Muller\r\n\r\nbody\r\n");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(key_of(none.error()), "mail.notMessage");
+}
+
 TEST(MailFileReader, AddressesOfAMessageOnceEach) {
   auto got = read_text(
       "From: Ann <ANN@example.com>\r\nTo: b@example.com, ann@example.com\r\n"

@@ -186,6 +186,8 @@ TEST(OutlookMsg, BrokenAndOversizedFilesAreRefused) {
        patched(plain, (first_fat + 1) * 512 + first_directory * 4, first_directory), "mail.damaged"},
       {"a directory entry that is its own sibling", patched(plain, directory + 128 + 68, 1), "mail.damaged"},
       {"a child pointing back at the root", patched(plain, directory + 128 + 76, 0), "mail.damaged"},
+      {"a root with a left sibling", patched(plain, directory + 68, 1), "mail.damaged"},
+      {"a root with a right sibling", patched(plain, directory + 72, 1), "mail.damaged"},
       {"a directory entry beyond the directory", patched(plain, directory + 76, 0x00100000), "mail.damaged"},
       {"a sector shift of 10", patched(plain, 28, 0x000AFFFE), "mail.damaged"},
       {"a DIFAT chain that loops", looping_difat(plain), "mail.damaged"},
