@@ -229,7 +229,8 @@ inline LivedIn live_in(Engine& engine) {
   if (!filed || filed->value_or(0) != sent)
     out.failures.push_back(fmt::format("{} messages sent, {} filed", sent, filed ? filed->value_or(0) : -1));
 
-  // An import that made its table and finished, and an update import into the orders.
+  // An import that made its table and finished, and an update import into the orders, sent as the
+  // import sends its updates: one commit, with no run to record, since it makes no table.
   const std::string stock =
       send(R"({"command":"create_table","args":{"display_name":"Stock","fields":[)"
            R"({"display_name":"Name","field_type":{"kind":"text"}}],"import_run":{"file":"stock.csv","rows":2}}})");
@@ -239,10 +240,9 @@ inline LivedIn live_in(Engine& engine) {
       R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"insert","values":{{"{}":{{"type":"text","value":"flour"}}}}}},)"
       R"({{"edit":"insert","values":{{"{}":{{"type":"text","value":"sugar"}}}}}}],"import_run":{{"file":"stock.csv","rows":2}}}}}})",
       out.stock, stock_name, stock_name));
-  send(fmt::format(
-      R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":2,"version":0,)"
-      R"("values":{{"{}":{{"type":"decimal","value":"13.50"}}}}}}],"import_run":{{"file":"prices.csv","rows":1}}}}}})",
-      t, f[4]));
+  send(fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":2,"version":0,)"
+                   R"("values":{{"{}":{{"type":"decimal","value":"13.50"}}}}}}]}}}})",
+                   t, f[4]));
   return out;
 }
 

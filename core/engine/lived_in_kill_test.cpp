@@ -7,7 +7,11 @@
 #include <iostream>
 #include <regex>
 
+#include "core/backup/backup_settings.hpp"
+#include "core/backup/snapshot_check.hpp"
+#include "core/backup/take_snapshot.hpp"
 #include "core/db/integrity.hpp"
+#include "core/db/old_format_fixtures.hpp"
 #include "core/db/open_database.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/test_kill.hpp"
@@ -192,6 +196,52 @@ TEST_F(LivedInKills, FilingMailLosesNothing) {
         << "kill " << kills;
   }
   std::cout << "[ kills    ] " << kills << " filing mail on the lived-in database\n";
+}
+
+// A migration from the oldest format killed at any moment and finished at the next opening leaves a
+// file that lives as a new one does: every design can be made in it, and its snapshot is whole.
+TEST(LivedInAfterAKilledMigration, TheFileLivesAndIsBackedUpLikeANewOne) {
+  namespace b = core::backup;
+  int kills = 0;
+  for (const double fraction : testing::kill_fractions) {
+    testing::TestFolder folder;
+    constexpr int files = 3;
+    const auto file = [&](int i) { return folder / ("m" + std::to_string(i) + ".vlk"); };
+    for (int i = 0; i < files; ++i) ASSERT_TRUE(testing::write_old_format_file(file(i), 1));
+    testing::run_and_kill(fraction, [&](const auto& report) {
+      for (int i = 0; i < files; ++i) {
+        (void)db::check_database_file(file(i));
+        report();
+      }
+    });
+    ++kills;
+    // The file the kill most likely landed in is the one lived in.
+    const auto path = file(0);
+    {
+      auto db = db::open_database_file(path, rebuild_view_at_opening);
+      ASSERT_TRUE(db) << "kill " << kills << ": " << db.error().text();
+      ASSERT_TRUE(db->connection.exec(testing::people_setup));
+      auto engine = new_engine(std::move(*db));
+      // The old files' sample tables are bare (no version column), which the copy check rightly
+      // refuses; the people drop them, as they would tables they no longer need.
+      for (const char* table : {"orders", "it's \\\"odd\\\""}) {
+        const std::string dropped =
+            send(*engine, std::string(R"({"command":"drop_table","args":{"table":")") + table + "\"}}");
+        EXPECT_FALSE(dropped.starts_with(R"({"error")")) << dropped;
+      }
+      const LivedIn lived = live_in(*engine);
+      for (const std::string& failure : lived.failures) ADD_FAILURE() << "kill " << kills << ": " << failure;
+    }
+    const b::BackupSettings settings = b::default_backup_settings(path);
+    auto taken = b::take_snapshot(path, settings, {});
+    ASSERT_TRUE(taken) << b::backup_error_text(taken.error());
+    const auto* kept = std::get_if<b::snapshot_outcome::Taken>(&taken->kind);
+    ASSERT_NE(kept, nullptr) << "kill " << kills;
+    auto info = b::read_snapshot_info(kept->path);
+    ASSERT_TRUE(info) << b::backup_error_text(info.error());
+    EXPECT_TRUE(info->problems.empty()) << "kill " << kills << ": " << b::problem_list(info->problems, "", "; ");
+  }
+  std::cout << "[ kills    ] " << kills << " migrating from the oldest format, then lived in\n";
 }
 
 }  // namespace lived_in_kill_test
