@@ -10,6 +10,7 @@
 
 #include "app/app_data_file.hpp"
 #include "app/journal.hpp"
+#include "core/db/read_only_place.hpp"
 #include "net/tls/identity.hpp"
 #include "net/wire/socket.hpp"
 
@@ -124,7 +125,14 @@ velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::
     if (ec) return std::unexpected(window_error::Io{lock_path.parent_path().string() + ": " + ec.message()});
   }
   int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(window_error::Io{lock_path.string() + ": " + std::strerror(errno)});
+  if (fd < 0) {
+    const int error = errno;
+    // Where the lock cannot be made, on a read-only disk or in a folder this account may not
+    // change, no window can write the file either: it opens for looking, with nothing to keep apart.
+    if ((error == EROFS || error == EACCES || error == EPERM) && core::db::is_read_only_place(database))
+      return DatabaseLock(database, -1);
+    return std::unexpected(window_error::Io{lock_path.string() + ": " + std::strerror(error)});
+  }
   struct ::flock whole{};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;

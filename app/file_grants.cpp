@@ -35,6 +35,8 @@ void FileGrants::grant_import_files(std::vector<std::string> paths) {
   import_sources_.replace({std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end())});
 }
 bool FileGrants::may_import(std::string_view path) const { return import_sources_.holds(path); }
+void FileGrants::grant_open(std::string path) { databases_to_open_.add(std::move(path)); }
+bool FileGrants::may_open(std::string_view path) const { return databases_to_open_.holds(path); }
 void FileGrants::grant_message_folder(std::string folder) { message_folders_.add(std::move(folder)); }
 bool FileGrants::may_read_message_folder(std::string_view folder) const { return message_folders_.holds(folder); }
 

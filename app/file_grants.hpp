@@ -22,6 +22,10 @@ class FileGrants {
   void grant_import(std::string path);
   void grant_import_files(std::vector<std::string> paths);
   bool may_import(std::string_view path) const;
+  // A database chosen to open, named at start, handed over by a second start or opened already in
+  // this run may be opened again for the rest of the run.
+  void grant_open(std::string path);
+  bool may_open(std::string_view path) const;
   void grant_message_folder(std::string folder);
   bool may_read_message_folder(std::string_view folder) const;
 
@@ -38,6 +42,7 @@ class FileGrants {
   Set templates_to_open_;
   Set import_sources_;
   Set message_folders_;
+  Set databases_to_open_;
 };
 
 // "<path> was not chosen in a file dialog, so it is not written or read".

@@ -4,27 +4,34 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/open_in_window.hpp"
+#include "core/engine/engine_turn.hpp"
 #include "import/request/command_target.hpp"
 
 namespace velk::app {
 
 inline constexpr std::uint64_t host_request_limit = 62'914'560;
 
-// Borrows the engine for one check or run.
+// Borrows the engine for one check or run, and holds the engine's turn while it lives: no desk the
+// database is shared with writes between the run's commands, into a table the run is filling.
 class LocalTarget final : public import::CommandTarget {
  public:
-  explicit LocalTarget(WindowEngine& engine) : engine_(engine) {}
+  explicit LocalTarget(WindowEngine& engine) : engine_(engine), shared_(engine.shared_engine()) {
+    if (shared_) turn_.emplace(*shared_);
+  }
   import::TargetAnswer run_command(const core::access::Caller& caller,
                                    const core::protocol::Command& command) override {
-    return engine_.run(caller, command);
+    return turn_ ? turn_->run(caller, command) : engine_.run(caller, command);
   }
   std::optional<std::uint64_t> request_limit() const override { return std::nullopt; }
 
  private:
   WindowEngine& engine_;
+  std::shared_ptr<core::engine::Engine> shared_;  // outlives the turn, which is let go first
+  std::optional<core::engine::EngineTurn> turn_;
 };
 
 // Sends each command over a host connection, with the caller that connection signed in as.

@@ -1,20 +1,52 @@
 // Opening or creating a database for a window.
 #include "app/open_in_window.hpp"
 
+#include <sqlite3.h>
+
 #include <system_error>
 
 #include "app/restore_marker.hpp"
 #include "cloud/attach_offsite_store.hpp"
+#include "core/backup/backup_leftovers.hpp"
 #include "core/backup/backup_settings.hpp"
 #include "core/db/create_database.hpp"
+#include "core/db/leftovers.hpp"
+#include "core/db/file_still_here.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
+#include "core/db/read_only_place.hpp"
 #include "core/schema/table_view.hpp"
+#include "core/value/file_place.hpp"
 
 namespace velk::app {
 namespace {
 
 WindowError core_error(const core::value::CoreError& error) { return window_error::Database{error.text()}; }
+
+// A file SQLite finds damaged, or one shorter than its own first page says, is pointed at the
+// restore points beside it, which are the way back.
+bool shows_damage(const core::value::CoreError& error) {
+  if (const auto* sqlite = error.as<core::value::errors::Sqlite>()) {
+    const int code = sqlite->error.primary_code();
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+  }
+  if (const auto* cannot = error.as<core::value::errors::CannotOpen>())
+    return cannot->why.find(core::value::damaged_file_words) != std::string::npos;
+  if (const auto* said = error.as<core::value::errors::Said>()) return shows_damage(*said->source);
+  if (const auto* at = error.as<core::value::errors::At>()) return shows_damage(*at->source);
+  return false;
+}
+
+WindowError opening_error(const std::filesystem::path& path, const core::value::CoreError& error) {
+  std::string text = error.text();
+  if (shows_damage(error) || core::db::file_cut_short(path)) {
+    const std::filesystem::path backups = core::backup::backup_folder_for(path);
+    text += " " + core::value::display_path(path) + " is damaged: its restore points are in the folder " +
+            core::value::display_path(backups) +
+            " beside it. Open the newest of them to check it holds what you need, then restore from it.";
+  }
+  return window_error::Database{std::move(text)};
+}
 
 WindowError no_database_at(const std::filesystem::path& path) {
   return window_error::MessageWithSaid{"there is no database at " + path.string(),
@@ -53,22 +85,34 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
   if (!marker && std::filesystem::is_directory(path, ec))
     return std::unexpected(core_error(core::value::errors::CannotOpen{path.string(), "it is a folder, not a file"}));
 
+  // A file that cannot be written where it lies is opened for looking only, and nothing is
+  // written beside it; it is said so at opening, not at the first change.
+  const bool read_only = !marker && core::db::is_read_only_place(path);
+
   // Everything from here on may write, so the file is ours first.
   auto lock = claim_database(path, identity);
   if (!lock) return std::unexpected(lock.error());
 
   OpenReport report;
   report.database = path;
-  auto restored = finish_staged_restore(path);
-  if (!restored) return std::unexpected(window_error::Backup{restored.error()});
-  report.restore = *restored;
+  report.read_only = read_only;
+  if (!read_only) {
+    auto restored = finish_staged_restore(path);
+    if (!restored) return std::unexpected(window_error::Backup{restored.error()});
+    report.restore = *restored;
+    // Only now, with the file claimed and any staged restore finished, is nothing of ours still
+    // making these: what killed runs left half-made is removed by its exact names.
+    (void)core::db::remove_killed_work_files(path);
+    (void)core::backup::remove_backup_leftovers(path, core::backup::backup_folder_for(path));
+  }
 
   velk::Expected<core::db::Database, WindowError> db = std::unexpected(no_database_at(path));
   if (std::filesystem::exists(path, ec)) {
     if (std::filesystem::is_directory(path, ec))
       return std::unexpected(core_error(core::value::errors::CannotOpen{path.string(), "it is a folder, not a file"}));
-    auto opened = core::db::open_database_file(path, core::schema::rebuild_view_at_opening);
-    if (!opened) return std::unexpected(core_error(opened.error()));
+    auto opened = read_only ? core::db::open_for_looking_only(path)
+                            : core::db::open_database_file(path, core::schema::rebuild_view_at_opening);
+    if (!opened) return std::unexpected(opening_error(path, opened.error()));
     db = std::move(*opened);
   } else if (request.create_as) {
     db = create_file(path, *request.create_as);
@@ -85,7 +129,7 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
   report.backups = core::backup::backup_folder_for(path);
 
   auto engine = make_engine(std::move(*db));
-  if (!engine) return std::unexpected(core_error(engine.error()));
+  if (!engine) return std::unexpected(opening_error(path, engine.error()));
   report.unfinished_imports = (*engine)->unfinished_imports();
   core::backup::BackupSettings settings = core::backup::default_backup_settings(path);
   // A broken offsite.json never keeps the database from opening: the backups run without a store.
@@ -95,7 +139,9 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     settings = std::move(*attached);
   }
   if (settings.store) report.off_machine = settings.store->describe();
-  std::unique_ptr<core::backup::BackupThread> backups = start_backups ? start_backups(path, settings) : nullptr;
+  // A file nobody can change here needs no new copies, and its backups folder could not be made.
+  std::unique_ptr<core::backup::BackupThread> backups =
+      start_backups && !read_only ? start_backups(path, settings) : nullptr;
   report.backups_running = backups != nullptr;
   return OpenedInWindow{
       LocalDatabase{path, std::move(*lock), std::move(*engine), std::move(settings), std::move(backups)},

@@ -49,6 +49,7 @@ struct OpenReport {
   std::optional<std::string> database_id;
   std::optional<SharedAtOpen> shared_at_open;                                  // left out when absent
   std::vector<core::schema_change::UnfinishedImport> unfinished_imports = {};  // left out when none
+  bool read_only = false;  // opened for looking only: the file cannot be written where it lies; left out when not
   bool operator==(const OpenReport&) const = default;
 };
 constexpr auto describe(json::For<OpenReport>) {
@@ -61,7 +62,8 @@ constexpr auto describe(json::For<OpenReport>) {
                       json::member("backups_running", &OpenReport::backups_running),
                       json::member("database_id", &OpenReport::database_id),
                       json::member("shared_at_open", &OpenReport::shared_at_open, json::omit_default),
-                      json::member("unfinished_imports", &OpenReport::unfinished_imports, json::omit_default));
+                      json::member("unfinished_imports", &OpenReport::unfinished_imports, json::omit_default),
+                      json::member("read_only", &OpenReport::read_only, json::omit_default));
 }
 
 struct DatabaseNotFound {

@@ -22,6 +22,8 @@ struct ShellWords {
   std::string import_folder_question = "Import the Approach files in this folder?\n\n{path}";
   std::string import_ = "Import";
   std::string cancel = "Cancel";
+  std::string open_question = "Open this database?\n\n{path}";
+  std::string open_ = "Open";
   std::string web_pages = "Web pages";
   bool operator==(const ShellWords&) const = default;
 };
@@ -36,6 +38,8 @@ constexpr auto describe(json::For<ShellWords>) {
                       json::member("importQuestion", &ShellWords::import_question),
                       json::member("importFolderQuestion", &ShellWords::import_folder_question, json::defaulted),
                       json::member("import", &ShellWords::import_), json::member("cancel", &ShellWords::cancel),
+                      json::member("openQuestion", &ShellWords::open_question, json::defaulted),
+                      json::member("open", &ShellWords::open_, json::defaulted),
                       json::member("webPages", &ShellWords::web_pages, json::defaulted));
 }
 

@@ -17,7 +17,7 @@ const records = Number(process.argv[2] ?? 1_000_000);
 const frames = Number(process.argv[3] ?? 600);
 const jumps = Number(process.argv[4] ?? 12);
 const { startBrowser } = await import(join(top, 'e2e', 'lib', 'browser.js'));
-const { createDatabaseOk, invokeOk, startLoopbackBridge } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
+const { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } = await import(join(top, 'e2e', 'lib', 'loopback.js'));
 const { servePageFolder } = await import(join(top, 'e2e', 'lib', 'page-folder.js'));
 const { engineCall } = await import(join(top, 'e2e', 'lib', 'customers.js'));
 
@@ -72,6 +72,9 @@ const bridge = await startLoopbackBridge();
 const browser = await startBrowser();
 await servePageFolder(browser.context, bridge.origin);
 try {
+  // An existing file opens as one chosen in the open dialog.
+  await queueDialogAnswers(bridge, [path]);
+  await invokeOk(bridge, 'choose_database_to_open', {});
   await invokeOk(bridge, 'open_database', { path, createAs: null });
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1280, height: 800 });

@@ -10,6 +10,7 @@
 // same run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cstdint>
@@ -147,6 +148,10 @@ void import_file(benchmark::State& state, const std::filesystem::path& path) {
     auto outcome = import::import_into_database(target, bench->caller, path, {}, plan);
     if (!outcome) state.SkipWithError(import::import_error_text(outcome.error()).c_str());
   }
+  // The process's peak so far: the import runs first, so its peak is the import's (and the
+  // preview's), which must not grow with the file.
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) == 0) state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 void BM_RunImport(benchmark::State& state) { import_file(state, bench->csv); }

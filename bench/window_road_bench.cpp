@@ -38,6 +38,7 @@ struct Road {
       auto db = velk::core::db::create_database_file(path, "Road");
       if (!db || !db->connection.exec(people(records))) std::abort();
     }
+    layer.grant_open(path.string());  // as if the open dialog had chosen it
     must(answer(fmt::format(R"({{"name":"open_database","args":{{"path":"{}","createAs":null}}}})", path.string())));
   }
 

@@ -93,12 +93,13 @@ import_sources=("$top"/import/csv/csv_records.cpp "$top"/import/typed/*.cpp "$to
   "$top"/core/value/number_text.cpp)
 import_sources=("${import_sources[@]/*_test.cpp/}")
 if wanted csv_reader_fuzz; then
-  mapfile -t csv_objects < <(compile "${import_sources[@]}" "$top/fuzz/csv_reader_fuzz.cpp")
+  mapfile -t csv_objects < <(compile "${import_sources[@]}" "$top"/core/value/decode_bytes.cpp \
+    "$top/fuzz/csv_reader_fuzz.cpp")
   link csv_reader_fuzz "${csv_objects[@]}" -licuuc
 fi
 dbf_sources=("${import_sources[@]}" "$top"/import/dbase/*.cpp "$top"/import/text/text_encoding.cpp
-  "$top"/import/source/{file_bytes,suggested_name}.cpp "$top"/import/words/*.cpp "$top"/import/csv/*.cpp
-  "$top"/core/value/{said_build,command_error,decode_bytes}.cpp "$top"/core/schema/type_words.cpp)
+  "$top"/import/source/{file_bytes,suggested_name,source_rows}.cpp "$top"/import/words/*.cpp "$top"/import/csv/*.cpp
+  "$top"/core/value/{said_build,command_error,decode_bytes,file_place}.cpp "$top"/core/schema/type_words.cpp)
 dbf_sources=("${dbf_sources[@]/*_test.cpp/}")
 if wanted dbf_header_fuzz; then
   mapfile -t dbf_objects < <(compile "${dbf_sources[@]}" "$top/fuzz/dbf_header_fuzz.cpp")

@@ -1,8 +1,16 @@
 // Fuzz target for dBASE headers and field values: a header is refused or its fields lie inside its
-// record, and every field's bytes read as a value with a sample text.
+// record, and every field's bytes read as a value with a sample text. A table whose header is taken
+// is read through as a file, batch by batch: never more rows than the header announces, nor more
+// than the file holds.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <unistd.h>
 
 #include "import/dbase/dbf_table.hpp"
 #include "import/dbase/dbf_values.hpp"
@@ -22,5 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)velk::import::dbf_sample_text(value);
     (void)velk::import::convert_dbf_value(value, velk::import::dbf_field_type(field));
   }
+  const auto path = std::filesystem::temp_directory_path() / ("dbf_fuzz_" + std::to_string(getpid()) + ".dbf");
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const velk::import::DbfTable table{path, *header, std::nullopt};
+  std::vector<velk::core::value::FieldType> types;
+  for (const auto& field : header->fields) types.push_back(velk::import::dbf_field_type(field));
+  std::uint64_t seen = 0;
+  auto streamed = velk::import::stream_dbf(table, types, [&](velk::import::SourceRows& batch) {
+    seen += batch.rows.size();
+    for (const auto& row : batch.rows)
+      if (row.size() != types.size()) std::abort();
+    return velk::import::ImportResult<void>{};
+  });
+  const std::uint64_t room = size > header->header_length ? (size - header->header_length) / header->record_length : 0;
+  if (streamed && (streamed->rows != seen || seen > header->record_count || seen > room)) std::abort();
+  std::filesystem::remove(path);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 #include "core/value/command_error_json.hpp"
+#include "core/value/file_place.hpp"
 #include "app/desk/start_plan.hpp"
 
 namespace velk::shell {
@@ -136,6 +137,7 @@ std::vector<std::string> AppWindowLayer::deliver_arrivals(const Arrivals& arriva
   }
   const auto first = windows_.first_window();
   for (const std::string& file : arrivals.files) {
+    grants_.grant_open(file);
     auto target = windows_.window_holding_database(file, std::nullopt);
     give(target ? target : first, [&](ArrivalsQueue& q) { q.add_file(file); });
   }
@@ -229,6 +231,18 @@ std::vector<std::string> AppWindowLayer::journal_lines() const {
 void AppWindowLayer::grant_write(std::string_view path) { grants_.grant_write(std::string(path)); }
 
 bool AppWindowLayer::may_write(std::string_view path) { return grants_.may_write(path); }
+
+void AppWindowLayer::grant_open(std::string_view path) { grants_.grant_open(std::string(path)); }
+
+bool AppWindowLayer::may_open(std::string_view label, std::string_view path) {
+  if (grants_.may_open(path)) return true;
+  auto desk = windows_.find_desk(label);
+  if (!desk) return false;
+  for (const app::RecentDatabase& recent : desk->recent_databases()) {
+    if (recent.path.native() == path || core::value::display_path(recent.path) == path) return true;
+  }
+  return false;
+}
 
 void AppWindowLayer::grant_template(std::string_view path) { grants_.grant_read_text_file(std::string(path)); }
 

@@ -47,6 +47,8 @@ class AppWindowLayer final : public WindowLayer {
   std::vector<std::string> report_journal() override;
   void grant_write(std::string_view path) override;
   bool may_write(std::string_view path) override;
+  void grant_open(std::string_view path) override;
+  bool may_open(std::string_view label, std::string_view path) override;
   void grant_template(std::string_view path) override;
   bool may_read_text_file(std::string_view path) override;
   void grant_import(std::vector<std::string> paths) override;

@@ -39,9 +39,12 @@ void Shell::setup(const std::vector<std::string>& arguments, const std::filesyst
   // script that starts `velkora --serve new.vlk` expects; the path as given and as resolved.
   if (auto named = app::database_named_at_start(arguments, velk_database)) {
     windows_.grant_write(*named);
+    windows_.grant_open(*named);
     std::error_code ec;
-    if (auto full = std::filesystem::absolute(*named, ec); !ec && full.string() != *named)
+    if (auto full = std::filesystem::absolute(*named, ec); !ec && full.string() != *named) {
       windows_.grant_write(full.string());
+      windows_.grant_open(full.string());
+    }
   }
   link_kinds_file_ = data_folder / "link-kinds.json";
   web_pages_file_ = data_folder / "web-pages.json";
@@ -54,7 +57,13 @@ void Shell::setup(const std::vector<std::string>& arguments, const std::filesyst
 
 void Shell::second_start(const std::vector<std::string>& arguments, const std::filesystem::path& working_folder) {
   const Arrivals arrivals = second_start_arrivals(arguments, working_folder);
-  for (const std::string& label : windows_.deliver_arrivals(arrivals)) nudge_arrivals(label);
+  const std::vector<std::string> labels = windows_.deliver_arrivals(arrivals);
+  // A folder the person named on the command line is as chosen as a save dialog's pick: the new
+  // database the page makes there may be written, once. With no window to take it, nothing is granted.
+  if (!labels.empty()) {
+    for (const NewDatabase& database : arrivals.new_databases) windows_.grant_write(database.path);
+  }
+  for (const std::string& label : labels) nudge_arrivals(label);
 }
 
 void Shell::nudge_arrivals(std::string_view label) {

@@ -124,6 +124,11 @@ class WindowLayer {
   virtual bool may_write(std::string_view path) = 0;
   virtual void grant_template(std::string_view path) = 0;
   virtual bool may_read_text_file(std::string_view path) = 0;
+  // Opening writes beside the file (its lock, its backups, a copy before a migration), so a
+  // database is opened only from a dialog's pick, the command line, a second start's arrival, the
+  // window's recent list, or a database opened already in this run; exact text compared.
+  virtual void grant_open(std::string_view path) = 0;
+  virtual bool may_open(std::string_view label, std::string_view path) = 0;
   // The files of the latest import choice replace those of the one before; exact text compared.
   virtual void grant_import(std::vector<std::string> paths) { (void)paths; }
   virtual bool may_import(std::string_view path) {

@@ -1,5 +1,5 @@
-// A window's import check and run: the engine-slot lock held throughout, the local engine or the
-// host's request link as target.
+// A window's import check and run: the engine-slot lock held throughout, and the engine's turn (a
+// database open here) or the request link's lock (a sharing host) from the first command to the last.
 #include "app/desk/desk.hpp"
 #include "app/import_targets.hpp"
 #include "import/run/import_run.hpp"
@@ -18,10 +18,10 @@ import::ImportResult<T> journalled(const JournalNote& journal, std::string_view 
   return result;
 }
 
-// Each command over the request link, under the link's lock, as a request of the window would go.
+// Each command over the request link; the caller holds the link's lock for the whole check or run,
+// so this window sends nothing else between its commands.
 HostSend host_send(HostConnection& host) {
   return [&host](const core::protocol::Command& command) -> import::TargetAnswer {
-    std::scoped_lock link(host.link_lock);
     return host.link.send_command(command);
   };
 }
@@ -38,6 +38,7 @@ import::ImportResult<import::ImportCheck> Desk::check_import(const std::filesyst
       LocalTarget target(*here->engine);
       result = import::check_import_in_database(target, caller_, path, options, plan);
     } else if (HostConnection* host = connection()) {
+      std::scoped_lock link(host->link_lock);
       HostTarget target(host_send(*host));
       result = import::check_import_in_database(target, host->link.caller(), path, options, plan);
     } else {
@@ -59,6 +60,7 @@ import::ImportResult<import::ImportOutcome> Desk::run_import(const std::filesyst
       LocalTarget target(*here->engine);
       result = import::import_into_database(target, caller_, path, options, plan, note);
     } else if (HostConnection* host = connection()) {
+      std::scoped_lock link(host->link_lock);
       HostTarget target(host_send(*host));
       result = import::import_into_database(target, host->link.caller(), path, options, plan, note);
     } else {

@@ -64,7 +64,7 @@ TEST(Connection, BindsReadsAndReportsErrors) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "no such column: nocol");
   EXPECT_EQ(sqlite_error_text(bad.error()), "no such column: nocol");
-  EXPECT_EQ(sqlite_error_text(SqliteError{SQLITE_BUSY, ""}), "database is locked");
+  EXPECT_EQ(sqlite_error_text(SqliteError{SQLITE_CONSTRAINT, ""}), "constraint failed");
 }
 
 TEST(Connection, AFailedBindIsReportedByTheStep) {

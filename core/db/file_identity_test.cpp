@@ -183,7 +183,7 @@ TEST_F(CarryIdentity, AFailureToWriteIsReported) {
   ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE"));
   auto busy = carry_identity_meta(source, target);
   ASSERT_FALSE(busy);
-  EXPECT_NE(busy.error().text().find("locked"), std::string::npos) << busy.error().text();
+  EXPECT_NE(busy.error().text().find("busy with another change"), std::string::npos) << busy.error().text();
 }
 
 TEST_F(CarryIdentity, LastIdsOnlyRise) {

@@ -59,7 +59,7 @@ TEST(OpenDatabase, RefusesFoldersMissingFilesAndOtherFiles) {
   error_as<errors::NotOurFile>(check_database_file(text));
   error_as<errors::NotOurFile>(open_read_only(text));
   auto refused = check_database_file(text);
-  EXPECT_EQ(refused.error().text(), text.string() + " is not an Velkora file");
+  EXPECT_EQ(refused.error().text(), text.string() + " is not a Velkora file");
 
   const auto plain = folder / "plain.sqlite";
   {

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include "core/data/read_snapshot.hpp"
+#include "core/db/file_still_here.hpp"
+#include "core/engine/file_gone_words.hpp"
 #include "core/engine/handlers.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/protocol/command_facts.hpp"
@@ -80,7 +82,9 @@ class HandlerSavepoint {
       if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) {
         // Another engine kept the file's write lock past the busy wait: running the handler
         // without its transaction could leave half a change, so the command is refused.
-        if (begun.error().primary_code() == SQLITE_BUSY) busy_ = sqlite_error_text(begun.error());
+        // A file opened read-only is refused the same way, in words, before any handler runs.
+        const int code = begun.error().primary_code();
+        if (code == SQLITE_BUSY || code == SQLITE_READONLY) busy_ = sqlite_error_text(begun.error());
         return;
       }
     }
@@ -93,14 +97,18 @@ class HandlerSavepoint {
   HandlerSavepoint(const HandlerSavepoint&) = delete;
   HandlerSavepoint& operator=(const HandlerSavepoint&) = delete;
   bool open() const { return open_; }
-  // SQLite's words when the write lock stayed with another engine.
+  // The words when the write lock stayed with another engine, or the file may not be written.
   const std::optional<std::string>& busy() const { return busy_; }
 
-  // A commit that fails rolls back and reports it.
-  velk::Expected<void, CommandError> release() {
+  // A commit that fails rolls back and reports it. A commit into a file that is no longer at its
+  // path, or was cut short, would be acknowledged and then lost, so it is rolled back and refused.
+  velk::Expected<void, CommandError> release(const std::filesystem::path& path) {
     if (!open_) return {};
+    if (began_) {
+      if (auto gone = file_left_its_path(db_)) return std::unexpected(file_gone_refusal(path, *gone));
+    }
     auto done = db_.exec(began_ ? "RELEASE velk_command; COMMIT" : "RELEASE velk_command");
-    if (!done) return std::unexpected(CommandError::internal(done.error().message));
+    if (!done) return std::unexpected(CommandError::internal(sqlite_error_text(done.error())));
     open_ = false;
     return {};
   }
@@ -124,7 +132,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   std::optional<HandlerSavepoint> savepoint;
   if (row.checkpoint) {
     savepoint.emplace(engine.database.connection);
-    if (savepoint->busy()) return std::unexpected(CommandError::internal("sqlite: " + *savepoint->busy()));
+    if (savepoint->busy()) return std::unexpected(CommandError::internal(*savepoint->busy()));
     if (!savepoint->open()) savepoint.reset();
   }
   // Notices a failed handler published would describe changes that were rolled back.
@@ -139,7 +147,12 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
     Answer answer = handler(engine, caller, command);
     if (answer && engine.hooks.after_handler) engine.hooks.after_handler(command);
     if (answer && savepoint) {
-      if (auto r = savepoint->release(); !r) return std::unexpected(r.error());
+      if (auto r = savepoint->release(engine.database.path); !r) {
+        savepoint.reset();
+        while (!engine.news.empty() && engine.news.back().seq > seq_before) engine.news.pop_back();
+        if (engine.hooks.journal) engine.hooks.journal(command_error_text(r.error()));
+        return std::unexpected(r.error());
+      }
     }
     return answer;
   } catch (const std::exception& e) {

@@ -328,7 +328,7 @@ TEST_F(FindCommands, AWriteLockHeldPastTheBusyWaitRefusesTheSaveAndWritesNothing
   const Answer refused = handle_request(
       *engine, t::full_caller, Command::make<CommandKind::save_find>({"t_people", "Held", find_of({}), std::nullopt}));
   ASSERT_FALSE(refused);
-  EXPECT_NE(command_error_text(refused.error()).find("database is locked"), std::string::npos)
+  EXPECT_NE(command_error_text(refused.error()).find("busy with another change"), std::string::npos)
       << command_error_text(refused.error());
   ASSERT_TRUE(holder->exec("ROLLBACK"));
   EXPECT_TRUE(names().empty());

@@ -10,9 +10,13 @@ namespace velk::core::value {
 std::string CoreError::text() const {
   return std::visit(
       Overload{
-          [](const errors::Sqlite& e) { return "sqlite: " + sqlite_error_text(e.error); },
+          [](const errors::Sqlite& e) {
+            // A failure the person can act on is said in the program's words, without the prefix.
+            if (auto plain = sqlite_plain_words(e.error)) return *plain;
+            return "sqlite: " + sqlite_error_text(e.error);
+          },
           [](const errors::Json& e) { return "json: " + e.text; },
-          [](const errors::NotOurFile& e) { return fmt::format("{} is not an Velkora file", display_path(e.path)); },
+          [](const errors::NotOurFile& e) { return fmt::format("{} is not a Velkora file", display_path(e.path)); },
           [](const errors::CannotOpen& e) {
             return fmt::format("{} cannot be opened as a database: {}", display_path(e.path), e.why);
           },

@@ -1,6 +1,8 @@
 // Said builders, the core error's English texts, and attaching messages and positions.
 #include "core/value/core_error.hpp"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include "core/value/said_build.hpp"
@@ -41,9 +43,8 @@ TEST(CoreErrorText, EachVariantHasItsEnglishText) {
   };
   const Case cases[] = {
       {SqliteError{1, "no such table: x"}, "sqlite: no such table: x"},
-      {SqliteError{5, ""}, "sqlite: database is locked"},
       {errors::Json{"expected value at line 1 column 2"}, "json: expected value at line 1 column 2"},
-      {errors::NotOurFile{"/a/b.vlk"}, "/a/b.vlk is not an Velkora file"},
+      {errors::NotOurFile{"/a/b.vlk"}, "/a/b.vlk is not a Velkora file"},
       {errors::CannotOpen{"/a/b.vlk", "it is a folder, not a file"},
        "/a/b.vlk cannot be opened as a database: it is a folder, not a file"},
       {errors::TooNew{"/a.vlk", 25, 19},
@@ -56,9 +57,37 @@ TEST(CoreErrorText, EachVariantHasItsEnglishText) {
       {CoreError::conflict("taken"), "taken"},
       {errors::Stale{"Orders", {4, 9}}, "2 row(s) in 'Orders' changed since you read them"},
       {CoreError::invalid("bad"), "bad"},
-      {errors::NotOurFile{"/x/caf\xE9.vlk"}, "/x/caf\xEF\xBF\xBD.vlk is not an Velkora file"},
+      {errors::NotOurFile{"/x/caf\xE9.vlk"}, "/x/caf\xEF\xBF\xBD.vlk is not a Velkora file"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.error.text(), c.text);
+}
+
+// The failures a person can act on reach them in the program's words, found by the primary code
+// whatever extended code SQLite chose; the rest keep SQLite's text behind the prefix.
+TEST(CoreErrorText, SqliteFailuresAPersonCanActOnAreSaidPlainly) {
+  struct Case {
+    int code;
+    std::string_view says;
+  };
+  const Case cases[] = {
+      {SQLITE_FULL, "disk that holds the database is full"},
+      {SQLITE_BUSY, "busy with another change"},
+      {SQLITE_BUSY_SNAPSHOT, "busy with another change"},
+      {SQLITE_LOCKED, "busy with another change"},
+      {SQLITE_READONLY, "is read-only"},
+      {SQLITE_READONLY_DBMOVED, "is read-only"},
+      {SQLITE_CORRUPT, "is damaged"},
+      {SQLITE_NOTADB, "is damaged"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = CoreError(SqliteError{c.code, "SQLite's own words"}).text();
+    EXPECT_NE(text.find(c.says), std::string::npos) << c.code << ": " << text;
+    EXPECT_EQ(text.find("sqlite"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SQLite's own words"), std::string::npos) << text;
+    EXPECT_EQ(sqlite_error_text(SqliteError{c.code, ""}), text);
+  }
+  EXPECT_EQ(CoreError(SqliteError{SQLITE_CONSTRAINT, "UNIQUE constraint failed: t.a"}).text(),
+            "sqlite: UNIQUE constraint failed: t.a");
 }
 
 TEST(CoreErrorText, WrappersShowTheirSourceAndNest) {

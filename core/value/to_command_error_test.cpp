@@ -19,7 +19,7 @@ TEST(ToCommandError, EachVariantHasItsKind) {
       {SqliteError{1, "boom"}, Internal{"sqlite: boom"}},
       {errors::Json{"bad"}, Internal{"json: bad"}},
       {errors::NotOurFile{"/a.vlk"},
-       Invalid{"/a.vlk is not an Velkora file", said("file.notAnVlk", {{"path", "/a.vlk"}}), {}}},
+       Invalid{"/a.vlk is not a Velkora file", said("file.notAnVlk", {{"path", "/a.vlk"}}), {}}},
       {errors::CannotOpen{"/a.vlk", "why"}, Invalid{"/a.vlk cannot be opened as a database: why",
                                                     said("file.cannotOpen", {{"path", "/a.vlk"}, {"why", "why"}}),
                                                     {}}},

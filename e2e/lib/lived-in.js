@@ -254,7 +254,17 @@ export async function designsAtWork(engine, lived) {
     }
     answers.push(await engine('query_rows', { table, find: null, sort: [], offset: 0, limit: 50 }));
   }
-  for (const command of ['list_reports', 'list_queries', 'list_pins', 'list_relationships', 'list_styles', 'list_apps', 'list_message_tables', 'list_roles', 'list_users']) {
+  for (const command of [
+    'list_reports',
+    'list_queries',
+    'list_pins',
+    'list_relationships',
+    'list_styles',
+    'list_apps',
+    'list_message_tables',
+    'list_roles',
+    'list_users',
+  ]) {
     answers.push(await engine(command));
   }
   return answers;

@@ -53,6 +53,25 @@ test('the plain page with no back end shows the bookshop and its three tables', 
   await page.close();
 });
 
+test('a record link followed in the plain page lands on its record', async () => {
+  const { page, errors } = await open('');
+  await customerCell(page, 'Ada Ashworth').waitFor();
+  // The bookshop's database id is fixed; invoice 15 is not the first.
+  const link = 'velk://record/5e1c0ffee0ddba11cafe0123456789ab/invoices/15?db=Bookshop&table=Invoices';
+  await page.evaluate((l) => globalThis.__velkFollow(l), link);
+  await page.getByRole('heading', { level: 1, name: 'Invoices' }).waitFor();
+  await page.locator('[data-shown-as]').selectOption('form');
+  await page.locator('[data-form-view] [data-form-position]', { hasText: /^Record 15 of / }).waitFor();
+  // The same link again is followed again: what was taken is gone from the queue, nothing waits twice.
+  await page.locator('[data-shown-as]').selectOption({ label: 'The grid' });
+  await panel(page).getByRole('button', { name: 'Customers', exact: true }).click();
+  await customerCell(page, 'Ada Ashworth').waitFor();
+  await page.evaluate((l) => globalThis.__velkFollow(l), link);
+  await page.getByRole('heading', { level: 1, name: 'Invoices' }).waitFor();
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a person with read rights only is refused a schema change, with the reason', async () => {
   const { page, errors } = await open('demo.html?state=readonly');
   await panel(page).getByRole('button', { name: 'New table…' }).click();

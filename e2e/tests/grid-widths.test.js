@@ -108,3 +108,28 @@ test(
     await page.close();
   },
 );
+
+test('a column without a width of its own fits what it shows, and a width of its own brings the filling column', { skip: missing ?? false }, async () => {
+  const page = await openAppPage(browser, bridge, { width: 1100, height: 600 });
+  await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'People', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'People' }).waitFor();
+  await page.getByRole('button', { name: 'Name: Ann' }).waitFor();
+  // "Town", "Aix" and "Bonn" need far less than a text column is given before anything is drawn.
+  await page.waitForFunction(() => {
+    const heading = [...document.querySelectorAll('[role="columnheader"]')].find((h) => h.textContent?.includes('Town'));
+    return heading && heading.getBoundingClientRect().width < 150;
+  });
+  assert.ok((await widthOf(page, 'Town')) >= 64);
+  assert.equal(await page.locator('[data-grid-filler]').count(), 0);
+  const sheet = page.locator('[data-grid-sheet]');
+  const header = sheet.locator('[role="row"][aria-rowindex="1"]');
+  assert.ok((await header.boundingBox()).width < (await sheet.boundingBox()).width);
+
+  // A width set by hand: the rows now reach across the sheet, the filling column taking the rest.
+  await page.getByRole('columnheader', { name: /Town/ }).getByRole('button').first().press('Shift+ArrowRight');
+  await sheet.locator('[data-grid-filler]').first().waitFor();
+  const across = await sheet.evaluate((el) => el.clientWidth);
+  assert.ok((await header.boundingBox()).width >= across - 1, `${(await header.boundingBox()).width} < ${across}`);
+  await page.screenshot({ path: join(shots, 'grid-widths-filler.png') });
+  await page.close();
+});

@@ -1,7 +1,7 @@
 // The page and the named commands through the loopback bridge, from Chromium and from outside.
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
+import { copyFile, readFile, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
@@ -242,6 +242,28 @@ test('a database is created, renamed, listed among the recent ones and refused t
   assert.deepEqual(await invoke('start_notice', {}), { status: 200, value: null });
   assert.deepEqual(await invoke('forget_recent_database', { path }), { status: 200, value: null });
   assert.equal((await invoke('recent_databases', {})).value[0].display_name, 'My Database');
+});
+
+test('an existing database is opened only from a dialog or an earlier opening, and nothing is written beside an unchosen one', async () => {
+  const named = join(bridge.home, 'Named.vlk');
+  assert.equal((await createDatabase(bridge, { path: named, displayName: 'Named' })).status, 200);
+  assert.equal((await createDatabase(bridge, { path: join(bridge.home, 'Elsewhere.vlk'), displayName: 'Elsewhere' })).status, 200);
+  // A copy the page merely names, made behind the program's back: refused by both roads.
+  const stranger = join(bridge.home, 'Stranger.vlk');
+  await copyFile(named, stranger);
+  for (const command of ['open_database', 'open_in_new_window']) {
+    assert.deepEqual(await invoke(command, { path: stranger, createAs: null }), {
+      status: 400,
+      value: `${stranger} was not chosen in a file dialog, so it is not written or read`,
+    });
+  }
+  await assert.rejects(stat(`${stranger}.lock`));
+  await assert.rejects(stat(join(bridge.home, 'Stranger Backups')));
+  // Opened earlier in this run, and picked in the open dialog: both open.
+  assert.equal((await invoke('open_database', { path: named, createAs: null })).status, 200);
+  assert.equal(await queueDialogAnswers(bridge, [stranger]), 200);
+  assert.deepEqual(await invoke('choose_database_to_open', {}), { status: 200, value: stranger });
+  assert.equal((await invoke('open_database', { path: stranger, createAs: null })).status, 200);
 });
 
 test('a typed path where no database is opens the save dialog on it, and the database is made where it answers', async () => {

@@ -182,6 +182,40 @@ test(
   },
 );
 
+test('a key whose step goes to a field puts the cursor in that cell of the grid, ready for typing', { skip: missing ?? false }, async () => {
+  const [, amount] = invoices.fields.map((f) => f.ident);
+  await engine('save_macro', {
+    table: invoices.ident,
+    macro: { name: 'To the amount', steps: [{ step: 'go_to_field', field: amount }], key: 'F7' },
+    rename_from: null,
+  });
+  const errors = [];
+  const page = await openAppPage(browser, bridge, { width: 1280, height: 900, errors });
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Invoices', exact: true }).click();
+  await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
+  // The second record is the one worked in: its customer cell has the focus.
+  const second = page.locator('[data-grid-sheet] [role="row"]').nth(2);
+  await second.getByRole('button', { name: /^Customer: / }).click();
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('F7');
+  const box = second.locator('input[aria-label="Amount"]');
+  await box.waitFor();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('42.00');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Control+s');
+  await page.locator('[data-grid-sheet]').getByText('42.00').waitFor();
+  await page.waitForFunction(() => !document.body.textContent?.includes('unsaved'));
+  const saved = (await engine('query_rows', { table: invoices.ident, sort: [], offset: 0, limit: 50, find: null })).data.rows;
+  assert.ok(
+    saved.some((r) => r.values[1]?.value === '42.00'),
+    JSON.stringify(saved.map((r) => r.values)),
+  );
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a step shows the records related to the one on screen', { skip: missing ?? false }, async () => {
   const customers = (await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })).data;
   const [name] = customers.fields.map((f) => f.ident);

@@ -152,6 +152,9 @@ test('a type change shows what it would do before it is made', { skip: missing ?
   await editor.getByLabel('Holds', { exact: true }).selectOption('integer');
   await preview.getByText('2 of 3 values are kept as whole numbers; 1 cannot be held and would be lost.').waitFor();
   assert.equal(await editor.getByRole('button', { name: 'Change', exact: true }).isEnabled(), true);
+  // Keeping the values is the default where going ahead loses some: Cancel is the button offered, Change is not.
+  assert.match((await editor.getByRole('button', { name: 'Cancel' }).getAttribute('class')) ?? '', /btn-primary/);
+  assert.doesNotMatch((await editor.getByRole('button', { name: 'Change', exact: true }).getAttribute('class')) ?? '', /btn-primary/);
   assert.equal(await fitsWidth(page), true);
   await page.screenshot({ path: join(shots, 'schema-type-preview.png') });
   // Keyboard only: the dialog keeps the focus inside and Escape closes it without a change.
@@ -163,6 +166,7 @@ test('a type change shows what it would do before it is made', { skip: missing ?
   await page.getByRole('button', { name: 'Type of Text' }).click();
   await editor.getByLabel('Holds', { exact: true }).selectOption('memo');
   await preview.getByText('All 3 values are kept.').waitFor();
+  assert.match((await editor.getByRole('button', { name: 'Change', exact: true }).getAttribute('class')) ?? '', /btn-primary/);
   await editor.getByRole('button', { name: 'Change', exact: true }).click();
   await editor.waitFor({ state: 'detached' });
   await idle(page);

@@ -96,7 +96,10 @@ test('the desk connects again from its Sharing screen, signs in as clerk and wor
   await dialog.locator('[data-join-password]').fill('wrong horse');
   await open.click();
   await dialog.getByRole('alert').getByText('That name and password do not match an active account.').waitFor();
-  assert.equal(await dialog.locator('[data-join-password]').inputValue(), '', 'the password is not kept once sent');
+  // A refused sign-in keeps what was typed, to be mended rather than typed again.
+  assert.equal(await dialog.locator('[data-join-login]').inputValue(), 'clerk');
+  assert.equal(await dialog.locator('[data-join-password]').inputValue(), 'wrong horse');
+  await dialog.locator('[data-test="help-pairing"]').waitFor();
   await dialog.locator('[data-join-password]').fill('correct horse');
   await open.click();
   await dialog.locator('[data-join-connected]').waitFor();

@@ -385,6 +385,78 @@ test(
   },
 );
 
+test('a field of its own called "ID" comes back as that field, apart from the record number', { skip: missing ?? false }, async () => {
+  await createDatabaseOk(bridge, { path: join(folder, 'Parts.vlk'), displayName: 'Parts' });
+  const text = { kind: 'text', max_len: null };
+  // As a table brought in from an older database often has it: a code of its own named "ID".
+  const parts = await engine('create_table', {
+    display_name: 'Parts',
+    fields: [
+      { display_name: 'ID', field_type: text },
+      { display_name: 'Name', field_type: text },
+    ],
+  });
+  const [id, name] = parts.fields.map((f) => f.ident);
+  assert.equal(id, 'id');
+  await engine('save_app', { app: { name: 'Stock', tables: [parts.ident] }, rename_from: null });
+  await engine('save_find', {
+    table: parts.ident,
+    name: 'Part P-2',
+    find: { requests: [{ omit: false, criteria: [{ field: id, test: 'is', value: { type: 'text', value: 'P-2' } }] }] },
+  });
+  await engine('save_grid', { table: parts.ident, grid: { name: 'Codes', columns: [{ field: id }, { field: name }] }, rename_from: null });
+
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(bridge.url);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Manage apps…' }).click();
+  const screen = page.locator('[data-apps-screen]');
+  const path = join(folder, 'Stock.vlkt');
+  assert.equal(await queueDialogAnswers(bridge, [path]), 200);
+  await screen.locator('[data-app="Stock"] [data-export-app]').click();
+  await screen.locator('[data-exported]').waitFor();
+  const written = JSON.parse(await readFile(path, 'utf8'));
+  assert.deepEqual(
+    written.tables[0].fields.map((f) => f.name),
+    ['ID', 'Name'],
+  );
+  assert.equal(written.finds[0].exact.requests[0].criteria[0].field, 'ID');
+  assert.deepEqual(
+    written.grids[0].columns.map((c) => c.field),
+    ['ID', 'Name'],
+  );
+
+  await createDatabaseOk(bridge, { path: join(folder, 'Parts again.vlk'), displayName: 'Parts again' });
+  await page.reload();
+  await side.waitFor();
+  await side.getByRole('button', { name: 'Schema', exact: true }).click();
+  const gallery = page.locator('[data-template-gallery]');
+  await gallery.waitFor();
+  assert.equal(await queueDialogAnswers(bridge, [path]), 200);
+  await gallery.locator('[data-template-from-file]').click();
+  await page.locator('[data-template-made]', { hasText: 'Stock is ready' }).waitFor({ timeout: 60_000 });
+
+  const built = await engine('describe_table', { table: (await engine('list_tables')).find((t) => t.display_name === 'Parts').ident });
+  const builtId = built.fields.find((f) => f.display_name === 'ID').ident;
+  const [find] = await engine('list_finds', { table: built.ident });
+  assert.equal(find.find.requests[0].criteria[0].field, builtId);
+  await engine('commit_edit', {
+    table: built.ident,
+    edits: ['P-1', 'P-2', 'P-3'].map((code) => ({ edit: 'insert', values: { [builtId]: { type: 'text', value: code } } })),
+  });
+  // The saved find looks at the codes, not at the record numbers.
+  const found = await engine('query_rows', { table: built.ident, sort: [], offset: 0, limit: 10, find: find.find });
+  assert.deepEqual(
+    found.rows.map((r) => r.values[found.columns.indexOf(builtId)].value),
+    ['P-2'],
+  );
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test(
   'an app of a database that has lived is exported with nothing there lost, and built again with every design it holds',
   { skip: missing ?? false },

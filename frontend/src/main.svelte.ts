@@ -11,7 +11,7 @@ import { settleClose } from './app/closing.svelte';
 import { shellWords } from './app/shellWords';
 import { news } from './engine/news.svelte';
 import { reach } from './engine/reach.svelte';
-import { links, followInBrowser } from './screens/links/links.svelte';
+import { links } from './screens/links/links.svelte';
 import { linkKinds } from './screens/links/linkKinds.svelte';
 import { browserChooser } from './app/browserChooser.svelte';
 import { provideReportSteps } from './screens/macros/reportSteps';
@@ -33,11 +33,17 @@ async function start(): Promise<void> {
   const shell = inShell();
   // Without the program the page runs on an engine of its own, started from the sample bookshop.
   const inPage = shell ? null : bookshopSeed();
-  const inPageHost = inPage ? browserHost(inPage, () => inPage.state.displayName) : {};
-  startHost({ ...(shell ? desktopHost() : inPageHost), areas: pageAreas() });
+  const inPageHost = inPage ? browserHost(inPage, () => inPage.state.displayName) : null;
+  startHost({ ...(shell ? desktopHost() : (inPageHost ?? {})), areas: pageAreas() });
   inPage?.listen((high) => void news.nudge(high));
   provideReportSteps(reportStepRunner());
-  if (!shell) (globalThis as Hooks).__velkFollow = followInBrowser;
+  // A record link followed in a plain browser waits in the page's own arrivals, and is taken at once.
+  const arrivals = inPageHost?.arrivals;
+  if (arrivals)
+    (globalThis as Hooks).__velkFollow = (link) => {
+      arrivals.deliver(link);
+      void links.collect();
+    };
   await startAppearance();
   const target = document.getElementById('app');
   if (!target) throw new Error('the page has no #app element');

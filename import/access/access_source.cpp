@@ -276,7 +276,8 @@ ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size
   return preview;
 }
 
-ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::value::FieldType>& types) {
+ImportResult<RowsStreamed> stream_access(const AccessSource& source, const std::vector<core::value::FieldType>& types,
+                                         const RowBatchSink& sink) {
   auto table = read_table(source);
   if (!table) return std::unexpected(std::move(table.error()));
   if (table->unreadable > 0)
@@ -286,7 +287,14 @@ ImportResult<SourceRows> read_access(const AccessSource& source, const std::vect
     return std::unexpected(stopping(words::grew(table->kept.size(), types.size())));
   std::vector<std::uint64_t> numbers(table->rows.size());
   for (std::size_t r = 0; r < numbers.size(); ++r) numbers[r] = r + 1;
-  return rows_to_source_rows(table->rows, numbers, types);
+  return stream_cell_rows(table->rows, numbers, types, sink);
+}
+
+ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::value::FieldType>& types) {
+  RowCollector all;
+  auto streamed = stream_access(source, types, all.sink());
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  return all.take(std::move(*streamed));
 }
 
 }  // namespace velk::import

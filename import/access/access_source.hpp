@@ -48,5 +48,8 @@ SheetCell convert_access_value(const AccessValue& value);
 
 ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size_t limit);
 ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::value::FieldType>& types);
+// The typed values batch by batch.
+ImportResult<RowsStreamed> stream_access(const AccessSource& source, const std::vector<core::value::FieldType>& types,
+                                         const RowBatchSink& sink);
 
 }  // namespace velk::import

@@ -1,10 +1,12 @@
 // Reading a settled delimited file: its rows of trimmed cells, its preview and its typed values.
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "core/value/utf8.hpp"
 #include "import/csv/csv_records.hpp"
 #include "import/csv/csv_source.hpp"
-#include "import/source/file_bytes.hpp"
+#include "import/csv/csv_stream.hpp"
 #include "import/source/suggested_name.hpp"
 #include "import/typed/cell_value.hpp"
 #include "import/typed/column_guess.hpp"
@@ -14,44 +16,82 @@ namespace velk::import {
 
 namespace {
 
-ImportResult<CsvRows> read_rows_of(const DelimitedSource& source) {
-  auto bytes = read_file_bytes(source.path);
-  if (!bytes) return std::unexpected(with_file_name(source.path, std::move(bytes.error())));
-  std::string_view rest = *bytes;
-  TextEncoding encoding = source.encoding;
-  // A mark at the start wins over the named encoding and is taken off.
-  if (auto mark = byte_order_mark(rest)) {
-    encoding = mark->encoding;
-    rest.remove_prefix(mark->length);
-  }
-  const std::string text = decode_text(rest, encoding);
-  auto records = parse_csv(text, source.delimiter);
-  if (!records) return std::unexpected(with_file_name(source.path, reader_error(Reader::csv, records.error())));
-  if (records->empty()) return std::unexpected(plain_error("the file has no rows"));
+ImportResult<CsvRecordStream> open_records(const DelimitedSource& source) {
+  return CsvRecordStream::open(source.path, source.encoding, source.delimiter);
+}
+
+std::vector<std::string> trimmed_cells(CsvRecord& record, std::size_t width) {
+  std::vector<std::string> cells;
+  cells.reserve(width);
+  for (auto& f : record.fields) cells.emplace_back(core::value::trim_white_space(f));
+  cells.resize(width);
+  return cells;
+}
+
+std::vector<std::string> numbered_names(std::size_t width) {
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i <= width; ++i) names.push_back("Column " + std::to_string(i));
+  return names;
+}
+
+ImportResult<CsvShape> read_shape_of(const DelimitedSource& source) {
+  auto records = open_records(source);
+  if (!records) return std::unexpected(std::move(records.error()));
+  // The width is only known at the end, so data rows are counted by their length.
+  std::map<std::size_t, std::uint64_t> rows_by_length;
   std::size_t width = 0;
-  for (const auto& r : *records) width = std::max(width, r.fields.size());
-  CsvRows out;
-  out.rows.reserve(records->size());
-  for (auto& r : *records) {
-    if (r.fields.size() < width && (!source.has_header || !out.rows.empty())) ++out.short_rows;
-    std::vector<std::string> cells;
-    cells.reserve(width);
-    for (auto& f : r.fields) cells.emplace_back(core::value::trim_white_space(f));
-    cells.resize(width);
-    out.rows.push_back(std::move(cells));
-    out.lines.push_back(r.line);
+  bool any = false;
+  CsvShape shape;
+  CsvRecord record;
+  for (;;) {
+    auto more = records->next(record);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    width = std::max(width, record.fields.size());
+    if (!any && source.has_header) {
+      shape.names = trimmed_cells(record, record.fields.size());
+    } else {
+      ++rows_by_length[record.fields.size()];
+      ++shape.rows;
+    }
+    any = true;
+  }
+  if (!any) return std::unexpected(plain_error("the file has no rows"));
+  for (const auto& [length, count] : rows_by_length) {
+    if (length < width) shape.short_rows += count;
   }
   if (source.has_header) {
-    out.names = std::move(out.rows.front());
-    out.rows.erase(out.rows.begin());
-    out.lines.erase(out.lines.begin());
+    shape.names.resize(width);
   } else {
-    for (std::size_t i = 1; i <= width; ++i) out.names.push_back("Column " + std::to_string(i));
+    shape.names = numbered_names(width);
+  }
+  return shape;
+}
+
+ImportResult<CsvRows> read_rows_of(const DelimitedSource& source) {
+  auto shape = csv_shape(source);
+  if (!shape) return std::unexpected(std::move(shape.error()));
+  auto records = open_records(source);
+  if (!records) return std::unexpected(std::move(records.error()));
+  const std::size_t width = (*shape)->names.size();
+  CsvRows out;
+  out.names = (*shape)->names;
+  out.short_rows = (*shape)->short_rows;
+  out.rows.reserve((*shape)->rows);
+  bool header = source.has_header;
+  CsvRecord record;
+  for (;;) {
+    auto more = records->next(record);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    if (std::exchange(header, false)) continue;
+    out.rows.push_back(trimmed_cells(record, width));
+    out.lines.push_back(record.line);
   }
   return out;
 }
 
-std::vector<std::string> warnings_of(const DelimitedSource& source, const CsvRows& read) {
+std::vector<std::string> warnings_of(const DelimitedSource& source, std::size_t short_rows, std::uint64_t rows) {
   std::vector<std::string> warnings;
   if (source.encoding_inferred && source.encoding.name != "UTF-8") {
     warnings.push_back("This file is not valid UTF-8, so it was read as " + source.encoding.name +
@@ -62,8 +102,7 @@ std::vector<std::string> warnings_of(const DelimitedSource& source, const CsvRow
         "The first row looks like data rather than column names, so columns have been numbered. Set a header row if "
         "that is wrong.");
   }
-  const std::size_t short_rows = read.short_rows;
-  if (short_rows >= 2 || (short_rows == 1 && read.rows.size() > 1)) {
+  if (short_rows >= 2 || (short_rows == 1 && rows > 1)) {
     warnings.push_back((short_rows == 1 ? std::string("1 row has") : std::to_string(short_rows) + " rows have") +
                        " fewer values than there are columns; the missing ones will be left empty.");
   }
@@ -80,64 +119,101 @@ ImportResult<std::shared_ptr<const CsvRows>> read_csv_rows(const DelimitedSource
   return source.read;
 }
 
-ImportResult<std::vector<std::string>> csv_warnings(const DelimitedSource& source) {
-  auto read = read_csv_rows(source);
-  if (!read) return std::unexpected(std::move(read.error()));
-  return warnings_of(source, **read);
+ImportResult<std::shared_ptr<const CsvShape>> csv_shape(const DelimitedSource& source) {
+  if (source.shape) return source.shape;
+  auto shape = read_shape_of(source);
+  if (!shape) return std::unexpected(std::move(shape.error()));
+  source.shape = std::make_shared<const CsvShape>(std::move(*shape));
+  return source.shape;
 }
 
+ImportResult<std::vector<std::string>> csv_warnings(const DelimitedSource& source) {
+  auto shape = csv_shape(source);
+  if (!shape) return std::unexpected(std::move(shape.error()));
+  return warnings_of(source, (*shape)->short_rows, (*shape)->rows);
+}
+
+// The guess reads the first rows whole and only a span of each column beyond them, so a preview of
+// a long file holds no more than those rows.
 ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size_t samples) {
-  auto shared = read_csv_rows(source);
-  if (!shared) return std::unexpected(std::move(shared.error()));
-  const CsvRows* read = shared->get();
+  auto shape = csv_shape(source);
+  if (!shape) return std::unexpected(std::move(shape.error()));
+  const std::vector<std::string>& names = (*shape)->names;
+  const std::size_t width = names.size();
+  auto records = open_records(source);
+  if (!records) return std::unexpected(std::move(records.error()));
+  TextRows first_rows;
+  std::vector<ColumnSpan> spans(width);
+  bool header = source.has_header;
+  CsvRecord record;
+  for (;;) {
+    auto more = records->next(record);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    if (std::exchange(header, false)) continue;
+    std::vector<std::string> cells = trimmed_cells(record, width);
+    for (std::size_t j = 0; j < width; ++j) spans[j].add(cells[j]);
+    if (first_rows.size() < std::max(guess_rows, samples)) first_rows.push_back(std::move(cells));
+  }
   SourcePreview preview;
   preview.suggested_name = suggested_table_name(source.path);
-  preview.rows = read->rows.size();
+  preview.rows = (*shape)->rows;
   preview.encoding = source.encoding.name;
   preview.encoding_inferred = source.encoding_inferred;
-  preview.warnings = warnings_of(source, *read);
-  for (std::size_t j = 0; j < read->names.size(); ++j) {
+  preview.warnings = warnings_of(source, (*shape)->short_rows, (*shape)->rows);
+  for (std::size_t j = 0; j < width; ++j) {
     SourceColumn column;
-    column.source_name = read->names[j].empty() ? "Column " + std::to_string(j + 1) : read->names[j];
-    column.field_type = guess_column_type(read->rows, j);
+    column.source_name = names[j].empty() ? "Column " + std::to_string(j + 1) : names[j];
+    column.field_type = guess_column_type(first_rows, j, spans[j]);
     column.source_type = field_type_name(column.field_type);
-    for (std::size_t r = 0; r < read->rows.size() && r < samples; ++r) {
-      const std::string& cell = read->rows[r][j];
+    for (std::size_t r = 0; r < first_rows.size() && r < samples; ++r) {
+      const std::string& cell = first_rows[r][j];
       column.samples.push_back(cell.empty() ? "\u2014" : cell);
     }
     column.shown.separator = !(std::holds_alternative<core::value::field_type::Integer>(column.field_type) &&
-                               is_year_column(read->names[j], read->rows, j));
+                               is_year_column(names[j], spans[j]));
     preview.fields.push_back(std::move(column));
   }
   return preview;
 }
 
-ImportResult<SourceRows> read_csv_values(const DelimitedSource& source,
-                                         const std::vector<core::value::FieldType>& types) {
-  auto shared = read_csv_rows(source);
-  if (!shared) return std::unexpected(std::move(shared.error()));
-  const CsvRows* read = shared->get();
-  if (read->names.size() != types.size())
-    return std::unexpected(stopping(words::grew(read->names.size(), types.size())));
-  SourceRows out;
-  out.emptied.assign(types.size(), 0);
-  out.row_numbers = read->lines;
-  out.rows.reserve(read->rows.size());
-  for (std::size_t r = 0; r < read->rows.size(); ++r) {
+ImportResult<RowsStreamed> stream_csv_values(const DelimitedSource& source,
+                                             const std::vector<core::value::FieldType>& types,
+                                             const RowBatchSink& sink) {
+  auto shape = csv_shape(source);
+  if (!shape) return std::unexpected(std::move(shape.error()));
+  const std::size_t width = (*shape)->names.size();
+  if (width != types.size()) return std::unexpected(stopping(words::grew(width, types.size())));
+  auto records = open_records(source);
+  if (!records) return std::unexpected(std::move(records.error()));
+  RowBatcher out(types.size(), sink);
+  bool header = source.has_header;
+  CsvRecord record;
+  for (;;) {
+    auto more = records->next(record);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    if (std::exchange(header, false)) continue;
     std::vector<core::value::Value> values;
     values.reserve(types.size());
     for (std::size_t j = 0; j < types.size(); ++j) {
-      const std::string& cell = read->rows[r][j];
+      const std::string_view cell =
+          j < record.fields.size() ? core::value::trim_white_space(record.fields[j]) : std::string_view{};
       auto value = text_cell_value(cell, types[j]);
-      if (!value && !cell.empty()) {
-        ++out.emptied[j];
-        out.emptied_cells.insert({r, j});
-      }
+      if (!value && !cell.empty()) out.emptied(j);
       values.push_back(value ? std::move(*value) : core::value::Value::null());
     }
-    out.rows.push_back(std::move(values));
+    if (auto added = out.add(std::move(values), record.line); !added) return std::unexpected(std::move(added.error()));
   }
-  return out;
+  return out.finish();
+}
+
+ImportResult<SourceRows> read_csv_values(const DelimitedSource& source,
+                                         const std::vector<core::value::FieldType>& types) {
+  RowCollector all;
+  auto streamed = stream_csv_values(source, types, all.sink());
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  return all.take(std::move(*streamed));
 }
 
 }  // namespace velk::import

@@ -3,11 +3,13 @@
 
 namespace velk::import {
 
-velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter, std::size_t most) {
-  std::vector<CsvRecord> records;
-  std::size_t i = 0;
-  std::uint64_t line = 1;
+velk::Expected<CsvStep, std::string> next_csv_record(std::string_view text, char delimiter, bool last, CsvPlace& place,
+                                                     CsvRecord& record) {
   const std::size_t n = text.size();
+  std::size_t i = place.at;
+  std::uint64_t line = place.line;
+  // A CR at the very end may be the first half of a CR LF the next piece finishes.
+  const auto cut_line_end = [&](std::size_t at) { return !last && at + 1 == n && text[at] == '\r'; };
   // Takes one line end at i, if there is one, and counts it.
   auto take_line_end = [&](std::size_t& at) {
     if (at < n && text[at] == '\r') {
@@ -23,51 +25,76 @@ velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view t
     }
     return false;
   };
-  while (i < n && records.size() < most) {
-    if (take_line_end(i)) continue;  // an empty line is no record
-    CsvRecord record;
-    record.line = line;
-    std::string field;
-    for (;;) {
-      if (i < n && text[i] == '"') {
-        const std::uint64_t opened = line;
-        ++i;
-        for (;;) {
-          if (i >= n)
-            return std::unexpected("a quoted value that begins on line " + std::to_string(opened) + " is never closed");
-          const char c = text[i];
-          if (c == '"') {
-            if (i + 1 < n && text[i + 1] == '"') {
-              field += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          if (c == '\r' || c == '\n') {
-            const std::size_t from = i;
-            take_line_end(i);
-            field.append(text.substr(from, i - from));
+  for (;;) {  // an empty line is no record
+    if (cut_line_end(i)) {
+      place = {i, line};
+      return CsvStep::need_more;
+    }
+    if (!take_line_end(i)) break;
+  }
+  place = {i, line};
+  if (i >= n) return last ? CsvStep::end : CsvStep::need_more;
+  record.fields.clear();
+  record.line = line;
+  std::string field;
+  for (;;) {
+    if (i < n && text[i] == '"') {
+      const std::uint64_t opened = line;
+      ++i;
+      for (;;) {
+        if (i >= n) {
+          if (!last) return CsvStep::need_more;
+          return std::unexpected("a quoted value that begins on line " + std::to_string(opened) + " is never closed");
+        }
+        const char c = text[i];
+        if (c == '"') {
+          if (i + 1 >= n && !last) return CsvStep::need_more;  // a doubled quote may be cut in two
+          if (i + 1 < n && text[i + 1] == '"') {
+            field += '"';
+            i += 2;
             continue;
           }
-          field += c;
           ++i;
+          break;
         }
-      }
-      // Unquoted characters, and whatever follows a closing quote up to the delimiter, as they stand.
-      const std::size_t from = i;
-      while (i < n && text[i] != delimiter && text[i] != '\r' && text[i] != '\n') ++i;
-      field.append(text.substr(from, i - from));
-      record.fields.push_back(std::move(field));
-      field.clear();
-      if (i < n && text[i] == delimiter) {
+        if (c == '\r' || c == '\n') {
+          if (cut_line_end(i)) return CsvStep::need_more;
+          const std::size_t from = i;
+          take_line_end(i);
+          field.append(text.substr(from, i - from));
+          continue;
+        }
+        field += c;
         ++i;
-        continue;
       }
-      take_line_end(i);
-      break;
     }
+    // Unquoted characters, and whatever follows a closing quote up to the delimiter, as they stand.
+    const std::size_t from = i;
+    while (i < n && text[i] != delimiter && text[i] != '\r' && text[i] != '\n') ++i;
+    if (i >= n && !last) return CsvStep::need_more;
+    field.append(text.substr(from, i - from));
+    record.fields.push_back(std::move(field));
+    field.clear();
+    if (i < n && text[i] == delimiter) {
+      ++i;
+      continue;
+    }
+    if (cut_line_end(i)) return CsvStep::need_more;
+    take_line_end(i);
+    break;
+  }
+  place = {i, line};
+  return CsvStep::record;
+}
+
+velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter, std::size_t most) {
+  std::vector<CsvRecord> records;
+  CsvPlace place;
+  while (records.size() < most) {
+    CsvRecord record;
+    auto step = next_csv_record(text, delimiter, true, place, record);
+    if (!step) return std::unexpected(std::move(step.error()));
+    if (*step != CsvStep::record) break;
     records.push_back(std::move(record));
   }
   return records;

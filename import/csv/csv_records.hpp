@@ -20,4 +20,22 @@ struct CsvRecord {
 velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter,
                                                               std::size_t most = SIZE_MAX);
 
+// Where a text read in pieces stands: the offset of the next character and its line.
+struct CsvPlace {
+  std::size_t at = 0;
+  std::uint64_t line = 1;
+};
+
+enum class CsvStep : std::uint8_t {
+  record,     // one record was read and the place moved past it
+  end,        // nothing but line ends up to the end of the text
+  need_more,  // the text ends inside a record, or on a CR that may have its LF in what follows
+};
+
+// Reads the record at the place. With `last` false the end of the text may not be the end of the
+// record, so the place does not move past a record the text cuts; with `last` true it does, and an
+// unclosed quote is the failure.
+velk::Expected<CsvStep, std::string> next_csv_record(std::string_view text, char delimiter, bool last, CsvPlace& place,
+                                                     CsvRecord& record);
+
 }  // namespace velk::import

@@ -40,6 +40,40 @@ TEST(CsvRecords, SplitsQuotesAndLineEnds) {
   }
 }
 
+// A file is read piece by piece: wherever a piece ends, the records come out as from the whole text.
+TEST(CsvRecords, ATextCutAnywhereReadsAsTheWhole) {
+  const std::string texts[] = {
+      "a,b\r\n1,2\r\n",                              // a CR LF cut between its two halves
+      "\"say \"\"hi\"\"\",x\n\"two\r\nlines\"\r\n",  // a doubled quote and a quoted CR LF cut in two
+      "a\rb\r\r\nc",                                 // CRs alone, a blank line, no line end at the end
+      "\"q\"tail,,\n\n\n\"\"\n",                     // text after a closing quote, empty cells, blank lines
+  };
+  for (const std::string& text : texts) {
+    auto whole = parse_csv(text, ',');
+    ASSERT_TRUE(whole) << text;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      std::vector<CsvRecord> read;
+      CsvPlace place;
+      CsvRecord record;
+      // First what the piece holds, then the rest of the text with the end known.
+      for (const bool last : {false, true}) {
+        const std::string_view seen = last ? std::string_view(text) : std::string_view(text).substr(0, cut);
+        for (;;) {
+          auto step = next_csv_record(seen, ',', last, place, record);
+          ASSERT_TRUE(step) << text;
+          if (*step != CsvStep::record) break;
+          read.push_back(record);
+        }
+      }
+      ASSERT_EQ(read.size(), whole->size()) << text << " cut at " << cut;
+      for (std::size_t r = 0; r < read.size(); ++r) {
+        EXPECT_EQ(read[r].fields, (*whole)[r].fields) << text << " cut at " << cut;
+        EXPECT_EQ(read[r].line, (*whole)[r].line) << text << " cut at " << cut;
+      }
+    }
+  }
+}
+
 TEST(CsvRecords, AQuoteLeftOpenIsAnError) {
   auto records = parse_csv("a,b\n\"open,\nstill\n", ',');
   ASSERT_FALSE(records);

@@ -16,6 +16,7 @@
 namespace velk::import {
 
 struct CsvRows;
+struct CsvShape;
 
 struct DelimitedSource {
   std::filesystem::path path;
@@ -23,9 +24,12 @@ struct DelimitedSource {
   bool has_header = true;
   bool encoding_inferred = false;
   char delimiter = ',';
-  // The file read and split once for the command that opened it: its preview, widening and rows
-  // all read the same records, so a large file is decoded once.
+  // The file read and split once for the preview of the command that opened it, which guesses the
+  // columns' types from every row.
   mutable std::shared_ptr<const CsvRows> read;
+  // The file's shape, read once for the command that opened it: a run and a check read their rows
+  // afresh, batch by batch, and never hold the file.
+  mutable std::shared_ptr<const CsvShape> shape;
 };
 
 // Reads the file's first 64 KiB and settles how it is read; the options override the guesses.
@@ -48,10 +52,23 @@ struct CsvRows {
 // Read at the first call, then the same rows.
 ImportResult<std::shared_ptr<const CsvRows>> read_csv_rows(const DelimitedSource& source);
 
+// What a reading of the whole file learns without keeping its rows.
+struct CsvShape {
+  std::vector<std::string> names;  // trimmed, padded to the width
+  std::uint64_t rows = 0;          // data rows
+  std::size_t short_rows = 0;      // as in CsvRows
+};
+// Read at the first call, then the same shape.
+ImportResult<std::shared_ptr<const CsvShape>> csv_shape(const DelimitedSource& source);
+
 ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size_t samples);
 // The preview's warnings alone, without guessing the columns' types.
 ImportResult<std::vector<std::string>> csv_warnings(const DelimitedSource& source);
 ImportResult<SourceRows> read_csv_values(const DelimitedSource& source,
                                          const std::vector<core::value::FieldType>& types);
+// The typed values batch by batch, the file read afresh.
+ImportResult<RowsStreamed> stream_csv_values(const DelimitedSource& source,
+                                             const std::vector<core::value::FieldType>& types,
+                                             const RowBatchSink& sink);
 
 }  // namespace velk::import

@@ -189,6 +189,76 @@ TEST_F(CsvSource, ReadsTypedValuesAndCountsWhatDidNotConvert) {
             "The file has 2 columns now and had 3 when it was opened — open it again.");
 }
 
+// A file several times longer than one read of it: every row, value and line number comes through
+// whole, whatever falls on the edge of a read (a CR LF, a quoted line break, a character of two bytes).
+TEST_F(CsvSource, AFileLongerThanAReadComesThroughWhole) {
+  // Latin-1 text, written in each encoding below; 0xE9 is é.
+  std::string latin = "No,Name,Note\r\n";
+  std::vector<std::uint64_t> lines;
+  std::uint64_t line = 2;
+  constexpr int rows = 60000;
+  for (int i = 0; i < rows; ++i) {
+    lines.push_back(line);
+    latin += std::to_string(i) +
+             ",Ren\xE9"
+             "e " +
+             std::to_string(i) + ",";
+    if (i % 97 == 0) {
+      latin += "\"two\r\nlines, \"\"quoted\"\"\"";
+      ++line;
+    } else {
+      latin += "plain";
+    }
+    latin += "\r\n";
+    ++line;
+  }
+  const auto utf8_of = [](std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x80) {
+        out += c;
+      } else {
+        out += static_cast<char>(0xC0 | (byte >> 6));
+        out += static_cast<char>(0x80 | (byte & 0x3F));
+      }
+    }
+    return out;
+  };
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : latin) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  struct Case {
+    std::string label;
+    std::string bytes;
+    ReadOptions options;
+  };
+  const Case cases[] = {
+      {"UTF-8", utf8_of(latin), {}},
+      {"UTF-16LE with its mark", utf16, {}},
+      {"windows-1252", latin, ReadOptions{std::nullopt, std::nullopt, "windows-1252", std::nullopt}},
+  };
+  const std::vector<core::value::FieldType> texts(3, core::value::field_type::Text{});
+  for (const auto& c : cases) {
+    ASSERT_GT(c.bytes.size(), std::size_t{1} << 20) << c.label;
+    auto values = read_csv_values(settle(c.bytes, c.options), texts);
+    ASSERT_TRUE(values) << c.label << ": " << import_error_text(values.error());
+    ASSERT_EQ(values->rows.size(), static_cast<std::size_t>(rows)) << c.label;
+    EXPECT_EQ(values->row_numbers, lines) << c.label;
+    for (const int i : {0, 1, 9797, rows - 1}) {
+      const auto& row = values->rows[static_cast<std::size_t>(i)];
+      EXPECT_EQ(row[1], core::value::Value::text("Ren\xC3\xA9"
+                                                 "e " +
+                                                 std::to_string(i)))
+          << c.label;
+      EXPECT_EQ(row[2], core::value::Value::text(i % 97 == 0 ? "two\r\nlines, \"quoted\"" : "plain")) << c.label;
+    }
+    EXPECT_EQ(values->emptied, (std::vector<std::uint64_t>{0, 0, 0})) << c.label;
+  }
+}
+
 TEST_F(CsvSource, FilesThatCannotBeRead) {
   auto gone = settle_csv_source(folder / "missing.csv", {});
   ASSERT_FALSE(gone);

@@ -1,5 +1,10 @@
 // The preview and the rows of a dBASE table, with the texts of its memo fields.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
@@ -15,8 +20,62 @@
 namespace velk::import {
 namespace {
 
-// The records that are not deleted, as read from the file. Only whole records inside the file are
-// read, however many the header announces.
+// Hands each record that is not deleted to `each`, in file order, reading the file a run of
+// records at a time; answers how many were deleted. Only whole records inside the file are read,
+// however many the header announces.
+ImportResult<std::uint64_t> each_dbf_record(const DbfTable& table,
+                                            const std::function<ImportResult<void>(std::string_view)>& each) {
+  const DbfHeader& h = table.header;
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(table.path.c_str(), "rb"), std::fclose);
+  if (!file)
+    return std::unexpected(with_file_name(table.path, ReaderError{Reader::io, std::strerror(errno), errno == ENOENT}));
+  if (h.record_length == 0 || std::fseek(file.get(), h.header_length, SEEK_SET) != 0) return std::uint64_t{0};
+  const std::size_t per_read = std::max<std::size_t>(1, (std::size_t{1} << 20) / h.record_length);
+  std::string bytes(per_read * h.record_length, '\0');
+  std::uint64_t left = h.record_count;
+  std::uint64_t deleted = 0;
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, per_read));
+    const std::size_t got = std::fread(bytes.data(), h.record_length, want, file.get());
+    if (got < want && std::ferror(file.get()))
+      return std::unexpected(with_file_name(table.path, ReaderError{Reader::io, "the file could not be read", false}));
+    for (std::size_t r = 0; r < got; ++r) {
+      const std::string_view record = std::string_view(bytes).substr(r * h.record_length, h.record_length);
+      if (record[0] == '*') {
+        ++deleted;
+        continue;
+      }
+      if (auto taken = each(record); !taken) return std::unexpected(std::move(taken.error()));
+    }
+    if (got < want) break;  // the file ends before the records the header announces
+    left -= got;
+  }
+  return deleted;
+}
+
+struct DbfRecord {
+  std::vector<DbfValue> values;
+  std::vector<MemoRef> memos;  // per field (NoMemo for other fields)
+};
+
+DbfRecord parse_record(const DbfHeader& h, std::string_view record, const TextEncoding& encoding) {
+  DbfRecord out;
+  out.values.reserve(h.fields.size());
+  out.memos.reserve(h.fields.size());
+  for (const DbfField& f : h.fields) {
+    const std::string_view cell = record.substr(f.offset, f.length);
+    if (f.kind == 'M') {
+      out.values.push_back({});
+      out.memos.push_back(parse_memo_ref(cell));
+    } else {
+      out.values.push_back(read_dbf_value(f, cell, encoding));
+      out.memos.push_back(NoMemo{});
+    }
+  }
+  return out;
+}
+
+// The records that are not deleted, as read from the file, for the preview.
 struct DbfRecords {
   std::vector<std::vector<DbfValue>> rows;
   std::vector<std::vector<MemoRef>> memos;  // per row, per field (NoMemo for other fields)
@@ -24,60 +83,47 @@ struct DbfRecords {
 };
 
 ImportResult<DbfRecords> read_records(const DbfTable& table, const TextEncoding& encoding, std::size_t limit) {
-  auto bytes = read_file_bytes(table.path);
-  if (!bytes) return std::unexpected(with_file_name(table.path, std::move(bytes.error())));
-  const DbfHeader& h = table.header;
   DbfRecords out;
-  if (bytes->size() < h.header_length) return out;
-  const std::uint64_t room = (bytes->size() - h.header_length) / h.record_length;
-  const std::uint64_t count = std::min<std::uint64_t>(h.record_count, room);
-  for (std::uint64_t r = 0; r < count; ++r) {
-    const std::string_view record =
-        std::string_view(*bytes).substr(h.header_length + r * h.record_length, h.record_length);
-    if (record[0] == '*') {
-      ++out.deleted;
-      continue;
-    }
-    if (out.rows.size() >= limit) continue;  // go on counting the deleted ones
-    std::vector<DbfValue> values;
-    std::vector<MemoRef> memos;
-    for (const DbfField& f : h.fields) {
-      const std::string_view cell = record.substr(f.offset, f.length);
-      if (f.kind == 'M') {
-        values.push_back({});
-        memos.push_back(parse_memo_ref(cell));
-      } else {
-        values.push_back(read_dbf_value(f, cell, encoding));
-        memos.push_back(NoMemo{});
-      }
-    }
-    out.rows.push_back(std::move(values));
-    out.memos.push_back(std::move(memos));
-  }
+  auto deleted = each_dbf_record(table, [&](std::string_view record) -> ImportResult<void> {
+    if (out.rows.size() >= limit) return {};  // go on counting the deleted ones
+    DbfRecord parsed = parse_record(table.header, record, encoding);
+    out.rows.push_back(std::move(parsed.values));
+    out.memos.push_back(std::move(parsed.memos));
+    return {};
+  });
+  if (!deleted) return std::unexpected(std::move(deleted.error()));
+  out.deleted = *deleted;
   return out;
 }
 
-// Puts the memo texts into the rows; the cells whose memo could not be read are answered.
-std::set<std::pair<std::size_t, std::size_t>> attach_memos(const DbfTable& table, const TextEncoding& encoding,
-                                                           DbfRecords& records) {
-  std::set<std::pair<std::size_t, std::size_t>> unread;
-  const auto memo = MemoFile::open(table);
-  for (std::size_t r = 0; r < records.rows.size(); ++r) {
-    for (std::size_t i = 0; i < records.memos[r].size(); ++i) {
-      const MemoRef& ref = records.memos[r][i];
-      if (std::holds_alternative<NoMemo>(ref)) continue;
-      const auto* block = std::get_if<std::uint64_t>(&ref);
-      std::optional<std::string> data = block && memo ? memo->block(*block) : std::nullopt;
-      if (!data) {
-        unread.insert({r, i});
-        continue;
-      }
-      DbfValue& v = records.rows[r][i];
-      v.kind = DbfValue::Kind::memo;
-      v.text = decode_text(mend_soft_returns(std::move(*data), encoding), encoding);
+// Puts the memo texts into one record; answers the fields whose memo could not be read.
+std::vector<std::size_t> attach_record_memos(const std::optional<MemoFile>& memo, const TextEncoding& encoding,
+                                             DbfRecord& record) {
+  std::vector<std::size_t> unread;
+  for (std::size_t i = 0; i < record.memos.size(); ++i) {
+    const MemoRef& ref = record.memos[i];
+    if (std::holds_alternative<NoMemo>(ref)) continue;
+    const auto* block = std::get_if<std::uint64_t>(&ref);
+    std::optional<std::string> data = block && memo ? memo->block(*block) : std::nullopt;
+    if (!data) {
+      unread.push_back(i);
+      continue;
     }
+    DbfValue& v = record.values[i];
+    v.kind = DbfValue::Kind::memo;
+    v.text = decode_text(mend_soft_returns(std::move(*data), encoding), encoding);
   }
   return unread;
+}
+
+void attach_memos(const DbfTable& table, const TextEncoding& encoding, DbfRecords& records) {
+  const auto memo = MemoFile::open(table);
+  for (std::size_t r = 0; r < records.rows.size(); ++r) {
+    DbfRecord record{std::move(records.rows[r]), std::move(records.memos[r])};
+    (void)attach_record_memos(memo, encoding, record);
+    records.rows[r] = std::move(record.values);
+    records.memos[r] = std::move(record.memos);
+  }
 }
 
 std::vector<std::string> memo_field_names(const DbfTable& table) {
@@ -85,6 +131,11 @@ std::vector<std::string> memo_field_names(const DbfTable& table) {
   for (const auto& f : table.header.fields)
     if (f.kind == 'M') names.push_back(f.name);
   return names;
+}
+
+std::string memo_found_warning(const std::vector<std::string>& fields, const MemoFile& memo) {
+  return "The long text in " + names_text(fields) + " is stored in '" + file_name_text(memo.path()) +
+         "', which was found and will be imported.";
 }
 
 // What the preview says about the memo file: found, missing, or pointed at outside.
@@ -108,8 +159,7 @@ void memo_words(const DbfTable& table, const DbfRecords& all, SourcePreview& pre
     return;
   }
   const std::string name = file_name_text(memo->path());
-  preview.warnings.push_back("The long text in " + names_text(fields) + " is stored in '" + name +
-                             "', which was found and will be imported.");
+  preview.warnings.push_back(memo_found_warning(fields, *memo));
   std::uint64_t bad = 0;
   for (const auto& row : all.memos) {
     for (const MemoRef& ref : row) {
@@ -174,29 +224,46 @@ ImportResult<SourcePreview> preview_dbf(const DbfTable& table, std::size_t limit
   return preview;
 }
 
-ImportResult<SourceRows> read_dbf(const DbfTable& table, const std::vector<core::value::FieldType>& types) {
+ImportResult<SourcePreview> dbf_run_preview(const DbfTable& table) {
+  SourcePreview preview;
+  auto deleted = each_dbf_record(table, [](std::string_view) -> ImportResult<void> { return {}; });
+  if (!deleted) return std::unexpected(std::move(deleted.error()));
+  preview.skipped_deleted = *deleted;
+  const auto fields = memo_field_names(table);
+  if (fields.empty()) return preview;
+  if (const auto memo = MemoFile::open(table)) preview.warnings.push_back(memo_found_warning(fields, *memo));
+  return preview;
+}
+
+ImportResult<RowsStreamed> stream_dbf(const DbfTable& table, const std::vector<core::value::FieldType>& types,
+                                      const RowBatchSink& sink) {
   const auto& fields = table.header.fields;
   if (types.size() != fields.size()) return std::unexpected(stopping(words::grew(fields.size(), types.size())));
   const DbfEncoding code = dbf_code_page(table);
-  auto records = read_records(table, code.encoding, SIZE_MAX);
-  if (!records) return std::unexpected(std::move(records.error()));
-  const auto unread = attach_memos(table, code.encoding, *records);
-  SourceRows out;
-  out.emptied.assign(fields.size(), 0);
-  for (std::size_t r = 0; r < records->rows.size(); ++r) {
+  const auto memo = MemoFile::open(table);
+  RowBatcher out(fields.size(), sink);
+  std::uint64_t number = 0;
+  auto read = each_dbf_record(table, [&](std::string_view bytes) -> ImportResult<void> {
+    DbfRecord record = parse_record(table.header, bytes, code.encoding);
+    const auto unread = attach_record_memos(memo, code.encoding, record);
     std::vector<core::value::Value> row;
+    row.reserve(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      const DbfCell cell = convert_dbf_value(records->rows[r][i], types[i]);
-      if ((!cell.value && cell.held) || unread.contains({r, i})) {
-        ++out.emptied[i];
-        out.emptied_cells.insert({r, i});
-      }
+      const DbfCell cell = convert_dbf_value(record.values[i], types[i]);
+      if ((!cell.value && cell.held) || std::find(unread.begin(), unread.end(), i) != unread.end()) out.emptied(i);
       row.push_back(cell.value.value_or(core::value::Value::null()));
     }
-    out.rows.push_back(std::move(row));
-    out.row_numbers.push_back(r + 1);
-  }
-  return out;
+    return out.add(std::move(row), ++number);
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return out.finish();
+}
+
+ImportResult<SourceRows> read_dbf(const DbfTable& table, const std::vector<core::value::FieldType>& types) {
+  RowCollector all;
+  auto streamed = stream_dbf(table, types, all.sink());
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  return all.take(std::move(*streamed));
 }
 
 }  // namespace velk::import

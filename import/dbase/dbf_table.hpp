@@ -55,5 +55,11 @@ DbfEncoding dbf_code_page(const DbfTable& table);
 
 ImportResult<SourcePreview> preview_dbf(const DbfTable& table, std::size_t limit);
 ImportResult<SourceRows> read_dbf(const DbfTable& table, const std::vector<core::value::FieldType>& types);
+// What a run takes of the preview (the records skipped as deleted and the warnings), read without
+// keeping the records.
+ImportResult<SourcePreview> dbf_run_preview(const DbfTable& table);
+// The typed values batch by batch.
+ImportResult<RowsStreamed> stream_dbf(const DbfTable& table, const std::vector<core::value::FieldType>& types,
+                                      const RowBatchSink& sink);
 
 }  // namespace velk::import

@@ -201,6 +201,49 @@ TEST_F(DbfBytes, FieldValuesConvertToTheirTargets) {
   EXPECT_EQ(decimals->rows[0][2], Value::boolean(true));
 }
 
+// A table of several reads' worth of records, some deleted, whose header announces more than the
+// file holds and whose last record is cut short: every whole record comes through, in batches.
+TEST_F(DbfBytes, ATableLongerThanOneReadComesThroughInBatches) {
+  Builder b;
+  b.fields = {{"NO", 'N', 7, 0}};
+  constexpr int records = 200000;
+  std::uint64_t deleted = 0;
+  for (int i = 0; i < records; ++i) {
+    const bool gone = i % 1000 == 999;
+    deleted += gone ? 1 : 0;
+    std::string number = std::to_string(i);
+    b.records.push_back(std::string(gone ? "*" : " ") + std::string(7 - number.size(), ' ') + number);
+  }
+  b.count = records + 5;
+  const DbfTable table = open_table(write("long.dbf", b.bytes() + " 12"));
+  ASSERT_GT(b.bytes().size(), std::size_t{1} << 20);
+
+  std::vector<std::size_t> sizes;
+  Value last;
+  std::uint64_t last_number = 0;
+  auto streamed = stream_dbf(table, {ft::Integer{}}, [&](SourceRows& batch) -> ImportResult<void> {
+    sizes.push_back(batch.rows.size());
+    last = batch.rows.back()[0];
+    last_number = batch.row_numbers.back();
+    return {};
+  });
+  ASSERT_TRUE(streamed) << import_error_text(streamed.error());
+  const std::uint64_t kept = records - deleted;
+  EXPECT_EQ(streamed->rows, kept);
+  EXPECT_EQ(sizes.size(), (kept + rows_per_batch - 1) / rows_per_batch);
+  EXPECT_EQ(sizes.front(), rows_per_batch);
+  EXPECT_EQ(last, Value::integer(records - 2));  // the last record is deleted
+  EXPECT_EQ(last_number, kept);                  // rows are numbered as read, deleted ones left out
+
+  auto run = dbf_run_preview(table);
+  auto full = preview_dbf(table, 5);
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(run->skipped_deleted, deleted);
+  EXPECT_EQ(full->skipped_deleted, deleted);
+  EXPECT_EQ(full->rows, kept);
+}
+
 TEST_F(DbfBytes, MemoPointersAreBoundedByTheMemoFile) {
   Builder b;
   b.version = 0x30;

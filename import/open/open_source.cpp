@@ -88,6 +88,7 @@ ImportResult<SourcePreview> preview_source(const OpenedSource& source) {
 }
 
 ImportResult<SourcePreview> run_preview(const OpenedSource& source) {
+  if (const auto* table = std::get_if<DbfTable>(&source)) return dbf_run_preview(*table);
   const auto* delimited = std::get_if<DelimitedSource>(&source);
   if (!delimited) return preview_source(source);
   auto warnings = csv_warnings(*delimited);
@@ -97,12 +98,34 @@ ImportResult<SourcePreview> run_preview(const OpenedSource& source) {
   return preview;
 }
 
+ImportResult<RowsStreamed> stream_source_rows(const OpenedSource& source,
+                                              const std::vector<core::value::FieldType>& types,
+                                              const RowBatchSink& sink) {
+  if (const auto* table = std::get_if<DbfTable>(&source)) return stream_dbf(*table, types, sink);
+  if (const auto* book = std::get_if<WorkbookSource>(&source)) return stream_workbook(*book, types, sink);
+  if (const auto* database = std::get_if<AccessSource>(&source)) return stream_access(*database, types, sink);
+  return stream_csv_values(std::get<DelimitedSource>(source), types, sink);
+}
+
+ImportResult<std::uint64_t> count_source_rows(const OpenedSource& source,
+                                              const std::vector<core::value::FieldType>& types) {
+  // A delimited file's shape counts its rows without typing a cell.
+  if (const auto* delimited = std::get_if<DelimitedSource>(&source)) {
+    auto shape = csv_shape(*delimited);
+    if (!shape) return std::unexpected(std::move(shape.error()));
+    return (*shape)->rows;
+  }
+  auto streamed = stream_source_rows(source, types, [](SourceRows&) -> ImportResult<void> { return {}; });
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  return streamed->rows;
+}
+
 ImportResult<SourceRows> read_source_rows(const OpenedSource& source,
                                           const std::vector<core::value::FieldType>& types) {
-  if (const auto* table = std::get_if<DbfTable>(&source)) return read_dbf(*table, types);
-  if (const auto* book = std::get_if<WorkbookSource>(&source)) return read_workbook(*book, types);
-  if (const auto* database = std::get_if<AccessSource>(&source)) return read_access(*database, types);
-  return read_csv_values(std::get<DelimitedSource>(source), types);
+  RowCollector all;
+  auto streamed = stream_source_rows(source, types, all.sink());
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  return all.take(std::move(*streamed));
 }
 
 }  // namespace velk::import

@@ -30,5 +30,12 @@ ImportResult<SourcePreview> preview_source(const OpenedSource& source);
 // the preview is left empty, so a delimited file's columns are not typed again).
 ImportResult<SourcePreview> run_preview(const OpenedSource& source);
 ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::value::FieldType>& types);
+// The same rows handed on batch by batch, so that no more than a batch of typed values is held.
+ImportResult<RowsStreamed> stream_source_rows(const OpenedSource& source,
+                                              const std::vector<core::value::FieldType>& types,
+                                              const RowBatchSink& sink);
+// How many rows such a reading hands on, the file read through once without keeping them.
+ImportResult<std::uint64_t> count_source_rows(const OpenedSource& source,
+                                              const std::vector<core::value::FieldType>& types);
 
 }  // namespace velk::import

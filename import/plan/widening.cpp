@@ -37,55 +37,53 @@ const core::schema::FieldDef* field_named(const core::schema::TableDef& table, c
   return nullptr;
 }
 
-// The wider type a column needs and how many of its values it saves; none when all fit.
-std::optional<std::pair<core::value::FieldType, std::uint64_t>> widening_of(const core::value::FieldType& type,
-                                                                            const SourceRows& texts,
-                                                                            std::size_t column) {
+using ColumnTally = WideningTally::Column;
+
+void tally_text(const core::value::FieldType& type, const std::string& s, ColumnTally& tally) {
   using namespace core::value::field_type;
-  std::uint64_t n = 0;
-  std::uint64_t longest = 0;
-  std::uint8_t places = 0;
-  const auto each_text = [&](auto&& f) {
-    for (const auto& row : texts.rows) {
-      if (column < row.size() && row[column].carries_text()) f(row[column].as_text());
-    }
-  };
   if (const auto* text = std::get_if<Text>(&type)) {
-    if (!text->max_len) return std::nullopt;
-    each_text([&](const std::string& s) {
-      const std::uint64_t length = core::value::is_valid_utf8(s) ? core::value::utf8_length(s)
-                                                                 : core::value::utf8_length(core::value::lossy_utf8(s));
-      if (length > *text->max_len) {
-        ++n;
-        longest = std::max(longest, length);
-      }
-    });
-    if (n == 0) return std::nullopt;
-    if (longest <= longest_text_kept) return std::pair{core::value::FieldType{Text{power_of_two_at_least(longest)}}, n};
-    return std::pair{core::value::FieldType{Memo{}}, n};
+    if (!text->max_len) return;
+    const std::uint64_t length = core::value::is_valid_utf8(s) ? core::value::utf8_length(s)
+                                                               : core::value::utf8_length(core::value::lossy_utf8(s));
+    if (length > *text->max_len) {
+      ++tally.misfits;
+      tally.longest = std::max(tally.longest, length);
+    }
+    return;
   }
   if (std::holds_alternative<Integer>(type)) {
-    each_text([&](const std::string& s) {
-      const std::string_view trimmed = core::value::trim_white_space(s);
-      if (is_whole_number(trimmed)) return;
-      if (const auto p = decimal_text_places(trimmed)) {
-        ++n;
-        places = std::max(places, *p);
-      }
-    });
-    if (n == 0) return std::nullopt;
-    return std::pair{core::value::FieldType{Decimal{std::max(places, whole_number_widened_scale), std::nullopt}}, n};
+    const std::string_view trimmed = core::value::trim_white_space(s);
+    if (is_whole_number(trimmed)) return;
+    if (const auto p = decimal_text_places(trimmed)) {
+      ++tally.misfits;
+      tally.places = std::max(tally.places, *p);
+    }
+    return;
   }
   if (const auto* decimal = std::get_if<Decimal>(&type)) {
-    each_text([&](const std::string& s) {
-      if (const auto p = decimal_text_places(s); p && *p > decimal->scale) {
-        ++n;
-        places = std::max(places, *p);
-      }
-    });
-    if (n == 0) return std::nullopt;
-    return std::pair{core::value::FieldType{Decimal{places, std::nullopt}}, n};
+    if (const auto p = decimal_text_places(s); p && *p > decimal->scale) {
+      ++tally.misfits;
+      tally.places = std::max(tally.places, *p);
+    }
   }
+}
+
+// The wider type a column needs and how many of its values it saves; none when all fit.
+std::optional<std::pair<core::value::FieldType, std::uint64_t>> widening_of(const core::value::FieldType& type,
+                                                                            const ColumnTally& tally) {
+  using namespace core::value::field_type;
+  if (tally.misfits == 0) return std::nullopt;
+  const std::uint64_t n = tally.misfits;
+  if (std::holds_alternative<Text>(type)) {
+    if (tally.longest <= longest_text_kept)
+      return std::pair{core::value::FieldType{Text{power_of_two_at_least(tally.longest)}}, n};
+    return std::pair{core::value::FieldType{Memo{}}, n};
+  }
+  if (std::holds_alternative<Integer>(type))
+    return std::pair{core::value::FieldType{Decimal{std::max(tally.places, whole_number_widened_scale), std::nullopt}},
+                     n};
+  if (std::holds_alternative<Decimal>(type))
+    return std::pair{core::value::FieldType{Decimal{tally.places, std::nullopt}}, n};
   return std::nullopt;
 }
 
@@ -104,28 +102,48 @@ std::optional<std::uint8_t> decimal_text_places(std::string_view text) {
   return static_cast<std::uint8_t>(fraction.size());
 }
 
-std::vector<Widening> widenings_for_file(const TablePlan& plan, const SourceRows& texts) {
+WideningTally::WideningTally(const TablePlan& plan) : plan_(plan), columns_(plan.targets.size()) {}
+
+void WideningTally::add(const SourceRows& texts) {
+  for (const auto& row : texts.rows) {
+    for (std::size_t i = 0; i < columns_.size() && i < plan_.types.size() && i < row.size(); ++i) {
+      if (plan_.targets[i] && row[i].carries_text()) tally_text(plan_.types[i], row[i].as_text(), columns_[i]);
+    }
+  }
+}
+
+std::vector<Widening> WideningTally::widenings() const {
   std::vector<Widening> out;
-  for (std::size_t i = 0; i < plan.targets.size() && i < plan.types.size(); ++i) {
-    if (!plan.targets[i]) continue;
-    auto wider = widening_of(plan.types[i], texts, i);
+  for (std::size_t i = 0; i < plan_.targets.size() && i < plan_.types.size(); ++i) {
+    if (!plan_.targets[i]) continue;
+    auto wider = widening_of(plan_.types[i], columns_[i]);
     if (!wider) continue;
-    const auto* field = field_named(plan.table, *plan.targets[i]);
-    const std::string name = field ? field->display_name : *plan.targets[i];
+    const auto* field = field_named(plan_.table, *plan_.targets[i]);
+    const std::string name = field ? field->display_name : *plan_.targets[i];
     Remark words = words::widen(name, wider->first, wider->second);
-    out.push_back({*plan.targets[i], name, plan.types[i], wider->first, wider->second, std::move(words.message),
+    out.push_back({*plan_.targets[i], name, plan_.types[i], wider->first, wider->second, std::move(words.message),
                    std::move(words.said)});
   }
   return out;
+}
+
+std::vector<Widening> widenings_for_file(const TablePlan& plan, const SourceRows& texts) {
+  WideningTally tally(plan);
+  tally.add(texts);
+  return tally.widenings();
 }
 
 ImportResult<std::vector<Widening>> plan_widenings(const core::access::Caller& caller, const ImportPlan& plan,
                                                    const OpenedSource& source, const TablePlan& table_plan) {
   if (!plan.widen || !(caller.admin || caller.full_rights)) return std::vector<Widening>{};
   const std::vector<core::value::FieldType> as_texts(table_plan.targets.size(), core::value::field_type::Memo{});
-  auto texts = read_source_rows(source, as_texts);
-  if (!texts) return std::unexpected(std::move(texts.error()));
-  return widenings_for_file(table_plan, *texts);
+  WideningTally tally(table_plan);
+  auto read = stream_source_rows(source, as_texts, [&](SourceRows& batch) -> ImportResult<void> {
+    tally.add(batch);
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return tally.widenings();
 }
 
 TablePlan apply_widenings(const TablePlan& plan, const std::vector<Widening>& widenings) {

@@ -2,6 +2,7 @@
 // file empty, and the wider type that keeps every one of them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,7 +18,27 @@ inline constexpr std::uint8_t whole_number_widened_scale = 2;
 // A plain decimal number with 1 to 9 digits after its point: how many digits follow the point.
 std::optional<std::uint8_t> decimal_text_places(std::string_view text);
 
-// The widenings the file's texts need, in column order; `texts` holds every column read as memo.
+// The widenings the file's texts need, gathered batch by batch; each batch holds every column read as memo.
+class WideningTally {
+ public:
+  // What one column's texts have shown so far about the wider type it needs.
+  struct Column {
+    std::uint64_t misfits = 0;
+    std::uint64_t longest = 0;
+    std::uint8_t places = 0;
+  };
+
+  explicit WideningTally(const TablePlan& plan);
+  void add(const SourceRows& texts);
+  // In column order, over every batch added.
+  std::vector<Widening> widenings() const;
+
+ private:
+  const TablePlan& plan_;
+  std::vector<Column> columns_;
+};
+
+// The widenings of texts read all at once.
 std::vector<Widening> widenings_for_file(const TablePlan& plan, const SourceRows& texts);
 
 // Nothing unless the plan asks to widen and the caller may change the table's design; otherwise

@@ -41,9 +41,10 @@ ImportResult<ImportCheck> check_import_in_database(CommandTarget& target, const 
   if (!source) return std::unexpected(std::move(source.error()));
   ImportCheck check;
   if (!plan.into) {
-    auto rows = read_source_rows(*source, planned_types(plan));
-    if (!rows) return std::unexpected(std::move(rows.error()));
-    check.emptied = std::move(rows->emptied);
+    auto streamed =
+        stream_source_rows(*source, planned_types(plan), [](SourceRows&) -> ImportResult<void> { return {}; });
+    if (!streamed) return std::unexpected(std::move(streamed.error()));
+    check.emptied = std::move(streamed->emptied);
     return check;
   }
   auto table = describe_into_table(target, caller, *plan.into);
@@ -53,18 +54,29 @@ ImportResult<ImportCheck> check_import_in_database(CommandTarget& target, const 
   auto widenings = plan_widenings(caller, plan, *source, *checked_plan);
   if (!widenings) return std::unexpected(std::move(widenings.error()));
   const TablePlan table_plan = apply_widenings(*checked_plan, *widenings);
-  auto rows = read_source_rows(*source, table_plan.types);
-  if (!rows) return std::unexpected(std::move(rows.error()));
-  check.emptied = rows->emptied;
-  for (std::size_t i = 0; i < check.emptied.size() && i < table_plan.targets.size(); ++i) {
-    if (!table_plan.targets[i]) check.emptied[i] = 0;
-  }
+  const auto emptied_of = [&](std::vector<std::uint64_t> emptied) {
+    for (std::size_t i = 0; i < emptied.size() && i < table_plan.targets.size(); ++i) {
+      if (!table_plan.targets[i]) emptied[i] = 0;
+    }
+    return emptied;
+  };
   check.widenings = std::move(*widenings);
   if (!plan.update) {
-    check.stops = import_size_stops(target, table_plan, *rows);
+    // Adding rows needs only counts and the request's size, so the file is measured batch by batch.
+    ImportSize size(target, table_plan);
+    auto streamed = stream_source_rows(*source, table_plan.types, [&](SourceRows& batch) -> ImportResult<void> {
+      size.add(batch);
+      return {};
+    });
+    if (!streamed) return std::unexpected(std::move(streamed.error()));
+    check.emptied = emptied_of(std::move(streamed->emptied));
+    check.stops = size.stops();
     check.remarks = doubles_remarks(target, caller, table_plan);
     return check;
   }
+  auto rows = read_source_rows(*source, table_plan.types);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  check.emptied = emptied_of(rows->emptied);
   auto update = check_update(target, caller, table_plan, *plan.update, *rows);
   if (!update) return std::unexpected(std::move(update.error()));
   check.update = std::move(*update);

@@ -72,10 +72,34 @@ ImportError not_kept(CommandTarget& target, const core::access::Caller& caller, 
   return failure_wrapper(Wrapper::not_kept_left_behind, table.display_name, cause, where);
 }
 
+ImportError changed_while_read(const std::filesystem::path& path) {
+  return plain_error(file_name_text(path) + " changed while it was being imported, so nothing of it was kept");
+}
+
+// Drops a new table whose rows could not all be read, and answers why; a drop that fails is kept
+// in the journal.
+ImportError dropped_after(CommandTarget& target, const core::access::Caller& caller,
+                          const core::schema::TableDef& table, ImportError why, const ImportNote& note) {
+  auto dropped =
+      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident}));
+  if (!dropped && note) {
+    note("import left the table '" + table.display_name +
+         "' behind: it could not be removed: " + core::value::command_error_text(dropped.error()));
+  }
+  return why;
+}
+
+// The rows are read twice: once to count them, so the record of the run knows its end before the
+// table is made (and a file that cannot be read ends the run before anything is made), then batch
+// by batch as they are sent, so no more than a batch is held however long the file.
 ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::access::Caller& caller,
                                            const ImportPlan& plan, const std::filesystem::path& path,
-                                           const SourcePreview& preview, SourceRows rows, const ImportNote& note) {
-  const core::schema::ImportProgress run{file_name_text(path), rows.rows.size()};
+                                           const SourcePreview& preview, const OpenedSource& source,
+                                           const ImportNote& note) {
+  const auto types = planned_types(plan);
+  auto total = count_source_rows(source, types);
+  if (!total) return std::unexpected(std::move(total.error()));
+  const core::schema::ImportProgress run{file_name_text(path), *total};
   core::schema::CreateTableArgs create;
   create.display_name = plan.table_name;
   create.import_run = run;
@@ -119,15 +143,19 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
 
   ImportOutcome outcome;
   outcome.table = table.display_name;
-  for (std::size_t first = 0; first < rows.rows.size(); first += batch_rows) {
-    const std::size_t end = std::min(rows.rows.size(), first + batch_rows);
+  const NamedColumns columns = columns_of_new_table(table);
+  std::optional<ImportError> refused;  // a batch the engine refused; the table is already dropped
+  auto streamed = stream_source_rows(source, types, [&](SourceRows& batch) -> ImportResult<void> {
+    if (outcome.rows_imported + batch.rows.size() > *total) {
+      refused = dropped_after(target, caller, table, changed_while_read(path), note);
+      return std::unexpected(*refused);
+    }
     core::data::CommitEditArgs commit;
     commit.table = table.ident;
     commit.import_run = run;
-    commit.edits.reserve(end - first);
-    for (std::size_t r = first; r < end; ++r) {
+    commit.edits.reserve(batch.rows.size());
+    for (const auto& cells : batch.rows) {
       core::data::row_edit::Insert insert;
-      const auto& cells = rows.rows[r];
       for (std::size_t i = 0; i < table.fields.size() && i < cells.size(); ++i) {
         if (!cells[i].is_null()) insert.values[table.fields[i].ident] = cells[i];
       }
@@ -136,41 +164,59 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
     auto committed = target.run_command(
         caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed) {
-      const auto place =
-          locate_failing_row(columns_of_new_table(table), rows.rows, rows.row_numbers, first, committed.error());
-      return std::unexpected(not_kept(target, caller, table, committed.error(), place_text(place), note));
+      const auto place = locate_failing_row(columns, batch.rows, batch.row_numbers, 0, committed.error());
+      refused = not_kept(target, caller, table, committed.error(), place_text(place), note);
+      return std::unexpected(*refused);
     }
-    outcome.rows_imported += end - first;
+    outcome.rows_imported += batch.rows.size();
+    return {};
+  });
+  if (!streamed) {
+    if (refused) return std::unexpected(std::move(*refused));
+    // The file could not be read to its end: what came before it is not kept either.
+    return std::unexpected(dropped_after(target, caller, table, std::move(streamed.error()), note));
   }
+  // Fewer rows than counted would leave the run's record unfinished, and the table would be
+  // dropped at the next opening as if the import had been cut short.
+  if (streamed->rows != *total)
+    return std::unexpected(dropped_after(target, caller, table, changed_while_read(path), note));
   outcome.skipped_deleted = preview.skipped_deleted;
-  outcome.emptied = std::move(rows.emptied);
+  outcome.emptied = std::move(streamed->emptied);
   outcome.warnings = preview.warnings;
   return outcome;
 }
 
+// All rows travel in one commit, so its edits are held; the rows themselves are not: each batch
+// becomes its edits as it is read. A refused commit reads the file again to say which row it was.
 ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core::access::Caller& caller,
-                                              const TablePlan& plan, const SourcePreview& preview, SourceRows rows,
-                                              const std::vector<std::string>& widened) {
+                                              const TablePlan& plan, const SourcePreview& preview,
+                                              const OpenedSource& source, const std::vector<std::string>& widened) {
   core::data::CommitEditArgs commit;
   commit.table = plan.table.ident;
-  for (const auto& row : rows.rows) {
-    if (row.size() != plan.targets.size()) {
-      return std::unexpected(plain_error("a row holds " + std::to_string(row.size()) + " values for " +
-                                         std::to_string(plan.targets.size()) + " columns"));
+  auto streamed = stream_source_rows(source, plan.types, [&](SourceRows& batch) -> ImportResult<void> {
+    for (const auto& row : batch.rows) {
+      if (row.size() != plan.targets.size()) {
+        return std::unexpected(plain_error("a row holds " + std::to_string(row.size()) + " values for " +
+                                           std::to_string(plan.targets.size()) + " columns"));
+      }
+      commit.edits.push_back(insert_edit_for_row(plan, row));
     }
-    commit.edits.push_back(insert_edit_for_row(plan, row));
-  }
+    return {};
+  });
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
   if (auto limit = target.request_limit()) {
     RequestSize size(plan.table.ident);
     for (const auto& edit : commit.edits) size.add(edit);
-    if (auto stop = check_too_big(*limit, size, rows.rows.size())) return std::unexpected(stopping(*stop));
+    if (auto stop = check_too_big(*limit, size, commit.edits.size())) return std::unexpected(stopping(*stop));
   }
   const std::uint64_t sent = commit.edits.size();
   if (sent > 0) {
     auto committed = target.run_command(
         caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed) {
-      const auto place = locate_failing_row(columns_of_plan(plan), rows.rows, rows.row_numbers, 0, committed.error());
+      std::optional<RowPlace> place;
+      if (auto rows = read_source_rows(source, plan.types))
+        place = locate_failing_row(columns_of_plan(plan), rows->rows, rows->row_numbers, 0, committed.error());
       return std::unexpected(failure_wrapper(Wrapper::nothing_added, plan.table.display_name, committed.error(),
                                              place_text(place), widened));
     }
@@ -179,7 +225,7 @@ ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core:
   outcome.table = plan.table.display_name;
   outcome.rows_imported = sent;
   outcome.skipped_deleted = preview.skipped_deleted;
-  outcome.emptied = std::move(rows.emptied);
+  outcome.emptied = std::move(streamed->emptied);
   outcome.warnings = preview.warnings;
   return outcome;
 }
@@ -208,11 +254,7 @@ ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const co
   if (!source) return std::unexpected(std::move(source.error()));
   auto preview = run_preview(*source);
   if (!preview) return std::unexpected(std::move(preview.error()));
-  if (!plan.into) {
-    auto rows = read_source_rows(*source, planned_types(plan));
-    if (!rows) return std::unexpected(std::move(rows.error()));
-    return fill_new_table(target, caller, plan, path, *preview, std::move(*rows), note);
-  }
+  if (!plan.into) return fill_new_table(target, caller, plan, path, *preview, *source, note);
   auto table = describe_into_table(target, caller, *plan.into);
   if (!table) return std::unexpected(std::move(table.error()));
   auto checked_plan = check_plan_against_table(*table, plan);
@@ -220,15 +262,24 @@ ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const co
   auto widenings = plan_widenings(caller, plan, *source, *checked_plan);
   if (!widenings) return std::unexpected(std::move(widenings.error()));
   const TablePlan table_plan = apply_widenings(*checked_plan, *widenings);
-  auto rows = read_source_rows(*source, table_plan.types);
-  if (!rows) return std::unexpected(std::move(rows.error()));
   if (!plan.update) {
-    if (auto stops = import_size_stops(target, table_plan, *rows); !stops.empty())
-      return std::unexpected(stopping(stops.front()));
+    // Measured before any field is widened, batch by batch, without keeping the rows; the same
+    // reading finds a file that cannot be read before a widening changes the table.
+    if (target.request_limit() || !widenings->empty()) {
+      ImportSize size(target, table_plan);
+      auto measured = stream_source_rows(*source, table_plan.types, [&](SourceRows& batch) -> ImportResult<void> {
+        size.add(batch);
+        return {};
+      });
+      if (!measured) return std::unexpected(std::move(measured.error()));
+      if (auto stops = size.stops(); !stops.empty()) return std::unexpected(stopping(stops.front()));
+    }
     auto widened = apply_widening_steps(target, caller, table_plan, *widenings, Wrapper::nothing_added);
     if (!widened) return std::unexpected(std::move(widened.error()));
-    return add_rows_to_table(target, caller, table_plan, *preview, std::move(*rows), *widened);
+    return add_rows_to_table(target, caller, table_plan, *preview, *source, *widened);
   }
+  auto rows = read_source_rows(*source, table_plan.types);
+  if (!rows) return std::unexpected(std::move(rows.error()));
   auto prepared = prepare_update(target, caller, table_plan, *plan.update, *rows);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   auto widened = apply_widening_steps(target, caller, table_plan, *widenings, Wrapper::nothing_changed);

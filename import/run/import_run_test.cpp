@@ -64,6 +64,40 @@ TEST_F(ImportRun, ARefusedBatchDropsTheNewTable) {
   EXPECT_EQ(tables(), std::vector<std::string>{"People"});
 }
 
+// The rows are counted before the table is made and sent as they are read again: a file that
+// changes between the two keeps nothing, and leaves no record of a run to settle at the next opening.
+TEST_F(ImportRun, AFileThatChangesWhileItIsImportedKeepsNothing) {
+  struct Case {
+    const char* what;
+    std::string after;  // the file as it stands once the table is made
+  };
+  std::string longer = "Name\n";
+  for (int i = 0; i < 5003; ++i) longer += "n" + std::to_string(i) + "\n";
+  std::string much_longer = longer;
+  for (int i = 0; i < 5000; ++i) much_longer += "m" + std::to_string(i) + "\n";
+  const Case cases[] = {
+      {"grown by a row", longer + "more\n"},
+      {"grown by a batch", much_longer},
+      {"cut short", "Name\nn0\nn1\n"},
+  };
+  for (const auto& c : cases) {
+    const auto path = write("Names.csv", longer);
+    const ImportPlan plan = planned(path);
+    target->sent.clear();
+    target->refuse = [&](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
+      if (command.kind() == CommandKind::create_table) write("Names.csv", c.after);
+      return std::nullopt;
+    };
+    auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
+    ASSERT_FALSE(outcome) << c.what;
+    EXPECT_EQ(message_of(outcome.error()), "Names.csv changed while it was being imported, so nothing of it was kept")
+        << c.what;
+    EXPECT_EQ(target->count(CommandKind::drop_table), 1u) << c.what;
+    EXPECT_EQ(tables(), std::vector<std::string>{"People"}) << c.what;
+    EXPECT_EQ(count("SELECT count(*) FROM _sys_meta WHERE key LIKE 'import_run:%'"), 0) << c.what;
+  }
+}
+
 TEST_F(ImportRun, ATableThatCannotBeDroppedIsSaidToRemain) {
   const auto path = write("Names.csv", "Name\nAnn\n");
   target->refuse = [](const core::protocol::Command& c) -> std::optional<core::value::CommandError> {

@@ -1,8 +1,6 @@
 // Describing the target table and measuring the one request of an import into it.
 #include "import/run/target_steps.hpp"
 
-#include "import/request/too_big.hpp"
-
 namespace velk::import {
 
 ImportResult<core::schema::TableDef> describe_into_table(CommandTarget& target, const core::access::Caller& caller,
@@ -15,13 +13,25 @@ ImportResult<core::schema::TableDef> describe_into_table(CommandTarget& target, 
   return *def;
 }
 
-std::vector<Remark> import_size_stops(CommandTarget& target, const TablePlan& plan, const SourceRows& rows) {
-  const auto limit = target.request_limit();
-  if (!limit) return {};
-  RequestSize size(plan.table.ident);
-  for (const auto& row : rows.rows) size.add(insert_edit_for_row(plan, row));
-  if (auto stop = check_too_big(*limit, size, rows.rows.size())) return {*stop};
+ImportSize::ImportSize(CommandTarget& target, const TablePlan& plan)
+    : plan_(plan), limit_(target.request_limit()), size_(plan.table.ident) {}
+
+void ImportSize::add(const SourceRows& batch) {
+  rows_ += batch.rows.size();
+  if (!limit_) return;
+  for (const auto& row : batch.rows) size_.add(insert_edit_for_row(plan_, row));
+}
+
+std::vector<Remark> ImportSize::stops() const {
+  if (!limit_) return {};
+  if (auto stop = check_too_big(*limit_, size_, rows_)) return {*stop};
   return {};
+}
+
+std::vector<Remark> import_size_stops(CommandTarget& target, const TablePlan& plan, const SourceRows& rows) {
+  ImportSize size(target, plan);
+  size.add(rows);
+  return size.stops();
 }
 
 }  // namespace velk::import

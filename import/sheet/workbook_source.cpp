@@ -191,12 +191,10 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
   return preview;
 }
 
-SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
-                               const std::vector<core::value::FieldType>& types) {
-  SourceRows out;
-  out.emptied.assign(types.size(), 0);
-  out.row_numbers = row_numbers;
-  out.rows.reserve(rows.size());
+ImportResult<RowsStreamed> stream_cell_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
+                                            const std::vector<core::value::FieldType>& types,
+                                            const RowBatchSink& sink) {
+  RowBatcher out(types.size(), sink);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     std::vector<core::value::Value> values;
     values.reserve(types.size());
@@ -205,24 +203,38 @@ SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint
       const SheetCell& cell = j < rows[r].size() ? rows[r][j] : empty;
       std::optional<core::value::Value> value;
       if (const auto text = cell_text(cell, types[j])) value = text_cell_value(*text, types[j]);
-      if (!value && cell.holds_something()) {
-        ++out.emptied[j];
-        out.emptied_cells.insert({r, j});
-      }
+      if (!value && cell.holds_something()) out.emptied(j);
       values.push_back(value ? std::move(*value) : core::value::Value::null());
     }
-    out.rows.push_back(std::move(values));
+    const std::uint64_t number = r < row_numbers.size() ? row_numbers[r] : r + 1;
+    if (auto added = out.add(std::move(values), number); !added) return std::unexpected(std::move(added.error()));
   }
-  return out;
+  return out.finish();
 }
 
-ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::value::FieldType>& types) {
+SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
+                               const std::vector<core::value::FieldType>& types) {
+  RowCollector all;
+  auto streamed = stream_cell_rows(rows, row_numbers, types, all.sink());
+  // The collector's sink never fails, so neither does the reading.
+  return all.take(streamed ? std::move(*streamed) : RowsStreamed{});
+}
+
+ImportResult<RowsStreamed> stream_workbook(const WorkbookSource& source,
+                                           const std::vector<core::value::FieldType>& types, const RowBatchSink& sink) {
   auto opened = open_workbook(source);
   if (!opened) return std::unexpected(std::move(opened.error()));
   const SheetRows* sheet = opened->get();
   if (sheet->names.size() != types.size())
     return std::unexpected(stopping(words::grew(sheet->names.size(), types.size())));
-  return rows_to_source_rows(sheet->rows, sheet->row_numbers, types);
+  return stream_cell_rows(sheet->rows, sheet->row_numbers, types, sink);
+}
+
+ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::value::FieldType>& types) {
+  RowCollector all;
+  auto streamed = stream_workbook(source, types, all.sink());
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  return all.take(std::move(*streamed));
 }
 
 }  // namespace velk::import

@@ -59,5 +59,10 @@ ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::
 // and is counted as emptied.
 SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
                                const std::vector<core::value::FieldType>& types);
+// The same, handed on batch by batch, so the typed values of a long sheet are never all held.
+ImportResult<RowsStreamed> stream_cell_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
+                                            const std::vector<core::value::FieldType>& types, const RowBatchSink& sink);
+ImportResult<RowsStreamed> stream_workbook(const WorkbookSource& source,
+                                           const std::vector<core::value::FieldType>& types, const RowBatchSink& sink);
 
 }  // namespace velk::import

@@ -146,4 +146,8 @@ std::string decode_text(std::string_view bytes, const TextEncoding& encoding) {
   return core::value::decode_bytes(bytes, encoding.converter.c_str());
 }
 
+core::value::PieceDecoder piece_decoder(const TextEncoding& encoding) {
+  return core::value::PieceDecoder(encoding.converter.c_str());
+}
+
 }  // namespace velk::import

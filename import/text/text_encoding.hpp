@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/value/decode_bytes.hpp"
+
 namespace velk::import {
 
 // A DOS code page or an encoding of the web's encoding standard, by its canonical name.
@@ -36,5 +38,8 @@ std::optional<ByteOrderMark> byte_order_mark(std::string_view bytes);
 
 // The bytes as UTF-8 text; malformed sequences become U+FFFD. No mark is looked for.
 std::string decode_text(std::string_view bytes, const TextEncoding& encoding);
+
+// The same decoding for bytes read piece by piece.
+core::value::PieceDecoder piece_decoder(const TextEncoding& encoding);
 
 }  // namespace velk::import

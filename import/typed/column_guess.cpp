@@ -10,8 +10,6 @@
 namespace velk::import {
 namespace {
 
-constexpr std::size_t guess_rows = 500;
-
 // Leading zeros or a leading plus: a number that must stay as written.
 bool is_code(std::string_view t) {
   if (t.size() >= 2 && t.front() == '0' && std::all_of(t.begin(), t.end(), is_digit)) return true;
@@ -58,29 +56,54 @@ std::optional<std::uint8_t> decimal_scale(const std::vector<std::string>& values
   return static_cast<std::uint8_t>(most);
 }
 
-core::value::FieldType text_field_size(const TextRows& rows, std::size_t column) {
-  std::size_t longest = 0;
+void ColumnSpan::add(std::string_view cell) {
+  longest = std::max(longest, core::value::utf8_length(cell));
+  if (cell.empty()) return;
+  const auto v = read_integer(cell);
+  if (!v || *v < 1900 || *v > 2100) years_only = false;
+  any = true;
+}
+
+ColumnSpan column_span(const TextRows& rows, std::size_t column) {
+  ColumnSpan span;
   for (const auto& row : rows) {
-    if (column < row.size()) longest = std::max(longest, core::value::utf8_length(row[column]));
+    if (column < row.size()) span.add(row[column]);
   }
+  return span;
+}
+
+namespace {
+
+core::value::FieldType text_of_length(std::size_t longest) {
   if (longest >= 256) return core::value::field_type::Memo{};
   std::uint32_t size = 64;
   while (size < longest) size *= 2;
   return core::value::field_type::Text{size};
 }
 
+}  // namespace
+
+core::value::FieldType text_field_size(const TextRows& rows, std::size_t column) {
+  return text_of_length(column_span(rows, column).longest);
+}
+
 core::value::FieldType guess_column_type(const TextRows& rows, std::size_t column) {
+  return guess_column_type(rows, column, column_span(rows, column));
+}
+
+core::value::FieldType guess_column_type(const TextRows& first_rows, std::size_t column, const ColumnSpan& whole) {
+  const TextRows& rows = first_rows;
   const std::vector<std::string> values = column_values(rows, column, guess_rows);
   if (values.empty()) return core::value::field_type::Text{};
   if (every(values, is_boolean_word)) return core::value::field_type::Boolean{};
   if (std::any_of(values.begin(), values.end(), [](const std::string& v) { return is_code(v); }))
-    return text_field_size(rows, column);
+    return text_of_length(whole.longest);
   if (every(values, has_date_shape)) return core::value::field_type::Date{};
   if (every(values, [](const std::string& v) { return read_integer(v).has_value(); }))
     return core::value::field_type::Integer{};
   if (auto scale = decimal_scale(values)) return core::value::field_type::Decimal{*scale, std::nullopt};
   if (every(values, is_number_form)) return core::value::field_type::Number{};
-  return text_field_size(rows, column);
+  return text_of_length(whole.longest);
 }
 
 std::string field_type_name(const core::value::FieldType& type) {
@@ -102,15 +125,11 @@ std::string field_type_name(const core::value::FieldType& type) {
 }
 
 bool is_year_column(std::string_view name, const TextRows& rows, std::size_t column) {
-  if (!is_year_name(name)) return false;
-  bool any = false;
-  for (const auto& row : rows) {
-    if (column >= row.size() || row[column].empty()) continue;
-    const auto v = read_integer(row[column]);
-    if (!v || *v < 1900 || *v > 2100) return false;
-    any = true;
-  }
-  return any;
+  return is_year_column(name, column_span(rows, column));
+}
+
+bool is_year_column(std::string_view name, const ColumnSpan& whole) {
+  return is_year_name(name) && whole.years_only && whole.any;
 }
 
 }  // namespace velk::import

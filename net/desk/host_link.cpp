@@ -74,10 +74,19 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
     }
     return std::unexpected(std::move(stream.error()));
   }
-  if (auto r = set_read_timeout((*stream)->socket(), timeouts.read); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = set_read_timeout((*stream)->socket(), timeouts.hello); !r) return std::unexpected(std::move(r.error()));
   FramedStream link{std::move(*stream), {}};
   auto body = link.next_frame();
-  if (!body) return std::unexpected(std::move(body.error()));
+  if (!body) {
+    if (body.error().timed_out()) {
+      return std::unexpected(NetError::protocol(fmt::format(
+          "{} set up a secure connection but sent no greeting within {}s. It may not be a Velkora host, or it "
+          "may be too busy to answer; try again in a moment.",
+          peer ? peer->text() : std::string("the host"), (timeouts.hello.count() + 999) / 1000)));
+    }
+    return std::unexpected(std::move(body.error()));
+  }
+  if (auto r = set_read_timeout(link.stream->socket(), timeouts.read); !r) return std::unexpected(std::move(r.error()));
   auto hello = record_from_body<Hello>(*body);
   if (!hello) return std::unexpected(std::move(hello.error()));
   if (hello->protocol != wire_protocol) {

@@ -31,6 +31,9 @@ struct DeskTimeouts {
   // Setting up TLS, which needs nothing of the host's database: a peer that takes the connection
   // and stays silent is given up on after this, not after the long wait for a reply.
   std::chrono::milliseconds secure{8000};
+  // The host writes its Hello as soon as the secure link is up, so a host silent past this is not
+  // one that will answer; the long wait below is for replies that need the host's database.
+  std::chrono::milliseconds hello{10000};
   std::chrono::milliseconds read{120000};
   std::chrono::milliseconds write{30000};
   std::chrono::milliseconds push_wait{250};

@@ -23,6 +23,7 @@
 #include "net/discovery/in_namespace_for_tests.hpp"
 #include "net/host/reply_text.hpp"
 #include "net/pairing/proofs.hpp"
+#include "net/tls/tls_stream.hpp"
 #include "net/wire/frame.hpp"
 
 namespace velk::net {
@@ -405,6 +406,35 @@ TEST(DeskDialling, ASilentServerIsGivenUpOnWithAClearWord) {
   auto got = pairing.get();
   ASSERT_FALSE(got);
   EXPECT_NE(got.error().text().find("did not set up a secure one within 8s"), std::string::npos) << got.error().text();
+}
+
+// A server that finishes the secure handshake and then says nothing, as a wrong service on the
+// sharing port might: the desk gives up on it well before the long wait for replies, in words.
+TEST(DeskDialling, AServerThatSendsNoGreetingIsGivenUpOnWithinTenSeconds) {
+  core::testing::TestFolder folder;
+  auto identity = load_or_create_identity(folder / "Mute.vlk");
+  ASSERT_TRUE(identity);
+  auto tls = server_tls_config(*identity);
+  ASSERT_TRUE(tls);
+  auto listener = listen_on(*parse_socket_address("127.0.0.1:0"));
+  ASSERT_TRUE(listener);
+  auto at = local_of(*listener);
+  ASSERT_TRUE(at);
+  std::promise<void> done;
+  std::thread mute([&] {
+    auto taken = accept_on(*listener);
+    if (!taken) return;
+    auto stream = TlsStream::accept(std::move(*taken), *tls);
+    done.get_future().wait_for(std::chrono::seconds{60});  // holds the link open, silent
+  });
+  auto pairing =
+      std::async(std::launch::async, [&] { return pair_with_code({*at}, "123456", "desk-pc", std::nullopt); });
+  ASSERT_EQ(pairing.wait_for(std::chrono::seconds{60}), std::future_status::ready);
+  auto got = pairing.get();
+  done.set_value();
+  mute.join();
+  ASSERT_FALSE(got);
+  EXPECT_NE(got.error().text().find("sent no greeting within 10s"), std::string::npos) << got.error().text();
 }
 
 // Each connection's thread holds a share of the host's state until it has ended: a stop that

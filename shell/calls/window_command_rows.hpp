@@ -133,6 +133,7 @@ inline constexpr bool no_desk = false;
   X(create_database, S, database_files, create_database_args, handle_create_database, desk, OpenReport)                 \
   X(open_in_new_window, A, database_files, path_args, handle_open_in_new_window, desk, MaybeOpenReport)                 \
   X(choose_database_to_open, A, database_files, none, handle_choose_database_to_open, no_desk, MaybeText)               \
+  X(confirm_typed_database, A, database_files, path_args, handle_confirm_typed_database, no_desk, Bool)               \
   X(choose_database_to_create, A, database_files, suggested_args, handle_choose_database_to_create, no_desk, MaybeText) \
   X(recent_databases, S, database_files, none, handle_recent_databases, desk, RecentList)                               \
   X(recent_databases_for_links, S, database_files, none, handle_recent_databases_for_links, desk, RecentList)           \

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "shell/commands/handlers.hpp"
+#include "core/backup/restore_marker.hpp"
 #include "core/value/file_place.hpp"
 
 namespace velk::shell {
@@ -15,8 +16,10 @@ std::unexpected<Refusal> refused_open(CallContext& call, const app::WindowError&
   return refused(app::open_error_reply(error));
 }
 
-Answer<app::OpenReport> opened(CallContext& call, OpenAnswer answer) {
+// A database this run has opened may be opened again, from any window, without a new pick.
+Answer<app::OpenReport> opened(CallContext& call, OpenAnswer answer, const std::string& path) {
   if (!answer) return refused_open(call, answer.error());
+  call.shell.windows().grant_open(path);
   return std::move(*answer);
 }
 
@@ -29,9 +32,16 @@ std::optional<std::filesystem::path> documents_folder() {
 Answer<std::optional<std::string>> pick_database(CallContext& call, DialogRequest request) {
   if (!request.folder) request.folder = documents_folder();
   const auto picked = call.shell.host().run_file_dialog(request);
-  // A database path needs no grant: opening it makes its own checks.
   if (!picked || picked->empty()) return std::nullopt;
   return core::value::display_path(*picked);
+}
+
+// Where there is neither a file nor a staged restore, opening answers that no database is there
+// before it writes anything, so a typed path may be tried: the page then offers the save dialog.
+bool nothing_to_open_at(const std::string& path) {
+  std::error_code ec;
+  return !std::filesystem::exists(path, ec) && !ec &&
+         !std::filesystem::exists(core::backup::restore_marker_path(path), ec) && !ec;
 }
 
 }  // namespace
@@ -42,7 +52,24 @@ Answer<std::optional<std::string>> handle_choose_database_to_open(CallContext& c
   request.kind = DialogKind::open_file;
   request.filters.push_back({words.database_files, {"vlk"}});
   request.filters.push_back({words.all_files, {"*"}});
-  return pick_database(call, std::move(request));
+  auto picked = pick_database(call, std::move(request));
+  if (picked && *picked) call.shell.windows().grant_open(**picked);
+  return picked;
+}
+
+// A path the person typed is theirs once they confirm it in a question of the shell's own, which no script of
+// the page can answer; a path where nothing is needs no question, since opening writes nothing there.
+Answer<bool> handle_confirm_typed_database(CallContext& call) {
+  const std::string& path = call.args.text("path");
+  if (call.shell.windows().may_open(call.label, path) || nothing_to_open_at(path)) return true;
+  const ShellWords words = call.shell.words().snapshot();
+  std::string message = words.open_question;
+  for (std::size_t at = message.find("{path}"); at != std::string::npos; at = message.find("{path}", at + path.size()))
+    message.replace(at, 6, path);
+  if (!call.shell.host().ask({words.open_, message, words.open_, words.cancel, std::filesystem::path(path), false}))
+    return false;
+  call.shell.windows().grant_open(path);
+  return true;
 }
 
 Answer<std::optional<std::string>> handle_choose_database_to_create(CallContext& call) {
@@ -65,8 +92,14 @@ Answer<std::optional<std::string>> handle_choose_database_to_create(CallContext&
 }
 
 Answer<app::OpenReport> handle_open_database(CallContext& call) {
-  return opened(call, call.shell.windows().open_database(
-                          call.label, app::OpenRequest{call.args.text("path"), call.args.optional_text("create_as")}));
+  const std::string path = call.args.text("path");
+  std::optional<std::string> create_as = call.args.optional_text("create_as");
+  // Making the file when it is missing is a write of a new file, which needs its own pick.
+  const bool allowed = call.shell.windows().may_open(call.label, path) ||
+                       (create_as ? call.shell.windows().may_write(path) : nothing_to_open_at(path));
+  if (!allowed) return refused(ungranted_path_message(path));
+  return opened(call, call.shell.windows().open_database(call.label, app::OpenRequest{path, std::move(create_as)}),
+                path);
 }
 
 Answer<app::OpenReport> handle_create_database(CallContext& call) {
@@ -74,12 +107,16 @@ Answer<app::OpenReport> handle_create_database(CallContext& call) {
   // command line named; opening an existing file makes its own checks.
   const std::string path = call.args.text("path");
   if (!call.shell.windows().may_write(path)) return refused(ungranted_path_message(path));
-  return opened(call, call.shell.windows().create_database(call.label, path, call.args.text("display_name")));
+  return opened(call, call.shell.windows().create_database(call.label, path, call.args.text("display_name")), path);
 }
 
 Answer<std::optional<app::OpenReport>> handle_open_in_new_window(CallContext& call) {
-  auto answer = call.shell.windows().open_in_new_window(call.label, call.args.text("path"));
+  const std::string path = call.args.text("path");
+  if (!call.shell.windows().may_open(call.label, path) && !nothing_to_open_at(path))
+    return refused(ungranted_path_message(path));
+  auto answer = call.shell.windows().open_in_new_window(call.label, path);
   if (!answer) return refused_open(call, answer.error());
+  call.shell.windows().grant_open(path);
   if (!*answer) return std::nullopt;  // the calling window has it open already
   const OpenedWindow& window = **answer;
   if (auto built = call.shell.open_window(window.label, "Velkora | " + window.report.display_name); !built) {

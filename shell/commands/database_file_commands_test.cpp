@@ -1,6 +1,7 @@
 // The database file commands through the command bridge, on core's engine.
 #include <gtest/gtest.h>
 
+#include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
@@ -136,25 +137,113 @@ TEST_F(DatabaseFiles, MakesADatabaseOnlyWhereTheDialogOrTheCommandLineNamed) {
   EXPECT_TRUE(std::filesystem::exists(named));
 }
 
-TEST_F(DatabaseFiles, ChoosesDatabaseFilesWithTheirFilters) {
-  host.dialog_answers.push_back(std::filesystem::path(shop));
-  EXPECT_EQ(call("choose_database_to_open").value, shop);
-  ASSERT_EQ(host.dialogs.size(), 1u);
-  EXPECT_EQ(host.dialogs[0].kind, DialogKind::open_file);
-  ASSERT_EQ(host.dialogs[0].filters.size(), 2u);
-  EXPECT_EQ(host.dialogs[0].filters[0].extensions, std::vector<std::string>{"vlk"});
-  EXPECT_EQ(host.dialogs[0].filters[1].extensions, std::vector<std::string>{"*"});
-  host.dialog_answers.push_back(std::nullopt);
-  EXPECT_EQ(call("choose_database_to_create", {{"suggested", "My Shop.vlk"}}).value, nullptr);
-  EXPECT_EQ(host.dialogs[1].kind, DialogKind::save_file);
-  EXPECT_EQ(host.dialogs[1].file_name, "My Shop.vlk");
-  EXPECT_EQ(host.dialogs[1].filters.size(), 1u);
-  // A typed path opens the dialog in its folder, under its name.
-  host.dialog_answers.push_back(std::nullopt);
-  EXPECT_EQ(call("choose_database_to_create", {{"suggested", (folder / "Typed.vlk").string()}}).value, nullptr);
-  EXPECT_EQ(host.dialogs[2].folder, folder.path());
-  EXPECT_EQ(host.dialogs[2].file_name, "Typed.vlk");
+// Opening writes beside the file (its lock, its backups, a copy before a migration), so an
+// existing database the page merely names is refused by both roads, and nothing is made beside
+// it; a pick in the open dialog, the recent list or the command line lets it open.
+TEST_F(DatabaseFiles, OpensAnExistingFileOnlyFromAGrantedRoad) {
+  const auto refusal = [](const std::string& path) {
+    return path + " was not chosen in a file dialog, so it is not written or read";
+  };
+  shell.setup({}, folder.path(), std::nullopt);  // the first start makes "My Database"
+  const std::string stranger = (folder / "Stranger.vlk").string();
+  ASSERT_TRUE(core::db::create_database_file(stranger, "Stranger"));
+  for (const char* command : {"open_database", "open_in_new_window"}) {
+    const ReadReply refused = call(command, {{"path", stranger}, {"createAs", nullptr}});
+    EXPECT_FALSE(refused.ok) << command;
+    EXPECT_EQ(refused.value, refusal(stranger)) << command;
+  }
+  // Asking to make it when missing is a write of its own, which no dialog chose either.
+  EXPECT_EQ(call("open_database", {{"path", stranger}, {"createAs", "Stranger"}}).value, refusal(stranger));
+  EXPECT_FALSE(std::filesystem::exists(stranger + ".lock"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Stranger Backups"));
+  // Where nothing is, opening writes nothing and says so, so a typed path can lead to the save dialog.
+  const std::string missing = (folder / "Missing.vlk").string();
+  const ReadReply none = call("open_database", {{"path", missing}, {"createAs", nullptr}});
+  EXPECT_NE(none.text.find("file.noDatabaseAt"), std::string::npos) << none.text;
+  EXPECT_FALSE(std::filesystem::exists(missing + ".lock"));
+
+  host.dialog_answers.push_back(std::filesystem::path(stranger));
+  EXPECT_EQ(call("choose_database_to_open").value, stranger);
+  EXPECT_TRUE(call("open_database", {{"path", stranger}, {"createAs", nullptr}}).ok);
+  // The start opened "My Database" without the page: it is back through the recent list.
+  const ReadReply recent = call("recent_databases");
+  ASSERT_EQ(recent.value.size(), 2u);
+  const std::string first = recent.value[1]["path"].str();
+  EXPECT_TRUE(call("open_database", {{"path", first}, {"createAs", nullptr}}).ok);
+
+  // The recent list of a later run, and the command line, are roads of their own.
+  const std::string named = (folder / "Named.vlk").string();
+  ASSERT_TRUE(core::db::create_database_file(named, "Named"));
+  AppWindowLayer later{"1.7.5"};
+  Shell later_shell{context, later, host, [](std::string_view) {}};
+  CommandBridge later_bridge{later_shell};
+  const auto later_call = [&](std::string_view name, const Arg& args) {
+    return read_reply(later_bridge.call_text("main", name, args.text()));
+  };
+  later_shell.setup({named}, folder.path(), std::nullopt);
+  EXPECT_TRUE(later_call("open_database", {{"path", stranger}, {"createAs", nullptr}}).ok);
+  EXPECT_TRUE(later_call("open_database", {{"path", named}, {"createAs", nullptr}}).ok);
 }
+
+// A typed path of an existing database opens once the person says yes in the shell's own question; a no
+// leaves it refused, and a path where nothing is is not asked about (opening writes nothing there).
+TEST_F(DatabaseFiles, ATypedPathOpensOnceThePersonConfirmsIt) {
+  shell.setup({}, folder.path(), std::nullopt);
+  const std::string typed = (folder / "Typed <b>.vlk").string();
+  ASSERT_TRUE(core::db::create_database_file(typed, "Typed"));
+  host.question_answers = {false, true};
+  EXPECT_EQ(call("confirm_typed_database", {{"path", typed}}).value, false);
+  EXPECT_FALSE(call("open_database", {{"path", typed}, {"createAs", nullptr}}).ok);
+  EXPECT_EQ(call("confirm_typed_database", {{"path", typed}}).value, true);
+  ASSERT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(host.questions[1].message, "Open this database?\n\n" + typed);
+  EXPECT_EQ(host.questions[1].ok, "Open");
+  EXPECT_TRUE(call("open_database", {{"path", typed}, {"createAs", nullptr}}).ok);
+  // Granted now: asking again needs no question.
+  EXPECT_EQ(call("confirm_typed_database", {{"path", typed}}).value, true);
+  EXPECT_EQ(call("confirm_typed_database", {{"path", (folder / "Nothing here.vlk").string()}}).value, true);
+  EXPECT_EQ(host.questions.size(), 2u);
+
+  // A second start naming a folder without a database in it: the page takes the new database from
+  // its arrivals and makes it, which the command line allowed once.
+  TEST_F(DatabaseFiles, MakesTheDatabaseASecondStartNamedInAFolder) {
+    const std::filesystem::path office = folder / "Office";
+    std::filesystem::create_directory(office);
+    const std::string made_there = (office / "My Database.vlk").string();
+    shell.second_start({"--quiet", office.string()}, folder.path());
+    const ReadReply arrived = call("take_arrivals");
+    ASSERT_EQ(arrived.value["new_databases"].size(), 1u) << arrived.text;
+    EXPECT_EQ(arrived.value["new_databases"][0]["path"], made_there);
+    EXPECT_EQ(arrived.value["new_databases"][0]["display_name"], "My Database");
+    const ReadReply made = call("create_database", {{"path", made_there}, {"displayName", "My Database"}});
+    EXPECT_TRUE(made.ok) << made.text;
+    EXPECT_TRUE(std::filesystem::exists(made_there));
+    // Once: the same path again, or a path that came by no road, is refused.
+    EXPECT_FALSE(call("create_database", {{"path", made_there}, {"displayName", "My Database"}}).ok);
+    const std::string elsewhere = (office / "Other.vlk").string();
+    EXPECT_EQ(call("create_database", {{"path", elsewhere}, {"displayName", "Other"}}).value,
+              elsewhere + " was not chosen in a file dialog, so it is not written or read");
+  }
+
+  TEST_F(DatabaseFiles, ChoosesDatabaseFilesWithTheirFilters) {
+    host.dialog_answers.push_back(std::filesystem::path(shop));
+    EXPECT_EQ(call("choose_database_to_open").value, shop);
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].kind, DialogKind::open_file);
+    ASSERT_EQ(host.dialogs[0].filters.size(), 2u);
+    EXPECT_EQ(host.dialogs[0].filters[0].extensions, std::vector<std::string>{"vlk"});
+    EXPECT_EQ(host.dialogs[0].filters[1].extensions, std::vector<std::string>{"*"});
+    host.dialog_answers.push_back(std::nullopt);
+    EXPECT_EQ(call("choose_database_to_create", {{"suggested", "My Shop.vlk"}}).value, nullptr);
+    EXPECT_EQ(host.dialogs[1].kind, DialogKind::save_file);
+    EXPECT_EQ(host.dialogs[1].file_name, "My Shop.vlk");
+    EXPECT_EQ(host.dialogs[1].filters.size(), 1u);
+    // A typed path opens the dialog in its folder, under its name.
+    host.dialog_answers.push_back(std::nullopt);
+    EXPECT_EQ(call("choose_database_to_create", {{"suggested", (folder / "Typed.vlk").string()}}).value, nullptr);
+    EXPECT_EQ(host.dialogs[2].folder, folder.path());
+    EXPECT_EQ(host.dialogs[2].file_name, "Typed.vlk");
+  }
 
 }  // namespace database_file_commands_test
 }  // namespace velk::shell

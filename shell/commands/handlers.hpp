@@ -75,6 +75,7 @@ Answer<window_rows::MaybeUpdateKeeper> handle_update_keeper(CallContext&);
 // "velkora-diagnostics-20260311.txt": today's date in UTC; a clock before 1970 gives 19700101.
 std::string diagnostics_file_name(std::int64_t seconds_since_1970);
 Answer<window_rows::MaybeText> handle_choose_database_to_open(CallContext&);
+Answer<window_rows::Bool> handle_confirm_typed_database(CallContext&);
 Answer<window_rows::MaybeText> handle_choose_database_to_create(CallContext&);
 Answer<window_rows::OpenReport> handle_open_database(CallContext&);
 Answer<window_rows::OpenReport> handle_create_database(CallContext&);

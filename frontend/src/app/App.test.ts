@@ -15,7 +15,7 @@ import { apps } from './apps.svelte';
 import { room } from '../screens/browse/room.svelte';
 import { pageHost, startHost } from './host';
 import HeadingStub from '../testing/HeadingStub.svelte';
-import { chooseLanguage } from '../i18n';
+import { chooseLanguage, tEnglish as en } from '../i18n';
 import type { RecentDatabase } from '../engine/protocol';
 import { openedDatabase } from '../testing/records';
 
@@ -34,6 +34,8 @@ function backEnd(overrides: Record<string, (args: Record<string, unknown>) => un
     link_kinds: () => ({ built_in: [], added: [], never: [], ignored: [] }),
     set_window_title: () => null,
     set_window_min_width: () => null,
+    // The person says yes in the program's own box to a path they typed.
+    confirm_typed_database: () => true,
     execute: ({ command }) => {
       const c = command as { command: string };
       if (c.command === 'list_tables') throw { error: 'invalid', data: { message: 'no database is open', said: { key: 'file.nothingOpen', params: {} } } };
@@ -81,11 +83,22 @@ describe('the page frame', () => {
     backEnd();
     render(App);
     await screen.findByRole('heading', { level: 1, name: 'Databases' });
-    for (const view of [{ screen: 'home' }, { screen: 'table', table: null }, { screen: 'structure' }, { screen: 'no-such-screen' }]) {
+    for (const view of [{ screen: 'home' }, { screen: 'table', table: null }, { screen: 'structure' }]) {
       navigation.show(view);
       await tick();
       expect(navigation.view).toEqual(view);
       expect(screen.getByRole('heading', { level: 1, name: 'Databases' })).toBeInTheDocument();
+    }
+  });
+
+  it('shows the restore points for a view no screen is made for', async () => {
+    backEnd();
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    for (const view of [{ screen: 'no-such-screen' }, { screen: 'restore' }]) {
+      navigation.show(view);
+      await tick();
+      expect(screen.getByRole('heading', { level: 1, name: en('screen.restore') })).toBeInTheDocument();
     }
   });
 
@@ -134,6 +147,23 @@ describe('the page frame', () => {
     expect(await screen.findByText('unter /home/ann/Gone.vlk gibt es keine Datenbank')).toBeInTheDocument();
     await fireEvent.change(screen.getByRole('combobox', { name: 'Sprache' }), { target: { value: 'en' } });
     expect(await screen.findByText('there is no database at /home/ann/Gone.vlk')).toBeInTheDocument();
+  });
+
+  it('opens a typed path only once the person confirms it, and leaves all as it was on a no', async () => {
+    let yes = false;
+    const calls = backEnd({ confirm_typed_database: () => yes, open_database: () => ({ ...shop, database: '/srv/Shop.vlk' }) });
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    const box = screen.getByLabelText('Or type a path');
+    await fireEvent.input(box, { target: { value: ' /srv/Shop.vlk ' } });
+    await fireEvent.submit(box);
+    await waitFor(() => expect(calls.filter(([name]) => name === 'confirm_typed_database')).toHaveLength(1));
+    expect(calls.find(([name]) => name === 'confirm_typed_database')?.[1]).toEqual({ path: '/srv/Shop.vlk' });
+    expect(calls.some(([name]) => name === 'open_database')).toBe(false);
+    expect(box).toHaveValue(' /srv/Shop.vlk ');
+    yes = true;
+    await fireEvent.submit(box);
+    await waitFor(() => expect(calls.some(([name]) => name === 'open_database')).toBe(true));
   });
 
   it('moves with the keyboard shortcuts and comes back with Alt+Left', async () => {

@@ -11,6 +11,7 @@ import {
   type RestoreOptions,
 } from '../engine/browser/substitutes';
 import { browserMailFiles } from '../screens/messages/browserMailFiles';
+import { browserArrivals, type BrowserArrivals } from './browserArrivals';
 
 /** The substitutes to put in the place of the defaults; what is left out gets the default. */
 export interface BrowserServices {
@@ -20,6 +21,7 @@ export interface BrowserServices {
   files?: FilesAdapter;
   updates?: UpdatesAdapter;
   mailFiles?: MailFilesAdapter;
+  arrivals?: BrowserArrivals;
 }
 
 /** The host of a page in a plain browser: the in-page engine and a substitute for every service. */
@@ -32,5 +34,6 @@ export function browserHost(engine: HostAdapter, databaseName: () => string, giv
     files: given.files ?? filesSubstitute(),
     updates: given.updates ?? updatesSubstitute({ version: '1.0.0' }),
     mailFiles: given.mailFiles ?? browserMailFiles(),
+    arrivals: given.arrivals ?? browserArrivals(),
   };
 }

@@ -62,6 +62,7 @@ export function desktopAdapters(call: Call = invoke) {
   };
   const files: FilesAdapter = {
     chooseToOpen: () => w.choose_database_to_open(),
+    confirmTypedOpen: (path) => w.confirm_typed_database({ path }),
     chooseToCreate: (suggested) => w.choose_database_to_create({ suggested }),
     open: (path) => h.open_database({ path, createAs: null }),
     create: (path, displayName) => h.create_database({ path, displayName }),

@@ -321,6 +321,6 @@ describe('the window title and the shell words', () => {
     expect(windowTitle(facts({}))).toBe('Velkora | Orders | RASTER Big');
     const words = shellWords('de');
     expect(words.importQuestion).toBe('Aus dieser Datei importieren?\n\n{path}');
-    expect(Object.keys(words)).toHaveLength(12);
+    expect(Object.keys(words)).toHaveLength(14);
   });
 });

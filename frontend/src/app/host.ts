@@ -61,6 +61,8 @@ export interface MailFilesAdapter {
 
 export interface FilesAdapter {
   chooseToOpen(): Promise<string | null>;
+  /** Asks the person, in the program's own box, whether to open the typed path: true once it may be opened. */
+  confirmTypedOpen?(path: string): Promise<boolean>;
   chooseToCreate(suggested: string): Promise<string | null>;
   open(path: string): Promise<OpenedDatabase>;
   create(path: string, displayName: string): Promise<OpenedDatabase>;

@@ -1,4 +1,4 @@
-// The twelve words of the native dialogs, sent to the back end in the page's language.
+// The words of the native dialogs, sent to the back end in the page's language.
 import { translateIn } from '../i18n';
 
 const members = [
@@ -13,6 +13,8 @@ const members = [
   'importFolderQuestion',
   'import',
   'cancel',
+  'openQuestion',
+  'open',
   'webPages',
 ] as const;
 

@@ -7,7 +7,8 @@ import { BrowserEngine } from '../engine/browser/browserEngine';
 import { bookshopSeed } from '../engine/browser/seeds/bookshop';
 import { branchesSeed } from '../engine/browser/seeds/branches';
 import { emptySeed, invoiceLinesSeed, olderFileSeed } from '../engine/browser/seeds/smallSeeds';
-import { filesSubstitute, importerSubstitute, sharingSubstitute, updatesSubstitute } from '../engine/browser/substitutes';
+import { filesSubstitute, sharingSubstitute, updatesSubstitute } from '../engine/browser/substitutes';
+import { demoImporter, type DemoFile } from './demoImporter';
 import { browserMailFiles } from '../screens/messages/browserMailFiles';
 import { browserHost, type BrowserServices } from '../app/browserHost';
 
@@ -32,6 +33,11 @@ const text = (value: string): Value => ({ type: 'text', value });
 
 function on(engine: BrowserEngine, more: Omit<Built, 'engine' | 'name'> = {}): Built {
   return { engine, name: () => engine.state.displayName, ...more };
+}
+
+/** A state whose importer reads one prepared file and runs it into the state's own engine. */
+function withImporter(built: Built, file: DemoFile): Built {
+  return { ...built, importer: demoImporter(built.engine, file) };
 }
 
 function shop(extra?: (e: BrowserEngine, customers: string) => void, options = {}): Built {
@@ -432,23 +438,21 @@ export const galleryStates: GalleryState[] = [
   {
     id: 'guessed',
     build: () => ({
-      ...shop(),
-      importer: importerSubstitute({
-        preview: {
-          columns: [
-            { name: 'Name', kind: 'text' },
-            { name: 'Joined', kind: 'date' },
-          ],
-          rows: [['Ada', '2024-01-02']],
-        },
+      ...withImporter(shop(), {
+        columns: [
+          { name: 'Name', kind: 'text' },
+          { name: 'Joined', kind: 'date' },
+        ],
+        rows: [['Ada', '2024-01-02']],
       }),
     }),
   },
   {
     id: 'importrefused',
     build: () => ({
-      ...shop(),
-      importer: importerSubstitute({
+      ...withImporter(shop(), {
+        columns: [{ name: 'Email', kind: 'text' }],
+        rows: [['ada.ashworth@example.org']],
         failing: { error: 'invalid', data: { message: "'Email' cannot hold that: it holds text, up to 200 characters.", said: null } },
       }),
     }),
@@ -456,22 +460,18 @@ export const galleryStates: GalleryState[] = [
   {
     id: 'approach',
     build: () => ({
-      ...shop(),
-      importer: importerSubstitute({ preview: { columns: [{ name: 'Email', kind: 'text' }], rows: [['ada.ashworth@example.org']] } }),
+      ...withImporter(shop(), { columns: [{ name: 'Email', kind: 'text' }], rows: [['ada.ashworth@example.org']] }),
     }),
   },
   {
     id: 'importupdate',
     build: () => ({
-      ...shop(),
-      importer: importerSubstitute({
-        preview: {
-          columns: [
-            { name: 'Email', kind: 'text' },
-            { name: 'Balance', kind: 'decimal' },
-          ],
-          rows: [['ada.ashworth@example.org', '12.00']],
-        },
+      ...withImporter(shop(), {
+        columns: [
+          { name: 'Email', kind: 'text' },
+          { name: 'Balance', kind: 'decimal' },
+        ],
+        rows: [['ada.ashworth@example.org', '12.00']],
       }),
     }),
   },

@@ -44,6 +44,7 @@ export type OpenReport = {
   database_id: string | null;
   shared_at_open?: SharedAtOpen | null;
   unfinished_imports?: Array<UnfinishedImport>;
+  read_only?: boolean;
 };
 
 export type RecentDatabase = {
@@ -396,6 +397,7 @@ export interface WindowCommands {
   create_database: { path: string; displayName: string };
   open_in_new_window: { path: string };
   choose_database_to_open: undefined;
+  confirm_typed_database: { path: string };
   choose_database_to_create: { suggested: string };
   recent_databases: undefined;
   recent_databases_for_links: undefined;
@@ -470,6 +472,7 @@ export interface WindowAnswers {
   create_database: OpenReport;
   open_in_new_window: OpenReport | null;
   choose_database_to_open: string | null;
+  confirm_typed_database: boolean;
   choose_database_to_create: string | null;
   recent_databases: Array<RecentDatabase>;
   recent_databases_for_links: Array<RecentDatabase>;
@@ -550,6 +553,7 @@ export function windowCalls(call: WindowCall) {
     create_database: (args: WindowCommands['create_database']) => call('create_database', args) as Promise<WindowAnswers['create_database']>,
     open_in_new_window: (args: WindowCommands['open_in_new_window']) => call('open_in_new_window', args) as Promise<WindowAnswers['open_in_new_window']>,
     choose_database_to_open: () => call('choose_database_to_open') as Promise<WindowAnswers['choose_database_to_open']>,
+    confirm_typed_database: (args: WindowCommands['confirm_typed_database']) => call('confirm_typed_database', args) as Promise<WindowAnswers['confirm_typed_database']>,
     choose_database_to_create: (args: WindowCommands['choose_database_to_create']) => call('choose_database_to_create', args) as Promise<WindowAnswers['choose_database_to_create']>,
     recent_databases: () => call('recent_databases') as Promise<WindowAnswers['recent_databases']>,
     recent_databases_for_links: () => call('recent_databases_for_links') as Promise<WindowAnswers['recent_databases_for_links']>,

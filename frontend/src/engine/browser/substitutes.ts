@@ -58,26 +58,11 @@ export function restoreSubstitute(displayName: () => string, options: RestoreOpt
   };
 }
 
-export interface ImporterOptions {
-  preview?: unknown;
-  /** When set, running the import fails with this value. */
-  failing?: unknown;
-}
-
-export function importerSubstitute(options: ImporterOptions = {}): ImporterAdapter {
+/** The importer of a page without the program: every way in says that only the program reads files (a gallery
+ * state that shows an import brings an importer of its own, with its file). */
+export function importerSubstitute(): ImporterAdapter {
   const none = () => programOnly('importing files needs the Velkora program');
-  return {
-    // Without a prepared file every way in says that only the program reads files.
-    choose: async () => (options.preview ? 'orders.csv' : none()),
-    chooseFolder: none,
-    confirmTyped: async () => (options.preview ? true : none()),
-    preview: async () => (options.preview ? options.preview : none()),
-    check: async () => (options.preview ? { problems: [] } : none()),
-    run: async () => {
-      if (options.failing !== undefined) throw options.failing;
-      return none();
-    },
-  };
+  return { choose: none, chooseFolder: none, confirmTyped: none, preview: none, check: none, run: none };
 }
 
 export interface FilesOptions {

@@ -9,6 +9,7 @@ import DataGrid from './DataGrid.svelte';
 import { grid } from './grid.svelte';
 import { choices } from './choices.svelte';
 import { columnWidths } from './columnWidths.svelte';
+import { gridsList } from '../grids/gridsList.svelte';
 import { links } from '../links/links.svelte';
 import { findAgain } from '../../app/findAgain.svelte';
 import { app } from '../../app/appStore.svelte';
@@ -739,6 +740,16 @@ describe("the data grid showing a grid of the person's own design", () => {
     expect(columnWidths.widths).toEqual({});
     await waitFor(() => expect(document.activeElement).toBe(kept));
     await waitFor(() => expect(heading().style.width).toBe('420px'));
+  });
+
+  it('keeps saying the widths were kept when the news of the save reads the grid list again', async () => {
+    await shownWide();
+    columnWidths.set('town', 420);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Keep these widths for everybody' }));
+    await screen.findByText('The column widths are kept in “Wide” for everybody.');
+    await gridsList.reloadAll('after the save');
+    await waitFor(() => expect(heading().style.width).toBe('420px'));
+    expect(screen.getByText('The column widths are kept in “Wide” for everybody.')).toBeInTheDocument();
   });
 
   it('says why the widths could not be kept, and keeps them on this computer', async () => {

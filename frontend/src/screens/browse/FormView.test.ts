@@ -13,6 +13,8 @@ import FormView from './FormView.svelte';
 import DataGrid from './DataGrid.svelte';
 import FillQuestion from './FillQuestion.svelte';
 import { grid } from './grid.svelte';
+import { pressing } from '../macros/pressing.svelte';
+import { variables } from '../../app/variables.svelte';
 import { links } from '../links/links.svelte';
 import { styles } from '../forms/styles.svelte';
 import { audit, tableDef } from '../../testing/records';
@@ -265,6 +267,77 @@ describe('a form that reads fields through a relationship', () => {
       'title',
       'The join “Gone”, or its field, is not there any more.',
     );
+  });
+
+  it('puts the cursor a step asks for in the field of this table, not in a related field of the same ident', async () => {
+    relationships.reset();
+    const suppliers = tableDef({
+      ident: 'customers',
+      display_name: 'Customers',
+      fields: [{ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } }],
+    });
+    fakeHost({
+      describe_table: ({ table }) => ({ response: 'table', data: table === 'customers' ? suppliers : tableDef(stock) }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 },
+      }),
+      list_relationships: () => ({ response: 'relationships', data: [suppliedBy] }),
+      related_rows: () => ({
+        response: 'rows',
+        data: { columns: ['qty'], rows: [{ id: 9, version: 1, values: [n(70)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 },
+      }),
+      list_variables: () => ({ response: 'variables', data: [] }),
+      lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+      unlock_record: () => ({ response: 'done' }),
+    });
+    navigation.openTable('stock');
+    await grid.open('stock');
+    const related = {
+      name: 'Card',
+      table: 'stock',
+      items: [
+        { item: 'field', field: 'qty', via: 'Supplied by', at },
+        { item: 'field', field: 'qty', at: { ...at, y: 4 } },
+      ],
+    };
+    render(FormView, { editable: true, form: related as unknown as Form });
+    await waitFor(() => expect(document.querySelectorAll('[data-form-field="qty"]')).toHaveLength(2));
+    await waitFor(() => expect(document.querySelector('[data-form-via]')?.textContent).toContain('70'));
+    pressing.focusField('qty');
+    await waitFor(() => expect(document.activeElement?.closest('[data-form-field="qty"]')).not.toBeNull());
+    expect(document.activeElement?.closest('[data-form-via]')).toBeNull();
+  });
+
+  it('says what a variable box is, to the eye and to a screen reader, and marks one whose variable is gone', async () => {
+    variables.reset();
+    fakeHost({
+      describe_table: () => ({ response: 'table', data: tableDef(stock) }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 },
+      }),
+      list_relationships: () => ({ response: 'relationships', data: [] }),
+      list_variables: () => ({ response: 'variables', data: [{ ident: '_var_wanted', name: 'Wanted', field_type: { kind: 'integer' } }] }),
+      lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+      unlock_record: () => ({ response: 'done' }),
+    });
+    navigation.openTable('stock');
+    await grid.open('stock');
+    const withVariables = {
+      name: 'Card',
+      table: 'stock',
+      items: [
+        { item: 'text', text: '', at, style: 'normal', variable: { ident: '_var_wanted', label: null, label_at: 'above', label_width: 'fit' } },
+        { item: 'text', text: '', at: { ...at, y: 4 }, style: 'normal', variable: { ident: '_var_gone', label: null, label_at: 'above', label_width: 'fit' } },
+      ],
+    };
+    render(FormView, { editable: true, form: withVariables as unknown as Form });
+    const words = 'A variable: your own value, the same on every record. It is not saved in the record.';
+    const box = await screen.findByRole('group', { description: words });
+    expect(box).toHaveAttribute('title', words);
+    expect(box.querySelector('[data-form-field="_var_wanted"]')).not.toBeNull();
+    expect((await screen.findAllByText('A deleted variable')).length).toBeGreaterThan(0);
   });
 
   const orders = tableDef({ ident: 'orders', display_name: 'Orders', fields: [{ ident: 'item', display_name: 'Item', field_type: { kind: 'text' } }] });

@@ -59,8 +59,26 @@ export class GridPaging {
     await this.read();
   }
 
-  /** Reads the definition and the page again, keeping every unsaved change. */
-  async read(): Promise<void> {
+  /**
+   * Reads the definition and the page again, keeping every unsaved change. A read that a later one overtakes
+   * (the notice of the records just saved asks for one) ends when that one has landed, never with the page
+   * before it: a save waits on its read, and what follows the save (a new record placed after the records,
+   * say) must see the records as they are.
+   */
+  read(): Promise<void> {
+    const run = this.readOnce();
+    this.lastRead = run;
+    return run;
+  }
+
+  private lastRead: Promise<void> | null = null;
+
+  /** Waits for the read that overtook read `ticket`, while the table is the same. */
+  private async overtaken(table: string, ticket: number): Promise<void> {
+    if (ticket !== this.readCount && this.site.table === table && this.lastRead) await this.lastRead;
+  }
+
+  private async readOnce(): Promise<void> {
     const site = this.site;
     const table = site.table;
     if (!table) return;
@@ -71,20 +89,24 @@ export class GridPaging {
     this.error = null;
     try {
       const def = await schema.describe(table);
-      if (!current()) return;
+      if (!current()) return await this.overtaken(table, ticket);
       site.def = def;
       if (visiting !== null) {
         await site.visits.read(table, visiting, current);
         return;
       }
       let page = await this.fetch(table, this.offset);
-      if (!current()) return;
+      if (!current()) return await this.overtaken(table, ticket);
       if (page.rows.length === 0 && this.offset > 0) {
         this.offset = Math.max(0, Math.floor((Number(page.total) - 1) / this.size) * this.size);
         page = await this.fetch(table, this.offset);
-        if (!current()) return;
+        if (!current()) return await this.overtaken(table, ticket);
       }
+      // The form on a new record stays on it: the new records follow the page's rows, which a read may make more.
+      const rowsBefore = site.window.rows.length;
+      const draftShown = site.window.page && site.formIndex >= rowsBefore && site.formIndex < site.formCount ? site.formIndex - rowsBefore : -1;
       site.window.settle(page);
+      if (draftShown >= 0) site.formIndex = site.window.rows.length + draftShown;
       site.formIndex = Math.min(site.formIndex, Math.max(0, site.formCount - 1));
     } catch (failure) {
       if (current()) this.error = toHostError(failure);

@@ -95,6 +95,26 @@ class FilesStore {
     }
   }
 
+  /**
+   * Opens a path the person typed: a typed text grants nothing, so the program first asks them, in a box no
+   * script can answer, whether to open it; a no leaves everything as it was.
+   */
+  async openTyped(path: string): Promise<boolean> {
+    const p = path.trim();
+    if (p === '') return false;
+    const service = filesService();
+    if (service.confirmTypedOpen) {
+      this.failure = null;
+      try {
+        if (!(await service.confirmTypedOpen(p))) return false;
+      } catch (failure) {
+        this.failure = failure;
+        return false;
+      }
+    }
+    return this.openPath(p);
+  }
+
   async openPath(path: string, after?: AfterLanding): Promise<boolean> {
     const p = path.trim();
     this.missing = null;

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import type { Item } from '../../engine/generated/commands';
 import {
   align,
   clampRect,
+  formViewHeight,
   groupMove,
   keepBox,
   leftLabelSquares,
@@ -95,6 +97,21 @@ describe("the form's width", () => {
     ['rounded', 99.6, items, 100, null],
   ])('%s', (_, asked, rects, width, stop) => {
     expect(setWidth(asked, rects)).toEqual({ width, stop });
+  });
+});
+
+describe("the form view's height", () => {
+  const field = (y: number, h: number) => ({ item: 'field', field: 'f', at: r(0, y, 10, h) }) as unknown as Item;
+  const related = (y: number, h: number) => ({ item: 'related', relationship: 'R', columns: [], at: r(0, y, 40, h) }) as unknown as Item;
+  it.each([
+    ['no items', [], 20],
+    ['a low form', [field(2, 3)], 20],
+    ['the lowest bottom and two', [field(30, 4)], 36],
+    ['six more for a panel at the bottom', [field(2, 3), related(10, 24)], 42],
+    ['six more for a panel within four of the bottom', [related(10, 20), field(30, 4)], 42],
+    ['none for a panel further up', [related(10, 19), field(30, 4)], 36],
+  ])('%s', (_, items, height) => {
+    expect(formViewHeight(items as Item[])).toBe(height);
   });
 });
 

@@ -242,3 +242,11 @@ export function firstFreeRow(items: readonly Item[]): number {
 export function formCanvasHeight(items: readonly Item[]): number {
   return Math.max(20, ...items.map((item) => item.at.y + item.at.h + 2));
 }
+
+/** The form view's height: as drawn for records, and six squares more when a panel of related records reaches
+ * within four of the lowest bottom, so the panel's own bar below its rows is not cut off. */
+export function formViewHeight(items: readonly Item[]): number {
+  const lowest = Math.max(0, ...items.map((item) => item.at.y + item.at.h));
+  const nearBottom = items.some((item) => item.item === 'related' && item.at.y + item.at.h >= lowest - 4);
+  return Math.max(20, lowest + 2 + (nearBottom ? 6 : 0));
+}

@@ -149,6 +149,57 @@ describe('the import wizard’s check step', () => {
   });
 });
 
+describe('the import wizard from one file to the next', () => {
+  it('names the file by its own name, and "Choose another file" goes back to choosing', async () => {
+    await opened([]);
+    expect(screen.getByText('orders.dbf')).toHaveAttribute('title', '/data/orders.dbf');
+    await fireEvent.click(screen.getByRole('button', { name: 'Choose another file' }));
+    expect(importStore.step).toBe('choose');
+    expect(importStore.path).toBeNull();
+  });
+
+  it('starts afresh each time the screen opens', async () => {
+    await opened([]);
+    importStore.problem = 'an old failure';
+    render(ImportScreen);
+    expect(importStore.step).toBe('choose');
+    expect(importStore.problem).toBeNull();
+  });
+
+  it('says after the run, in the past, how many values were left empty', async () => {
+    await opened([]);
+    importer.run = async () => ({
+      table: 'orders',
+      rows_imported: 3,
+      skipped_deleted: 2,
+      emptied: [1, 0, 2],
+      warnings: [],
+      updated: 0,
+      unchanged: 0,
+      left_out: 0,
+    });
+    try {
+      await importStore.run();
+      expect(await screen.findByText(en('import.done.emptied', { count: 3 }))).toBeTruthy();
+      expect(en('import.done.emptied', { count: 3 })).toBe('3 values could not be held by the type chosen for their column and are empty.');
+      expect(screen.queryByText(en('import.where.emptied', { count: 3 }))).toBeNull();
+    } finally {
+      importer.run = async () => Promise.reject(new Error('not run here'));
+    }
+  });
+
+  it('clears an old failure when there is nothing left to check', async () => {
+    await opened([tableSummary({ ident: 't_orders', display_name: 'Orders', field_count: 4 })]);
+    await importStore.intoTable('t_orders');
+    for (let i = 0; i < 3; i++) await importStore.retarget(i, null);
+    expect(importStore.nothingAimed).toBe(true);
+    importStore.problem = 'the check failed';
+    // No column goes into the table: nothing to check, and the old failure no longer stands.
+    await importStore.recheck();
+    expect(importStore.problem).toBeNull();
+  });
+});
+
 describe('the import wizard by keyboard', () => {
   it('starts the check step in the table name, where Enter runs the import', async () => {
     const run = vi.spyOn(importStore, 'run').mockResolvedValue();

@@ -522,7 +522,9 @@ class ImportStore {
     const importer = pageHost().importer;
     if (!importer || !this.path || !this.plan) return;
     if (this.unfilled.length > 0 || this.nothingAimed || this.lacksMatch) {
+      // Nothing to check yet: the results and the error of an earlier check no longer stand.
       this.#clearCheck();
+      this.problem = null;
       return;
     }
     this.busy = true;

@@ -37,9 +37,6 @@ export type Note =
 export const copyMs = 4000;
 const pageSize = 50;
 
-// The arrivals of a page without the back end: held here until taken.
-const browserArrivals = { links: [] as string[], files: [] as string[] };
-
 class LinksStore {
   question = $state<Question | null>(null);
   notes = $state<Note[]>([]);
@@ -432,14 +429,3 @@ class LinksStore {
 export const links = new LinksStore();
 onLanding.push(() => links.forget());
 connection.whenSeated(() => links.forget());
-
-/** In a page without the back end: a followed link is queued here and collected. */
-export function followInBrowser(link: string): void {
-  browserArrivals.links.push(link);
-  void links.collect();
-}
-
-export function takeBrowserArrivals() {
-  const taken = { links: browserArrivals.links.splice(0), files: browserArrivals.files.splice(0) };
-  return taken;
-}

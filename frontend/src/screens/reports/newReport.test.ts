@@ -6,7 +6,7 @@ import { fewValuesFirst, newReport } from './newReport';
 const field = (ident: string, kind: string, more: Partial<FieldDef> = {}) =>
   ({ ident, display_name: ident, field_type: { kind }, rules: [], ...more }) as unknown as FieldDef;
 
-describe('the fields a new crosstab or chart starts on', () => {
+describe('the fields a new crosstab or chart starts on and moves on to', () => {
   it.each([
     [
       'a yes/no field before texts, the first field behind the other texts',
@@ -37,10 +37,18 @@ describe('the fields a new crosstab or chart starts on', () => {
     expect(fewValuesFirst(fields)).toEqual(order);
   });
 
-  it('puts the fewest values across the top of a crosstab and on the labels of a chart', () => {
+  it('starts a crosstab down the first field and across the second, and a chart on the first', () => {
     const fields = [field('name', 'text'), field('city', 'text'), field('paid', 'boolean')];
-    expect(newReport('X', 'crosstab', 't', fields, t).layout).toMatchObject({ across: 'paid', down: 'city', cell: { field: 'city', summary: 'count' } });
-    expect(newReport('X', 'chart', 't', fields, t).layout).toMatchObject({ label: 'paid', cell: { field: 'paid', summary: 'count' } });
+    expect(newReport('X', 'crosstab', 't', fields, t).layout).toMatchObject({
+      down: 'name',
+      across: 'city',
+      cell: { field: 'name', summary: 'count', label: null },
+    });
+    expect(newReport('X', 'chart', 't', fields, t).layout).toMatchObject({
+      kind: 'bar',
+      label: 'name',
+      cell: { field: 'name', summary: 'count', label: null },
+    });
     // One field serves both sides.
     expect(newReport('X', 'crosstab', 't', [field('name', 'text')], t).layout).toMatchObject({ across: 'name', down: 'name' });
   });

@@ -52,7 +52,8 @@ function fewValuesRank(field: FieldDef, index: number): number | null {
   return 6;
 }
 
-/** The fields a new crosstab or chart starts on, the likeliest to hold few values first (table order among equals). */
+/** The fields a new crosstab or chart moves on to when its run is refused for too many values, the likeliest to hold few
+ * values first (table order among equals). */
 export function fewValuesFirst(fields: readonly FieldDef[]): string[] {
   return fields
     .map((field, index) => ({ field, rank: fewValuesRank(field, index), index }))
@@ -64,10 +65,9 @@ export function fewValuesFirst(fields: readonly FieldDef[]): string[] {
 function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], t: Translate, sideBySide: boolean): Layout {
   const f1 = fields[0]?.ident ?? '';
   const brace = (ident: string) => `{${ident}}`;
-  // Across the top takes the field likeliest to hold the fewest values, since far fewer columns fit than rows.
-  const few = fewValuesFirst(fields);
-  const across = few[0] ?? f1;
-  const down = few[1] ?? across;
+  // A crosstab starts down the first field and across the second, a chart on the first; when a run is
+  // refused for too many values, the store moves on to the fields likeliest to hold few (`fewValuesFirst`).
+  const f2 = fields[1]?.ident ?? f1;
   switch (kind) {
     case 'list':
       return { layout: 'list', columns: fields.slice(0, 4).map((f) => ({ via: null, field: f.ident, heading: null, width: 2 })), group_by: null, totals: [] };
@@ -107,9 +107,9 @@ function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], 
     case 'crosstab':
       return {
         layout: 'crosstab',
-        down,
-        across,
-        cell: { field: down, summary: 'count', label: null, shade: null },
+        down: f1,
+        across: f2,
+        cell: { field: f1, summary: 'count', label: null, shade: null },
         down_inner: [],
         across_inner: [],
         subtotals: true,
@@ -121,7 +121,7 @@ function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], 
         shade_total_rows: null,
       };
     case 'chart':
-      return { layout: 'chart', kind: 'bar', label: across, cell: { field: across, summary: 'count', label: null, shade: null } };
+      return { layout: 'chart', kind: 'bar', label: f1, cell: { field: f1, summary: 'count', label: null, shade: null } };
   }
 }
 

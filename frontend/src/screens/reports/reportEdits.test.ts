@@ -22,7 +22,7 @@ describe('a new report', () => {
     expect(report).toMatchObject({ records: { records: 'all' }, found_set: true, every_record: false, text_pt: null, parameters: [] });
   });
 
-  it('starts each layout from the first fields, a crosstab or chart from those likeliest to hold few values', () => {
+  it('starts each layout from the first fields', () => {
     const layouts = Object.fromEntries(reportKinds.map((k) => [k, newReport('Sales', k, 'sales', fields, t).layout]));
     expect(layouts.list).toMatchObject({
       columns: ['region', 'customer', 'amount', 'day'].map((f) => ({ field: f, width: 2, via: null, heading: null })),
@@ -31,8 +31,14 @@ describe('a new report', () => {
     });
     expect(layouts.labels).toMatchObject({ text: '{region}\n{customer}\n{amount}', sheet: { columns: 3, rows: 10, order: 'across' } });
     expect(layouts.letter).toEqual({ layout: 'letter', text: 'Dear {region},\n\n\n\nSincerely,\n' });
-    expect(layouts.crosstab).toMatchObject({ down: 'day', across: 'customer', cell: { field: 'day', summary: 'count' }, subtotals: true, side_by_side: true });
-    expect(layouts.chart).toMatchObject({ kind: 'bar', label: 'customer', cell: { field: 'customer', summary: 'count' } });
+    expect(layouts.crosstab).toMatchObject({
+      down: 'region',
+      across: 'customer',
+      cell: { field: 'region', summary: 'count' },
+      subtotals: true,
+      side_by_side: true,
+    });
+    expect(layouts.chart).toMatchObject({ kind: 'bar', label: 'region', cell: { field: 'region', summary: 'count' } });
     expect(layouts.certificate).toMatchObject({
       form: { name: 'Sales', width: 120, items: [{ text: 'Sales', style: 'heading' }, { text: 'This is to certify that {region}' }] },
     });

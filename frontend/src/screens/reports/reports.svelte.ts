@@ -9,12 +9,13 @@ import { pageHost } from '../../app/host';
 import { closing } from '../../app/closing.svelte';
 import { valueLocale } from '../../values/locale';
 import { readTyped } from '../../values/read';
-import { exportWebPage, suggestedWebPageName, webPageService, type CertificateReader } from '../webpage/exportWebPage';
+import { exportWebPage, suggestedWebPageName, webPageService, type CertificateReader, type ReportRun } from '../webpage/exportWebPage';
 import { WebPageRefusalError, webPageRefusalText } from '../webpage/refusals';
 import { messageOf, renderSaid } from '../../engine/said';
 import { refreshPanelLists } from '../../app/findsList.svelte';
 import { fewValuesFirst, newReport, type ReportKind } from './newReport';
 import { coversBrowse } from './reportEdits';
+import { findSummary } from '../finds/findSummary';
 import { isOlderHost } from '../grids/gridsList.svelte';
 import {
   hostDroppedCertificateStyles,
@@ -25,6 +26,16 @@ import {
 } from '../../engine/olderComputers';
 
 export const runWait = 400;
+
+/** The engine's answer as the web page reads it: its counts and record ids as plain numbers. */
+export function webPageRun(ran: RunReport): ReportRun {
+  return {
+    ...ran,
+    total_rows: Number(ran.total_rows),
+    listed_rows: Number(ran.listed_rows),
+    groups: ran.groups.map((g) => ({ ...g, ids: g.ids.map(Number) })),
+  };
+}
 
 /** Reports without a folder first, then by folder, then by name, in the page language's order. */
 export function sortReports(list: readonly SavedReport[], code: string = language.current): SavedReport[] {
@@ -362,7 +373,16 @@ export class ReportsStore {
   browseWhat(): string {
     const place = pageHost().areas.grid.place();
     if (!place) return '';
-    return place.findName ?? renderSaid(t, place.findSaid) ?? '';
+    const related = place.relatedTo as { record?: unknown; relationship?: unknown } | null;
+    if (related && typeof related.record === 'string' && typeof related.relationship === 'string')
+      return t('foundSet.related', { record: related.record, name: related.relationship });
+    const criteria = findSummary(place.find, {
+      translate: t,
+      language: valueLocale(),
+      fieldName: (c) => (c.via ? c.field : (this.fieldOf(c.field)?.display_name ?? c.field)),
+    });
+    if (place.findName) return t('foundSet.byFind', { name: place.findName, criteria });
+    return renderSaid(t, place.findSaid) ?? criteria;
   }
 
   get ranOnText(): string {
@@ -519,7 +539,7 @@ export class ReportsStore {
     this.webPageFailure = null;
     try {
       const saved = await exportWebPage(
-        ran as never,
+        webPageRun(ran),
         this.fields,
         { to: again ? this.webSavedTo : null, suggested: this.webSavedTo ?? suggestedWebPageName(report), template: report.web_template },
         reader,

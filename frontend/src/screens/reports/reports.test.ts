@@ -104,10 +104,10 @@ describe('running the open report', () => {
     const layoutOf = (args: RunReportArgs) => args.report.layout as unknown as Shape;
 
     it.each([
-      // Across the top is refused: the next field takes its place, down the side stays.
-      ['crosstab', (l: Shape) => (l.across === 'member' ? 'design.crosstabTooWideOne' : null), { across: 'joined', down: 'city', cell: { field: 'city' } }],
+      // Across the top is refused: the field likeliest to hold few values takes its place, down the side stays.
+      ['crosstab', (l: Shape) => (l.across === 'city' ? 'design.crosstabTooWideOne' : null), { across: 'member', down: 'name', cell: { field: 'name' } }],
       // Down the side is refused twice: the count in the cell follows the field down.
-      ['crosstab', (l: Shape) => (l.down !== 'name' ? 'design.crosstabTooLong' : null), { across: 'member', down: 'name', cell: { field: 'name' } }],
+      ['crosstab', (l: Shape) => (l.down !== 'joined' ? 'design.crosstabTooLong' : null), { across: 'city', down: 'joined', cell: { field: 'joined' } }],
       ['chart', (l: Shape) => (l.label !== 'joined' ? 'design.chartTooManyValues' : null), { label: 'joined', cell: { field: 'joined' } }],
     ] as const)('a %s moves on to a field that fits', async (kind, refuse, ends) => {
       store.table = people as never;
@@ -201,6 +201,44 @@ describe('running the open report', () => {
     expect(sent[1]).not.toHaveProperty('found');
     expect(sent[2]).not.toHaveProperty('found');
     expect(store.ranOn).toBeNull();
+  });
+});
+
+describe('what a report on Browse’s records says it covers', () => {
+  const text = (value: string) => ({ type: 'text', value });
+  const north = { field: 'region', test: 'is', value: text('North') };
+  const big = { field: 'amount', test: 'at_least', value: { type: 'decimal', value: '100' } };
+  it.each([
+    ['a find made on the Find screen', { find: { requests: [{ omit: false, criteria: [north, big] }] } }, 'Region is North and Amount at least 100'],
+    [
+      'requests joined by "or", left-out ones after "except"',
+      {
+        find: {
+          requests: [
+            { omit: false, criteria: [north] },
+            { omit: false, criteria: [{ field: 'region', test: 'contains', value: 'East' }] },
+            { omit: true, criteria: [{ field: 'day', test: 'empty' }] },
+          ],
+        },
+      },
+      'Region is North or Region contains “East” except Day is empty',
+    ],
+    ['only left-out records', { find: { requests: [{ omit: true, criteria: [north] }] } }, 'Every record except Region is North'],
+    ['a saved find, by name and criteria', { find: { requests: [{ omit: false, criteria: [north] }] }, findName: 'Northern' }, 'Northern — Region is North'],
+    [
+      'records related to one record',
+      { find: { requests: [{ omit: false, criteria: [north] }] }, relatedTo: { record: 'Ann Lee', relationship: 'Her sales' } },
+      'related to “Ann Lee” through “Her sales”',
+    ],
+  ])('%s', (_, given, what) => {
+    giveServices({
+      areas: {
+        grid: {
+          place: () => ({ table: 'sales', findName: null, findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false, ...given }),
+        } as never,
+      },
+    });
+    expect(store.browseWhat()).toBe(what);
   });
 });
 

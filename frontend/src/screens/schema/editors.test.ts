@@ -6,7 +6,7 @@ import type { FieldUsage, FormulaMeaning, TypeChange } from '../../engine/schema
 import { tEnglish as en } from '../../i18n';
 import { FormulaWatch, engineWait } from './formulaWatch.svelte';
 import { TypeEditor } from './typeEditor.svelte';
-import { changesWithField, previewOf, replacesTypedValues, type ChangeMode } from './typePreview';
+import { changesWithField, losesValues, previewOf, replacesTypedValues, type ChangeMode } from './typePreview';
 import { dropWarning, readersBeforeRetype } from './fieldUsageWords';
 import { fromWorking, listRows, toWorking, withRule, type WorkingRule } from './ruleEditing';
 import { highlightsToSave, stylesInUse, withHighlight } from './highlights';
@@ -257,6 +257,18 @@ describe('the preview of a type change', () => {
     ['calculate', worked, change({ differ: 0 }), ['No record would work out differently.']],
   ] as [ChangeMode, FieldDef, TypeChange | null, string[]][])('%s of %j words %j', (mode, field, answer, lines) => {
     expect(previewOf(en, mode, field, answer).lines).toEqual(lines);
+  });
+
+  // Keeping the values is the default wherever going ahead throws some away.
+  it.each([
+    ['retype', change({ kept: 0, lost: 5000 }), true],
+    ['retype', change({ kept: 2, lost: 1 }), true],
+    ['retype', change({ kept: 4 }), false],
+    ['retype', change({ lost: 3, blocked: 'no' }), false],
+    ['look', change({ lost: 3 }), false],
+    ['retype', null, false],
+  ] as [ChangeMode, TypeChange | null, boolean][])('a %s with %j loses values: %s', (mode, answer, loses) => {
+    expect(losesValues(mode, answer)).toBe(loses);
   });
 
   it('shows a blocked change by its said message and lists examples only of lost values', () => {

@@ -51,6 +51,11 @@ export function previewOf(t: Translate, mode: ChangeMode, field: FieldDef, chang
   return { blocked: null, lines: [line], examples: lost > 0 ? change.examples : [] };
 }
 
+/** True when the records hold values the new type cannot, which going ahead would throw away. */
+export function losesValues(mode: ChangeMode, change: TypeChange | null): boolean {
+  return mode === 'retype' && !!change && !change.blocked && count(change.lost) > 0;
+}
+
 /** What the field loses by becoming worked out. */
 export function changesWithField(t: Translate, mode: ChangeMode, field: FieldDef, change: TypeChange | null): string[] {
   if (mode !== 'calculate' || field.calculated || field.summarises) return [];

@@ -6,7 +6,7 @@ import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
 import type { SharingAdapter } from '../../app/host';
 import { tEnglish as en } from '../../i18n';
 import SharingScreen from './SharingScreen.svelte';
-import { groupedFingerprint } from './sharingScreen.svelte';
+import { groupedFingerprint, sharingScreen } from './sharingScreen.svelte';
 import { connection } from '../../app/connection.svelte';
 import { people } from '../people/people.svelte';
 import { navigation } from '../../app/navigation.svelte';
@@ -63,7 +63,7 @@ describe('the sharing screen', () => {
     expect(sharing.stop).toHaveBeenCalledOnce();
   });
 
-  it('connects again to a paired computer: the name is asked, the password never kept, a refusal shown', async () => {
+  it('connects again to a paired computer: the name is asked, a refusal shown over what was typed', async () => {
     const sharing = adapter();
     const office = { database: 'Office', server: 'Front Desk', fingerprint, address: '10.0.0.2:5000', database_id: null, last_connected: null };
     sharing.known = vi.fn(async () => [office]);
@@ -81,11 +81,15 @@ describe('the sharing screen', () => {
     await fireEvent.input(password, { target: { value: 'wrong horse' } });
     await fireEvent.click(open);
     await screen.findByText('that name and password do not match an active account');
-    expect(password.value).toBe('');
+    // What was typed stays, to be mended rather than typed again.
+    expect(login.value).toBe('clerk');
+    expect(password.value).toBe('wrong horse');
+    expect(screen.getByRole('dialog').querySelector('[data-test="help-pairing"]')).not.toBeNull();
     expect(sharing.connect).toHaveBeenLastCalledWith(expect.objectContaining({ addresses: ['10.0.0.2:5000'], fingerprint }), 'clerk', 'wrong horse');
     await fireEvent.input(password, { target: { value: 'correct horse' } });
     await fireEvent.click(open);
     await screen.findByText(en('sharing.join.connected', { database: 'Office', name: 'Carl Clerk' }));
+    expect(sharingScreen.join?.password).toBe('');
   });
 
   it('pairs with a host nearby by its code, and says when the pairing cannot be kept', async () => {

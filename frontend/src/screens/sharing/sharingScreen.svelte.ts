@@ -199,13 +199,13 @@ class SharingScreenStore {
     join.connecting = true;
     join.failure = null;
     const password = join.password;
-    // The password leaves the page's state as soon as it is sent, whatever the answer.
-    join.password = '';
     try {
       // Record loops and folder imports end first: what they write belongs to the database being left.
       await pageHost().areas.grid.runEnded();
       await pageHost().areas.imports.stop();
       const made = await sharing.connect(join.host, join.login, password);
+      // Signed in, the password is not kept; a refused one stays in its field to be mended.
+      join.password = '';
       structure.lastImport = null;
       connection.tookSeat(made);
       join.connected = made;

@@ -32,7 +32,7 @@ const defs: Record<string, TableDef> = {
 };
 const related: Related = {
   name: 'Customer orders',
-  from: { table: 'customers', fields: ['id'] },
+  from: { table: 'customers', fields: ['_id'] },
   to: { table: 'orders', fields: ['f_cust'] },
   from_table_name: 'Customers',
   to_table_name: 'Orders',
@@ -85,6 +85,7 @@ function engine(extra: { buttons?: Item[]; macroSteps?: Step[]; more?: Answers }
       data: args.table === 'customers' ? [{ grid: { name: 'Narrow', columns: [{ field: 'f_town' }, { field: 'f_name', width: 120 }] }, ...times }] : [],
     }),
     list_variables: () => ({ response: 'variables', data: [] }),
+    list_message_tables: () => ({ response: 'message_tables', data: { may_set_up: true, tables: [] } }),
     list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
     list_styles: () => ({
       response: 'styles',
@@ -241,6 +242,57 @@ describe('exporting an app', () => {
     } finally {
       defs.customers = table('customers', 'Customers', [field('f_name', 'Name'), field('f_town', 'Town')]);
     }
+  });
+
+  it('keeps a field of its own called "ID" apart from the record id', async () => {
+    defs.customers = table('customers', 'Customers', [field('id', 'ID'), field('f_town', 'Town')]);
+    try {
+      engine({
+        more: {
+          list_grids: (args) => ({
+            response: 'grids',
+            data: args.table === 'customers' ? [{ grid: { name: 'Codes', columns: [{ field: 'id' }, { field: '_id' }] }, ...times }] : [],
+          }),
+        },
+      });
+      const template = await exportAppTemplate(engineClient(), 'Sales');
+      expect(template.tables[0]?.fields.map((f) => f.name)).toEqual(['ID', 'Town']);
+      expect(template.joins[0]?.from).toEqual(['Customers', '_id']);
+      expect(template.grids?.[0]?.columns).toEqual([{ field: 'ID' }, { field: '_id' }]);
+    } finally {
+      defs.customers = table('customers', 'Customers', [field('f_name', 'Name'), field('f_town', 'Town')]);
+    }
+  });
+
+  const refusedRead = () => {
+    throw { error: 'invalid', data: { message: 'the database is busy', said: null } };
+  };
+  const olderHost = () => {
+    throw { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
+  };
+
+  it.each([
+    ['list_relationships', 'templateRefusal.unread.relationships', {}],
+    ['list_forms', 'templateRefusal.unread.forms', { table: 'Customers' }],
+    ['list_reports', 'templateRefusal.unread.reports', {}],
+    ['list_pins', 'templateRefusal.unread.pins', {}],
+    ['list_finds', 'templateRefusal.unread.finds', { table: 'Customers' }],
+    ['list_grids', 'templateRefusal.unread.grids', { table: 'Customers' }],
+    ['list_message_tables', 'templateRefusal.unread.messages', {}],
+  ] as const)('stops when %s fails and says which part could not be read', async (command, key, where) => {
+    engine({ more: { [command]: refusedRead } });
+    const failure = await exportAppTemplate(engineClient(), 'Sales').catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(SaidError);
+    expect(failure).toMatchObject({ key, params: { name: 'Sales', message: 'the database is busy', ...where } });
+  });
+
+  it('reads the lists an older host does not know as none, and only those', async () => {
+    engine({ more: { list_variables: olderHost, list_grids: olderHost, list_message_tables: olderHost } });
+    const template = await exportAppTemplate(engineClient(), 'Sales');
+    expect(template.grids).toBeUndefined();
+    expect(template.variables).toBeUndefined();
+    engine({ more: { list_styles: olderHost } });
+    await expect(exportAppTemplate(engineClient(), 'Sales')).rejects.toMatchObject({ key: 'templateRefusal.unread.styles' });
   });
 
   it('refuses an app that is not there', async () => {

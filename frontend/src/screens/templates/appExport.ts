@@ -1,7 +1,8 @@
 // An app of the open database written as a template: its tables, joins and designs by name, after a
 // check that nothing in it reads from a table the app does not hold.
 import type { EngineClient } from '../../engine/client';
-import { SaidError, type SaidParams } from '../../engine/errors';
+import { HostError, SaidError, errorSaid, type SaidParams } from '../../engine/errors';
+import { olderHostKey } from '../../engine/versions';
 import type { FieldDef, Form, Item, MessageTable, Related, Report, Rule, SavedForm, SavedMacro, Step, TableDef } from '../../engine/generated/commands';
 import { t } from '../../i18n';
 import { messageOf } from '../../engine/said';
@@ -36,7 +37,7 @@ class Names {
     return this.#tables.get(ident)?.display_name ?? ident;
   }
   field(table: string, ident: string): string {
-    if (ident === 'id' || ident === '_id') return '_id';
+    if (ident === '_id') return '_id';
     return this.#tables.get(table)?.fields.find((f) => f.ident === ident)?.display_name ?? ident;
   }
   fields(table: string, idents: readonly string[]): string[] {
@@ -276,12 +277,24 @@ function wornStyles(defs: readonly TableDef[], forms: readonly Form[]): Set<stri
   return worn;
 }
 
-/** A design list the engine may not answer yet (or the sharing host may not know): an empty list then. */
-async function orNone<T>(read: () => Promise<T[]>): Promise<T[]> {
+/** The parts of an app an export reads, each named in its refusal when it cannot be read. */
+type ExportPart = 'relationships' | 'forms' | 'macros' | 'reports' | 'queries' | 'variables' | 'pins' | 'styles' | 'finds' | 'grids' | 'messages';
+
+const olderHostSaid = (failure: unknown) => failure instanceof HostError && errorSaid(failure.cause)?.key === olderHostKey;
+
+/**
+ * One read of the export: a failure stops it, naming the part that could not be read, so a template is
+ * never saved without designs the app has. Only the lists an older host does not know yet (`olderHost`)
+ * count as none there.
+ */
+async function exportRead<T>(app: string, part: ExportPart, read: () => Promise<T>, also: { table?: string; olderHost?: T } = {}): Promise<T> {
   try {
     return await read();
-  } catch {
-    return [];
+  } catch (failure) {
+    if (also.olderHost !== undefined && olderHostSaid(failure)) return also.olderHost;
+    const params: SaidParams = { name: app, message: messageOf(failure) };
+    if (also.table !== undefined) params.table = also.table;
+    throw refuse(`templateRefusal.unread.${part}`, params);
   }
 }
 
@@ -293,7 +306,7 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   const defs = await Promise.all(app.tables.map((ident) => client.table(ident)));
   const held = new Set(defs.map((d) => d.ident));
   const names = new Names(defs);
-  const relationships = await orNone(() => client.relationships());
+  const relationships = await exportRead(app.name, 'relationships', () => client.relationships());
   const inApp = relationships.filter((r) => held.has(r.from.table) && held.has(r.to.table));
   const joins: TemplateJoin[] = inApp.map((r) => ({
     name: r.name,
@@ -316,11 +329,11 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   const forms = new Map<string, SavedForm[]>();
   const macros = new Map<string, SavedMacro[]>();
   for (const def of defs) {
-    forms.set(def.ident, await orNone(() => client.forms(def.ident)));
-    macros.set(def.ident, await orNone(() => client.macros(def.ident)));
+    forms.set(def.ident, await exportRead(app.name, 'forms', () => client.forms(def.ident), { table: def.display_name }));
+    macros.set(def.ident, await exportRead(app.name, 'macros', () => client.macros(def.ident), { table: def.display_name }));
   }
-  const reports = await orNone(() => client.reports());
-  const queries = await orNone(() => client.queries());
+  const reports = await exportRead(app.name, 'reports', () => client.reports());
+  const queries = await exportRead(app.name, 'queries', () => client.queries());
   checkAppSelfContained(
     app.name,
     defs,
@@ -340,7 +353,7 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   const variables: TemplateVariable[] = [];
   const carried = new Map<string, { ident: string; display_name: string }[]>();
   for (const def of defs) {
-    const listedVariables = await orNone(() => client.variables(def.ident));
+    const listedVariables = await exportRead(app.name, 'variables', () => client.variables(def.ident), { table: def.display_name, olderHost: [] });
     carried.set(
       def.ident,
       listedVariables.map((v) => ({ ident: v.ident, display_name: v.name })),
@@ -351,7 +364,7 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   const map = new TemplateNameMap('name', () => defs.map((def) => ({ ...def, fields: [...def.fields, ...(carried.get(def.ident) ?? [])] })), joins);
   const mapped = (ident: string) => map.def(ident);
 
-  const pins = await orNone(async () => {
+  const pins = await exportRead(app.name, 'pins', async () => {
     const answer = await client.pins();
     return [...answer.reports, ...answer.queries];
   });
@@ -381,11 +394,11 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   const ownReports = reports.filter((r) => held.has(r.report.table));
   const certificates = ownReports.flatMap((r) => (r.report.layout.layout === 'certificate' ? [r.report.layout.form] : []));
   const worn = wornStyles(defs, [...exactForms.map((f) => f.exact), ...certificates]);
-  const styles = (await orNone(() => client.styles())).map((s) => s.style).filter((s) => worn.has(s.name));
+  const styles = (await exportRead(app.name, 'styles', () => client.styles())).map((s) => s.style).filter((s) => worn.has(s.name));
   template.styles = styles;
   template.finds = [];
   for (const def of defs) {
-    for (const saved of await orNone(() => client.finds(def.ident))) {
+    for (const saved of await exportRead(app.name, 'finds', () => client.finds(def.ident), { table: def.display_name })) {
       template.finds.push({ table: def.display_name, name: saved.name, where: [], exact: map.find(mapped(def.ident), saved.find) });
     }
   }
@@ -417,7 +430,7 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   if (macroList.length > 0) template.macros = macroList;
   const grids = [];
   for (const def of defs) {
-    for (const saved of await orNone(() => client.grids(def.ident))) {
+    for (const saved of await exportRead(app.name, 'grids', () => client.grids(def.ident), { table: def.display_name, olderHost: [] })) {
       grids.push({
         table: def.display_name,
         name: saved.grid.name,
@@ -427,7 +440,7 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   }
   if (grids.length > 0) template.grids = grids;
   if (variables.length > 0) template.variables = variables;
-  const messages = messagesOf(await orNone(async () => (await client.messageTables()).tables), held, joins, map);
+  const messages = messagesOf(await exportRead(app.name, 'messages', async () => (await client.messageTables()).tables, { olderHost: [] }), held, joins, map);
   if (messages.length > 0) template.messages = messages;
   return template;
 }

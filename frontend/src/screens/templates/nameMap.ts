@@ -40,7 +40,8 @@ export class TemplateNameMap {
   }
 
   field(def: NamedTable, field: string): string {
-    if (field === '_id' || (this.mode === 'name' && field === 'id')) return '_id';
+    // The record id is "_id" on both sides; a field of the person's own called "ID" has the ident "id".
+    if (field === '_id') return '_id';
     const found = def.fields.find((f) => (this.mode === 'ident' ? sameTemplateName(f.display_name, field) : f.ident === field));
     if (!found) throw refuse('noField', { field, table: def.display_name });
     return this.mode === 'ident' ? found.ident : found.display_name;

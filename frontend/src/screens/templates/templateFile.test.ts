@@ -58,6 +58,20 @@ describe('template files', () => {
       7,
     ],
     ['a message table', { messages: [{}] }, 8],
+    [
+      'a find comparing with a variable',
+      { finds: [{ table: 'T', name: 'F', where: [], exact: { requests: [{ criteria: [{ field: 'N', test: 'is', value: null, variable: 'V' }] }] } }] },
+      7,
+    ],
+    [
+      'a find whose value reads "variable"',
+      {
+        finds: [
+          { table: 'T', name: 'F', where: [], exact: { requests: [{ criteria: [{ field: 'N', test: 'is', value: { type: 'text', value: 'variable' } }] }] } },
+        ],
+      },
+      1,
+    ],
     ['a field shown its own way', { tables: [{ name: 'T', fields: [{ name: 'N', type: { kind: 'number' }, shown: { separator: true } }] }] }, 5],
     ['a macro finding again', { macros: [{ table: 'T', name: 'M', steps: [{ step: 'find_again' }] }] }, 3],
     [

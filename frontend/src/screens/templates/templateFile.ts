@@ -65,7 +65,14 @@ function usesVariableStep(s: Rec): boolean {
 /** The lowest version that can hold every feature the template uses. */
 export function templateVersion(template: AppTemplate): number {
   if ((template.messages ?? []).length > 0) return 8;
-  const findsCompareVariable = (template.finds ?? []).some((f) => JSON.stringify(f.exact ?? null).includes('"variable"'));
+  // A criterion compares with a variable when it names one; a value that reads "variable" is only a value.
+  const findsCompareVariable = (template.finds ?? []).some(
+    (f) =>
+      isRec(f.exact) &&
+      list(f.exact.requests)
+        .filter(isRec)
+        .some((r) => list(r.criteria).some((c) => isRec(c) && typeof c.variable === 'string')),
+  );
   if (
     fields(template).some((f) => isRec(f.counts)) ||
     (template.variables ?? []).length > 0 ||

@@ -1,0 +1,136 @@
+// Databases that cannot be written where they lie open for looking, say so at opening, and refuse
+// changes in words; a damaged file is pointed at its restore points; an opening sweeps what killed
+// runs left beside the file.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/open_in_window.hpp"
+#include "core/db/create_database.hpp"
+#include "core/db/test_folder.hpp"
+#include "core/protocol/command.hpp"
+
+namespace velk::app {
+namespace read_only_open_test {
+
+namespace fs = std::filesystem;
+using core::testing::TestFolder;
+
+const ClaimIdentity ann{"ann", "1.7.5"};
+const core::access::Caller here{"Here", 0, false, true};
+
+void make_shop(const fs::path& path) {
+  auto db = core::db::create_database_file(path, "Shop");
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->connection.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+core::engine::Answer rename(WindowEngine& engine) {
+  return engine.run(here, core::protocol::Command::make<core::protocol::CommandKind::rename_database>({"Books"}));
+}
+
+TEST(ReadOnlyOpening, AFileMarkedReadOnlyOpensForLookingAndRefusesChangesInWords) {
+  TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  make_shop(db);
+  fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory(), automatic_backups({}));
+  ASSERT_TRUE(opened) << window_error_text(opened.error());
+  EXPECT_TRUE(opened->report.read_only);
+  EXPECT_EQ(opened->report.display_name, "Shop");
+  EXPECT_FALSE(opened->report.backups_running);
+  const auto refused = rename(*opened->local.engine);
+  ASSERT_FALSE(refused);
+  const std::string words = core::value::command_error_text(refused.error());
+  EXPECT_NE(words.find("read-only"), std::string::npos) << words;
+  EXPECT_EQ(words.find("sqlite"), std::string::npos) << words;
+  EXPECT_FALSE(fs::exists(folder / "Shop Backups"));
+}
+
+TEST(ReadOnlyOpening, AWritableFileIsNotReportedReadOnly) {
+  TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  make_shop(db);
+  auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+  ASSERT_TRUE(opened) << window_error_text(opened.error());
+  EXPECT_FALSE(opened->report.read_only);
+  EXPECT_TRUE(rename(*opened->local.engine));
+}
+
+// A real read-only mount, in a mount namespace of a child of its own: the lock file cannot be
+// made there, and the file still opens for looking.
+TEST(ReadOnlyOpening, ADatabaseOnAReadOnlyDiskOpens) {
+  TestFolder folder;
+  const fs::path source = folder / "disk";
+  const fs::path mounted = folder / "mounted";
+  fs::create_directories(source);
+  fs::create_directories(mounted);
+  make_shop(source / "Shop.vlk");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) ::_exit(77);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+    if (::mount(source.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(77);
+    if (::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) ::_exit(77);
+    auto opened = open_in_window({mounted / "Shop.vlk", std::nullopt}, ann, core_engine_factory());
+    if (!opened) ::_exit(1);
+    if (!opened->report.read_only) ::_exit(2);
+    const auto refused = rename(*opened->local.engine);
+    if (refused) ::_exit(3);
+    if (core::value::command_error_text(refused.error()).find("read-only") == std::string::npos) ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this machine lets no test mount a read-only disk";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not opened, 2: not said read-only, 3: a change accepted, 4: not in words";
+  EXPECT_FALSE(fs::exists(source / "Shop.vlk.lock"));
+}
+
+TEST(DamagedOpening, AFileCutShortPointsToItsRestorePoints) {
+  TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  {
+    auto made = core::db::create_database_file(db, "Shop");
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(
+        made->connection.exec("CREATE TABLE t_filler (x BLOB); INSERT INTO t_filler "
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 64) "
+                              "SELECT randomblob(4000) FROM n; PRAGMA wal_checkpoint(TRUNCATE)"));
+  }
+  fs::resize_file(db, 65536);
+  auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+  ASSERT_FALSE(opened);
+  const std::string words = window_error_text(opened.error());
+  EXPECT_NE(words.find("is damaged"), std::string::npos) << words;
+  EXPECT_NE(words.find((folder / "Shop Backups").string()), std::string::npos) << words;
+}
+
+TEST(LeftoversAtOpening, WhatKilledRunsLeftIsSweptAndNothingElse) {
+  TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  make_shop(db);
+  const std::string hex = "00112233445566ff";
+  const fs::path left[] = {folder / (".Shop.vlk.creating-" + hex), folder / (".Shop.v18.backup.vlk.part-" + hex),
+                           folder / "Shop.vlk.restore-pending",
+                           folder / "Shop Backups" / "Shop-20240101-090000.vlk.unfinished-journal"};
+  const fs::path kept[] = {folder / (".Other.vlk.creating-" + hex), folder / "Shop Backups" / "notes.txt"};
+  fs::create_directories(folder / "Shop Backups");
+  for (const fs::path& p : left) std::ofstream(p) << "half";
+  for (const fs::path& p : kept) std::ofstream(p) << "theirs";
+  auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+  ASSERT_TRUE(opened) << window_error_text(opened.error());
+  for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+}  // namespace read_only_open_test
+}  // namespace velk::app

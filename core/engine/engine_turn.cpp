@@ -1,0 +1,21 @@
+// A turn on the engine: its lock across several commands, the checkpoint after it.
+#include "core/engine/engine_turn.hpp"
+
+namespace velk::core::engine {
+
+EngineTurn::EngineTurn(Engine& engine) : engine_(engine), lock_(engine.mutex()) {}
+
+EngineTurn::~EngineTurn() {
+  lock_.unlock();
+  // The latest change noted covers every earlier one of the turn.
+  run_checkpoint(engine_, change_);
+}
+
+Answer EngineTurn::run(const Caller& caller, const Command& command) {
+  MemoTurn memo(engine_.read_memo);
+  Answer answer = handle_request_locked(engine_, caller, command);
+  if (const std::uint64_t change = claim_checkpoint(engine_); change != 0) change_ = change;
+  return answer;
+}
+
+}  // namespace velk::core::engine

@@ -1,0 +1,62 @@
+// A turn on the engine: another request waits for the whole run of commands, and the checkpoint its
+// changes asked for runs after the lock is let go.
+#include "core/engine/engine_turn.hpp"
+
+#include <future>
+#include <thread>
+
+#include "core/engine/engine_fixture.hpp"
+
+namespace velk::core::engine {
+namespace engine_turn_test {
+
+using testing::EngineFixture;
+namespace t = velk::core::testing;
+
+TEST_F(EngineFixture, AnotherRequestWaitsForTheWholeTurn) {
+  std::future<Answer> other;
+  {
+    EngineTurn turn(*engine);
+    ASSERT_TRUE(turn.run(t::admin_caller, Command::make<CommandKind::enter_maintenance>()));
+    other = std::async(std::launch::async,
+                       [this] { return run(t::admin_caller, Command::make<CommandKind::leave_maintenance>()); });
+    while (engine->mutex().waiting() == 0) std::this_thread::yield();
+    // Between the turn's commands the other request still waits in line.
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    ASSERT_TRUE(turn.run(t::reader_caller, Command::make<CommandKind::list_tables>()));
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  }
+  EXPECT_TRUE(other.get());
+}
+
+TEST_F(EngineFixture, ATurnsChangesAreCheckpointedOnceItEnds) {
+  CheckpointTurn& checkpoints = engine->checkpoint_turn;
+  ASSERT_TRUE(checkpoints.available());
+  bool lock_was_free = false;
+  checkpoints.before_run = [&] {
+    std::thread other([&] {
+      if (engine->mutex().try_lock()) {
+        lock_was_free = true;
+        engine->mutex().unlock();
+      }
+    });
+    other.join();
+  };
+  const std::uint64_t before = checkpoints.runs();
+  {
+    EngineTurn turn(*engine);
+    ASSERT_TRUE(turn.run(t::admin_caller, Command::make<CommandKind::enter_maintenance>()));
+    ASSERT_TRUE(turn.run(t::admin_caller, Command::make<CommandKind::leave_maintenance>()));
+    EXPECT_EQ(checkpoints.runs(), before);
+  }
+  EXPECT_EQ(checkpoints.runs(), before + 1);
+  EXPECT_TRUE(lock_was_free);
+  // A turn that changed nothing asks for none.
+  {
+    EngineTurn idle(*engine);
+  }
+  EXPECT_EQ(checkpoints.runs(), before + 1);
+}
+
+}  // namespace engine_turn_test
+}  // namespace velk::core::engine

@@ -1,0 +1,123 @@
+// A database file taken away or cut short while the engine has it open: the next commit is
+// refused in words that name the restore points, and nothing is acknowledged into the lost file.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/db/create_database.hpp"
+#include "core/db/file_still_here.hpp"
+#include "core/engine/engine_fixture.hpp"
+
+namespace velk::core::engine {
+namespace file_gone_test {
+
+namespace t = velk::core::testing;
+namespace fs = std::filesystem;
+
+struct FileGoneWhileOpen : t::EngineFixture {
+  fs::path path() const { return engine->database.path; }
+
+  Answer save(const std::string& name) {
+    return run(t::full_caller, Command::make<CommandKind::save_find>({"t_people", name, Find{}, std::nullopt}));
+  }
+
+  // Enough pages in the file itself that cutting it leaves fewer than its header counts.
+  void grow_and_checkpoint() {
+    const Connection& db = engine->database.connection;
+    ASSERT_TRUE(
+        db.exec("CREATE TABLE t_filler (x BLOB); INSERT INTO t_filler "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 64) "
+                "SELECT randomblob(4000) FROM n"));
+    ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  }
+};
+
+TEST_F(FileGoneWhileOpen, ACommitIntoAFileThatLeftItsPathIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> take_away;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {"deleted", [](const fs::path& p) { fs::remove(p); }, "file.goneWhileOpen"},
+      {"deleted with its log beside it",
+       [](const fs::path& p) {
+         for (const char* end : {"", "-wal", "-shm"}) fs::remove(p.string() + end);
+       },
+       "file.goneWhileOpen"},
+      {"renamed away", [](const fs::path& p) { fs::rename(p, p.string() + ".old"); }, "file.goneWhileOpen"},
+      {"replaced by another database",
+       [](const fs::path& p) {
+         const fs::path other = p.parent_path() / "other.vlk";
+         ASSERT_TRUE(db::create_database_file(other, "Other"));
+         fs::rename(other, p);
+       },
+       "file.goneWhileOpen"},
+      {"cut short", [](const fs::path& p) { fs::resize_file(p, 65536); }, "file.cutWhileOpen"},
+      {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); }, "file.cutWhileOpen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grow_and_checkpoint();
+    ASSERT_TRUE(save("Before"));
+    c.take_away(path());
+    const Answer refused = save("After");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(t::said_key(refused), c.key);
+    const std::string words = command_error_text(refused.error());
+    EXPECT_NE(words.find("was not saved"), std::string::npos) << words;
+    EXPECT_NE(words.find("test"), std::string::npos) << words;
+    EXPECT_NE(words.find("Backups"), std::string::npos) << words;
+    // The refused change is not in the connection either: a later read does not show it as kept.
+    auto kept = engine->database.connection.first_int64("SELECT count(*) FROM _sys_finds WHERE name = 'After'");
+    if (kept) EXPECT_EQ(kept->value_or(0), 0);
+  }
+}
+
+TEST_F(FileGoneWhileOpen, AFileLeftAloneGoesOnCommittingThroughCheckpoints) {
+  grow_and_checkpoint();
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(save("Find " + std::to_string(i)));
+    if (i % 5 == 0) ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(PASSIVE)"));
+  }
+  EXPECT_FALSE(db::file_left_its_path(engine->database.connection));
+}
+
+// The check looks at the file through SQLite's own handle: a descriptor of its own, once closed,
+// would drop this process's locks, and another program closing the file would then delete the
+// log this engine still writes to, losing what it commits next.
+TEST_F(FileGoneWhileOpen, AnotherProgramsWritesStaySeenAfterTheChecks) {
+  ASSERT_TRUE(save("Before"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto other = db::Connection::open(path().native(), SQLITE_OPEN_READWRITE);
+    const bool wrote = other && other->exec("INSERT INTO t_people (name) VALUES ('Cy'), ('Di')");
+    ::_exit(wrote ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(std::filesystem::exists(path().string() + "-wal"));
+  ASSERT_TRUE(save("After"));
+  auto fresh = db::Connection::open(path().native(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->first_int64("SELECT count(*) FROM t_people")->value_or(0), 4);
+  EXPECT_EQ(fresh->first_int64("SELECT count(*) FROM _sys_finds WHERE name = 'After'")->value_or(0), 1);
+}
+
+TEST(FileStillHere, AMemoryDatabaseIsNeverGone) {
+  auto memory = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(memory);
+  EXPECT_FALSE(db::file_left_its_path(*memory));
+}
+
+}  // namespace file_gone_test
+}  // namespace velk::core::engine
