@@ -204,46 +204,46 @@ TEST_F(DatabaseFiles, ATypedPathOpensOnceThePersonConfirmsIt) {
   EXPECT_EQ(call("confirm_typed_database", {{"path", (folder / "Nothing here.vlk").string()}}).value, true);
   EXPECT_EQ(host.questions.size(), 2u);
 
-  // A second start naming a folder without a database in it: the page takes the new database from
-  // its arrivals and makes it, which the command line allowed once.
-  TEST_F(DatabaseFiles, MakesTheDatabaseASecondStartNamedInAFolder) {
-    const std::filesystem::path office = folder / "Office";
-    std::filesystem::create_directory(office);
-    const std::string made_there = (office / "My Database.vlk").string();
-    shell.second_start({"--quiet", office.string()}, folder.path());
-    const ReadReply arrived = call("take_arrivals");
-    ASSERT_EQ(arrived.value["new_databases"].size(), 1u) << arrived.text;
-    EXPECT_EQ(arrived.value["new_databases"][0]["path"], made_there);
-    EXPECT_EQ(arrived.value["new_databases"][0]["display_name"], "My Database");
-    const ReadReply made = call("create_database", {{"path", made_there}, {"displayName", "My Database"}});
-    EXPECT_TRUE(made.ok) << made.text;
-    EXPECT_TRUE(std::filesystem::exists(made_there));
-    // Once: the same path again, or a path that came by no road, is refused.
-    EXPECT_FALSE(call("create_database", {{"path", made_there}, {"displayName", "My Database"}}).ok);
-    const std::string elsewhere = (office / "Other.vlk").string();
-    EXPECT_EQ(call("create_database", {{"path", elsewhere}, {"displayName", "Other"}}).value,
-              elsewhere + " was not chosen in a file dialog, so it is not written or read");
-  }
+// A second start naming a folder without a database in it: the page takes the new database from
+// its arrivals and makes it, which the command line allowed once.
+TEST_F(DatabaseFiles, MakesTheDatabaseASecondStartNamedInAFolder) {
+  const std::filesystem::path office = folder / "Office";
+  std::filesystem::create_directory(office);
+  const std::string made_there = (office / "My Database.vlk").string();
+  shell.second_start({"--quiet", office.string()}, folder.path());
+  const ReadReply arrived = call("take_arrivals");
+  ASSERT_EQ(arrived.value["new_databases"].size(), 1u) << arrived.text;
+  EXPECT_EQ(arrived.value["new_databases"][0]["path"], made_there);
+  EXPECT_EQ(arrived.value["new_databases"][0]["display_name"], "My Database");
+  const ReadReply made = call("create_database", {{"path", made_there}, {"displayName", "My Database"}});
+  EXPECT_TRUE(made.ok) << made.text;
+  EXPECT_TRUE(std::filesystem::exists(made_there));
+  // Once: the same path again, or a path that came by no road, is refused.
+  EXPECT_FALSE(call("create_database", {{"path", made_there}, {"displayName", "My Database"}}).ok);
+  const std::string elsewhere = (office / "Other.vlk").string();
+  EXPECT_EQ(call("create_database", {{"path", elsewhere}, {"displayName", "Other"}}).value,
+            elsewhere + " was not chosen in a file dialog, so it is not written or read");
+}
 
-  TEST_F(DatabaseFiles, ChoosesDatabaseFilesWithTheirFilters) {
-    host.dialog_answers.push_back(std::filesystem::path(shop));
-    EXPECT_EQ(call("choose_database_to_open").value, shop);
-    ASSERT_EQ(host.dialogs.size(), 1u);
-    EXPECT_EQ(host.dialogs[0].kind, DialogKind::open_file);
-    ASSERT_EQ(host.dialogs[0].filters.size(), 2u);
-    EXPECT_EQ(host.dialogs[0].filters[0].extensions, std::vector<std::string>{"vlk"});
-    EXPECT_EQ(host.dialogs[0].filters[1].extensions, std::vector<std::string>{"*"});
-    host.dialog_answers.push_back(std::nullopt);
-    EXPECT_EQ(call("choose_database_to_create", {{"suggested", "My Shop.vlk"}}).value, nullptr);
-    EXPECT_EQ(host.dialogs[1].kind, DialogKind::save_file);
-    EXPECT_EQ(host.dialogs[1].file_name, "My Shop.vlk");
-    EXPECT_EQ(host.dialogs[1].filters.size(), 1u);
-    // A typed path opens the dialog in its folder, under its name.
-    host.dialog_answers.push_back(std::nullopt);
-    EXPECT_EQ(call("choose_database_to_create", {{"suggested", (folder / "Typed.vlk").string()}}).value, nullptr);
-    EXPECT_EQ(host.dialogs[2].folder, folder.path());
-    EXPECT_EQ(host.dialogs[2].file_name, "Typed.vlk");
-  }
+TEST_F(DatabaseFiles, ChoosesDatabaseFilesWithTheirFilters) {
+  host.dialog_answers.push_back(std::filesystem::path(shop));
+  EXPECT_EQ(call("choose_database_to_open").value, shop);
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  EXPECT_EQ(host.dialogs[0].kind, DialogKind::open_file);
+  ASSERT_EQ(host.dialogs[0].filters.size(), 2u);
+  EXPECT_EQ(host.dialogs[0].filters[0].extensions, std::vector<std::string>{"vlk"});
+  EXPECT_EQ(host.dialogs[0].filters[1].extensions, std::vector<std::string>{"*"});
+  host.dialog_answers.push_back(std::nullopt);
+  EXPECT_EQ(call("choose_database_to_create", {{"suggested", "My Shop.vlk"}}).value, nullptr);
+  EXPECT_EQ(host.dialogs[1].kind, DialogKind::save_file);
+  EXPECT_EQ(host.dialogs[1].file_name, "My Shop.vlk");
+  EXPECT_EQ(host.dialogs[1].filters.size(), 1u);
+  // A typed path opens the dialog in its folder, under its name.
+  host.dialog_answers.push_back(std::nullopt);
+  EXPECT_EQ(call("choose_database_to_create", {{"suggested", (folder / "Typed.vlk").string()}}).value, nullptr);
+  EXPECT_EQ(host.dialogs[2].folder, folder.path());
+  EXPECT_EQ(host.dialogs[2].file_name, "Typed.vlk");
+}
 
 }  // namespace database_file_commands_test
 }  // namespace velk::shell
