@@ -14,7 +14,8 @@
 #    build/fuzz/ods_content_fuzz fuzz/ods_content_corpus,
 #    build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
 #    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
-#    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus, build/fuzz/field_meta_fuzz
+#    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus, build/fuzz/field_meta_fuzz; fuzz/run.sh runs
+#    each on its corpus for a few seconds.
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
 set -euo pipefail
 wanted_targets=("$@")
@@ -64,6 +65,7 @@ fi
 # Commands carry the records of every area: their readers and writers, and the few area records
 # whose codecs live in a source file of their own.
 command_sources=("${json_sources[@]}" "$top"/core/protocol/*.cpp "$top"/core/mail/{base64,message_setup_records}.cpp
+  "$top"/core/data/row_layout.cpp
   "$top"/core/design/{item_looks,form_shape}.cpp "$top"/core/macro/macro_shape.cpp)
 command_sources=("${command_sources[@]/*_test.cpp/}")
 if wanted command_reader_fuzz; then
@@ -111,28 +113,28 @@ flags+=("${sheet_cflags[@]}")
 import_words=("$top"/import/words/*.cpp "$top"/core/value/{utf8,number_text,command_error,said_build}.cpp "$top"/core/json/utf8.cpp
   "$top"/core/schema/type_words.cpp)
 xlsb_sources=("$top"/import/sheet/*.cpp "$top"/import/typed/*.cpp "${import_words[@]}" "$top"/import/source/{file_bytes,suggested_name}.cpp
-  "$top"/core/value/decode_bytes.cpp)
+  "$top"/core/value/{decode_bytes,file_place}.cpp)
 xlsb_sources=("${xlsb_sources[@]/*_test.cpp/}")
 # The xls reader takes the compound file's walk, libgsf's reader and the code pages from core's mail folder.
 xlsb_sources+=("$top"/core/mail/{compound_file,compound_walk,code_pages,mail_text}.cpp)
 if wanted xlsb_records_fuzz; then
   mapfile -t xlsb_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/xlsb_records_fuzz.cpp")
-  link xlsb_records_fuzz "${xlsb_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
+  link xlsb_records_fuzz "${xlsb_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) -lcrypto "${mail_libs[@]}"
 fi
 # The workbook readers that start from a file (xlsx, ods, xls), and the xls stream: the same sources.
 if wanted workbook_file_fuzz; then
   mapfile -t workbook_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/workbook_file_fuzz.cpp")
-  link workbook_file_fuzz "${workbook_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
+  link workbook_file_fuzz "${workbook_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) -lcrypto "${mail_libs[@]}"
 fi
 # The forward reading of a workbook's large XML parts alone, so inputs reach the XML without a zip.
 if wanted sheet_xml_fuzz; then
   mapfile -t sheet_xml_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/sheet_xml_fuzz.cpp")
-  link sheet_xml_fuzz "${sheet_xml_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
+  link sheet_xml_fuzz "${sheet_xml_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) -lcrypto "${mail_libs[@]}"
 fi
 # An OpenDocument spreadsheet's content.xml alone, so inputs reach its rows and cells without a zip.
 if wanted ods_content_fuzz; then
   mapfile -t ods_content_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/ods_content_fuzz.cpp")
-  link ods_content_fuzz "${ods_content_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
+  link ods_content_fuzz "${ods_content_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) -lcrypto "${mail_libs[@]}"
 fi
 # The Access wrapper starts the reader program beside it, built here with the sanitizers but without
 # the fuzzer's own main.

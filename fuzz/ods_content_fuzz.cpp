@@ -1,12 +1,12 @@
 // Fuzz target for the forward reading of an OpenDocument spreadsheet's content.xml: the bytes are
 // the part itself, without a zip around them, read as a workbook whose every sheet is then read.
 // Every input is read or refused within the reader's limits, whatever its DTD, entities, nesting
-// or repeat counts, and what a sheet holds stays within a sheet's size.
+// or repeat counts, and what a sheet holds stays within a sheet's size and in proportion to the
+// input.
 #include <cstdint>
 #include <string>
 
-#include "import/sheet/sheet_cells.hpp"
-#include "import/sheet/workbook_reader.hpp"
+#include "fuzz/area_bounds.hpp"
 
 using namespace velk::import;
 
@@ -15,14 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!reader) return 0;
   for (const SheetInfo& sheet : (*reader)->sheets()) {
     auto area = (*reader)->read_sheet(sheet.name);
-    if (!area) continue;
-    if (area->rows.size() > most_sheet_rows || area->width > most_sheet_columns) __builtin_trap();
-    std::uint64_t cells = 0;
-    for (const auto& row : area->rows) {
-      cells += row.size();
-      for (const auto& cell : row) (void)cell_sample_text(convert_cell(cell));
-    }
-    if (cells > most_sheet_cells) __builtin_trap();
+    if (area) fuzz_bounds::check_area(*area, size, fuzz_bounds::plain_bytes);
   }
   return 0;
 }

@@ -2,7 +2,7 @@
 // and xls (a compound file holding a stream of records), and the xls record stream alone, so
 // inputs reach the records without first making a compound file. The first byte picks which, the
 // rest is the file or the stream. Every sheet is read or refused within the reader's limits, and
-// every cell read becomes an import cell.
+// every cell read becomes an import cell, the cells a sheet holds in proportion to the input.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/area_bounds.hpp"
 #include "import/sheet/workbook_reader.hpp"
 #include "import/sheet/xls_parts.hpp"
-#include "import/sheet/sheet_cells.hpp"
 
 namespace fs = std::filesystem;
 using namespace velk::import;
@@ -35,17 +35,12 @@ struct Scratch {
   }
 };
 
-void convert_area(const UsedArea& area) {
-  if (area.rows.size() > most_sheet_rows || area.width > most_sheet_columns) std::abort();
-  for (const auto& row : area.rows)
-    for (const auto& cell : row) (void)cell_sample_text(convert_cell(cell));
-}
-
 void read_xls_stream(std::string_view stream) {
   auto globals = xls::read_globals(stream);
   if (!globals) return;
   for (const auto& sheet : globals->sheets) {
-    if (auto area = xls::read_sheet_cells(stream, *globals, sheet)) convert_area(*area);
+    if (auto area = xls::read_sheet_cells(stream, *globals, sheet))
+      fuzz_bounds::check_area(*area, stream.size(), fuzz_bounds::plain_bytes);
   }
 }
 
@@ -70,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!reader) return 0;
   for (const SheetInfo& sheet : (*reader)->sheets()) {
     auto area = (*reader)->read_sheet(sheet.name);
-    if (area) convert_area(*area);
+    // An xls file's stream is read as it is stored; the parts of xlsx and ods may be deflated.
+    if (area) fuzz_bounds::check_area(*area, size, kind == 2 ? fuzz_bounds::plain_bytes : fuzz_bounds::zipped_bytes);
   }
   return 0;
 }

@@ -1,9 +1,10 @@
 // Fuzz target for the records of binary workbook parts: the workbook's sheet list, shared strings,
 // cell formats and a sheet's cells are read or refused, never read past the bytes, and every cell
-// read becomes an import cell.
+// read becomes an import cell, the cells a sheet holds in proportion to the input.
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/area_bounds.hpp"
 #include "import/sheet/xlsb_parts.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,8 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<ooxml::DateFormat> no_formats = {{}, {true, false}, {true, true}};
   const xlsb::SheetContext context{strings ? *strings : no_strings, formats ? *formats : no_formats, size % 2 == 0};
   auto area = xlsb::read_sheet_records(bytes, context, "fuzz");
-  if (!area) return 0;
-  for (const auto& row : area->rows)
-    for (const auto& cell : row) (void)cell_sample_text(convert_cell(cell));
+  if (area) fuzz_bounds::check_area(*area, size, fuzz_bounds::plain_bytes);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/mail/eml_content.hpp"
 #include "core/mail/html_text.hpp"
 #include "core/mail/mail_addresses.hpp"
+#include "core/mail/mail_limits.hpp"
 #include "core/mail/mail_text.hpp"
 #include "core/mail/message_texts.hpp"
 #include "core/mail/msg_storage.hpp"
@@ -204,7 +205,8 @@ void take_headers(MessageContent& content, const HeaderBlock& headers) {
 }
 
 Read<MessageContent> message_contents(MsgReader& reader, MsgStorage& message) {
-  const std::vector<std::string> recipients = child_paths(message, recipient_prefix);
+  std::vector<std::string> recipients = child_paths(message, recipient_prefix);
+  if (recipients.size() > most_recipients) recipients.resize(most_recipients);
   const std::vector<std::string> attachments = child_paths(message, attachment_prefix);
   MessageContent content;
 
@@ -289,8 +291,10 @@ velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std:
   if (!message) return std::unexpected(MsgProblem::damaged);
   const std::uint64_t recipients = child_paths(*message, recipient_prefix).size();
   const std::uint64_t attachments = child_paths(*message, attachment_prefix).size();
-  if (recipients > most_msg_recipients || attachments > most_msg_attachments ||
-      ((recipients + attachments) * 20 + 48) * *depth > most_storage_weight) {
+  // Recipients are bounded by the walk their storages cost (a real message with over a thousand
+  // of them is read), not by their count; past most_recipients the rest are left out, as in an
+  // address header.
+  if (attachments > most_msg_attachments || ((recipients + attachments) * 20 + 48) * *depth > most_storage_weight) {
     return std::unexpected(MsgProblem::damaged);
   }
   Read<MessageContent> content = message_contents(reader, *message);

@@ -23,8 +23,7 @@ velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std:
 // each as a name without an address.
 std::vector<MessageAddress> split_display_list(std::string_view text);
 
-// Most recipient storages and attachment storages one message may have.
-inline constexpr std::size_t most_msg_recipients = 1'000;
+// Most attachment storages one message may have.
 inline constexpr std::size_t most_msg_attachments = 1'000;
 
 }  // namespace velk::core::mail

@@ -189,7 +189,6 @@ TEST(OutlookMsg, BrokenAndOversizedFilesAreRefused) {
       {"a directory entry beyond the directory", patched(plain, directory + 76, 0x00100000), "mail.damaged"},
       {"a sector shift of 10", patched(plain, 28, 0x000AFFFE), "mail.damaged"},
       {"a DIFAT chain that loops", looping_difat(plain), "mail.damaged"},
-      {"1,001 recipient storages", sample("recipients-1001.msg"), "mail.damaged"},
       {"500 storages in one chain of siblings", sample("recipients-chain.msg"), "mail.damaged"},
       {"streams that claim more than twice the file", sample("budget.msg"), "mail.damaged"},
       {"4,097 entries in the message's own storage", sample("wide-storage.msg"), "mail.damaged"},
@@ -209,6 +208,8 @@ TEST(OutlookMsg, BrokenAndOversizedFilesAreRefused) {
   EXPECT_EQ(expected()["recipients-1000.msg"]["ole"]["recipient_storages"], 1000);
   const MessageContent thousand = read_sample("recipients-1000.msg");
   EXPECT_EQ(thousand.subject, "Many recipients");
+  // More recipients than a thousand are no sign of damage: a real message may have them.
+  EXPECT_EQ(read_sample("recipients-1001.msg").subject, "Many recipients");
   EXPECT_EQ(expected()["budget.msg"]["ole"]["attachment_storages"], 8);
   EXPECT_EQ(expected()["wide-storage.msg"]["ole"]["top_level_entries"], 4097);
 }

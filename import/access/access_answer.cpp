@@ -127,6 +127,7 @@ bool read_value(Cursor& in, AccessValue& out) {
       if (!in.text(text)) return false;
       out = access_value::Amount{std::move(text)};
       return true;
+    case 9: out = access_value::Unreadable{}; return true;
     default: return false;
   }
 }
@@ -198,6 +199,7 @@ void Writer::value(const AccessValue& value) {
                  [&](const access_value::DayCount& v) { put_u64(std::bit_cast<std::uint64_t>(v.days)); },
                  [&](const access_value::DateText& v) { put_text(v.value); },
                  [&](const access_value::Amount& v) { put_text(v.value); },
+                 [](const access_value::Unreadable&) {},
              },
              value);
 }

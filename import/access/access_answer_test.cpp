@@ -27,6 +27,7 @@ std::string table_answer() {
       access_value::DayCount{45000.75},
       access_value::DateText{"2024-02-29 13:45:00.1234567"},
       access_value::Amount{"-12.3400"},
+      access_value::Unreadable{},
   };
   for (std::size_t i = 0; i < values.size(); ++i)
     out.column({"c" + std::to_string(i), static_cast<int>(i), i == 2, -1, 18, 4});
@@ -42,7 +43,7 @@ std::string table_answer() {
 TEST(AccessAnswers, ATableReadsBackAsWritten) {
   auto table = access_answer::read_table(table_answer());
   ASSERT_TRUE(table) << text_of(table.error());
-  ASSERT_EQ(table->columns.size(), 9u);
+  ASSERT_EQ(table->columns.size(), 10u);
   EXPECT_EQ(table->columns[2].name, "c2");
   EXPECT_TRUE(table->columns[2].auto_number);
   EXPECT_FALSE(table->columns[3].auto_number);
@@ -60,6 +61,7 @@ TEST(AccessAnswers, ATableReadsBackAsWritten) {
   EXPECT_EQ(std::get<access_value::DayCount>(row[6]).days, 45000.75);
   EXPECT_EQ(std::get<access_value::DateText>(row[7]).value, "2024-02-29 13:45:00.1234567");
   EXPECT_EQ(std::get<access_value::Amount>(row[8]).value, "-12.3400");
+  EXPECT_TRUE(std::holds_alternative<access_value::Unreadable>(row[9]));
   EXPECT_EQ(table->counted, 5u);
   EXPECT_EQ(table->unreadable, 3u);
 }
@@ -147,7 +149,7 @@ TEST(AccessAnswers, AnAnswerOutOfShapeIsRefused) {
   for (const std::string& value : {std::string("\x04\xff\xff\xff\x7f"
                                                "abc",
                                                8),
-                                   std::string("\x09", 1), std::string("\x01\x02", 2)}) {
+                                   std::string("\x0a", 1), std::string("\x01\x02", 2)}) {
     EXPECT_TRUE(damaged(head + value + std::string("K\1\0\0\0\0\0\0\0Z", 10))) << value.size();
   }
 }

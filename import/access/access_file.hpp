@@ -67,11 +67,14 @@ struct DateText {
 struct Amount {
   std::string value;
 };  // currency and decimal, as decimal text
+// A value the reader could not read in its column's form (a calculated column's stored result,
+// say): its column is left out, not the table refused.
+struct Unreadable {};
 }  // namespace access_value
 
 using AccessValue = std::variant<access_value::Null, access_value::YesNo, access_value::Whole, access_value::Floating,
                                  access_value::Text, access_value::Binary, access_value::DayCount,
-                                 access_value::DateText, access_value::Amount>;
+                                 access_value::DateText, access_value::Amount, access_value::Unreadable>;
 
 struct AccessTableData {
   std::vector<AccessColumnDef> columns;

@@ -116,6 +116,8 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
           row.push_back(access_value::Amount{std::move(value)});
         else if (type == date_time_extended)
           row.push_back(access_value::DateText{std::move(value)});
+        else if (type == replication_id)
+          row.push_back(access_value::Text{canonical_guid(std::move(value))});
         else
           row.push_back(access_value::Text{std::move(value)});
         continue;
@@ -167,8 +169,9 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
         }
         default: value = access_value::Binary{static_cast<std::uint64_t>(col.cur_value_len)};
       }
-      if (!read) return out.refusal("a value of " + names[i] + " in " + name + " is damaged");
-      row.push_back(std::move(value));
+      // A value not of its column's size (a calculated column keeps its result in a form of its
+      // own) leaves that column out; the rest of the table is read.
+      row.push_back(read ? std::move(value) : AccessValue{access_value::Unreadable{}});
     }
     out.row_start(count);
     for (const auto& value : row) out.value(value);
@@ -177,6 +180,20 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
 }
 
 }  // namespace
+
+std::string canonical_guid(std::string text) {
+  std::string digits;
+  for (const char c : text) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) {
+      digits += c;
+    } else if (c != '{' && c != '}' && c != '-') {
+      return text;
+    }
+  }
+  if (digits.size() != 32) return text;
+  return "{" + digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+         digits.substr(16, 4) + "-" + digits.substr(20) + "}";
+}
 
 int run_access_reader(int argc, char** argv) {
   // libmdb warns on stderr, without end on some damaged files, and prints on stdout on others: the

@@ -4,6 +4,8 @@
 // damaged file happens there.
 #pragma once
 
+#include <string>
+
 namespace velk::import {
 
 // The reader program's name, beside the program that asks it.
@@ -13,6 +15,10 @@ inline constexpr const char* access_reader_name = "velk-read-access";
 inline constexpr const char* access_ask_utf16 = "utf16";
 inline constexpr const char* access_ask_catalog = "catalog";
 inline constexpr const char* access_ask_table = "table";
+
+// libmdb writes a replication ID with its last two groups run together; the form everyone reads
+// is {8-4-4-4-12} hex digits. Anything but 32 hex digits is left as it came.
+std::string canonical_guid(std::string text);
 
 // The reader program's main: 0 when its answer was written whole.
 int run_access_reader(int argc, char** argv);

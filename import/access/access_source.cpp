@@ -75,9 +75,10 @@ core::value::FieldType date_kind(const std::vector<SheetCell>& values) {
 
 struct ReadTable {
   std::string name;
-  std::vector<AccessColumn> columns;  // every column, kept or not
-  std::vector<std::size_t> kept;      // positions of the kept columns
-  CellRows rows;                      // the kept columns' cells
+  std::vector<AccessColumn> columns;            // every column, kept or not
+  std::vector<std::size_t> kept;                // positions of the kept columns
+  std::vector<std::string> unreadable_columns;  // left out for values the reader could not read
+  CellRows rows;                                // the kept columns' cells
   std::uint64_t unreadable = 0;
   std::uint64_t counted = 0;
 };
@@ -106,12 +107,19 @@ ImportResult<ReadTable> read_table(const AccessSource& source) {
   if (!data) return std::unexpected(std::move(data.error()));
   const bool access97 = !source.database->stores_utf16();
   std::vector<std::vector<SheetCell>> columns(data->columns.size());
+  std::vector<bool> unreadable(data->columns.size(), false);
   for (const auto& row : data->rows) {
-    for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c)
+    for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
       columns[c].push_back(convert_access_value(row[c]));
+      if (std::holds_alternative<access_value::Unreadable>(row[c])) unreadable[c] = true;
+    }
   }
   for (std::size_t c = 0; c < data->columns.size(); ++c) {
     out.columns.push_back(describe_access_column(data->columns[c], columns[c], access97));
+    if (unreadable[c]) {
+      out.columns.back().kind.reset();
+      out.unreadable_columns.push_back(out.columns.back().name);
+    }
     if (out.columns.back().kind) out.kept.push_back(c);
   }
   out.rows.resize(data->rows.size());
@@ -220,6 +228,7 @@ SheetCell convert_access_value(const AccessValue& value) {
                         [](const access_value::DayCount& v) { return from_day_count(v.days); },
                         [](const access_value::DateText& v) { return from_date_text(v.value); },
                         [](const access_value::Amount& v) { return normalise_decimal_text(v.value); },
+                        [](const access_value::Unreadable&) { return SheetCell{}; },
                     },
                     value);
 }
@@ -236,12 +245,22 @@ ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size
   preview.encoding = access97 ? "the file's own code page" : "UTF-16";
   if (table->unreadable > 0) preview.warnings.push_back(unreadable_sentence(*table, access97));
   std::vector<std::string> left_out;
-  for (const auto& c : table->columns)
-    if (!c.kind) left_out.push_back(c.name);
+  for (const auto& c : table->columns) {
+    const bool unread = std::find(table->unreadable_columns.begin(), table->unreadable_columns.end(), c.name) !=
+                        table->unreadable_columns.end();
+    if (!c.kind && !unread) left_out.push_back(c.name);
+  }
   if (!left_out.empty()) {
     const bool one = left_out.size() == 1;
     preview.warnings.push_back(quoted_list_text(left_out) + (one ? " holds" : " hold") +
                                " pictures, files or other binary data, which cannot be imported, and " +
+                               (one ? "is" : "are") + " left out.");
+  }
+  if (!table->unreadable_columns.empty()) {
+    const bool one = table->unreadable_columns.size() == 1;
+    preview.warnings.push_back(quoted_list_text(table->unreadable_columns) + (one ? " holds" : " hold") +
+                               " values stored in a way the reader does not understand (a calculated column, say), "
+                               "and " +
                                (one ? "is" : "are") + " left out.");
   }
   for (const auto c : table->kept) {

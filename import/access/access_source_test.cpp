@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "core/db/test_folder.hpp"
+#include "import/access/access_reader.hpp"
 #include "import/sheet/shown_cell_for_tests.hpp"
 
 namespace velk::import {
@@ -103,6 +104,17 @@ TEST(SharedAccessFiles, TablesColumnsAndValuesAsMdbtoolsPrintsThem) {
     EXPECT_EQ(import_error_text(grew.error()),
               "The file has 9 columns now and had 1 when it was opened — open it again.");
   }
+}
+
+TEST(AccessColumns, ReplicationIdsInTheirCanonicalForm) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // As libmdb writes it, the fourth and fifth groups run together.
+      {"{8E39276A-BCA8-4AC4-891E49911D8438DD}", "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
+      {"{8E39276A-BCA8-4AC4-891E-49911D8438DD}", "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
+      {"{8E39276A-BCA8}", "{8E39276A-BCA8}"},
+      {"not a guid 8E39276ABCA84AC4891E49911D8438DD", "not a guid 8E39276ABCA84AC4891E49911D8438DD"},
+  };
+  for (const auto& [given, canonical] : cases) EXPECT_EQ(canonical_guid(given), canonical) << given;
 }
 
 TEST(SharedAccessFiles, AFileThatIsNoDatabaseIsRefusedByTheReader) {

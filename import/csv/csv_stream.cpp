@@ -25,12 +25,12 @@ ImportResult<CsvRecordStream> CsvRecordStream::open(const std::filesystem::path&
                                                     char delimiter) {
   File file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file)
-    return std::unexpected(with_file_name(path, ReaderError{Reader::io, std::strerror(errno), errno == ENOENT}));
+    return std::unexpected(with_file_name(path, ReaderError{Reader::io, std::strerror(errno), errno == ENOENT, {}}));
   // The longest mark is three bytes.
   char start[3];
   const std::size_t got = std::fread(start, 1, sizeof start, file.get());
   if (got < sizeof start && std::ferror(file.get()))
-    return std::unexpected(with_file_name(path, ReaderError{Reader::io, "the file could not be read", false}));
+    return std::unexpected(with_file_name(path, ReaderError{Reader::io, "the file could not be read", false, {}}));
   const std::string_view head(start, got);
   const auto mark = byte_order_mark(head);
   CsvRecordStream stream(path, std::move(file), piece_decoder(mark ? mark->encoding : encoding), delimiter);
@@ -44,7 +44,7 @@ ImportResult<void> CsvRecordStream::read_piece() {
   const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file_.get());
   if (got < bytes.size()) {
     if (std::ferror(file_.get()))
-      return std::unexpected(with_file_name(path_, ReaderError{Reader::io, "the file could not be read", false}));
+      return std::unexpected(with_file_name(path_, ReaderError{Reader::io, "the file could not be read", false, {}}));
     last_ = true;
   }
   bytes.resize(got);

@@ -28,7 +28,8 @@ ImportResult<std::uint64_t> each_dbf_record(const DbfTable& table,
   const DbfHeader& h = table.header;
   std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(table.path.c_str(), "rb"), std::fclose);
   if (!file)
-    return std::unexpected(with_file_name(table.path, ReaderError{Reader::io, std::strerror(errno), errno == ENOENT}));
+    return std::unexpected(
+        with_file_name(table.path, ReaderError{Reader::io, std::strerror(errno), errno == ENOENT, {}}));
   if (h.record_length == 0 || std::fseek(file.get(), h.header_length, SEEK_SET) != 0) return std::uint64_t{0};
   const std::size_t per_read = std::max<std::size_t>(1, (std::size_t{1} << 20) / h.record_length);
   std::string bytes(per_read * h.record_length, '\0');
@@ -38,7 +39,8 @@ ImportResult<std::uint64_t> each_dbf_record(const DbfTable& table,
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, per_read));
     const std::size_t got = std::fread(bytes.data(), h.record_length, want, file.get());
     if (got < want && std::ferror(file.get()))
-      return std::unexpected(with_file_name(table.path, ReaderError{Reader::io, "the file could not be read", false}));
+      return std::unexpected(
+          with_file_name(table.path, ReaderError{Reader::io, "the file could not be read", false, {}}));
     for (std::size_t r = 0; r < got; ++r) {
       const std::string_view record = std::string_view(bytes).substr(r * h.record_length, h.record_length);
       if (record[0] == '*') {

@@ -21,24 +21,26 @@ ImportResult<UsedArea> AreaBuilder::finish(std::uint64_t part_bytes) {
   std::stable_sort(cells_.begin(), cells_.end(), [](const Placed& a, const Placed& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;
   });
-  std::uint32_t first_column = most_sheet_columns, last_column = 1;
-  for (const auto& c : cells_) {
-    first_column = std::min(first_column, c.column);
-    last_column = std::max(last_column, c.column);
+  std::uint64_t filled_rows = 0;
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    area.columns.push_back(cells_[i].column);
+    if (i == 0 || cells_[i].row != cells_[i - 1].row) ++filled_rows;
   }
+  std::sort(area.columns.begin(), area.columns.end());
+  area.columns.erase(std::unique(area.columns.begin(), area.columns.end()), area.columns.end());
   area.first_row = cells_.front().row;
-  area.first_column = first_column;
-  area.width = last_column - first_column + 1;
-  const std::uint64_t height = cells_.back().row - area.first_row + 1;
+  area.first_column = area.columns.front();
+  area.width = area.columns.size();
   const std::uint64_t most =
       std::min(most_sheet_cells, std::max(padded_cells_floor, part_bytes * padded_cells_per_byte));
-  if (height * area.width > most)
+  if (filled_rows * area.width > most)
     return std::unexpected(reader_error(Reader::spreadsheet, "the sheet's used area is larger than Velkora reads"));
   area.rows.resize(cells_.back().row - area.first_row + 1);
   for (auto& c : cells_) {
     auto& row = area.rows[c.row - area.first_row];
     if (row.empty()) row.resize(area.width);
-    row[c.column - first_column] = std::move(c.cell);  // a later cell at the same place stands
+    const auto at = std::lower_bound(area.columns.begin(), area.columns.end(), c.column) - area.columns.begin();
+    row[static_cast<std::size_t>(at)] = std::move(c.cell);  // a later cell at the same place stands
   }
   cells_.clear();
   return area;
@@ -51,6 +53,10 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::fi
   std::string ext = core::value::display_path(path.extension());
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xlam" || ext == ".xlsb") {
+    auto head = read_file_bytes(path, compound_file_magic.size());
+    if (head && std::string_view(*head).starts_with(compound_file_magic)) return open_compound_ooxml(path);
+  }
   if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xlam") return open_xlsx(path);
   if (ext == ".ods") return open_ods(path);
   if (ext == ".xls" || ext == ".xla") return open_xls(path);

@@ -83,20 +83,34 @@ std::uint64_t repeat_of(const xmlNode* node, std::string_view attribute) {
   return n == 0 ? 1 : n;
 }
 
-// The text of one paragraph, with its spaces, tabs and line breaks, walked in document order
-// without recursion; text made of white space alone between elements is no part of it.
+// The text of one paragraph, the text of its spans and links included, walked in document order
+// without recursion. White space in the text collapses as the format says: a run of spaces, tabs
+// and line ends, within one text or across the elements around it, is one space, and none at the
+// paragraph's start; the spaces, tabs and line breaks the paragraph spells as elements are kept
+// as they are.
 std::string paragraph_text(const xmlNode* p) {
   std::string text;
+  bool after_space = true;  // white space met now adds nothing
+  const auto add_collapsed = [&](std::string_view run) {
+    for (const char c : run) {
+      if (!is_space(c)) {
+        text += c;
+        after_space = false;
+      } else if (!after_space) {
+        text += ' ';
+        after_space = true;
+      }
+    }
+  };
   for (const xmlNode* n = p->children; n != nullptr;) {
-    if (n->type == XML_CDATA_SECTION_NODE) {
-      text += chars_of(n->content);
-    } else if (n->type == XML_TEXT_NODE) {
-      const std::string_view run = chars_of(n->content);
-      if (!std::all_of(run.begin(), run.end(), is_space)) text += run;
+    if (n->type == XML_CDATA_SECTION_NODE || n->type == XML_TEXT_NODE) {
+      add_collapsed(chars_of(n->content));
     } else if (n->type == XML_ELEMENT_NODE) {
-      if (named(n, "text:s")) text.append(std::min<std::uint64_t>(repeat_of(n, "text:c"), 1024), ' ');
-      if (named(n, "text:tab")) text += '\t';
-      if (named(n, "text:line-break")) text += '\n';
+      const bool s = named(n, "text:s"), tab = named(n, "text:tab"), line_break = named(n, "text:line-break");
+      if (s) text.append(std::min<std::uint64_t>(repeat_of(n, "text:c"), 1024), ' ');
+      if (tab) text += '\t';
+      if (line_break) text += '\n';
+      if (s || tab || line_break) after_space = false;
       if (n->children != nullptr) {
         n = n->children;
         continue;
@@ -123,10 +137,12 @@ std::string cell_text_of(const xmlNode* cell) {
 }
 
 RawCell raw_of(const xmlNode* cell) {
-  const std::string_view type = attribute_of(cell, "office:value-type").value_or("");
-  if (attribute_of(cell, "calcext:value-type").value_or("") == "error") return raw_cell::Error{cell_text_of(cell)};
+  const std::string_view type = schema_token(attribute_of(cell, "office:value-type").value_or(""));
+  if (schema_token(attribute_of(cell, "calcext:value-type").value_or("")) == "error")
+    return raw_cell::Error{cell_text_of(cell)};
   if (type == "float" || type == "percentage" || type == "currency") {
-    const std::string value(attribute_of(cell, "office:value").value_or(""));
+    // A number as XML Schema reads it: white space around it is no part of it.
+    const std::string value(schema_token(attribute_of(cell, "office:value").value_or("")));
     char* end = nullptr;
     const double x = std::strtod(value.c_str(), &end);
     if (end == value.c_str() || *end != '\0') return raw_cell::Text{cell_text_of(cell)};
@@ -134,7 +150,10 @@ RawCell raw_of(const xmlNode* cell) {
   }
   if (type == "date") return raw_cell::IsoDateTime{std::string(attribute_of(cell, "office:date-value").value_or(""))};
   if (type == "time") return raw_cell::IsoDuration{std::string(attribute_of(cell, "office:time-value").value_or(""))};
-  if (type == "boolean") return raw_cell::Boolean{attribute_of(cell, "office:boolean-value").value_or("") == "true"};
+  if (type == "boolean") {
+    const std::string_view value = schema_token(attribute_of(cell, "office:boolean-value").value_or(""));
+    return raw_cell::Boolean{value == "true" || value == "1"};
+  }
   if (!type.empty()) {
     if (auto s = attribute_of(cell, "office:string-value")) return raw_cell::Text{std::string(*s)};
     return raw_cell::Text{cell_text_of(cell)};
@@ -147,7 +166,7 @@ bool is_row_holder(std::string_view name) {
 }
 
 ImportError not_well_formed(const std::string& error) {
-  return broken_workbook("content.xml is not well-formed XML: " + (error.empty() ? std::string("unreadable") : error));
+  return damaged_part("content.xml", "it is not well-formed XML", "libxml2: " + (error.empty() ? "unreadable" : error));
 }
 
 // One forward reading of content.xml, its element names as written.
@@ -357,7 +376,7 @@ class OdsReader final : public WorkbookReader {
         });
     if (reading.failed()) return std::unexpected(not_well_formed(reading.error()));
     if (refused) return std::unexpected(std::move(*refused));
-    return area.finish();
+    return area.finish(content_.size());
   }
 
  private:
@@ -410,8 +429,11 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string conte
           if (read_table(reading, area, table.name)) {
             pass_table_end(reading);
           } else {
-            const std::uint64_t taken = area.size();
-            if (auto finished = area.finish()) {
+            if (auto finished = area.finish(content.size())) {
+              // What the kept area holds, padding included, so many tables cannot each fill the
+              // most one part may.
+              std::uint64_t taken = 0;
+              for (const auto& row : finished->rows) taken += row.size();
               cells_left -= std::min(cells_left, taken);
               table.area = std::move(*finished);
             }

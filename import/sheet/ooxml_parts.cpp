@@ -38,7 +38,8 @@ ImportResult<pugi::xml_document> parse(const ZipArchive& zip, const std::string&
   pugi::xml_document doc;
   const auto result = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default & ~pugi::parse_doctype);
   if (!result)
-    return std::unexpected(broken_workbook("the part " + part + " is not well-formed XML: " + result.description()));
+    return std::unexpected(
+        damaged_part(part, "it is not well-formed XML", std::string("pugixml: ") + result.description()));
   return doc;
 }
 

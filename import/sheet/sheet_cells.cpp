@@ -41,12 +41,22 @@ SheetCell date_cell(std::string date, std::optional<std::string> time) {
   return cell;
 }
 
+// An elapsed time of `seconds`: a time under a day, otherwise the text of its hours, minutes and
+// seconds, the hours not limited to 24. A negative one keeps its sign, so it is always a text,
+// as a time of day cannot be negative.
+SheetCell elapsed_cell(std::int64_t seconds) {
+  if (seconds >= 0 && seconds <= 86399) return of_kind(Kind::time, clock_text(seconds));
+  const std::int64_t s = seconds < 0 ? -seconds : seconds;
+  return of_kind(Kind::text,
+                 fmt::format("{}{:02}:{:02}:{:02}", seconds < 0 ? "-" : "", s / 3600, s % 3600 / 60, s % 60));
+}
+
 SheetCell from_serial(const raw_cell::Serial& serial) {
   if (!std::isfinite(serial.days)) return of_kind(Kind::error, core::value::shortest_number_text(serial.days));
   if (serial.duration) {
-    const std::int64_t s = std::max<std::int64_t>(0, std::llround(std::min(serial.days, 1e12) * 86400.0));
-    if (serial.days < 1) return of_kind(Kind::time, clock_text(std::min<std::int64_t>(s, 86399)));
-    return of_kind(Kind::text, fmt::format("{}:{:02}:{:02}", s / 3600, s % 3600 / 60, s % 60));
+    const std::int64_t s = std::llround(std::clamp(serial.days, -1e12, 1e12) * 86400.0);
+    if (serial.days >= 0 && serial.days < 1) return of_kind(Kind::time, clock_text(std::min<std::int64_t>(s, 86399)));
+    return elapsed_cell(s);
   }
   if (serial.days >= 0 && serial.days < 1) {
     const std::int64_t s = std::llround(serial.days * 86400.0);
@@ -74,8 +84,12 @@ SheetCell from_iso_date_time(std::string_view text) {
   return text_rule(text);
 }
 
+// An OpenDocument duration reads as the same elapsed time the other readers give for the cell:
+// a time under a day, otherwise the text of its hours, minutes and seconds, with its sign.
 SheetCell from_iso_duration(std::string_view text) {
-  const std::string_view trimmed = core::value::trim_white_space(text);
+  std::string_view trimmed = core::value::trim_white_space(text);
+  const bool negative = trimmed.starts_with('-');
+  if (negative) trimmed.remove_prefix(1);
   if (!trimmed.starts_with("PT")) return text_rule(text);
   std::int64_t hours = 0, minutes = 0, seconds = 0;
   std::string number;
@@ -95,8 +109,7 @@ SheetCell from_iso_duration(std::string_view text) {
   }
   if (!number.empty()) return text_rule(text);
   const std::int64_t total = hours * 3600 + minutes * 60 + seconds;
-  if (total > 86399) return text_rule(text);
-  return of_kind(Kind::time, clock_text(total));
+  return elapsed_cell(negative ? -total : total);
 }
 
 std::uint64_t longest_text(const CellRows& rows, std::size_t column) {

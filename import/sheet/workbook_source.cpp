@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/schema/system_columns.hpp"
 #include "import/source/suggested_name.hpp"
 #include "import/typed/cell_forms.hpp"
 #include "import/typed/cell_value.hpp"
@@ -58,6 +59,12 @@ std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& 
   }
   if (out.rows.empty()) return std::nullopt;
   out.header_taken = has_header.value_or(names_the_columns(out.rows.front()));
+  // A guess that would take a sheet's only row as names leaves nothing to import; the row is
+  // offered as data instead, and the preview says so.
+  if (!has_header && out.header_taken && out.rows.size() == 1) {
+    out.header_taken = false;
+    out.only_row_offered = true;
+  }
   std::vector<std::optional<std::string>> names(area.width);
   if (out.header_taken) {
     for (std::size_t c = 0; c < area.width; ++c)
@@ -67,11 +74,19 @@ std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& 
   }
   std::vector<std::size_t> kept;
   for (std::size_t c = 0; c < area.width; ++c) {
-    const bool filled =
-        std::any_of(out.rows.begin(), out.rows.end(), [&](const auto& row) { return row[c].holds_something(); });
+    // A column the file fills with error cells alone is still a column of the file: its values
+    // come in empty, and the preview names the errors.
+    const bool filled = std::any_of(out.rows.begin(), out.rows.end(), [&](const auto& row) {
+      return row[c].holds_something() || row[c].kind == Kind::error;
+    });
     if (names[c] || filled) kept.push_back(c);
   }
-  for (const auto c : kept) out.names.push_back(names[c] ? *names[c] : "Column " + std::to_string(c + 1));
+  // Unnamed columns are numbered by their place in the used area, counting the columns that hold
+  // no cell at all, as a person sees them in the sheet.
+  const auto place = [&](std::size_t c) -> std::uint64_t {
+    return area.columns.size() == area.width ? std::uint64_t{area.columns[c]} - area.first_column + 1 : c + 1;
+  };
+  for (const auto c : kept) out.names.push_back(names[c] ? *names[c] : "Column " + std::to_string(place(c)));
   if (kept.size() != area.width) {
     for (auto& row : out.rows) {
       std::vector<SheetCell> narrower;
@@ -84,6 +99,19 @@ std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& 
 }
 
 namespace {
+
+// A table has room for this many fields besides its own columns.
+constexpr std::size_t most_table_fields = 2000 - core::schema::system_columns.size();
+
+// A sheet with more columns than a table can take is refused before any preview offers them.
+ImportResult<SheetRows> within_table_width(SheetRows rows) {
+  if (rows.names.size() <= most_table_fields) return rows;
+  return std::unexpected(plain_error(
+      "The sheet '" + rows.sheet + "' has " + std::to_string(rows.names.size()) +
+      " columns that hold values, more than the " + std::to_string(most_table_fields) +
+      " fields a table can have. Move some of its columns to another sheet, save the workbook, and import each "
+      "sheet on its own."));
+}
 
 ImportResult<SheetRows> read_chosen_sheet(const WorkbookSource& source) {
   if (!source.reader) {
@@ -106,14 +134,14 @@ ImportResult<SheetRows> read_chosen_sheet(const WorkbookSource& source) {
     if (!rows) return std::unexpected(std::move(rows.error()));
     if (rows->rows.empty() && rows->names.empty())
       return std::unexpected(plain_error("The sheet '" + *source.part + "' has no rows."));
-    return rows;
+    return within_table_width(std::move(*rows));
   }
   for (const bool hidden : {false, true}) {
     for (const auto& sheet : sheets) {
       if (sheet.hidden != hidden) continue;
       auto rows = read_named_sheet(*reader, sheet.name, source.has_header);
       if (!rows) return std::unexpected(std::move(rows.error()));
-      if (!rows->rows.empty() || !rows->names.empty()) return rows;
+      if (!rows->rows.empty() || !rows->names.empty()) return within_table_width(std::move(*rows));
     }
   }
   return std::unexpected(plain_error("No sheet of this workbook has any rows."));
@@ -146,20 +174,39 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
   preview.encoding = "UTF-8";
   for (const auto& s : source.sheets) preview.parts.push_back(s.name);
   preview.part = sheet->sheet;
-  if (!sheet->header_taken) {
+  if (sheet->only_row_offered) {
+    preview.warnings.push_back(
+        "The sheet has only one row, so it is offered as data rather than as column names. Set a header row if it "
+        "names the columns.");
+  } else if (!sheet->header_taken) {
     preview.warnings.push_back(
         "The first row looks like data rather than column names, so columns have been numbered. Set a header row if "
         "that is wrong.");
   }
   std::uint64_t errors = 0;
-  for (const auto& row : sheet->rows)
-    errors += static_cast<std::uint64_t>(
-        std::count_if(row.begin(), row.end(), [](const SheetCell& c) { return c.kind == Kind::error; }));
-  if (errors == 1)
-    preview.warnings.push_back("1 cell holds an error such as #N/A rather than a value; it will be left empty.");
+  std::vector<std::string> error_texts;  // the distinct errors, in the order met
+  for (const auto& row : sheet->rows) {
+    for (const auto& c : row) {
+      if (c.kind != Kind::error) continue;
+      ++errors;
+      if (error_texts.size() < 8 && std::find(error_texts.begin(), error_texts.end(), c.text) == error_texts.end())
+        error_texts.push_back(c.text);
+    }
+  }
+  const auto which = [&] {
+    std::string list;
+    for (std::size_t i = 0; i < error_texts.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == error_texts.size() ? " and " : ", ") + error_texts[i];
+    return (error_texts.size() == 1 ? " The error is " : " The errors are ") + list + ".";
+  };
+  if (errors == 1) {
+    preview.warnings.push_back("1 cell holds an error such as #N/A rather than a value; it will be left empty." +
+                               which());
+  }
   if (errors > 1) {
     preview.warnings.push_back(std::to_string(errors) +
-                               " cells hold an error such as #N/A rather than a value; they will be left empty.");
+                               " cells hold an error such as #N/A rather than a value; they will be left empty." +
+                               which());
   }
   for (std::size_t c = 0; c < sheet->names.size(); ++c) {
     const auto big = std::count_if(sheet->rows.begin(), sheet->rows.end(),

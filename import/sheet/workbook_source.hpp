@@ -22,6 +22,8 @@ struct SheetRows {
   CellRows rows;
   std::vector<std::uint64_t> row_numbers;
   bool header_taken = false;
+  // The header guess would have taken the sheet's only row, which is kept as data instead.
+  bool only_row_offered = false;
 };
 
 // A sheet's rows as they were read for a choice of sheet and header row.

@@ -165,8 +165,8 @@ TEST(WrittenWorkbooks, EachKindOfCellComesInAlikeFromXlsXlsxAndOds) {
       {"date", "D 2024-01-15", {}},
       {"date and time", "D 2024-02-29 13:45:30", {}},
       {"time", "H 06:30:00", {}},
-      // OpenDocument writes an elapsed time as a duration text, which past a day stays a text.
-      {"elapsed", "T 255:10:10", "T PT255H10M10S"},
+      // OpenDocument writes an elapsed time as a duration text, read as the same elapsed time.
+      {"elapsed", "T 255:10:10", {}},
       {"error", "E #N/A", "-"},
       {"text formula", "T from a formula", {}},
       {"yes formula", "Y", {}},
@@ -296,7 +296,7 @@ TEST(WrittenWorkbooks, Xlsx1904DatesAndOdsRepeatsAndDurations) {
   EXPECT_EQ(shown_rows(*ods), (std::vector<std::vector<std::string>>{
                                   {"T same", "H 01:30:00", "D 2024-03-01", "F 2.5"},
                                   {"T same", "H 01:30:00", "D 2024-03-01", "F 2.5"},
-                                  {"T a   b", "T PT25H", "D 2024-03-02 08:30:00", "-"},
+                                  {"T a   b", "T 25:00:00", "D 2024-03-02 08:30:00", "-"},
                                   {"T x", "T x", "-", "-"},
                               }));
 }
@@ -319,15 +319,15 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {"cut.xlsx", "not a workbook archive"},
-      {"noise.xlsx", "not a workbook archive"},
-      {"unclosed.ods", "not well-formed XML"},
+      {"cut.xlsx", "the file is not a workbook, or it is damaged or cut short: open it in the program that made it"},
+      {"noise.xlsx", "the file is not a workbook, or it is damaged or cut short"},
+      {"unclosed.ods", "the part content.xml of the workbook is damaged (it is not well-formed XML): open it in"},
+      {"encrypted.xlsx", "the workbook is protected by a password (it is saved encrypted): open it in the program"},
       {"many_rows.ods", "larger than Velkora reads"},
       {"many_columns.ods", "larger than Velkora reads"},
       {"cut_record.xlsb", "the part S is damaged"},
       {"far_row.xlsb", "a row of sheet S is out of range"},
       {"long_string.xlsb", "a cell of sheet S is damaged"},
-      {"far_cells.xlsb", "larger than Velkora reads"},
       {"noise.xls", "not an Excel 97-2003 workbook"},
       {"excel4.xls", "saved by an Excel older than version 5"},
       {"bad_tables.xls", "the workbook's compound file is damaged"},
@@ -337,7 +337,9 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"far_sheet.xls", "sheet S cannot be found in the workbook"},
       {"short_mulrk.xls", "a cell of sheet S is damaged"},
       {"wide_column.xls", "a cell of sheet S is out of range"},
+      {"past_iv.xls", "a cell of sheet S is out of range"},
       {"password.xls", "the workbook is protected by a password"},
+      {"own_password.xls", "the workbook is protected by a password"},
   };
   for (const auto& c : cases) {
     auto source = open_workbook_source(testdata(c.file), {});
@@ -345,7 +347,13 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
     ASSERT_FALSE(rows) << c.file;
     EXPECT_NE(import_error_text(rows.error()).find(c.says), std::string::npos)
         << c.file << ": " << import_error_text(rows.error());
+    // A library's own words are kept for the journal, never shown.
+    for (const std::string_view library : {"libzip", "libxml2", "pugixml", "Not a zip archive"})
+      EXPECT_EQ(import_error_text(rows.error()).find(library), std::string::npos) << c.file;
   }
+  auto noise = open_workbook_source(testdata("noise.xlsx"), {});
+  ASSERT_FALSE(noise);
+  EXPECT_EQ(import_error_detail(noise.error()), "libzip: Not a zip archive");
   // The entity declared in the document's DTD is never expanded, so no file is read into a cell;
   // nor do entities declared in terms of each other grow a sheet's text.
   auto entity = opened_sheet(open(testdata("entity.ods")));
@@ -370,6 +378,127 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
   auto missing = open_workbook_source(testdata("nowhere.xlsx"), {});
   ASSERT_FALSE(missing);
   EXPECT_NE(import_error_text(missing.error()).find("could not be opened: no such file."), std::string::npos);
+}
+
+std::string ods_content(const std::string& rows);
+
+TEST(WrittenWorkbooks, XlsEncryptedUnderExcelsBuiltInPasswordReadsAsXlrdReadsItsPlainTwin) {
+  std::string city;
+  for (int i = 0; i < 150; ++i) city += "Amsterdam, ";
+  city.pop_back();
+  // odd_formats.xls: FORMAT records that cannot be read leave the cells numbers.
+  for (const std::string file : {"built_in_password.xls", "built_in_40bit.xls", "odd_formats.xls"}) {
+    auto rows = opened_sheet(open(testdata(file)));
+    ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
+    EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "City"})) << file;
+    EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"F 42.5", "T " + city}})) << file;
+  }
+}
+
+TEST(WrittenWorkbooks, WhiteSpaceAroundValuesAndBetweenRunsAsOpenpyxlAndOdfpyReadIt) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> rows;
+  };
+  const std::vector<Case> cases = {
+      // Indexes, numbers, a flag, a style and a row's place with white space around them; a string
+      // of formatted runs, two of them a single space.
+      {"spaced.xlsx", {"Note", "Amount", "Flag"}, {{"T lets try all combinations of BIU in cell", "F 12.5", "Y"}}},
+      // Spans with a space between them, spaces, a tab and a line break spelled as elements.
+      {"rich.ods", {"Words"}, {{"T rich text content"}, {"T two   apart"}, {"T a\tb\nc"}}},
+  };
+  for (const auto& c : cases) {
+    auto rows = opened_sheet(open(testdata(c.file)));
+    ASSERT_TRUE(rows) << c.file << ": " << import_error_text(rows.error());
+    EXPECT_EQ(rows->names, c.names) << c.file;
+    EXPECT_EQ(shown_rows(*rows), c.rows) << c.file;
+  }
+}
+
+TEST(WrittenWorkbooks, AnOnlyRowIsOfferedAsDataAndThePreviewSaysSo) {
+  const WorkbookSource guessed = open(testdata("one_row.xlsx"));
+  auto preview = preview_workbook(guessed, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  EXPECT_EQ(preview->rows, 1u);
+  ASSERT_EQ(preview->fields.size(), 4u);
+  EXPECT_EQ(preview->fields[0].source_name, "Column 1");
+  EXPECT_EQ(preview->fields[3].samples, (std::vector<std::string>{"Barcelona"}));
+  EXPECT_EQ(preview->warnings,
+            (std::vector<std::string>{"The sheet has only one row, so it is offered as data rather than as column "
+                                      "names. Set a header row if it names the columns."}));
+  // Told that the row names the columns, it does, and nothing is left to import.
+  ReadOptions header;
+  header.has_header = true;
+  auto named = opened_sheet(open(testdata("one_row.xlsx"), header));
+  ASSERT_TRUE(named) << import_error_text(named.error());
+  EXPECT_EQ(named->names, (std::vector<std::string>{"AMS", "Amsterdam", "BCN", "Barcelona"}));
+  EXPECT_TRUE(named->rows.empty());
+}
+
+TEST(WrittenWorkbooks, FarApartCellsTakeNoRoomBetweenThem) {
+  // A column of a thousand numbers and a cell at XFD, the last column: two columns, each named.
+  ReadOptions far;
+  far.part = "Far";
+  auto rows = opened_sheet(open(testdata("sparse.xlsx"), far));
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "Far"}));
+  ASSERT_EQ(rows->rows.size(), 1000u);
+  EXPECT_EQ(rows->row_numbers.back(), 1001u);
+  EXPECT_EQ(shown_rows(*rows).back(), (std::vector<std::string>{"I 1001", "T end"}));
+  auto reader = open_workbook_reader(testdata("sparse.xlsx"));
+  ASSERT_TRUE(reader);
+  auto area = (*reader)->read_sheet("Far");
+  ASSERT_TRUE(area) << import_error_text(area.error());
+  EXPECT_EQ(area->columns, (std::vector<std::uint32_t>{1, 16384}));
+
+  // Four cells at the corners of 65,536 rows and 256 columns, whatever the dimension says.
+  ReadOptions corners;
+  corners.part = "Corners";
+  auto corner_rows = opened_sheet(open(testdata("sparse.xlsx"), corners));
+  ASSERT_TRUE(corner_rows) << import_error_text(corner_rows.error());
+  EXPECT_EQ(corner_rows->names, (std::vector<std::string>{"nw", "ne"}));
+  EXPECT_EQ(shown_rows(*corner_rows), (std::vector<std::vector<std::string>>{{"T sw", "T se"}}));
+  EXPECT_EQ(corner_rows->row_numbers, (std::vector<std::uint64_t>{65536}));
+
+  // Unnamed columns keep the numbers of their places in the sheet.
+  const std::string far_cell = "<table:table-cell office:value-type=\"float\" office:value=\"1\"/>";
+  std::string far_rows;
+  for (int r = 0; r < 1000; ++r)
+    far_rows += "<table:table-row>" + far_cell + "<table:table-cell table:number-columns-repeated=\"16382\"/>" +
+                far_cell + "</table:table-row>";
+  auto ods = open_ods_content(ods_content(far_rows));
+  ASSERT_TRUE(ods) << import_error_text(ods.error());
+  auto ods_area = (*ods)->read_sheet("T");
+  ASSERT_TRUE(ods_area) << import_error_text(ods_area.error());
+  EXPECT_EQ(ods_area->columns, (std::vector<std::uint32_t>{1, 16384}));
+  auto ods_rows = sheet_rows_of(*ods_area, "T", std::nullopt);
+  ASSERT_TRUE(ods_rows);
+  EXPECT_EQ(ods_rows->names, (std::vector<std::string>{"Column 1", "Column 16384"}));
+  EXPECT_EQ(ods_rows->rows.size(), 1000u);
+}
+
+TEST(WrittenWorkbooks, AColumnOfErrorsAloneIsKeptAndThePreviewNamesTheErrors) {
+  const WorkbookSource book = open(testdata("errors.xlsx"));
+  auto preview = preview_workbook(book, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  ASSERT_EQ(preview->fields.size(), 2u);
+  EXPECT_EQ(preview->fields[1].source_name, "Total");
+  EXPECT_EQ(preview->fields[1].samples, (std::vector<std::string>{"#REF!", "#N/A"}));
+  EXPECT_EQ(preview->warnings, (std::vector<std::string>{"2 cells hold an error such as #N/A rather than a value; they "
+                                                         "will be left empty. The errors are #REF! and #N/A."}));
+  auto rows = read_workbook(book, {ft::Text{64}, ft::Text{64}});
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->rows.size(), 2u);
+  EXPECT_TRUE(rows->rows[0][1].is_null());
+}
+
+TEST(WrittenWorkbooks, ASheetWiderThanATableIsRefusedInWords) {
+  auto rows = opened_sheet(open(testdata("wide.xlsx")));
+  ASSERT_FALSE(rows);
+  EXPECT_EQ(import_error_text(rows.error()),
+            "The sheet 'Sheet' has 2100 columns that hold values, more than the 1994 fields a table can have. Move "
+            "some of its columns to another sheet, save the workbook, and import each sheet on its own.");
 }
 
 // content.xml of one table "T" around the given rows, as a spreadsheet program writes it.
@@ -459,7 +588,14 @@ TEST(SheetCells, ConvertAsTheCellSays) {
       {raw_cell::Serial{0.75, false}, "H 18:00:00"},
       {raw_cell::Serial{45000.0, false}, "D 2023-03-15"},
       {raw_cell::IsoDuration{"PT1H30M"}, "H 01:30:00"},
-      {raw_cell::IsoDuration{"PT25H"}, "T PT25H"},
+      // Elapsed times past a day read alike from a serial and from an OpenDocument duration, and a
+      // negative one keeps its sign.
+      {raw_cell::IsoDuration{"PT25H"}, "T 25:00:00"},
+      {raw_cell::IsoDuration{"PT296296H17M36S"}, "T 296296:17:36"},
+      {raw_cell::Serial{12.3, true}, "T 295:12:00"},
+      {raw_cell::Serial{-12.3, true}, "T -295:12:00"},
+      {raw_cell::Serial{-0.25, true}, "T -06:00:00"},
+      {raw_cell::IsoDuration{"-PT1H30M"}, "T -01:30:00"},
       {raw_cell::IsoDuration{"PT1X"}, "T PT1X"},
       {raw_cell::IsoDuration{"P1D"}, "T P1D"},
       {raw_cell::IsoDateTime{"2024-01-02T00:00:00"}, "D 2024-01-02"},

@@ -51,7 +51,7 @@ std::size_t first_size(const Record& record) { return record.parts.front().size(
 
 }  // namespace
 
-ImportResult<Globals> read_globals(std::string_view stream) {
+ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   RecordReader records(stream);
   const auto bof = records.next();
   if (bof && is_old_bof(bof->type))
@@ -71,7 +71,9 @@ ImportResult<Globals> read_globals(std::string_view stream) {
     if (record->type == end_of_file) break;
     Fields f(record->parts);
     switch (record->type) {
-      case file_pass: return std::unexpected(broken_workbook("the workbook is protected by a password"));
+      case file_pass:
+        if (decrypted) break;
+        return std::unexpected(broken_workbook("the workbook is protected by a password"));
       case code_page: out.code_page = f.u16(); break;
       case date_mode: out.date_1904 = f.u16() == 1; break;
       case bound_sheet: {
@@ -97,17 +99,19 @@ ImportResult<Globals> read_globals(std::string_view stream) {
         }
         break;
       }
+      // A number format only tells a date or a duration from a number, so one that cannot be read
+      // (some writers store its text in the other string form) leaves its cells numbers rather
+      // than refusing the workbook, as other readers do.
       case number_format: {
         const std::uint16_t id = f.u16();
         const std::string code = out.biff5 ? f.byte_string(true, out.code_page) : f.unicode_string();
-        if (f.short_read()) return std::unexpected(broken_workbook("the workbook's number formats are damaged"));
-        custom[id] = ooxml::custom_format(code);
+        if (!f.short_read()) custom[id] = ooxml::custom_format(code);
         break;
       }
       case cell_format: {
         f.u16();  // the font
-        format_ids.push_back(f.u16());
-        if (f.short_read()) return std::unexpected(broken_workbook("the workbook's cell formats are damaged"));
+        const std::uint16_t id = f.u16();
+        format_ids.push_back(f.short_read() ? std::uint16_t{0} : id);
         break;
       }
       default: break;
@@ -141,7 +145,8 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
       if (text_bytes > most_sheet_text_bytes)
         return broken_workbook("sheet " + name + " holds more text than Velkora reads");
     }
-    if (at.column >= most_sheet_columns) return broken_workbook("a cell of sheet " + name + " is out of range");
+    // These workbooks have 256 columns; a cell past them is a damaged record, not a wider sheet.
+    if (at.column >= xls_sheet_columns) return broken_workbook("a cell of sheet " + name + " is out of range");
     if (!area.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell)))
       return broken_workbook("sheet " + name + " is larger than Velkora reads");
     return std::nullopt;
@@ -231,7 +236,7 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
     if (auto failed = put(at, std::move(cell))) return std::unexpected(std::move(*failed));
   }
   if (records.broken()) return std::unexpected(broken_workbook("sheet " + name + " is damaged"));
-  return area.finish();
+  return area.finish(stream.size());
 }
 
 }  // namespace velk::import::xls

@@ -27,11 +27,14 @@ struct Globals {
   std::vector<ooxml::DateFormat> formats;  // one per cell format (XF), in the order cells name them
 };
 
-ImportResult<Globals> read_globals(std::string_view stream);
+// `decrypted`: the stream was encrypted and has been opened, so its FILEPASS record is no refusal.
+ImportResult<Globals> read_globals(std::string_view stream, bool decrypted = false);
 ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet);
 
 // What a sheet's texts may add up to: a shared string named by every cell of a sheet would
 // otherwise be copied that many times from a small file.
 inline constexpr std::uint64_t most_sheet_text_bytes = 256ull << 20;
+// The columns of a sheet of these workbooks, A to IV.
+inline constexpr std::uint32_t xls_sheet_columns = 256;
 
 }  // namespace velk::import::xls

@@ -1,11 +1,14 @@
 // Older Excel workbooks (xls, Excel 5.0 to 2003): the workbook stream taken from the compound file
 // and its records read here, since no library on the system reads them safely.
+#include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "core/mail/compound_file.hpp"
 #include "core/mail/compound_walk.hpp"
 #include "core/value/utf8.hpp"
+#include "import/sheet/xls_decrypt.hpp"
 #include "import/sheet/xls_parts.hpp"
 #include "import/source/file_bytes.hpp"
 
@@ -53,6 +56,28 @@ ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) 
 }  // namespace
 }  // namespace xls
 
+ImportResult<std::unique_ptr<WorkbookReader>> open_compound_ooxml(const std::filesystem::path& path) {
+  auto bytes = read_file_bytes(path, most_part_bytes + 1);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  const std::span raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  std::optional<core::mail::CompoundFile> file;
+  if (bytes->size() <= most_part_bytes && core::mail::compound_tree_depth(raw))
+    file = core::mail::CompoundFile::open(raw);
+  if (file) {
+    const auto entries = file->entries("");
+    const bool encrypted = entries && std::any_of(entries->begin(), entries->end(), [](const auto& entry) {
+                             return entry.stream && entry.name == "EncryptedPackage";
+                           });
+    if (encrypted) {
+      return std::unexpected(broken_workbook(
+          "the workbook is protected by a password (it is saved encrypted): open it in the program that made it, "
+          "remove the password, save it, and import that copy"));
+    }
+  }
+  // Some programs save an older workbook under the newer name.
+  return open_xls(path);
+}
+
 ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::path& path) {
   auto bytes = read_file_bytes(path, most_part_bytes + 1);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
@@ -77,7 +102,9 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::pa
   if (!file) return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
   auto stream = xls::workbook_stream(*file);
   if (!stream) return std::unexpected(std::move(stream.error()));
-  auto globals = xls::read_globals(*stream);
+  auto encryption = xls::open_built_in_encryption(*stream);
+  if (!encryption) return std::unexpected(std::move(encryption.error()));
+  auto globals = xls::read_globals(*stream, *encryption == xls::Encryption::opened);
   if (!globals) return std::unexpected(std::move(globals.error()));
   return std::make_unique<xls::XlsReader>(std::move(*stream), std::move(*globals));
 }

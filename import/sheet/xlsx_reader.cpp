@@ -25,12 +25,14 @@ struct Workbook {
   bool date_1904 = false;
 };
 
-// The text of a string item: its own <t>, or the <t> of each run; phonetic runs are left out.
+// The text of a string item: its own <t>, or the <t> of each run, each with all its white space
+// (a run of a single space between two formatted runs is part of the text); phonetic runs are
+// left out.
 std::string inline_text(XmlElement is) {
   std::string text;
   for (XmlElement n = is.first_child(); n; n = n.next_sibling()) {
-    if (n.name() == "t") text += n.text();
-    if (n.name() == "r") text += n.child("t").text();
+    if (n.name() == "t") text += n.all_text();
+    if (n.name() == "r") text += n.child("t").all_text();
   }
   return text;
 }
@@ -105,6 +107,7 @@ ImportResult<Workbook> read_workbook_part(const ZipArchive& zip) {
 
 // "BC12" gives column 55, row 12.
 bool read_reference(std::string_view ref, std::uint32_t& row, std::uint32_t& column) {
+  ref = schema_token(ref);
   std::size_t i = 0;
   std::uint64_t c = 0;
   while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 4)
@@ -133,6 +136,8 @@ Number leading_number(std::string_view text) {
 }
 
 std::optional<double> read_double(std::string_view text) {
+  text = schema_token(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
@@ -156,7 +161,8 @@ class XlsxReader final : public WorkbookReader {
       std::uint32_t r = next_row;
       if (auto at = row.attribute("r")) r = leading_number<std::uint32_t>(*at);
       if (r < 1 || r > most_sheet_rows) {
-        refused = broken_workbook("a row of sheet " + name + " is out of range");
+        refused = broken_workbook("a row of sheet " + name + " is numbered past the 1,048,576 rows a sheet may have: " +
+                                  std::string(save_workbook_again));
         return false;
       }
       next_row = r + 1;
@@ -178,13 +184,15 @@ class XlsxReader final : public WorkbookReader {
     });
     if (!read) return std::unexpected(std::move(read.error()));
     if (refused) return std::unexpected(std::move(*refused));
-    return area.finish();
+    return area.finish(bytes->size());
   }
 
  private:
   RawCell cell_of(XmlElement c) const {
     const std::string_view type = c.attribute("t").value_or("");
-    const std::string_view value = c.child("v").text();
+    const XmlElement v = c.child("v");
+    // A value is read as XML Schema reads a number or a flag: white space around it is dropped.
+    const std::string_view value = schema_token(v.text());
     if (type == "inlineStr") return raw_cell::Text{inline_text(c.child("is"))};
     if (type == "s") {
       std::uint64_t index = 0;
@@ -193,7 +201,7 @@ class XlsxReader final : public WorkbookReader {
         return raw_cell::Error{"#REF!"};
       return raw_cell::Text{book_.strings[index]};
     }
-    if (type == "str") return raw_cell::Text{std::string(value)};
+    if (type == "str") return raw_cell::Text{v.all_text()};
     if (type == "b") return raw_cell::Boolean{value == "1" || value == "true"};
     if (type == "e") return raw_cell::Error{std::string(value)};
     if (type == "d") return raw_cell::IsoDateTime{std::string(value)};

@@ -65,6 +65,20 @@ std::string_view XmlElement::text() const {
   return {};
 }
 
+std::string XmlElement::all_text() const {
+  std::string out;
+  if (node_ == nullptr) return out;
+  for (const xmlNode* c = node_->children; c != nullptr; c = c->next)
+    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) out += text_of(c->content);
+  return out;
+}
+
+std::string_view schema_token(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 XmlElement XmlElement::first_child() const {
   if (node_ == nullptr) return {};
   for (const xmlNode* c = node_->children; c != nullptr; c = c->next)
@@ -88,9 +102,10 @@ XmlElement XmlElement::child(std::string_view name) const {
 ImportResult<void> each_element(std::string_view bytes, const std::string& part, std::string_view within,
                                 std::string_view name, const std::function<bool(XmlElement)>& each) {
   const auto broken = [&](std::string_view why) {
-    return broken_workbook("the part " + part + " is not well-formed XML: " + std::string(why));
+    return damaged_part(part, "it is not well-formed XML", "libxml2: " + std::string(why));
   };
-  if (bytes.size() > most_part_bytes) return std::unexpected(broken("it is too large"));
+  if (bytes.size() > most_part_bytes)
+    return std::unexpected(broken_workbook("the part " + part + " is larger than Velkora reads"));
   std::string error;
   XmlReader reader = open_xml_reader(bytes, XML_PARSE_NOCDATA, error);
   if (!reader) return std::unexpected(broken("it cannot be read"));

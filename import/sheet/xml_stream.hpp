@@ -28,6 +28,9 @@ class XmlElement {
   std::optional<std::string_view> attribute(std::string_view name) const;
   // The first text of the element's own, as a tree reader without whitespace-only text gives it.
   std::string_view text() const;
+  // Every text of the element's own, white space included, joined: the content of an element
+  // whose text is a value as written.
+  std::string all_text() const;
   XmlElement first_child() const;  // elements only
   XmlElement next_sibling() const;
   XmlElement child(std::string_view name) const;
@@ -35,6 +38,9 @@ class XmlElement {
  private:
   const _xmlNode* node_ = nullptr;
 };
+
+// A number, an index or a flag as XML Schema reads it: white space around it is no part of it.
+std::string_view schema_token(std::string_view text);
 
 // libxml2's forward reader over a part's bytes: it reads no DTD and nothing from the network and
 // expands no entity. The words of the first error it meets go into `error`, which must outlive it.

@@ -5,6 +5,8 @@
 
 #include <zip.h>
 
+#include "import/sheet/workbook_reader.hpp"
+
 namespace velk::import {
 
 void ZipArchive::Close::operator()(zip* archive) const { zip_discard(archive); }
@@ -15,9 +17,12 @@ ImportResult<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
   if (!archive) {
     zip_error_t why;
     zip_error_init_with_code(&why, error);
-    std::string text = std::string("not a workbook archive: ") + zip_error_strerror(&why);
+    std::string library = std::string("libzip: ") + zip_error_strerror(&why);
     zip_error_fini(&why);
-    return std::unexpected(reader_error(Reader::spreadsheet, std::move(text)));
+    return std::unexpected(
+        reader_error(Reader::spreadsheet,
+                     "the file is not a workbook, or it is damaged or cut short: " + std::string(save_workbook_again),
+                     std::move(library)));
   }
   return ZipArchive(archive);
 }
@@ -36,19 +41,25 @@ ImportResult<std::string> ZipArchive::read(std::string_view name, std::uint64_t 
     return std::unexpected(
         reader_error(Reader::spreadsheet, "the part " + member + " is larger than a workbook part may be"));
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_.get(), member.c_str(), 0), zip_fclose);
-  if (!file) return std::unexpected(reader_error(Reader::spreadsheet, "the part " + member + " cannot be opened"));
+  if (!file) {
+    return std::unexpected(
+        damaged_part(member, "it cannot be opened", std::string("libzip: ") + zip_strerror(archive_.get())));
+  }
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(stat.size));
   std::uint64_t filled = 0;
   while (filled < stat.size) {
     const zip_int64_t got = zip_fread(file.get(), bytes.data() + filled, stat.size - filled);
-    if (got < 0) return std::unexpected(reader_error(Reader::spreadsheet, "the part " + member + " is damaged"));
+    if (got < 0) {
+      return std::unexpected(
+          damaged_part(member, "it cannot be unpacked", std::string("libzip: ") + zip_file_strerror(file.get())));
+    }
     if (got == 0) break;
     filled += static_cast<std::uint64_t>(got);
   }
   char extra = 0;
   if (filled != stat.size || zip_fread(file.get(), &extra, 1) != 0)
-    return std::unexpected(reader_error(Reader::spreadsheet, "the part " + member + " is not the size it says"));
+    return std::unexpected(damaged_part(member, "it is not the size the archive says", "unpacked size differs"));
   return bytes;
 }
 

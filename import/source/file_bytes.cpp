@@ -13,7 +13,7 @@ namespace velk::import {
 
 ImportResult<std::string> read_file_bytes(const std::filesystem::path& path, std::size_t most) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) return std::unexpected(ReaderError{Reader::io, std::strerror(errno), errno == ENOENT});
+  if (!file) return std::unexpected(ReaderError{Reader::io, std::strerror(errno), errno == ENOENT, {}});
   std::string out;
   char buffer[65536];
   while (out.size() < most) {
@@ -21,7 +21,8 @@ ImportResult<std::string> read_file_bytes(const std::filesystem::path& path, std
     const std::size_t got = std::fread(buffer, 1, want, file.get());
     out.append(buffer, got);
     if (got < want) {
-      if (std::ferror(file.get())) return std::unexpected(ReaderError{Reader::io, "the file could not be read", false});
+      if (std::ferror(file.get()))
+        return std::unexpected(ReaderError{Reader::io, "the file could not be read", false, {}});
       break;
     }
   }

@@ -17,6 +17,8 @@ struct ReaderError {
   Reader reader = Reader::io;
   std::string text;
   bool not_found = false;  // an io error for a file that is not there
+  // A library's own words on the fault, for the journal only: `text` says it in the import's.
+  std::string detail;
 };
 
 struct PlainError {
@@ -33,7 +35,18 @@ template <class T>
 using ImportResult = velk::Expected<T, ImportError>;
 
 inline ImportError plain_error(std::string text) { return PlainError{std::move(text)}; }
-inline ImportError reader_error(Reader reader, std::string text) { return ReaderError{reader, std::move(text), false}; }
+inline ImportError reader_error(Reader reader, std::string text) {
+  return ReaderError{reader, std::move(text), false, {}};
+}
+inline ImportError reader_error(Reader reader, std::string text, std::string detail) {
+  return ReaderError{reader, std::move(text), false, std::move(detail)};
+}
+
+// The library's words behind an error, for the journal; empty when the error is in our own.
+inline std::string import_error_detail(const ImportError& error) {
+  const auto* reader = std::get_if<ReaderError>(&error);
+  return reader != nullptr ? reader->detail : std::string();
+}
 
 // "csv: " and the reader's text, the plain text itself, or the engine error's words.
 std::string import_error_text(const ImportError& error);

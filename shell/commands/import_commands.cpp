@@ -12,7 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unexpected<Refusal> import_failure(const import::ImportError& error) {
+// The refusal in the import's words; a library's own words on the fault go to the journal only.
+std::unexpected<Refusal> import_failure(CallContext& call, const import::ImportError& error) {
+  const std::string detail = import::import_error_detail(error);
+  if (!detail.empty())
+    call.shell.windows().journal("import refused: " + import::import_error_text(error) + " (" + detail + ")");
   return refused(import::import_error_reply(error));
 }
 
@@ -55,7 +59,7 @@ Answer<window_rows::MaybeFolderScan> handle_choose_import_folder(CallContext& ca
   const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
   if (!picked || picked->empty()) return std::nullopt;
   auto scan = import::scan_approach_folder(*picked);
-  if (!scan) return import_failure(scan.error());
+  if (!scan) return import_failure(call, scan.error());
   grant_tables(call, *scan);
   return std::move(*scan);
 }
@@ -87,7 +91,7 @@ Answer<window_rows::TypedImport> handle_confirm_typed_import(CallContext& call) 
     return window_rows::TypedImport{import::write_typed_import_answer(false)};
   if (folder) {
     auto scan = import::scan_approach_folder(path);
-    if (!scan) return import_failure(scan.error());
+    if (!scan) return import_failure(call, scan.error());
     grant_tables(call, *scan);
     return window_rows::TypedImport{import::write_typed_import_answer(std::move(*scan))};
   }
@@ -101,7 +105,7 @@ Answer<import::ImportPreview> handle_preview_import(CallContext& call) {
   auto options = record_arg<import::ReadOptions>(call, "preview_import", "options");
   if (!options) return std::unexpected(std::move(options.error()));
   auto preview = import::preview_import(path, *options);
-  if (!preview) return import_failure(preview.error());
+  if (!preview) return import_failure(call, preview.error());
   return std::move(*preview);
 }
 
@@ -111,7 +115,7 @@ Answer<import::ImportCheck> handle_check_import(CallContext& call) {
   app::Desk* desk = call.desk->app_desk();
   if (desk == nullptr) return refused(window_closed_text);
   auto check = desk->check_import(args->path, args->options, args->plan);
-  if (!check) return import_failure(check.error());
+  if (!check) return import_failure(call, check.error());
   return std::move(*check);
 }
 
@@ -121,7 +125,7 @@ Answer<import::ImportOutcome> handle_run_import(CallContext& call) {
   app::Desk* desk = call.desk->app_desk();
   if (desk == nullptr) return refused(window_closed_text);
   auto outcome = desk->run_import(args->path, args->options, args->plan);
-  if (!outcome) return import_failure(outcome.error());
+  if (!outcome) return import_failure(call, outcome.error());
   return std::move(*outcome);
 }
 

@@ -182,10 +182,18 @@ xlsb_with("far_cells.xlsb", bytes.fromhex("0f090000af0adf04040400000a00180000000
 # Hand-made xlsx packages for the forward sheet reader: prefixed names, runs and phonetic runs,
 # cells and rows without their places, and a sheet whose DTD declares entities that would grow
 # past any size if they were expanded.
-def xlsx_with(name, sheet_xml, strings_xml=None):
+def xlsx_with(name, sheet_xml, strings_xml=None, content_types=False):
     main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
     rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
     with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
+        if content_types:  # which openpyxl needs to read the package back
+            ct = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+            z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.'
+                       'org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.'
+                       'openxmlformats-package.relationships+xml"/><Override PartName="/xl/workbook.xml" '
+                       'ContentType="' + ct + 'sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" '
+                       'ContentType="' + ct + 'worksheet+xml"/><Override PartName="/xl/sharedStrings.xml" '
+                       'ContentType="' + ct + 'sharedStrings+xml"/></Types>')
         z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/'
                    'package/2006/relationships"><Relationship Id="rId1" Type="' + rel + '/officeDocument" '
                    'Target="xl/workbook.xml"/></Relationships>')
@@ -216,3 +224,90 @@ xlsx_with("entity.xlsx",
           '<?xml version="1.0"?><!DOCTYPE worksheet [' + lol + '<!ENTITY f SYSTEM "file:///etc/hostname">]>'
           '<worksheet xmlns="' + MAIN + '"><sheetData><row><c t="inlineStr"><is><t>&l9;&f;x</t></is></c>'
           '<c><v>1</v></c></row></sheetData></worksheet>')
+
+# spaced.xlsx, as strict-OOXML templates write it: shared-string indexes, numbers, flags, styles
+# and row places with white space around them, and a shared string of formatted runs, two of
+# them a single space. openpyxl reads it back, and the test expects what it read.
+xlsx_with("spaced.xlsx",
+          '<?xml version="1.0"?><worksheet xmlns="' + MAIN + '"><sheetData>'
+          '<row r=" 1 "><c r="A1" t="s"><v>\n0</v></c><c r="B1" t="s"><v> 1 </v></c><c r="C1" t="s"><v>2\n</v></c>'
+          '</row><row r="2"><c r="A2" t="s"><v>\n\t3\n</v></c><c r="B2" s=" 0 "><v>\t12.5 </v></c>'
+          '<c r="C2" t="b"><v> 1 </v></c></row></sheetData></worksheet>',
+          '<?xml version="1.0"?><sst xmlns="' + MAIN + '"><si><t>Note</t></si><si><t>Amount</t></si>'
+          '<si><t>Flag</t></si><si><r><t>lets try</t></r><r><t xml:space="preserve"> </t></r>'
+          '<r><rPr><b/></rPr><t>all combinations</t></r><r><t xml:space="preserve"> </t></r>'
+          '<r><rPr><i/></rPr><t>of BIU</t></r><r><t xml:space="preserve"> in cell</t></r></si></sst>',
+          content_types=True)
+spaced = openpyxl.load_workbook("spaced.xlsx").active
+assert [c.value for c in spaced[1]] == ["Note", "Amount", "Flag"], [c.value for c in spaced[1]]
+assert [c.value for c in spaced[2]] == ["lets try all combinations of BIU in cell", 12.5, True], \
+    [c.value for c in spaced[2]]
+
+# rich.ods: paragraphs of spans with the spaces between them, and the spaces, tab and line break
+# the format spells as elements; odfpy's own text reading gives the values the test expects.
+from odf.opendocument import load as load_ods
+from odf import teletype
+from odf.text import Span, Tab, LineBreak
+doc = OpenDocumentSpreadsheet()
+sheet = Table(name="Rich")
+for parts in (["Words"],
+              [Span(text="rich"), " ", Span(text="text"), S(), "content"],
+              ["two", S(c=3), "apart"],
+              ["a", Tab(), "b", LineBreak(), "c"]):
+    row = TableRow()
+    cell = TableCell(valuetype="string")
+    p = P()
+    for part in parts:
+        if isinstance(part, str):
+            p.addText(part)
+        else:
+            p.addElement(part)
+    cell.addElement(p)
+    row.addElement(cell)
+    sheet.addElement(row)
+doc.spreadsheet.addElement(sheet)
+doc.save("rich.ods")
+read_back = [teletype.extractText(c) for c in load_ods("rich.ods").getElementsByType(TableCell)]
+assert read_back == ["Words", "rich text content", "two   apart", "a\tb\nc"], read_back
+
+# one_row.xlsx: a sheet whose only row is four airport codes and names.
+wb = openpyxl.Workbook()
+wb.active.title = "Airports"
+wb.active.append(["AMS", "Amsterdam", "BCN", "Barcelona"])
+wb.save("one_row.xlsx")
+
+# sparse.xlsx: a column of a thousand numbers and one cell at the last column, XFD; and a sheet
+# whose four cells sit at the corners of 65,536 rows and 256 columns (openpyxl states the whole
+# area in the sheet's dimension).
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Far"
+ws["A1"] = "Code"
+ws["XFD1"] = "Far"
+for n in range(2, 1002):
+    ws.cell(row=n, column=1, value=n)
+ws["XFD1001"] = "end"
+corners = wb.create_sheet("Corners")
+corners["A1"] = "nw"
+corners["IV1"] = "ne"
+corners["A65536"] = "sw"
+corners["IV65536"] = "se"
+wb.save("sparse.xlsx")
+far = openpyxl.load_workbook("sparse.xlsx")
+assert far["Corners"].dimensions == "A1:IV65536", far["Corners"].dimensions
+
+# wide.xlsx: a first row of 2,100 numbered values, more columns than a table can take.
+wb = openpyxl.Workbook()
+wb.active.append(list(range(1, 2101)))
+wb.save("wide.xlsx")
+
+# errors.xlsx: a column the file fills with error cells alone, beside one of names.
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["Name", "Total"])
+ws.append(["Ann", "#REF!"])
+ws.append(["Bo", "#N/A"])
+for place in ("B2", "B3"):
+    ws[place].data_type = "e"
+wb.save("errors.xlsx")
+assert [c.data_type for c in openpyxl.load_workbook("errors.xlsx").active["B"]] == ["s", "e", "e"]

@@ -237,6 +237,8 @@ damaged = {
     "short_mulrk.xls": stream([], "S", [record(0x00BD, struct.pack("<5H", 0, 0, 0, 0, 0))]),
     # A number in column 20,000, past the widest sheet.
     "wide_column.xls": stream([], "S", [cell(0x0203, 0, 20000, 0, struct.pack("<d", 1.0))]),
+    # A shared string in column 8,192 (a byte changed from 0): past the 256 columns these sheets have.
+    "past_iv.xls": stream([sst_of(1, biff8_text("one"))], "S", [cell(0x00FD, 0, 8192, 0, struct.pack("<I", 0))]),
     # Encrypted: a FILEPASS record among the globals.
     "password.xls": stream([record(0x002F, struct.pack("<H", 1) + b"\0" * 52)], "S", []),
 }
@@ -269,3 +271,99 @@ with open("kinds.xls", "rb") as f:
     header = f.read(512)
 with open("bad_tables.xls", "wb") as f:
     f.write(header[:76] + b"\xff" * 436 + bytes(range(256)) * 8)
+
+# Encrypted with RC4 CryptoAPI, as Excel saves a workbook whose structure is protected: under the
+# built-in password "VelvetSweatshop" (with a 128-bit and a 40-bit key), and under another one.
+# The encryption follows the format documents, with hashlib's SHA-1 and RC4 in a few lines; xlrd
+# reads the same stream unencrypted to give the values the test expects.
+import hashlib
+import os
+
+
+def rc4(key, count):
+    s = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + s[i] + key[i % len(key)]) % 256
+        s[i], s[j] = s[j], s[i]
+    i = j = 0
+    out = bytearray()
+    for _ in range(count):
+        i = (i + 1) % 256
+        j = (j + s[i]) % 256
+        s[i], s[j] = s[j], s[i]
+        out.append(s[(s[i] + s[j]) % 256])
+    return bytes(out)
+
+
+def block_key(h0, block, key_bits):
+    key = hashlib.sha1(h0 + struct.pack("<I", block)).digest()[: key_bits // 8]
+    return key + b"\0" * 11 if key_bits == 40 else key
+
+
+def file_pass(h0, salt, key_bits):
+    verifier = bytes(range(16, 32))
+    sealed = bytes(a ^ b for a, b in zip(verifier + hashlib.sha1(verifier).digest(), rc4(block_key(h0, 0, key_bits), 36)))
+    csp = "Microsoft Enhanced Cryptographic Provider v1.0\0".encode("utf-16-le")
+    header = struct.pack("<8I", 0x04, 0, 0x6801, 0x8004, 0 if key_bits == 40 else key_bits, 1, 0, 0) + csp
+    return record(0x002F, struct.pack("<3H", 1, 4, 2) + struct.pack("<2I", 0x04, len(header)) + header +
+                  struct.pack("<I", 16) + salt + sealed[:16] + struct.pack("<I", 20) + sealed[16:])
+
+
+def encrypted(plain_globals, sheet_records, password, key_bits):
+    salt = bytes(range(100, 116))
+    h0 = hashlib.sha1(salt + password.encode("utf-16-le")).digest()
+    data = bytearray(stream([file_pass(h0, salt, key_bits)] + plain_globals, "Cities", sheet_records))
+    at = 0
+    streams = {}
+    while at + 4 <= len(data):
+        kind, size = struct.unpack_from("<2H", data, at)
+        start = at + 4 + (4 if kind == 0x0085 else 0)
+        if kind not in (0x0809, 0x002F, 0x0194, 0x0195, 0x00E1, 0x0196, 0x0138):
+            for p in range(start, at + 4 + size):
+                if p // 1024 not in streams:
+                    streams[p // 1024] = rc4(block_key(h0, p // 1024, key_bits), 1024)
+                data[p] ^= streams[p // 1024][p % 1024]
+        at += 4 + size
+    return stream(plain_globals, "Cities", sheet_records), bytes(data)
+
+
+CITY = "Amsterdam, " * 150  # past the first 1,024 bytes, so the key changes from block to block
+city_globals = [sst_of(3, biff8_text("Code") + biff8_text("City") + biff8_text(CITY, "<H"))]
+city_sheet = [cell(0x00FD, 0, 0, 0, struct.pack("<I", 0)), cell(0x00FD, 0, 1, 0, struct.pack("<I", 1)),
+              cell(0x0203, 1, 0, 0, struct.pack("<d", 42.5)), cell(0x00FD, 1, 1, 0, struct.pack("<I", 2))]
+# odd_formats.xls: a FORMAT record whose text says more characters than it holds, and one written
+# with an 8-bit count, as some writers do, before an XF and the same cells; xlrd reads the table
+# without the FORMAT records to give the values the test expects.
+odd_formats = [record(0x041E, struct.pack("<HHB", 164, 500, 0) + b"yyyy"), record(0x041E, struct.pack("<HB", 165, 3) + b"0.0"),
+               xf(164)]
+save("odd_formats.xls", stream(odd_formats + city_globals, "Cities", city_sheet))
+save("plain_twin.xls", stream(city_globals, "Cities", city_sheet))
+twin = xlrd.open_workbook("plain_twin.xls").sheet_by_index(0)
+assert [twin.row_values(r) for r in range(twin.nrows)] == [["Code", "City"], [42.5, CITY]], twin.row_values(1)
+os.remove("plain_twin.xls")
+
+for file, password, bits in (("built_in_password.xls", "VelvetSweatshop", 128),
+                             ("built_in_40bit.xls", "VelvetSweatshop", 40),
+                             ("own_password.xls", "secret", 128)):
+    plain, sealed = encrypted(city_globals, city_sheet, password, bits)
+    save(file, sealed)
+    save("plain_twin.xls", plain)
+    twin = xlrd.open_workbook("plain_twin.xls").sheet_by_index(0)
+    assert [twin.row_values(r) for r in range(twin.nrows)] == [["Code", "City"], [42.5, CITY]], twin.row_values(1)
+    os.remove("plain_twin.xls")
+
+# encrypted.xlsx: a compound file holding a stream EncryptedPackage, as an encrypted xlsx is
+# saved (xlwt's compound file with its one stream renamed); olefile lists the stream.
+import olefile
+
+save("encrypted.xlsx", stream([], "S", []))
+with open("encrypted.xlsx", "rb") as f:
+    whole = bytearray(f.read())
+at = whole.index("Workbook\0".encode("utf-16-le"))
+new_name = "EncryptedPackage\0".encode("utf-16-le")
+whole[at:at + len(new_name)] = new_name
+struct.pack_into("<H", whole, at + 64, len(new_name))
+with open("encrypted.xlsx", "wb") as f:
+    f.write(whole)
+assert olefile.OleFileIO("encrypted.xlsx").listdir() == [["EncryptedPackage"]]

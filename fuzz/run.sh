@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs each fuzz target fuzz/build.sh built on its corpus, one at a time, for a few seconds each
+# (FUZZ_SECONDS, default 3), and prints one line per target with the inputs it ran. New inputs
+# the fuzzer finds go into a scratch folder, never into the corpus in the tree. A target that
+# crashes, leaks, runs out of memory or hangs fails the run.
+# Usage: fuzz/run.sh, or fuzz/run.sh mail_reader_fuzz workbook_file_fuzz for only those.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$top/build/fuzz
+seconds=${FUZZ_SECONDS:-3}
+
+# The corpus each target starts from, where it has one; libFuzzer options of its own after it.
+corpus_of() {
+  case "$1" in
+    json_reader_fuzz) echo "$top/fuzz/corpus" ;;
+    command_reader_fuzz) echo "$top/fuzz/command_corpus" ;;
+    find_sql_fuzz) echo "$top/fuzz/find_corpus" ;;
+    macro_save_fuzz) echo "$top/fuzz/macro_corpus" ;;
+    mail_reader_fuzz) echo "$top/fuzz/mail_corpus" ;;
+    ods_content_fuzz) echo "$top/fuzz/ods_content_corpus" ;;
+    older_desk_fuzz) echo "$top/fuzz/older_desk_corpus" ;;
+    report_run_fuzz) echo "$top/fuzz/report_corpus" ;;
+    sheet_xml_fuzz) echo "$top/fuzz/sheet_xml_corpus" ;;
+    workbook_file_fuzz) echo "$top/fuzz/workbook_corpus" ;;
+    xlsb_records_fuzz) echo "$top/fuzz/xlsb_corpus" ;;
+    formula_fuzz | record_filter_fuzz) echo "$top/fuzz/corpus/formula -dict=$top/fuzz/formula.dict" ;;
+  esac
+}
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for file in "$out"/*_fuzz; do [ -x "$file" ] && targets+=("$(basename "$file")"); done
+fi
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz/run.sh: no target in $out: run fuzz/build.sh first" >&2; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+for target in "${targets[@]}"; do
+  mkdir -p "$scratch/$target"
+  read -r -a extra <<<"$(corpus_of "$target")"
+  log=$scratch/$target.log
+  # The Access target starts the reader program built beside it.
+  if (cd "$out" && "$out/$target" "$scratch/$target" "${extra[@]}" -max_total_time="$seconds" -timeout=20 \
+    -rss_limit_mb=2048 -print_final_stats=1 >"$log" 2>&1); then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
+    echo "$target: ${runs:-?} inputs, clean"
+  else
+    failed=1
+    echo "$target: FAILED"
+    tail -n 40 "$log"
+  fi
+done
+exit "$failed"

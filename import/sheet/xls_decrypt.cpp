@@ -1,0 +1,208 @@
+// RC4 CryptoAPI encryption of an older Excel workbook's stream, opened with Excel's built-in
+// password: the key of each 1,024-byte block is SHA-1 of the salted password's hash and the
+// block's number, and the stream is XORed with RC4's key stream of its block at each byte's
+// offset, the bytes stored in the clear taking their place in the key stream all the same.
+#include "import/sheet/xls_decrypt.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "import/sheet/workbook_reader.hpp"
+
+namespace velk::import::xls {
+namespace {
+
+constexpr std::uint16_t bof_record = 0x0809;
+constexpr std::uint16_t file_pass_record = 0x002F;
+constexpr std::uint16_t bound_sheet_record = 0x0085;
+constexpr std::uint16_t eof_record = 0x000A;
+constexpr std::size_t block_bytes = 1024;
+
+// Records the format stores in the clear in an encrypted stream.
+bool stored_in_clear(std::uint16_t type) {
+  switch (type) {
+    case bof_record:
+    case file_pass_record:
+    case 0x0194:  // UsrExcl
+    case 0x0195:  // FileLock
+    case 0x00E1:  // InterfaceHdr
+    case 0x0196:  // RRDInfo
+    case 0x0138:  // RRDHead
+      return true;
+    default: return false;
+  }
+}
+
+std::uint16_t u16_at(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
+                                                                               << 8);
+}
+std::uint32_t u32_at(std::string_view bytes, std::size_t at) {
+  return std::uint32_t{u16_at(bytes, at)} | std::uint32_t{u16_at(bytes, at + 2)} << 16;
+}
+
+using Sha1 = std::array<unsigned char, 20>;
+Sha1 sha1(std::string_view bytes) {
+  Sha1 out{};
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &size, EVP_sha1(), nullptr) != 1) out.fill(0);
+  return out;
+}
+
+// What the FILEPASS record gives for RC4 CryptoAPI.
+struct CryptoApi {
+  std::string salt;
+  std::string verifier;       // 16 bytes, encrypted
+  std::string verifier_hash;  // 20 bytes, encrypted
+  std::size_t key_bytes = 16;
+};
+
+std::optional<CryptoApi> read_file_pass(std::string_view body) {
+  // The kind (1: RC4), the version (2, 3 or 4 with 2: CryptoAPI), flags and the header's size.
+  if (body.size() < 14 || u16_at(body, 0) != 1) return std::nullopt;
+  const std::uint16_t major = u16_at(body, 2), minor = u16_at(body, 4);
+  if (major < 2 || major > 4 || minor != 2) return std::nullopt;
+  const std::uint32_t header_size = u32_at(body, 10);
+  const std::size_t header = 14;
+  if (header_size < 32 || header_size > body.size() - header) return std::nullopt;
+  std::uint32_t key_bits = u32_at(body, header + 16);
+  if (key_bits == 0) key_bits = 40;
+  if (key_bits < 40 || key_bits > 128 || key_bits % 8 != 0) return std::nullopt;
+  const std::size_t verifier = header + header_size;
+  if (body.size() - verifier < 4 + 16 + 16 + 4 + 20 || u32_at(body, verifier) != 16 ||
+      u32_at(body, verifier + 36) != 20)
+    return std::nullopt;
+  CryptoApi out;
+  out.salt = std::string(body.substr(verifier + 4, 16));
+  out.verifier = std::string(body.substr(verifier + 20, 16));
+  out.verifier_hash = std::string(body.substr(verifier + 40, 20));
+  out.key_bytes = key_bits / 8;
+  return out;
+}
+
+struct LibraryFree {
+  void operator()(OSSL_LIB_CTX* c) const { OSSL_LIB_CTX_free(c); }
+};
+struct ProviderFree {
+  void operator()(OSSL_PROVIDER* p) const { OSSL_PROVIDER_unload(p); }
+};
+struct CipherFree {
+  void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
+};
+struct CipherContextFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+
+// RC4 comes from OpenSSL's legacy provider, loaded into a library context of this reading's own
+// so that nothing else in the program sees the old ciphers.
+class BlockKeys {
+ public:
+  BlockKeys(const CryptoApi& crypto, std::u16string_view password) : key_bytes_(crypto.key_bytes) {
+    std::string salted = crypto.salt;
+    for (const char16_t c : password) {
+      salted += static_cast<char>(c & 0xFF);
+      salted += static_cast<char>(c >> 8);
+    }
+    const Sha1 h0 = sha1(salted);
+    base_.assign(reinterpret_cast<const char*>(h0.data()), h0.size());
+    library_.reset(OSSL_LIB_CTX_new());
+    if (library_) provider_.reset(OSSL_PROVIDER_load(library_.get(), "legacy"));
+    if (provider_) cipher_.reset(EVP_CIPHER_fetch(library_.get(), "RC4", nullptr));
+    context_.reset(EVP_CIPHER_CTX_new());
+  }
+  bool usable() const { return cipher_ && context_; }
+
+  // The first `count` bytes of the key stream of block `block`.
+  bool key_stream(std::uint32_t block, unsigned char* out, std::size_t count) {
+    std::string input = base_;
+    for (int i = 0; i < 4; ++i) input += static_cast<char>((block >> (8 * i)) & 0xFF);
+    const Sha1 final_hash = sha1(input);
+    // A 40-bit key is used as 128 bits, the rest zeros.
+    std::array<unsigned char, 16> key{};
+    std::memcpy(key.data(), final_hash.data(), key_bytes_);
+    const int key_length = key_bytes_ == 5 ? 16 : static_cast<int>(key_bytes_);
+    if (EVP_CipherInit_ex2(context_.get(), cipher_.get(), nullptr, nullptr, 1, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_key_length(context_.get(), key_length) != 1 ||
+        EVP_CipherInit_ex2(context_.get(), nullptr, key.data(), nullptr, 1, nullptr) != 1)
+      return false;
+    std::vector<unsigned char> zeros(count, 0);
+    int made = 0;
+    return EVP_CipherUpdate(context_.get(), out, &made, zeros.data(), static_cast<int>(count)) == 1 &&
+           static_cast<std::size_t>(made) == count;
+  }
+
+ private:
+  std::size_t key_bytes_;
+  std::string base_;
+  std::unique_ptr<OSSL_LIB_CTX, LibraryFree> library_;
+  std::unique_ptr<OSSL_PROVIDER, ProviderFree> provider_;
+  std::unique_ptr<EVP_CIPHER, CipherFree> cipher_;
+  std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context_;
+};
+
+ImportError needs_password() { return broken_workbook("the workbook is protected by a password"); }
+
+}  // namespace
+
+ImportResult<Encryption> open_built_in_encryption(std::string& stream) {
+  // The FILEPASS record comes among the globals, before their EOF.
+  std::optional<std::string_view> file_pass;
+  for (std::size_t at = 0; at + 4 <= stream.size();) {
+    const std::uint16_t type = u16_at(stream, at);
+    const std::size_t size = u16_at(stream, at + 2);
+    if (size > stream.size() - at - 4) break;
+    if (type == file_pass_record) {
+      file_pass = std::string_view(stream).substr(at + 4, size);
+      break;
+    }
+    if (type == eof_record) break;
+    at += 4 + size;
+  }
+  if (!file_pass) return Encryption::none;
+  const auto crypto = read_file_pass(*file_pass);
+  if (!crypto) return std::unexpected(needs_password());
+  BlockKeys keys(*crypto, built_in_password);
+  if (!keys.usable()) return std::unexpected(needs_password());
+
+  // The verifier and its hash, one run of block 0's key stream: the password opens the file when
+  // the hash is the verifier's SHA-1.
+  std::array<unsigned char, 36> check{};
+  if (!keys.key_stream(0, check.data(), check.size())) return std::unexpected(needs_password());
+  std::string verifier = crypto->verifier, hash = crypto->verifier_hash;
+  for (std::size_t i = 0; i < 16; ++i) verifier[i] = static_cast<char>(verifier[i] ^ check[i]);
+  for (std::size_t i = 0; i < 20; ++i) hash[i] = static_cast<char>(hash[i] ^ check[16 + i]);
+  const Sha1 expected = sha1(verifier);
+  if (std::memcmp(expected.data(), hash.data(), expected.size()) != 0) return std::unexpected(needs_password());
+
+  std::array<unsigned char, block_bytes> key_stream{};
+  std::optional<std::uint32_t> keyed_block;
+  const auto decrypt = [&](std::size_t from, std::size_t to) {
+    for (std::size_t p = from; p < to; ++p) {
+      const auto block = static_cast<std::uint32_t>(p / block_bytes);
+      if (keyed_block != block) {
+        if (!keys.key_stream(block, key_stream.data(), key_stream.size())) return false;
+        keyed_block = block;
+      }
+      stream[p] = static_cast<char>(stream[p] ^ key_stream[p % block_bytes]);
+    }
+    return true;
+  };
+  for (std::size_t at = 0; at + 4 <= stream.size();) {
+    const std::uint16_t type = u16_at(stream, at);
+    const std::size_t size = std::min<std::size_t>(u16_at(stream, at + 2), stream.size() - at - 4);
+    const std::size_t body = at + 4;
+    // A sheet's place in the stream is kept in the clear so a reader can find it.
+    const std::size_t clear = type == bound_sheet_record ? std::min<std::size_t>(4, size) : 0;
+    if (!stored_in_clear(type) && !decrypt(body + clear, body + size)) return std::unexpected(needs_password());
+    at = body + size;
+  }
+  return Encryption::opened;
+}
+
+}  // namespace velk::import::xls
