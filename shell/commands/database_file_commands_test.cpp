@@ -203,6 +203,7 @@ TEST_F(DatabaseFiles, ATypedPathOpensOnceThePersonConfirmsIt) {
   EXPECT_EQ(call("confirm_typed_database", {{"path", typed}}).value, true);
   EXPECT_EQ(call("confirm_typed_database", {{"path", (folder / "Nothing here.vlk").string()}}).value, true);
   EXPECT_EQ(host.questions.size(), 2u);
+}
 
 // A second start naming a folder without a database in it: the page takes the new database from
 // its arrivals and makes it, which the command line allowed once.
