@@ -112,7 +112,7 @@ read -r -a sheet_cflags <<<"$(pkg-config --cflags libzip pugixml libmdb)"
 flags+=("${sheet_cflags[@]}")
 import_words=("$top"/import/words/*.cpp "$top"/core/value/{utf8,number_text,command_error,said_build}.cpp "$top"/core/json/utf8.cpp
   "$top"/core/schema/type_words.cpp)
-xlsb_sources=("$top"/import/sheet/*.cpp "$top"/import/typed/*.cpp "${import_words[@]}" "$top"/import/source/{file_bytes,suggested_name}.cpp
+xlsb_sources=("$top"/import/sheet/*.cpp "$top"/import/typed/*.cpp "${import_words[@]}" "$top"/import/source/{file_bytes,suggested_name,source_rows}.cpp
   "$top"/core/value/{decode_bytes,file_place}.cpp)
 xlsb_sources=("${xlsb_sources[@]/*_test.cpp/}")
 # The xls reader takes the compound file's walk, libgsf's reader and the code pages from core's mail folder.
