@@ -1,11 +1,13 @@
-// A snapshot run killed while it sends its copy to the bucket: the database, the backup folder
-// and the bucket hold only whole copies, and the next run sends its own copy as usual.
+// A snapshot run of a database that has lived, killed while it sends its copy to the bucket: the
+// database, the backup folder and the bucket hold only whole copies, every copy's designs answer as
+// the database's do, and the next run sends its own copy as usual.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include "cloud/s3_store.hpp"
@@ -15,14 +17,12 @@
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/take_snapshot.hpp"
+#include "core/db/open_database.hpp"
+#include "core/engine/lived_in_fixture.hpp"
+#include "core/schema/table_view.hpp"
 
 namespace velk::cloud {
 namespace offsite_kill_test {
-
-using core::testing::make_shop;
-using core::testing::run_sql;
-
-constexpr std::int64_t record_count = 20003;
 
 std::int64_t records(const std::filesystem::path& file) {
   auto db = core::db::open_read_only(file);
@@ -57,16 +57,29 @@ class TellingStore final : public core::backup::OffsiteStore {
   int tell_;
 };
 
-TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsItsOwn) {
+// What the designs of a copy answer, opened as the program opens a database.
+std::vector<std::string> designs_of(const std::filesystem::path& file, const core::engine::LivedIn& lived) {
+  auto db = core::db::open_database_file(file, core::schema::rebuild_view_at_opening);
+  EXPECT_TRUE(db) << file << ": " << db.error().text();
+  if (!db) return {};
+  auto engine = core::engine::new_engine(std::move(*db));
+  return core::engine::designs_at_work(*engine, lived);
+}
+
+using OffsiteKill = core::engine::LivedInFixture;
+
+TEST_F(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsItsOwn) {
   testing::S3TestServer server(true);  // listings: see offsite_restore_test.cpp
   ASSERT_TRUE(server.port()) << "the S3 test server did not start: run tools/setup";
-  core::testing::TestFolder folder;
-  const std::filesystem::path db = folder / "Shop.vlk";
-  make_shop(db);
+  const std::filesystem::path db = engine->database.path;
   // About 12 MB, so the copy goes up in three parts and the kill has a transfer to land in.
-  run_sql(db,
-          "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 20003) "
-          "INSERT INTO t_customers (\"_id\", name, visits) SELECT i, printf('%0600d', i), i FROM n");
+  ASSERT_TRUE(engine->database.connection.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 20002) "
+      "INSERT INTO t_people (\"_id\", name, salary, code) SELECT i, printf('%0600d', i), i, 'c' || i FROM n"));
+  const std::vector<std::string> working = core::engine::designs_at_work(*engine, lived);
+  engine.reset();  // no connection crosses the fork
+  const std::int64_t record_count = records(db);
+  ASSERT_GT(record_count, 20000);
   StoreSizes sizes;
   sizes.single_put_limit = 1u << 20;
   sizes.part_size = 5u << 20;
@@ -74,8 +87,10 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
   core::backup::BackupSettings settings = core::backup::default_backup_settings(db);
   settings.key_prefix = "shop/";
 
+  int kills = 0;
   for (const std::chrono::milliseconds delay : core::testing::kill_delays({0, 30, 120, 400})) {
     SCOPED_TRACE(delay.count());
+    ++kills;
     int tell[2];
     ASSERT_EQ(::pipe(tell), 0);
     const pid_t child = ::fork();
@@ -96,7 +111,7 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
     ::waitpid(child, &status, 0);
 
     EXPECT_EQ(records(db), record_count);
-    for (const core::backup::Snapshot& s : core::backup::list_snapshots(settings.folder, "Shop")) {
+    for (const core::backup::Snapshot& s : core::backup::list_snapshots(settings.folder, "test")) {
       EXPECT_EQ(records(s.name), record_count) << s.name;
     }
     // Whatever the bucket lists under the prefix is whole: it comes back as a database of every record.
@@ -106,7 +121,8 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
       const std::filesystem::path back = folder / "back.vlk";
       ASSERT_TRUE(s3->download(o.key, back)) << o.key;
       EXPECT_EQ(records(back), record_count) << o.key;
-      std::filesystem::remove(back);
+      EXPECT_EQ(designs_of(back, lived), working) << o.key;
+      for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(back.string() + end);
     }
   }
 
@@ -119,6 +135,7 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
   for (const auto& entry : std::filesystem::directory_iterator(settings.folder)) {
     EXPECT_FALSE(entry.path().string().ends_with(".unfinished")) << entry.path();
   }
+  std::cout << "[ kills    ] " << kills << " uploading a snapshot of the lived-in database\n";
 }
 
 }  // namespace offsite_kill_test

@@ -8,6 +8,7 @@
 #include "core/compat/answer_for_desk.hpp"
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/engine_fixture.hpp"
+#include "core/engine/lived_in_fixture.hpp"
 #include "core/json/parsed_for_tests.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
@@ -71,6 +72,9 @@ struct OlderDeskRequests : EngineFixture {
 
   std::string stored(const std::string& sql) { return engine->database.connection.first_text(sql)->value_or(""); }
 
+  // What a case must leave as it was beside the design it saves; nothing on a new file.
+  virtual std::vector<std::string> untouched_by_cases() { return {}; }
+
   // Every case of one file of testdata/older-desks, each on a new database file. Written here: each
   // request is sent as a desk of this version sends it, read and written again by this program.
   void run_cases(const std::string& file, bool written_here = false) {
@@ -82,6 +86,7 @@ struct OlderDeskRequests : EngineFixture {
       const std::string name = c["name"].str();
       const std::string sql = c["sql"].str();
       const std::string before = stored(sql);
+      const std::vector<std::string> untouched = untouched_by_cases();
       const Answer a =
           written_here ? from_this_desk(c["request"].text()) : from_desk(c["desk"].str(), c["request"].text());
       if (c.contains("refused")) {
@@ -97,6 +102,7 @@ struct OlderDeskRequests : EngineFixture {
         EXPECT_EQ(after.find(text.str()), std::string::npos) << name << "\n" << after;
       for (const auto& [part, n] : c["times"].members())
         EXPECT_EQ(occurrences(after, part), n.whole()) << name << ": " << part << "\n" << after;
+      EXPECT_EQ(untouched_by_cases(), untouched) << name;
     }
   }
 };
@@ -318,6 +324,64 @@ TEST_F(OlderDeskAnswers, ReportsWithTheirFoundSetAndThreeMoreFigures) {
     EXPECT_EQ(got.crosstab->more.size(), c.run_more);
     EXPECT_EQ(got.crosstab->levels->more.size(), c.level_more);
   }
+}
+
+}  // namespace desk_request_checks_test
+}  // namespace velk::core::engine
+
+namespace velk::core::engine {
+namespace desk_request_checks_test {
+
+// The older desks' saves on a database that has lived: each keeps or is refused as on a new file, and
+// the orders' designs and records beside the people's answer as before.
+struct OlderDesksOnALivedInFile : OlderDeskRequests {
+  LivedIn lived;
+  void SetUp() override {
+    OlderDeskRequests::SetUp();
+    lived = live_in(*engine);
+    for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
+  }
+  std::vector<std::string> untouched_by_cases() override { return answers_to(*engine, orders_at_work_requests(lived)); }
+};
+
+TEST_F(OlderDesksOnALivedInFile, KeepWhatTheyLeaveOutOrAreRefused) { run_cases("cases.json"); }
+TEST_F(OlderDesksOnALivedInFile, GetTheirVariablesBackOrAreRefused) { run_cases("variables.json"); }
+TEST_F(OlderDesksOnALivedInFile, WhatADeskOfThisVersionTakesOffGoes) { run_cases("this-version.json", true); }
+
+// What every desk version is sent of each lived-in design: an answer, never a refusal; a desk of this
+// version is sent what the engine answers; and sending changes nothing stored.
+TEST_F(OlderDesksOnALivedInFile, EveryDeskIsAnsweredAboutEveryDesignAndNothingStoredChanges) {
+  const std::vector<std::string> before = designs_at_work(*engine, lived);
+  std::vector<Command> commands;
+  std::vector<std::string> requests = orders_at_work_requests(lived);
+  for (std::string& r : file_at_work_requests()) requests.push_back(std::move(r));
+  for (const std::string& request : requests) {
+    auto command = command_from_text(request);
+    ASSERT_TRUE(command) << request;
+    commands.push_back(std::move(*command));
+  }
+  // Each report run as well as listed: an older desk is sent the run of every layout.
+  auto reports = run(t::admin_caller, Command::make<CommandKind::list_reports>());
+  ASSERT_TRUE(reports);
+  ASSERT_EQ(reports->data<ResponseKind::reports>().size(), 6u);
+  for (const SavedReport& saved : reports->data<ResponseKind::reports>())
+    commands.push_back(Command::make<CommandKind::run_report>(RunReportArgs{saved.report, {}, std::nullopt}));
+  for (const DeskVersion desk :
+       {versions::v1_4_1, versions::v1_6_0, versions::v1_7_0, versions::v1_7_2, versions::v1_7_4, own_desk_version()}) {
+    SCOPED_TRACE(format_desk_version(desk));
+    for (const Command& command : commands) {
+      std::string request;
+      (void)write_command(command, request);
+      auto answer = run(t::admin_caller, command);
+      ASSERT_TRUE(answer) << request << ": " << command_error_text(answer.error());
+      const std::string plain = response_to_json_text(*answer).value_or("");
+      prepare_answer_for_desk(*engine, t::admin_caller, command, desk, *answer);
+      const auto sent = response_to_json_text(*answer);
+      ASSERT_TRUE(sent) << request;
+      if (desk == own_desk_version()) EXPECT_EQ(*sent, plain) << request;
+    }
+  }
+  EXPECT_EQ(designs_at_work(*engine, lived), before);
 }
 
 }  // namespace desk_request_checks_test

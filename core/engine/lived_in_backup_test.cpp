@@ -36,33 +36,7 @@ std::map<std::string, std::int64_t> records_of(const Fingerprint& f) {
 struct LivedInBackups : LivedInFixture {
   std::filesystem::path path() const { return engine->database.path; }
 
-  // The answer of each request that shows a design working, as the page would send it.
-  std::vector<std::string> designs_at_work(Engine& e) {
-    const std::string& t = lived.orders;
-    std::vector<std::string> answers;
-    for (const std::string& request : {
-             R"({"command":"list_forms","args":{"table":")" + t + R"("}})",
-             R"({"command":"list_grids","args":{"table":")" + t + R"("}})",
-             R"({"command":"list_variables","args":{"table":")" + t + R"("}})",
-             R"({"command":"list_macros","args":{"table":")" + t + R"("}})",
-             R"({"command":"list_finds","args":{"table":")" + t + R"("}})",
-             std::string(R"({"command":"list_reports"})"),
-             std::string(R"({"command":"list_queries"})"),
-             std::string(R"({"command":"list_pins"})"),
-             std::string(R"({"command":"list_relationships"})"),
-             std::string(R"({"command":"list_styles"})"),
-             std::string(R"({"command":"list_apps"})"),
-             std::string(R"({"command":"list_message_tables"})"),
-             std::string(R"({"command":"list_roles"})"),
-             std::string(R"({"command":"list_users"})"),
-             R"({"command":"query_rows","args":{"table":")" + t + R"(","find":null,"sort":[],"offset":0,"limit":50}})",
-             R"({"command":"query_rows","args":{"table":")" + lived.mail +
-                 R"(","find":null,"sort":[],"offset":0,"limit":50}})",
-         }) {
-      answers.push_back(handle_request_text(e, testing::full_caller, request));
-    }
-    return answers;
-  }
+  std::vector<std::string> designs_at_work(Engine& e) { return engine::designs_at_work(e, lived); }
 };
 
 TEST_F(LivedInBackups, EveryObjectTheProgramMadeIsOneTheCopyCheckAccepts) {

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/quote.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/json.hpp"
 #include "core/mail/base64.hpp"
@@ -138,7 +139,7 @@ inline LivedIn live_in(Engine& engine) {
       R"({{"command":"save_variable","args":{{"table":"{}","ident":null,"name":"Rate","field_type":{{"kind":"integer"}},)"
       R"("starts":{{"type":"integer","value":3}}}}}})",
       t));
-  Form card{"Card", 96, {}, std::nullopt, std::nullopt};
+  Form card{"Order card", 96, {}, std::nullopt, std::nullopt};
   card.items.push_back(item::Field{.field = f[0], .at = {}});
   card.items.push_back(item::Field{.field = f[2], .at = {}});
   card.items.push_back(item::Button{"More", {}, {step::SetField{f[2], "Qty + 1"}}});
@@ -154,7 +155,7 @@ inline LivedIn live_in(Engine& engine) {
   send(fmt::format(R"({{"command":"save_app","args":{{"app":{{"name":"Shop","tables":["t_people","{}"]}},)"
                    R"("rename_from":null}}}})",
                    t));
-  const Macro bump{"Bump", {step::SetField{f[2], "Qty * 2"}, step::ShowMessage{"Item & ' doubled'"}}, "F9"};
+  const Macro bump{"Double", {step::SetField{f[2], "Qty * 2"}, step::ShowMessage{"Item & ' doubled'"}}, "F9"};
   send(fmt::format(R"({{"command":"save_macro","args":{{"table":"{}","macro":{},"rename_from":null}}}})", t,
                    json::to_text(bump)));
 
@@ -210,19 +211,26 @@ inline LivedIn live_in(Engine& engine) {
   if (std::regex_search(tables, m, std::regex(R"re("table":"([^"]*)")re"))) out.mail = m[1];
   db.exec(
         "UPDATE t_people SET code = 'ann@example.com' WHERE \"_id\" = 1; "
-        "UPDATE t_people SET code = 'bob@example.com' WHERE \"_id\" = 2")
+        "UPDATE t_people SET code = 'bob@example.org' WHERE \"_id\" = 2")
       .value();
+  // Bob is the Outlook sample's addressee, so every message sent finds its person and is filed.
+  int sent = 2;
   std::string files = fmt::format(R"({{"name":"offer.eml","bytes":{}}})",
                                   lived_in::base64_of(lived_in::message("Ann <ann@example.com>", "Offer")));
   if (auto outlook = lived_in::outlook_sample()) {
     files += fmt::format(R"(,{{"name":"plain.msg","bytes":{}}})", lived_in::base64_of(*outlook));
+    ++sent;
   }
   files += fmt::format(R"(,{{"name":"reply.eml","bytes":{}}})",
-                       lived_in::base64_of(lived_in::message("bob@example.com", "Reply")));
+                       lived_in::base64_of(lived_in::message("bob@example.org", "Reply")));
   send(fmt::format(R"({{"command":"add_messages","args":{{"table":"{}","files":[{}],"record":null}}}})", out.mail,
                    files));
+  const auto filed = db.first_int64("SELECT count(*) FROM " + db::quote_ident(out.mail));
+  if (!filed || filed->value_or(0) != sent)
+    out.failures.push_back(fmt::format("{} messages sent, {} filed", sent, filed ? filed->value_or(0) : -1));
 
-  // An import that made its table and finished, and an update import into the orders.
+  // An import that made its table and finished, and an update import into the orders, sent as the
+  // import sends its updates: one commit, with no run to record, since it makes no table.
   const std::string stock =
       send(R"({"command":"create_table","args":{"display_name":"Stock","fields":[)"
            R"({"display_name":"Name","field_type":{"kind":"text"}}],"import_run":{"file":"stock.csv","rows":2}}})");
@@ -232,11 +240,51 @@ inline LivedIn live_in(Engine& engine) {
       R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"insert","values":{{"{}":{{"type":"text","value":"flour"}}}}}},)"
       R"({{"edit":"insert","values":{{"{}":{{"type":"text","value":"sugar"}}}}}}],"import_run":{{"file":"stock.csv","rows":2}}}}}})",
       out.stock, stock_name, stock_name));
-  send(fmt::format(
-      R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":2,"version":0,)"
-      R"("values":{{"{}":{{"type":"decimal","value":"13.50"}}}}}}],"import_run":{{"file":"prices.csv","rows":1}}}}}})",
-      t, f[4]));
+  send(fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":2,"version":0,)"
+                   R"("values":{{"{}":{{"type":"decimal","value":"13.50"}}}}}}]}}}})",
+                   t, f[4]));
   return out;
+}
+
+// The requests that show the orders' designs and first records working, as the page would send
+// them: roads that add records leave the first ones as they were.
+inline std::vector<std::string> orders_at_work_requests(const LivedIn& lived, int orders = 50, int mail = 50) {
+  const std::string& t = lived.orders;
+  const auto page = [](int rows) {
+    return R"(","find":null,"sort":[],"offset":0,"limit":)" + std::to_string(rows) + "}}";
+  };
+  return {
+      R"({"command":"list_forms","args":{"table":")" + t + R"("}})",
+      R"({"command":"list_grids","args":{"table":")" + t + R"("}})",
+      R"({"command":"list_variables","args":{"table":")" + t + R"("}})",
+      R"({"command":"list_macros","args":{"table":")" + t + R"("}})",
+      R"({"command":"list_finds","args":{"table":")" + t + R"("}})",
+      R"({"command":"describe_table","args":{"table":")" + t + R"("}})",
+      R"({"command":"query_rows","args":{"table":")" + t + page(orders),
+      R"({"command":"query_rows","args":{"table":")" + lived.mail + page(mail),
+  };
+}
+
+// The requests that show the designs of the whole file working.
+inline std::vector<std::string> file_at_work_requests() {
+  return {
+      R"({"command":"list_reports"})",        R"({"command":"list_queries"})", R"({"command":"list_pins"})",
+      R"({"command":"list_relationships"})",  R"({"command":"list_styles"})",  R"({"command":"list_apps"})",
+      R"({"command":"list_message_tables"})", R"({"command":"list_roles"})",   R"({"command":"list_users"})",
+  };
+}
+
+inline std::vector<std::string> answers_to(Engine& e, const std::vector<std::string>& requests) {
+  std::vector<std::string> answers;
+  for (const std::string& request : requests) answers.push_back(handle_request_text(e, testing::full_caller, request));
+  return answers;
+}
+
+// The answer of each request that shows a design working, with the first `orders` and `mail` records.
+inline std::vector<std::string> designs_at_work(Engine& e, const LivedIn& lived, int orders = 50, int mail = 50) {
+  std::vector<std::string> requests = orders_at_work_requests(lived, orders, mail);
+  for (std::string& r : file_at_work_requests()) requests.push_back(std::move(r));
+  return answers_to(e, requests);
 }
 
 // The engine fixture's database, lived in.

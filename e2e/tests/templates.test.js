@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { designsAtWork, liveIn } from '../lib/lived-in.js';
 import { dropFiles } from '../lib/messages.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -455,3 +456,92 @@ test('a field of its own called "ID" comes back as that field, apart from the re
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test(
+  'an app of a database that has lived is exported with nothing there lost, and built again with every design it holds',
+  { skip: missing ?? false },
+  async () => {
+    const raw = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+    await createDatabaseOk(bridge, { path: join(folder, 'Lived.vlk'), displayName: 'Lived' });
+    const lived = await liveIn(raw);
+    const before = await designsAtWork(raw, lived);
+    const source = (await raw('describe_table', { table: lived.sales })).data;
+    const reportNames = sorted(['Sale list', 'Certificate', 'Labels', 'Letter', 'Crosstab', 'Chart']);
+
+    const page = await browser.context.newPage();
+    await page.setViewportSize({ width: 1280, height: 900 });
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(bridge.url);
+    const side = page.getByRole('navigation', { name: 'Side panel' });
+    await side.getByRole('button', { name: 'Manage apps…' }).click();
+    const screen = page.locator('[data-apps-screen]');
+    const path = join(folder, 'Shop.vlkt');
+    assert.equal(await queueDialogAnswers(bridge, [path]), 200);
+    await screen.locator('[data-app="Shop"] [data-export-app]').click();
+    await screen.locator('[data-exported]').waitFor();
+    assert.deepEqual(await designsAtWork(raw, lived), before, 'the export changes nothing in the database it reads');
+    const written = JSON.parse(await readFile(path, 'utf8'));
+    assert.deepEqual(sorted(written.reports.map((r) => r.exact.name)), reportNames);
+
+    await createDatabaseOk(bridge, { path: join(folder, 'Lived again.vlk'), displayName: 'Lived again' });
+    await page.reload();
+    await side.waitFor();
+    await side.getByRole('button', { name: 'Schema', exact: true }).click();
+    const gallery = page.locator('[data-template-gallery]');
+    await gallery.waitFor();
+    assert.equal(await queueDialogAnswers(bridge, [path]), 200);
+    await gallery.locator('[data-template-from-file]').click();
+    await page
+      .locator('[data-template-made]', { hasText: 'Shop is ready' })
+      .waitFor({ timeout: 60_000 })
+      .catch(async () => {
+        throw new Error(
+          await page
+            .locator('[data-template-problem]')
+            .textContent()
+            .catch(() => 'no note'),
+        );
+      });
+
+    // Every design comes back by name, on fields of the same names, kinds, rules and formulas.
+    const tables = await engine('list_tables');
+    const ident = (n) => tables.find((t) => t.display_name === n)?.ident;
+    assert.deepEqual(sorted(tables.map((t) => t.display_name)), ['Mail', 'People', 'Sales']);
+    const shape = (def) => def.fields.map((f) => [f.display_name, f.field_type, f.formula, f.rules, f.counts?.letters ?? null]);
+    const sales = await engine('describe_table', { table: ident('Sales') });
+    assert.deepEqual(shape(sales), shape(source));
+    const names = async (command, key) => (await engine(command, { table: sales.ident })).map((s) => s[key]?.name ?? s.name);
+    assert.deepEqual(await names('list_forms', 'form'), ['Sale card']);
+    assert.deepEqual(await names('list_grids', 'grid'), ['Wide']);
+    assert.deepEqual(await names('list_variables'), ['Rate']);
+    assert.deepEqual(await names('list_finds'), ['Big']);
+    // A template's macros are steps by name; the key a person bound one to stays with that database.
+    assert.deepEqual(await names('list_macros', 'macro'), ['Double']);
+    assert.deepEqual(
+      (await engine('list_queries')).map((q) => q.name),
+      ['By item'],
+    );
+    assert.deepEqual(
+      (await engine('list_styles')).map((s) => s.style.name),
+      ['Heading'],
+    );
+    assert.deepEqual(sorted((await engine('list_reports')).map((r) => r.report.name)), reportNames);
+    const [messages] = (await engine('list_message_tables')).tables;
+    assert.deepEqual([messages.table, messages.customers], [ident('Mail'), ident('People')]);
+
+    // The designs work on records of the new database: the saved find finds, each report runs.
+    await engine('commit_edit', {
+      table: sales.ident,
+      edits: [2, 5].map((qty) => ({
+        edit: 'insert',
+        values: { [sales.fields[0].ident]: { type: 'text', value: 'Tea' }, [sales.fields[2].ident]: { type: 'integer', value: qty } },
+      })),
+    });
+    const [find] = await engine('list_finds', { table: sales.ident });
+    assert.equal((await engine('found_ids', { table: sales.ident, find: find.find })).length, 1);
+    for (const { report } of await engine('list_reports')) await engine('run_report', { report });
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+);

@@ -1,6 +1,7 @@
-// Imports killed at points along their run, in a child process with its own engine: the file stays
-// whole (integrity_check); an existing table holds what it held or every row, and a new table the
-// run never finished is gone when the database next opens, with a journal line that says so.
+// Imports killed at points along their run on a database that has lived, in a child process with its
+// own engine: the file stays whole (integrity_check) and every design in it answers as before; an
+// existing table holds what it held or every row, and a new table the run never finished is gone when
+// the database next opens, with a journal line that says so.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,17 +9,30 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "core/db/test_kill.hpp"
 #include "core/db/open_database.hpp"
 #include "core/db/quote.hpp"
+#include "core/engine/lived_in_fixture.hpp"
 #include "import/run/import_fixture.hpp"
 
 namespace velk::import {
 namespace import_kill_test {
 
-using ImportRun = testing::ImportRun;
+// The import fixture's database, lived in, with what its designs answer before any import.
+struct ImportKill : testing::ImportRun {
+  core::engine::LivedIn lived;
+  std::vector<std::string> working;
+  void SetUp() override {
+    testing::ImportRun::SetUp();
+    lived = core::engine::live_in(*engine);
+    for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
+    working = core::engine::designs_at_work(*engine, lived);
+  }
+  void expect_designs_at_work(core::engine::Engine& e) { EXPECT_EQ(core::engine::designs_at_work(e, lived), working); }
+};
 
 // The file opened as the program opens it, with nothing to mount.
 auto open_file(const std::filesystem::path& file) {
@@ -86,7 +100,7 @@ std::string customers_csv(int rows) {
   return text;
 }
 
-TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLine) {
+TEST_F(ImportKill, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLine) {
   constexpr int rows = 60000;
   const auto csv = write("customers.csv", customers_csv(rows));
   ImportPlan plan = planned(csv);
@@ -113,6 +127,7 @@ TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLi
     if (HasFatalFailure()) return;
     const Reopened again = reopen(file);
     ASSERT_TRUE(again.engine);
+    expect_designs_at_work(*again.engine);
     ASSERT_EQ(again.found.size(), 1u);
     EXPECT_EQ(again.found[0],
               (core::schema_change::UnfinishedImport{"customers.csv", "Customers", batches * 5000, rows, true}));
@@ -145,6 +160,7 @@ TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLi
     if (HasFatalFailure()) return;
     const Reopened again = reopen(file);
     ASSERT_TRUE(again.engine);
+    expect_designs_at_work(*again.engine);
     const auto& db = again.engine->database.connection;
     EXPECT_EQ(db.first_text("PRAGMA integrity_check").value().value_or(""), "ok");
     const auto ident =
@@ -157,9 +173,10 @@ TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLi
       EXPECT_EQ(again.journal.size(), again.found.size());
     }
   }
+  std::cout << "[ kills    ] " << kill + 2 << " importing into a new table on the lived-in database\n";
 }
 
-TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
+TEST_F(ImportKill, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
   std::string text = "Name,Salary,Code\n";
   for (int i = 0; i < 60000; ++i)
     text += "Person " + std::to_string(i) + "," + std::to_string(i) + ",k" + std::to_string(i) + "\n";
@@ -176,8 +193,10 @@ TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
           .value_or("");
   engine.reset();  // the child opens the file itself; no connection crosses the fork
 
+  int kills = 0;
   for (const std::chrono::milliseconds delay : core::testing::kill_delays({0, 20, 80, 300, 1200})) {
     SCOPED_TRACE(delay.count());
+    ++kills;
     kill_during(file, delay, [&](testing::EngineTarget& target, auto tell) {
       tell();
       for (;;) (void)import_into_database(target, core::testing::full_caller, csv, {}, plan);
@@ -185,7 +204,12 @@ TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
     if (HasFatalFailure()) return;
 
     // The rows travel in one commit, so the next open has no unfinished run to name.
-    EXPECT_TRUE(reopen(file).found.empty());
+    {
+      const Reopened again = reopen(file);
+      ASSERT_TRUE(again.engine);
+      EXPECT_TRUE(again.found.empty());
+      expect_designs_at_work(*again.engine);
+    }
     auto db = core::db::open_read_only(file);
     ASSERT_TRUE(db) << db.error().text();
     EXPECT_EQ(db->connection.first_text("PRAGMA integrity_check").value().value_or(""), "ok");
@@ -198,6 +222,7 @@ TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
                   .value_or(""),
               before);
   }
+  std::cout << "[ kills    ] " << kills << " importing into an existing table on the lived-in database\n";
 }
 
 }  // namespace import_kill_test
