@@ -98,7 +98,7 @@ dbf_sources=("$top"/import/typed/*.cpp "$top"/import/dbase/*.cpp "$top"/import/t
   "$top"/import/source/{file_bytes,suggested_name,source_rows}.cpp "$top"/import/words/*.cpp "$top"/import/csv/*.cpp)
 # Binary workbook records, the workbook files (xlsx, ods, xls) and their XML parts alone.
 sheet_sources=("$top"/import/sheet/*.cpp "$top"/import/typed/*.cpp "$top"/import/words/*.cpp
-  "$top"/import/source/{file_bytes,suggested_name}.cpp)
+  "$top"/import/source/{file_bytes,suggested_name,source_rows}.cpp)
 # The files beside a database that the backups read; what a sharing peer reads before it trusts anyone.
 backup_sources=("$top/cloud/offsite_settings.cpp")
 wire_sources=("$top"/net/wire/{frame,net_error}.cpp "$top"/net/tls/pem.cpp)
@@ -119,7 +119,7 @@ if [ "$core_wanted" = 1 ]; then
   mapfile -t core_objects < <(compile "${core_sources[@]}")
   sqlite=$(sqlite_object)
 fi
-core_libs=(-largon2 -licuuc -licui18n -licudata -lcrypto "${mail_libs[@]}" "${sheet_libs[@]}")
+core_libs=(-largon2 -licuuc -licui18n -licudata -lcrypto -luchardet "${mail_libs[@]}" "${sheet_libs[@]}")
 for target in "${core_targets[@]}"; do
   wanted "$target" || continue
   mapfile -t own_sources < <(sources_of "$target")
