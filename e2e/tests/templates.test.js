@@ -55,6 +55,29 @@ async function freshGallery(page, name, schemaButton = 'Schema') {
   return gallery;
 }
 
+/** Makes a new database and builds the template file at `path` into it from the gallery, failing with its note. */
+async function buildFromFile(page, side, name, path, ready) {
+  await createDatabaseOk(bridge, { path: join(folder, `${name}.vlk`), displayName: name });
+  await page.reload();
+  await side.waitFor();
+  await side.getByRole('button', { name: 'Schema', exact: true }).click();
+  const gallery = page.locator('[data-template-gallery]');
+  await gallery.waitFor();
+  assert.equal(await queueDialogAnswers(bridge, [path]), 200);
+  await gallery.locator('[data-template-from-file]').click();
+  await page
+    .locator('[data-template-made]', { hasText: ready })
+    .waitFor({ timeout: 60_000 })
+    .catch(async () => {
+      throw new Error(
+        await page
+          .locator('[data-template-problem]')
+          .textContent()
+          .catch(() => 'no note'),
+      );
+    });
+}
+
 /** What the engine holds after a build, by name. */
 async function held() {
   const tables = await engine('list_tables');
@@ -309,25 +332,7 @@ test(
     );
 
     // A new database, built from the file through the gallery.
-    await createDatabaseOk(bridge, { path: join(folder, 'Branch office.vlk'), displayName: 'Branch office' });
-    await page.reload();
-    await side.waitFor();
-    await side.getByRole('button', { name: 'Schema', exact: true }).click();
-    const gallery = page.locator('[data-template-gallery]');
-    await gallery.waitFor();
-    assert.equal(await queueDialogAnswers(bridge, [path]), 200);
-    await gallery.locator('[data-template-from-file]').click();
-    await page
-      .locator('[data-template-made]', { hasText: 'Office is ready' })
-      .waitFor({ timeout: 60_000 })
-      .catch(async () => {
-        throw new Error(
-          await page
-            .locator('[data-template-problem]')
-            .textContent()
-            .catch(() => 'no note'),
-        );
-      });
+    await buildFromFile(page, side, 'Branch office', path, 'Office is ready');
 
     const tables = await engine('list_tables');
     const built = await engine('describe_table', { table: tables.find((t) => t.display_name === 'Customers').ident });
@@ -484,25 +489,7 @@ test(
     const written = JSON.parse(await readFile(path, 'utf8'));
     assert.deepEqual(sorted(written.reports.map((r) => r.exact.name)), reportNames);
 
-    await createDatabaseOk(bridge, { path: join(folder, 'Lived again.vlk'), displayName: 'Lived again' });
-    await page.reload();
-    await side.waitFor();
-    await side.getByRole('button', { name: 'Schema', exact: true }).click();
-    const gallery = page.locator('[data-template-gallery]');
-    await gallery.waitFor();
-    assert.equal(await queueDialogAnswers(bridge, [path]), 200);
-    await gallery.locator('[data-template-from-file]').click();
-    await page
-      .locator('[data-template-made]', { hasText: 'Shop is ready' })
-      .waitFor({ timeout: 60_000 })
-      .catch(async () => {
-        throw new Error(
-          await page
-            .locator('[data-template-problem]')
-            .textContent()
-            .catch(() => 'no note'),
-        );
-      });
+    await buildFromFile(page, side, 'Lived again', path, 'Shop is ready');
 
     // Every design comes back by name, on fields of the same names, kinds, rules and formulas.
     const tables = await engine('list_tables');
