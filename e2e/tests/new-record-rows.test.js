@@ -99,6 +99,14 @@ async function waitForStored(made, count) {
 const filledBefore = (count) => Array.from({ length: count }, (_, n) => [`Customer ${n}`, `Town ${n}`, `${n}.50`]);
 const typed = (n) => [`Person ${n}`, `Place ${n}`, `${n + 20}.25`];
 
+/** Types record n's three values into the grid's new row, leaving each cell by Tab as a person does. */
+async function typeRecord(page, n) {
+  for (const value of typed(n)) {
+    await page.keyboard.type(value);
+    await page.keyboard.press('Tab');
+  }
+}
+
 /** The records there before are as they were, and then come the `count` typed, in order and nothing else. */
 function assertStored(rows, start, count) {
   const said = JSON.stringify(rows.slice(Math.max(0, start - 3)));
@@ -148,13 +156,7 @@ for (const { by, height, start } of gridCases) {
       const page = await openGrid(name, height, errors);
       for (let n = 0; n < typedCount; n++) {
         await askNew(page, by);
-        const [who, where, amount] = typed(n);
-        await page.keyboard.type(who);
-        await page.keyboard.press('Tab');
-        await page.keyboard.type(where);
-        await page.keyboard.press('Tab');
-        await page.keyboard.type(amount);
-        await page.keyboard.press('Tab');
+        await typeRecord(page, n);
         if (n === 2) await page.screenshot({ path: join(shots, `new-record-rows-${by}-${height}-${start}.png`) });
         await saved(page);
       }
@@ -216,13 +218,7 @@ for (const leave of ['discard', 'escape']) {
       await page.getByRole('button', { name: 'Discard', exact: true }).click();
       await page.getByRole('button', { name: 'Discard this new record' }).waitFor({ state: 'detached' });
       await page.keyboard.press('Control+n');
-      const [who, where, amount] = typed(n);
-      await page.keyboard.type(who);
-      await page.keyboard.press('Tab');
-      await page.keyboard.type(where);
-      await page.keyboard.press('Tab');
-      await page.keyboard.type(amount);
-      await page.keyboard.press('Tab');
+      await typeRecord(page, n);
       await saved(page);
     }
     await page.screenshot({ path: join(shots, `new-record-rows-after-${leave}.png`) });
