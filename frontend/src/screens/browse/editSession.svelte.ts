@@ -11,6 +11,7 @@ import { clockDefaults } from '../../values/defaults';
 import { editableRow, safeId, safeVersion, sameValue } from '../../values/rowValues';
 import { RecordLeases } from '../../app/recordLeases';
 import { panels } from '../../app/panels.svelte';
+import { saveRefusal, type SaveRefusal } from './saveProblems';
 
 export interface Pending {
   version: number;
@@ -87,6 +88,8 @@ export class EditSession {
   lockedBy = $state<Record<number, string>>({});
   saving = $state(false);
   saveError = $state.raw<HostError | null>(null);
+  // Kept with the failure it came from, so that it goes whenever the failure does.
+  private refusal = $state.raw<{ error: HostError; refusal: SaveRefusal | null } | null>(null);
   undoable = $state.raw<{ ids: number[]; table?: string } | null>(null);
   restored = $state(0);
   /** Records the last save changed so that they left what the person may see: saved, and shown no more. */
@@ -126,6 +129,10 @@ export class EditSession {
   }
   get changeCount(): number {
     return this.ownChangeCount + panels.count;
+  }
+  /** The record the last save was refused for and every problem seen in it, when the refusal was about one. */
+  get saveRefused(): SaveRefusal | null {
+    return this.refusal && this.refusal.error === this.saveError ? this.refusal.refusal : null;
   }
   get dirty(): boolean {
     return this.changeCount > 0;
@@ -365,6 +372,8 @@ export class EditSession {
     if (this.saving) return false;
     if (this.ownChangeCount > 0) {
       const edits = this.edits();
+      // The new records in the order of their inserts, for telling which one a refusal is about.
+      const drafts = this.drafts.map((d) => d.key);
       if (options.stranding?.answer !== true) {
         // One save at a time, the question about stranded records included.
         this.saving = true;
@@ -376,7 +385,7 @@ export class EditSession {
         }
         if (!allowed) return false;
       }
-      if (!(await this.commitOwn(table, edits))) return false;
+      if (!(await this.commitOwn(table, edits, drafts))) return false;
     }
     return panels.count > 0 ? panels.saveAll() : true;
   }
@@ -450,7 +459,7 @@ export class EditSession {
     return `#${id}`;
   }
 
-  private async commitOwn(table: string, edits: RowEdit[]): Promise<boolean> {
+  private async commitOwn(table: string, edits: RowEdit[], drafts: string[]): Promise<boolean> {
     this.saving = true;
     this.saveError = null;
     try {
@@ -475,12 +484,27 @@ export class EditSession {
     } catch (failure) {
       const error = toHostError(failure);
       this.saveError = error;
+      this.refusal = { error, refusal: saveRefusal(error, edits, this.site.def, (edit, at) => this.recordOfEdit(edit, at, drafts)) };
       this.stale = idsOf(error.staleRows);
       if (this.stale.length) await this.site.refreshKeepingEdits();
       return false;
     } finally {
       this.saving = false;
     }
+  }
+
+  /** The record an edit of a save stands for, with its whole values as the save would leave them. */
+  private recordOfEdit(edit: RowEdit, at: number, drafts: string[]): { record: number | string; values: Record<string, Value> } | null {
+    if (edit.edit === 'insert') {
+      const key = drafts[at];
+      return key === undefined ? null : { record: key, values: edit.values };
+    }
+    const id = edit.edit === 'update' ? safeId(edit.id) : null;
+    const row = id === null ? null : this.site.rowOf(id);
+    if (id === null || !row || edit.edit !== 'update') return null;
+    const values: Record<string, Value> = {};
+    for (const field of this.site.fields) values[field.ident] = this.site.valueRead(row, field.ident);
+    return { record: id, values: { ...values, ...edit.values } };
   }
 
   /**
