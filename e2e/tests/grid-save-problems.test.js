@@ -76,8 +76,7 @@ const focusSeen = (/** @type {import('playwright-core').Page} */ page) =>
     };
   });
 
-const problems = (/** @type {import('playwright-core').Page} */ page) =>
-  page.locator('[role="region"] [role="alert"] li').allInnerTexts();
+const problems = (/** @type {import('playwright-core').Page} */ page) => page.locator('[role="region"] [role="alert"] li').allInnerTexts();
 
 test('a refused save lists every problem of the record and keeps the focus in it', { skip: missing ?? false, timeout: 120_000 }, async () => {
   const errors = [];

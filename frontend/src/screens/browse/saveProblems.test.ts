@@ -37,7 +37,11 @@ describe('saveRefusal', () => {
     { edit: 'delete', id: 9, version: 1 },
   ];
   const recordOf = (edit: RowEdit, at: number) =>
-    edit.edit === 'insert' ? { record: `new-${at + 1}`, values: edit.values } : { record: 7, values: { name: text('Bo'), town: text(''), ...edit.values } };
+    edit.edit === 'insert'
+      ? { record: `new-${at + 1}`, values: edit.values }
+      : edit.edit === 'update'
+        ? { record: 7, values: { name: text('Bo'), town: text(''), ...edit.values } }
+        : null;
 
   it('puts the engine problem where the page saw the same one', () => {
     const error = refusal({ error: 'invalid', data: { message: "'Town' has to have a value", said: said('rule.required', { field: 'Town' }), at: 0 } });
