@@ -27,7 +27,9 @@ before(async () => {
   await createDatabaseOk(bridge, { path: join(folder, 'Buero.vlk'), displayName: 'Büro' });
   const made = await engineCall(bridge, 'create_table', {
     display_name: 'Kunden',
-    fields: ['Name', 'Ort', 'Strasse', 'Notiz'].map((display_name) => ({ display_name, field_type: { kind: 'text' } })).concat([{ display_name: 'Besuche', field_type: { kind: 'integer' } }]),
+    fields: ['Name', 'Ort', 'Strasse', 'Notiz']
+      .map((display_name) => ({ display_name, field_type: { kind: 'text' } }))
+      .concat([{ display_name: 'Besuche', field_type: { kind: 'integer' } }]),
   });
   assert.equal(made.response, 'table', JSON.stringify(made));
   const name = made.data.fields[0].ident;
@@ -78,6 +80,40 @@ test('the tip of a new record in the last column stays inside the sheet, in Germ
   });
   assert.deepEqual(seen, { wouldRunOff: true, inside: true, above: true });
   await page.evaluate(() => localStorage.removeItem('velk.language'));
+  await page.close();
+  assert.deepEqual(errors, []);
+});
+
+test('"Shown as" stays whole on one line in every language of the page, in a narrow window', { skip: missing ?? false, timeout: 180_000 }, async () => {
+  const errors = [];
+  const page = await openAppPage(browser, bridge, { width: 900, height: 600, errors });
+  const cut = [];
+  for (const language of ['en', 'de', 'el', 'es', 'fr', 'it', 'ja', 'pl', 'pt-BR']) {
+    await page.setViewportSize({ width: 900, height: 600 });
+    await page.evaluate((l) => localStorage.setItem('velk.language', l), language);
+    await page.reload();
+    await page.getByRole('button', { name: 'Kunden', exact: true }).first().click();
+    await page.getByRole('button', { name: 'Name: Kunde 0', exact: true }).waitFor();
+    for (const width of [420, 520, 900]) {
+      await page.setViewportSize({ width, height: 600 });
+      const seen = await page.evaluate(
+        () =>
+          new Promise((done) =>
+            requestAnimationFrame(() => {
+              const words = document.querySelector('[data-shown-as]')?.closest('label')?.querySelector(':scope > span');
+              const text = words?.firstChild;
+              if (!words || !text) return done(null);
+              const range = document.createRange();
+              range.selectNodeContents(text);
+              done({ text: words.textContent, lines: range.getClientRects().length, whole: words.scrollWidth <= words.clientWidth });
+            }),
+          ),
+      );
+      if (!seen || seen.lines !== 1 || !seen.whole) cut.push({ language, width, ...seen });
+    }
+  }
+  await page.evaluate(() => localStorage.removeItem('velk.language'));
+  assert.deepEqual(cut, []);
   await page.close();
   assert.deepEqual(errors, []);
 });
