@@ -5,69 +5,16 @@ import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
 import type { FieldDef, RowEdit, Row, TableDef, Value } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
-import { relationships } from '../../app/relationships.svelte';
 import { checkFormula } from '../../formula';
 import { clockDefaults } from '../../values/defaults';
 import { editableRow, safeId, safeVersion, sameValue } from '../../values/rowValues';
 import { RecordLeases } from '../../app/recordLeases';
 import { panels } from '../../app/panels.svelte';
 import { saveRefusal, type SaveRefusal } from './saveProblems';
+import { strandedBy, type Stranded } from './stranding';
+import type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions } from './editTypes';
 
-export interface Pending {
-  version: number;
-  values: Record<string, Value>;
-}
-
-export interface Draft {
-  key: string;
-  values: Record<string, Value>;
-  made: number;
-}
-
-export interface ConflictField {
-  field: FieldDef;
-  mine: Value;
-  theirs: Value;
-}
-
-export interface Conflict {
-  rowId: number;
-  by: string | null;
-  gone: boolean;
-  deleting: boolean;
-  fields: ConflictField[];
-}
-
-/** Records of another table that a save would leave matching nothing. */
-export interface Stranded {
-  how: 'deleting' | 'changing';
-  record: string;
-  fields: string[];
-  count: number;
-  table: string;
-}
-
-export interface SaveOptions {
-  table?: string;
-  /** Carries the person's answer about stranded records from one save to the next (a record loop asks once). */
-  stranding?: { answer?: boolean };
-}
-
-/** What the session asks of the grid whose records it changes. */
-export interface EditSite {
-  readonly table: string | null;
-  readonly def: TableDef | null;
-  readonly fields: FieldDef[];
-  /** A record loop runs: lost locks then keep the changes. */
-  readonly running: boolean;
-  rowOf(id: number): Row | null;
-  /** The value read for a field of a row, without the person's change. */
-  valueRead(row: Row, ident: string): Value;
-  /** Reads the page again (after a save or an undo of this table's records). */
-  read(): Promise<void>;
-  /** Reads the page again, keeping every unsaved change. */
-  refreshKeepingEdits(): Promise<void>;
-}
+export type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions, Stranded };
 
 const nothing: Value = { type: 'null' };
 
@@ -392,7 +339,7 @@ export class EditSession {
 
   /** Asks the person when the edits would leave related records matching nothing; true to go on. */
   private async strandingAllowed(table: string, edits: RowEdit[], options: SaveOptions): Promise<boolean> {
-    const stranded = await this.strandedBy(table, edits);
+    const stranded = await strandedBy(table, edits, this.site, (ident, values) => this.movesWith(ident, values));
     if (stranded.length === 0) return true;
     const answer = await new Promise<boolean>((resolve) => {
       this.strandingAnswer = resolve;
@@ -406,57 +353,6 @@ export class EditSession {
 
   answerStranding(answer: boolean): void {
     this.strandingAnswer?.(answer);
-  }
-
-  /** For each relationship whose "one" side is this table, the records the changes and deletions would strand. */
-  async strandedBy(table: string, edits: RowEdit[]): Promise<Stranded[]> {
-    await relationships.ensure();
-    const out: Stranded[] = [];
-    for (const r of relationships.all) {
-      if (r.from.table === r.to.table) continue;
-      const mine =
-        r.from.table === table
-          ? { side: r.from, many: r.from_many, other: r.to }
-          : r.to.table === table
-            ? { side: r.to, many: r.to_many, other: r.from }
-            : null;
-      if (!mine || mine.many !== 'one') continue;
-      for (const e of edits) {
-        if (e.edit !== 'update' && e.edit !== 'delete') continue;
-        const values = e.edit === 'update' ? e.values : {};
-        const changed = e.edit === 'update' ? mine.side.fields.filter((f) => values[f] !== undefined || this.movesWith(f, values)) : [];
-        if (e.edit === 'update' && changed.length === 0) continue;
-        let count = 0;
-        try {
-          count = Number((await engineClient().relatedRows(r.name, table, e.id, [], 0, 1)).total);
-        } catch {
-          continue;
-        }
-        if (!(count > 0)) continue;
-        const id = e.id as number;
-        out.push({
-          how: e.edit === 'delete' ? 'deleting' : 'changing',
-          record: this.recordName(id),
-          fields: changed.map((f) => this.site.fields.find((x) => x.ident === f)?.display_name ?? f),
-          count,
-          table: schema.displayName(mine.other.table),
-        });
-      }
-    }
-    return out;
-  }
-
-  /** A record's name in messages: its first non-blank text, else its first value, else "#" and the id. */
-  recordName(id: number): string {
-    const row = this.site.rowOf(id);
-    if (row) {
-      const values = this.site.fields.map((f) => this.site.valueRead(row, f.ident));
-      const named = values.find((v) => v.type === 'text' && v.value.trim() !== '');
-      if (named) return (named as { value: string }).value;
-      const first = values.find((v) => v.type !== 'null');
-      if (first) return valueText(first);
-    }
-    return `#${id}`;
   }
 
   private async commitOwn(table: string, edits: RowEdit[], drafts: string[]): Promise<boolean> {
@@ -670,10 +566,6 @@ export class EditSession {
 
 function typingKey(id: number, ident: string): string {
   return `${id} ${ident}`;
-}
-
-function valueText(v: Value): string {
-  return v.type === 'boolean' ? String(v.value) : String((v as { value: unknown }).value);
 }
 
 function startingValue(field: FieldDef): Value | null {
