@@ -47,4 +47,3 @@ export interface EditSite {
   /** Reads the page again, keeping every unsaved change. */
   refreshKeepingEdits(): Promise<void>;
 }
-

@@ -37,9 +37,7 @@ export class SheetView {
   fitted = $state<Record<string, number>>({});
   fittedFor = '';
 
-  readonly win = $derived.by(() =>
-    rowWindow({ scrollTop: this.scrollTop, viewport: this.viewport, rowHeight, count: this.count(), overscan: this.edgeRows }),
-  );
+  readonly win = $derived.by(() => rowWindow({ scrollTop: this.scrollTop, viewport: this.viewport, rowHeight, count: this.count(), overscan: this.edgeRows }));
   // Drawn rows keep their elements while the sheet scrolls: each slot is refilled with the row now in it. Row i
   // sits in slot i mod the number of slots, so a change of that number moves every drawn row to another slot, and
   // the cell being typed in would be refilled with another record. The bar of unsaved changes comes and goes with

@@ -17,21 +17,17 @@ export interface Stranded {
 
 /** For each relationship whose "one" side is this table, the records the changes and deletions would strand. */
 export async function strandedBy(
-table: string,
-edits: RowEdit[],
-site: EditSite,
-movesWith: (ident: string, values: Record<string, Value>) => boolean,
+  table: string,
+  edits: RowEdit[],
+  site: EditSite,
+  movesWith: (ident: string, values: Record<string, Value>) => boolean,
 ): Promise<Stranded[]> {
   await relationships.ensure();
   const out: Stranded[] = [];
   for (const r of relationships.all) {
     if (r.from.table === r.to.table) continue;
     const mine =
-      r.from.table === table
-        ? { side: r.from, many: r.from_many, other: r.to }
-        : r.to.table === table
-          ? { side: r.to, many: r.to_many, other: r.from }
-          : null;
+      r.from.table === table ? { side: r.from, many: r.from_many, other: r.to } : r.to.table === table ? { side: r.to, many: r.to_many, other: r.from } : null;
     if (!mine || mine.many !== 'one') continue;
     for (const e of edits) {
       if (e.edit !== 'update' && e.edit !== 'delete') continue;
@@ -74,4 +70,3 @@ export function recordName(site: EditSite, id: number): string {
 function valueText(v: Value): string {
   return v.type === 'boolean' ? String(v.value) : String((v as { value: unknown }).value);
 }
-
