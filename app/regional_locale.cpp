@@ -26,8 +26,8 @@ std::optional<std::string> locale_tag_of(std::string_view posix_name) {
   const std::string_view language = name.substr(0, bar);
   const std::string_view territory = bar == std::string_view::npos ? std::string_view() : name.substr(bar + 1);
   if (language.size() < 2 || language.size() > 3 || !locale_letters_only(language)) return std::nullopt;
-  if (bar != std::string_view::npos &&
-      !((territory.size() == 2 && locale_letters_only(territory)) || (territory.size() == 3 && locale_digits_only(territory))))
+  if (bar != std::string_view::npos && !((territory.size() == 2 && locale_letters_only(territory)) ||
+                                         (territory.size() == 3 && locale_digits_only(territory))))
     return std::nullopt;
   std::string tag;
   for (char c : language) tag += locale_lower(c);

@@ -44,7 +44,7 @@ TEST(RegionalLocale, TheFirstSetVariableDecides) {
       {{{"LC_MONETARY", "fr_FR.UTF-8"}, {"LC_TIME", "de_DE.UTF-8"}}, "fr-FR"},
       {{{"LC_NUMERIC", "it_IT.UTF-8"}, {"LC_MONETARY", "fr_FR.UTF-8"}}, "it-IT"},
       {{{"LC_ALL", "pl_PL.UTF-8"}, {"LC_NUMERIC", "it_IT.UTF-8"}, {"LANG", "en_US"}}, "pl-PL"},
-      {{{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, "ja-JP"},  // an empty variable counts as unset
+      {{{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, "ja-JP"},        // an empty variable counts as unset
       {{{"LC_ALL", "C"}, {"LANG", "de_DE.UTF-8"}}, std::nullopt},  // C overrides the rest
       {{{"LANG", "C.UTF-8"}}, std::nullopt},
       {{}, std::nullopt},

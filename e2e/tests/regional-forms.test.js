@@ -36,7 +36,11 @@ before(async () => {
   assert.equal(made.response, 'table', JSON.stringify(made));
   prices = made.data;
   const [article, price, delivered] = prices.fields.map((/** @type {any} */ f) => f.ident);
-  const values = { [article]: { type: 'text', value: 'Tee' }, [price]: { type: 'decimal', value: '1234.50' }, [delivered]: { type: 'date', value: '2024-05-16' } };
+  const values = {
+    [article]: { type: 'text', value: 'Tee' },
+    [price]: { type: 'decimal', value: '1234.50' },
+    [delivered]: { type: 'date', value: '2024-05-16' },
+  };
   const put = await engineCall(bridge, 'commit_edit', { table: prices.ident, edits: [{ edit: 'insert', values }] });
   assert.equal(put.response, 'committed', JSON.stringify(put));
   browser = await startBrowser();
