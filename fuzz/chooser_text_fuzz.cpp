@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool folder_named = fs::is_directory(chosen->path, ec);
     if (chosen->go_there && !folder_named) std::abort();
     if (request.kind == velk::shell::DialogKind::folder && !folder_named) std::abort();
-    if (request.kind == velk::shell::DialogKind::open_file && !chosen->go_there && !fs::is_regular_file(chosen->path, ec))
+    if (request.kind == velk::shell::DialogKind::open_file && !chosen->go_there &&
+        !fs::is_regular_file(chosen->path, ec))
       std::abort();
     if (request.kind == velk::shell::DialogKind::save_file && !chosen->go_there &&
         !fs::is_directory(chosen->path.parent_path(), ec))
