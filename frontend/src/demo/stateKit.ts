@@ -53,7 +53,6 @@ export function bookshopState(): Built {
   return on(e);
 }
 
-
 /** A folder of saved messages for the messages state's "bring in a folder": one from a customer, one from nobody known. */
 export function savedMail(): MailFilesAdapter {
   const eml = (from: string, subject: string, date: string, body: string) =>
