@@ -220,6 +220,24 @@ TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
   EXPECT_EQ(shown_rows(*far), (std::vector<std::vector<std::string>>{{"F 1.5", "-"}, {"-", "F 2.5"}}));
 }
 
+TEST(WrittenWorkbooks, AnXlsWhoseFirstSheetHoldsNothingOffersTheNext) {
+  // testdata/make_xls.py: a first sheet that is empty, of blank cells only, or of empty texts in
+  // shared strings and a LABEL record; xlrd reads the three rows of Places, the second sheet.
+  for (const std::string file : {"second_sheet.xls", "blank_first.xls", "empty_texts.xls"}) {
+    const WorkbookSource book = open(testdata(file));
+    auto preview = preview_workbook(book, 5);
+    ASSERT_TRUE(preview) << file << ": " << import_error_text(preview.error());
+    EXPECT_EQ(preview->parts, (std::vector<std::string>{"First", "Places"})) << file;
+    EXPECT_EQ(preview->part, "Places") << file;
+    EXPECT_EQ(preview->rows, 2u) << file;
+    auto rows = opened_sheet(book);
+    ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
+    EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "Name"})) << file;
+    EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T AMS", "T Amsterdam"}, {"T OSL", "T Oslo"}}))
+        << file;
+  }
+}
+
 TEST(SharedWorkbooks, AChosenSheetMustExistAndHoldRows) {
   auto hidden = opened_sheet(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Hidden"}));
   ASSERT_FALSE(hidden);
