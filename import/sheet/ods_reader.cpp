@@ -265,10 +265,10 @@ bool walk_content(ContentReading& reading, Styles&& styles, Table&& table) {
   return sheet_seen;
 }
 
-// Reads the rows of the table the reading stands on into `area`, and leaves the reading on the
+// Hands the rows of the table the reading stands on to `out`, and leaves the reading on the
 // table's end (or past it, for a table without content). None when every row was read; otherwise
 // the refusal, with the reading wherever it stopped.
-std::optional<ImportError> read_table(ContentReading& reading, AreaBuilder& area, const std::string& name) {
+std::optional<ImportError> read_table(ContentReading& reading, SheetRowsOut& out, const std::string& name) {
   if (reading.empty()) {
     reading.skip();
     return std::nullopt;
@@ -316,7 +316,7 @@ std::optional<ImportError> read_table(ContentReading& reading, AreaBuilder& area
       if (repeat > most_sheet_rows || row + repeat - 1 > most_sheet_rows) return larger();
       for (std::uint64_t k = 0; k < repeat; ++k) {
         for (const auto& [c, raw] : cells) {
-          if (!area.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw)) return larger();
+          if (!out.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw)) return larger();
         }
       }
     }
@@ -333,35 +333,18 @@ std::uint64_t most_cells_for(std::string_view content) {
   return std::min(most_sheet_cells, std::max(padded_cells_floor, content.size() * padded_cells_per_byte));
 }
 
-// Moves a reading stopped inside a table on to the table's end.
-void pass_table_end(ContentReading& reading) {
-  while (reading.on_node() && !(reading.end_element() && reading.depth() == 3)) {
-    if (reading.element() && reading.depth() > 3) {
-      reading.skip();
-    } else {
-      reading.read();
-    }
-  }
-}
-
 class OdsReader final : public WorkbookReader {
  public:
-  OdsReader(std::string content, std::vector<SheetInfo> sheets, std::vector<std::size_t> places,
-            std::vector<std::optional<UsedArea>> read)
-      : content_(std::move(content)), sheets_(std::move(sheets)), places_(std::move(places)), read_(std::move(read)) {}
+  OdsReader(std::string content, std::vector<SheetInfo> sheets, std::vector<std::size_t> places)
+      : content_(std::move(content)), sheets_(std::move(sheets)), places_(std::move(places)) {}
   const std::vector<SheetInfo>& sheets() const override { return sheets_; }
 
-  ImportResult<UsedArea> read_sheet(const std::string& name) override {
+  ImportResult<void> read_rows(const std::string& name, SheetRowsOut& out) override {
     std::optional<std::size_t> at;
     for (std::size_t i = 0; i < sheets_.size(); ++i)
       if (sheets_[i].name == name) at = i;
     if (!at) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
-    if (read_[*at]) {
-      UsedArea area = std::move(*read_[*at]);
-      read_[*at].reset();
-      return area;
-    }
-    AreaBuilder area(most_cells_for(content_));
+    out.limit_cells(most_cells_for(content_));
     std::optional<ImportError> refused;
     ContentReading reading(content_);
     walk_content(
@@ -371,21 +354,18 @@ class OdsReader final : public WorkbookReader {
             reading.skip();
             return true;
           }
-          refused = read_table(reading, area, name);
+          refused = read_table(reading, out, name);
           return false;
         });
     if (reading.failed()) return std::unexpected(not_well_formed(reading.error()));
     if (refused) return std::unexpected(std::move(*refused));
-    return area.finish(content_.size());
+    return out.finish(content_.size());
   }
 
  private:
   std::string content_;
   std::vector<SheetInfo> sheets_;
   std::vector<std::size_t> places_;  // each sheet's number among the tables of the part
-  // The sheets read while the workbook opened, each handed over once; a sheet not read then (or
-  // asked for again) is read from the part anew.
-  std::vector<std::optional<UsedArea>> read_;
 };
 
 }  // namespace
@@ -397,14 +377,10 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string conte
     std::string name;
     std::string style;
     std::size_t place;
-    std::optional<UsedArea> area;
   };
   std::vector<Table> tables;
   std::set<std::string> names;
-  // The opening reads each table's rows as it passes them, so a sheet asked for next needs no
-  // second reading, while the cells kept so far stay within what one sheet may hold; a table
-  // beyond that, or one its reading refused, is read again when asked for.
-  std::uint64_t cells_left = most_cells_for(content);
+  // The opening only lists the tables; a sheet's rows are read when they are asked for.
   ContentReading reading(content);
   const bool spreadsheet = walk_content(
       reading,
@@ -417,44 +393,22 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string conte
           hidden_styles.emplace(attribute_of(style, "style:name").value_or(""));
       },
       [&](std::size_t place) {
-        Table table{reading.attribute("table:name"), reading.attribute("table:style-name"), place, std::nullopt};
-        if (!names.insert(table.name).second) {  // the first table of a name stands for it
-          reading.skip();
-          return true;
-        }
-        if (cells_left == 0) {
-          reading.skip();
-        } else {
-          AreaBuilder area(cells_left);
-          if (read_table(reading, area, table.name)) {
-            pass_table_end(reading);
-          } else {
-            if (auto finished = area.finish(content.size())) {
-              // What the kept area holds, padding included, so many tables cannot each fill the
-              // most one part may.
-              std::uint64_t taken = 0;
-              for (const auto& row : finished->rows) taken += row.size();
-              cells_left -= std::min(cells_left, taken);
-              table.area = std::move(*finished);
-            }
-          }
-        }
-        tables.push_back(std::move(table));
+        Table table{reading.attribute("table:name"), reading.attribute("table:style-name"), place};
+        reading.skip();
+        if (names.insert(table.name).second) tables.push_back(std::move(table));  // the first of a name stands
         return true;
       });
   reading.read_to_end();
   if (reading.failed()) return std::unexpected(not_well_formed(reading.error()));
   std::vector<SheetInfo> sheets;
   std::vector<std::size_t> places;
-  std::vector<std::optional<UsedArea>> read;
   for (auto& t : tables) {
     sheets.push_back({std::move(t.name), hidden_styles.contains(t.style)});
     places.push_back(t.place);
-    read.push_back(std::move(t.area));
   }
   if (sheets.empty() && !spreadsheet)
     return std::unexpected(broken_workbook("the file is not an OpenDocument spreadsheet"));
-  return std::make_unique<OdsReader>(std::move(content), std::move(sheets), std::move(places), std::move(read));
+  return std::make_unique<OdsReader>(std::move(content), std::move(sheets), std::move(places));
 }
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::path& path) {

@@ -35,12 +35,8 @@ WorkbookSource open(const std::filesystem::path& path, ReadOptions options = {})
 
 using testing::shown;
 
-// The sheet open_workbook chose and read, copied out for the checks.
-ImportResult<SheetRows> opened_sheet(const WorkbookSource& source) {
-  auto opened = open_workbook(source);
-  if (!opened) return std::unexpected(std::move(opened.error()));
-  return **opened;
-}
+// The sheet open_workbook chose, and its rows.
+ImportResult<SheetRows> opened_sheet(const WorkbookSource& source) { return open_workbook(source); }
 
 std::vector<std::vector<std::string>> shown_rows(const SheetRows& rows) {
   std::vector<std::vector<std::string>> out;
@@ -114,21 +110,26 @@ TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
   }
 }
 
-TEST(SharedWorkbooks, ASourceReadsItsSheetOnceForItsOwnChoice) {
-  // The sheet read for one choice of header row is not what a copy choosing another gets.
+TEST(SharedWorkbooks, ASourceScansItsSheetOnceForItsOwnChoice) {
+  // The sheet scanned for one choice of header row is not what a copy choosing another gets.
   const WorkbookSource book = open(shared("date.xlsx"));
-  auto first = open_workbook(book);
+  auto first = scan_workbook(book);
   ASSERT_TRUE(first) << import_error_text(first.error());
-  EXPECT_EQ((*first)->row_numbers, (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ((*first)->rows, 3u);
+  EXPECT_FALSE((*first)->header_row);
   WorkbookSource with_header = book;
   with_header.has_header = true;
-  auto taken = open_workbook(with_header);
+  auto taken = scan_workbook(with_header);
   ASSERT_TRUE(taken) << import_error_text(taken.error());
   EXPECT_TRUE((*taken)->header_taken);
-  EXPECT_EQ((*taken)->row_numbers, (std::vector<std::uint64_t>{2, 3}));
-  auto again = open_workbook(book);
+  EXPECT_EQ((*taken)->header_row, 1u);
+  EXPECT_EQ((*taken)->rows, 2u);
+  auto rows = open_workbook(with_header);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{2, 3}));
+  auto again = scan_workbook(book);
   ASSERT_TRUE(again) << import_error_text(again.error());
-  EXPECT_EQ(again->get(), first->get());  // the very reading, not a second one
+  EXPECT_EQ(again->get(), first->get());  // the very scan, not a second one
 }
 
 TEST(SharedWorkbooks, XlsDatesAsXlrdReadsThem) {

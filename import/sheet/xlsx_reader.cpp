@@ -149,12 +149,11 @@ class XlsxReader final : public WorkbookReader {
   XlsxReader(ZipArchive zip, Workbook book) : zip_(std::move(zip)), book_(std::move(book)) {}
   const std::vector<SheetInfo>& sheets() const override { return book_.sheets; }
 
-  ImportResult<UsedArea> read_sheet(const std::string& name) override {
+  ImportResult<void> read_rows(const std::string& name, SheetRowsOut& out) override {
     const auto part = book_.parts.find(name);
     if (part == book_.parts.end()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
     auto bytes = zip_.read(part->second, most_part_bytes);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    AreaBuilder area;
     std::uint32_t next_row = 1;
     std::optional<ImportError> refused;
     auto read = each_element(*bytes, part->second, "sheetData", "row", [&](XmlElement row) {
@@ -175,7 +174,7 @@ class XlsxReader final : public WorkbookReader {
           return false;
         }
         next_column = cc + 1;
-        if (!area.put(cr, cc, cell_of(c))) {
+        if (!out.put(cr, cc, cell_of(c))) {
           refused = broken_workbook("sheet " + name + " is larger than Velkora reads");
           return false;
         }
@@ -184,7 +183,7 @@ class XlsxReader final : public WorkbookReader {
     });
     if (!read) return std::unexpected(std::move(read.error()));
     if (refused) return std::unexpected(std::move(*refused));
-    return area.finish(bytes->size());
+    return out.finish(bytes->size());
   }
 
  private:
