@@ -2,6 +2,7 @@
 // sheets, shared strings, the styles that make a number a date or a duration, and the sheet XML.
 // The shared strings and the sheets, which grow with the workbook, are read forward a string or a
 // row at a time rather than as a tree.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -37,15 +38,23 @@ std::string inline_text(XmlElement is) {
   return text;
 }
 
+// A member's bytes for the forward XML reader, a piece at a time.
+XmlPull pull_of(ZipMemberReader& member) {
+  return [&member](char* into, int size) {
+    return static_cast<int>(member.read(into, static_cast<std::size_t>(std::max(size, 0))));
+  };
+}
+
 ImportResult<std::vector<std::string>> read_shared_strings(const ZipArchive& zip, const std::string& part) {
   std::vector<std::string> out;
   if (part.empty() || !zip.has(part)) return out;
-  auto bytes = zip.read(part, most_part_bytes);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  auto read = each_element(*bytes, part, "", "si", [&](XmlElement si) {
+  auto member = zip.open_member(part, most_part_bytes);
+  if (!member) return std::unexpected(std::move(member.error()));
+  auto read = each_element(pull_of(*member), part, "", "si", [&](XmlElement si) {
     out.push_back(inline_text(si));
     return true;
   });
+  if (member->failure()) return std::unexpected(*member->failure());
   if (!read) return std::unexpected(std::move(read.error()));
   return out;
 }
@@ -152,11 +161,12 @@ class XlsxReader final : public WorkbookReader {
   ImportResult<void> read_rows(const std::string& name, SheetRowsOut& out) override {
     const auto part = book_.parts.find(name);
     if (part == book_.parts.end()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
-    auto bytes = zip_.read(part->second, most_part_bytes);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    // The sheet's XML is inflated and read a piece at a time; only the row being read is held.
+    auto member = zip_.open_member(part->second, most_part_bytes);
+    if (!member) return std::unexpected(std::move(member.error()));
     std::uint32_t next_row = 1;
     std::optional<ImportError> refused;
-    auto read = each_element(*bytes, part->second, "sheetData", "row", [&](XmlElement row) {
+    auto read = each_element(pull_of(*member), part->second, "sheetData", "row", [&](XmlElement row) {
       std::uint32_t r = next_row;
       if (auto at = row.attribute("r")) r = leading_number<std::uint32_t>(*at);
       if (r < 1 || r > most_sheet_rows) {
@@ -181,9 +191,10 @@ class XlsxReader final : public WorkbookReader {
       }
       return true;
     });
+    if (member->failure()) return std::unexpected(*member->failure());
     if (!read) return std::unexpected(std::move(read.error()));
     if (refused) return std::unexpected(std::move(*refused));
-    return out.finish(bytes->size());
+    return out.finish(member->size());
   }
 
  private:

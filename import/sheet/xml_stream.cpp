@@ -99,15 +99,16 @@ XmlElement XmlElement::child(std::string_view name) const {
   return {};
 }
 
-ImportResult<void> each_element(std::string_view bytes, const std::string& part, std::string_view within,
-                                std::string_view name, const std::function<bool(XmlElement)>& each) {
+namespace {
+
+int pull_bytes(void* context, char* into, int size) { return (*static_cast<const XmlPull*>(context))(into, size); }
+
+ImportResult<void> each_element_of(XmlReader reader, const std::string& error, const std::string& part,
+                                   std::string_view within, std::string_view name,
+                                   const std::function<bool(XmlElement)>& each) {
   const auto broken = [&](std::string_view why) {
     return damaged_part(part, "it is not well-formed XML", "libxml2: " + std::string(why));
   };
-  if (bytes.size() > most_part_bytes)
-    return std::unexpected(broken_workbook("the part " + part + " is larger than Velkora reads"));
-  std::string error;
-  XmlReader reader = open_xml_reader(bytes, XML_PARSE_NOCDATA, error);
   if (!reader) return std::unexpected(broken("it cannot be read"));
   const int depth = within.empty() ? 1 : 2;
   bool inside = within.empty();
@@ -145,6 +146,26 @@ ImportResult<void> each_element(std::string_view bytes, const std::string& part,
   // Only a fatal error stops the reading; a prefix without its namespace, say, does not.
   if (step != 0) return std::unexpected(broken(error.empty() ? "it cannot be read" : error));
   return {};
+}
+
+}  // namespace
+
+ImportResult<void> each_element(std::string_view bytes, const std::string& part, std::string_view within,
+                                std::string_view name, const std::function<bool(XmlElement)>& each) {
+  if (bytes.size() > most_part_bytes)
+    return std::unexpected(broken_workbook("the part " + part + " is larger than Velkora reads"));
+  std::string error;
+  XmlReader reader = open_xml_reader(bytes, XML_PARSE_NOCDATA, error);
+  return each_element_of(std::move(reader), error, part, within, name, each);
+}
+
+ImportResult<void> each_element(const XmlPull& pull, const std::string& part, std::string_view within,
+                                std::string_view name, const std::function<bool(XmlElement)>& each) {
+  std::string error;
+  XmlReader reader(xmlReaderForIO(pull_bytes, nullptr, const_cast<XmlPull*>(&pull), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOCDATA));
+  if (reader) xmlTextReaderSetStructuredErrorHandler(reader.get(), keep_error, &error);
+  return each_element_of(std::move(reader), error, part, within, name, each);
 }
 
 }  // namespace velk::import

@@ -57,5 +57,11 @@ XmlReader open_xml_reader(std::string_view bytes, int options, std::string& erro
 // expanded, and a part that is not well-formed is a broken workbook.
 ImportResult<void> each_element(std::string_view bytes, const std::string& part, std::string_view within,
                                 std::string_view name, const std::function<bool(XmlElement)>& each);
+// The same over bytes pulled a piece at a time, so the part is never held whole: `pull` fills up
+// to the given count and says how many, 0 at the end, or -1 when the bytes cannot be had (the
+// caller then holds the reason).
+using XmlPull = std::function<int(char* into, int size)>;
+ImportResult<void> each_element(const XmlPull& pull, const std::string& part, std::string_view within,
+                                std::string_view name, const std::function<bool(XmlElement)>& each);
 
 }  // namespace velk::import
