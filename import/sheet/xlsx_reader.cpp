@@ -38,13 +38,6 @@ std::string inline_text(XmlElement is) {
   return text;
 }
 
-// A member's bytes for the forward XML reader, a piece at a time.
-XmlPull pull_of(ZipMemberReader& member) {
-  return [&member](char* into, int size) {
-    return static_cast<int>(member.read(into, static_cast<std::size_t>(std::max(size, 0))));
-  };
-}
-
 ImportResult<std::vector<std::string>> read_shared_strings(const ZipArchive& zip, const std::string& part) {
   std::vector<std::string> out;
   if (part.empty() || !zip.has(part)) return out;
