@@ -217,6 +217,41 @@ TEST_F(ReportRuns, QuestionsNarrowAndTheFoundSetStandsInWhenAskedFor) {
   EXPECT_EQ(ok(saved_but_found, {}, found).total_rows, on_found.total_rows);
 }
 
+TEST_F(ReportRuns, AFieldNamedAsOneOnTheJoinedTableStillNarrowsAndSorts) {
+  // Sales gets a City of its own, as Customers has: a question, a found set or a row filter on it
+  // must not become ambiguous once a column joins Customers.
+  ASSERT_TRUE(db().exec(
+      "ALTER TABLE t_sales ADD COLUMN city TEXT;"
+      "UPDATE t_sales SET city = CASE _id % 3 WHEN 0 THEN 'Oslo' WHEN 1 THEN 'Bodo' ELSE NULL END;"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t_sales', 'city', 'Sold in', 'text', '{\"kind\":\"text\"}', 7);"
+      "UPDATE _sys_permissions SET row_filter = 'city = ''Oslo''' WHERE role_id = 6;"
+      "INSERT INTO _sys_permissions (role_id, table_ident, can_read) VALUES (6, 't_customers', 1);"));
+  Report r = list_of({own("city"), through("Again", "city")});
+  r.sort = {SortBy{"city", true}};
+  r.parameters = {Parameter{"Sold in?", "city", Asks::contains}};
+  const RunReport asked = ok(r, {Value::text("o")});
+  EXPECT_EQ(static_cast<std::int64_t>(asked.total_rows), plain("SELECT count(*) FROM t_sales WHERE city LIKE '%o%'"));
+  ASSERT_EQ(asked.groups.size(), 1U);
+  ASSERT_FALSE(asked.groups[0].rows.empty());
+  EXPECT_EQ(asked.groups[0].rows.front()[0], Value::text("Oslo"));
+  EXPECT_EQ(asked.groups[0].rows.back()[0], Value::text("Bodo"));
+  // The joined column is the customer's city, not the sale's: sales 3 and 6 were to c3 (no such
+  // customer) and c2 (in Lima).
+  EXPECT_TRUE(asked.groups[0].rows[0][1].is_null());
+  EXPECT_EQ(asked.groups[0].rows[1][1], Value::text("Lima"));
+
+  Find in_oslo{{FindRequest{
+      {Criterion{"city", std::nullopt, std::nullopt, std::nullopt, test::Is{Value::text("Oslo")}}}, false}}};
+  Report found_set = list_of({own("region"), through("Again", "city")});
+  found_set.every_record = false;
+  EXPECT_EQ(static_cast<std::int64_t>(ok(found_set, {}, in_oslo).total_rows),
+            plain("SELECT count(*) FROM t_sales WHERE city = 'Oslo'"));
+  const RunReport clerk =
+      ok(list_of({own("region"), through("Buyer's \"home\"", "code")}), {}, std::nullopt, sales_clerk);
+  EXPECT_EQ(static_cast<std::int64_t>(clerk.total_rows), plain("SELECT count(*) FROM t_sales WHERE city = 'Oslo'"));
+}
+
 TEST_F(ReportRuns, TextSizeSettlesAndCertificatesKeepTheirIds) {
   for (const auto& [given, settled] : std::vector<std::pair<double, double>>{{5.4, 6}, {12.5, 13}, {30, 24}}) {
     Report r = list_of({own("region")});

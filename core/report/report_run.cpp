@@ -242,9 +242,14 @@ Result<std::vector<Group>> read_groups(const Connection& db, const Listing& l, s
   order.push_back(fmt::format("{}.{} ASC", l.source, quote_ident("_id")));
   std::string joins;
   for (const Join& j : l.columns.joins) joins += j.sql;
-  const std::string sql =
-      fmt::format("SELECT {} FROM {}{}{} ORDER BY {} LIMIT ?{}", joined(select, ", "), l.source, joins,
-                  where_clause(l.selection), joined(order, ", "), l.selection.params.size() + 1);
+  // A find, a question or a row filter names the table's fields bare, and a joined table with a field
+  // of the same name would make them ambiguous: the records are narrowed before anything joins.
+  const std::string where = where_clause(l.selection);
+  const std::string from = joins.empty() || where.empty()
+                               ? l.source + where
+                               : fmt::format("(SELECT * FROM {}{}) AS {}", l.source, where, l.source);
+  const std::string sql = fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{}", joined(select, ", "), from, joins,
+                                      joined(order, ", "), l.selection.params.size() + 1);
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<SqlValue> params = l.selection.params;
