@@ -25,5 +25,7 @@ export default defineConfig(({ mode }) => ({
     // One file per core: the default leaves a core for the runner, which on a two-core machine
     // halves the run, though the runner itself is nearly idle.
     maxWorkers: '100%',
+    // Room for the waits above their own limit (src/test-setup.ts) on a busy machine.
+    testTimeout: 20000,
   },
 }));
