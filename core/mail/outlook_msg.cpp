@@ -277,16 +277,28 @@ std::vector<MessageAddress> split_display_list(std::string_view text) {
   return out;
 }
 
-velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::uint8_t> bytes) {
+velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::uint8_t> bytes,
+                                                            const CompoundReading& how) {
   // The walk over the raw tables comes before the compound-file reader sees the bytes, so no
   // table that points outside the file or loops ever reaches it.
   const std::optional<std::uint32_t> depth = compound_tree_depth(bytes);
   if (!depth) return std::unexpected(MsgProblem::damaged);
-  std::optional<CompoundFile> file = CompoundFile::open(bytes);
-  if (!file) return std::unexpected(MsgProblem::damaged);
-  if (!file->is_stream("/__properties_version1.0")) return std::unexpected(MsgProblem::not_a_message);
+  // Every stream, since a message's properties are spread over all of them; together they cannot
+  // hold more than the file.
+  const auto size = static_cast<std::uint64_t>(bytes.size());
+  auto file = CompoundFile::open(bytes, {size, size, {every_stream}}, how);
+  if (!file) {
+    const bool missing = file.error() == CompoundProblem::no_reader || file.error() == CompoundProblem::not_now;
+    return std::unexpected(missing ? MsgProblem::reader_missing : MsgProblem::damaged);
+  }
+  return read_outlook_contents(*file, *depth, size);
+}
 
-  MsgReader reader{*file, static_cast<std::uint64_t>(bytes.size()) * 2};
+velk::Expected<MessageContent, MsgProblem> read_outlook_contents(const CompoundFile& file, std::uint32_t depth,
+                                                                 std::uint64_t file_size) {
+  if (!file.is_stream("/__properties_version1.0")) return std::unexpected(MsgProblem::not_a_message);
+
+  MsgReader reader{file, file_size * 2};
   auto message = open_msg_storage(reader, "", message_header);
   if (!message) return std::unexpected(MsgProblem::damaged);
   const std::uint64_t recipients = child_paths(*message, recipient_prefix).size();
@@ -294,7 +306,7 @@ velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std:
   // Recipients are bounded by the walk their storages cost (a real message with over a thousand
   // of them is read), not by their count; past most_recipients the rest are left out, as in an
   // address header.
-  if (attachments > most_msg_attachments || ((recipients + attachments) * 20 + 48) * *depth > most_storage_weight) {
+  if (attachments > most_msg_attachments || ((recipients + attachments) * 20 + 48) * depth > most_storage_weight) {
     return std::unexpected(MsgProblem::damaged);
   }
   Read<MessageContent> content = message_contents(reader, *message);
