@@ -2,8 +2,9 @@
 // a compound file's streams (an xls workbook, or an encrypted xlsx) as the compound-file reader
 // program answers them (that program is not started for each input: its work has a target of its
 // own), and the xls record stream alone, so inputs reach the records without first making a
-// compound file. The first byte picks which, the rest is the file, the answer or the stream. Every sheet is read or refused within the reader's limits, and
-// every cell read becomes an import cell, the cells a sheet holds in proportion to the input.
+// compound file. The first byte picks which, the rest is the file, the answer or the stream. Every sheet is read or
+// refused within the reader's limits, and every cell read becomes an import cell, the cells a sheet holds in proportion
+// to the input.
 #include <unistd.h>
 
 #include <cstdint>

@@ -92,10 +92,10 @@ velk::Expected<velk::Expected<CompoundContents, CompoundRefusal>, AnswerFault> r
   if (!in.take(answer_magic.size(), magic) || magic != answer_magic || !in.take(1, kind)) return malformed;
   if (kind == "R") {
     std::string_view code;
-    if (!in.take(1, code) || !in.take(answer_end.size(), end) || end != answer_end || in.left() != 0)
-      return malformed;
+    if (!in.take(1, code) || !in.take(answer_end.size(), end) || end != answer_end || in.left() != 0) return malformed;
     using Refused = velk::Expected<CompoundContents, CompoundRefusal>;
-    if (code[0] == static_cast<char>(CompoundRefusal::damaged)) return Refused(std::unexpected(CompoundRefusal::damaged));
+    if (code[0] == static_cast<char>(CompoundRefusal::damaged))
+      return Refused(std::unexpected(CompoundRefusal::damaged));
     if (code[0] == static_cast<char>(CompoundRefusal::too_large))
       return Refused(std::unexpected(CompoundRefusal::too_large));
     return malformed;

@@ -25,7 +25,7 @@ struct CompoundPathEntry {
 };
 
 struct CompoundContents {
-  std::vector<CompoundPathEntry> entries;                  // in the reader's order, parents first
+  std::vector<CompoundPathEntry> entries;                    // in the reader's order, parents first
   std::map<std::string, std::vector<std::uint8_t>> streams;  // by path as listed, at most as long as asked
 };
 

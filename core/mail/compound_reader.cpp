@@ -148,8 +148,7 @@ std::string compound_answer_for(std::span<const std::uint8_t> bytes, const Compo
   for (const Listed& stream : streams) {
     if (!asked_for(question, stream.path)) continue;
     std::string data(static_cast<std::size_t>(std::min(stream.size, question.most_each)), '\0');
-    if (!data.empty() &&
-        !gsf_input_read(stream.input.get(), data.size(), reinterpret_cast<guint8*>(data.data()))) {
+    if (!data.empty() && !gsf_input_read(stream.input.get(), data.size(), reinterpret_cast<guint8*>(data.data()))) {
       CompoundAnswerWriter refused;
       refused.refusal(CompoundRefusal::damaged);
       return refused.finish();
@@ -166,13 +165,12 @@ int run_compound_reader(int argc, char** argv) {
   const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (answer < 0 || nowhere < 0 || dup2(nowhere, 1) < 0 || dup2(nowhere, 2) < 0) return 3;
   CompoundQuestion question;
-  if (argc < 3 || !parse_number(argv[1], question.most_total) || !parse_number(argv[2], question.most_each))
-    return 2;
+  if (argc < 3 || !parse_number(argv[1], question.most_total) || !parse_number(argv[2], question.most_each)) return 2;
   for (int i = 3; i < argc; ++i) question.paths.emplace_back(argv[i]);
   const auto bytes = handed_file();
   if (!bytes) return 2;
-  const std::string said = compound_answer_for(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), question);
+  const std::string said =
+      compound_answer_for(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), question);
   return value::write_all(answer, said) ? 0 : 1;
 }
 

@@ -296,8 +296,7 @@ ImportResult<std::string> agile(std::span<const std::uint8_t> info, std::span<co
   if (!input || !value || !key || input->size() < password_key->salt.size() ||
       value->size() < password_key->hash_bytes || key->size() < data_key->key_bytes)
     return std::unexpected(damaged_encryption());
-  const Bytes input_hash =
-      digest(password_key->hash, std::span(*input).first(password_key->salt.size()));
+  const Bytes input_hash = digest(password_key->hash, std::span(*input).first(password_key->salt.size()));
   if (!std::equal(input_hash.begin(), input_hash.end(), value->begin())) return std::unexpected(needs_password());
   const std::span package_key = std::span(*key).first(data_key->key_bytes);
 
@@ -330,7 +329,6 @@ struct HeldFd {
 
 }  // namespace
 }  // namespace ooxml_crypto
-
 
 ImportResult<std::string> decrypt_ooxml_package(std::span<const std::uint8_t> encryption_info,
                                                 std::span<const std::uint8_t> encrypted_package) {
