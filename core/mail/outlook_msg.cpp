@@ -108,7 +108,8 @@ struct Recipients {
   std::vector<MessageAddress> cc;
 };
 
-Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::string>& paths, std::int64_t code_page) {
+Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::string>& paths,
+                                     const MsgCodePage& code_page) {
   Recipients out;
   for (const std::string& path : paths) {
     auto storage = open_msg_storage(reader, path, child_header, code_page);
@@ -141,7 +142,7 @@ Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::s
 }
 
 Read<std::vector<AttachmentEntry>> read_msg_attachments(MsgReader& reader, const std::vector<std::string>& paths,
-                                                        std::int64_t code_page) {
+                                                        const MsgCodePage& code_page) {
   std::vector<AttachmentEntry> out;
   for (const std::string& path : paths) {
     auto storage = open_msg_storage(reader, path, child_header, code_page);
@@ -177,14 +178,14 @@ std::optional<SentTime> utc_time(const MessageProperties& properties, std::uint1
   return SentTime{std::chrono::local_days{time->day} + time->time_of_day, 0};
 }
 
-Read<std::string> body_text(MsgReader& reader, const MsgStorage& message, std::int64_t html_code_page) {
+Read<std::string> body_text(MsgReader& reader, const MsgStorage& message, const MsgCodePage& html_code_page) {
   Read<Text> plain = read_msg_string(reader, message, id::body, std::nullopt);
   if (!plain) return std::unexpected(plain.error());
   if (*plain) return normalize_body_text(**plain);
   std::optional<std::string> html;
   auto bytes = read_msg_stream(reader, message, property_stream_name(id::html, 0x0102));
   if (bytes) {
-    html = decode_code_page(*bytes, html_code_page);
+    html = decode_msg_text(*bytes, html_code_page);
   } else if (bytes.error() == MsgMiss::over_budget) {
     return std::unexpected(OverBudget{});
   } else {
@@ -212,12 +213,20 @@ Read<MessageContent> message_contents(MsgReader& reader, MsgStorage& message) {
 
   const std::optional<std::int32_t> internet_page = message_long_property(message.properties, id::internet_code_page);
   const std::optional<std::int32_t> message_page = message_long_property(message.properties, id::message_code_page);
-  if (message_page) {
-    message.code_page = *message_page;
-  } else if (internet_page) {
-    message.code_page = *internet_page;
+  // The message's code page for its 8-bit strings, else the one of its body; when either says
+  // UTF-8, a string that is not valid UTF-8 is read in the other (or 1252).
+  constexpr std::int32_t utf8 = 65001;
+  const auto not_utf8 = [&](std::optional<std::int32_t> page) { return page && *page != utf8; };
+  message.code_page.utf8_said = message_page == utf8 || internet_page == utf8;
+  if (not_utf8(message_page)) {
+    message.code_page.page = *message_page;
+  } else if (not_utf8(internet_page)) {
+    message.code_page.page = *internet_page;
   }
-  const std::int64_t html_page = internet_page.value_or(static_cast<std::int32_t>(message.code_page));
+  // An HTML body stored as bytes is in the body's code page, the Internet one.
+  MsgCodePage html_page = message.code_page;
+  if (not_utf8(internet_page)) html_page = {*internet_page, false};
+  if (internet_page == utf8) html_page.utf8_said = true;
 
   Read<Text> subject = read_msg_string(reader, message, id::subject, most_subject);
   if (!subject) return std::unexpected(subject.error());
