@@ -53,7 +53,7 @@ link() {
 # in each, known to compile together, so the headers they share are read once per batch instead
 # of once per source): those of a configured build folder, build/dev unless FUZZ_BATCHES_FROM
 # names another. A source no batch holds (one with flags of its own, or one added since the
-# folder was configured) compiles alone.
+# folder was configured) compiles alone; a reader program's main.cpp is no part of the library.
 core_units() {
   local from=${FUZZ_BATCHES_FROM:-$top/build/dev}
   local batches=$from/core/batches/velk_core
@@ -71,7 +71,7 @@ core_units() {
     fi
   done
   printf '%s\n' "$batches"/*.cpp
-  (cd "$top" && find core -name '*.cpp' ! -name '*_test.cpp' | sort) | comm -23 - <(echo "$batched") | sed "s|^|$top/|"
+  (cd "$top" && find core -name '*.cpp' ! -name '*_test.cpp' ! -name main.cpp | sort) | comm -23 - <(echo "$batched") | sed "s|^|$top/|"
 }
 # The engine runs on the SQLite the program is built with (cmake/sqlite.cmake: the system's lacks
 # snapshots and behaviour core relies on), with the same options, under the sanitizers but without
