@@ -12,6 +12,7 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include <gsf/gsf-infile-msole.h>
@@ -53,9 +54,10 @@ struct Listed {
 };
 
 // Every entry below `storage`, parents first; false when the tree is deeper or larger than any
-// file this program reads.
+// file this program reads, or when two entries of one storage have one name, which the format
+// does not allow and which would leave a path naming two streams.
 bool list_tree(GsfInfile* storage, const std::string& path, int depth, std::vector<CompoundPathEntry>& entries,
-               std::vector<Listed>& streams) {
+               std::vector<Listed>& streams, std::set<std::string>& seen) {
   if (depth > most_storage_depth) return false;
   const int count = gsf_infile_num_children(storage);
   for (int i = 0; i < count; ++i) {
@@ -64,10 +66,10 @@ bool list_tree(GsfInfile* storage, const std::string& path, int depth, std::vect
     if (!name || !child) continue;
     if (entries.size() >= most_answer_entries) return false;
     std::string child_path = path + "/" + name;
-    if (child_path.size() > most_compound_path) return false;
+    if (child_path.size() > most_compound_path || !seen.insert(child_path).second) return false;
     if (is_storage(child.get())) {
       entries.push_back({child_path, false, 0});
-      if (!list_tree(GSF_INFILE(child.get()), child_path, depth + 1, entries, streams)) return false;
+      if (!list_tree(GSF_INFILE(child.get()), child_path, depth + 1, entries, streams, seen)) return false;
     } else {
       const gsf_off_t size = gsf_input_size(child.get());
       const std::uint64_t length = size > 0 ? static_cast<std::uint64_t>(size) : 0;
@@ -129,7 +131,8 @@ std::string compound_answer_for(std::span<const std::uint8_t> bytes, const Compo
   if (error) g_error_free(error);
   std::vector<CompoundPathEntry> entries;
   std::vector<Listed> streams;
-  if (!top || !list_tree(top.get(), "", 1, entries, streams)) {
+  std::set<std::string> seen;
+  if (!top || !list_tree(top.get(), "", 1, entries, streams, seen)) {
     out.refusal(CompoundRefusal::damaged);
     return out.finish();
   }
