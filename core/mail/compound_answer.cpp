@@ -116,6 +116,17 @@ velk::Expected<velk::Expected<CompoundContents, CompoundRefusal>, AnswerFault> r
     if (!entry.stream && entry.size != 0) return malformed;
     contents.entries.push_back(std::move(entry));
   }
+  // A tree: every path once, each under the top or under a storage listed before it.
+  std::map<std::string_view, const CompoundPathEntry*> listed;
+  for (const auto& entry : contents.entries) {
+    if (!entry.path.starts_with('/')) return malformed;
+    const std::string_view parent = std::string_view(entry.path).substr(0, entry.path.rfind('/'));
+    if (!parent.empty()) {
+      const auto above = listed.find(parent);
+      if (above == listed.end() || above->second->stream) return malformed;
+    }
+    if (!listed.emplace(entry.path, &entry).second) return malformed;
+  }
   std::map<std::string_view, std::uint64_t> listed_streams;
   for (const auto& entry : contents.entries)
     if (entry.stream) listed_streams.emplace(entry.path, entry.size);

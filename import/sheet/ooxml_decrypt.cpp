@@ -44,9 +44,9 @@ ImportError damaged_encryption() {
       "the workbook is saved encrypted, and its encryption is damaged: save it again from the program that made it");
 }
 
-// The most spins a password's key may take: Excel writes 100,000; more is no workbook's and would
-// only make a hostile file slow.
-constexpr std::uint32_t most_spins = 10'000'000;
+// The most spins a password's key may take: Excel and the others write 100,000; ten times that is
+// still read (about a second), more is no workbook's and would only make a hostile file slow.
+constexpr std::uint32_t most_spins = 1'000'000;
 constexpr std::size_t segment_bytes = 4096;
 
 std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
