@@ -2,9 +2,11 @@
 // a compound file's streams (an xls workbook, or an encrypted xlsx) as the compound-file reader
 // program answers them (that program is not started for each input: its work has a target of its
 // own), and the xls record stream alone, so inputs reach the records without first making a
-// compound file. The first byte picks which, the rest is the file, the answer or the stream. Every sheet is read or
-// refused within the reader's limits, and every cell read becomes an import cell, the cells a sheet holds in proportion
-// to the input.
+// compound file. The first byte picks which, the rest is the file, the answer or the stream. Every
+// sheet is read or refused within the reader's limits, and every cell read becomes an import cell,
+// the cells a sheet holds in proportion to the input. For xlsx and ods, the sheet an import would
+// choose is then scanned for its preview and read again as its rows are sent, and the second
+// reading must give the rows the scan counted.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "fuzz/area_bounds.hpp"
 #include "core/mail/compound_file.hpp"
 #include "import/sheet/workbook_reader.hpp"
+#include "import/sheet/workbook_source.hpp"
 #include "import/sheet/xls_parts.hpp"
 
 namespace fs = std::filesystem;
@@ -86,5 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The parts of xlsx and ods may be deflated.
     if (area) fuzz_bounds::check_area(*area, size, fuzz_bounds::zipped_bytes);
   }
+  WorkbookSource book;
+  book.path = file;
+  book.sheets = (*reader)->sheets();
+  book.reader = std::move(*reader);
+  auto preview = preview_workbook(book, 5);
+  if (!preview) return 0;
+  std::vector<velk::core::value::FieldType> types;
+  for (const auto& field : preview->fields) types.push_back(field.field_type);
+  std::uint64_t rows = 0;
+  auto streamed = stream_workbook(book, types, [&](SourceRows& batch) -> ImportResult<void> {
+    rows += batch.rows.size();
+    return {};
+  });
+  if (streamed && (streamed->rows != preview->rows || rows != preview->rows)) __builtin_trap();
   return 0;
 }

@@ -5,7 +5,12 @@ namespace velk::core::engine {
 
 EngineTurn::EngineTurn(Engine& engine) : engine_(engine), lock_(engine.mutex()) {}
 
+// The member initialisers run in order: the holder is said before the lock is waited for.
+EngineTurn::EngineTurn(Engine& engine, TurnFor what)
+    : engine_(engine), said_((engine.turn_for.hold(std::move(what)), true)), lock_(engine.mutex()) {}
+
 EngineTurn::~EngineTurn() {
+  if (said_) engine_.turn_for.clear();
   lock_.unlock();
   // The latest change noted covers every earlier one of the turn.
   run_checkpoint(engine_, change_);
