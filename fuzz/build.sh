@@ -91,11 +91,7 @@ sqlite_object() {
 core_targets=(json_reader_fuzz command_reader_fuzz phc_reader_fuzz backup_files_fuzz csv_reader_fuzz dbf_header_fuzz
   xlsb_records_fuzz workbook_file_fuzz sheet_xml_fuzz ods_content_fuzz form_save_fuzz report_run_fuzz find_sql_fuzz
   macro_save_fuzz field_meta_fuzz ident_fuzz mail_reader_fuzz sharing_wire_fuzz desk_version_fuzz older_desk_fuzz
-<<<<<<< HEAD
-  formula_fuzz record_filter_fuzz compound_answer_fuzz compound_reader_fuzz)
-=======
-  formula_fuzz record_filter_fuzz chooser_text_fuzz)
->>>>>>> main
+  formula_fuzz record_filter_fuzz chooser_text_fuzz compound_answer_fuzz compound_reader_fuzz)
 # Delimited text with its typed cells; dBASE headers with their values.
 csv_sources=("$top"/import/csv/csv_records.cpp "$top"/import/typed/*.cpp)
 dbf_sources=("$top"/import/typed/*.cpp "$top"/import/dbase/*.cpp "$top"/import/text/text_encoding.cpp
