@@ -46,3 +46,24 @@ function(velk_library name)
     velk_test_suites(${name}_test ENVIRONMENT "VELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()
+
+# velk_program_beside(<target> <program>): a reader program that <target> starts, where <target>
+# finds it (beside itself), and copied there again whenever it is built again.
+function(velk_program_beside target program)
+  if(CMAKE_CURRENT_BINARY_DIR STREQUAL "${PROJECT_BINARY_DIR}/core")
+    add_dependencies(${target} ${program})
+    return()
+  endif()
+  file(RELATIVE_PATH here "${PROJECT_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+  string(MAKE_C_IDENTIFIER "${program}_beside_${here}" copied)
+  set(copy "${CMAKE_CURRENT_BINARY_DIR}/${program}")
+  if(NOT TARGET ${copied})
+    add_custom_command(
+      OUTPUT "${copy}"
+      COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${program}>" "${copy}"
+      DEPENDS ${program}
+      VERBATIM)
+    add_custom_target(${copied} DEPENDS "${copy}")
+  endif()
+  add_dependencies(${target} ${copied})
+endfunction()

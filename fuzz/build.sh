@@ -53,7 +53,7 @@ link() {
 # in each, known to compile together, so the headers they share are read once per batch instead
 # of once per source): those of a configured build folder, build/dev unless FUZZ_BATCHES_FROM
 # names another. A source no batch holds (one with flags of its own, or one added since the
-# folder was configured) compiles alone.
+# folder was configured) compiles alone; a reader program's main.cpp is no part of the library.
 core_units() {
   local from=${FUZZ_BATCHES_FROM:-$top/build/dev}
   local batches=$from/core/batches/velk_core
@@ -71,7 +71,7 @@ core_units() {
     fi
   done
   printf '%s\n' "$batches"/*.cpp
-  (cd "$top" && find core -name '*.cpp' ! -name '*_test.cpp' | sort) | comm -23 - <(echo "$batched") | sed "s|^|$top/|"
+  (cd "$top" && find core -name '*.cpp' ! -name '*_test.cpp' ! -name main.cpp | sort) | comm -23 - <(echo "$batched") | sed "s|^|$top/|"
 }
 # The engine runs on the SQLite the program is built with (cmake/sqlite.cmake: the system's lacks
 # snapshots and behaviour core relies on), with the same options, under the sanitizers but without
@@ -91,7 +91,7 @@ sqlite_object() {
 core_targets=(json_reader_fuzz command_reader_fuzz phc_reader_fuzz backup_files_fuzz csv_reader_fuzz dbf_header_fuzz
   xlsb_records_fuzz workbook_file_fuzz sheet_xml_fuzz ods_content_fuzz form_save_fuzz report_run_fuzz find_sql_fuzz
   macro_save_fuzz field_meta_fuzz ident_fuzz mail_reader_fuzz sharing_wire_fuzz desk_version_fuzz older_desk_fuzz
-  formula_fuzz record_filter_fuzz chooser_text_fuzz)
+  formula_fuzz record_filter_fuzz chooser_text_fuzz compound_answer_fuzz compound_reader_fuzz)
 # Delimited text with its typed cells; dBASE headers with their values.
 csv_sources=("$top"/import/csv/csv_records.cpp "$top"/import/typed/*.cpp)
 dbf_sources=("$top"/import/typed/*.cpp "$top"/import/dbase/*.cpp "$top"/import/text/text_encoding.cpp
@@ -147,15 +147,15 @@ import_words=("$top"/import/words/*.cpp "$top"/core/value/{utf8,number_text,comm
   "$top"/core/schema/type_words.cpp)
 import_words=("${import_words[@]/*_test.cpp/}")
 if wanted access_file_fuzz; then
-  mapfile -t access_objects < <(compile "$top"/import/access/access_{file,answer}.cpp "$top/import/source/isolated_run.cpp" \
+  mapfile -t access_objects < <(compile "$top"/import/access/access_{file,answer}.cpp "$top/core/value/isolated_run.cpp" \
     "${import_words[@]}" "$top/fuzz/access_file_fuzz.cpp")
   link access_file_fuzz "${access_objects[@]}"
   mapfile -t reader_objects < <(compile "$top"/import/access/access_{reader,answer}.cpp "$top/import/access/reader/main.cpp" \
-    "$top/import/source/isolated_run.cpp" "${import_words[@]}")
+    "$top/core/value/isolated_run.cpp" "${import_words[@]}")
   $cxx -fsanitize=address,undefined "${reader_objects[@]}" $(pkg-config --libs libmdb) -lfmt -o "$out/velk-read-access"
 fi
 if wanted access_answer_fuzz; then
-  mapfile -t answer_objects < <(compile "$top"/import/access/access_answer.cpp "$top/import/source/isolated_run.cpp" \
+  mapfile -t answer_objects < <(compile "$top"/import/access/access_answer.cpp "$top/core/value/isolated_run.cpp" \
     "${import_words[@]}" "$top/fuzz/access_answer_fuzz.cpp")
   link access_answer_fuzz "${answer_objects[@]}"
 fi

@@ -1,10 +1,12 @@
-// Fuzz target for the workbook readers that start from a file: xlsx and ods (a zip of XML parts)
-// and xls (a compound file holding a stream of records), and the xls record stream alone, so
-// inputs reach the records without first making a compound file. The first byte picks which, the
-// rest is the file or the stream. Every sheet is read or refused within the reader's limits, and
-// every cell read becomes an import cell, the cells a sheet holds in proportion to the input. The
-// sheet an import would choose is then scanned for its preview and read again as its rows are
-// sent, and the second reading must give the rows the scan counted.
+// Fuzz target for the workbook readers that start from a file: xlsx and ods (a zip of XML parts),
+// a compound file's streams (an xls workbook, or an encrypted xlsx) as the compound-file reader
+// program answers them (that program is not started for each input: its work has a target of its
+// own), and the xls record stream alone, so inputs reach the records without first making a
+// compound file. The first byte picks which, the rest is the file, the answer or the stream. Every
+// sheet is read or refused within the reader's limits, and every cell read becomes an import cell,
+// the cells a sheet holds in proportion to the input. For xlsx and ods, the sheet an import would
+// choose is then scanned for its preview and read again as its rows are sent, and the second
+// reading must give the rows the scan counted.
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "fuzz/area_bounds.hpp"
+#include "core/mail/compound_file.hpp"
 #include "import/sheet/workbook_reader.hpp"
 #include "import/sheet/workbook_source.hpp"
 #include "import/sheet/xls_parts.hpp"
@@ -57,19 +60,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read_xls_stream(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
   }
-  const char* extensions[] = {"xlsx", "ods", "xls"};
+  if (kind == 2) {
+    const std::string_view answer(reinterpret_cast<const char*>(data + 1), size - 1);
+    auto file = velk::core::mail::CompoundFile::from_answer(answer, size);
+    if (!file) return 0;
+    // An xls workbook's stream is read as it is stored; a decrypted package is a zip, whose parts
+    // may be deflated.
+    const bool zipped = file->is_stream("/EncryptedPackage");
+    auto reader = open_compound_workbook(*file);
+    if (!reader) return 0;
+    for (const SheetInfo& sheet : (*reader)->sheets()) {
+      auto area = (*reader)->read_sheet(sheet.name);
+      if (area) fuzz_bounds::check_area(*area, size, zipped ? fuzz_bounds::zipped_bytes : fuzz_bounds::plain_bytes);
+    }
+    return 0;
+  }
+  const char* extensions[] = {"xlsx", "ods"};
   const fs::path file = scratch.folder / (std::string("book.") + extensions[kind]);
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     if (!out) std::abort();
   }
-  auto reader = kind == 0 ? open_xlsx(file) : kind == 1 ? open_ods(file) : open_xls(file);
+  auto reader = kind == 0 ? open_xlsx(file) : open_ods(file);
   if (!reader) return 0;
   for (const SheetInfo& sheet : (*reader)->sheets()) {
     auto area = (*reader)->read_sheet(sheet.name);
-    // An xls file's stream is read as it is stored; the parts of xlsx and ods may be deflated.
-    if (area) fuzz_bounds::check_area(*area, size, kind == 2 ? fuzz_bounds::plain_bytes : fuzz_bounds::zipped_bytes);
+    // The parts of xlsx and ods may be deflated.
+    if (area) fuzz_bounds::check_area(*area, size, fuzz_bounds::zipped_bytes);
   }
   WorkbookSource book;
   book.path = file;

@@ -1,105 +1,116 @@
-// libgsf's compound-file reader over a memory input, with every GObject held by a handle.
+// The parent's side of the compound-file reader: the bytes handed over in a file held in memory,
+// the program started afresh for the file, and its answer read back within the limits.
 #include "core/mail/compound_file.hpp"
 
-#include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-utils.h>
+#include <algorithm>
 
 namespace velk::core::mail {
 namespace {
 
-struct Unref {
-  void operator()(void* object) const {
-    if (object) g_object_unref(object);
+// Room in an answer for the tree beside the streams' bytes: entries of a few dozen bytes each,
+// at most most_answer_entries of them.
+constexpr std::size_t answer_tree_bytes = 16u << 20;
+
+struct HeldFd {
+  int fd = -1;
+  ~HeldFd() {
+    if (fd >= 0) close(fd);
   }
 };
-using Input = std::unique_ptr<GsfInput, Unref>;
-using Infile = std::unique_ptr<GsfInfile, Unref>;
 
-// libgsf registers its types once per process; after that every reader has objects of its own.
-void ensure_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { gsf_init(); });
-}
-
-// A child that is a storage lists its children (none may be there); a stream answers -1.
-bool is_storage(GsfInput* input) { return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0; }
-
-// The entry at the path, walked one name at a time from the top-level storage.
-Input child_at(GsfInfile* top, std::string_view path) {
-  Input current(GSF_INPUT(g_object_ref(top)));
-  while (!path.empty()) {
-    if (path.front() != '/') return nullptr;
-    path.remove_prefix(1);
-    const std::size_t cut = path.find('/');
-    const std::string name(path.substr(0, cut));
-    path = cut == std::string_view::npos ? std::string_view() : path.substr(cut);
-    if (name.empty() || !is_storage(current.get())) return nullptr;
-    current.reset(gsf_infile_child_by_name(GSF_INFILE(current.get()), name.c_str()));
-    if (!current) return nullptr;
-  }
-  return current;
+std::string_view parent_of(std::string_view path) {
+  const std::size_t cut = path.rfind('/');
+  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
 }
 
 }  // namespace
 
-struct CompoundFile::Handles {
-  Input memory;
-  Infile top;
-};
+std::filesystem::path compound_reader_program() {
+  std::error_code error;
+  const auto running = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return compound_reader_name;
+  return running.parent_path() / compound_reader_name;
+}
 
-CompoundFile::CompoundFile(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
-CompoundFile::CompoundFile(CompoundFile&&) noexcept = default;
-CompoundFile& CompoundFile::operator=(CompoundFile&&) noexcept = default;
-CompoundFile::~CompoundFile() = default;
+value::IsolatedLimits CompoundReading::default_limits() {
+  value::IsolatedLimits limits;
+  limits.memory_bytes = 1ull << 30;
+  limits.time = std::chrono::seconds(60);
+  return limits;
+}
 
-std::optional<CompoundFile> CompoundFile::open(std::span<const std::uint8_t> bytes) {
-  ensure_init();
-  auto handles = std::make_unique<Handles>();
-  handles->memory.reset(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
-  if (!handles->memory) return std::nullopt;
-  GError* error = nullptr;
-  handles->top.reset(gsf_infile_msole_new(handles->memory.get(), &error));
-  if (error) g_error_free(error);
-  if (!handles->top) return std::nullopt;
-  return CompoundFile(std::move(handles));
+CompoundFile::CompoundFile(CompoundContents contents) : contents_(std::move(contents)) {
+  for (std::size_t i = 0; i < contents_.entries.size(); ++i) {
+    children_[std::string(parent_of(contents_.entries[i].path))].push_back(i);
+    index_.try_emplace(contents_.entries[i].path, i);
+  }
+}
+
+velk::Expected<CompoundFile, CompoundProblem> CompoundFile::open(std::span<const std::uint8_t> bytes,
+                                                                 const CompoundQuestion& question,
+                                                                 const CompoundReading& how) {
+  // A file in memory only, which the reader is handed as it would be handed a file on disk.
+  HeldFd held{memfd_create("compound", MFD_CLOEXEC)};
+  if (held.fd < 0 ||
+      !value::write_all(held.fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+    return std::unexpected(CompoundProblem::not_now);
+  value::IsolatedLimits limits = how.limits;
+  limits.answer_bytes =
+      static_cast<std::size_t>(std::min<std::uint64_t>(question.most_total, 1ull << 32)) + answer_tree_bytes;
+  auto answer = value::run_isolated_program(how.reader, question_arguments(question), held.fd, limits);
+  if (!answer) {
+    switch (answer.error()) {
+      case value::IsolatedFailure::not_started: return std::unexpected(CompoundProblem::not_now);
+      case value::IsolatedFailure::no_program: return std::unexpected(CompoundProblem::no_reader);
+      case value::IsolatedFailure::timed_out: return std::unexpected(CompoundProblem::too_slow);
+      case value::IsolatedFailure::out_of_memory: return std::unexpected(CompoundProblem::too_much_memory);
+      case value::IsolatedFailure::too_large:
+      case value::IsolatedFailure::failed: break;
+    }
+    return std::unexpected(CompoundProblem::damaged);
+  }
+  return from_answer(*answer, question.most_total);
+}
+
+velk::Expected<CompoundFile, CompoundProblem> CompoundFile::from_answer(std::string_view answer,
+                                                                        std::uint64_t most_stream_bytes) {
+  auto read = read_compound_answer(answer, most_stream_bytes);
+  if (!read) return std::unexpected(CompoundProblem::damaged);
+  if (!*read)
+    return std::unexpected(read->error() == CompoundRefusal::too_large ? CompoundProblem::too_large
+                                                                       : CompoundProblem::damaged);
+  return CompoundFile(std::move(**read));
 }
 
 std::optional<std::vector<CompoundEntry>> CompoundFile::entries(std::string_view storage_path) const {
-  Input storage = child_at(handles_->top.get(), storage_path);
-  if (!storage || !is_storage(storage.get())) return std::nullopt;
-  GsfInfile* infile = GSF_INFILE(storage.get());
-  const int count = gsf_infile_num_children(infile);
+  if (!storage_path.empty()) {
+    const auto storage = index_.find(storage_path);
+    if (storage == index_.end() || contents_.entries[storage->second].stream) return std::nullopt;
+  }
   std::vector<CompoundEntry> out;
-  out.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const char* name = gsf_infile_name_by_index(infile, i);
-    Input child(gsf_infile_child_by_index(infile, i));
-    if (!name || !child) continue;
-    const bool storage_child = is_storage(child.get());
-    const gsf_off_t size = storage_child ? 0 : gsf_input_size(child.get());
-    out.push_back({name, !storage_child, size > 0 ? static_cast<std::uint64_t>(size) : 0});
+  const auto children = children_.find(storage_path);
+  if (children == children_.end()) return out;
+  out.reserve(children->second.size());
+  for (const std::size_t i : children->second) {
+    const CompoundPathEntry& entry = contents_.entries[i];
+    out.push_back({entry.path.substr(entry.path.rfind('/') + 1), entry.stream, entry.size});
   }
   return out;
 }
 
 std::optional<std::vector<std::uint8_t>> CompoundFile::read(std::string_view stream_path, std::uint64_t count) const {
-  Input stream = child_at(handles_->top.get(), stream_path);
-  if (!stream || is_storage(stream.get())) return std::nullopt;
-  const gsf_off_t size = gsf_input_size(stream.get());
-  const std::uint64_t length = std::min<std::uint64_t>(count, size > 0 ? static_cast<std::uint64_t>(size) : 0);
-  std::vector<std::uint8_t> out(length);
-  if (length > 0 && !gsf_input_read(stream.get(), length, out.data())) return std::nullopt;
-  return out;
+  const auto found = contents_.streams.find(std::string(stream_path));
+  if (found == contents_.streams.end()) return std::nullopt;
+  const auto length = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(count, found->second.size()));
+  return std::vector<std::uint8_t>(found->second.begin(), found->second.begin() + length);
 }
 
 bool CompoundFile::is_stream(std::string_view path) const {
-  Input entry = child_at(handles_->top.get(), path);
-  return entry && !is_storage(entry.get());
+  const auto found = index_.find(path);
+  return found != index_.end() && contents_.entries[found->second].stream;
 }
 
 }  // namespace velk::core::mail

@@ -30,6 +30,13 @@ CoreError not_a_message(std::string_view name) {
                                   name));
 }
 
+CoreError reader_missing(std::string_view name) {
+  return file_refusal("mail.readerMissing", name,
+                      fmt::format("\u201c{}\u201d can't be read now: Velkora's reader of Outlook files could not be "
+                                  "started. Try again; if it goes on, install Velkora again.",
+                                  name));
+}
+
 CoreError damaged(std::string_view name) {
   return file_refusal("mail.damaged", name,
                       fmt::format("\u201c{}\u201d is an Outlook file that can't be read. It may be damaged. Save the "
@@ -73,7 +80,14 @@ velk::Expected<MessageContent, CoreError> read_mail_file(std::string_view name, 
   // A compound file is read as an Outlook message and nothing else, never parsed as text.
   if (is_compound_file(bytes)) {
     auto outlook = read_outlook_msg(bytes);
-    if (!outlook) return std::unexpected(outlook.error() == MsgProblem::damaged ? damaged(name) : not_a_message(name));
+    if (!outlook) {
+      switch (outlook.error()) {
+        case MsgProblem::damaged: return std::unexpected(damaged(name));
+        case MsgProblem::reader_missing: return std::unexpected(reader_missing(name));
+        case MsgProblem::not_a_message: break;
+      }
+      return std::unexpected(not_a_message(name));
+    }
     return std::move(*outlook);
   }
   NestingCheck nesting = check_mail_nesting(bytes);

@@ -39,6 +39,22 @@ MessageProperties property_entries(std::span<const std::uint8_t> bytes, std::siz
   return out;
 }
 
+bool is_control(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F; }
+
+// Bytes of a "UTF-16" stream that are 8-bit UTF-8 text, as some writers store them.
+bool utf8_in_utf16_stream(std::span<const std::uint8_t> bytes) {
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  if (text.size() < 2 || !is_valid_utf8(text)) return false;
+  bool beyond_ascii = false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0 || is_control(byte)) return false;
+    beyond_ascii = beyond_ascii || byte >= 0x80;
+  }
+  return beyond_ascii;
+}
+
 std::string cleaned(std::string text) {
   while (!text.empty() && text.back() == '\0') text.pop_back();
   return std::string(trim_white_space(text));
@@ -46,12 +62,18 @@ std::string cleaned(std::string text) {
 
 }  // namespace
 
+std::string decode_msg_text(std::span<const std::uint8_t> bytes, const MsgCodePage& code_page) {
+  if (code_page.utf8_said && is_valid_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+    return decode_code_page(bytes, 65001);
+  return decode_code_page(bytes, code_page.page);
+}
+
 std::string property_stream_name(std::uint16_t id, std::uint16_t type) {
   return fmt::format("__substg1.0_{:04X}{:04X}", id, type);
 }
 
 velk::Expected<MsgStorage, MsgMiss> open_msg_storage(MsgReader& reader, std::string_view path, std::size_t header_size,
-                                                     std::int64_t code_page) {
+                                                     MsgCodePage code_page) {
   auto entries = reader.file.entries(path);
   if (!entries) return std::unexpected(MsgMiss::missing);
   MsgStorage storage;
@@ -91,7 +113,7 @@ velk::Expected<std::optional<std::string>, OverBudget> read_msg_string(MsgReader
   std::string text;
   auto unicode = read_msg_stream(reader, storage, property_stream_name(id, type_unicode), most);
   if (unicode) {
-    text = utf16le_text(*unicode);
+    text = utf8_in_utf16_stream(*unicode) ? decode_code_page(*unicode, 65001) : utf16le_text(*unicode);
   } else if (unicode.error() == MsgMiss::over_budget) {
     return std::unexpected(OverBudget{});
   } else {
@@ -100,7 +122,7 @@ velk::Expected<std::optional<std::string>, OverBudget> read_msg_string(MsgReader
       if (narrow.error() == MsgMiss::over_budget) return std::unexpected(OverBudget{});
       return std::nullopt;
     }
-    text = decode_code_page(*narrow, storage.code_page);
+    text = decode_msg_text(*narrow, storage.code_page);
   }
   text = cleaned(std::move(text));
   if (text.empty()) return std::nullopt;

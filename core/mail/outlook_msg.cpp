@@ -108,7 +108,8 @@ struct Recipients {
   std::vector<MessageAddress> cc;
 };
 
-Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::string>& paths, std::int64_t code_page) {
+Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::string>& paths,
+                                     const MsgCodePage& code_page) {
   Recipients out;
   for (const std::string& path : paths) {
     auto storage = open_msg_storage(reader, path, child_header, code_page);
@@ -141,7 +142,7 @@ Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::s
 }
 
 Read<std::vector<AttachmentEntry>> read_msg_attachments(MsgReader& reader, const std::vector<std::string>& paths,
-                                                        std::int64_t code_page) {
+                                                        const MsgCodePage& code_page) {
   std::vector<AttachmentEntry> out;
   for (const std::string& path : paths) {
     auto storage = open_msg_storage(reader, path, child_header, code_page);
@@ -177,14 +178,14 @@ std::optional<SentTime> utc_time(const MessageProperties& properties, std::uint1
   return SentTime{std::chrono::local_days{time->day} + time->time_of_day, 0};
 }
 
-Read<std::string> body_text(MsgReader& reader, const MsgStorage& message, std::int64_t html_code_page) {
+Read<std::string> body_text(MsgReader& reader, const MsgStorage& message, const MsgCodePage& html_code_page) {
   Read<Text> plain = read_msg_string(reader, message, id::body, std::nullopt);
   if (!plain) return std::unexpected(plain.error());
   if (*plain) return normalize_body_text(**plain);
   std::optional<std::string> html;
   auto bytes = read_msg_stream(reader, message, property_stream_name(id::html, 0x0102));
   if (bytes) {
-    html = decode_code_page(*bytes, html_code_page);
+    html = decode_msg_text(*bytes, html_code_page);
   } else if (bytes.error() == MsgMiss::over_budget) {
     return std::unexpected(OverBudget{});
   } else {
@@ -212,12 +213,20 @@ Read<MessageContent> message_contents(MsgReader& reader, MsgStorage& message) {
 
   const std::optional<std::int32_t> internet_page = message_long_property(message.properties, id::internet_code_page);
   const std::optional<std::int32_t> message_page = message_long_property(message.properties, id::message_code_page);
-  if (message_page) {
-    message.code_page = *message_page;
-  } else if (internet_page) {
-    message.code_page = *internet_page;
+  // The message's code page for its 8-bit strings, else the one of its body; when either says
+  // UTF-8, a string that is not valid UTF-8 is read in the other (or 1252).
+  constexpr std::int32_t utf8 = 65001;
+  const auto not_utf8 = [&](std::optional<std::int32_t> page) { return page && *page != utf8; };
+  message.code_page.utf8_said = message_page == utf8 || internet_page == utf8;
+  if (not_utf8(message_page)) {
+    message.code_page.page = *message_page;
+  } else if (not_utf8(internet_page)) {
+    message.code_page.page = *internet_page;
   }
-  const std::int64_t html_page = internet_page.value_or(static_cast<std::int32_t>(message.code_page));
+  // An HTML body stored as bytes is in the body's code page, the Internet one.
+  MsgCodePage html_page = message.code_page;
+  if (not_utf8(internet_page)) html_page = {*internet_page, false};
+  if (internet_page == utf8) html_page.utf8_said = true;
 
   Read<Text> subject = read_msg_string(reader, message, id::subject, most_subject);
   if (!subject) return std::unexpected(subject.error());
@@ -277,16 +286,28 @@ std::vector<MessageAddress> split_display_list(std::string_view text) {
   return out;
 }
 
-velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::uint8_t> bytes) {
+velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::uint8_t> bytes,
+                                                            const CompoundReading& how) {
   // The walk over the raw tables comes before the compound-file reader sees the bytes, so no
   // table that points outside the file or loops ever reaches it.
   const std::optional<std::uint32_t> depth = compound_tree_depth(bytes);
   if (!depth) return std::unexpected(MsgProblem::damaged);
-  std::optional<CompoundFile> file = CompoundFile::open(bytes);
-  if (!file) return std::unexpected(MsgProblem::damaged);
-  if (!file->is_stream("/__properties_version1.0")) return std::unexpected(MsgProblem::not_a_message);
+  // Every stream, since a message's properties are spread over all of them; together they cannot
+  // hold more than the file.
+  const auto size = static_cast<std::uint64_t>(bytes.size());
+  auto file = CompoundFile::open(bytes, {size, size, {every_stream}}, how);
+  if (!file) {
+    const bool missing = file.error() == CompoundProblem::no_reader || file.error() == CompoundProblem::not_now;
+    return std::unexpected(missing ? MsgProblem::reader_missing : MsgProblem::damaged);
+  }
+  return read_outlook_contents(*file, *depth, size);
+}
 
-  MsgReader reader{*file, static_cast<std::uint64_t>(bytes.size()) * 2};
+velk::Expected<MessageContent, MsgProblem> read_outlook_contents(const CompoundFile& file, std::uint32_t depth,
+                                                                 std::uint64_t file_size) {
+  if (!file.is_stream("/__properties_version1.0")) return std::unexpected(MsgProblem::not_a_message);
+
+  MsgReader reader{file, file_size * 2};
   auto message = open_msg_storage(reader, "", message_header);
   if (!message) return std::unexpected(MsgProblem::damaged);
   const std::uint64_t recipients = child_paths(*message, recipient_prefix).size();
@@ -294,7 +315,7 @@ velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std:
   // Recipients are bounded by the walk their storages cost (a real message with over a thousand
   // of them is read), not by their count; past most_recipients the rest are left out, as in an
   // address header.
-  if (attachments > most_msg_attachments || ((recipients + attachments) * 20 + 48) * *depth > most_storage_weight) {
+  if (attachments > most_msg_attachments || ((recipients + attachments) * 20 + 48) * depth > most_storage_weight) {
     return std::unexpected(MsgProblem::damaged);
   }
   Read<MessageContent> content = message_contents(reader, *message);

@@ -8,16 +8,25 @@
 #include <vector>
 
 #include "core/expected.hpp"
+#include "core/mail/compound_file.hpp"
 #include "core/mail/message_content.hpp"
 
 namespace velk::core::mail {
 
-enum class MsgProblem { not_a_message, damaged };
+// reader_missing: the compound-file reader program could not be started.
+enum class MsgProblem { not_a_message, damaged, reader_missing };
 
 // Contents with `from_outlook` set; not_a_message for a compound file of another kind (no
 // top-level property stream); damaged for tables that point outside the file or loop, too many
-// recipients or attachments, or reads beyond twice the file's size.
-velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::uint8_t> bytes);
+// recipients or attachments, reads beyond twice the file's size, or a file the compound-file
+// reader refuses or fails on.
+velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::uint8_t> bytes,
+                                                            const CompoundReading& how = {});
+
+// The same from a compound file already had from the reader, whose sibling trees are at most
+// `depth` deep, `file_size` bytes long.
+velk::Expected<MessageContent, MsgProblem> read_outlook_contents(const CompoundFile& file, std::uint32_t depth,
+                                                                 std::uint64_t file_size);
 
 // The names of a semicolon-separated display list, trimmed, empty ones left out, at most 1,000,
 // each as a name without an address.

@@ -146,6 +146,38 @@ TEST(OutlookMsg, EightBitStringsInTheirCodePage) {
   EXPECT_EQ(japanese.from, (MessageAddress{"Sato", stored("japanese.msg", "__substg1.0_5D02001F")}));
 }
 
+// tools/msg-samples writes each: strings in UTF-8 where code page 65001 says so, strings in 1252
+// under a 65001 said of the body only, UTF-8 bytes in the streams of UTF-16 strings, and an HTML
+// body stored as bytes in the body's code page 1251.
+TEST(OutlookMsg, StringsSaidOrStoredAsUtf8ReadAsWritten) {
+  const std::string subject = "Subject \u00f6\u00e4\u00fc Subject";
+  const std::string name = "J\u00f6rg M\u00fcller";
+  struct Case {
+    std::string file;
+    std::string subject;
+    std::string from_name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"utf8.msg", subject, name, "Gr\u00fc\u00dfe aus K\u00f6ln"},
+      {"utf8-said.msg", subject, name, "Gr\u00fc\u00dfe aus K\u00f6ln"},
+      {"utf8-in-unicode.msg", subject, name, "Plain UTF-16 body \u00f6"},
+  };
+  for (const Case& c : cases) {
+    const MessageContent got = read_sample(c.file);
+    EXPECT_EQ(got.subject, c.subject) << c.file;
+    ASSERT_TRUE(got.from) << c.file;
+    EXPECT_EQ(got.from->name, c.from_name) << c.file;
+    EXPECT_EQ(got.text, c.text) << c.file;
+  }
+  // olefile reads the UTF-8 sample's subject the same.
+  EXPECT_EQ(read_sample("utf8.msg").subject, stored("utf8.msg", "__substg1.0_0037001E"));
+
+  const MessageContent html = read_sample("html-1251.msg");
+  EXPECT_EQ(html.subject, "HTML in 1251");
+  EXPECT_EQ(html.text, "\u0414\u043e\u0431\u0440\u044b\u0439 \u0434\u0435\u043d\u044c!");
+}
+
 Bytes patched(Bytes bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
   return bytes;

@@ -6,7 +6,7 @@
 #include <bit>
 
 #include "core/value/overload.hpp"
-#include "import/source/isolated_run.hpp"
+#include "core/value/isolated_run.hpp"
 
 namespace velk::import::access_answer {
 namespace {

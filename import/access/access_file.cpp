@@ -15,7 +15,7 @@
 
 #include "import/access/access_answer.hpp"
 #include "import/access/access_reader.hpp"
-#include "import/source/isolated_run.hpp"
+#include "core/value/isolated_run.hpp"
 
 namespace velk::import {
 namespace {

@@ -12,10 +12,16 @@
 #include <variant>
 #include <vector>
 
-#include "import/source/isolated_run.hpp"
+#include "core/value/isolated_run.hpp"
 #include "import/words/import_error.hpp"
 
 namespace velk::import {
+
+// The child process the reader runs in, from the layer the mail reader shares it with.
+using core::value::IsolatedFailure;
+using core::value::IsolatedLimits;
+using core::value::run_isolated_program;
+using core::value::write_all;
 
 struct CatalogEntry {
   std::string name;

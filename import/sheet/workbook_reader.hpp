@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/mail/compound_file.hpp"
 #include "import/sheet/sheet_cells.hpp"
 #include "import/words/import_error.hpp"
 
@@ -145,9 +146,13 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::pa
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string content);
 ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::path& path);
 ImportResult<std::unique_ptr<WorkbookReader>> open_xlsb(const std::filesystem::path& path);
-// A compound file where a zip was looked for: an encrypted package is refused in words, and an
-// older workbook under the newer name is read as one.
+// A compound file where a zip was looked for: an encrypted package is opened under the built-in
+// password a workbook that opens without asking has (one that needs another is refused in words),
+// and an older workbook under the newer name is read as one.
 ImportResult<std::unique_ptr<WorkbookReader>> open_compound_ooxml(const std::filesystem::path& path);
+// The same for a compound file already had from the reader program, whatever its name: an
+// encrypted package, or the streams of an xls workbook.
+ImportResult<std::unique_ptr<WorkbookReader>> open_compound_workbook(const core::mail::CompoundFile& file);
 inline constexpr std::string_view compound_file_magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
 // By the extension in lower case; any other is tried as each format in turn.

@@ -359,6 +359,7 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"past_iv.xls", "a cell of sheet S is out of range"},
       {"password.xls", "the workbook is protected by a password"},
       {"own_password.xls", "the workbook is protected by a password"},
+      {"agile_own_password.xlsx", "the workbook is protected by a password"},
   };
   for (const auto& c : cases) {
     auto source = open_workbook_source(testdata(c.file), {});
@@ -411,6 +412,21 @@ TEST(WrittenWorkbooks, XlsEncryptedUnderExcelsBuiltInPasswordReadsAsXlrdReadsIts
     ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
     EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "City"})) << file;
     EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"F 42.5", "T " + city}})) << file;
+  }
+}
+
+// make_encrypted.py: openpyxl's workbook encrypted both ways Excel saves an xlsx under its
+// built-in password, each checked by msoffcrypto-tool decrypting it back to openpyxl's bytes.
+TEST(WrittenWorkbooks, XlsxEncryptedUnderExcelsBuiltInPasswordReadsAsOpenpyxlWroteIt) {
+  for (const std::string file : {"standard_built_in.xlsx", "agile_built_in.xlsx"}) {
+    auto rows = opened_sheet(open(testdata(file)));
+    ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
+    EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "City", "Count"})) << file;
+    ASSERT_EQ(rows->rows.size(), 402u) << file;
+    const auto shown = shown_rows(*rows);
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"T AMS", "T Amsterdam", "I 42"})) << file;
+    EXPECT_EQ(shown[1], (std::vector<std::string>{"T \u00d6RE", "T \u00d6rebro \u2013 \u6771\u4eac", "F 7.5"})) << file;
+    EXPECT_EQ(shown[401], (std::vector<std::string>{"T R399", "T row", "I 399"})) << file;
   }
 }
 

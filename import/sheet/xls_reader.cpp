@@ -1,13 +1,16 @@
 // Older Excel workbooks (xls, Excel 5.0 to 2003): the workbook stream taken from the compound file
-// and its records read here, since no library on the system reads them safely.
+// (read by the compound-file reader program, out of this process) and its records read here, since
+// no library on the system reads them safely. An encrypted xlsx comes in the same kind of file.
 #include <algorithm>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/mail/compound_file.hpp"
 #include "core/mail/compound_walk.hpp"
 #include "core/value/utf8.hpp"
+#include "import/sheet/ooxml_decrypt.hpp"
 #include "import/sheet/xls_decrypt.hpp"
 #include "import/sheet/xls_parts.hpp"
 #include "import/source/file_bytes.hpp"
@@ -45,7 +48,8 @@ ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) 
         if (entry.size > most_part_bytes)
           return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
         auto bytes = file.read("/" + entry.name, entry.size);
-        if (!bytes) return std::unexpected(broken_workbook("the workbook's stream cannot be read"));
+        if (!bytes || bytes->size() != entry.size)
+          return std::unexpected(broken_workbook("the workbook's stream cannot be read"));
         return std::string(bytes->begin(), bytes->end());
       }
     }
@@ -53,29 +57,70 @@ ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) 
   return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
 }
 
+ImportResult<std::unique_ptr<WorkbookReader>> read_xls_workbook(const core::mail::CompoundFile& file) {
+  auto stream = workbook_stream(file);
+  if (!stream) return std::unexpected(std::move(stream.error()));
+  auto encryption = open_built_in_encryption(*stream);
+  if (!encryption) return std::unexpected(std::move(encryption.error()));
+  auto globals = read_globals(*stream, *encryption == Encryption::opened);
+  if (!globals) return std::unexpected(std::move(globals.error()));
+  return std::make_unique<XlsReader>(std::move(*stream), std::move(*globals));
+}
+
+// The streams a workbook's compound file may hold that the readers take: matched ignoring case.
+const std::vector<std::string> workbook_streams{"/Workbook", "/Book", "/EncryptionInfo", "/EncryptedPackage"};
+
+// The compound file's tree and the streams above, from the reader program. Together they cannot
+// hold more than the file.
+ImportResult<core::mail::CompoundFile> ask_compound_reader(std::span<const std::uint8_t> raw) {
+  using core::mail::CompoundProblem;
+  // The raw tables are walked first, so none that points outside the file or loops reaches libgsf.
+  if (!core::mail::compound_tree_depth(raw))
+    return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
+  auto file = core::mail::CompoundFile::open(raw, {raw.size(), most_part_bytes, workbook_streams});
+  if (file) return std::move(*file);
+  switch (file.error()) {
+    case CompoundProblem::too_large:
+      return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
+    case CompoundProblem::too_slow:
+      return std::unexpected(
+          broken_workbook("the workbook could not be read; its reading took too long, so it may be damaged"));
+    case CompoundProblem::too_much_memory:
+      return std::unexpected(
+          broken_workbook("the workbook could not be read; its reading took too much memory, so it may be damaged"));
+    case CompoundProblem::no_reader:
+      return std::unexpected(broken_workbook("the workbook could not be read: Velkora's reader of compound files (" +
+                                             std::string(core::mail::compound_reader_name) +
+                                             ") is missing beside the program; install Velkora again"));
+    case CompoundProblem::not_now:
+      return std::unexpected(
+          broken_workbook("the workbook could not be read now: the reader could not be started; try again"));
+    case CompoundProblem::damaged: break;
+  }
+  return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
+}
+
 }  // namespace
 }  // namespace xls
+
+ImportResult<std::unique_ptr<WorkbookReader>> open_compound_workbook(const core::mail::CompoundFile& file) {
+  const auto entries = file.entries("");
+  const bool encrypted = entries && std::any_of(entries->begin(), entries->end(), [](const auto& entry) {
+                           return entry.stream && core::value::same_ignoring_ascii_case(entry.name, "EncryptedPackage");
+                         });
+  if (encrypted) return open_encrypted_ooxml(file);
+  // Some programs save an older workbook under the newer name.
+  return xls::read_xls_workbook(file);
+}
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_compound_ooxml(const std::filesystem::path& path) {
   auto bytes = read_file_bytes(path, most_part_bytes + 1);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  const std::span raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-  std::optional<core::mail::CompoundFile> file;
-  if (bytes->size() <= most_part_bytes && core::mail::compound_tree_depth(raw))
-    file = core::mail::CompoundFile::open(raw);
-  if (file) {
-    const auto entries = file->entries("");
-    const bool encrypted = entries && std::any_of(entries->begin(), entries->end(), [](const auto& entry) {
-                             return entry.stream && entry.name == "EncryptedPackage";
-                           });
-    if (encrypted) {
-      return std::unexpected(broken_workbook(
-          "the workbook is protected by a password (it is saved encrypted): open it in the program that made it, "
-          "remove the password, save it, and import that copy"));
-    }
-  }
-  // Some programs save an older workbook under the newer name.
-  return open_xls(path);
+  if (bytes->size() > most_part_bytes)
+    return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
+  auto file = xls::ask_compound_reader(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  if (!file) return std::unexpected(std::move(file.error()));
+  return open_compound_workbook(*file);
 }
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::path& path) {
@@ -83,9 +128,7 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::pa
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (bytes->size() > most_part_bytes)
     return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
-  const std::span raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-  constexpr std::string_view compound_magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-  if (!std::string_view(*bytes).starts_with(compound_magic)) {
+  if (!std::string_view(*bytes).starts_with(compound_file_magic)) {
     // Excel 2 to 4 wrote the records alone, starting with a BOF of their own.
     for (const std::string_view old_bof :
          {std::string_view("\x09\x00", 2), std::string_view("\x09\x02", 2), std::string_view("\x09\x04", 2)}) {
@@ -95,18 +138,9 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::pa
     }
     return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
   }
-  // The raw tables are walked first, so none that points outside the file or loops reaches libgsf.
-  if (!core::mail::compound_tree_depth(raw))
-    return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
-  const auto file = core::mail::CompoundFile::open(raw);
-  if (!file) return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
-  auto stream = xls::workbook_stream(*file);
-  if (!stream) return std::unexpected(std::move(stream.error()));
-  auto encryption = xls::open_built_in_encryption(*stream);
-  if (!encryption) return std::unexpected(std::move(encryption.error()));
-  auto globals = xls::read_globals(*stream, *encryption == xls::Encryption::opened);
-  if (!globals) return std::unexpected(std::move(globals.error()));
-  return std::make_unique<xls::XlsReader>(std::move(*stream), std::move(*globals));
+  auto file = xls::ask_compound_reader(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  if (!file) return std::unexpected(std::move(file.error()));
+  return open_compound_workbook(*file);
 }
 
 }  // namespace velk::import

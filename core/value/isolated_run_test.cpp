@@ -1,7 +1,7 @@
 // A program's answer comes back whole, and every way it can go wrong ends as a failure the parent
 // survives: a signal, an error exit, a hang with or without its pipe, processor time used up, an
 // endless answer, a file written, memory taken without end, no program there.
-#include "import/source/isolated_run.hpp"
+#include "core/value/isolated_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::import {
+namespace velk::core::value {
 namespace isolated_run_test {
 
 // The started program is the system's shell, the one program every machine has.
@@ -96,5 +96,21 @@ TEST(IsolatedProgram, TheProgramHoldsOnlyTheStandardStreamsAndTheDescriptorHande
   for (int fd : open_here) close(fd);
 }
 
+// A reader runs on hostile bytes, so nothing in it may reach the network or a local service.
+TEST(IsolatedProgram, TheProgramCannotOpenASocket) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3 to open a socket with";
+  const std::string attempt =
+      "import socket, sys\n"
+      "for family in (socket.AF_INET, socket.AF_INET6, socket.AF_UNIX):\n"
+      "    try:\n"
+      "        socket.socket(family, socket.SOCK_STREAM).close()\n"
+      "        sys.stdout.write('opened ')\n"
+      "    except OSError:\n"
+      "        sys.stdout.write('refused ')\n";
+  auto answer = run_isolated_program("/usr/bin/python3", {"-c", attempt}, -1, {});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, "refused refused refused ");
+}
+
 }  // namespace isolated_run_test
-}  // namespace velk::import
+}  // namespace velk::core::value

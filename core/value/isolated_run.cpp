@@ -1,7 +1,7 @@
 // A child starts a program of its own, which is sound in a process with many threads. It keeps only
-// the standard streams, its pipe and the descriptor it is given, writes no files, leaves no core
-// dump, and dies with the parent.
-#include "import/source/isolated_run.hpp"
+// the standard streams, its pipe and the descriptor it is given, writes no files, opens no socket
+// (so it reaches no network), leaves no core dump, and dies with the parent.
+#include "core/value/isolated_run.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <linux/audit.h>
 #include <linux/close_range.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/syscall.h>
+
+#include <cstddef>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +25,7 @@
 #include <optional>
 #include <string>
 
-namespace velk::import {
+namespace velk::core::value {
 namespace {
 
 // AddressSanitizer reserves terabytes of address space for its shadow and grows its heap inside
@@ -77,6 +83,38 @@ void start_limited(const rlimit& cpu) {
   (void)setrlimit(RLIMIT_CPU, &cpu);
 }
 
+#if defined(__x86_64__)
+constexpr std::uint32_t filtered_arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t filtered_arch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t filtered_arch = 0;
+#endif
+
+// A filter the kernel runs on each system call of the child and all it starts: socket() fails, so
+// no library in it can reach the network or a local service, and calls of another ABI than the
+// one it was built for fail too, so that none goes round the filter. No new privileges may be
+// gained afterwards, which is what lets a process without them set a filter at all.
+bool forbid_sockets() {
+  if constexpr (filtered_arch == 0) return false;
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, filtered_arch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#if defined(__x86_64__)
+      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 2, 0),  // the x32 calls
+#else
+      BPF_JUMP(BPF_JMP | BPF_JA, 0, 0, 0),
+#endif
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+  };
+  const sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
 void end_child(pid_t pid, bool kill_it) {
   if (kill_it) (void)kill(pid, SIGKILL);
   int status = 0;
@@ -109,7 +147,7 @@ velk::Expected<std::string, IsolatedFailure> watch_child(pid_t pid, int from, co
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) failure = IsolatedFailure::failed;
     if (ready <= 0) continue;
-    const ssize_t got = read(from, chunk, sizeof chunk);
+    const ssize_t got = ::read(from, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failure = IsolatedFailure::failed;
     if (got <= 0) break;
@@ -161,7 +199,7 @@ struct ProgramStart {
 
 [[noreturn]] void program_failed(int failure) {
   const int error = errno;
-  (void)!write(failure, &error, sizeof error);
+  (void)!::write(failure, &error, sizeof error);
   _exit(127);
 }
 
@@ -177,6 +215,8 @@ struct ProgramStart {
   // Every other descriptor closes as the program starts; the failure pipe stays open until then.
   (void)close_range(input >= 0 ? 4 : 3, ~0u, CLOSE_RANGE_CLOEXEC);
   start_limited(start.cpu);
+  // A reader that could not be kept from the network does not run.
+  if (!forbid_sockets()) program_failed(start.failure);
   if (start.address_space > 0) limit(RLIMIT_AS, start.address_space);
   execve(start.path, start.argv, start.envp);
   program_failed(start.failure);
@@ -186,7 +226,7 @@ struct ProgramStart {
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t wrote = write(fd, bytes.data(), bytes.size());
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
@@ -232,7 +272,7 @@ velk::Expected<std::string, IsolatedFailure> run_isolated_program(const std::fil
   }
   int error = 0;
   ssize_t got = 0;
-  do got = read(failure[0], &error, sizeof error);
+  do got = ::read(failure[0], &error, sizeof error);
   while (got < 0 && errno == EINTR);
   close(failure[0]);
   if (got > 0) {
@@ -243,4 +283,4 @@ velk::Expected<std::string, IsolatedFailure> run_isolated_program(const std::fil
   return watch_child(pid, ends[0], limits, allowed);
 }
 
-}  // namespace velk::import
+}  // namespace velk::core::value

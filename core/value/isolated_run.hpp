@@ -11,7 +11,7 @@
 
 #include "core/expected.hpp"
 
-namespace velk::import {
+namespace velk::core::value {
 
 struct IsolatedLimits {
   std::uint64_t memory_bytes = 1ull << 30;          // the most the child may take beyond what it starts with
@@ -40,4 +40,4 @@ velk::Expected<std::string, IsolatedFailure> run_isolated_program(const std::fil
 // Writes all of `bytes` to `fd`; false when the reader went away.
 bool write_all(int fd, std::string_view bytes);
 
-}  // namespace velk::import
+}  // namespace velk::core::value
