@@ -3,9 +3,12 @@
 
 namespace velk::core::engine {
 
-EngineTurn::EngineTurn(Engine& engine) : engine_(engine), lock_(engine.mutex()) {}
+EngineTurn::EngineTurn(Engine& engine) : engine_(engine), lock_(engine.mutex()) {
+  engine_.read_memo.keep_lock_through(true);
+}
 
 EngineTurn::~EngineTurn() {
+  engine_.read_memo.keep_lock_through(false);
   lock_.unlock();
   // The latest change noted covers every earlier one of the turn.
   run_checkpoint(engine_, change_);
