@@ -15,6 +15,7 @@
 
 #include "core/engine/engine_fixture.hpp"
 #include "core/engine/engine_turn.hpp"
+#include "core/engine/lived_in_fixture.hpp"
 #include "core/protocol/response_json.hpp"
 
 namespace velk::core::engine {
@@ -33,10 +34,10 @@ Report list_report() {
   r.name = "People";
   r.table = "t_people";
   r.every_record = true;
-  r.layout = layout::List{{ReportColumn{std::nullopt, "name", std::nullopt, 2},
-                           ReportColumn{std::nullopt, "salary", std::nullopt, 2}},
-                          std::nullopt,
-                          {total("salary", Summary::sum)}};
+  r.layout = layout::List{
+      {ReportColumn{std::nullopt, "name", std::nullopt, 2}, ReportColumn{std::nullopt, "salary", std::nullopt, 2}},
+      std::nullopt,
+      {total("salary", Summary::sum)}};
   return r;
 }
 
@@ -194,7 +195,8 @@ TEST_F(RunsAside, SmallTablesAndTurnsRunUnderTheLock) {
 TEST_F(RunsAside, TheFileExportReadsAsideToo) {
   const auto file = folder / "out.csv";
   auto to_file = [&](const std::filesystem::path& path) {
-    return run(t::full_caller, Command::make<K::export_csv>({"t_people", std::nullopt, {}, path.string(), std::nullopt}));
+    return run(t::full_caller,
+               Command::make<K::export_csv>({"t_people", std::nullopt, {}, path.string(), std::nullopt}));
   };
   HeldRun counted;
   counted.taken = true;
@@ -210,6 +212,52 @@ TEST_F(RunsAside, TheFileExportReadsAsideToo) {
   written << in.rdbuf();
   EXPECT_EQ(written.str(), t::data_of<ResponseKind::csv_text>(*text).text);
   EXPECT_FALSE(to_file(engine->database.path));
+}
+
+// On a file that has lived: every saved report (each layout), the saved query and the text export
+// of each kind of table answer aside as under the lock, to this computer's window and to the
+// clerk whose grant filters the orders and hides one of their fields.
+struct LivedRunsAside : LivedInFixture {
+  void limits(std::uint64_t from, HeldRun* hold) {
+    MemoLimits limits;
+    limits.run_aside_from = from;
+    limits.run_pause = hold->hook();
+    engine->read_memo = ReadMemo(limits);
+  }
+};
+
+TEST_F(LivedRunsAside, EveryDesignAnswersAsUnderTheLock) {
+  const auto dora = engine->database.connection.first_int64("SELECT id FROM _sys_users WHERE login = 'dora'");
+  ASSERT_TRUE(dora && *dora);
+  const Caller clerk{"Dora Desk", **dora, false, false};
+  std::vector<LongRun> all;
+  const Answer reports = run(t::full_caller, Command::make<K::list_reports>());
+  ASSERT_TRUE(reports);
+  for (const SavedReport& saved : t::data_of<ResponseKind::reports>(*reports)) {
+    all.push_back({"a saved report", Command::make<K::run_report>({saved.report, {}, std::nullopt})});
+  }
+  ASSERT_EQ(all.size(), 6u);
+  const Answer queries = run(t::full_caller, Command::make<K::list_queries>());
+  ASSERT_TRUE(queries);
+  for (const SavedQuery& saved : t::data_of<ResponseKind::queries>(*queries)) {
+    all.push_back({"a saved query", Command::make<K::run_query>({saved.query})});
+  }
+  for (const std::string& table : {lived.orders, lived.stock, lived.mail}) {
+    all.push_back({"a text export", Command::make<K::export_csv_text>({table, std::nullopt, {}, std::nullopt})});
+  }
+  for (const Caller* who : {&t::full_caller, &clerk}) {
+    for (const LongRun& r : all) {
+      SCOPED_TRACE(std::string(r.what) + " by " + who->name + ": " + std::string(r.command.name()));
+      HeldRun counted;
+      counted.taken = true;
+      limits(std::numeric_limits<std::uint64_t>::max(), &counted);
+      const std::string locked = as_text(run(*who, r.command));
+      EXPECT_EQ(counted.runs.load(), 0);
+      limits(0, &counted);
+      EXPECT_EQ(as_text(run(*who, r.command)), locked);
+      EXPECT_EQ(counted.runs.load(), locked.starts_with("refused") ? 0 : 1);
+    }
+  }
 }
 
 }  // namespace run_aside_test
