@@ -36,6 +36,7 @@ class ConnectionThreads {
   };
   std::mutex lock_;
   std::list<Running> running_;
+  std::atomic<std::size_t> live_{0};  // the threads whose connection is still being served
 };
 
 }  // namespace velk::net
