@@ -57,6 +57,9 @@ class ReadLanes {
   // closed, without a file, or when a lane cannot be opened.
   std::optional<LaneLease> take(const MemoLimits& limits);
 
+  // Gives back the pages each lane not lent keeps of the file; a lane lent keeps its own.
+  void release_cached_pages();
+
   // Lends no lane from now on and returns once every lane lent is back; the lanes close with this.
   void close();
   // Whether close() was called (tests wait for it).
