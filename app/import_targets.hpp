@@ -19,8 +19,9 @@ inline constexpr std::uint64_t host_request_limit = 62'914'560;
 // database is shared with writes between the run's commands, into a table the run is filling.
 class LocalTarget final : public import::CommandTarget {
  public:
-  explicit LocalTarget(WindowEngine& engine) : engine_(engine), shared_(engine.shared_engine()) {
-    if (shared_) turn_.emplace(*shared_);
+  // `what` names the import to the desks that find the engine taken meanwhile.
+  LocalTarget(WindowEngine& engine, core::engine::TurnFor what) : engine_(engine), shared_(engine.shared_engine()) {
+    if (shared_) turn_.emplace(*shared_, std::move(what));
   }
   import::TargetAnswer run_command(const core::access::Caller& caller,
                                    const core::protocol::Command& command) override {

@@ -8,6 +8,7 @@
 
 #include "app/desktop_files.hpp"
 #include "app/text_trim.hpp"
+#include "core/engine/turn_holder.hpp"
 #include "core/schema/database_args.hpp"
 
 namespace velk::app {
@@ -55,6 +56,9 @@ core::engine::Answer Desk::run_window_command(const core::protocol::Command& com
     }
   }
   if (!answer) {
+    // The page asks again while another person's import holds the host: one line per ask would
+    // fill the journal with the wait.
+    if (core::engine::is_waiting_for_turn(answer.error())) return answer;
     journal("refused: " + core::value::command_error_text(answer.error()));
     return answer;
   }

@@ -4,13 +4,18 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <fstream>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "app/desk/desk_test_support.hpp"
 #include "app/sharing/host_connection.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/value/error_said.hpp"
+#include "import/words/import_error.hpp"
 #include "net/discovery/in_namespace_for_tests.hpp"
 #include "net/tls/identity.hpp"
 
@@ -146,6 +151,63 @@ TEST_F(ConnectedWindow, PairsConnectsRunsRequestsAndHearsTheNews) {
   EXPECT_FALSE(desk->connection_status());
   EXPECT_EQ(desk->host_fingerprint(), std::nullopt);
   EXPECT_TRUE(eventually([&] { return host_desk->connected_desks().empty(); }));
+}
+
+// While the host's window imports into Orders, the desk's write does not slip in between the import's
+// commands: it is answered with whose import it waits for, without a journal line for each ask, and
+// goes through once the import has ended.
+TEST_F(ConnectedWindow, ADeskBehindTheHostsImportIsToldWhoseItIsAndWritesOnceItEnds) {
+  auto made = host_desk->run_window_command(page_command(
+      R"({"command":"create_table","args":{"display_name":"Orders","fields":[{"display_name":"Item","field_type":{"kind":"text"}}]}})"));
+  ASSERT_TRUE(made) << core::value::command_error_text(made.error());
+  const auto& orders = *made->data_if<core::protocol::ResponseKind::table>();
+  const std::string table = orders.ident;
+  const std::string item = orders.fields.at(0).ident;
+  const auto file = hosting.folder / "orders.csv";
+  constexpr int rows = 20000;
+  {
+    std::ofstream out(file);
+    out << "Item\n";
+    for (int i = 0; i < rows; ++i) out << "item " << i << "\n";
+  }
+  auto options = core::json::from_text<import::ReadOptions>(R"({"has_header":true})");
+  auto plan = core::json::from_text<import::ImportPlan>(fmt::format(
+      R"({{"table_name":"Orders","fields":[{{"display_name":"Item","field_type":{{"kind":"text"}},"target":"{}"}}],"into":"{}"}})",
+      item, table));
+  ASSERT_TRUE(options && plan);
+  pair();
+  ASSERT_TRUE(connect());
+  const auto insert = page_command(fmt::format(
+      R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"insert","values":{{"{}":{{"type":"text","value":"desk"}}}}}}]}}}})",
+      table, item));
+  const std::size_t journalled = desking.journal->size();
+
+  std::atomic<bool> ended = false;
+  import::ImportResult<import::ImportOutcome> outcome;
+  std::thread importing([&] {
+    outcome = host_desk->run_import(file, *options, *plan);
+    ended = true;
+  });
+  std::optional<core::value::CommandError> told;
+  while (!ended && !told) {
+    auto answer = desk->run_window_command(insert);
+    if (!answer) told = answer.error();
+  }
+  importing.join();
+  ASSERT_TRUE(outcome) << import::import_error_text(outcome.error());
+  EXPECT_EQ(outcome->rows_imported, static_cast<std::uint64_t>(rows));
+  ASSERT_TRUE(told) << "the import ended before the desk asked during it";
+  const auto* said = core::value::error_said(*told);
+  ASSERT_NE(said, nullptr) << core::value::command_error_text(*told);
+  EXPECT_EQ(said->key, "net.importRunning");
+  EXPECT_EQ(said->params.at("holder"), local_caller().name);
+  EXPECT_EQ(said->params.at("table"), "Orders");
+  EXPECT_EQ(core::value::command_error_text(*told),
+            "conflict: Waiting for " + local_caller().name + "'s import into Orders to finish…");
+  EXPECT_EQ(desking.journal->size(), journalled) << desking.journal->back();
+  // The wait is over with the import: the same write goes through now.
+  auto after = desk->run_window_command(insert);
+  EXPECT_TRUE(after) << core::value::command_error_text(after.error());
 }
 
 TEST_F(ConnectedWindow, ARefusedConnectLeavesTheWindowAsItWas) {

@@ -1,12 +1,19 @@
 // A window's import check and run: the engine-slot lock held throughout, and the engine's turn (a
 // database open here) or the request link's lock (a sharing host) from the first command to the last.
 #include "app/desk/desk.hpp"
+
+#include <chrono>
+#include <thread>
+
 #include "app/import_targets.hpp"
+#include "core/engine/turn_holder.hpp"
 #include "import/run/import_run.hpp"
 #include "import/source/file_bytes.hpp"
 
 namespace velk::app {
 namespace {
+
+constexpr std::chrono::milliseconds turn_wait_pause{250};
 
 template <class T>
 import::ImportResult<T> journalled(const JournalNote& journal, std::string_view action,
@@ -19,11 +26,33 @@ import::ImportResult<T> journalled(const JournalNote& journal, std::string_view 
 }
 
 // Each command over the request link; the caller holds the link's lock for the whole check or run,
-// so this window sends nothing else between its commands.
+// so this window sends nothing else between its commands. A command the host answers with the wait
+// for another person's import did not run, and is asked again until that import has ended.
 HostSend host_send(HostConnection& host) {
   return [&host](const core::protocol::Command& command) -> import::TargetAnswer {
-    return host.link.send_command(command);
+    for (;;) {
+      auto answer = host.link.send_command(command);
+      if (answer || !core::engine::is_waiting_for_turn(answer.error())) return answer;
+      std::this_thread::sleep_for(turn_wait_pause);
+    }
   };
+}
+
+// Names the import to the desks that find the engine taken meanwhile: the person, and the new
+// table's name or the display name of the table the rows go into, read before the turn begins.
+core::engine::TurnFor import_turn_for(WindowEngine& engine, const core::access::Caller& caller,
+                                      const import::ImportPlan& plan) {
+  core::engine::TurnFor what{caller.name, plan.table_name};
+  if (plan.into && engine.shared_engine()) {
+    what.table = *plan.into;
+    auto described =
+        engine.run(caller, core::protocol::Command::make<core::protocol::CommandKind::describe_table>({*plan.into}));
+    if (described) {
+      if (const auto* table = described->data_if<core::protocol::ResponseKind::table>())
+        what.table = table->display_name;
+    }
+  }
+  return what;
 }
 
 }  // namespace
@@ -35,7 +64,7 @@ import::ImportResult<import::ImportCheck> Desk::check_import(const std::filesyst
   {
     std::scoped_lock hold(slot_lock_);
     if (LocalDatabase* here = local()) {
-      LocalTarget target(*here->engine);
+      LocalTarget target(*here->engine, import_turn_for(*here->engine, caller_, plan));
       result = import::check_import_in_database(target, caller_, path, options, plan);
     } else if (HostConnection* host = connection()) {
       std::scoped_lock link(host->link_lock);
@@ -57,7 +86,7 @@ import::ImportResult<import::ImportOutcome> Desk::run_import(const std::filesyst
     std::scoped_lock hold(slot_lock_);
     auto note = [&notes](std::string_view line) { notes.emplace_back(line); };
     if (LocalDatabase* here = local()) {
-      LocalTarget target(*here->engine);
+      LocalTarget target(*here->engine, import_turn_for(*here->engine, caller_, plan));
       result = import::import_into_database(target, caller_, path, options, plan, note);
     } else if (HostConnection* host = connection()) {
       std::scoped_lock link(host->link_lock);

@@ -23,6 +23,7 @@
 #include "core/engine/commit_trail.hpp"
 #include "core/engine/fair_lock.hpp"
 #include "core/engine/read_lanes.hpp"
+#include "core/engine/turn_holder.hpp"
 #include "core/mail/message_matching.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/protocol/command.hpp"
@@ -175,6 +176,8 @@ class Engine {
   EngineHooks hooks;
   // The formula language and the statement fault hook schema changes run with.
   ChangeSettings schema_settings;
+  // Set while a turn across several commands (an import) holds the lock; read without it.
+  TurnHolder turn_for;
   std::uint64_t checkpoints = 0;  // passive checkpoints asked for by changing commands
   // Set by a changing command that succeeded; the request's entry takes it (claim_checkpoint).
   bool checkpoint_wanted = false;

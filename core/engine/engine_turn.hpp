@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/engine/engine.hpp"
+#include "core/engine/turn_holder.hpp"
 
 namespace velk::core::engine {
 
@@ -15,6 +16,10 @@ namespace velk::core::engine {
 class EngineTurn {
  public:
   explicit EngineTurn(Engine& engine);
+  // A turn that says whose it is and on what table, to the desks that find the lock taken. It is
+  // said from before the lock is taken (a desk behind it would wait for the whole turn too) until
+  // the lock is let go.
+  EngineTurn(Engine& engine, TurnFor what);
   ~EngineTurn();
   EngineTurn(const EngineTurn&) = delete;
   EngineTurn& operator=(const EngineTurn&) = delete;
@@ -23,6 +28,7 @@ class EngineTurn {
 
  private:
   Engine& engine_;
+  bool said_ = false;
   std::unique_lock<FairLock> lock_;
   std::uint64_t change_ = 0;
 };

@@ -58,5 +58,26 @@ TEST_F(EngineFixture, ATurnsChangesAreCheckpointedOnceItEnds) {
   EXPECT_EQ(checkpoints.runs(), before + 1);
 }
 
+// Who holds the turn is said from before the lock is had (a request that comes while the turn waits
+// in line would wait for the whole turn as well) until the lock is let go; a turn named by nobody
+// says nothing.
+TEST_F(EngineFixture, ATurnSaysWhoseItIsWhileItWaitsAndWhileItHoldsTheLock) {
+  std::unique_lock other(engine->mutex());
+  auto turn = std::async(std::launch::async, [this] {
+    EngineTurn held(*engine, {"Ana", "Orders"});
+    EXPECT_EQ(engine->turn_for.held(), (TurnFor{"Ana", "Orders"}));
+    EXPECT_TRUE(held.run(t::admin_caller, Command::make<CommandKind::list_tables>()));
+  });
+  while (engine->mutex().waiting() == 0) std::this_thread::yield();
+  EXPECT_EQ(engine->turn_for.held(), (TurnFor{"Ana", "Orders"}));
+  other.unlock();
+  turn.get();
+  EXPECT_FALSE(engine->turn_for.held());
+  {
+    EngineTurn unnamed(*engine);
+    EXPECT_FALSE(engine->turn_for.held());
+  }
+}
+
 }  // namespace engine_turn_test
 }  // namespace velk::core::engine

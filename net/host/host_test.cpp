@@ -14,11 +14,13 @@
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 #include "core/engine/engine.hpp"
+#include "core/engine/engine_turn.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/people/accounts.hpp"
 #include "core/people/devices.hpp"
 #include "core/people/sign_in_log.hpp"
 #include "core/protocol/command_json.hpp"
+#include "core/value/error_said.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "net/discovery/in_namespace_for_tests.hpp"
 #include "net/host/reply_text.hpp"
@@ -503,6 +505,48 @@ TEST_F(SharingHost, ADeskRefusesWhatAnOlderHostCannotDoAndSendsNothing) {
   EXPECT_EQ(link->requests_sent(), 0u);
   EXPECT_TRUE(link->send_command(command(R"({"command":"ping","args":{"token":"t"}})")));
   EXPECT_EQ(link->requests_sent(), 1u);
+}
+
+// Behind an import's turn a desk of this release is told whose import holds the host, at once and
+// with nothing of its request run; a desk before it, which cannot read that answer, waits in line
+// as it always did. Both are served once the turn ends.
+TEST_F(SharingHost, BehindAnImportADeskIsToldWhoseItIsAndAnOlderDeskWaits) {
+  start();
+  StoredPairing pairing = paired();
+  auto told = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
+  ASSERT_TRUE(told) << told.error().text();
+  auto older = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"), {}, "1.7.4");
+  ASSERT_TRUE(older) << older.error().text();
+  const auto ping = command(R"({"command":"ping","args":{"token":"t"}})");
+  std::future<core::engine::Answer> waiting;
+  {
+    core::engine::EngineTurn turn(*engine, {"Ana", "Orders"});
+    auto answer = told->send_command(ping);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(core::value::command_error_text(answer.error()),
+              "conflict: Waiting for Ana's import into Orders to finish…");
+    const auto* said = core::value::error_said(answer.error());
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->key, "net.importRunning");
+    EXPECT_EQ(said->params.at("holder"), "Ana");
+    EXPECT_EQ(said->params.at("table"), "Orders");
+    EXPECT_TRUE(core::engine::is_waiting_for_turn(answer.error()));
+
+    waiting = std::async(std::launch::async, [&] { return older->send_command(ping); });
+    while (engine->mutex().waiting() == 0) std::this_thread::yield();
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  }
+  EXPECT_FALSE(engine->turn_for.held()) << "the turn forgets its holder as it ends";
+  EXPECT_TRUE(waiting.get());
+  EXPECT_TRUE(told->send_command(ping));
+  // A turn nobody named (the engine taken for anything else) makes a desk wait, never refuses it.
+  std::future<core::engine::Answer> behind_a_turn;
+  {
+    core::engine::EngineTurn turn(*engine);
+    behind_a_turn = std::async(std::launch::async, [&] { return told->send_command(ping); });
+    while (engine->mutex().waiting() == 0) std::this_thread::yield();
+  }
+  EXPECT_TRUE(behind_a_turn.get());
 }
 
 // The older desks of testdata/older-desks, played by the test desk in another process: it sends

@@ -5,6 +5,7 @@
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/read_aside.hpp"
+#include "core/engine/turn_holder.hpp"
 #include "core/people/devices.hpp"
 #include "core/people/sign_in_check.hpp"
 #include "core/protocol/command_shape.hpp"
@@ -78,6 +79,9 @@ velk::Expected<Greeting, NetError> read_greeting(ByteStream& stream) {
   return std::move(*greeting);
 }
 
+// The first release whose desks read "net.importRunning" as a wait and ask again.
+constexpr core::compat::DeskVersion desk_told_of_imports = core::compat::versions::v1_7_5;
+
 core::value::CommandError denied(std::string action, std::string_view key) {
   return core::value::CommandError{core::value::command_error::Denied{std::move(action), core::value::said(key)}};
 }
@@ -93,7 +97,15 @@ core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk
     if (!*aside) return std::move(aside->error());
     return std::move(**aside);
   }
-  std::unique_lock lock(engine.mutex());
+  std::unique_lock lock(engine.mutex(), std::defer_lock);
+  if (!lock.try_lock()) {
+    // Behind an import's turn a desk of this release is told whose import it is and asks again;
+    // an older desk, which would take the answer for a failure, waits in line as it always did.
+    if (desk.version >= desk_told_of_imports) {
+      if (auto held = engine.turn_for.held()) return core::engine::waiting_for_turn(*held);
+    }
+    lock.lock();
+  }
   // The standing, the gates and the command's own reading check the file's state once between
   // them; the turn ends before the lock is let go.
   std::optional<core::data::MemoTurn> turn(std::in_place, engine.read_memo);

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { EngineClient, engineClient, provideHost } from './client';
 import { HostError, SaidError, toHostError } from './errors';
+import { askAgainAfter, importWait } from './importWait.svelte';
 import type { Command, Response, RowEdit } from '../wire/protocol';
 import { find as findOf, form as formOf, macro as macroOf, report, savedFind, tableDef, tableSummary } from '../testing/records';
 
@@ -199,5 +200,68 @@ describe('page errors', () => {
     });
     const failure = (await new EngineClient({ execute }).dropTable('t').catch((e: unknown) => e)) as HostError;
     expect(failure.message).toBe('the host failed while running drop_table: boom');
+  });
+});
+
+describe('a request behind another person’s import', () => {
+  const importing = {
+    error: 'conflict' as const,
+    data: { what: 'Waiting for Ana’s import into Orders to finish…', said: { key: 'net.importRunning', params: { holder: 'Ana', table: 'Orders' } } },
+  };
+  const pong = { response: 'pong', data: { token: 't' } } as Response;
+
+  it.each([
+    ['goes through once the import has ended', [importing, importing, pong], 'pong'],
+    [
+      'fails as the host then says, when the import ended in a refusal of its own',
+      [importing, { error: 'denied' as const, data: { action: 'do that' } }],
+      'denied',
+    ],
+  ])('%s, saying meanwhile whose import it waits for', async (_, answers, outcome) => {
+    vi.useFakeTimers();
+    importWait.reset();
+    let asked = 0;
+    const seen: (string | null)[] = [];
+    const client = new EngineClient({
+      execute: async () => {
+        seen.push(importWait.waitingFor?.params?.holder ?? null);
+        const answer = answers[asked++]!;
+        if ('error' in answer) throw answer;
+        return answer;
+      },
+    });
+    const done = client.call('ping', { token: 't' }).then(
+      () => 'pong',
+      (e: unknown) => (e as HostError).kind,
+    );
+    await vi.advanceTimersByTimeAsync(askAgainAfter * answers.length);
+    expect(await done).toBe(outcome);
+    expect(asked).toBe(answers.length);
+    // Not told before the first answer; told on every ask again; forgotten once the request has ended.
+    expect(seen).toEqual([null, ...answers.slice(1).map(() => 'Ana')]);
+    expect(importWait.waitingFor).toBeNull();
+    vi.useRealTimers();
+  });
+
+  it('keeps saying so while any of several requests still waits', async () => {
+    vi.useFakeTimers();
+    importWait.reset();
+    const left = { a: 1, b: 3 };
+    const client = new EngineClient({
+      execute: async (c) => {
+        const token = (c as { args: { token: 'a' | 'b' } }).args.token;
+        if (left[token]-- > 0) throw importing;
+        return pong;
+      },
+    });
+    const a = client.call('ping', { token: 'a' });
+    const b = client.call('ping', { token: 'b' });
+    await vi.advanceTimersByTimeAsync(askAgainAfter * 2 + 1);
+    await a;
+    expect(importWait.waitingFor?.key).toBe('net.importRunning');
+    await vi.advanceTimersByTimeAsync(askAgainAfter * 2);
+    await b;
+    expect(importWait.waitingFor).toBeNull();
+    vi.useRealTimers();
   });
 });

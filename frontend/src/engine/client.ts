@@ -19,6 +19,7 @@ import type {
 } from '../wire/generated/commands';
 import { answerKinds, engineCalls } from '../wire/generated/commands';
 import { HostError, expectAnswer, toHostError } from './errors';
+import { askAgainAfter, importRunning, importWait } from './importWait.svelte';
 import { dropVariablePlaceholders, unwrapEach, unwrapFormVariableSteps, unwrapMacro } from './designs';
 import { wholeInRange } from '../values/whole';
 
@@ -56,12 +57,28 @@ export class EngineClient {
     );
   }
 
-  /** Sends a request; any failure becomes a HostError. */
+  /**
+   * Sends a request; any failure becomes a HostError. A request the sharing computer turned away
+   * because another person's import holds it did not run: it is sent again until it goes through
+   * or fails otherwise, and the page says meanwhile whose import it waits for.
+   */
   async run(command: Command): Promise<Response> {
+    let ended: (() => void) | null = null;
     try {
-      return await this.host.execute(command);
-    } catch (failure) {
-      throw toHostError(failure, command);
+      for (;;) {
+        try {
+          return await this.host.execute(command);
+        } catch (failure) {
+          const error = toHostError(failure, command);
+          const waitingFor = importRunning(error);
+          if (!waitingFor) throw error;
+          if (ended) importWait.waitingFor = waitingFor;
+          else ended = importWait.begin(waitingFor);
+          await new Promise((resolve) => setTimeout(resolve, askAgainAfter));
+        }
+      }
+    } finally {
+      ended?.();
     }
   }
 

@@ -16,6 +16,8 @@ import { refreshPanelLists } from '../../app/findsList.svelte';
 import { fewValuesFirst, newReport, type ReportKind } from './newReport';
 import { coversBrowse } from './reportEdits';
 import { findSummary } from '../finds/findSummary';
+import { relationships } from '../../app/relationships.svelte';
+import { schema } from '../../app/schema.svelte';
 import { isOlderHost } from '../../app/gridsList.svelte';
 import {
   hostDroppedCertificateStyles,
@@ -35,6 +37,31 @@ export function webPageRun(ran: RunReport): ReportRun {
     listed_rows: Number(ran.listed_rows),
     groups: ran.groups.map((g) => ({ ...g, ids: g.ids.map(Number) })),
   };
+}
+
+/**
+ * A field read through a relationship, as a find's summary names it: the related table's name and the
+ * field's. Until the related table's fields are read (asked for here) the table's name stands alone.
+ */
+function relatedFieldName(via: string, field: string, table: string): string {
+  const far = relationships.fromTable(via, table);
+  if (!far) return via;
+  const definition = schema.definitions[far.table];
+  if (!definition) void schema.describe(far.table).catch(() => undefined);
+  const name = definition?.fields.find((f) => f.ident === field)?.display_name;
+  return name ? t('findSummary.relatedField', { table: far.tableName, field: name }) : far.tableName;
+}
+
+/** Reads the tables a find reaches through relationships, so its summary can name their fields. */
+async function readRelatedTables(find: Find, table: string): Promise<void> {
+  const reached = new Set<string>();
+  for (const request of find.requests ?? []) {
+    for (const c of request.criteria ?? []) {
+      const far = c.via ? relationships.fromTable(c.via, table) : null;
+      if (far) reached.add(far.table);
+    }
+  }
+  await Promise.all([...reached].map((ident) => schema.describe(ident).catch(() => undefined)));
 }
 
 /** Reports without a folder first, then by folder, then by name, in the page language's order. */
@@ -379,7 +406,7 @@ export class ReportsStore {
     const criteria = findSummary(place.find, {
       translate: t,
       language: valueLocale(),
-      fieldName: (c) => (c.via ? c.field : (this.fieldOf(c.field)?.display_name ?? c.field)),
+      fieldName: (c) => (c.via ? relatedFieldName(c.via, c.field, place.table) : (this.fieldOf(c.field)?.display_name ?? c.field)),
     });
     if (place.findName) return t('foundSet.byFind', { name: place.findName, criteria });
     return renderSaid(t, place.findSaid) ?? criteria;
@@ -404,6 +431,8 @@ export class ReportsStore {
       const ran = (await attempt) as RunReport | null;
       if (number !== this.runNumber || !ran) return null;
       this.ran = ran;
+      if (found) await readRelatedTables(found, report.table);
+      if (number !== this.runNumber) return null;
       this.ranOn = found ? { found, what: this.browseWhat() } : null;
       this.error = null;
       if (hostDroppedTextSize(report, ran.report)) this.olderHost = 'size';

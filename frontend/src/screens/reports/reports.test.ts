@@ -6,6 +6,8 @@ import { chooseLanguage } from '../../i18n';
 import { ReportsStore, answersFor, sortReports } from './reports.svelte';
 import { memoryWebPages } from '../webpage/memoryWebPages';
 import { ran } from '../../testing/records';
+import { relationships } from '../../app/relationships.svelte';
+import { schema } from '../../app/schema.svelte';
 
 const sales = {
   ident: 'sales',
@@ -239,6 +241,54 @@ describe('what a report on Browse’s records says it covers', () => {
       },
     });
     expect(store.browseWhat()).toBe(what);
+  });
+});
+
+describe('a Browse find through a relationship, in words', () => {
+  const people = {
+    ident: 't_people',
+    display_name: 'Sales people',
+    fields: [{ ident: 'f_given', display_name: 'Given name', field_type: { kind: 'text' } }],
+    unique_together: [],
+    rights: { create: true, update: true, delete: true },
+  };
+  const soldBy = {
+    name: 'Sold by',
+    from: { table: 'sales', fields: ['seller'] },
+    to: { table: 't_people', fields: ['_id'] },
+    from_table_name: 'Sales',
+    to_table_name: 'Sales people',
+    from_field_names: ['Seller'],
+    to_field_names: ['Record ID'],
+    from_many: 'several',
+    to_many: 'one',
+  };
+  const place = (find: unknown) => ({ table: 'sales', find, findName: null, findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false });
+  const through = { field: 'f_given', via: 'Sold by', test: 'is', value: { type: 'text', value: 'Ann' } };
+  beforeEach(() => {
+    relationships.reset();
+    schema.reset();
+    relationships.all = [soldBy] as never;
+  });
+
+  it('names the related table and the field’s display name, never its ident, once it has read the table', async () => {
+    const engine = fakeHost({ describe_table: () => ({ response: 'table', data: people as never }), run_report: ranOf });
+    const find = { requests: [{ omit: false, criteria: [{ field: 'region', test: 'is', value: { type: 'text', value: 'North' } }, through] }] };
+    giveServices({ areas: { grid: { place: () => place(find) } as never } });
+    // Before the related table is read, its name stands alone.
+    expect(store.browseWhat()).toBe('Region is North and Sales people is Ann');
+    store.create('R', 'list');
+    await store.run();
+    expect(engine.named('describe_table').map((c) => c.args)).toContainEqual({ table: 't_people' });
+    expect(store.ranOn?.what).toBe('Region is North and Sales people: Given name is Ann');
+    expect(store.browseWhat()).toBe('Region is North and Sales people: Given name is Ann');
+    expect(store.ranOn?.what).not.toContain('f_given');
+  });
+
+  it('names a relationship the page does not know by its own name', () => {
+    fakeHost({ describe_table: () => ({ response: 'table', data: people as never }) });
+    giveServices({ areas: { grid: { place: () => place({ requests: [{ omit: false, criteria: [{ ...through, via: 'Gone' }] }] }) } as never } });
+    expect(store.browseWhat()).toBe('Gone is Ann');
   });
 });
 
