@@ -1,14 +1,22 @@
 // A list report through the engine against plain SQLite on the same file: run_report grouped by
 // a text field with two sum totals (20,000 records listed) beside the same ordered SELECT with
-// its LIMIT, the total count and the GROUP BY of the counts and sums, prepared directly. The
-// whole run holds the engine's lock, so its longest run is the longest hold.
+// its LIMIT, the total count and the GROUP BY of the counts and sums, prepared directly. Then the
+// longest wait of another person's requests (a catch_up and a one-record commit, both through the
+// engine's lock) while a list report, a crosstab or a CSV export reads the whole table, with the
+// run under the lock (aside:0, as runs used to be) and beside it (aside:1).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -76,6 +84,75 @@ void BM_PlainListing(benchmark::State& state) {
   }
 }
 
+const std::string list_request =
+    R"({"command":"run_report","args":{"report":{"name":"By region","table":"t_sales","every_record":true,)"
+    R"("layout":{"layout":"list","columns":[{"field":"region","width":2},{"field":"month","width":1},)"
+    R"({"field":"amount","width":1}],"group_by":"region","totals":[{"field":"amount","summary":"sum","label":null},)"
+    R"({"field":"cost","summary":"sum","label":null}]}},"answers":[]}})";
+const std::string crosstab_request =
+    R"({"command":"run_report","args":{"report":{"name":"Months","table":"t_sales","every_record":true,)"
+    R"("layout":{"layout":"crosstab","down":"region","across":"month","subtotals":true,)"
+    R"("cell":{"field":"amount","summary":"sum","label":null}}},"answers":[]}})";
+std::string export_request() {
+  const auto file = std::filesystem::temp_directory_path() / fmt::format("velk-bench-export-{}.csv", ::getpid());
+  return fmt::format(R"({{"command":"export_csv","args":{{"table":"t_sales","find":null,"sort":[],"path":"{}"}}}})",
+                     file.string());
+}
+constexpr std::string_view news_request = R"({"command":"catch_up","args":{"seen":0}})";
+constexpr std::string_view commit_request =
+    R"({"command":"commit_edit","args":{"table":"t_sales","edits":[{"edit":"insert","values":{"amount":{"type":"integer","value":5}}}]}})";
+
+// Another person's catch_up and one-record commit asked every 5 ms while the run reads: the longest
+// wait of each (the iteration's time is the longer of the two).
+void answer_while(benchmark::State& state, const std::string& long_request) {
+  velk::core::data::MemoLimits limits;
+  if (state.range(0) == 0) limits.run_aside_from = std::numeric_limits<std::uint64_t>::max();
+  for (auto _ : state) {
+    bench->engine->read_memo = velk::core::data::ReadMemo(limits);
+    std::atomic<bool> answered{false};
+    double run_ms = 0;
+    std::thread running([&] {
+      const auto start = std::chrono::steady_clock::now();
+      const std::string answer = velk::bench::page_answer(*bench->engine, bench->caller, long_request);
+      run_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      if (!answer.starts_with("{\"response\"")) {
+        std::fprintf(stderr, "%s\n", answer.substr(0, 300).c_str());
+        std::abort();
+      }
+      answered.store(true);
+    });
+    double news = 0;
+    double commit = 0;
+    std::int64_t asked = 0;
+    auto timed = [](std::string_view request) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    while (!answered.load()) {
+      news = std::max(news, timed(news_request));
+      commit = std::max(commit, timed(commit_request));
+      ++asked;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    running.join();
+    state.SetIterationTime(std::max(news, commit));
+    state.counters["news_ms"] = news * 1000;
+    state.counters["commit_ms"] = commit * 1000;
+    state.counters["run_ms"] = run_ms;
+    state.counters["asked"] = static_cast<double>(asked);
+  }
+}
+void BM_AnswerWhileReportRuns(benchmark::State& state) { answer_while(state, list_request); }
+void BM_AnswerWhileCrosstabRuns(benchmark::State& state) { answer_while(state, crosstab_request); }
+void BM_AnswerWhileExportRuns(benchmark::State& state) {
+  const std::string request = export_request();
+  answer_while(state, request);
+  std::error_code gone;
+  std::filesystem::remove(std::filesystem::temp_directory_path() / fmt::format("velk-bench-export-{}.csv", ::getpid()),
+                          gone);
+}
+
 int run(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
   if (velk::bench::take_small_flag(argc, argv)) records = 500;
@@ -84,6 +161,13 @@ int run(int argc, char** argv) {
   for (auto* registered : {benchmark::RegisterBenchmark("engine/run_report_grouped_list", BM_RunReport),
                            benchmark::RegisterBenchmark("direct/listing_counts_sums", BM_PlainListing)}) {
     registered->Unit(benchmark::kMillisecond);
+  }
+  for (auto* registered :
+       {benchmark::RegisterBenchmark("engine/answer_while_report_runs", BM_AnswerWhileReportRuns),
+        benchmark::RegisterBenchmark("engine/answer_while_crosstab_runs", BM_AnswerWhileCrosstabRuns),
+        benchmark::RegisterBenchmark("engine/answer_while_export_runs", BM_AnswerWhileExportRuns)}) {
+    registered->ArgName("aside")->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(
+        benchmark::kMillisecond);
   }
   return velk::bench::run_registered(argc, argv);
 }

@@ -302,11 +302,12 @@ RunFigures judge_run(std::string name, const std::vector<DeskTally>& tallies, do
   ::_exit(0);
 }
 
-// The host's resident memory in MB, from the kernel's status of its process; 0 if unreadable.
-double resident_mb(pid_t process) {
+// One line of the kernel's status of the host's process, in MB (VmRSS: all it holds resident;
+// RssAnon: its own memory; RssFile: the database's and libraries' pages it maps); 0 if unreadable.
+double resident_mb(pid_t process, std::string_view key = "VmRSS:") {
   std::ifstream status(fmt::format("/proc/{}/status", process));
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
+    if (line.starts_with(key)) return std::atof(line.c_str() + key.size()) / 1024.0;
   }
   return 0;
 }
@@ -341,6 +342,8 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   if (port.empty()) give_up("the host gave no port");
   const std::vector<net::SocketAddress> host{*net::parse_socket_address("127.0.0.1:" + port)};
   const double idle_mb = resident_mb(child);
+  const double idle_anon_mb = resident_mb(child, "RssAnon:");
+  const double idle_file_mb = resident_mb(child, "RssFile:");
   double signed_in_mb = 0;
 
   std::vector<DeskTally> tallies(static_cast<std::size_t>(o.desks));
@@ -403,8 +406,9 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   std::this_thread::sleep_for(std::chrono::seconds(1));
   std::printf(
       "  host memory: %.1f MB idle, %.1f MB with every desk signed in, %.1f MB at the end, %.1f MB after "
-      "they left\n",
-      idle_mb, signed_in_mb, loaded_mb, resident_mb(child));
+      "they left (%.1f MB its own, %.1f MB of files mapped; idle %.1f and %.1f)\n",
+      idle_mb, signed_in_mb, loaded_mb, resident_mb(child), resident_mb(child, "RssAnon:"),
+      resident_mb(child, "RssFile:"), idle_anon_mb, idle_file_mb);
   ::close(to_host[1]);
   int status = 0;
   ::waitpid(child, &status, 0);

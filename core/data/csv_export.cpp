@@ -111,11 +111,11 @@ velk::Expected<std::uint64_t, CoreError> write_csv(const Connection& db, const C
 }
 
 // The database and the files SQLite keeps beside it.
-bool is_database_file(const Database& database, const std::filesystem::path& path) {
+bool is_database_file(const std::filesystem::path& database, const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return false;
   for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
-    std::filesystem::path beside = database.path;
+    std::filesystem::path beside = database;
     beside += std::string(suffix);
     if (std::filesystem::equivalent(path, beside, ec) && !ec) return true;
     ec.clear();
@@ -131,8 +131,9 @@ CoreError export_write_error() {
                    said("export.tooMany"));
 }
 
-velk::Expected<std::uint64_t, CoreError> export_csv(const Database& database, const CsvRequest& request,
-                                                    const std::filesystem::path& path, const ReadSight& sight) {
+velk::Expected<std::uint64_t, CoreError> export_csv(const Connection& db, const std::filesystem::path& database,
+                                                    const CsvRequest& request, const std::filesystem::path& path,
+                                                    const ReadSight& sight) {
   const std::string shown = path.string();
   if (is_database_file(database, path)) {
     return std::unexpected(
@@ -144,7 +145,7 @@ velk::Expected<std::uint64_t, CoreError> export_csv(const Database& database, co
   }
   std::setvbuf(file.get(), nullptr, _IOFBF, file_buffer_bytes);
   FileSink sink(file.get(), shown);
-  auto written = write_csv(database.connection, request, sight, sink);
+  auto written = write_csv(db, request, sight, sink);
   if (!written) return written;
   if (std::fflush(file.get()) != 0) return std::unexpected(std::move(sink.failed().error()));
   if (std::fclose(file.release()) != 0) return std::unexpected(std::move(sink.failed().error()));

@@ -30,10 +30,11 @@ struct CsvRequest {
   const std::optional<std::vector<Identifier>>& columns;  // none: every visible field in table order
 };
 
-// Writes the file and gives the number of records written; a failure part-way leaves what was
-// written. The database file itself is never written over.
-velk::Expected<std::uint64_t, CoreError> export_csv(const Database& database, const CsvRequest& request,
-                                                    const std::filesystem::path& path, const ReadSight& sight);
+// Writes the file from what `db` reads and gives the number of records written; a failure part-way
+// leaves what was written. The database file itself (at `database`) is never written over.
+velk::Expected<std::uint64_t, CoreError> export_csv(const Connection& db, const std::filesystem::path& database,
+                                                    const CsvRequest& request, const std::filesystem::path& path,
+                                                    const ReadSight& sight);
 
 struct CsvTextExport {
   std::string text;

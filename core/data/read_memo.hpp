@@ -104,8 +104,13 @@ struct MemoLimits {
   // A page of a table with at least this many records (by its largest id), whose counts are not
   // kept, counts them beside the engine's lock, where the request may wait so.
   std::uint64_t count_aside_from = 200000;
+  // A report, query or export of a table with at least this many records (by its largest id)
+  // reads beside the engine's lock, where the request may wait so.
+  std::uint64_t run_aside_from = 10000;
   // Tests hold the reading aside back until they let it go.
   std::function<void()> aside_pause = nullptr;
+  // Tests hold a run beside the lock back, the lock let go, until they let it go.
+  std::function<void()> run_pause = nullptr;
   // Tests write here, between the start of a request's reading and that of the reading aside.
   std::function<void()> aside_opening = nullptr;
 };
@@ -172,7 +177,10 @@ class ReadMemo {
   // Whether the request under way may wait for a reading aside with the engine's lock let go: it
   // holds the memo's turn (a request of its own, not one nested in another's handler) and reads
   // inside a ReadSnapshot of its own, which it can end before it lets go.
-  bool may_wait_aside() const { return turn_ && snapshot_ != nullptr; }
+  bool may_wait_aside() const { return turn_ && snapshot_ != nullptr && !lock_kept_; }
+  // Through a run of commands that nobody may come between (EngineTurn), none of them lets go of
+  // the engine's lock to wait for a reading aside: each reads under the lock instead.
+  void keep_lock_through(bool kept) { lock_kept_ = kept; }
   // The state of the file what is kept was learnt at; none before the first refresh.
   const std::optional<DatabaseMark>& mark() const { return mark_; }
   // Ends that ReadSnapshot and the turn, before the request lets go of the engine's lock: what it
@@ -238,6 +246,7 @@ class ReadMemo {
   bool snapshot_fresh_ = false;       // and the memo was brought up to its state
   bool turn_ = false;                 // a request's turn is held (MemoTurn)
   bool turn_fresh_ = false;           // and the memo was brought up to the file's state in it
+  bool lock_kept_ = false;            // within a turn of several commands (keep_lock_through)
   std::vector<KeptCount> counts_;
   std::map<std::string, bool, std::less<>> facts_;
   std::map<std::string, TableShape, std::less<>> shapes_;

@@ -51,7 +51,7 @@ TEST(CommandTable, DerivedSetsHoldForEveryRow) {
       EXPECT_TRUE(r.cls == ClassKind::ReadTable || r.cls == ClassKind::ChangeTable);
     }
     // One read transaction holds a command only when the command writes nothing.
-    if (command_facts(r.kind).snapshot == SnapshotUse::one) {
+    if (command_facts(r.kind).snapshot != SnapshotUse::none) {
       EXPECT_EQ(r.cls, ClassKind::ReadTable);
       EXPECT_FALSE(r.checkpoint);
       EXPECT_EQ(r.notice, FrameNotice::none);

@@ -68,7 +68,7 @@ bool carries_variable_find(const Command& command) {
 namespace {
 
 // The commands that read records and nothing else, so one read transaction can hold them whole.
-bool reads_in_one_snapshot(CommandKind kind) { return command_facts(kind).snapshot == SnapshotUse::one; }
+bool reads_in_one_snapshot(CommandKind kind) { return command_facts(kind).snapshot != SnapshotUse::none; }
 
 // A savepoint around a changing handler, so a handler that fails half-way leaves nothing behind.
 // Nested commands (filing) nest their savepoints inside the outer one. Outside a transaction the

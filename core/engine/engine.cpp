@@ -1,6 +1,8 @@
 // The engine entry: the lock, the sweep of cached answers, and the text road around dispatch.
 #include "core/engine/engine.hpp"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <mutex>
 
@@ -79,6 +81,14 @@ void sweep_cached_answers(Engine& engine) {
   if (engine.message_cache && cached_answer_stale(engine, *engine.message_cache)) engine.message_cache.reset();
   if (!engine.address_cache) engine.address_index.reset();
   if (!engine.message_cache) engine.filed_index.reset();
+}
+
+void release_cached_pages(Engine& engine) {
+  {
+    std::scoped_lock hold(engine.mutex());
+    (void)sqlite3_db_release_memory(engine.database.connection.handle());
+  }
+  engine.read_lanes.release_cached_pages();
 }
 
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {

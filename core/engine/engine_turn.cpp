@@ -3,13 +3,18 @@
 
 namespace velk::core::engine {
 
-EngineTurn::EngineTurn(Engine& engine) : engine_(engine), lock_(engine.mutex()) {}
+EngineTurn::EngineTurn(Engine& engine) : engine_(engine), lock_(engine.mutex()) {
+  engine_.read_memo.keep_lock_through(true);
+}
 
 // The member initialisers run in order: the holder is said before the lock is waited for.
 EngineTurn::EngineTurn(Engine& engine, TurnFor what)
-    : engine_(engine), said_((engine.turn_for.hold(std::move(what)), true)), lock_(engine.mutex()) {}
+    : engine_(engine), said_((engine.turn_for.hold(std::move(what)), true)), lock_(engine.mutex()) {
+  engine_.read_memo.keep_lock_through(true);
+}
 
 EngineTurn::~EngineTurn() {
+  engine_.read_memo.keep_lock_through(false);
   if (said_) engine_.turn_for.clear();
   lock_.unlock();
   // The latest change noted covers every earlier one of the turn.

@@ -9,6 +9,7 @@
 #include "core/engine/answer_with.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
+#include "core/engine/run_aside.hpp"
 #include "core/engine/visible_designs.hpp"
 #include "core/query/query_pins.hpp"
 #include "core/query/query_sql.hpp"
@@ -91,8 +92,10 @@ Answer handle_run_query(Engine& engine, const Caller& caller, const Command& c) 
   const Query& query = c.args<CommandKind::run_query>().query;
   auto sight = sight_for_find(engine, caller, query.table, query.find);
   if (!sight) return std::unexpected(sight.error());
-  return answer_with(build_query_sql(engine.database.connection, query, sight->sight, sight->through),
-                     [](QueryRun run) { return Response::make<ResponseKind::tabulated>(std::move(run)); });
+  return answer_with(
+      run_beside_lock(engine, query.table,
+                      [&](const Connection& db) { return build_query_sql(db, query, sight->sight, sight->through); }),
+      [](QueryRun run) { return Response::make<ResponseKind::tabulated>(std::move(run)); });
 }
 
 }  // namespace velk::core::engine

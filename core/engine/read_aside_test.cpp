@@ -169,5 +169,18 @@ TEST_F(ReadsAside, TheEngineClosingWaitsForTheReadingOnALane) {
   EXPECT_EQ(reading.get(), "name salary code | Ann=10 Bob=20 of 2");
 }
 
+// The pages the engine and its idle lanes gave back are read from the file again: the readings
+// that follow, on a lane and under the lock, answer as before, and a commit after them is seen.
+TEST_F(ReadsAside, ReadingsAfterTheCachedPagesWentBackAnswerAsBefore) {
+  const std::string before = shown(run(t::full_caller, page()));
+  ASSERT_TRUE(run(t::full_caller, Command::make<K::describe_table>({"t_people"})));
+  release_cached_pages(*engine);
+  EXPECT_EQ(shown(run(t::full_caller, page())), before);
+  EXPECT_TRUE(run(t::full_caller, Command::make<K::describe_table>({"t_people"})));
+  EXPECT_TRUE(commit({row_edit::Insert{{{"name", Value::text("Cy")}}}}));
+  release_cached_pages(*engine);
+  EXPECT_EQ(shown(run(t::full_caller, page())), "name salary code | Ann=10 Bob=20 Cy of 3");
+}
+
 }  // namespace read_aside_test
 }  // namespace velk::core::engine

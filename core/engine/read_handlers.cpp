@@ -14,6 +14,7 @@
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/lock_aside.hpp"
+#include "core/engine/run_aside.hpp"
 #include "core/schema/sort_index.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
@@ -148,8 +149,11 @@ Answer handle_export_csv(Engine& engine, const Caller& caller, const Command& c)
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
   const CsvRequest request{args.table, find_or_all(args.find), args.sort, args.columns};
-  return answer_with(export_csv(engine.database, request, args.path, *sight),
-                     [](std::uint64_t records) { return Response::make<ResponseKind::exported>(Exported{records}); });
+  const std::filesystem::path database = engine.database.path;
+  return answer_with(
+      run_beside_lock(engine, args.table,
+                      [&](const Connection& db) { return export_csv(db, database, request, args.path, *sight); }),
+      [](std::uint64_t records) { return Response::make<ResponseKind::exported>(Exported{records}); });
 }
 
 Answer handle_export_csv_text(Engine& engine, const Caller& caller, const Command& c) {
@@ -157,7 +161,9 @@ Answer handle_export_csv_text(Engine& engine, const Caller& caller, const Comman
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
   const CsvRequest request{args.table, find_or_all(args.find), args.sort, args.columns};
-  return answer_with(export_csv_as_text(engine.database.connection, request, *sight), [](CsvTextExport out) {
+  auto exported = run_beside_lock(engine, args.table,
+                                  [&](const Connection& db) { return export_csv_as_text(db, request, *sight); });
+  return answer_with(std::move(exported), [](CsvTextExport out) {
     return Response::make<ResponseKind::csv_text>(CsvText{std::move(out.text), out.records});
   });
 }

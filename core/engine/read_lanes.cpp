@@ -98,6 +98,11 @@ void ReadLanes::close() {
   }
 }
 
+void ReadLanes::release_cached_pages() {
+  std::lock_guard hold(guard_);
+  for (ReadLane* lane : free_) (void)sqlite3_db_release_memory(lane->connection.handle());
+}
+
 bool ReadLanes::closing() {
   std::lock_guard hold(guard_);
   return closed_;

@@ -61,6 +61,9 @@ class ReadLanes {
   // same limits and totals); the connections stay open.
   void forget_kept();
 
+  // Gives back the pages each lane not lent keeps of the file; a lane lent keeps its own.
+  void release_cached_pages();
+
   // Lends no lane from now on and returns once every lane lent is back; the lanes close with this.
   void close();
   // Whether close() was called (tests wait for it).

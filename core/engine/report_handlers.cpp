@@ -12,6 +12,7 @@
 #include "core/engine/design_sight.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
+#include "core/engine/run_aside.hpp"
 #include "core/engine/visible_designs.hpp"
 #include "core/query/query_pins.hpp"
 #include "core/json/json.hpp"
@@ -178,9 +179,14 @@ Answer handle_run_report(Engine& engine, const Caller& caller, const Command& c)
     sights.sight = std::move(*sight);
   }
   if (auto ok = via_sights(engine, caller, report, sights); !ok) return std::unexpected(ok.error());
-  auto run = build_report_sql(engine.database.connection, report, args.answers, sights);
+  // The gates and sights above were read at the state the run reads, beside the lock on a large table.
+  auto run = run_beside_lock(engine, report.table, [&](const Connection& db) -> velk::Expected<Response, CoreError> {
+    auto ran = build_report_sql(db, report, args.answers, sights);
+    if (!ran) return std::unexpected(std::move(ran.error()));
+    return Response::make<ResponseKind::ran>(std::move(*ran));
+  });
   if (!run) return std::unexpected(to_command_error(run.error()));
-  Response answer = Response::make<ResponseKind::ran>(std::move(*run));
+  Response answer = std::move(*run);
   const std::uint64_t size = json::byte_count(answer);
   if (size + reply_envelope_bytes > answer_byte_limit) {
     const std::string limit = grouped_number(answer_byte_limit);

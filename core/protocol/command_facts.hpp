@@ -23,8 +23,9 @@ enum class DeskReading : std::uint8_t {
 // Whether the command compiles a formula over its arguments' `table`.
 enum class FormulaUse : std::uint8_t { none, table };
 
-// Whether the command reads records and nothing else, so one read transaction holds it whole.
-enum class SnapshotUse : std::uint8_t { none, one };
+// Whether the command reads records and nothing else, so one read transaction holds it whole; a run
+// may read a whole table, and on a large one reads at that transaction's state beside the engine's lock.
+enum class SnapshotUse : std::uint8_t { none, one, run };
 
 // The finds a command's arguments carry.
 enum class FindsCarried : std::uint8_t { none, find, saved, query, report, found_and_report };

@@ -24,6 +24,9 @@ class ConnectionThreads {
   // Runs `serve` on a thread of its own, after joining the threads that have finished, so a
   // long-running host does not gather ended threads.
   void start(std::move_only_function<void()> serve);
+  // Joins the threads that have finished, so an ended connection's stack does not stay mapped
+  // until the next desk connects. Gives the number joined.
+  std::size_t reap();
   // Waits for every thread started so far; the caller has woken them first.
   void join_all();
   // The threads started and not joined yet.
@@ -34,6 +37,9 @@ class ConnectionThreads {
     std::thread thread;
     std::atomic<bool> finished{false};
   };
+  // Under lock_: the threads of running_ that have finished, taken out of it.
+  std::list<Running> take_finished();
+
   std::mutex lock_;
   std::list<Running> running_;
 };

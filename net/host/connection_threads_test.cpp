@@ -51,4 +51,30 @@ TEST(ConnectionThreads, StartingJoinsTheThreadsThatHaveFinished) {
   EXPECT_EQ(exited.load(), started);
 }
 
+// The listener reaps between connections: the finished threads are joined without waiting for a
+// new desk, and the one still serving is left to run.
+TEST(ConnectionThreads, ReapingJoinsOnlyTheFinished) {
+  std::atomic<int> exited{0};
+  std::atomic<bool> release{false};
+  ConnectionThreads threads;
+  for (int i = 0; i < 5; ++i) threads.start([&exited] { connection_threads_test::serve_marked(exited); });
+  threads.start([&release] {
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  });
+  std::size_t joined = 0;
+  for (int i = 0; i < 400 && joined < 5; ++i) {
+    joined += threads.reap();
+    if (joined < 5) std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  }
+  EXPECT_EQ(joined, 5u);
+  EXPECT_EQ(exited.load(), 5);
+  EXPECT_EQ(threads.unjoined(), 1u);
+  release = true;
+  while (threads.unjoined() != 0) {
+    (void)threads.reap();
+    std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  }
+  EXPECT_EQ(threads.reap(), 0u);
+}
+
 }  // namespace velk::net

@@ -1,6 +1,7 @@
 // Accepting desks, capping the ones still in their handshake, and stopping the listener.
 #include "net/host/host.hpp"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,8 +11,19 @@
 #include <chrono>
 #include <thread>
 
+#include "core/engine/engine.hpp"
+
 namespace velk::net {
 namespace {
+
+// Once the last connection has gone and its thread is joined, nobody needs what the connections
+// left cached: the pages of the file the engine's connections keep, and what each connection's
+// thread freed into its malloc arena, which the arena keeps for the next thread to come. The host
+// goes back towards the size it had idle; the next desk's readings fill the caches again.
+void give_back_idle_memory(HostState& state) {
+  if (state.engine) core::engine::release_cached_pages(*state.engine);
+  (void)::malloc_trim(0);
+}
 
 void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& state, const std::atomic<bool>& running,
                   ConnectionThreads& connections) {
@@ -24,7 +36,10 @@ void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& stat
     if (!running.load()) return;
     state->handshakes.expire(MonoClock::now());
     if (ready < 0 && polled != EINTR) return;
-    if (ready <= 0) continue;
+    if (ready <= 0) {
+      if (connections.reap() > 0 && connections.unjoined() == 0) give_back_idle_memory(*state);
+      continue;
+    }
     auto accepted = accept_on(listener);
     const int failure = errno;
     if (!running.load()) return;
@@ -47,9 +62,17 @@ void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& stat
   }
 }
 
+// Left to itself, malloc gives each new thread an arena of its own up to eight for every core, and
+// each arena keeps pages that a few long-lived allocations pin: a host that served 100 desks kept
+// 24 MB of its own against 3 MB idle. Four arenas serve the connections as fast (sharing_load at 100
+// desks) and keep a third of that. The setting is the process's, taken before the connections'
+// threads start; a process that has made more arenas already keeps them.
+void limit_malloc_arenas() { (void)::mallopt(M_ARENA_MAX, 4); }
+
 }  // namespace
 
 velk::Expected<HostHandle, NetError> start_listener(Socket listener, std::shared_ptr<HostState> state) {
+  limit_malloc_arenas();
   ignore_broken_pipes();
   auto address = local_of(listener);
   if (!address) return std::unexpected(NetError::from_errno(errno));
