@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <limits>
+#include <span>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -252,41 +255,169 @@ velk::Expected<void, CoreError> read_order_aside(const Connection& db, const Ord
   return {};
 }
 
-velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
-                                                                          const OrderSource& source,
-                                                                          const std::vector<SortKey>& sort,
-                                                                          const PageTerms& terms, const OrderPage& page,
-                                                                          ReadMemo& memo) {
+velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, const OrderSource& source,
+                                                      const std::vector<SortKey>& sort, const PageTerms& terms,
+                                                      const OrderPage& page, ReadMemo& memo) {
+  const EdgePlan none = std::shared_ptr<const FoundOrder>();
   const MemoLimits& limits = memo.limits();
   const std::uint64_t rows = std::min<std::uint64_t>(limits.window_rows, collation_reach);
-  if (sort.empty() || rows == 0 || page.offset >= page.total) return nullptr;
+  if (sort.empty() || rows == 0 || page.offset >= page.total) return none;
   const std::uint64_t last = page.offset + std::min(page.size, page.total - page.offset);
   // The start's stretch where the page lies within it, else the end's where it lies within that;
   // a found set no longer than the stretch is all start.
   const bool at_start = last <= rows;
-  if (!at_start && (page.total <= rows || page.offset < page.total - rows)) return nullptr;
+  if (!at_start && (page.total <= rows || page.offset < page.total - rows)) return none;
   // Kept under keys of their own, so neither stands in for the whole order or a deep stretch.
   std::string key = found_order_key(source.name, source.records, sort) + "\x1f" + (at_start ? "first" : "last");
   auto kept = memo.order(key, source.records.params);
   if (kept && kept->total == page.total && kept->terms == terms.forwards && kept->covers(page.offset, page.size)) {
-    return kept;
+    return EdgePlan(std::move(kept));
   }
   const std::string sql = ids_sql(source.name, source.records, terms.forwards);
-  if (!answers_steadily(sql)) return nullptr;
+  if (!answers_steadily(sql)) return none;
   if (!limits.windows_everywhere) {
     // Where an index walks the order, the page's own reading is cheap already.
     auto walked = walked_by_index(db, sql, memo);
     if (!walked) return std::unexpected(std::move(walked.error()));
-    if (*walked) return nullptr;
+    if (*walked) return none;
   }
   const std::uint64_t from = at_start ? 0 : page.total - rows;
   const std::uint64_t to = at_start ? std::min(page.total, rows) : page.total;
-  auto ids = read_stretch(db, source, terms.forwards, terms.backwards, from, to, page.total, memo);
-  if (!ids) return std::unexpected(std::move(ids.error()));
+  // The nearer end is the one SQLite sorts towards, so it keeps no more than the stretch.
+  const bool backwards = page.total - from < to;
+  const std::size_t k = source.records.params.size();
+  EdgeRead edge{
+      std::move(key),
+      source.records.params,
+      fmt::format("{} LIMIT ?{} OFFSET ?{}",
+                  ids_sql(source.name, source.records, backwards ? terms.backwards : terms.forwards), k + 1, k + 2),
+      source.records.params,
+      backwards,
+      terms.forwards,
+      from,
+      to,
+      page.total,
+      {},
+      {},
+      {}};
+  edge.binds.push_back(SqlValue(static_cast<std::int64_t>(to - from)));
+  edge.binds.push_back(SqlValue(static_cast<std::int64_t>(backwards ? page.total - to : from)));
+  // Either edge is read from its own end (no offset), so a part's stretch holds every one of its
+  // ids that the whole stretch holds.
+  if (source.name == quote_ident(source.table) && (backwards ? page.total - to : from) == 0) {
+    const std::vector<std::string>& read_in = backwards ? terms.backwards : terms.forwards;
+    const std::string id = quote_ident("_id");
+    edge.part_sql =
+        fmt::format("SELECT {} FROM {} WHERE {}{} BETWEEN ?{} AND ?{} ORDER BY {} LIMIT ?{} OFFSET ?{}", id,
+                    source.name, source.records.condition ? fmt::format("({}) AND ", *source.records.condition) : "",
+                    id, k + 3, k + 4, fmt::join(read_in, ", "), k + 1, k + 2);
+    edge.merge_sql = fmt::format("SELECT {} FROM {} WHERE {} IN (SELECT value FROM json_each(?1)) ORDER BY {} LIMIT ?2",
+                                 id, source.name, id, fmt::join(read_in, ", "));
+    edge.table_name = std::string(source.name);
+  }
+  return EdgePlan(std::move(edge));
+}
+
+namespace {
+
+// The ids `stmt` gives, each checked to be a whole number.
+velk::Expected<std::vector<std::int64_t>, CoreError> step_ids(Statement& stmt, std::size_t expected) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(expected);
+  while (true) {
+    auto more = stmt.step();
+    if (!more) return std::unexpected(CoreError(more.error()));
+    if (!*more) return ids;
+    if (stmt.column_type(0) != ColumnType::integer) {
+      return std::unexpected(CoreError::invalid("a record's id is not a whole number"));
+    }
+    ids.push_back(stmt.column_int64(0));
+  }
+}
+
+// One part's own stretch: the ids between `low` and `high` that the edge's reading keeps.
+velk::Expected<std::vector<std::int64_t>, CoreError> read_part(const Connection& db, const EdgeRead& edge,
+                                                               std::int64_t low, std::int64_t high) {
+  auto stmt = db.prepare(edge.part_sql);
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  std::vector<SqlValue> binds = edge.binds;
+  binds.emplace_back(low);
+  binds.emplace_back(high);
+  bind_values(*stmt, binds);
+  return step_ids(*stmt, static_cast<std::size_t>(edge.to - edge.from));
+}
+
+}  // namespace
+
+velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,
+                                                               KeptStatements* statements) {
+  auto stmt = prepare_kept(db, edge.sql, statements);
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  bind_values(**stmt, edge.binds);
+  auto ids = step_ids(**stmt, static_cast<std::size_t>(edge.to - edge.from));
+  if (ids && edge.backwards) std::ranges::reverse(*ids);
+  return ids;
+}
+
+velk::Expected<std::vector<std::int64_t>, CoreError> read_edge_in_parts(std::span<const Connection> readers,
+                                                                        const EdgeRead& edge) {
+  if (readers.empty()) return std::unexpected(CoreError::invalid("no connection to read the stretch on"));
+  const Connection& first = readers.front();
+  if (readers.size() < 2 || edge.part_sql.empty()) return read_edge(first, edge, nullptr);
+  auto span = first.prepare(fmt::format("SELECT min({0}), max({0}) FROM {1}", quote_ident("_id"), edge.table_name));
+  if (!span) return std::unexpected(CoreError(span.error()));
+  auto row = span->step();
+  if (!row) return std::unexpected(CoreError(row.error()));
+  if (!*row || span->column_type(0) != ColumnType::integer || span->column_type(1) != ColumnType::integer) {
+    return read_edge(first, edge, nullptr);
+  }
+  const std::int64_t low = span->column_int64(0);
+  const std::int64_t high = span->column_int64(1);
+  // Parts of equal id ranges, the last reaching the largest id; computed without overflow.
+  const auto parts = static_cast<std::uint64_t>(readers.size());
+  const std::uint64_t width = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+  const std::uint64_t step = width / parts + 1;
+  std::vector<velk::Expected<std::vector<std::int64_t>, CoreError>> got(
+      readers.size(), std::unexpected(CoreError::invalid("a part was not read")));
+  auto bounds = [&](std::size_t i) {
+    const std::uint64_t from = static_cast<std::uint64_t>(low) + step * i;
+    const std::uint64_t to = i + 1 == readers.size() ? static_cast<std::uint64_t>(high) : from + step - 1;
+    return std::pair{static_cast<std::int64_t>(from), static_cast<std::int64_t>(to)};
+  };
+  {
+    std::vector<std::jthread> others;
+    for (std::size_t i = 1; i < readers.size(); ++i) {
+      if (step * i > width) break;
+      others.emplace_back([&, i] {
+        const auto [a, b] = bounds(i);
+        got[i] = read_part(readers[i], edge, a, b);
+      });
+    }
+    const auto [a, b] = bounds(0);
+    got[0] = read_part(first, edge, a, b);
+  }
+  std::string list = "[";
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (step * i > width) break;
+    if (!got[i]) return std::unexpected(std::move(got[i].error()));
+    for (const std::int64_t id : *got[i])
+      fmt::format_to(std::back_inserter(list), "{}{}", list.size() > 1 ? "," : "", id);
+  }
+  list += "]";
+  auto merge = first.prepare(edge.merge_sql);
+  if (!merge) return std::unexpected(CoreError(merge.error()));
+  bind_values(*merge, std::vector<SqlValue>{SqlValue(std::move(list)),
+                                            SqlValue(static_cast<std::int64_t>(edge.to - edge.from))});
+  auto ids = step_ids(*merge, static_cast<std::size_t>(edge.to - edge.from));
+  if (!ids) return ids;
+  if (edge.backwards) std::ranges::reverse(*ids);
+  return ids;
+}
+
+std::shared_ptr<const FoundOrder> keep_edge(ReadMemo& memo, const EdgeRead& edge, std::vector<std::int64_t> ids) {
   // Fewer ids than places: the found set moved under the count, and the page goes the plain way.
-  if (ids->size() != to - from) return nullptr;
-  return memo.keep_order(std::move(key), source.records.params,
-                         FoundOrder{std::move(*ids), terms.forwards, false, from, page.total});
+  if (ids.size() != edge.to - edge.from) return nullptr;
+  return memo.keep_order(edge.key, edge.params, FoundOrder{std::move(ids), edge.terms, false, edge.from, edge.total});
 }
 
 velk::Expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,
