@@ -91,7 +91,7 @@ sqlite_object() {
 core_targets=(json_reader_fuzz command_reader_fuzz phc_reader_fuzz backup_files_fuzz csv_reader_fuzz dbf_header_fuzz
   xlsb_records_fuzz workbook_file_fuzz sheet_xml_fuzz ods_content_fuzz form_save_fuzz report_run_fuzz find_sql_fuzz
   macro_save_fuzz field_meta_fuzz ident_fuzz mail_reader_fuzz sharing_wire_fuzz desk_version_fuzz older_desk_fuzz
-  formula_fuzz record_filter_fuzz)
+  formula_fuzz record_filter_fuzz chooser_text_fuzz)
 # Delimited text with its typed cells; dBASE headers with their values.
 csv_sources=("$top"/import/csv/csv_records.cpp "$top"/import/typed/*.cpp)
 dbf_sources=("$top"/import/typed/*.cpp "$top"/import/dbase/*.cpp "$top"/import/text/text_encoding.cpp
@@ -102,6 +102,8 @@ sheet_sources=("$top"/import/sheet/*.cpp "$top"/import/typed/*.cpp "$top"/import
 # The files beside a database that the backups read; what a sharing peer reads before it trusts anyone.
 backup_sources=("$top/cloud/offsite_settings.cpp")
 wire_sources=("$top"/net/wire/{frame,net_error}.cpp "$top"/net/tls/pem.cpp)
+# What a person types into the browser's file chooser, and the region the program starts in.
+chooser_sources=("$top/shell/loopback/chooser_folders.cpp" "$top/app/regional_locale.cpp")
 sources_of() {
   case "$1" in
     csv_reader_fuzz) printf '%s\n' "${csv_sources[@]}" ;;
@@ -109,6 +111,7 @@ sources_of() {
     xlsb_records_fuzz | workbook_file_fuzz | sheet_xml_fuzz | ods_content_fuzz) printf '%s\n' "${sheet_sources[@]}" ;;
     backup_files_fuzz) printf '%s\n' "${backup_sources[@]}" ;;
     sharing_wire_fuzz) printf '%s\n' "${wire_sources[@]}" ;;
+    chooser_text_fuzz) printf '%s\n' "${chooser_sources[@]}" ;;
   esac | grep -v '_test\.cpp$' || true
 }
 core_wanted=0

@@ -2,7 +2,9 @@
 // and xls (a compound file holding a stream of records), and the xls record stream alone, so
 // inputs reach the records without first making a compound file. The first byte picks which, the
 // rest is the file or the stream. Every sheet is read or refused within the reader's limits, and
-// every cell read becomes an import cell, the cells a sheet holds in proportion to the input.
+// every cell read becomes an import cell, the cells a sheet holds in proportion to the input. The
+// sheet an import would choose is then scanned for its preview and read again as its rows are
+// sent, and the second reading must give the rows the scan counted.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 #include "fuzz/area_bounds.hpp"
 #include "import/sheet/workbook_reader.hpp"
+#include "import/sheet/workbook_source.hpp"
 #include "import/sheet/xls_parts.hpp"
 
 namespace fs = std::filesystem;
@@ -68,5 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An xls file's stream is read as it is stored; the parts of xlsx and ods may be deflated.
     if (area) fuzz_bounds::check_area(*area, size, kind == 2 ? fuzz_bounds::plain_bytes : fuzz_bounds::zipped_bytes);
   }
+  WorkbookSource book;
+  book.path = file;
+  book.sheets = (*reader)->sheets();
+  book.reader = std::move(*reader);
+  auto preview = preview_workbook(book, 5);
+  if (!preview) return 0;
+  std::vector<velk::core::value::FieldType> types;
+  for (const auto& field : preview->fields) types.push_back(field.field_type);
+  std::uint64_t rows = 0;
+  auto streamed = stream_workbook(book, types, [&](SourceRows& batch) -> ImportResult<void> {
+    rows += batch.rows.size();
+    return {};
+  });
+  if (streamed && (streamed->rows != preview->rows || rows != preview->rows)) __builtin_trap();
   return 0;
 }

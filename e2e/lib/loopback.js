@@ -20,7 +20,9 @@ export async function startLoopbackBridge(extra = {}) {
     join(build, 'shell', 'velkora'),
     ['--serve', '--port', '0', ...(extra.forTests === false ? [] : ['--test-dialogs']), ...(extra.args ?? [])],
     {
-      env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), ...(extra.env ?? {}) },
+      // No region unless a test names one: the page then writes values as the browser's language does,
+      // whatever the machine running the tests is set to.
+      env: { ...process.env, LC_ALL: 'C.UTF-8', HOME: home, XDG_DATA_HOME: join(home, 'data'), ...(extra.env ?? {}) },
       stdio: ['ignore', 'pipe', 'inherit'],
     },
   );

@@ -18,7 +18,8 @@ export function servesPage() {
 export async function startServer(prefix = 'velk-home-') {
   const home = await mkdtemp(join(tmpdir(), prefix));
   const child = spawn(program, ['--serve', '--test-dialogs'], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CONFIG_HOME: join(home, 'config') },
+    // No region: the page writes values as the browser's language does, whatever the machine is set to.
+    env: { ...process.env, LC_ALL: 'C.UTF-8', HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CONFIG_HOME: join(home, 'config') },
   });
   const stop = async () => {
     child.kill('SIGTERM');

@@ -3,8 +3,9 @@
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { existsSync } from 'node:fs';
-import { readFile, writeFile } from 'node:fs/promises';
-import { join } from 'node:path';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
@@ -192,4 +193,79 @@ test('a path typed on Import is confirmed by choosing it in the chooser, then re
   await wizard.locator('[data-test="import-rows"]', { hasText: '2 records, 1 columns' }).waitFor();
   if (!chooser.isClosed()) await chooser.close();
   await page.close();
+});
+
+test('the chooser walks up from the home into another folder, takes a typed path, and grants only the file picked', async () => {
+  const away = await mkdtemp(join(tmpdir(), 'velk-chooser-away-'));
+  try {
+    await mkdir(join(away, 'Branch'));
+    await writeFile(join(away, 'Branch', 'orders.csv'), 'Item\nTea\nCoffee\nCocoa\n');
+    await writeFile(join(away, 'Branch', 'other.csv'), 'Item\nKept\n');
+    await writeFile(join(away, 'prices.csv'), 'Item,Price\nTea,2.50\n');
+    const page = await browser.context.newPage();
+    await openPage(page);
+    await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Import', exact: true }).click();
+    const wizard = page.locator('[data-test="import-wizard"]');
+    const choose = async () => {
+      const opening = browser.context.waitForEvent('page');
+      await wizard.getByRole('button', { name: 'Choose a file…' }).click();
+      const chooser = await opening;
+      await chooser.getByRole('textbox', { name: 'File name' }).waitFor();
+      return chooser;
+    };
+
+    // Up from the home, into a folder beside it, and a file picked from the list.
+    let chooser = await choose();
+    const where = chooser.locator('[data-test="chooser-folder"]');
+    assert.equal(await where.textContent(), bridge.home);
+    await chooser.getByRole('button', { name: 'Up', exact: true }).click();
+    await chooser.getByText(dirname(bridge.home), { exact: true }).waitFor();
+    await chooser.getByRole('button', { name: `📁 ${away.split('/').pop()}` }).click();
+    await chooser.getByText(away, { exact: true }).waitFor();
+    await chooser.getByRole('button', { name: '📁 Branch' }).click();
+    await chooser.getByText(join(away, 'Branch'), { exact: true }).waitFor();
+    await chooser.getByRole('button', { name: 'orders.csv', exact: true }).click();
+    await chooser.getByRole('button', { name: 'Open', exact: true }).click();
+    await wizard.locator('[data-test="import-rows"]', { hasText: '3 records, 1 columns' }).waitFor();
+    if (!chooser.isClosed()) await chooser.close();
+
+    // Typed: a folder and a file that are not there, then a folder (the chooser goes there), then a file's full path.
+    await wizard.locator('[data-test="import-choose-another"]').click();
+    chooser = await choose();
+    const name = chooser.getByRole('textbox', { name: 'File name' });
+    await name.fill(join(away, 'Gone', 'orders.csv'));
+    await name.press('Enter');
+    await chooser
+      .getByRole('alert')
+      .filter({ hasText: `There is no folder ${join(away, 'Gone')}.` })
+      .waitFor();
+    await name.fill(join(away, 'gone.csv'));
+    await name.press('Enter');
+    await chooser
+      .getByRole('alert')
+      .filter({ hasText: `There is no file ${join(away, 'gone.csv')}.` })
+      .waitFor();
+    await name.fill(join(away, 'Branch'));
+    await name.press('Enter');
+    await chooser.getByText(join(away, 'Branch'), { exact: true }).waitFor();
+    assert.equal(await chooser.locator('[data-test="chooser-folder"]').textContent(), join(away, 'Branch'));
+    assert.equal(await name.inputValue(), '');
+    assert.ok(await chooser.getByRole('button', { name: 'other.csv', exact: true }).isVisible());
+    await name.fill(join(away, 'prices.csv'));
+    await name.press('Enter');
+    await wizard.locator('[data-test="import-rows"]', { hasText: '1 record, 2 columns' }).waitFor();
+    if (!chooser.isClosed()) await chooser.close();
+
+    // The files walked past were listed by name, never granted: the program still refuses to read them.
+    const other = join(away, 'Branch', 'other.csv');
+    const refused = await page.evaluate(async (path) => {
+      const token = new URLSearchParams(location.search).get('token');
+      const res = await fetch('/invoke/read_text_file', { method: 'POST', headers: { authorization: `Bearer ${token}` }, body: JSON.stringify({ path }) });
+      return { status: res.status, value: await res.json() };
+    }, other);
+    assert.deepEqual(refused, { status: 400, value: `${other} was not chosen in a file dialog, so it is not written or read` });
+    await page.close();
+  } finally {
+    await rm(away, { recursive: true, force: true });
+  }
 });

@@ -1,4 +1,4 @@
-// Amounts typed as a German office writes them, in a browser whose regional settings are German: the
+// Amounts typed as a German office writes them, on a computer whose regional settings are German: the
 // point groups thousands and the comma is the decimal sign, in a grid cell and as the cell shows them.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -27,7 +27,8 @@ before(async () => {
   mkdirSync(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-german-entry-'));
   path = join(folder, 'Laden.vlk');
-  bridge = await startLoopbackBridge();
+  // The program's region decides, whatever language the browser speaks.
+  bridge = await startLoopbackBridge({ env: { LC_ALL: 'de_DE.UTF-8', LANG: 'de_DE.UTF-8' } });
   await createDatabaseOk(bridge, { path, displayName: 'Laden' });
   const made = await engineCall(bridge, 'create_table', {
     display_name: 'Preise',
@@ -62,8 +63,7 @@ function stored() {
 }
 
 test('"1.234,50" and "1234,50" typed in German are taken as amounts and shown the German way', { skip: missing ?? false }, async () => {
-  // German regional settings; the page's words stay English, as values follow the region, not the words.
-  await browser.context.addInitScript(() => Object.defineProperty(navigator, 'language', { get: () => 'de-DE' }));
+  // The page's words stay English, as values follow the region, not the words.
   const errors = [];
   const page = await openAppPage(browser, bridge, { width: 1100, height: 700, errors });
   await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Preise', exact: true }).click();

@@ -7,6 +7,7 @@ import { desktopHost } from './app/desktop';
 import { startHost } from './engine/host';
 import { pageAreas } from './frame/pageAreas';
 import { startAppearance } from './app/appearance.svelte';
+import { startRegion } from './app/region';
 import { settleClose } from './app/closing.svelte';
 import { shellWords } from './app/shellWords';
 import { news } from './app/news.svelte';
@@ -44,7 +45,7 @@ async function start(): Promise<void> {
       arrivals.deliver(link);
       void links.collect();
     };
-  await startAppearance();
+  await Promise.all([startRegion(), startAppearance()]);
   const target = document.getElementById('app');
   if (!target) throw new Error('the page has no #app element');
   mount(App, { target });

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -44,11 +45,21 @@ bool bound_by_text(int type) {
 
 using Mdb = std::unique_ptr<MdbHandle, void (*)(MdbHandle*)>;
 
-// Texts of yes/no as 0 and 1, and bound texts as long as a long text may be.
+// Texts of yes/no as 0 and 1, and bound texts as long as a long text may be. libmdb converts a
+// Jet 4 text from UCS-2, which has no characters past U+FFFF, so an emoji's surrogate pair came
+// out as "??": its converter is opened again from UTF-16, which reads the pairs. Its single-byte
+// form, once expanded by libmdb, is UTF-16 too.
 Mdb set_up(MdbHandle* mdb) {
   if (mdb) {
     mdb_set_boolean_fmt_numbers(mdb);
     mdb_set_bind_size(mdb, bind_bytes);
+    if (mdb->f->jet_version != MDB_VER_JET3) {
+      const iconv_t utf16 = iconv_open("UTF-8", "UTF-16LE");
+      if (utf16 != reinterpret_cast<iconv_t>(-1)) {
+        iconv_close(mdb->iconv_in);
+        mdb->iconv_in = utf16;
+      }
+    }
   }
   return {mdb, mdb_close};
 }
@@ -201,6 +212,8 @@ int run_access_reader(int argc, char** argv) {
   const int answer = fcntl(1, F_DUPFD_CLOEXEC, access_file_fd + 1);
   const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (answer < 0 || nowhere < 0 || dup2(nowhere, 1) < 0 || dup2(nowhere, 2) < 0) return 3;
+  // libmdb writes texts in the code page this names, when it is set; the answer is UTF-8 always.
+  unsetenv("MDBICONV");
   const std::string_view question = argc > 1 ? argv[1] : "";
   access_answer::Writer out(answer);
   const std::string held = "/proc/self/fd/" + std::to_string(access_file_fd);

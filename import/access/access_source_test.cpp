@@ -106,6 +106,50 @@ TEST(SharedAccessFiles, TablesColumnsAndValuesAsMdbtoolsPrintsThem) {
   }
 }
 
+TEST(SharedAccessFiles, TextsPastTheBasicPlaneComeThroughWhole) {
+  // Table1's texts of the second row with emoji put in their bytes, the length of each kept: in
+  // column A the single-byte form of "abcdefg" switched to two-byte units for U+1F60A and back for
+  // "g", and in column B the UTF-16 units of "hijklmnop" given U+1F600 after the "h". The JavaScript
+  // reader mdb-reader 3.2 reads the patched files as "😊g" and "h😀klmnop"; mdb-export prints "??".
+  const auto patched = [](std::string bytes) {
+    const std::string single =
+        "\xFF\xFE"
+        "abcdefg";
+    const std::string smile("\xFF\xFE\x00\x3D\xD8\x0A\xDE\x00g", 9);
+    const std::string units = std::string("h\0i\0j\0k\0l\0m\0n\0o\0p\0", 18);
+    const std::string grin = std::string(
+        "h\0\x3D\xD8\x00\xDE"
+        "k\0l\0m\0n\0o\0p\0",
+        18);
+    const auto a = bytes.find(single);
+    const auto b = bytes.find(units);
+    if (a == std::string::npos || b == std::string::npos) return std::string();
+    bytes.replace(a, single.size(), smile);
+    bytes.replace(b, units.size(), grin);
+    return bytes;
+  };
+  for (const std::string file : {"testV2007.accdb", "testV2003.mdb"}) {
+    std::ifstream in(shared(file), std::ios::binary);
+    const std::string bytes =
+        patched(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    ASSERT_FALSE(bytes.empty()) << file;
+    auto database = AccessFile::open_bytes(bytes);
+    ASSERT_TRUE(database) << file << ": " << import_error_text(database.error());
+    auto table = database->read_table("Table1");
+    ASSERT_TRUE(table) << file << ": " << import_error_text(table.error());
+    std::vector<std::vector<std::string>> texts;
+    for (const auto& row : table->rows) {
+      texts.emplace_back();
+      for (std::size_t c = 0; c < 2; ++c) {
+        const auto* text = std::get_if<access_value::Text>(&row[c]);
+        texts.back().push_back(text ? text->value : "(no text)");
+      }
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{{"a", "b"}, {"\U0001F60Ag", "h\U0001F600klmnop"}})) << file;
+  }
+}
+
 TEST(AccessColumns, ReplicationIdsInTheirCanonicalForm) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       // As libmdb writes it, the fourth and fifth groups run together.

@@ -115,6 +115,12 @@ ImportResult<std::uint64_t> count_source_rows(const OpenedSource& source,
     if (!shape) return std::unexpected(std::move(shape.error()));
     return (*shape)->rows;
   }
+  // A workbook's scan counted its rows.
+  if (const auto* book = std::get_if<WorkbookSource>(&source)) {
+    auto scan = scan_workbook(*book);
+    if (!scan) return std::unexpected(std::move(scan.error()));
+    return (*scan)->rows;
+  }
   auto streamed = stream_source_rows(source, types, [](SourceRows&) -> ImportResult<void> { return {}; });
   if (!streamed) return std::unexpected(std::move(streamed.error()));
   return streamed->rows;

@@ -1,7 +1,7 @@
 // OpenDocument spreadsheets: the tables of content.xml, their rows and cells with the repeat counts
 // a sheet uses for runs of alike rows and cells, and the table styles that hide a sheet. The part is
-// read forward, a row at a time, rather than as a tree, once when the workbook opens: its styles,
-// its tables' names and their rows, kept for the sheet asked for next. Repeated empty
+// inflated and read forward, a row at a time, rather than as a tree: once when the workbook opens
+// for its styles and its tables' names, and again for each reading of a sheet's rows. Repeated empty
 // rows and cells only move the place; repeated cells with something in them count towards the
 // reader's limits like any other cell, and a part fills no more cells than its size allows.
 #include <libxml/xmlreader.h>
@@ -175,6 +175,9 @@ class ContentReading {
   explicit ContentReading(std::string_view bytes) : reader_(open_xml_reader(bytes, 0, error_)) {
     if (reader_) step_ = xmlTextReaderRead(reader_.get());
   }
+  explicit ContentReading(const XmlPull& pull) : reader_(open_xml_reader(pull, 0, error_)) {
+    if (reader_) step_ = xmlTextReaderRead(reader_.get());
+  }
   bool on_node() const { return reader_ && step_ == 1; }
   bool failed() const { return !reader_ || step_ < 0; }
   const std::string& error() const { return error_; }
@@ -265,10 +268,10 @@ bool walk_content(ContentReading& reading, Styles&& styles, Table&& table) {
   return sheet_seen;
 }
 
-// Reads the rows of the table the reading stands on into `area`, and leaves the reading on the
+// Hands the rows of the table the reading stands on to `out`, and leaves the reading on the
 // table's end (or past it, for a table without content). None when every row was read; otherwise
 // the refusal, with the reading wherever it stopped.
-std::optional<ImportError> read_table(ContentReading& reading, AreaBuilder& area, const std::string& name) {
+std::optional<ImportError> read_table(ContentReading& reading, SheetRowsOut& out, const std::string& name) {
   if (reading.empty()) {
     reading.skip();
     return std::nullopt;
@@ -316,7 +319,7 @@ std::optional<ImportError> read_table(ContentReading& reading, AreaBuilder& area
       if (repeat > most_sheet_rows || row + repeat - 1 > most_sheet_rows) return larger();
       for (std::uint64_t k = 0; k < repeat; ++k) {
         for (const auto& [c, raw] : cells) {
-          if (!area.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw)) return larger();
+          if (!out.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw)) return larger();
         }
       }
     }
@@ -329,83 +332,26 @@ std::optional<ImportError> read_table(ContentReading& reading, AreaBuilder& area
 
 // Repeat counts let a few bytes stand for millions of cells: a part may fill at most as many cells
 // as its size gives room for padding between far-apart cells (see padded_cells_per_byte).
-std::uint64_t most_cells_for(std::string_view content) {
-  return std::min(most_sheet_cells, std::max(padded_cells_floor, content.size() * padded_cells_per_byte));
+std::uint64_t most_cells_for(std::uint64_t part_bytes) {
+  return std::min(most_sheet_cells, std::max(padded_cells_floor, part_bytes * padded_cells_per_byte));
 }
 
-// Moves a reading stopped inside a table on to the table's end.
-void pass_table_end(ContentReading& reading) {
-  while (reading.on_node() && !(reading.end_element() && reading.depth() == 3)) {
-    if (reading.element() && reading.depth() > 3) {
-      reading.skip();
-    } else {
-      reading.read();
-    }
-  }
-}
-
-class OdsReader final : public WorkbookReader {
- public:
-  OdsReader(std::string content, std::vector<SheetInfo> sheets, std::vector<std::size_t> places,
-            std::vector<std::optional<UsedArea>> read)
-      : content_(std::move(content)), sheets_(std::move(sheets)), places_(std::move(places)), read_(std::move(read)) {}
-  const std::vector<SheetInfo>& sheets() const override { return sheets_; }
-
-  ImportResult<UsedArea> read_sheet(const std::string& name) override {
-    std::optional<std::size_t> at;
-    for (std::size_t i = 0; i < sheets_.size(); ++i)
-      if (sheets_[i].name == name) at = i;
-    if (!at) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
-    if (read_[*at]) {
-      UsedArea area = std::move(*read_[*at]);
-      read_[*at].reset();
-      return area;
-    }
-    AreaBuilder area(most_cells_for(content_));
-    std::optional<ImportError> refused;
-    ContentReading reading(content_);
-    walk_content(
-        reading, [](const xmlNode*) {},
-        [&](std::size_t table) {
-          if (table != places_[*at]) {
-            reading.skip();
-            return true;
-          }
-          refused = read_table(reading, area, name);
-          return false;
-        });
-    if (reading.failed()) return std::unexpected(not_well_formed(reading.error()));
-    if (refused) return std::unexpected(std::move(*refused));
-    return area.finish(content_.size());
-  }
-
- private:
-  std::string content_;
-  std::vector<SheetInfo> sheets_;
-  std::vector<std::size_t> places_;  // each sheet's number among the tables of the part
-  // The sheets read while the workbook opened, each handed over once; a sheet not read then (or
-  // asked for again) is read from the part anew.
-  std::vector<std::optional<UsedArea>> read_;
+// The tables of the part, as the opening found them.
+struct OdsTables {
+  std::vector<SheetInfo> sheets;
+  std::vector<std::size_t> places;  // each sheet's number among the tables of the part
 };
 
-}  // namespace
-
-ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string content) {
-  if (content.size() > most_part_bytes) return std::unexpected(broken_workbook("content.xml is too large"));
+// Lists the tables of a reading of the whole part; the opening reads no rows.
+ImportResult<OdsTables> list_tables(ContentReading& reading) {
   std::set<std::string> hidden_styles;
   struct Table {
     std::string name;
     std::string style;
     std::size_t place;
-    std::optional<UsedArea> area;
   };
   std::vector<Table> tables;
   std::set<std::string> names;
-  // The opening reads each table's rows as it passes them, so a sheet asked for next needs no
-  // second reading, while the cells kept so far stay within what one sheet may hold; a table
-  // beyond that, or one its reading refused, is read again when asked for.
-  std::uint64_t cells_left = most_cells_for(content);
-  ContentReading reading(content);
   const bool spreadsheet = walk_content(
       reading,
       [&](const xmlNode* style) {
@@ -417,52 +363,104 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string conte
           hidden_styles.emplace(attribute_of(style, "style:name").value_or(""));
       },
       [&](std::size_t place) {
-        Table table{reading.attribute("table:name"), reading.attribute("table:style-name"), place, std::nullopt};
-        if (!names.insert(table.name).second) {  // the first table of a name stands for it
-          reading.skip();
-          return true;
-        }
-        if (cells_left == 0) {
-          reading.skip();
-        } else {
-          AreaBuilder area(cells_left);
-          if (read_table(reading, area, table.name)) {
-            pass_table_end(reading);
-          } else {
-            if (auto finished = area.finish(content.size())) {
-              // What the kept area holds, padding included, so many tables cannot each fill the
-              // most one part may.
-              std::uint64_t taken = 0;
-              for (const auto& row : finished->rows) taken += row.size();
-              cells_left -= std::min(cells_left, taken);
-              table.area = std::move(*finished);
-            }
-          }
-        }
-        tables.push_back(std::move(table));
+        Table table{reading.attribute("table:name"), reading.attribute("table:style-name"), place};
+        reading.skip();
+        if (names.insert(table.name).second) tables.push_back(std::move(table));  // the first of a name stands
         return true;
       });
   reading.read_to_end();
   if (reading.failed()) return std::unexpected(not_well_formed(reading.error()));
-  std::vector<SheetInfo> sheets;
-  std::vector<std::size_t> places;
-  std::vector<std::optional<UsedArea>> read;
+  OdsTables out;
   for (auto& t : tables) {
-    sheets.push_back({std::move(t.name), hidden_styles.contains(t.style)});
-    places.push_back(t.place);
-    read.push_back(std::move(t.area));
+    out.sheets.push_back({std::move(t.name), hidden_styles.contains(t.style)});
+    out.places.push_back(t.place);
   }
-  if (sheets.empty() && !spreadsheet)
+  if (out.sheets.empty() && !spreadsheet)
     return std::unexpected(broken_workbook("the file is not an OpenDocument spreadsheet"));
-  return std::make_unique<OdsReader>(std::move(content), std::move(sheets), std::move(places), std::move(read));
+  return out;
+}
+
+// content.xml as a reader reads it: from the zip a piece at a time, or from bytes in memory.
+class OdsContent {
+ public:
+  explicit OdsContent(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit OdsContent(ZipArchive zip) : zip_(std::move(zip)) {}
+
+  // Calls `read` with a reading of the whole part and the part's size.
+  template <class Read>
+  ImportResult<void> read(Read&& read) const {
+    if (!zip_) return read(ContentReading(std::string_view(bytes_)), bytes_.size());
+    auto member = zip_->open_member("content.xml", most_part_bytes);
+    if (!member) return std::unexpected(std::move(member.error()));
+    const XmlPull pull = pull_of(*member);
+    auto done = read(ContentReading(pull), member->size());
+    if (member->failure()) return std::unexpected(*member->failure());
+    return done;
+  }
+
+ private:
+  std::string bytes_;
+  std::optional<ZipArchive> zip_;
+};
+
+class OdsReader final : public WorkbookReader {
+ public:
+  OdsReader(OdsContent content, OdsTables tables) : content_(std::move(content)), tables_(std::move(tables)) {}
+  const std::vector<SheetInfo>& sheets() const override { return tables_.sheets; }
+
+  ImportResult<void> read_rows(const std::string& name, SheetRowsOut& out) override {
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < tables_.sheets.size(); ++i)
+      if (tables_.sheets[i].name == name) at = i;
+    if (!at) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
+    // The part is read forward again; only the row being read is held.
+    return content_.read([&](ContentReading&& reading, std::uint64_t size) -> ImportResult<void> {
+      out.limit_cells(most_cells_for(size));
+      std::optional<ImportError> refused;
+      walk_content(
+          reading, [](const xmlNode*) {},
+          [&](std::size_t table) {
+            if (table != tables_.places[*at]) {
+              reading.skip();
+              return true;
+            }
+            refused = read_table(reading, out, name);
+            return false;
+          });
+      if (reading.failed()) return std::unexpected(not_well_formed(reading.error()));
+      if (refused) return std::unexpected(std::move(*refused));
+      return out.finish(size);
+    });
+  }
+
+ private:
+  OdsContent content_;
+  OdsTables tables_;
+};
+
+ImportResult<std::unique_ptr<WorkbookReader>> open_ods_reader(OdsContent content) {
+  std::optional<OdsTables> tables;
+  auto listed = content.read([&](ContentReading&& reading, std::uint64_t) -> ImportResult<void> {
+    auto found = list_tables(reading);
+    if (!found) return std::unexpected(std::move(found.error()));
+    tables = std::move(*found);
+    return {};
+  });
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  return std::make_unique<OdsReader>(std::move(content), std::move(*tables));
+}
+
+}  // namespace
+
+ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string content) {
+  if (content.size() > most_part_bytes) return std::unexpected(broken_workbook("content.xml is too large"));
+  return open_ods_reader(OdsContent(std::move(content)));
 }
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::path& path) {
   auto zip = ZipArchive::open(path);
   if (!zip) return std::unexpected(std::move(zip.error()));
-  auto bytes = zip->read("content.xml", most_part_bytes);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return open_ods_content(std::move(*bytes));
+  return open_ods_reader(OdsContent(std::move(*zip)));
 }
 
 }  // namespace velk::import

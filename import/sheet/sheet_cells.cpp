@@ -112,27 +112,16 @@ SheetCell from_iso_duration(std::string_view text) {
   return elapsed_cell(negative ? -total : total);
 }
 
-std::uint64_t longest_text(const CellRows& rows, std::size_t column) {
-  std::uint64_t longest = 0;
-  for (const auto& row : rows) {
-    if (column >= row.size()) continue;
-    if (const auto text = cell_text(row[column], core::value::field_type::Memo{}))
-      longest = std::max<std::uint64_t>(longest, core::value::utf8_length(core::value::lossy_utf8(*text)));
-  }
-  return longest;
+ColumnTally tally_of(const CellRows& rows, std::size_t column) {
+  ColumnTally tally;
+  const SheetCell empty;
+  for (const auto& row : rows) tally.add(column < row.size() ? row[column] : empty);
+  return tally;
 }
 
 }  // namespace
 
-bool is_year_cells(const CellRows& rows, std::size_t column) {
-  bool any = false;
-  for (const auto& row : rows) {
-    if (column >= row.size() || row[column].kind == Kind::empty) continue;
-    if (row[column].kind != Kind::integer || row[column].integer < 1900 || row[column].integer > 2100) return false;
-    any = true;
-  }
-  return any;
-}
+bool is_year_cells(const CellRows& rows, std::size_t column) { return tally_of(rows, column).years(); }
 
 DateParts ole_date_parts(double days) {
   DateParts out;
@@ -223,78 +212,105 @@ std::string cell_sample_text(const SheetCell& cell) {
   return cell_text(cell, core::value::field_type::Memo{}).value_or("\u2014");
 }
 
-std::string column_words(const CellRows& rows, std::size_t column) {
-  std::vector<std::string> words;
-  for (const auto& row : rows) {
-    if (column >= row.size()) continue;
-    const SheetCell& cell = row[column];
-    std::string word;
-    switch (cell.kind) {
-      case Kind::text: word = "text"; break;
-      case Kind::boolean: word = "yes/no"; break;
-      case Kind::integer: word = "whole numbers"; break;
-      case Kind::big_whole:
-      case Kind::number:
-      case Kind::decimal_text: word = "numbers"; break;
-      case Kind::date: word = cell.time ? "dates with times" : "dates"; break;
-      case Kind::time: word = "times"; break;
-      case Kind::empty:
-      case Kind::error: continue;
-    }
-    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+void ColumnTally::add(const SheetCell& cell) {
+  namespace ft = core::value::field_type;
+  filled_ = filled_ || cell.holds_something() || cell.kind == Kind::error;
+  if (cell.kind != Kind::empty) {
+    years_ = years_ && cell.kind == Kind::integer && cell.integer >= 1900 && cell.integer <= 2100;
+    any_value_ = true;
   }
-  if (words.empty()) return "empty";
-  if (words.size() == 2 && std::find(words.begin(), words.end(), "dates") != words.end() &&
-      std::find(words.begin(), words.end(), "dates with times") != words.end())
+  if (const auto text = cell_text(cell, ft::Memo{}))
+    longest_ = std::max<std::uint64_t>(longest_, core::value::utf8_length(core::value::lossy_utf8(*text)));
+  std::string word;
+  switch (cell.kind) {
+    case Kind::text: word = "text"; break;
+    case Kind::boolean: word = "yes/no"; break;
+    case Kind::integer: word = "whole numbers"; break;
+    case Kind::big_whole:
+    case Kind::number:
+    case Kind::decimal_text: word = "numbers"; break;
+    case Kind::date: word = cell.time ? "dates with times" : "dates"; break;
+    case Kind::time: word = "times"; break;
+    case Kind::empty:
+    case Kind::error: return;
+  }
+  if (std::find(words_.begin(), words_.end(), word) == words_.end()) words_.push_back(word);
+  any_ = true;
+  any_text_ = any_text_ || cell.kind == Kind::text;
+  all_boolean_ = all_boolean_ && cell.kind == Kind::boolean;
+  const bool numeric = cell.kind == Kind::integer || cell.kind == Kind::big_whole || cell.kind == Kind::number ||
+                       cell.kind == Kind::decimal_text;
+  all_numeric_ = all_numeric_ && numeric;
+  all_whole_ = all_whole_ && cell.kind == Kind::integer;
+  if (numeric) {
+    if (auto text = cell_text(cell, ft::Memo{})) decimal_.add(*text);
+  }
+  all_dates_ = all_dates_ && cell.kind == Kind::date;
+  any_time_ = any_time_ || (cell.kind == Kind::date && cell.time);
+  all_times_ = all_times_ && cell.kind == Kind::time;
+}
+
+void ColumnTally::add(const ColumnTally& later) {
+  for (const auto& word : later.words_)
+    if (std::find(words_.begin(), words_.end(), word) == words_.end()) words_.push_back(word);
+  longest_ = std::max(longest_, later.longest_);
+  any_ = any_ || later.any_;
+  any_text_ = any_text_ || later.any_text_;
+  all_boolean_ = all_boolean_ && later.all_boolean_;
+  all_numeric_ = all_numeric_ && later.all_numeric_;
+  all_whole_ = all_whole_ && later.all_whole_;
+  all_dates_ = all_dates_ && later.all_dates_;
+  any_time_ = any_time_ || later.any_time_;
+  all_times_ = all_times_ && later.all_times_;
+  decimal_.add(later.decimal_);
+  any_value_ = any_value_ || later.any_value_;
+  years_ = years_ && later.years_;
+  filled_ = filled_ || later.filled_;
+}
+
+std::string ColumnTally::words() const {
+  if (words_.empty()) return "empty";
+  if (words_.size() == 2 && std::find(words_.begin(), words_.end(), "dates") != words_.end() &&
+      std::find(words_.begin(), words_.end(), "dates with times") != words_.end())
     return "dates, some with a time";
   std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
-    out += words[i];
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    if (i > 0) out += i + 1 == words_.size() ? " and " : ", ";
+    out += words_[i];
   }
   return out;
 }
 
-core::value::FieldType text_type_for_column(const CellRows& rows, std::size_t column) {
-  const std::uint64_t longest = longest_text(rows, column);
-  if (longest >= 256) return core::value::field_type::Memo{};
+core::value::FieldType ColumnTally::text_type() const {
+  if (longest_ >= 256) return core::value::field_type::Memo{};
   std::uint32_t size = 64;
-  while (size < longest) size *= 2;
+  while (size < longest_) size *= 2;
   return core::value::field_type::Text{size};
 }
 
-core::value::FieldType guess_sheet_column_type(const CellRows& rows, std::size_t column) {
+core::value::FieldType ColumnTally::guess() const {
   namespace ft = core::value::field_type;
-  bool any = false, all_boolean = true, all_numeric = true, all_whole = true, all_dates = true, any_time = false,
-       all_times = true;
-  std::vector<std::string> numeric_texts;
-  for (const auto& row : rows) {
-    if (column >= row.size() || !row[column].holds_something()) continue;
-    const SheetCell& cell = row[column];
-    any = true;
-    if (cell.kind == Kind::text) return text_type_for_column(rows, column);
-    all_boolean = all_boolean && cell.kind == Kind::boolean;
-    const bool numeric = cell.kind == Kind::integer || cell.kind == Kind::big_whole || cell.kind == Kind::number ||
-                         cell.kind == Kind::decimal_text;
-    all_numeric = all_numeric && numeric;
-    all_whole = all_whole && cell.kind == Kind::integer;
-    if (numeric) {
-      if (auto text = cell_text(cell, ft::Memo{})) numeric_texts.push_back(std::move(*text));
-    }
-    all_dates = all_dates && cell.kind == Kind::date;
-    any_time = any_time || (cell.kind == Kind::date && cell.time);
-    all_times = all_times && cell.kind == Kind::time;
-  }
-  if (!any) return ft::Text{};
-  if (all_boolean) return ft::Boolean{};
-  if (all_numeric) {
-    if (all_whole) return ft::Integer{};
-    if (const auto scale = decimal_scale(numeric_texts)) return ft::Decimal{std::max<std::uint8_t>(*scale, 2), {}};
+  if (!any_) return ft::Text{};
+  if (any_text_) return text_type();
+  if (all_boolean_) return ft::Boolean{};
+  if (all_numeric_) {
+    if (all_whole_) return ft::Integer{};
+    if (const auto scale = decimal_.scale()) return ft::Decimal{std::max<std::uint8_t>(*scale, 2), {}};
     return ft::Number{};
   }
-  if (all_dates) return any_time ? core::value::FieldType{ft::Timestamp{}} : core::value::FieldType{ft::Date{}};
-  if (all_times) return ft::Time{};
-  return text_type_for_column(rows, column);
+  if (all_dates_) return any_time_ ? core::value::FieldType{ft::Timestamp{}} : core::value::FieldType{ft::Date{}};
+  if (all_times_) return ft::Time{};
+  return text_type();
+}
+
+std::string column_words(const CellRows& rows, std::size_t column) { return tally_of(rows, column).words(); }
+
+core::value::FieldType text_type_for_column(const CellRows& rows, std::size_t column) {
+  return tally_of(rows, column).text_type();
+}
+
+core::value::FieldType guess_sheet_column_type(const CellRows& rows, std::size_t column) {
+  return tally_of(rows, column).guess();
 }
 
 SheetCell normalise_decimal_text(std::string_view text) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/value/field_type.hpp"
+#include "import/typed/column_guess.hpp"
 
 namespace velk::import {
 
@@ -66,6 +67,30 @@ std::optional<std::string> cell_text(const SheetCell& cell, const core::value::F
 std::string cell_sample_text(const SheetCell& cell);
 
 using CellRows = std::vector<std::vector<SheetCell>>;
+
+// What the words, the proposed type and the year test of a column need of its cells, gathered a
+// cell at a time so a long sheet need not be held.
+class ColumnTally {
+ public:
+  void add(const SheetCell& cell);
+  // The cells of `later` as if added after these.
+  void add(const ColumnTally& later);
+  std::string words() const;
+  core::value::FieldType guess() const;
+  core::value::FieldType text_type() const;
+  bool years() const { return any_value_ && years_; }
+  // Some cell holds a value or an error.
+  bool filled() const { return filled_; }
+
+ private:
+  std::vector<std::string> words_;  // in the order met
+  std::uint64_t longest_ = 0;
+  bool any_ = false, any_text_ = false, all_boolean_ = true, all_numeric_ = true, all_whole_ = true, all_dates_ = true,
+       any_time_ = false, all_times_ = true;
+  DecimalScale decimal_;
+  bool any_value_ = false, years_ = true;
+  bool filled_ = false;
+};
 
 // "whole numbers, numbers and text", "dates, some with a time", "empty".
 std::string column_words(const CellRows& rows, std::size_t column);

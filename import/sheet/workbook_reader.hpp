@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,12 +59,84 @@ inline constexpr std::uint64_t most_part_bytes = 512ull << 20;
 inline constexpr std::uint64_t padded_cells_floor = 1'000'000;
 inline constexpr std::uint64_t padded_cells_per_byte = 16;
 
+// One row of a sheet as a reader hands it on: its number and its cells, each with its column, in
+// ascending columns, each column once, none empty. Rows and columns count from 1.
+struct SheetRow {
+  std::uint32_t number = 0;
+  std::vector<std::pair<std::uint32_t, RawCell>> cells;
+};
+// Takes the next row; false stops the reading.
+using SheetRowSink = std::function<bool(SheetRow&)>;
+
+// Takes a reader's cells by their place and hands them on a row at a time, so a sheet is never held
+// whole, while refusing a sheet past the limits above. Rows come in order from every writer seen;
+// a sheet whose rows go back is read again `whole`: its cells kept, sorted, and handed on at the end.
+class SheetRowsOut {
+ public:
+  explicit SheetRowsOut(SheetRowSink sink, bool whole = false, std::uint64_t most_cells = most_sheet_cells);
+  // Row and column from 1; empty cells are not needed. False when the reader is to stop: a place
+  // or a count past the limits (a refusal of the sheet), or, when `stopped` or `out_of_order` say
+  // so, the sink's stop or a row that went back, which are no refusal.
+  bool put(std::uint32_t row, std::uint32_t column, RawCell cell);
+  bool stopped() const { return stopped_; }
+  bool out_of_order() const { return out_of_order_; }
+  // The cells taken so far.
+  std::uint64_t size() const { return cells_; }
+  // A reader whose few bytes may stand for many cells takes fewer.
+  void limit_cells(std::uint64_t most) { most_cells_ = std::min(most_cells_, most); }
+  // Hands on the last row, then refuses a sheet whose rows that hold cells, each padded to the
+  // columns that do, come to more cells than a sheet may hold or than a part of `part_bytes` may
+  // fill. Every reader passes the size of what it read the cells from.
+  ImportResult<void> finish(std::uint64_t part_bytes);
+
+ private:
+  bool hand_on(SheetRow& row);
+  bool hand_on_current();
+
+  SheetRowSink sink_;
+  bool whole_;
+  std::uint64_t most_cells_;
+  std::uint64_t cells_ = 0;
+  std::uint64_t filled_rows_ = 0;
+  std::vector<bool> seen_columns_;
+  std::uint64_t width_ = 0;
+  SheetRow current_;
+  struct Placed {
+    std::uint32_t row;
+    std::uint32_t column;
+    RawCell cell;
+  };
+  std::vector<Placed> all_;  // when whole
+  bool stopped_ = false;
+  bool out_of_order_ = false;
+};
+
+// Reads a sheet through `read`, which hands a reader's cells to the given SheetRowsOut: a row at a
+// time, or whole when its rows go back, `restart` being called before that second reading so
+// what the first reading took can be dropped; `whole` reads it whole at once, for a sheet known to
+// need it. A stop by the sink is no error.
+ImportResult<void> read_sheet_rows(const std::function<ImportResult<void>(SheetRowsOut&)>& read,
+                                   const SheetRowSink& sink, const std::function<void()>& restart = {},
+                                   bool whole = false);
+// The used area of the rows read, for a caller that needs the whole sheet at once.
+ImportResult<UsedArea> whole_area(const std::function<ImportResult<void>(SheetRowsOut&)>& read);
+
 class WorkbookReader {
  public:
   virtual ~WorkbookReader() = default;
   // Worksheets only, in workbook order; chart sheets and the like are left out.
   virtual const std::vector<SheetInfo>& sheets() const = 0;
-  virtual ImportResult<UsedArea> read_sheet(const std::string& name) = 0;
+  // Hands the sheet's cells to `out` as they are read.
+  virtual ImportResult<void> read_rows(const std::string& name, SheetRowsOut& out) = 0;
+  // The sheet's rows in order, a row at a time.
+  ImportResult<void> each_row(const std::string& name, const SheetRowSink& sink,
+                              const std::function<void()>& restart = {}, bool whole = false) {
+    return read_sheet_rows([&](SheetRowsOut& out) { return read_rows(name, out); }, sink, restart, whole);
+  }
+  // The whole used area of the sheet.
+  ImportResult<UsedArea> read_sheet(const std::string& name) {
+    return whole_area([&](SheetRowsOut& out) { return read_rows(name, out); });
+  }
 };
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_xlsx(const std::filesystem::path& path);
@@ -79,30 +152,5 @@ inline constexpr std::string_view compound_file_magic("\xD0\xCF\x11\xE0\xA1\xB1\
 
 // By the extension in lower case; any other is tried as each format in turn.
 ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::filesystem::path& path);
-
-// Collects cells by their place into a used area, refusing a sheet past the limits above.
-class AreaBuilder {
- public:
-  AreaBuilder() = default;
-  // Takes at most `most_cells` cells (and never more than a sheet may hold).
-  explicit AreaBuilder(std::uint64_t most_cells) : most_cells_(std::min(most_cells, most_sheet_cells)) {}
-  // Row and column from 1. Empty cells are not needed: the rows are padded.
-  bool put(std::uint32_t row, std::uint32_t column, RawCell cell);
-  // The cells taken so far.
-  std::uint64_t size() const { return cells_.size(); }
-  // An error when the rows that hold cells, each padded to the columns that do, come to more cells
-  // than a sheet may hold or than a part of `part_bytes` may fill. Every reader passes the size of
-  // what it read the cells from.
-  ImportResult<UsedArea> finish(std::uint64_t part_bytes);
-
- private:
-  struct Placed {
-    std::uint32_t row;
-    std::uint32_t column;
-    RawCell cell;
-  };
-  std::vector<Placed> cells_;
-  std::uint64_t most_cells_ = most_sheet_cells;
-};
 
 }  // namespace velk::import

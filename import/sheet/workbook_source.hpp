@@ -26,11 +26,32 @@ struct SheetRows {
   bool only_row_offered = false;
 };
 
-// A sheet's rows as they were read for a choice of sheet and header row.
-struct ReadSheet {
+// What one reading of a whole sheet came to, without its rows: the columns kept and their names,
+// what the preview says of them, and what a second reading needs to give the same rows.
+struct SheetScan {
+  std::string sheet;
+  std::vector<std::string> names;
+  std::vector<std::uint32_t> columns;       // the sheet's column of each name, ascending
+  std::optional<std::uint32_t> header_row;  // the row taken as the names
+  bool header_taken = false;
+  bool only_row_offered = false;
+  bool in_order = true;  // its rows came in order, so a reading can hand them on as read
+  std::uint64_t rows = 0;
+  std::vector<ColumnTally> tallies;  // per name, over every row
+  std::vector<std::uint64_t> big;    // per name, the whole numbers too large to carry
+  std::uint64_t errors = 0;
+  std::vector<std::string> error_texts;  // the distinct errors, at most 8, in the order met
+  CellRows first_rows;                   // the first rows, for samples: a cell per name
+};
+
+// The rows a scan keeps for the preview's samples.
+inline constexpr std::size_t scan_sample_rows = 100;
+
+// The scan of a sheet for a choice of sheet and header row.
+struct ScannedSheet {
   std::optional<std::string> part;
   std::optional<bool> has_header;
-  SheetRows rows;
+  SheetScan scan;
 };
 
 struct WorkbookSource {
@@ -38,11 +59,11 @@ struct WorkbookSource {
   std::vector<SheetInfo> sheets;
   std::optional<std::string> part;
   std::optional<bool> has_header;
-  // The workbook opened, and its sheet read, once for the command that opened it: its preview,
-  // widening and rows all read the same sheet, so a large workbook is parsed once. A copy whose
-  // choice of sheet or header row differs reads its own.
+  // The workbook opened, and its sheet scanned, once for the command that opened it: its preview,
+  // widening and rows share the scan, and the rows are read again as they are sent. A copy whose
+  // choice of sheet or header row differs scans its own.
   mutable std::shared_ptr<WorkbookReader> reader;
-  mutable std::shared_ptr<const ReadSheet> read;
+  mutable std::shared_ptr<const ScannedSheet> scanned;
 };
 
 ImportResult<WorkbookSource> open_workbook_source(const std::filesystem::path& path, const ReadOptions& options);
@@ -51,9 +72,10 @@ ImportResult<WorkbookSource> open_workbook_source(const std::filesystem::path& p
 // dropped and the rest named "Column n". None when no row is left.
 std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& sheet, std::optional<bool> has_header);
 
-// The workbook opened and its sheet chosen and read: once for a source and its choice of sheet
-// and header row, which its preview and its rows then share.
-ImportResult<std::shared_ptr<const SheetRows>> open_workbook(const WorkbookSource& source);
+// The chosen sheet scanned: once for a source and its choice of sheet and header row.
+ImportResult<std::shared_ptr<const SheetScan>> scan_workbook(const WorkbookSource& source);
+// The chosen sheet's rows all at once, for a caller that needs them together.
+ImportResult<SheetRows> open_workbook(const WorkbookSource& source);
 ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::size_t limit);
 ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::value::FieldType>& types);
 

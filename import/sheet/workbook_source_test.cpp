@@ -35,12 +35,8 @@ WorkbookSource open(const std::filesystem::path& path, ReadOptions options = {})
 
 using testing::shown;
 
-// The sheet open_workbook chose and read, copied out for the checks.
-ImportResult<SheetRows> opened_sheet(const WorkbookSource& source) {
-  auto opened = open_workbook(source);
-  if (!opened) return std::unexpected(std::move(opened.error()));
-  return **opened;
-}
+// The sheet open_workbook chose, and its rows.
+ImportResult<SheetRows> opened_sheet(const WorkbookSource& source) { return open_workbook(source); }
 
 std::vector<std::vector<std::string>> shown_rows(const SheetRows& rows) {
   std::vector<std::vector<std::string>> out;
@@ -114,21 +110,26 @@ TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
   }
 }
 
-TEST(SharedWorkbooks, ASourceReadsItsSheetOnceForItsOwnChoice) {
-  // The sheet read for one choice of header row is not what a copy choosing another gets.
+TEST(SharedWorkbooks, ASourceScansItsSheetOnceForItsOwnChoice) {
+  // The sheet scanned for one choice of header row is not what a copy choosing another gets.
   const WorkbookSource book = open(shared("date.xlsx"));
-  auto first = open_workbook(book);
+  auto first = scan_workbook(book);
   ASSERT_TRUE(first) << import_error_text(first.error());
-  EXPECT_EQ((*first)->row_numbers, (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ((*first)->rows, 3u);
+  EXPECT_FALSE((*first)->header_row);
   WorkbookSource with_header = book;
   with_header.has_header = true;
-  auto taken = open_workbook(with_header);
+  auto taken = scan_workbook(with_header);
   ASSERT_TRUE(taken) << import_error_text(taken.error());
   EXPECT_TRUE((*taken)->header_taken);
-  EXPECT_EQ((*taken)->row_numbers, (std::vector<std::uint64_t>{2, 3}));
-  auto again = open_workbook(book);
+  EXPECT_EQ((*taken)->header_row, 1u);
+  EXPECT_EQ((*taken)->rows, 2u);
+  auto rows = open_workbook(with_header);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{2, 3}));
+  auto again = scan_workbook(book);
   ASSERT_TRUE(again) << import_error_text(again.error());
-  EXPECT_EQ(again->get(), first->get());  // the very reading, not a second one
+  EXPECT_EQ(again->get(), first->get());  // the very scan, not a second one
 }
 
 TEST(SharedWorkbooks, XlsDatesAsXlrdReadsThem) {
@@ -218,6 +219,24 @@ TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
   EXPECT_EQ(far->row_numbers, (std::vector<std::uint64_t>{1, 65536}));
   EXPECT_EQ(far->names, (std::vector<std::string>{"Column 1", "Column 256"}));
   EXPECT_EQ(shown_rows(*far), (std::vector<std::vector<std::string>>{{"F 1.5", "-"}, {"-", "F 2.5"}}));
+}
+
+TEST(WrittenWorkbooks, AnXlsWhoseFirstSheetHoldsNothingOffersTheNext) {
+  // testdata/make_xls.py: a first sheet that is empty, of blank cells only, or of empty texts in
+  // shared strings and a LABEL record; xlrd reads the three rows of Places, the second sheet.
+  for (const std::string file : {"second_sheet.xls", "blank_first.xls", "empty_texts.xls"}) {
+    const WorkbookSource book = open(testdata(file));
+    auto preview = preview_workbook(book, 5);
+    ASSERT_TRUE(preview) << file << ": " << import_error_text(preview.error());
+    EXPECT_EQ(preview->parts, (std::vector<std::string>{"First", "Places"})) << file;
+    EXPECT_EQ(preview->part, "Places") << file;
+    EXPECT_EQ(preview->rows, 2u) << file;
+    auto rows = opened_sheet(book);
+    ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
+    EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "Name"})) << file;
+    EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T AMS", "T Amsterdam"}, {"T OSL", "T Oslo"}}))
+        << file;
+  }
 }
 
 TEST(SharedWorkbooks, AChosenSheetMustExistAndHoldRows) {
@@ -653,6 +672,73 @@ TEST(SheetCells, ProposeTypesFromTheKindsOfCells) {
   EXPECT_EQ(column({raw_cell::Text{std::string(100, 'a')}}), core::value::FieldType{ft::Text{128}});
   EXPECT_EQ(column({raw_cell::Text{std::string(300, 'a')}}), core::value::FieldType{ft::Memo{}});
   EXPECT_EQ(column({}), core::value::FieldType{ft::Text{}});
+}
+
+TEST(WrittenWorkbooks, RowsWrittenOutOfOrderAreTakenInTheirOrder) {
+  // rows_back.xlsx (make_workbooks.py): rows 1, 3, 2, then a second cell of row 1; openpyxl reads
+  // Code and Number over AMS 2 and OSL 3.
+  const WorkbookSource book = open(testdata("rows_back.xlsx"));
+  auto scan = scan_workbook(book);
+  ASSERT_TRUE(scan) << import_error_text(scan.error());
+  EXPECT_FALSE((*scan)->in_order);
+  auto rows = opened_sheet(book);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "Number"}));
+  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{2, 3}));
+  EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T AMS", "I 2"}, {"T OSL", "I 3"}}));
+  auto typed = read_workbook(book, {ft::Text{}, ft::Integer{}});
+  ASSERT_TRUE(typed) << import_error_text(typed.error());
+  ASSERT_EQ(typed->rows.size(), 2u);
+  EXPECT_EQ(typed->rows[1][0], core::value::Value::text("OSL"));
+}
+
+TEST(WrittenWorkbooks, ALongSheetIsSentInBatchesAsItIsRead) {
+  // A name over 12,000 rows of 7 written as one repeated row, and a last row of 8 beside a text.
+  WorkbookSource book;
+  auto reader = open_ods_content(ods_content(
+      "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>N</text:p></table:table-cell>"
+      "</table:table-row><table:table-row table:number-rows-repeated=\"12000\"><table:table-cell "
+      "office:value-type=\"float\" office:value=\"7\"/></table:table-row><table:table-row><table:table-cell "
+      "office:value-type=\"float\" office:value=\"8\"/><table:table-cell office:value-type=\"string\">"
+      "<text:p>x</text:p></table:table-cell></table:table-row>"));
+  ASSERT_TRUE(reader) << import_error_text(reader.error());
+  book.sheets = (*reader)->sheets();
+  book.reader = std::move(*reader);
+  auto preview = preview_workbook(book, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  EXPECT_EQ(preview->rows, 12001u);
+  ASSERT_EQ(preview->fields.size(), 2u);
+  EXPECT_EQ(preview->fields[0].source_name, "N");
+  EXPECT_EQ(preview->fields[0].field_type, core::value::FieldType{ft::Integer{}});
+  EXPECT_EQ(preview->fields[0].samples, (std::vector<std::string>(5, "7")));
+  EXPECT_EQ(preview->fields[1].source_name, "Column 2");  // named by its place, filled by the last row alone
+
+  std::vector<std::size_t> sizes;
+  std::vector<std::uint64_t> numbers;
+  std::int64_t sum = 0;
+  auto streamed = stream_workbook(book, {ft::Integer{}, ft::Text{}}, [&](SourceRows& batch) -> ImportResult<void> {
+    sizes.push_back(batch.rows.size());
+    numbers.insert(numbers.end(), batch.row_numbers.begin(), batch.row_numbers.end());
+    for (const auto& row : batch.rows) sum += row[0].as_integer();
+    return {};
+  });
+  ASSERT_TRUE(streamed) << import_error_text(streamed.error());
+  EXPECT_EQ(streamed->rows, 12001u);
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{5000, 5000, 2001}));
+  ASSERT_EQ(numbers.size(), 12001u);
+  EXPECT_EQ(numbers.front(), 2u);
+  EXPECT_EQ(numbers.back(), 12002u);
+  EXPECT_EQ(sum, 12000 * 7 + 8);
+
+  // A sink's refusal stops the reading and is its answer.
+  std::size_t batches = 0;
+  auto refused = stream_workbook(book, {ft::Integer{}, ft::Text{}}, [&](SourceRows&) -> ImportResult<void> {
+    ++batches;
+    return std::unexpected(plain_error("the target is full"));
+  });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(import_error_text(refused.error()), "the target is full");
+  EXPECT_EQ(batches, 1u);
 }
 
 }  // namespace workbook_source_test

@@ -126,14 +126,14 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   return out;
 }
 
-ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet) {
+ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet,
+                                    SheetRowsOut& out) {
   const std::string& name = sheet.name;
   const auto missing = [&] { return broken_workbook("sheet " + name + " cannot be found in the workbook"); };
   if (sheet.offset >= stream.size()) return std::unexpected(missing());
   RecordReader records(stream, sheet.offset);
   if (const auto bof = records.next(); !bof || bof->type != begin_of_file) return std::unexpected(missing());
 
-  AreaBuilder area;
   std::uint64_t text_bytes = 0;
   struct Place {
     std::uint16_t row, column;
@@ -147,7 +147,7 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
     }
     // These workbooks have 256 columns; a cell past them is a damaged record, not a wider sheet.
     if (at.column >= xls_sheet_columns) return broken_workbook("a cell of sheet " + name + " is out of range");
-    if (!area.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell)))
+    if (!out.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell)))
       return broken_workbook("sheet " + name + " is larger than Velkora reads");
     return std::nullopt;
   };
@@ -236,7 +236,11 @@ ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& 
     if (auto failed = put(at, std::move(cell))) return std::unexpected(std::move(*failed));
   }
   if (records.broken()) return std::unexpected(broken_workbook("sheet " + name + " is damaged"));
-  return area.finish(stream.size());
+  return out.finish(stream.size());
+}
+
+ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet) {
+  return whole_area([&](SheetRowsOut& out) { return read_sheet_cells(stream, globals, sheet, out); });
 }
 
 }  // namespace velk::import::xls

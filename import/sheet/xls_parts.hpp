@@ -29,6 +29,9 @@ struct Globals {
 
 // `decrypted`: the stream was encrypted and has been opened, so its FILEPASS record is no refusal.
 ImportResult<Globals> read_globals(std::string_view stream, bool decrypted = false);
+ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet,
+                                    SheetRowsOut& out);
+// The same, the whole sheet at once.
 ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet);
 
 // What a sheet's texts may add up to: a shared string named by every cell of a sheet would

@@ -23,9 +23,9 @@ class XlsReader final : public WorkbookReader {
   }
   const std::vector<SheetInfo>& sheets() const override { return sheets_; }
 
-  ImportResult<UsedArea> read_sheet(const std::string& name) override {
+  ImportResult<void> read_rows(const std::string& name, SheetRowsOut& out) override {
     for (const auto& sheet : globals_.sheets)
-      if (sheet.name == name) return read_sheet_cells(stream_, globals_, sheet);
+      if (sheet.name == name) return read_sheet_cells(stream_, globals_, sheet, out);
     return std::unexpected(broken_workbook("the workbook has no sheet " + name));
   }
 

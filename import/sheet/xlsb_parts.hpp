@@ -32,6 +32,9 @@ struct SheetContext {
   const std::vector<ooxml::DateFormat>& formats;
   bool date_1904 = false;
 };
+ImportResult<void> read_sheet_records(std::string_view bytes, const SheetContext& context, const std::string& name,
+                                      SheetRowsOut& out);
+// The same, the whole sheet at once.
 ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetContext& context, const std::string& name);
 
 }  // namespace velk::import::xlsb

@@ -115,9 +115,8 @@ ImportResult<std::vector<DateFormat>> read_cell_formats(std::string_view bytes) 
   return out;
 }
 
-ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetContext& context,
-                                          const std::string& name) {
-  AreaBuilder area;
+ImportResult<void> read_sheet_records(std::string_view bytes, const SheetContext& context, const std::string& name,
+                                      SheetRowsOut& out) {
   std::uint32_t row = 0;          // from 0, as the records count
   std::int64_t last_column = -1;  // a short cell takes the column after the last cell's
   biff12::RecordReader records(bytes);
@@ -164,11 +163,16 @@ ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetCon
     if (column < 0 || column >= most_sheet_columns)
       return std::unexpected(broken_workbook("a cell of sheet " + name + " is out of range"));
     last_column = column;
-    if (!area.put(row + 1, static_cast<std::uint32_t>(column) + 1, std::move(cell)))
+    if (!out.put(row + 1, static_cast<std::uint32_t>(column) + 1, std::move(cell)))
       return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
   }
   if (records.broken()) return std::unexpected(damaged(name));
-  return area.finish(bytes.size());
+  return out.finish(bytes.size());
+}
+
+ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetContext& context,
+                                          const std::string& name) {
+  return whole_area([&](SheetRowsOut& out) { return read_sheet_records(bytes, context, name, out); });
 }
 
 namespace {
@@ -226,12 +230,12 @@ class XlsbReader final : public WorkbookReader {
   XlsbReader(ZipArchive zip, Book book) : zip_(std::move(zip)), book_(std::move(book)) {}
   const std::vector<SheetInfo>& sheets() const override { return book_.sheets; }
 
-  ImportResult<UsedArea> read_sheet(const std::string& name) override {
+  ImportResult<void> read_rows(const std::string& name, SheetRowsOut& out) override {
     const auto part = book_.parts.find(name);
     if (part == book_.parts.end()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
     auto bytes = read_part(zip_, part->second);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return read_sheet_records(*bytes, {book_.strings, book_.formats, book_.date_1904}, name);
+    return read_sheet_records(*bytes, {book_.strings, book_.formats, book_.date_1904}, name, out);
   }
 
  private:

@@ -2,6 +2,7 @@
 // sheets, shared strings, the styles that make a number a date or a duration, and the sheet XML.
 // The shared strings and the sheets, which grow with the workbook, are read forward a string or a
 // row at a time rather than as a tree.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -40,12 +41,13 @@ std::string inline_text(XmlElement is) {
 ImportResult<std::vector<std::string>> read_shared_strings(const ZipArchive& zip, const std::string& part) {
   std::vector<std::string> out;
   if (part.empty() || !zip.has(part)) return out;
-  auto bytes = zip.read(part, most_part_bytes);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  auto read = each_element(*bytes, part, "", "si", [&](XmlElement si) {
+  auto member = zip.open_member(part, most_part_bytes);
+  if (!member) return std::unexpected(std::move(member.error()));
+  auto read = each_element(pull_of(*member), part, "", "si", [&](XmlElement si) {
     out.push_back(inline_text(si));
     return true;
   });
+  if (member->failure()) return std::unexpected(*member->failure());
   if (!read) return std::unexpected(std::move(read.error()));
   return out;
 }
@@ -149,15 +151,15 @@ class XlsxReader final : public WorkbookReader {
   XlsxReader(ZipArchive zip, Workbook book) : zip_(std::move(zip)), book_(std::move(book)) {}
   const std::vector<SheetInfo>& sheets() const override { return book_.sheets; }
 
-  ImportResult<UsedArea> read_sheet(const std::string& name) override {
+  ImportResult<void> read_rows(const std::string& name, SheetRowsOut& out) override {
     const auto part = book_.parts.find(name);
     if (part == book_.parts.end()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
-    auto bytes = zip_.read(part->second, most_part_bytes);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
-    AreaBuilder area;
+    // The sheet's XML is inflated and read a piece at a time; only the row being read is held.
+    auto member = zip_.open_member(part->second, most_part_bytes);
+    if (!member) return std::unexpected(std::move(member.error()));
     std::uint32_t next_row = 1;
     std::optional<ImportError> refused;
-    auto read = each_element(*bytes, part->second, "sheetData", "row", [&](XmlElement row) {
+    auto read = each_element(pull_of(*member), part->second, "sheetData", "row", [&](XmlElement row) {
       std::uint32_t r = next_row;
       if (auto at = row.attribute("r")) r = leading_number<std::uint32_t>(*at);
       if (r < 1 || r > most_sheet_rows) {
@@ -175,16 +177,17 @@ class XlsxReader final : public WorkbookReader {
           return false;
         }
         next_column = cc + 1;
-        if (!area.put(cr, cc, cell_of(c))) {
+        if (!out.put(cr, cc, cell_of(c))) {
           refused = broken_workbook("sheet " + name + " is larger than Velkora reads");
           return false;
         }
       }
       return true;
     });
+    if (member->failure()) return std::unexpected(*member->failure());
     if (!read) return std::unexpected(std::move(read.error()));
     if (refused) return std::unexpected(std::move(*refused));
-    return area.finish(bytes->size());
+    return out.finish(member->size());
   }
 
  private:

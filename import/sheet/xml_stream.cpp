@@ -3,6 +3,7 @@
 
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "import/sheet/ooxml_parts.hpp"
@@ -35,6 +36,25 @@ XmlReader open_xml_reader(std::string_view bytes, int options, std::string& erro
       xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET | options));
   if (reader) xmlTextReaderSetStructuredErrorHandler(reader.get(), keep_error, &error);
   return reader;
+}
+
+namespace {
+
+int pull_bytes(void* context, char* into, int size) { return (*static_cast<const XmlPull*>(context))(into, size); }
+
+}  // namespace
+
+XmlReader open_xml_reader(const XmlPull& pull, int options, std::string& error) {
+  XmlReader reader(
+      xmlReaderForIO(pull_bytes, nullptr, const_cast<XmlPull*>(&pull), nullptr, nullptr, XML_PARSE_NONET | options));
+  if (reader) xmlTextReaderSetStructuredErrorHandler(reader.get(), keep_error, &error);
+  return reader;
+}
+
+XmlPull pull_of(ZipMemberReader& member) {
+  return [&member](char* into, int size) {
+    return static_cast<int>(member.read(into, static_cast<std::size_t>(std::max(size, 0))));
+  };
 }
 
 std::string_view XmlElement::name() const {
@@ -99,15 +119,14 @@ XmlElement XmlElement::child(std::string_view name) const {
   return {};
 }
 
-ImportResult<void> each_element(std::string_view bytes, const std::string& part, std::string_view within,
-                                std::string_view name, const std::function<bool(XmlElement)>& each) {
+namespace {
+
+ImportResult<void> each_element_of(XmlReader reader, const std::string& error, const std::string& part,
+                                   std::string_view within, std::string_view name,
+                                   const std::function<bool(XmlElement)>& each) {
   const auto broken = [&](std::string_view why) {
     return damaged_part(part, "it is not well-formed XML", "libxml2: " + std::string(why));
   };
-  if (bytes.size() > most_part_bytes)
-    return std::unexpected(broken_workbook("the part " + part + " is larger than Velkora reads"));
-  std::string error;
-  XmlReader reader = open_xml_reader(bytes, XML_PARSE_NOCDATA, error);
   if (!reader) return std::unexpected(broken("it cannot be read"));
   const int depth = within.empty() ? 1 : 2;
   bool inside = within.empty();
@@ -145,6 +164,24 @@ ImportResult<void> each_element(std::string_view bytes, const std::string& part,
   // Only a fatal error stops the reading; a prefix without its namespace, say, does not.
   if (step != 0) return std::unexpected(broken(error.empty() ? "it cannot be read" : error));
   return {};
+}
+
+}  // namespace
+
+ImportResult<void> each_element(std::string_view bytes, const std::string& part, std::string_view within,
+                                std::string_view name, const std::function<bool(XmlElement)>& each) {
+  if (bytes.size() > most_part_bytes)
+    return std::unexpected(broken_workbook("the part " + part + " is larger than Velkora reads"));
+  std::string error;
+  XmlReader reader = open_xml_reader(bytes, XML_PARSE_NOCDATA, error);
+  return each_element_of(std::move(reader), error, part, within, name, each);
+}
+
+ImportResult<void> each_element(const XmlPull& pull, const std::string& part, std::string_view within,
+                                std::string_view name, const std::function<bool(XmlElement)>& each) {
+  std::string error;
+  XmlReader reader = open_xml_reader(pull, XML_PARSE_NOCDATA, error);
+  return each_element_of(std::move(reader), error, part, within, name, each);
 }
 
 }  // namespace velk::import

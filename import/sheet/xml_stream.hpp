@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/sheet/zip_archive.hpp"
 #include "import/words/import_error.hpp"
 
 struct _xmlNode;
@@ -50,12 +51,22 @@ struct XmlReaderFree {
 };
 using XmlReader = std::unique_ptr<_xmlTextReader, XmlReaderFree>;
 XmlReader open_xml_reader(std::string_view bytes, int options, std::string& error);
+// The same over bytes pulled a piece at a time (see XmlPull below), `pull` outliving the reader.
+using XmlPull = std::function<int(char* into, int size)>;
+XmlReader open_xml_reader(const XmlPull& pull, int options, std::string& error);
+// A zip member's bytes pulled for the reader; the member outlives the pull.
+XmlPull pull_of(ZipMemberReader& member);
 
 // Calls `each` for every element named `name` that is a child of the first element named
 // `within` inside the document element, or of the document element itself when `within` is
 // empty; `each` returns false to stop. Neither a DTD nor the network is read, entities are not
 // expanded, and a part that is not well-formed is a broken workbook.
 ImportResult<void> each_element(std::string_view bytes, const std::string& part, std::string_view within,
+                                std::string_view name, const std::function<bool(XmlElement)>& each);
+// The same over bytes pulled a piece at a time, so the part is never held whole: `pull` fills up
+// to the given count and says how many, 0 at the end, or -1 when the bytes cannot be had (the
+// caller then holds the reason).
+ImportResult<void> each_element(const XmlPull& pull, const std::string& part, std::string_view within,
                                 std::string_view name, const std::function<bool(XmlElement)>& each);
 
 }  // namespace velk::import

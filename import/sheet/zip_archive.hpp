@@ -11,8 +11,33 @@
 #include "import/words/import_error.hpp"
 
 struct zip;
+struct zip_file;
+typedef struct zip_file zip_file_t;
 
 namespace velk::import {
+
+// A member read forward a piece at a time, its inflated bytes counted against its announced size.
+class ZipMemberReader {
+ public:
+  // Up to `size` bytes into `into`: how many, 0 at the end, or -1 when the member is damaged or
+  // not the size the archive says, `failure` then saying which.
+  std::int64_t read(char* into, std::size_t size);
+  std::uint64_t size() const { return size_; }
+  const std::optional<ImportError>& failure() const { return failure_; }
+
+ private:
+  friend class ZipArchive;
+  struct Close {
+    void operator()(zip_file_t* file) const;
+  };
+  ZipMemberReader(zip_file_t* file, std::string name, std::uint64_t size)
+      : file_(file), name_(std::move(name)), size_(size) {}
+  std::unique_ptr<zip_file_t, Close> file_;
+  std::string name_;
+  std::uint64_t size_ = 0;
+  std::uint64_t read_ = 0;
+  std::optional<ImportError> failure_;
+};
 
 class ZipArchive {
  public:
@@ -20,6 +45,8 @@ class ZipArchive {
   bool has(std::string_view name) const;
   // The member's bytes; an error when it is missing, damaged, or would inflate past `cap` bytes.
   ImportResult<std::string> read(std::string_view name, std::uint64_t cap) const;
+  // The same member read forward, for a part too large to hold.
+  ImportResult<ZipMemberReader> open_member(std::string_view name, std::uint64_t cap) const;
 
  private:
   struct Close {

@@ -38,22 +38,35 @@ bool every(const std::vector<std::string>& values, P p) {
 
 }  // namespace
 
-std::optional<std::uint8_t> decimal_scale(const std::vector<std::string>& values) {
-  std::size_t most = 0;
-  for (std::string_view v : values) {
-    if (!v.empty() && (v.front() == '+' || v.front() == '-')) v.remove_prefix(1);
-    if (v.empty()) return std::nullopt;
-    const std::size_t point = v.find('.');
-    const std::string_view whole = v.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : v.substr(point + 1);
-    if (!std::all_of(whole.begin(), whole.end(), is_digit) || !std::all_of(fraction.begin(), fraction.end(), is_digit))
-      return std::nullopt;
-    if (fraction.size() >= 256) return std::nullopt;
-    if (point != std::string_view::npos && fraction.empty()) return std::nullopt;
-    most = std::max(most, fraction.size());
+void DecimalScale::add(std::string_view v) {
+  if (!plain_) return;
+  if (!v.empty() && (v.front() == '+' || v.front() == '-')) v.remove_prefix(1);
+  const std::size_t point = v.find('.');
+  const std::string_view whole = v.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : v.substr(point + 1);
+  if (v.empty() || !std::all_of(whole.begin(), whole.end(), is_digit) ||
+      !std::all_of(fraction.begin(), fraction.end(), is_digit) || fraction.size() >= 256 ||
+      (point != std::string_view::npos && fraction.empty())) {
+    plain_ = false;
+    return;
   }
-  if (most < 1 || most > 9) return std::nullopt;
-  return static_cast<std::uint8_t>(most);
+  most_ = std::max(most_, fraction.size());
+}
+
+void DecimalScale::add(const DecimalScale& later) {
+  plain_ = plain_ && later.plain_;
+  most_ = std::max(most_, later.most_);
+}
+
+std::optional<std::uint8_t> DecimalScale::scale() const {
+  if (!plain_ || most_ < 1 || most_ > 9) return std::nullopt;
+  return static_cast<std::uint8_t>(most_);
+}
+
+std::optional<std::uint8_t> decimal_scale(const std::vector<std::string>& values) {
+  DecimalScale scale;
+  for (const auto& v : values) scale.add(v);
+  return scale.scale();
 }
 
 void ColumnSpan::add(std::string_view cell) {

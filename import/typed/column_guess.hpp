@@ -34,6 +34,18 @@ core::value::FieldType guess_column_type(const TextRows& first_rows, std::size_t
 
 // The most places after a point among plain decimal numerals, when it is from 1 to 9.
 std::optional<std::uint8_t> decimal_scale(const std::vector<std::string>& values);
+// The same gathered a value at a time.
+class DecimalScale {
+ public:
+  void add(std::string_view value);
+  // The values of `later` as if added after these.
+  void add(const DecimalScale& later);
+  std::optional<std::uint8_t> scale() const;
+
+ private:
+  bool plain_ = true;
+  std::size_t most_ = 0;
+};
 
 // Text up to 64, 128 or 256 characters by the longest cell, or memo from 256 on.
 core::value::FieldType text_field_size(const TextRows& rows, std::size_t column);

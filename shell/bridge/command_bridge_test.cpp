@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 
@@ -131,6 +132,19 @@ TEST_F(Bridge, SetsTitleMinimumWidthZoomAndFullScreen) {
   host.text_scale = 1.5;
   EXPECT_EQ(call("desktop_text_scale").value, 1.5);
   EXPECT_EQ(call("app_version").value, context.version);
+}
+
+TEST_F(Bridge, TellsThePageTheRegionTheProgramWasStartedIn) {
+  const char* was = std::getenv("LC_ALL");
+  const std::optional<std::string> kept = was ? std::optional<std::string>(was) : std::nullopt;
+  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  EXPECT_EQ(call("regional_locale").value, "de-DE");
+  ::setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(call("regional_locale").value, nullptr);
+  if (kept)
+    ::setenv("LC_ALL", kept->c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
 }
 
 TEST_F(Bridge, KeepsThePageSetupOfTheNextPrint) {

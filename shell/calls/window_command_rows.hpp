@@ -124,6 +124,7 @@ inline constexpr bool no_desk = false;
   X(toggle_full_screen, S, windows, none, handle_toggle_full_screen, no_desk, Bool)                                     \
   X(set_zoom, S, windows, factor_args, handle_set_zoom, no_desk, Nothing)                                               \
   X(desktop_text_scale, A, windows, none, handle_desktop_text_scale, no_desk, MaybeNumber)                              \
+  X(regional_locale, S, windows, none, handle_regional_locale, no_desk, MaybeText)                                     \
   X(set_print_page, S, windows, print_page_args, handle_set_print_page, no_desk, Nothing)                               \
   X(take_function_keys, S, windows, keys_args, handle_take_function_keys, no_desk, Nothing)                             \
   X(set_shell_words, S, windows, said_args, handle_set_shell_words, no_desk, Nothing)                                   \

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/regional_locale.hpp"
 #include "shell/commands/handlers.hpp"
 
 namespace velk::shell {
@@ -60,6 +61,10 @@ Answer<Nothing> handle_set_print_page(CallContext& call) {
 Answer<std::optional<double>> handle_desktop_text_scale(CallContext& call) {
   return call.shell.host().desktop_text_scale();
 }
+
+// The page writes dates and numbers for the region the program was started in, in the window and
+// in a browser alike.
+Answer<std::optional<std::string>> handle_regional_locale(CallContext&) { return app::regional_locale(); }
 
 Answer<Nothing> handle_take_function_keys(CallContext& call) {
   call.shell.taken().take(call.label, accepted_function_keys(call.args.text_list("keys")));

@@ -1,6 +1,8 @@
 // The browser file chooser's folders, filters and choices.
 #include "shell/loopback/chooser_folders.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "core/value/file_place.hpp"
@@ -19,12 +21,6 @@ std::optional<fs::path> canonical_folder(const fs::path& path) {
   return real;
 }
 
-// Whether `inner` is `outer` or lies under it, part by part.
-bool lies_in(const fs::path& inner, const fs::path& outer) {
-  auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-  return o == outer.end();
-}
-
 bool has_extension(std::string_view name, std::string_view extension) {
   const std::string tail = "." + core::formula::ascii_lower(extension);
   return name.size() > tail.size() && core::formula::ascii_lower(name.substr(name.size() - tail.size())) == tail;
@@ -37,12 +33,12 @@ const std::string* first_extension(const DialogRequest& request) {
   return nullptr;
 }
 
-std::optional<std::string> bad_name(std::string_view name) {
-  if (name.empty()) return "type a file name";
-  if (name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
-    return std::string(name) + " is not a file name: it may not be . or .. or hold a /";
-  return std::nullopt;
-}
+std::string shown(const fs::path& path) { return core::value::display_path(path); }
+
+bool may_read(const fs::path& path) { return ::access(path.c_str(), R_OK) == 0; }
+bool may_write_in(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
+ChoiceRefusal refusal(std::string message) { return ChoiceRefusal{std::move(message)}; }
 
 }  // namespace
 
@@ -51,7 +47,7 @@ std::vector<ChooserPlace> chooser_places(const fs::path& home, const std::vector
   auto add = [&](std::string name, const fs::path& folder) {
     const auto real = canonical_folder(folder);
     if (!real) return;
-    const std::string text = core::value::display_path(*real);
+    const std::string text = shown(*real);
     if (std::ranges::any_of(places, [&](const ChooserPlace& p) { return p.path == text; })) return;
     places.push_back({std::move(name), text});
   };
@@ -60,17 +56,23 @@ std::vector<ChooserPlace> chooser_places(const fs::path& home, const std::vector
     add("Documents", home / "Documents");
   }
   for (const fs::path& database : recent_databases)
-    add(core::value::display_path(database.parent_path().filename()), database.parent_path());
+    add(shown(database.parent_path().filename()), database.parent_path());
   return places;
 }
 
-std::optional<fs::path> allowed_folder(const std::vector<ChooserPlace>& places, std::string_view folder) {
-  if (folder.empty() || folder.front() != '/') return std::nullopt;
-  const auto real = canonical_folder(fs::path(folder));
-  if (!real) return std::nullopt;
-  for (const ChooserPlace& p : places)
-    if (lies_in(*real, fs::path(p.path))) return real;
-  return std::nullopt;
+velk::Expected<fs::path, std::string> shown_folder(std::string_view folder) {
+  if (folder.empty() || folder.front() != '/')
+    return std::unexpected("Type a full path, beginning with /, or a name in this folder.");
+  if (folder.find('\0') != std::string_view::npos) return std::unexpected("There is no folder of that name.");
+  std::error_code ec;
+  const fs::path asked = fs::path(folder).lexically_normal();
+  const fs::file_status status = fs::status(asked, ec);
+  if (status.type() == fs::file_type::not_found) return std::unexpected("There is no folder " + shown(asked) + ".");
+  if (ec) return std::unexpected("You are not allowed to open " + shown(asked) + ".");
+  if (!fs::is_directory(status)) return std::unexpected(shown(asked) + " is a file, not a folder.");
+  fs::path real = fs::canonical(asked, ec);
+  if (ec) return std::unexpected("You are not allowed to open " + shown(asked) + ".");
+  return real;
 }
 
 bool fits_filters(const DialogRequest& request, std::string_view file_name) {
@@ -81,21 +83,18 @@ bool fits_filters(const DialogRequest& request, std::string_view file_name) {
   return false;
 }
 
-velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& request,
-                                                       const std::vector<ChooserPlace>& places,
-                                                       std::string_view folder) {
-  const auto real = allowed_folder(places, folder);
-  if (!real) return std::unexpected(std::string(folder) + " is not a folder this chooser shows");
+velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& request, std::string_view folder) {
+  auto real = shown_folder(folder);
+  if (!real) return std::unexpected(real.error());
   FolderListing listing;
-  listing.folder = core::value::display_path(*real);
-  if (real->has_parent_path() && real->parent_path() != *real) {
-    if (auto up = allowed_folder(places, core::value::display_path(real->parent_path())))
-      listing.parent = core::value::display_path(*up);
-  }
+  listing.folder = shown(*real);
+  if (real->has_parent_path() && real->parent_path() != *real) listing.parent = shown(real->parent_path());
   std::error_code ec;
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator(*real, fs::directory_options::skip_permission_denied, ec)) {
-    const std::string name = core::value::display_path(entry.path().filename());
+  fs::directory_iterator entries(*real, ec);
+  if (ec == std::errc::permission_denied) return std::unexpected("You are not allowed to read " + listing.folder + ".");
+  for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+    const fs::directory_entry& entry = *entries;
+    const std::string name = shown(entry.path().filename());
     if (name.starts_with('.')) continue;
     std::error_code kind;
     if (entry.is_directory(kind))
@@ -109,41 +108,55 @@ velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& requ
   return listing;
 }
 
-velk::Expected<fs::path, ChoiceRefusal> chosen_path(const DialogRequest& request,
-                                                    const std::vector<ChooserPlace>& places, std::string_view folder,
-                                                    std::string_view typed, bool replace) {
-  const auto real = allowed_folder(places, folder);
-  if (!real) return std::unexpected(ChoiceRefusal{std::string(folder) + " is not a folder this chooser shows"});
-  std::string name(core::value::trim_white_space(typed));
-  std::error_code ec;
-  if (request.kind == DialogKind::folder) {
-    if (name.empty()) return *real;
-    if (auto bad = bad_name(name)) return std::unexpected(ChoiceRefusal{*bad});
-    const fs::path inner = *real / name;
-    if (!fs::is_directory(inner, ec))
-      return std::unexpected(ChoiceRefusal{core::value::display_path(inner) + " is not a folder"});
-    return inner;
+velk::Expected<Choice, ChoiceRefusal> chosen_path(const DialogRequest& request, std::string_view folder,
+                                                  std::string_view typed, bool replace) {
+  const auto real = shown_folder(folder);
+  if (!real) return std::unexpected(refusal(real.error()));
+  const std::string text(core::value::trim_white_space(typed));
+  if (text.find('\0') != std::string::npos) return std::unexpected(refusal("A file name cannot hold that character."));
+  if (text.empty()) {
+    if (request.kind == DialogKind::folder) return Choice{*real};
+    return std::unexpected(refusal("Type a file name."));
   }
-  if (auto bad = bad_name(name)) return std::unexpected(ChoiceRefusal{*bad});
+  // A full path stands as typed; anything else is read from the folder shown.
+  fs::path target = (text.front() == '/' ? fs::path(text) : *real / text).lexically_normal();
+  if (target.filename().empty()) target = target.parent_path();
+  // A bare name in a save is the file's name, even where a folder of that name stands beside it.
+  const bool names_a_path = text.find('/') != std::string::npos || text == "." || text == "..";
+  std::error_code ec;
+  const fs::file_status status = fs::status(target, ec);
+  if (ec && status.type() != fs::file_type::not_found)
+    return std::unexpected(refusal("You are not allowed to open " + shown(target) + "."));
+  if (fs::is_directory(status) && (request.kind != DialogKind::save_file || names_a_path)) {
+    auto inner = shown_folder(shown(target));
+    if (!inner) return std::unexpected(refusal(inner.error()));
+    return Choice{*inner, request.kind != DialogKind::folder};
+  }
+  if (request.kind == DialogKind::folder) {
+    if (fs::exists(status)) return std::unexpected(refusal(shown(target) + " is a file, not a folder."));
+    return std::unexpected(refusal("There is no folder " + shown(target) + "."));
+  }
+  const fs::path parent = target.parent_path();
+  auto place = shown_folder(shown(parent));
+  if (!place) return std::unexpected(refusal(place.error()));
+  std::string name = shown(target.filename());
   if (request.kind == DialogKind::save_file) {
     if (const std::string* ext = first_extension(request); ext && !fits_filters(request, name)) name += "." + *ext;
-    const fs::path target = *real / name;
-    const fs::file_status status = fs::symlink_status(target, ec);
-    if (fs::exists(status)) {
-      if (!fs::is_regular_file(status))
-        return std::unexpected(
-            ChoiceRefusal{core::value::display_path(target) + " is not a file that can be replaced"});
-      if (!replace)
-        return std::unexpected(ChoiceRefusal{core::value::display_path(target) + " already exists. Replace it?", true});
+    const fs::path file = *place / name;
+    const fs::file_status there = fs::symlink_status(file, ec);
+    if (fs::exists(there)) {
+      if (!fs::is_regular_file(there))
+        return std::unexpected(refusal(shown(file) + " is not a file that can be replaced"));
+      if (!replace) return std::unexpected(ChoiceRefusal{shown(file) + " already exists. Replace it?", true});
     }
-    return target;
+    if (!may_write_in(*place)) return std::unexpected(refusal("You are not allowed to save in " + shown(*place) + "."));
+    return Choice{file};
   }
-  const fs::path file = *real / name;
-  if (!fs::is_regular_file(file, ec))
-    return std::unexpected(ChoiceRefusal{"there is no file " + core::value::display_path(file)});
-  if (!fits_filters(request, name))
-    return std::unexpected(ChoiceRefusal{name + " is not a kind of file this asks for"});
-  return file;
+  const fs::path file = *place / name;
+  if (!fs::is_regular_file(file, ec)) return std::unexpected(refusal("There is no file " + shown(file) + "."));
+  if (!fits_filters(request, name)) return std::unexpected(refusal(name + " is not a kind of file this asks for"));
+  if (!may_read(file)) return std::unexpected(refusal("You are not allowed to read " + shown(file) + "."));
+  return Choice{file};
 }
 
 }  // namespace velk::shell

@@ -71,10 +71,12 @@ struct ChoiceAnswer {
   std::optional<std::string> path;
   std::string message;
   bool exists = false;
+  std::optional<std::string> folder = std::nullopt;  // a typed folder the chooser shows next; nothing is chosen
 };
 constexpr auto describe(json::For<ChoiceAnswer>) {
   return json::record("ChoiceAnswer", json::member("path", &ChoiceAnswer::path),
-                      json::member("message", &ChoiceAnswer::message), json::member("exists", &ChoiceAnswer::exists));
+                      json::member("message", &ChoiceAnswer::message), json::member("exists", &ChoiceAnswer::exists),
+                      json::member("folder", &ChoiceAnswer::folder));
 }
 
 std::string text_answer(int status, std::string_view text) {
@@ -100,10 +102,11 @@ DialogView dialog_view(const BrowserChooser::Waiting& waiting) {
   view.kind = kind_name(waiting.request.kind);
   for (const DialogFilter& f : waiting.request.filters) view.filters.push_back({f.name, f.extensions});
   std::optional<std::filesystem::path> start;
-  if (waiting.request.folder)
-    start = allowed_folder(waiting.places, core::value::display_path(*waiting.request.folder));
+  if (waiting.request.folder) {
+    if (auto asked = shown_folder(core::value::display_path(*waiting.request.folder))) start = std::move(*asked);
+  }
   view.folder = start                    ? core::value::display_path(*start)
-                : waiting.places.empty() ? std::string()
+                : waiting.places.empty() ? std::string("/")
                                          : waiting.places.front().path;
   view.file_name = waiting.request.file_name.value_or("");
   view.places = waiting.places;
@@ -139,10 +142,11 @@ std::string choice_answer(std::string_view body, BrowserChooser& chooser) {
   if (!asked) return text_answer(400, asked.error().text());
   const auto waiting = chooser.waiting(asked->nonce);
   if (!waiting) return json_answer(404, ChoiceAnswer{std::nullopt, "this chooser is no longer waiting for an answer"});
-  auto path = chosen_path(waiting->request, waiting->places, asked->folder, asked->name, asked->replace);
-  if (!path) return json_answer(409, ChoiceAnswer{std::nullopt, path.error().message, path.error().exists});
-  const std::string text = core::value::display_path(*path);
-  if (!chooser.choose(asked->nonce, std::move(*path)))
+  auto choice = chosen_path(waiting->request, asked->folder, asked->name, asked->replace);
+  if (!choice) return json_answer(409, ChoiceAnswer{std::nullopt, choice.error().message, choice.error().exists});
+  const std::string text = core::value::display_path(choice->path);
+  if (choice->go_there) return json_answer(200, ChoiceAnswer{std::nullopt, "", false, text});
+  if (!chooser.choose(asked->nonce, std::move(choice->path)))
     return json_answer(404, ChoiceAnswer{std::nullopt, "this chooser is no longer waiting for an answer"});
   return json_answer(200, ChoiceAnswer{text, ""});
 }
@@ -180,8 +184,7 @@ std::string chooser_answer(const HttpRequest& request, std::string_view body, Br
   if (request.path == "/folder" && get) {
     const auto waiting = chooser.waiting(query_parameter(request.query, "nonce").value_or(""));
     if (!waiting) return text_answer(404, "this chooser is no longer waiting for an answer");
-    auto listing =
-        list_folder(waiting->request, waiting->places, query_parameter(request.query, "folder").value_or(""));
+    auto listing = list_folder(waiting->request, query_parameter(request.query, "folder").value_or(""));
     if (!listing) return text_answer(409, listing.error());
     return json_answer(200, *listing);
   }

@@ -1,6 +1,8 @@
 // The browser file chooser: where it may look, what a choice names, and who may answer it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <future>
 #include <thread>
@@ -58,69 +60,125 @@ TEST_F(ChooserFolders, OffersTheHomeItsDocumentsAndRecentFoldersOnce) {
   EXPECT_TRUE(chooser_places({}, {}).empty());
 }
 
-TEST_F(ChooserFolders, ShowsOnlyFoldersWithinThePlaces) {
-  const auto places = chooser_places(home_, {});
-  EXPECT_EQ(allowed_folder(places, docs()), home_ / "Documents");
-  EXPECT_EQ(allowed_folder(places, docs() + "/../Documents/Shop"), home_ / "Documents" / "Shop");
-  EXPECT_EQ(allowed_folder(places, home_.string() + "/.."), std::nullopt);
-  EXPECT_EQ(allowed_folder(places, docs() + "/out"), std::nullopt);  // a link that leads out
-  EXPECT_EQ(allowed_folder(places, "Documents"), std::nullopt);      // relative
-  EXPECT_EQ(allowed_folder(places, "/"), std::nullopt);
-  EXPECT_EQ(allowed_folder(places, docs() + "/Shop.vlk"), std::nullopt);  // a file
+TEST_F(ChooserFolders, WalksToAnyFolderThePersonMayRead) {
+  EXPECT_EQ(shown_folder(docs()), home_ / "Documents");
+  EXPECT_EQ(shown_folder(docs() + "/../Documents/Shop"), home_ / "Documents" / "Shop");
+  EXPECT_EQ(shown_folder(home_.string() + "/.."), home_.parent_path());         // above the home
+  EXPECT_EQ(shown_folder(docs() + "/out"), fs::canonical(top_ / "elsewhere"));  // a link, to where it leads
+  EXPECT_EQ(shown_folder("/"), fs::path("/"));
+  EXPECT_EQ(shown_folder(docs() + "/.."), home_);
+  struct Refused {
+    std::string folder;
+    std::string words;
+  };
+  for (const Refused& r : std::vector<Refused>{
+           {"Documents", "Type a full path, beginning with /, or a name in this folder."},
+           {"", "Type a full path, beginning with /, or a name in this folder."},
+           {docs() + "/Shop.vlk", docs() + "/Shop.vlk is a file, not a folder."},
+           {docs() + "/None", "There is no folder " + docs() + "/None."},
+           {docs() + "/Shop.vlk/x", "There is no folder " + docs() + "/Shop.vlk/x."},
+       })
+    EXPECT_EQ(shown_folder(r.folder).error(), r.words) << r.folder;
 
-  const auto listing = list_folder(dialog(DialogKind::open_file), places, docs());
+  const auto listing = list_folder(dialog(DialogKind::open_file), docs());
   ASSERT_TRUE(listing.has_value()) << listing.error();
   EXPECT_EQ(listing->folders, (std::vector<std::string>{"Shop", "out"}));
   EXPECT_EQ(listing->files, (std::vector<std::string>{"Old.VLK", "Shop.vlk"}));
   EXPECT_EQ(listing->parent, home_.string());
-  const auto top = list_folder(dialog(DialogKind::folder), places, home_.string());
-  EXPECT_EQ(top->parent, std::nullopt);
+  const auto top = list_folder(dialog(DialogKind::folder), home_.string());
+  EXPECT_EQ(top->parent, home_.parent_path().string());            // up from the home, too
   EXPECT_EQ(top->folders, std::vector<std::string>{"Documents"});  // no hidden folders
   EXPECT_TRUE(top->files.empty());
-  EXPECT_FALSE(list_folder(dialog(DialogKind::open_file), places, (top_ / "elsewhere").string()).has_value());
+  const auto away = list_folder(dialog(DialogKind::open_file), (top_ / "elsewhere").string());
+  ASSERT_TRUE(away.has_value()) << away.error();
+  EXPECT_EQ(away->files, std::vector<std::string>{"Away.vlk"});
+  EXPECT_EQ(list_folder(dialog(DialogKind::open_file), "/")->parent, std::nullopt);
+}
+
+TEST_F(ChooserFolders, SaysInWordsWhatThePersonMayNotRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every folder";
+  const fs::path shut = top_ / "shut";
+  fs::create_directories(shut / "inner");
+  touch(shut / "kept.vlk");
+  touch(top_ / "sealed.vlk");
+  fs::permissions(top_ / "sealed.vlk", fs::perms::none);
+  fs::permissions(shut, fs::perms::none);
+  const std::string folder = fs::canonical(shut).string();
+  EXPECT_EQ(list_folder(dialog(DialogKind::open_file), folder).error(), "You are not allowed to read " + folder + ".");
+  EXPECT_EQ(shown_folder(folder + "/inner").error(), "You are not allowed to open " + folder + "/inner.");
+  const std::string top = fs::canonical(top_).string();
+  EXPECT_EQ(chosen_path(dialog(DialogKind::open_file), top, "sealed.vlk", false).error().message,
+            "You are not allowed to read " + top + "/sealed.vlk.");
+  EXPECT_EQ(chosen_path(dialog(DialogKind::open_file), top, folder + "/kept.vlk", false).error().message,
+            "You are not allowed to open " + folder + "/kept.vlk.");
+  fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(chosen_path(dialog(DialogKind::save_file), folder, "new", false).error().message,
+            "You are not allowed to save in " + folder + ".");
+  fs::permissions(shut, fs::perms::owner_all);
 }
 
 TEST_F(ChooserFolders, NamesThePathOfAChoice) {
-  const auto places = chooser_places(home_, {});
   struct Case {
     DialogKind kind;
-    std::string_view name;
+    std::string name;
     bool replace;
     std::string expected;  // the path under Documents, or the start of the refusal
     bool exists = false;
+    bool go_there = false;
   };
+  const std::string away = fs::canonical(top_ / "elsewhere").string();
   const Case cases[] = {
       {DialogKind::save_file, " Office ", false, "Office.vlk"},
       {DialogKind::save_file, "Office.VLK", false, "Office.VLK"},
       {DialogKind::save_file, "Shop.vlk", false, "!" + docs() + "/Shop.vlk already exists. Replace it?", true},
       {DialogKind::save_file, "Shop", true, "Shop.vlk"},
       {DialogKind::save_file, "Shop", false, "!" + docs() + "/Shop.vlk already exists", true},
-      {DialogKind::save_file, "Shop/..", false, "!Shop/.. is not a file name"},
-      {DialogKind::save_file, "..", false, "!.. is not a file name"},
-      {DialogKind::save_file, "", false, "!type a file name"},
-      {DialogKind::save_file, "out", false, "out.vlk"},
+      {DialogKind::save_file, "Shop/..", false, "", false, true},  // the folder itself, shown again
+      {DialogKind::save_file, "..", false, "..", false, true},
+      {DialogKind::save_file, "", false, "!Type a file name."},
+      {DialogKind::save_file, "out", false, "out.vlk"},  // a bare name is the file's, beside a folder "out"
+      {DialogKind::save_file, "out/", false, "/" + away, false, true},
+      {DialogKind::save_file, "Shop/Spring", false, "Shop/Spring.vlk"},
+      {DialogKind::save_file, docs() + "/Shop/Spring", false, "Shop/Spring.vlk"},  // a full path
+      {DialogKind::save_file, docs() + "/None/Spring", false, "!There is no folder " + docs() + "/None."},
+      {DialogKind::save_file, docs() + "/Shop/", false, "Shop", false, true},
       {DialogKind::open_file, "Shop.vlk", false, "Shop.vlk"},
+      {DialogKind::open_file, away + "/Away.vlk", false, "/" + away + "/Away.vlk"},
+      {DialogKind::open_file, "out/Away.vlk", false, "/" + away + "/Away.vlk"},
+      {DialogKind::open_file, away, false, "/" + away, false, true},
+      {DialogKind::open_file, "Shop", false, "Shop", false, true},
+      {DialogKind::open_file, "/", false, "//", false, true},
       {DialogKind::open_file, "notes.txt", false, "!notes.txt is not a kind of file this asks for"},
-      {DialogKind::open_file, "None.vlk", false, "!there is no file"},
+      {DialogKind::open_file, "None.vlk", false, "!There is no file " + docs() + "/None.vlk."},
+      {DialogKind::open_file, docs() + "/Shop.vlk/x", false, "!" + docs() + "/Shop.vlk is a file, not a folder."},
       {DialogKind::folder, "", false, ""},
       {DialogKind::folder, "Shop", false, "Shop"},
-      {DialogKind::folder, "Shop.vlk", false, "!" + docs() + "/Shop.vlk is not a folder"},
+      {DialogKind::folder, away, false, "/" + away},
+      {DialogKind::folder, "Shop.vlk", false, "!" + docs() + "/Shop.vlk is a file, not a folder."},
+      {DialogKind::folder, "None", false, "!There is no folder " + docs() + "/None."},
   };
   for (const Case& c : cases) {
-    const auto chosen = chosen_path(dialog(c.kind), places, docs(), c.name, c.replace);
+    const auto chosen = chosen_path(dialog(c.kind), docs(), c.name, c.replace);
     if (c.expected.starts_with('!')) {
       ASSERT_FALSE(chosen.has_value()) << c.name;
       EXPECT_TRUE(chosen.error().message.starts_with(c.expected.substr(1))) << chosen.error().message;
       EXPECT_EQ(chosen.error().exists, c.exists) << c.name;
-    } else {
-      ASSERT_TRUE(chosen.has_value()) << c.name << ": " << chosen.error().message;
-      EXPECT_EQ(*chosen, c.expected.empty() ? home_ / "Documents" : home_ / "Documents" / c.expected) << c.name;
+      continue;
     }
+    ASSERT_TRUE(chosen.has_value()) << c.name << ": " << chosen.error().message;
+    // A leading / names a path outside Documents: "//" is the top of the file system.
+    const fs::path expected = c.expected == "//"            ? fs::path("/")
+                              : c.expected.starts_with('/') ? fs::path(c.expected.substr(1))
+                              : c.expected.empty()          ? home_ / "Documents"
+                              : c.expected == ".."          ? home_
+                                                            : home_ / "Documents" / c.expected;
+    EXPECT_EQ(chosen->path, expected) << c.name;
+    EXPECT_EQ(chosen->go_there, c.go_there) << c.name;
   }
-  // Every file fits "*"; a folder outside the places is refused whatever the name.
-  EXPECT_TRUE(chosen_path(dialog(DialogKind::open_file, {"vlk", "*"}), places, docs(), "notes.txt", false).has_value());
-  EXPECT_FALSE(
-      chosen_path(dialog(DialogKind::save_file), places, (top_ / "elsewhere").string(), "a", false).has_value());
+  // Every file fits "*"; a folder that is no folder is refused whatever the name.
+  EXPECT_TRUE(chosen_path(dialog(DialogKind::open_file, {"vlk", "*"}), docs(), "notes.txt", false).has_value());
+  EXPECT_FALSE(chosen_path(dialog(DialogKind::save_file), docs() + "/Shop.vlk", "a", false).has_value());
+  EXPECT_FALSE(chosen_path(dialog(DialogKind::save_file), "Documents", "a", false).has_value());
 }
 
 // A chooser whose dialog runs on a thread of its own, as a command task would run it.
@@ -209,7 +267,8 @@ TEST(ChooserRoutes, TakesAChoiceFromTheChooserAndNotFromThePage) {
   const std::string chosen = post("http://127.0.0.1:7");
   EXPECT_TRUE(chosen.starts_with("HTTP/1.1 200 ")) << chosen;
   const fs::path expected = home / "velk-chooser-Customers.csv";
-  EXPECT_TRUE(chosen.ends_with(R"({"path":")" + expected.string() + R"(","message":"","exists":false})")) << chosen;
+  EXPECT_TRUE(chosen.ends_with(R"({"path":")" + expected.string() + R"(","message":"","exists":false,"folder":null})"))
+      << chosen;
   EXPECT_EQ(answer.get(), expected);
   EXPECT_TRUE(post("http://127.0.0.1:7").starts_with("HTTP/1.1 404 "));  // once only
 }

@@ -29,11 +29,15 @@ export interface FolderListing {
   files: string[];
 }
 
-/** A path when the program took the choice; otherwise why not, and whether a save would replace a file. */
+/**
+ * A path when the program took the choice; a folder when the text typed names one to show next;
+ * otherwise why not, and whether a save would replace a file.
+ */
 export interface ChoiceAnswer {
   path: string | null;
   message: string;
   exists: boolean;
+  folder?: string | null;
 }
 
 export function titleOf(kind: DialogKind): string {

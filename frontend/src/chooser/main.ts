@@ -55,7 +55,8 @@ async function start(): Promise<void> {
     'aria-label': 'Folder contents',
   });
   const nameLabel = element('label', { class: 'label', for: 'chooser-name' }, dialog.kind === 'folder' ? 'Folder' : 'File name');
-  const name = element('input', { id: 'chooser-name', class: 'field mono', autocomplete: 'off' });
+  const typing = element('p', { class: 'hint', id: 'chooser-typing' }, 'A name in this folder, or a full path such as /home/…; a folder typed here is opened.');
+  const name = element('input', { id: 'chooser-name', class: 'field mono', autocomplete: 'off', 'aria-describedby': 'chooser-typing' });
   name.value = dialog.file_name;
   const filters = element('p', { class: 'hint' }, filterLine(dialog.filters));
   const problem = element('p', { class: 'alert hidden', role: 'alert' });
@@ -67,7 +68,7 @@ async function start(): Promise<void> {
     button('Cancel', () => void cancel()),
     choose,
   );
-  root.replaceChildren(heading, places, element('div', { class: 'flex items-center gap-2' }), list, nameLabel, name, filters, problem, actions);
+  root.replaceChildren(heading, places, element('div', { class: 'flex items-center gap-2' }), list, nameLabel, name, typing, filters, problem, actions);
   root.children[2]!.append(up, where);
   for (const place of dialog.places) places.append(button(place.name, () => void show(place.path)));
 
@@ -90,7 +91,8 @@ async function start(): Promise<void> {
     list.replaceChildren();
     for (const folderName of listing.folders) {
       const item = element('li');
-      item.append(button(`📁 ${folderName}`, () => void show(`${listing!.folder}/${folderName}`), 'btn btn-quiet w-full justify-start'));
+      const inside = listing.folder.endsWith('/') ? `${listing.folder}${folderName}` : `${listing.folder}/${folderName}`;
+      item.append(button(`📁 ${folderName}`, () => void show(inside), 'btn btn-quiet w-full justify-start'));
       list.append(item);
     }
     for (const fileName of listing.files) {
@@ -107,6 +109,12 @@ async function start(): Promise<void> {
     const answer = await post('/choose', { nonce, folder: listing.folder, name: name.value, replace: replacing });
     const result = (await answer.json().catch(() => ({ path: null, message: 'the program did not answer', exists: false }))) as ChoiceAnswer;
     if (answer.status === 200 && result.path) return ended(`Chosen: ${result.path}. You can close this window.`);
+    if (answer.status === 200 && result.folder) {
+      name.value = '';
+      await show(result.folder);
+      name.focus();
+      return;
+    }
     if (answer.status === 404) return ended(result.message);
     say(result.message, result.exists);
   }

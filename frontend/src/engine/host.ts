@@ -122,6 +122,8 @@ export interface DisplayAdapter {
   desktopTextScale(): Promise<number | null>;
   /** The paper, orientation and margin (mm) of the window's next print; a browser's print dialog decides by itself. */
   printSetup?(setup: PrintPageSetup): Promise<unknown>;
+  /** The region the program was started in ("de-DE"), or null when it was started without one. */
+  regionalLocale?(): Promise<string | null>;
 }
 
 export interface WindowAdapter {

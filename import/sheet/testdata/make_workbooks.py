@@ -311,3 +311,16 @@ for place in ("B2", "B3"):
     ws[place].data_type = "e"
 wb.save("errors.xlsx")
 assert [c.data_type for c in openpyxl.load_workbook("errors.xlsx").active["B"]] == ["s", "e", "e"]
+
+# rows_back.xlsx: rows written out of order (1, 3, 2, and a cell of row 1 after them), as no
+# writer seen does but a reader must still take; openpyxl places them by their references.
+xlsx_with("rows_back.xlsx",
+          '<?xml version="1.0"?><worksheet xmlns="' + MAIN + '"><sheetData>'
+          '<row r="1"><c r="A1" t="inlineStr"><is><t>Code</t></is></c></row>'
+          '<row r="3"><c r="A3" t="inlineStr"><is><t>OSL</t></is></c><c r="B3"><v>3</v></c></row>'
+          '<row r="2"><c r="B2"><v>2</v></c><c r="A2" t="inlineStr"><is><t>AMS</t></is></c></row>'
+          '<row r="1"><c r="B1" t="inlineStr"><is><t>Number</t></is></c></row>'
+          '</sheetData></worksheet>', '<?xml version="1.0"?><sst xmlns="' + MAIN + '"/>', content_types=True)
+back = openpyxl.load_workbook("rows_back.xlsx").active
+assert [[c.value for c in row] for row in back.iter_rows()] == [["Code", "Number"], ["AMS", 2], ["OSL", 3]], \
+    [[c.value for c in row] for row in back.iter_rows()]

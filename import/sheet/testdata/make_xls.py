@@ -367,3 +367,47 @@ struct.pack_into("<H", whole, at + 64, len(new_name))
 with open("encrypted.xlsx", "wb") as f:
     f.write(whole)
 assert olefile.OleFileIO("encrypted.xlsx").listdir() == [["EncryptedPackage"]]
+
+# second_sheet.xls: an empty first sheet and the data on the second; blank_first.xls: a first sheet
+# of blank cells only (xlwt writes an empty text as one); empty_texts.xls: a first sheet whose cells
+# are shared strings and inline texts that are empty, put together by hand. xlrd lists no value on
+# the first sheet of each and the three rows of the second.
+PLACES = [("Code", "Name"), ("AMS", "Amsterdam"), ("OSL", "Oslo")]
+for file, first in (("second_sheet.xls", None), ("blank_first.xls", "")):
+    wb = xlwt.Workbook(encoding="utf-8")
+    ws = wb.add_sheet("First")
+    if first is not None:
+        for r in range(3):
+            ws.write(r, 0, first)
+            ws.write(r, 1, first, xlwt.easyxf("font: bold on"))
+    ws = wb.add_sheet("Places")
+    for r, row in enumerate(PLACES):
+        for c, value in enumerate(row):
+            ws.write(r, c, value)
+    wb.save(file)
+
+
+def two_sheets(globals_records, first_records, second_records):
+    """A workbook stream of the sheets First and Places."""
+    names = [biff8_text("First", "<B"), biff8_text("Places", "<B")]
+    head = bof(0x0600, 0x0005) + b"".join(globals_records)
+    offset = len(head) + sum(len(record(0x0085, b"\0" * 6 + n)) for n in names) + len(EOF_RECORD)
+    bounds, bodies = b"", b""
+    for name, records in zip(names, (first_records, second_records)):
+        bounds += record(0x0085, struct.pack("<IBB", offset + len(bodies), 0, 0) + name)
+        bodies += bof(0x0600, 0x0010) + b"".join(records) + EOF_RECORD
+    return head + bounds + EOF_RECORD + bodies
+
+
+texts = [""] + [t for row in PLACES for t in row]
+strings = sst_of(len(texts), b"".join(biff8_text(t) for t in texts))
+empty_first = [cell(0x00FD, r, c, 0, struct.pack("<I", 0)) for r in range(2) for c in range(2)]
+empty_first.append(cell(0x0204, 2, 0, 0, struct.pack("<HB", 0, 0)))  # LABEL of no characters
+empty_first.append(cell(0x0201, 2, 1, 0, b""))  # BLANK
+places = [cell(0x00FD, r, c, 0, struct.pack("<I", 1 + 2 * r + c)) for r in range(3) for c in range(2)]
+save("empty_texts.xls", two_sheets([strings, xf(0)], empty_first, places))
+for file in ("second_sheet.xls", "blank_first.xls", "empty_texts.xls"):
+    book = xlrd.open_workbook(file)
+    first, second = book.sheets()
+    assert all(v == "" for r in range(first.nrows) for v in first.row_values(r)), file
+    assert [second.row_values(r) for r in range(second.nrows)] == [list(row) for row in PLACES], file

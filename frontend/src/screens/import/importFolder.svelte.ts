@@ -3,7 +3,7 @@
 import { pageHost } from '../../engine/host';
 import { schema } from '../../app/schema.svelte';
 import { apps } from '../../app/apps.svelte';
-import { language, t } from '../../i18n';
+import { t } from '../../i18n';
 import { messageOf } from '../../engine/said';
 import { HostError, toHostError } from '../../engine/errors';
 import {
@@ -24,6 +24,7 @@ import {
 import { importStore, planWithMoney, takeFoldersWith } from './importStore.svelte';
 import { joinOffer } from './joinOffer.svelte';
 import { remarkText } from './remarkText';
+import { valueLocale } from '../../values/locale';
 import { folderReport, type ImportReport } from './importReport';
 
 /** The words for each reason a scan leaves files out, and for the folders inside it. */
@@ -421,7 +422,7 @@ class ImportFolderStore {
       row.unreadable = null;
       if (first) row.name = found.plan.table_name;
       if (!(row.reviewed && row.plan && row.plan.fields.length === found.plan.fields.length)) {
-        row.plan = planWithMoney(found, language.current);
+        row.plan = planWithMoney(found, valueLocale());
         row.plan.table_name = row.name;
         row.reviewed = false;
       }

@@ -22,6 +22,7 @@ import {
 } from './importRecords';
 import { placeMatch, rowsDoOf, stopsMostRows, type RowsDo } from './updateChoice';
 import { localCurrency } from '../../values/currency';
+import { valueLocale } from '../../values/locale';
 
 export type Step = 'choose' | 'check' | 'done';
 
@@ -64,7 +65,7 @@ export interface HeldBack {
   agreed: boolean;
 }
 
-/** The preview's plan, with the page language's currency on each money column a new decimal field takes. */
+/** The preview's plan, with the regional locale's currency on each money column a new decimal field takes. */
 export function planWithMoney(found: ImportPreview, currencyLanguage: string): ImportPlan {
   const plan = copy(found.plan);
   plan.fields.forEach((field, i) => {
@@ -283,7 +284,7 @@ class ImportStore {
       this.path = path;
       this.found = found;
       this.options = { ...options, delimiter: found.delimiter };
-      this.plan = planWithMoney(found, language.current);
+      this.plan = planWithMoney(found, valueLocale());
       if (into && this.target) {
         this.plan.update = update;
         this.#aimAt(this.target);
