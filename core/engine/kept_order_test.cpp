@@ -647,6 +647,8 @@ TEST_F(OrderAside, EdgesAreReadBesideTheLockAndGiveTheFinishedOrdersPages) {
         FAIL() << "a request waited for the end's stretch";
       }
       ASSERT_TRUE(answered.get());
+      // Held in the stretch's reading, not in the whole order's that starts once a page is answered.
+      EXPECT_NE(last.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
       let_go();
       auto after = read_row_page(db(), "t_deals", found, sort, 0, 1, {});
       ASSERT_TRUE(after);
