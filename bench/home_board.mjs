@@ -9,8 +9,7 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
-import { top } from './page_bench.mjs';
+import { buildBenchPages, top } from './page_bench.mjs';
 import { median } from './median.mjs';
 
 const runs = Number(process.argv[2] ?? 9);
@@ -23,12 +22,7 @@ const { chromium } = e2e('playwright-core');
 
 const text = (value) => ({ type: 'text', value });
 
-const out = join(top, 'build', 'bench-home');
-execFileSync('npx', ['vite', 'build', '--config', 'bench.vite.config.ts', '--logLevel', 'error'], {
-  cwd: join(top, 'frontend'),
-  env: { ...process.env, VELK_BENCH_OUT: out },
-  stdio: 'inherit',
-});
+const out = buildBenchPages('bench-home');
 
 const folder = await mkdtemp(join(tmpdir(), 'velk-home-bench-'));
 const bridge = await startLoopbackBridge();

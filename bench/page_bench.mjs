@@ -7,13 +7,21 @@ import { createRequire } from 'node:module';
 
 export const top = join(dirname(fileURLToPath(import.meta.url)), '..');
 
-export async function startPageBench(folder) {
+// The bench pages built into build/<folder>; when VELK_BENCH_PAGES names a folder they were built into
+// already (bench/smoke.mjs builds them once for all its benches), that folder as it is.
+export function buildBenchPages(folder) {
+  if (process.env.VELK_BENCH_PAGES) return process.env.VELK_BENCH_PAGES;
   const out = join(top, 'build', folder);
   execFileSync('npx', ['vite', 'build', '--config', 'bench.vite.config.ts', '--logLevel', 'error'], {
     cwd: join(top, 'frontend'),
     env: { ...process.env, VELK_BENCH_OUT: out },
     stdio: 'inherit',
   });
+  return out;
+}
+
+export async function startPageBench(folder) {
+  const out = buildBenchPages(folder);
   const e2e = createRequire(join(top, 'e2e', 'package.json'));
   const { serveFolder } = await import(join(top, 'e2e', 'lib', 'static-server.js'));
   const { chromium } = e2e('playwright-core');

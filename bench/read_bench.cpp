@@ -156,11 +156,11 @@ void BM_FirstPage(benchmark::State& state) {
 }
 void BM_DirectFirstPage(benchmark::State& state) { direct_page(state, 0); }
 
-// A deep page with nothing kept: each time the engine starts from an empty memo.
+// A deep page with nothing kept: each time the engine and its read lanes start from empty memos.
 void BM_FirstDeepPage(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    bench->engine->read_memo = ReadMemo();
+    forget_kept_readings(*bench->engine);
     state.ResumeTiming();
     benchmark::DoNotOptimize(page(state, deep()));
   }
@@ -174,7 +174,7 @@ void BM_DirectDeepPage(benchmark::State& state) { direct_page(state, deep()); }
 void fresh_page(benchmark::State& state, std::uint64_t offset, std::optional<std::uint64_t> after) {
   for (auto _ : state) {
     state.PauseTiming();
-    bench->engine->read_memo = ReadMemo();
+    forget_kept_readings(*bench->engine);
     if (after) page(state, *after);
     state.ResumeTiming();
     benchmark::DoNotOptimize(page(state, offset));
@@ -191,7 +191,7 @@ void BM_BeforeEndAfterEnd(benchmark::State& state) { fresh_page(state, last() - 
 constexpr std::string_view news_request = R"({"command":"catch_up","args":{"seen":0}})";
 void BM_AnswerWhileOrderBuilds(benchmark::State& state) {
   for (auto _ : state) {
-    bench->engine->read_memo = ReadMemo();
+    forget_kept_readings(*bench->engine);
     std::atomic<bool> answered{false};
     std::thread deep_page([&] {
       benchmark::DoNotOptimize(page(state, deep()));
@@ -267,7 +267,7 @@ void BM_FirstLocateAfterDeepPage(benchmark::State& state) {
       table_of(state), at.id, field_of(state));
   for (auto _ : state) {
     state.PauseTiming();
-    bench->engine->read_memo = ReadMemo();
+    forget_kept_readings(*bench->engine);
     page(state, deep());
     state.ResumeTiming();
     benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));

@@ -5,13 +5,14 @@
 // ordered listing with the LIMIT, and the counts per group) in SQLite on the same records. Then "Show
 // only the pages" and back (the sheets' holder widened to the window and narrowed again). Printing has
 // a bench of its own, bench/report_print.mjs.
-// A benchmark, never a test: `node bench/report_designer.mjs [runs]`.
+// A benchmark, never a test: `node bench/report_designer.mjs [runs] [records,records]`.
 import { startPageBench } from './page_bench.mjs';
 import { plainSql } from './report_sql.mjs';
 import { median } from './median.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
-const sizes = [10000, 100000];
+// The record counts, comma-separated (the smoke run of ./test gives a small one).
+const sizes = (process.argv[3] ?? '10000,100000').split(',').map(Number);
 
 const { site, browser, close } = await startPageBench('bench-grid');
 try {

@@ -3,13 +3,14 @@
 // at most 20,000), grouped by region: from the program's print asking for every sheet, drawn a stretch
 // at a time with the longest task that held the page meanwhile, to Chromium's PDF of them made; beside
 // the plain SQL of the same report (its ordered listing with the LIMIT, and the counts per group) in
-// SQLite on the same records. A benchmark, never a test: `node bench/report_print.mjs [runs]`.
+// SQLite on the same records. A benchmark, never a test: `node bench/report_print.mjs [runs] [records,records]`.
 import { startPageBench } from './page_bench.mjs';
 import { plainSql } from './report_sql.mjs';
 import { median } from './median.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
-const sizes = [10000, 100000];
+// The record counts, comma-separated (the smoke run of ./test gives a small one).
+const sizes = (process.argv[3] ?? '10000,100000').split(',').map(Number);
 
 const { site, browser, close } = await startPageBench('bench-grid');
 try {

@@ -15,14 +15,13 @@
 namespace velk::core::data {
 namespace {
 
-std::optional<DatabaseMark> read_mark(const Connection& db, Statement& stmt) {
+// One whole number read by a kept statement of this connection, or none.
+std::optional<std::int64_t> read_number(Statement& stmt) {
   auto row = stmt.step();
-  std::optional<DatabaseMark> mark;
-  if (row && *row && stmt.column_type(0) == ColumnType::integer && stmt.column_type(1) == ColumnType::integer) {
-    mark = DatabaseMark{stmt.column_int64(0), stmt.column_int64(1), sqlite3_total_changes64(db.handle())};
-  }
+  std::optional<std::int64_t> number;
+  if (row && *row && stmt.column_type(0) == ColumnType::integer) number = stmt.column_int64(0);
   stmt.reset();
-  return mark;
+  return number;
 }
 
 std::size_t bytes_of(const FoundOrder& order) { return order.ids.capacity() * sizeof(std::int64_t); }
@@ -68,6 +67,40 @@ bool answers_steadily(std::string_view sql) {
   return std::ranges::none_of(unsteady, [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }
 
+std::optional<ReadMemo::MarkRead> ReadMemo::read_mark(const Connection& db) {
+  // Outside a transaction one is begun for the reading alone, so the state and the numbers agree.
+  const bool began = !db.in_transaction();
+  if (began) {
+    auto begin = statements_.lend(db, "BEGIN");
+    if (!begin || !(*begin)->step() || !db.in_transaction()) return std::nullopt;
+  }
+  std::optional<MarkRead> read;
+  const std::optional<FileState> state = file_state(db);
+  if (state && state_ == state && mark_) {
+    // The very state the mark was read at: nothing was committed since, by anyone, so only this
+    // connection's own count of changed rows is read again.
+    read = MarkRead{*mark_, state};
+    read->mark.own_changes = sqlite3_total_changes64(db.handle());
+  } else {
+    if (!mark_readers_) {
+      auto data = db.prepare("PRAGMA data_version");
+      auto schema = db.prepare("PRAGMA schema_version");
+      if (data && schema) mark_readers_.emplace(MarkReaders{std::move(*data), std::move(*schema)});
+    }
+    if (mark_readers_) {
+      const auto data = read_number(mark_readers_->data_version);
+      const auto schema = read_number(mark_readers_->schema_version);
+      if (data && schema) read = MarkRead{DatabaseMark{*data, *schema, sqlite3_total_changes64(db.handle())}, state};
+    }
+  }
+  if (began) {
+    bool ended = false;
+    if (auto commit = statements_.lend(db, "COMMIT")) ended = (*commit)->step().has_value();
+    if (!ended || db.in_transaction()) (void)db.exec("ROLLBACK");
+  }
+  return read;
+}
+
 bool ReadMemo::refresh(const Connection& db) {
   if (db.in_transaction()) {
     // Only a read transaction of a request that reads alone, and only while it wrote nothing.
@@ -79,31 +112,30 @@ bool ReadMemo::refresh(const Connection& db) {
   }
   if (connection_ != db.handle()) {
     mark_.reset();
+    state_.reset();
     forget();
     statements_.clear();
-    mark_reader_.reset();
+    mark_readers_.reset();
     connection_ = db.handle();
   }
-  if (!mark_reader_) {
-    auto stmt = db.prepare("SELECT * FROM pragma_data_version, pragma_schema_version");
-    if (!stmt) return false;
-    mark_reader_ = std::move(*stmt);
-  }
-  auto mark = read_mark(db, *mark_reader_);
-  if (!mark) {
+  auto read = read_mark(db);
+  if (!read) {
     mark_.reset();
+    state_.reset();
     forget();
     statements_.clear();
     turn_fresh_ = false;
     return false;
   }
+  const DatabaseMark mark = read->mark;
+  state_ = read->state;
   snapshot_fresh_ = snapshot_ && db.in_transaction();
   turn_fresh_ = turn_;
   if (mark_ != mark) {
     // Statements stay prepared across changes of the records; SQLite prepares a statement again
     // by itself when the schema moved, but the memo lets go of them then too, so a dropped
     // table's statements go with it.
-    if (!mark_ || mark_->schema_version != mark->schema_version) statements_.clear();
+    if (!mark_ || mark_->schema_version != mark.schema_version) statements_.clear();
     forget();
     mark_ = mark;
   }
@@ -223,13 +255,14 @@ void ReadMemo::end_snapshot() {
 
 void ReadMemo::read_order_aside(const Connection& db, std::string key, std::vector<SqlValue> params,
                                 OrderReading reading) {
-  if (!mark_ || !mark_reader_ || connection_ != db.handle() || order_aside(key, params)) return;
+  if (!mark_ || connection_ != db.handle() || order_aside(key, params)) return;
   // Outside a transaction the state is held for the moment of the start, and it must still be
   // the one the memo knows.
   const bool began = !db.in_transaction();
   if (began) {
     if (!db.exec("BEGIN")) return;
-    if (read_mark(db, *mark_reader_) != mark_) {
+    const auto read = read_mark(db);
+    if (!read || read->mark != *mark_) {
       (void)db.exec("ROLLBACK");
       return;
     }

@@ -216,10 +216,24 @@ class ReadMemo {
     std::vector<SqlValue> params;
     std::shared_ptr<const FoundOrder> order;
   };
+  struct MarkReaders {
+    Statement data_version;
+    Statement schema_version;
+  };
+  struct MarkRead {
+    DatabaseMark mark;
+    std::optional<FileState> state;
+  };
+  // The file's mark at the state the connection reads (in a transaction begun for it when none is
+  // open), with that state where the log names it. At the state the last mark was read at, the
+  // mark is known without reading it again; none when it cannot be read.
+  std::optional<MarkRead> read_mark(const Connection& db);
+
   MemoLimits limits_;
   const void* connection_ = nullptr;  // the connection whatever is kept was learnt on
-  std::optional<Statement> mark_reader_;
+  std::optional<MarkReaders> mark_readers_;
   std::optional<DatabaseMark> mark_;
+  std::optional<FileState> state_;    // the state of the file mark_ was read at, where the log names it
   ReadSnapshot* snapshot_ = nullptr;  // the ReadSnapshot open on the connection
   bool snapshot_fresh_ = false;       // and the memo was brought up to its state
   bool turn_ = false;                 // a request's turn is held (MemoTurn)

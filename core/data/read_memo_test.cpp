@@ -2,6 +2,8 @@
 // by another connection on the same file, and inside a transaction that is then rolled back.
 #include "core/data/read_memo.hpp"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include "core/data/row_reading.hpp"
@@ -133,6 +135,33 @@ TEST_F(RowReadingMemo, ATurnTrustsOneMarkUntilItsOwnConnectionChangesSomething) 
   // The next request sees what was committed during the last one.
   EXPECT_FALSE(kept());
   expect_totals(3, 3);
+}
+
+// The statements kept on a connection stay prepared while only records change, whoever changes
+// them, and go once the schema moves, so a dropped table's statements go with it.
+TEST_F(RowReadingMemo, KeptStatementsStayWhileOnlyRecordsChange) {
+  auto other = open_database_file(engine->database.path, rebuild_view_at_opening);
+  ASSERT_TRUE(other) << other.error().text();
+  const std::string counting = "SELECT count(*) FROM t_people";
+  auto count = [&] {
+    EXPECT_TRUE(memo.refresh(db()));
+    auto n = first_int64_kept(db(), &memo.statements(), counting);
+    EXPECT_TRUE(n) << (n ? "" : n.error().message);
+    return n ? n->value_or(-1) : -1;
+  };
+  auto runs = [&] {
+    auto lent = memo.statements().lend(db(), counting);
+    return lent ? sqlite3_stmt_status((*lent)->handle(), SQLITE_STMTSTATUS_RUN, 0) : -1;
+  };
+  EXPECT_EQ(count(), 2);
+  ASSERT_TRUE(other->connection.exec("INSERT INTO t_people (name) VALUES ('Cyd')"));
+  EXPECT_EQ(count(), 3);
+  ASSERT_TRUE(db().exec("INSERT INTO t_people (name) VALUES ('Dan')"));
+  EXPECT_EQ(count(), 4);
+  EXPECT_EQ(runs(), 3) << "the same statement, kept";
+  ASSERT_TRUE(other->connection.exec("CREATE TABLE t_aside (x INTEGER)"));
+  ASSERT_TRUE(memo.refresh(db()));
+  EXPECT_EQ(runs(), 0) << "prepared again after the schema moved";
 }
 
 }  // namespace read_memo_test

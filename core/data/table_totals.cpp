@@ -58,4 +58,9 @@ void TableTotals::carry(const FileState& before, const FileState& after, std::st
   at(after).totals.insert_or_assign(std::string(table), moved);
 }
 
+void TableTotals::clear() {
+  std::lock_guard hold(guard_);
+  states_.clear();
+}
+
 }  // namespace velk::core::data

@@ -42,6 +42,8 @@ class TableTotals {
   // `after` moved by those counts; any other table's total is not known at `after` until counted.
   void carry(const FileState& before, const FileState& after, std::string_view table, std::uint64_t added,
              std::uint64_t removed);
+  // Forgets every total.
+  void clear();
 
  private:
   struct AtState {

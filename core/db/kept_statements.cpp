@@ -22,18 +22,34 @@ void KeptStatements::clear() {
   std::erase_if(kept_, [](const auto& entry) { return !entry.second.lent; });
 }
 
+void KeptStatements::make_room() {
+  while (kept_.size() >= most_kept) {
+    auto oldest = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (!it->second.lent && (oldest == kept_.end() || it->second.last_lent < oldest->second.last_lent)) oldest = it;
+    }
+    // Every one lent out (readings nested that deep): the new one is kept beside them.
+    if (oldest == kept_.end()) return;
+    kept_.erase(oldest);
+  }
+}
+
 velk::Expected<LentStatement, SqliteError> KeptStatements::lend(const Connection& db, std::string_view sql) {
+  ++lendings_;
   auto it = kept_.find(sql);
   if (it != kept_.end()) {
-    if (!it->second.lent) return LentStatement(&it->second.stmt, &it->second.lent);
+    if (!it->second.lent) {
+      it->second.last_lent = lendings_;
+      return LentStatement(&it->second.stmt, &it->second.lent);
+    }
     auto fresh = db.prepare(sql);
     if (!fresh) return std::unexpected(fresh.error());
     return LentStatement(std::move(*fresh));
   }
   auto made = db.prepare(sql);
   if (!made) return std::unexpected(made.error());
-  if (kept_.size() >= most_kept) clear();
-  auto [place, _] = kept_.emplace(std::string(sql), Kept{std::move(*made)});
+  make_room();
+  auto [place, _] = kept_.emplace(std::string(sql), Kept{std::move(*made), false, lendings_});
   return LentStatement(&place->second.stmt, &place->second.lent);
 }
 

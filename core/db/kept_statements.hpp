@@ -43,16 +43,21 @@ class KeptStatements {
   velk::Expected<LentStatement, SqliteError> lend(const Connection& db, std::string_view sql);
   // Drops every statement not lent out at the moment.
   void clear();
+  std::size_t size() const { return kept_.size(); }
 
-  // Past this many kept statements, all that are not lent out go and are prepared again when asked.
+  // At this many kept statements, the one lent least recently (and not out now) goes to make room
+  // for a new one, so the statements every request uses stay prepared among ones used once.
   static constexpr std::size_t most_kept = 64;
 
  private:
   struct Kept {
     Statement stmt;
     bool lent = false;
+    std::uint64_t last_lent = 0;  // the lending count when it was last lent
   };
+  void make_room();
   std::map<std::string, Kept, std::less<>> kept_;
+  std::uint64_t lendings_ = 0;
 };
 
 // The statement from `kept` when given, else one prepared for this use alone; for a reading or a write.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace velk::core::db {
 namespace kept_statements_test {
 
@@ -49,6 +51,32 @@ TEST(KeptStatements, FirstColumnPassesOnTheStatementsError) {
   KeptStatements keeper;
   EXPECT_FALSE(first_text_kept(db, &keeper, "SELECT name FROM missing"));
   EXPECT_FALSE(first_int64_kept(db, nullptr, "SELECT n FROM missing"));
+}
+
+// The statements every request lends stay prepared however many others are lent once in between,
+// and the keeper never holds more than its most; each comes back reset, its bindings cleared.
+TEST(KeptStatements, TheOnesInUseStayPreparedAmongManyLentOnce) {
+  Connection db = memory();
+  KeptStatements keeper;
+  const std::string often = "SELECT name FROM t WHERE k = ?1";
+  // How many times the kept statement was run: it counts on only while it is the same one.
+  auto runs = [&] {
+    auto lent = keeper.lend(db, often);
+    EXPECT_TRUE(lent);
+    return sqlite3_stmt_status((*lent)->handle(), SQLITE_STMTSTATUS_RUN, 0);
+  };
+  for (int i = 0; i < 3 * static_cast<int>(KeptStatements::most_kept); ++i) {
+    auto text = first_text_kept(db, &keeper, often, std::int64_t{1});
+    ASSERT_TRUE(text) << text.error().message;
+    EXPECT_EQ(*text, "Orders");
+    ASSERT_TRUE(first_int64_kept(db, &keeper, "SELECT " + std::to_string(i)));
+    EXPECT_LE(keeper.size(), KeptStatements::most_kept);
+  }
+  EXPECT_EQ(runs(), 3 * static_cast<int>(KeptStatements::most_kept));
+  // Read again without binding: the last reading's key is gone with it.
+  auto unbound = first_text_kept(db, &keeper, often);
+  ASSERT_TRUE(unbound) << unbound.error().message;
+  EXPECT_EQ(*unbound, std::nullopt);
 }
 
 }  // namespace kept_statements_test

@@ -64,6 +64,16 @@ std::optional<CommandError> variable_in_formula(const Engine& engine, const std:
 
 }  // namespace
 
+void forget_kept_readings(Engine& engine) {
+  std::scoped_lock hold(engine.mutex());
+  // A memo keeps its limits and the totals it shares; only what it learnt goes.
+  ReadMemo fresh(engine.read_memo.limits());
+  fresh.share_totals(engine.read_memo.totals());
+  engine.read_memo = std::move(fresh);
+  engine.read_lanes.forget_kept();
+  engine.table_totals.clear();
+}
+
 void sweep_cached_answers(Engine& engine) {
   if (engine.address_cache && cached_answer_stale(engine, *engine.address_cache)) engine.address_cache.reset();
   if (engine.message_cache && cached_answer_stale(engine, *engine.message_cache)) engine.message_cache.reset();

@@ -29,6 +29,11 @@ Answer handle_request_locked(Engine& engine, const Caller& caller, const Command
 // the CommandError as {"error":...,"data":...}; text that cannot be read answers `invalid`.
 std::string handle_request_text(Engine& engine, const Caller& caller, std::string_view request);
 
+// Forgets what readings learnt and kept, on the engine's own connection and on every read lane not
+// lent out at the moment, with the tables' totals: the next reading looks at the file as an engine
+// just opened on it does (the read bench's "nothing kept" cases).
+void forget_kept_readings(Engine& engine);
+
 // Drops each cached answer that is older than 119 whole seconds or whose markers moved.
 void sweep_cached_answers(Engine& engine);
 

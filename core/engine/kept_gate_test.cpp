@@ -7,6 +7,9 @@
 
 #include "core/db/open_database.hpp"
 #include "core/engine/engine_fixture.hpp"
+#include "core/engine/gates.hpp"
+#include "core/engine/read_aside.hpp"
+#include "core/people/devices.hpp"
 #include "core/schema/table_view.hpp"
 
 namespace velk::core::engine {
@@ -27,6 +30,11 @@ struct KeptGates : t::EngineFixture {
     auto another = open_database_file(engine->database.path, rebuild_view_at_opening);
     ASSERT_TRUE(another) << another.error().text();
     second = new_engine(std::move(*another));
+  }
+
+  // Runs `sql` on the connection no engine knows of.
+  std::function<void()> behind_sql_of(std::string sql) {
+    return [this, sql] { ASSERT_TRUE(behind->connection.exec(sql)) << sql; };
   }
 
   // What a caller sees of t_people: the columns and the names in id order, or the refusal's key.
@@ -93,6 +101,57 @@ TEST_F(KeptGates, EveryChangeToAccountsGrantsAndDefinitionsShowsInTheNextRequest
   }
   // The refusal names the table as it is called now.
   EXPECT_NE(seen(t::clerk_caller).find("'Staff list'"), std::string::npos) << seen(t::clerk_caller);
+}
+
+// A desk's standing is kept while the file stays at one state and read again once it moves: a
+// device revoked or an account made again, behind every engine or by this one, turns the very next
+// request away, under the engine's lock (where a ping is answered) as on a read lane.
+TEST_F(KeptGates, ADesksStandingFollowsEveryChangeToItsDeviceAndAccount) {
+  const Connection& db = engine->database.connection;
+  ASSERT_TRUE(people::add_device(db, "Front desk"));
+  const std::int64_t device = people::read_devices(db).value()[0].id;
+  const std::optional<std::string> created = db.first_text("SELECT created_at FROM _sys_users WHERE id = 11").value();
+  ASSERT_TRUE(created);
+  auto on_lock = [&] {
+    std::scoped_lock hold(engine->mutex());
+    const data::MemoTurn turn(engine->read_memo);
+    return desk_standing(*engine, device, 11, created);
+  };
+  // A lane serves a desk's reading only while its standing holds; else the reading goes to the lock.
+  auto on_lane = [&] {
+    return answer_desk_aside(*engine, t::reader_caller, device, created, versions::v1_7_4,
+                             Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 50}))
+        .has_value();
+  };
+  using people::DeskStanding;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    DeskStanding after;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, DeskStanding::holds},
+      {"the device revoked behind every engine", behind_sql_of("UPDATE _sys_devices SET revoked = 1"),
+       DeskStanding::device_revoked},
+      {"and paired again", behind_sql_of("UPDATE _sys_devices SET revoked = 0"), DeskStanding::holds},
+      {"the account made again behind every engine",
+       behind_sql_of("UPDATE _sys_users SET created_at = '2001-01-01 00:00:00' WHERE id = 11"),
+       DeskStanding::account_gone},
+      {"and as it was", behind_sql_of("UPDATE _sys_users SET created_at = '" + *created + "' WHERE id = 11"),
+       DeskStanding::holds},
+      {"the device revoked by this engine",
+       [&] { ASSERT_TRUE(run(t::full_caller, Command::make<K::revoke_device>({device}))); },
+       DeskStanding::device_revoked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    // Twice each, so the second answer comes from what the first kept.
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(on_lock(), c.after);
+      EXPECT_EQ(on_lane(), c.after == DeskStanding::holds);
+    }
+  }
 }
 
 // The statements kept between requests read the file as it is: a table dropped behind every engine

@@ -48,12 +48,20 @@ static_assert(lane_kinds() == 3, "lane_reader names the reading of every command
 // Whether the table is small enough to be read whole on a lane: its largest id, read along its own
 // key at once, under the point past which the engine counts its records beside its lock. A table
 // that cannot be read so (none of that name) goes to the lock, which answers as it always does.
+// The lane's memo keeps the answer for the state of the file it was read at.
 bool small_for_lane(ReadPlace place, const std::string& table) {
+  const bool trusted = place.memo.refresh(place.db);
+  // The unit separator cannot occur in an ident, so the key meets no other fact's.
+  const std::string key = "small for a lane\x1f" + table;
+  if (trusted) {
+    if (auto kept = place.memo.fact(key)) return *kept;
+  }
   auto largest = first_int64_kept(place.db, &place.memo.statements(),
                                   fmt::format("SELECT max({}) FROM {}", quote_ident("_id"), quote_ident(table)));
-  if (!largest) return false;
-  const std::int64_t most = largest->value_or(0);
-  return most >= 0 && static_cast<std::uint64_t>(most) < place.memo.limits().count_aside_from;
+  const std::int64_t most = largest ? largest->value_or(0) : -1;
+  const bool small = most >= 0 && static_cast<std::uint64_t>(most) < place.memo.limits().count_aside_from;
+  if (trusted && largest) place.memo.keep_fact(key, small);
+  return small;
 }
 
 // execute_command's frame for a reading: the role gate, the refusal of a find with a variable,

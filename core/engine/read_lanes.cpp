@@ -76,6 +76,15 @@ void ReadLanes::give_back(ReadLane& lane) {
   changed_.notify_all();
 }
 
+void ReadLanes::forget_kept() {
+  std::lock_guard hold(guard_);
+  for (ReadLane* lane : free_) {
+    ReadMemo fresh(lane->memo.limits());
+    fresh.share_totals(totals_);
+    lane->memo = std::move(fresh);
+  }
+}
+
 void ReadLanes::close() {
   std::vector<std::unique_ptr<ReadLane>> lanes;
   {

@@ -57,6 +57,10 @@ class ReadLanes {
   // closed, without a file, or when a lane cannot be opened.
   std::optional<LaneLease> take(const MemoLimits& limits);
 
+  // Forgets what the readings on each lane not lent out learnt (its memo starts afresh, with the
+  // same limits and totals); the connections stay open.
+  void forget_kept();
+
   // Lends no lane from now on and returns once every lane lent is back; the lanes close with this.
   void close();
   // Whether close() was called (tests wait for it).

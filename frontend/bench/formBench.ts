@@ -4,6 +4,7 @@ import { flushSync, mount, unmount } from 'svelte';
 import './bench.css';
 import { setUpLanguage } from '../src/i18n';
 import type { FieldDef } from '../src/wire/protocol';
+import { fieldDef, tableDef } from '../src/testing/records';
 import FormCanvas from '../src/screens/forms/FormCanvas.svelte';
 import { FormsStore } from '../src/screens/forms/forms.svelte';
 import FormList from './FormList.svelte';
@@ -12,12 +13,11 @@ type Bench = { draw(kind: 'canvas' | 'list', count: number): number; drag(items:
 
 setUpLanguage(['en']);
 const target = document.getElementById('app')!;
-const fieldsOf = (count: number) =>
-  Array.from({ length: count }, (_, i) => ({ ident: `f${i}`, display_name: `Field ${i + 1}`, field_type: { kind: 'text' } }) as FieldDef);
+const fieldsOf = (count: number) => Array.from({ length: count }, (_, i): FieldDef => fieldDef({ ident: `f${i}`, display_name: `Field ${i + 1}` }));
 
 function storeWith(count: number): FormsStore {
   const store = new FormsStore();
-  store.table = { ident: 't', display_name: 'T', fields: fieldsOf(count) };
+  store.table = tableDef({ ident: 't', display_name: 'T', fields: fieldsOf(count) });
   store.create('Bench');
   // Eight columns of items, a row every eight squares.
   fieldsOf(count).forEach((f, i) => store.addField(f.ident, { x: (i % 8) * 48, y: 2 + Math.floor(i / 8) * 8 }));

@@ -3,6 +3,7 @@ import { mount } from 'svelte';
 import './bench.css';
 import { provideHost } from '../src/engine/client';
 import type { Command, Response, Row } from '../src/wire/protocol';
+import { row as engineRow, tableDef } from '../src/testing/records';
 import { setUpLanguage } from '../src/i18n';
 import DataGrid from '../src/screens/browse/DataGrid.svelte';
 import { grid } from '../src/screens/browse/grid.svelte';
@@ -11,7 +12,8 @@ const asked = new URLSearchParams(location.search);
 const total = Number(asked.get('rows') ?? 1_000_000);
 // ?delay=ms makes every page arrive that much later, as pages from a real engine do.
 const delay = Number(asked.get('delay') ?? 0);
-const table = {
+// Whole as the engine describes it, so the grid finds every member it reads (rights among them).
+const table = tableDef({
   ident: 'customers',
   display_name: 'Customers',
   fields: [
@@ -22,14 +24,13 @@ const table = {
     { ident: 'joined', display_name: 'Joined', field_type: { kind: 'date' } },
     { ident: 'active', display_name: 'Active', field_type: { kind: 'boolean' } },
   ],
-};
+});
 const cities = ['Lyon', 'Porto', 'Kraków', 'Osaka', 'Thessaloniki', 'Bologna', 'Leipzig', 'Valencia'];
 
 function row(i: number): Row {
   const day = String((i % 28) + 1).padStart(2, '0');
-  return {
+  return engineRow({
     id: i + 1,
-    version: 1,
     values: [
       { type: 'text', value: `Customer ${i + 1}` },
       { type: 'text', value: cities[i % cities.length]! },
@@ -38,15 +39,15 @@ function row(i: number): Row {
       { type: 'date', value: `2024-0${(i % 9) + 1}-${day}` },
       { type: 'boolean', value: i % 3 === 0 },
     ],
-  };
+  });
 }
 
 function answer(c: Command): Response {
-  const a = c.args ?? {};
   if (c.command === 'describe_table') return { response: 'table', data: table };
   if (c.command === 'query_rows') {
-    const offset = a.offset as number;
-    const rows = Array.from({ length: Math.max(0, Math.min(a.limit as number, total - offset)) }, (_, k) => row(offset + k));
+    const offset = Number(c.args.offset);
+    const limit = Number(c.args.limit);
+    const rows = Array.from({ length: Math.max(0, Math.min(limit, total - offset)) }, (_, k) => row(offset + k));
     return { response: 'rows', data: { columns: table.fields.map((f) => f.ident), rows, offset, total, table_total: total } };
   }
   return { response: 'done' };

@@ -2,22 +2,21 @@
 // record found through the step runner, against the same saves sent through the grid store alone.
 import { provideHost } from '../src/engine/client';
 import type { Command, Response, Row, Value } from '../src/wire/protocol';
+import { macro as savedMacro, row, tableDef } from '../src/testing/records';
 import { setUpLanguage, t } from '../src/i18n';
 import { grid } from '../src/screens/browse/grid.svelte';
 import { stepRunner } from '../src/screens/browse/presses';
 import { pressing } from '../src/screens/macros/pressing.svelte';
 
 const total = Number(new URLSearchParams(location.search).get('rows') ?? 2000);
-const table = {
+const table = tableDef({
   ident: 'invoices',
   display_name: 'Invoices',
-  unique_together: [],
-  rights: { create: true, update: true, delete: true },
   fields: [
     { ident: 'customer', display_name: 'Customer', field_type: { kind: 'text' }, required: true },
     { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
   ],
-};
+});
 const rows = new Map<number, { version: number; values: Value[] }>();
 function fill(): void {
   rows.clear();
@@ -30,8 +29,8 @@ function fill(): void {
       ],
     });
 }
-const rowOf = (id: number): Row => ({ id, version: rows.get(id)!.version, values: rows.get(id)!.values });
-const macro = { name: 'Zero', steps: [{ step: 'set_field', field: 'amount', formula: '0' }], key: null };
+const rowOf = (id: number): Row => row({ id, version: rows.get(id)!.version, values: rows.get(id)!.values });
+const macro = savedMacro({ name: 'Zero', steps: [{ step: 'set_field', field: 'amount', formula: '0' }] });
 const unknown = new Set<string>();
 
 function answer(c: Command): Response {
@@ -103,13 +102,13 @@ async function throughGrid(): Promise<number> {
   await grid.open('invoices');
   const start = performance.now();
   const ids = await grid.foundIds();
-  const end = grid.beginRun('invoices');
+  const end = grid.visits.begin('invoices', () => {});
   for (const id of ids) {
-    await grid.visit('invoices', id);
+    await grid.visits.visit('invoices', id);
     grid.edit(id, 'amount', { type: 'decimal', value: '0' });
-    if (!(await grid.save({ table: 'invoices' }))) throw new Error(`record ${id} was not saved`);
+    if (!(await grid.session.save({ table: 'invoices' }))) throw new Error(`record ${id} was not saved`);
   }
-  await grid.endVisits();
+  await grid.visits.end();
   end();
   return performance.now() - start;
 }

@@ -35,3 +35,8 @@ export function stopBefore(node: Element): HTMLElement | null {
   }
   return null;
 }
+
+/** The last control inside `node` that takes a Tab stop of its own. */
+export function lastStopIn(node: Element): HTMLElement | undefined {
+  return [...node.querySelectorAll<HTMLElement>('button:not([disabled]), input, textarea, [tabindex]')].filter((el) => el.tabIndex >= 0).at(-1);
+}

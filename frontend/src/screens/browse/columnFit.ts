@@ -1,4 +1,5 @@
 // Column widths from the pointer and from what a column shows: a drag measured in page pixels, and a fit.
+import type { FieldDef } from '../../wire/protocol';
 
 /** The width a drag gives: the starting width plus the pointer's movement, which the page's zoom magnifies. */
 export function draggedWidth(start: number, movedBy: number, zoom: number): number {
@@ -34,4 +35,25 @@ export function partsWidth(parts: readonly number[]): number {
 /** The fitted width: the largest of the heading's sum and every cell's sum (unclamped; the store clamps). */
 export function fittedWidth(heading: readonly number[], cells: readonly (readonly number[])[]): number {
   return cells.reduce((widest, parts) => Math.max(widest, partsWidth(parts)), partsWidth(heading));
+}
+
+/** The width a column of that field starts at until what it shows is measured. */
+export function typeWidth(field: FieldDef): number {
+  switch (field.field_type.kind) {
+    case 'memo':
+      return 260;
+    case 'integer':
+    case 'number':
+    case 'decimal':
+      return 120;
+    case 'boolean':
+      return 88;
+    case 'date':
+    case 'time':
+      return 128;
+    case 'timestamp':
+      return 176;
+    default:
+      return 180;
+  }
 }

@@ -5,68 +5,16 @@ import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
 import type { FieldDef, RowEdit, Row, TableDef, Value } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
-import { relationships } from '../../app/relationships.svelte';
 import { checkFormula } from '../../formula';
 import { clockDefaults } from '../../values/defaults';
 import { editableRow, safeId, safeVersion, sameValue } from '../../values/rowValues';
 import { RecordLeases } from '../../app/recordLeases';
 import { panels } from '../../app/panels.svelte';
+import { saveRefusal, type SaveRefusal } from './saveProblems';
+import { strandedBy, type Stranded } from './stranding';
+import type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions } from './editTypes';
 
-export interface Pending {
-  version: number;
-  values: Record<string, Value>;
-}
-
-export interface Draft {
-  key: string;
-  values: Record<string, Value>;
-  made: number;
-}
-
-export interface ConflictField {
-  field: FieldDef;
-  mine: Value;
-  theirs: Value;
-}
-
-export interface Conflict {
-  rowId: number;
-  by: string | null;
-  gone: boolean;
-  deleting: boolean;
-  fields: ConflictField[];
-}
-
-/** Records of another table that a save would leave matching nothing. */
-export interface Stranded {
-  how: 'deleting' | 'changing';
-  record: string;
-  fields: string[];
-  count: number;
-  table: string;
-}
-
-export interface SaveOptions {
-  table?: string;
-  /** Carries the person's answer about stranded records from one save to the next (a record loop asks once). */
-  stranding?: { answer?: boolean };
-}
-
-/** What the session asks of the grid whose records it changes. */
-export interface EditSite {
-  readonly table: string | null;
-  readonly def: TableDef | null;
-  readonly fields: FieldDef[];
-  /** A record loop runs: lost locks then keep the changes. */
-  readonly running: boolean;
-  rowOf(id: number): Row | null;
-  /** The value read for a field of a row, without the person's change. */
-  valueRead(row: Row, ident: string): Value;
-  /** Reads the page again (after a save or an undo of this table's records). */
-  read(): Promise<void>;
-  /** Reads the page again, keeping every unsaved change. */
-  refreshKeepingEdits(): Promise<void>;
-}
+export type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions, Stranded };
 
 const nothing: Value = { type: 'null' };
 
@@ -87,6 +35,8 @@ export class EditSession {
   lockedBy = $state<Record<number, string>>({});
   saving = $state(false);
   saveError = $state.raw<HostError | null>(null);
+  // Kept with the failure it came from, so that it goes whenever the failure does.
+  private refusal = $state.raw<{ error: HostError; refusal: SaveRefusal | null } | null>(null);
   undoable = $state.raw<{ ids: number[]; table?: string } | null>(null);
   restored = $state(0);
   /** Records the last save changed so that they left what the person may see: saved, and shown no more. */
@@ -126,6 +76,10 @@ export class EditSession {
   }
   get changeCount(): number {
     return this.ownChangeCount + panels.count;
+  }
+  /** The record the last save was refused for and every problem seen in it, when the refusal was about one. */
+  get saveRefused(): SaveRefusal | null {
+    return this.refusal && this.refusal.error === this.saveError ? this.refusal.refusal : null;
   }
   get dirty(): boolean {
     return this.changeCount > 0;
@@ -365,6 +319,8 @@ export class EditSession {
     if (this.saving) return false;
     if (this.ownChangeCount > 0) {
       const edits = this.edits();
+      // The new records in the order of their inserts, for telling which one a refusal is about.
+      const drafts = this.drafts.map((d) => d.key);
       if (options.stranding?.answer !== true) {
         // One save at a time, the question about stranded records included.
         this.saving = true;
@@ -376,14 +332,14 @@ export class EditSession {
         }
         if (!allowed) return false;
       }
-      if (!(await this.commitOwn(table, edits))) return false;
+      if (!(await this.commitOwn(table, edits, drafts))) return false;
     }
     return panels.count > 0 ? panels.saveAll() : true;
   }
 
   /** Asks the person when the edits would leave related records matching nothing; true to go on. */
   private async strandingAllowed(table: string, edits: RowEdit[], options: SaveOptions): Promise<boolean> {
-    const stranded = await this.strandedBy(table, edits);
+    const stranded = await strandedBy(table, edits, this.site, (ident, values) => this.movesWith(ident, values));
     if (stranded.length === 0) return true;
     const answer = await new Promise<boolean>((resolve) => {
       this.strandingAnswer = resolve;
@@ -399,58 +355,7 @@ export class EditSession {
     this.strandingAnswer?.(answer);
   }
 
-  /** For each relationship whose "one" side is this table, the records the changes and deletions would strand. */
-  async strandedBy(table: string, edits: RowEdit[]): Promise<Stranded[]> {
-    await relationships.ensure();
-    const out: Stranded[] = [];
-    for (const r of relationships.all) {
-      if (r.from.table === r.to.table) continue;
-      const mine =
-        r.from.table === table
-          ? { side: r.from, many: r.from_many, other: r.to }
-          : r.to.table === table
-            ? { side: r.to, many: r.to_many, other: r.from }
-            : null;
-      if (!mine || mine.many !== 'one') continue;
-      for (const e of edits) {
-        if (e.edit !== 'update' && e.edit !== 'delete') continue;
-        const values = e.edit === 'update' ? e.values : {};
-        const changed = e.edit === 'update' ? mine.side.fields.filter((f) => values[f] !== undefined || this.movesWith(f, values)) : [];
-        if (e.edit === 'update' && changed.length === 0) continue;
-        let count = 0;
-        try {
-          count = Number((await engineClient().relatedRows(r.name, table, e.id, [], 0, 1)).total);
-        } catch {
-          continue;
-        }
-        if (!(count > 0)) continue;
-        const id = e.id as number;
-        out.push({
-          how: e.edit === 'delete' ? 'deleting' : 'changing',
-          record: this.recordName(id),
-          fields: changed.map((f) => this.site.fields.find((x) => x.ident === f)?.display_name ?? f),
-          count,
-          table: schema.displayName(mine.other.table),
-        });
-      }
-    }
-    return out;
-  }
-
-  /** A record's name in messages: its first non-blank text, else its first value, else "#" and the id. */
-  recordName(id: number): string {
-    const row = this.site.rowOf(id);
-    if (row) {
-      const values = this.site.fields.map((f) => this.site.valueRead(row, f.ident));
-      const named = values.find((v) => v.type === 'text' && v.value.trim() !== '');
-      if (named) return (named as { value: string }).value;
-      const first = values.find((v) => v.type !== 'null');
-      if (first) return valueText(first);
-    }
-    return `#${id}`;
-  }
-
-  private async commitOwn(table: string, edits: RowEdit[]): Promise<boolean> {
+  private async commitOwn(table: string, edits: RowEdit[], drafts: string[]): Promise<boolean> {
     this.saving = true;
     this.saveError = null;
     try {
@@ -475,12 +380,27 @@ export class EditSession {
     } catch (failure) {
       const error = toHostError(failure);
       this.saveError = error;
+      this.refusal = { error, refusal: saveRefusal(error, edits, this.site.def, (edit, at) => this.recordOfEdit(edit, at, drafts)) };
       this.stale = idsOf(error.staleRows);
       if (this.stale.length) await this.site.refreshKeepingEdits();
       return false;
     } finally {
       this.saving = false;
     }
+  }
+
+  /** The record an edit of a save stands for, with its whole values as the save would leave them. */
+  private recordOfEdit(edit: RowEdit, at: number, drafts: string[]): { record: number | string; values: Record<string, Value> } | null {
+    if (edit.edit === 'insert') {
+      const key = drafts[at];
+      return key === undefined ? null : { record: key, values: edit.values };
+    }
+    const id = edit.edit === 'update' ? safeId(edit.id) : null;
+    const row = id === null ? null : this.site.rowOf(id);
+    if (id === null || !row || edit.edit !== 'update') return null;
+    const values: Record<string, Value> = {};
+    for (const field of this.site.fields) values[field.ident] = this.site.valueRead(row, field.ident);
+    return { record: id, values: { ...values, ...edit.values } };
   }
 
   /**
@@ -646,10 +566,6 @@ export class EditSession {
 
 function typingKey(id: number, ident: string): string {
   return `${id} ${ident}`;
-}
-
-function valueText(v: Value): string {
-  return v.type === 'boolean' ? String(v.value) : String((v as { value: unknown }).value);
 }
 
 function startingValue(field: FieldDef): Value | null {

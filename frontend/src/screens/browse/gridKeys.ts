@@ -68,3 +68,8 @@ export function gridKeyAction(press: KeyPress, state: GridKeyState): GridKeyActi
   if (key === 's') return { kind: 'save' };
   return null;
 }
+
+/** Whether a key went to a box being typed in, whose keys are its own. */
+export function inEditBox(target: EventTarget | null): boolean {
+  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || (target instanceof HTMLElement && target.isContentEditable);
+}

@@ -5,6 +5,7 @@ import { errorSaid } from '../../engine/errors';
 import type { FieldDef, TableDef, Value } from '../../wire/protocol';
 import type { Params } from '../../i18n';
 import type { Side } from '../../wire/protocol';
+import { showValue } from '../../values/show';
 
 /** The relationship's names of its fields on the near and the far side, pair by pair (empty when not known). */
 export interface SideNames {
@@ -100,4 +101,15 @@ export function refusalHint(error: HostError): 'panel.refusedHint' | 'panel.retr
   if (error.kind !== 'invalid' && error.kind !== 'conflict') return 'panel.retryHint';
   const first = errorSaid(error.cause)?.key.split('.')[0];
   return first !== undefined && retried.has(first) ? 'panel.retryHint' : 'panel.refusedHint';
+}
+
+/** A value as a panel's row shows it: the lines of a text joined on one line. */
+export function shownText(v: Value, f: FieldDef, locale: string, words: { yes: string; no: string }, separator: string): string {
+  const text = showValue(v, locale, words, f.field_type, f.shown ?? null).text;
+  return v.type === 'text' && text.includes('\n')
+    ? text
+        .split('\n')
+        .filter((x) => x.trim())
+        .join(separator)
+    : text;
 }
