@@ -4,10 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <limits>
-#include <span>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -296,25 +293,9 @@ velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, cons
       terms.forwards,
       from,
       to,
-      page.total,
-      {},
-      {},
-      {}};
+      page.total};
   edge.binds.push_back(SqlValue(static_cast<std::int64_t>(to - from)));
   edge.binds.push_back(SqlValue(static_cast<std::int64_t>(backwards ? page.total - to : from)));
-  // Either edge is read from its own end (no offset), so a part's stretch holds every one of its
-  // ids that the whole stretch holds.
-  if (source.name == quote_ident(source.table) && (backwards ? page.total - to : from) == 0) {
-    const std::vector<std::string>& read_in = backwards ? terms.backwards : terms.forwards;
-    const std::string id = quote_ident("_id");
-    edge.part_sql =
-        fmt::format("SELECT {} FROM {} WHERE {}{} BETWEEN ?{} AND ?{} ORDER BY {} LIMIT ?{} OFFSET ?{}", id,
-                    source.name, source.records.condition ? fmt::format("({}) AND ", *source.records.condition) : "",
-                    id, k + 3, k + 4, fmt::join(read_in, ", "), k + 1, k + 2);
-    edge.merge_sql = fmt::format("SELECT {} FROM {} WHERE {} IN (SELECT value FROM json_each(?1)) ORDER BY {} LIMIT ?2",
-                                 id, source.name, id, fmt::join(read_in, ", "));
-    edge.table_name = std::string(source.name);
-  }
   return EdgePlan(std::move(edge));
 }
 
@@ -335,18 +316,6 @@ velk::Expected<std::vector<std::int64_t>, CoreError> step_ids(Statement& stmt, s
   }
 }
 
-// One part's own stretch: the ids between `low` and `high` that the edge's reading keeps.
-velk::Expected<std::vector<std::int64_t>, CoreError> read_part(const Connection& db, const EdgeRead& edge,
-                                                               std::int64_t low, std::int64_t high) {
-  auto stmt = db.prepare(edge.part_sql);
-  if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  std::vector<SqlValue> binds = edge.binds;
-  binds.emplace_back(low);
-  binds.emplace_back(high);
-  bind_values(*stmt, binds);
-  return step_ids(*stmt, static_cast<std::size_t>(edge.to - edge.from));
-}
-
 }  // namespace
 
 velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,
@@ -356,61 +325,6 @@ velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection&
   bind_values(**stmt, edge.binds);
   auto ids = step_ids(**stmt, static_cast<std::size_t>(edge.to - edge.from));
   if (ids && edge.backwards) std::ranges::reverse(*ids);
-  return ids;
-}
-
-velk::Expected<std::vector<std::int64_t>, CoreError> read_edge_in_parts(std::span<const Connection> readers,
-                                                                        const EdgeRead& edge) {
-  if (readers.empty()) return std::unexpected(CoreError::invalid("no connection to read the stretch on"));
-  const Connection& first = readers.front();
-  if (readers.size() < 2 || edge.part_sql.empty()) return read_edge(first, edge, nullptr);
-  auto span = first.prepare(fmt::format("SELECT min({0}), max({0}) FROM {1}", quote_ident("_id"), edge.table_name));
-  if (!span) return std::unexpected(CoreError(span.error()));
-  auto row = span->step();
-  if (!row) return std::unexpected(CoreError(row.error()));
-  if (!*row || span->column_type(0) != ColumnType::integer || span->column_type(1) != ColumnType::integer) {
-    return read_edge(first, edge, nullptr);
-  }
-  const std::int64_t low = span->column_int64(0);
-  const std::int64_t high = span->column_int64(1);
-  // Parts of equal id ranges, the last reaching the largest id; computed without overflow.
-  const auto parts = static_cast<std::uint64_t>(readers.size());
-  const std::uint64_t width = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
-  const std::uint64_t step = width / parts + 1;
-  std::vector<velk::Expected<std::vector<std::int64_t>, CoreError>> got(
-      readers.size(), std::unexpected(CoreError::invalid("a part was not read")));
-  auto bounds = [&](std::size_t i) {
-    const std::uint64_t from = static_cast<std::uint64_t>(low) + step * i;
-    const std::uint64_t to = i + 1 == readers.size() ? static_cast<std::uint64_t>(high) : from + step - 1;
-    return std::pair{static_cast<std::int64_t>(from), static_cast<std::int64_t>(to)};
-  };
-  {
-    std::vector<std::jthread> others;
-    for (std::size_t i = 1; i < readers.size(); ++i) {
-      if (step * i > width) break;
-      others.emplace_back([&, i] {
-        const auto [a, b] = bounds(i);
-        got[i] = read_part(readers[i], edge, a, b);
-      });
-    }
-    const auto [a, b] = bounds(0);
-    got[0] = read_part(first, edge, a, b);
-  }
-  std::string list = "[";
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    if (step * i > width) break;
-    if (!got[i]) return std::unexpected(std::move(got[i].error()));
-    for (const std::int64_t id : *got[i])
-      fmt::format_to(std::back_inserter(list), "{}{}", list.size() > 1 ? "," : "", id);
-  }
-  list += "]";
-  auto merge = first.prepare(edge.merge_sql);
-  if (!merge) return std::unexpected(CoreError(merge.error()));
-  bind_values(*merge, std::vector<SqlValue>{SqlValue(std::move(list)),
-                                            SqlValue(static_cast<std::int64_t>(edge.to - edge.from))});
-  auto ids = step_ids(*merge, static_cast<std::size_t>(edge.to - edge.from));
-  if (!ids) return ids;
-  if (edge.backwards) std::ranges::reverse(*ids);
   return ids;
 }
 

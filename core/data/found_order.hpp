@@ -85,11 +85,6 @@ struct EdgeRead {
   std::uint64_t from = 0;
   std::uint64_t to = 0;
   std::uint64_t total = 0;
-  // The same reading over the ids between two more parameters, and the reading of the stretch from
-  // the ids such readings give (a JSON list, then the limit); empty for a source that is no table.
-  std::string part_sql;
-  std::string merge_sql;
-  std::string table_name;  // quoted, for the parts' range of ids
 };
 
 // For a page near either end of an order SQLite sorts (no index walks it), the stretch of that
@@ -107,11 +102,6 @@ velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, cons
 // planned at).
 velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,
                                                                KeptStatements* statements);
-// The same, read in parts of the table's ids at once, one on each of `readers` (connections at one
-// state): the stretch of the whole order is the stretch of the ids that the parts' own stretches
-// hold, so each part's sort walks only its share of the records.
-velk::Expected<std::vector<std::int64_t>, CoreError> read_edge_in_parts(std::span<const Connection> readers,
-                                                                        const EdgeRead& edge);
 // Keeps the ids read, for the state of the file the memo shows; null when they do not fill the
 // stretch (the found set moved under its count).
 std::shared_ptr<const FoundOrder> keep_edge(ReadMemo& memo, const EdgeRead& edge, std::vector<std::int64_t> ids);

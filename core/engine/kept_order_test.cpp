@@ -650,6 +650,8 @@ TEST_F(OrderAside, EdgesAreReadBesideTheLockAndGiveTheFinishedOrdersPages) {
       // Held in the stretch's reading, not in the whole order's that starts once a page is answered.
       EXPECT_NE(last.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
       let_go();
+      // The engine's connection is the end page's until it is answered.
+      Answer at_end = last.get();
       auto after = read_row_page(db(), "t_deals", found, sort, 0, 1, {});
       ASSERT_TRUE(after);
       const std::uint64_t total = after->total;
@@ -657,7 +659,7 @@ TEST_F(OrderAside, EdgesAreReadBesideTheLockAndGiveTheFinishedOrdersPages) {
       const std::pair<std::uint64_t, std::uint32_t> pages[] = {
           {end, 3}, {total - 3, 3}, {total - 6, 2}, {total - 8, 4}, {0, 4}, {3, 3}, {total - 1, 5}, {total / 2, 6}};
       std::vector<Answer> answers;
-      answers.push_back(last.get());
+      answers.push_back(std::move(at_end));
       for (std::size_t i = 1; i < std::size(pages); ++i) {
         answers.push_back(handle_request(*engine, t::full_caller, page_at(pages[i].first, pages[i].second)));
       }

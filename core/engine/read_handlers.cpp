@@ -2,10 +2,7 @@
 // the caller's sight before a record is read, whichever of them sends it.
 #include "core/engine/read_handlers.hpp"
 
-#include <algorithm>
 #include <functional>
-#include <span>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -77,16 +74,11 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
   std::optional<MemoTurn> turn;
   // Makes what `make` makes beside the lock on a reader at the page's state, then keeps it with
   // `keep` if the file stayed so; else the page is gated and sighted again at the file's new state.
-  auto aside = [&](std::size_t readers, auto make, auto keep) -> velk::Expected<void, CommandError> {
+  auto aside = [&](auto make, auto keep) -> velk::Expected<void, CommandError> {
     const std::optional<DatabaseMark> began = engine.read_memo.mark();
-    std::vector<Connection> at_state;
-    while (at_state.size() < readers) {
-      auto reader = open_at_state(db, engine.read_memo.limits().aside_opening);
-      if (!reader) break;
-      at_state.push_back(std::move(*reader));
-    }
-    if (at_state.empty()) return {};
-    auto made = wait_with_lock_let_go(engine, [&] { return make(std::span<const Connection>(at_state)); });
+    auto reader = open_at_state(db, engine.read_memo.limits().aside_opening);
+    if (!reader) return {};
+    auto made = wait_with_lock_let_go(engine, [&] { return make(*reader); });
     turn.reset();
     again.reset();
     again.emplace(db, engine.read_memo);
@@ -104,23 +96,20 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
     return {};
   };
   if (const auto* counts = std::get_if<CountsAside>(&*reading)) {
-    auto made = aside(
-        1, [&](std::span<const Connection> readers) { return make_counts(readers.front(), *counts); },
-        [&](const std::vector<std::uint64_t>& got) { keep_counts(engine.read_memo, *counts, got); });
+    auto made = aside([&](const Connection& reader) { return make_counts(reader, *counts); },
+                      [&](const std::vector<std::uint64_t>& got) { keep_counts(engine.read_memo, *counts, got); });
     if (!made) return std::unexpected(made.error());
     reading = start({.counts = false, .edges = true});
     if (!reading) return std::unexpected(to_command_error(reading.error()));
   }
-  // The bounded sort of a first look or of the jump to the end walks every found record: it is
-  // read in parts at once, on half the machine's cores.
+  // The bounded sort of a first look or of the jump to the end walks every found record, however
+  // few it keeps, so it too is read beside the lock.
   if (const auto* edge = std::get_if<EdgeAside>(&*reading)) {
     const std::function<void()> pause = engine.read_memo.limits().aside_pause;
-    const std::size_t parts = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
     auto made = aside(
-        parts,
-        [&](std::span<const Connection> readers) {
+        [&](const Connection& reader) {
           if (pause) pause();
-          return read_edge_in_parts(readers, edge->edge);
+          return read_edge(reader, edge->edge, nullptr);
         },
         [&](const std::vector<std::int64_t>& ids) { keep_edge(engine.read_memo, edge->edge, ids); });
     if (!made) return std::unexpected(made.error());
