@@ -252,41 +252,86 @@ velk::Expected<void, CoreError> read_order_aside(const Connection& db, const Ord
   return {};
 }
 
-velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
-                                                                          const OrderSource& source,
-                                                                          const std::vector<SortKey>& sort,
-                                                                          const PageTerms& terms, const OrderPage& page,
-                                                                          ReadMemo& memo) {
+velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, const OrderSource& source,
+                                                      const std::vector<SortKey>& sort, const PageTerms& terms,
+                                                      const OrderPage& page, ReadMemo& memo) {
+  const EdgePlan none = std::shared_ptr<const FoundOrder>();
   const MemoLimits& limits = memo.limits();
   const std::uint64_t rows = std::min<std::uint64_t>(limits.window_rows, collation_reach);
-  if (sort.empty() || rows == 0 || page.offset >= page.total) return nullptr;
+  if (sort.empty() || rows == 0 || page.offset >= page.total) return none;
   const std::uint64_t last = page.offset + std::min(page.size, page.total - page.offset);
   // The start's stretch where the page lies within it, else the end's where it lies within that;
   // a found set no longer than the stretch is all start.
   const bool at_start = last <= rows;
-  if (!at_start && (page.total <= rows || page.offset < page.total - rows)) return nullptr;
+  if (!at_start && (page.total <= rows || page.offset < page.total - rows)) return none;
   // Kept under keys of their own, so neither stands in for the whole order or a deep stretch.
   std::string key = found_order_key(source.name, source.records, sort) + "\x1f" + (at_start ? "first" : "last");
   auto kept = memo.order(key, source.records.params);
   if (kept && kept->total == page.total && kept->terms == terms.forwards && kept->covers(page.offset, page.size)) {
-    return kept;
+    return EdgePlan(std::move(kept));
   }
   const std::string sql = ids_sql(source.name, source.records, terms.forwards);
-  if (!answers_steadily(sql)) return nullptr;
+  if (!answers_steadily(sql)) return none;
   if (!limits.windows_everywhere) {
     // Where an index walks the order, the page's own reading is cheap already.
     auto walked = walked_by_index(db, sql, memo);
     if (!walked) return std::unexpected(std::move(walked.error()));
-    if (*walked) return nullptr;
+    if (*walked) return none;
   }
   const std::uint64_t from = at_start ? 0 : page.total - rows;
   const std::uint64_t to = at_start ? std::min(page.total, rows) : page.total;
-  auto ids = read_stretch(db, source, terms.forwards, terms.backwards, from, to, page.total, memo);
-  if (!ids) return std::unexpected(std::move(ids.error()));
+  // The nearer end is the one SQLite sorts towards, so it keeps no more than the stretch.
+  const bool backwards = page.total - from < to;
+  const std::size_t k = source.records.params.size();
+  EdgeRead edge{
+      std::move(key),
+      source.records.params,
+      fmt::format("{} LIMIT ?{} OFFSET ?{}",
+                  ids_sql(source.name, source.records, backwards ? terms.backwards : terms.forwards), k + 1, k + 2),
+      source.records.params,
+      backwards,
+      terms.forwards,
+      from,
+      to,
+      page.total};
+  edge.binds.push_back(SqlValue(static_cast<std::int64_t>(to - from)));
+  edge.binds.push_back(SqlValue(static_cast<std::int64_t>(backwards ? page.total - to : from)));
+  return EdgePlan(std::move(edge));
+}
+
+namespace {
+
+// The ids `stmt` gives, each checked to be a whole number.
+velk::Expected<std::vector<std::int64_t>, CoreError> step_ids(Statement& stmt, std::size_t expected) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(expected);
+  while (true) {
+    auto more = stmt.step();
+    if (!more) return std::unexpected(CoreError(more.error()));
+    if (!*more) return ids;
+    if (stmt.column_type(0) != ColumnType::integer) {
+      return std::unexpected(CoreError::invalid("a record's id is not a whole number"));
+    }
+    ids.push_back(stmt.column_int64(0));
+  }
+}
+
+}  // namespace
+
+velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,
+                                                               KeptStatements* statements) {
+  auto stmt = prepare_kept(db, edge.sql, statements);
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  bind_values(**stmt, edge.binds);
+  auto ids = step_ids(**stmt, static_cast<std::size_t>(edge.to - edge.from));
+  if (ids && edge.backwards) std::ranges::reverse(*ids);
+  return ids;
+}
+
+std::shared_ptr<const FoundOrder> keep_edge(ReadMemo& memo, const EdgeRead& edge, std::vector<std::int64_t> ids) {
   // Fewer ids than places: the found set moved under the count, and the page goes the plain way.
-  if (ids->size() != to - from) return nullptr;
-  return memo.keep_order(std::move(key), source.records.params,
-                         FoundOrder{std::move(*ids), terms.forwards, false, from, page.total});
+  if (ids.size() != edge.to - edge.from) return nullptr;
+  return memo.keep_order(edge.key, edge.params, FoundOrder{std::move(ids), edge.terms, false, edge.from, edge.total});
 }
 
 velk::Expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,

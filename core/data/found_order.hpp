@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/data/read_memo.hpp"
@@ -72,16 +73,38 @@ struct PageTerms {
   const std::vector<std::string>& backwards;
 };
 
-// For a page near either end of an order SQLite sorts (no index walks it): the first or the last
-// ids of the order, as many as a page near that end can reach, read by the same bounded sort the
-// page's own reading costs (the last ones in the `backwards` terms, from the end) and kept beside
-// the deep orders in the forwards terms, so the pages that follow near that end are slices of
-// it while the whole order is still being read aside. Null when none may serve the page.
-velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
-                                                                          const OrderSource& source,
-                                                                          const std::vector<SortKey>& sort,
-                                                                          const PageTerms& terms, const OrderPage& page,
-                                                                          ReadMemo& memo);
+// An edge stretch not kept yet, to be read: where it is kept, its statement and what that binds,
+// and the places it covers.
+struct EdgeRead {
+  std::string key;
+  std::vector<SqlValue> params;  // the find's, under which the stretch is kept
+  std::string sql;
+  std::vector<SqlValue> binds;  // the find's, then the limit and the offset
+  bool backwards = false;       // read from the end, in the backwards terms
+  std::vector<std::string> terms;
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  std::uint64_t total = 0;
+};
+
+// For a page near either end of an order SQLite sorts (no index walks it), the stretch of that
+// end: the first or the last ids of the order, as many as a page near that end can reach, read by
+// the same bounded sort the page's own reading costs (the last ones in the `backwards` terms, from
+// the end) and kept beside the deep orders in the forwards terms, so the pages that follow near
+// that end are slices of it while the whole order is still being read aside. Gives the kept
+// stretch that serves the page, none (null) where no stretch may serve it, or the read to make,
+// on this connection or on another at its state, beside the engine's lock.
+using EdgePlan = std::variant<std::shared_ptr<const FoundOrder>, EdgeRead>;
+velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, const OrderSource& source,
+                                                      const std::vector<SortKey>& sort, const PageTerms& terms,
+                                                      const OrderPage& page, ReadMemo& memo);
+// The ids of the stretch, in the forwards order, read on `db` (any connection at the state it was
+// planned at).
+velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,
+                                                               KeptStatements* statements);
+// Keeps the ids read, for the state of the file the memo shows; null when they do not fill the
+// stretch (the found set moved under its count).
+std::shared_ptr<const FoundOrder> keep_edge(ReadMemo& memo, const EdgeRead& edge, std::vector<std::int64_t> ids);
 
 // The order kept for the found set in `sort`, whole or a stretch, without reading anything.
 std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, const std::vector<SortKey>& sort,

@@ -176,13 +176,24 @@ OrderSource order_source(std::string_view table, const Source& source) {
   return OrderSource{table, source.name, source.visible, source.records};
 }
 
+// Whether the table counts as large for readings beside the lock: its largest id, read along its
+// own key at once, reaches MemoLimits::count_aside_from.
+velk::Expected<bool, CoreError> large_table(const Connection& db, std::string_view table, const ReadMemo& memo) {
+  auto largest = db.first_int64(fmt::format("SELECT max({}) FROM {}", quote_ident("_id"), quote_ident(table)));
+  if (!largest) return fail(largest.error());
+  return largest->value_or(0) >= 0 &&
+         static_cast<std::uint64_t>(largest->value_or(0)) >= memo.limits().count_aside_from;
+}
+
 // read_row_page; with `wait_aside`, a deep page whose whole order is not read yet does not wait
 // for it here but is handed back pending on its reading aside, and with `counts_aside` a page of a
-// large table whose counts are not kept hands back those counts to make aside first.
+// large table whose counts are not kept hands back those counts to make aside first, with
+// `edges_aside` the edge stretch it reads from.
 velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::string_view table, const Find& find,
                                                  const std::vector<SortKey>& sort, std::uint64_t offset,
                                                  std::uint32_t limit, const ReadSight& sight, ReadMemo* memo,
-                                                 bool wait_aside, bool counts_aside) {
+                                                 bool wait_aside, AsideReadings asides) {
+  const bool counts_aside = asides.counts;
   // A memo is only trusted outside a transaction, whose changes may yet be rolled back.
   if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
   auto source = source_for(db, table, find, sight, memo);
@@ -207,13 +218,10 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
       counts.counts.push_back({found_count, source->records.params});
     }
     if (!counts.counts.empty() && answers_steadily(table_count) && answers_steadily(found_count)) {
-      // The largest id bounds the records from above, read along the table's own key at once.
-      auto largest = db.first_int64(fmt::format("SELECT max({}) FROM {}", quote_ident("_id"), quote_ident(table)));
-      if (!largest) return fail(largest.error());
-      if (largest->value_or(0) >= 0 &&
-          static_cast<std::uint64_t>(largest->value_or(0)) >= memo->limits().count_aside_from) {
-        return counts;
-      }
+      // The largest id bounds the records from above.
+      auto large = large_table(db, table, *memo);
+      if (!large) return std::unexpected(std::move(large.error()));
+      if (*large) return counts;
     }
   }
   auto table_total = count_rows(db, table_count, {}, memo);
@@ -285,10 +293,24 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
     if (!rows && !deep) {
       auto against = order_by_terms(source->visible, table, sort, false, reach, true);
       if (!against) return std::unexpected(std::move(against.error()));
-      auto edge = edge_stretch(db, order_source(table, *source), sort, PageTerms{*forwards, *against}, wanted, *memo);
-      if (!edge) return std::unexpected(std::move(edge.error()));
-      if (*edge) {
-        auto sliced = page_from_order(db, *source, **edge, *forwards, page.total, offset, size, statements);
+      auto plan =
+          plan_edge_stretch(db, order_source(table, *source), sort, PageTerms{*forwards, *against}, wanted, *memo);
+      if (!plan) return std::unexpected(std::move(plan.error()));
+      std::shared_ptr<const FoundOrder> edge;
+      if (auto* read = std::get_if<EdgeRead>(&*plan)) {
+        if (asides.edges) {
+          auto large = large_table(db, table, *memo);
+          if (!large) return std::unexpected(std::move(large.error()));
+          if (*large) return EdgeAside{std::move(*read)};
+        }
+        auto ids = read_edge(db, *read, statements);
+        if (!ids) return std::unexpected(std::move(ids.error()));
+        edge = keep_edge(*memo, *read, std::move(*ids));
+      } else {
+        edge = std::get<std::shared_ptr<const FoundOrder>>(std::move(*plan));
+      }
+      if (edge) {
+        auto sliced = page_from_order(db, *source, *edge, *forwards, page.total, offset, size, statements);
         if (!sliced) return std::unexpected(std::move(sliced.error()));
         rows = std::move(*sliced);
       }
@@ -309,7 +331,7 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
 velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                  const std::vector<SortKey>& sort, std::uint64_t offset,
                                                  std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
-  auto read = read_page(db, table, find, sort, offset, limit, sight, memo, false, false);
+  auto read = read_page(db, table, find, sort, offset, limit, sight, memo, false, {});
   if (!read) return std::unexpected(std::move(read.error()));
   // Without waiting aside no page is left pending.
   return std::get<RowPage>(std::move(*read));
@@ -318,9 +340,10 @@ velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::stri
 velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std::string_view table, const Find& find,
                                                       const std::vector<SortKey>& sort, std::uint64_t offset,
                                                       std::uint32_t limit, const ReadSight& sight, ReadMemo& memo,
-                                                      bool counts_aside) {
+                                                      AsideReadings asides) {
   const bool aside = memo.may_wait_aside();
-  return read_page(db, table, find, sort, offset, limit, sight, &memo, aside, aside && counts_aside);
+  return read_page(db, table, find, sort, offset, limit, sight, &memo, aside,
+                   AsideReadings{aside && asides.counts, aside && asides.edges});
 }
 
 velk::Expected<std::vector<std::uint64_t>, CoreError> make_counts(const Connection& db, const CountsAside& counts) {

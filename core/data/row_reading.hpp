@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/data/audit_columns.hpp"
+#include "core/data/found_order.hpp"
 #include "core/data/page_rows.hpp"
 #include "core/data/read_memo.hpp"
 #include "core/data/row.hpp"
@@ -88,9 +89,16 @@ struct CountsAside {
   std::vector<std::pair<std::string, std::vector<SqlValue>>> counts;
 };
 
-// A page read whole, one left pending on the whole order a reading aside reads, or the counts to
-// make before it is read.
-using PageReading = std::variant<RowPage, PendingPage, CountsAside>;
+// The stretch at an edge of an order SQLite sorts that a page of a large table reads its records
+// from, to be read beside the engine's lock at the state the page began in: the sort costs a walk
+// over every found record, however few it keeps.
+struct EdgeAside {
+  EdgeRead edge;
+};
+
+// A page read whole, one left pending on the whole order a reading aside reads, or the counts or
+// the edge stretch to make before it is read.
+using PageReading = std::variant<RowPage, PendingPage, CountsAside, EdgeAside>;
 
 // read_row_page with the memo, for a request that may wait for a reading aside with the engine's
 // lock let go (ReadMemo::may_wait_aside): a deep page whose whole order is not read yet is not
@@ -98,11 +106,17 @@ using PageReading = std::variant<RowPage, PendingPage, CountsAside>;
 // to complete once the lock is let go; with `counts_aside`, a page of a table that has at least
 // MemoLimits::count_aside_from records by its largest id, and whose counts the memo does not
 // keep, reads nothing more but hands back those counts (make_counts, keep_counts, then this again
+// without); with `edges_aside`, such a page near either end of an order SQLite sorts, whose edge
+// stretch is not kept, hands that stretch back to read (read_edge, keep_edge, then this again
 // without). Any other page is read whole, as read_row_page reads it.
+struct AsideReadings {
+  bool counts = false;
+  bool edges = false;
+};
 velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std::string_view table, const Find& find,
                                                       const std::vector<SortKey>& sort, std::uint64_t offset,
                                                       std::uint32_t limit, const ReadSight& sight, ReadMemo& memo,
-                                                      bool counts_aside);
+                                                      AsideReadings aside);
 
 // The counts, in their order, on `db`.
 velk::Expected<std::vector<std::uint64_t>, CoreError> make_counts(const Connection& db, const CountsAside& counts);

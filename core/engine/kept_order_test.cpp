@@ -597,6 +597,87 @@ TEST_F(EndStretch, PagesNearTheEndEqualPlainReadingsAsTheFileChanges) {
   }
 }
 
+// The first look and the jump to the end of a large table sorted on a field without an index: the
+// bounded sort of the stretch at that end is read beside the lock, other requests are answered
+// meanwhile, and the pages near either end, read from it while the whole order is still read aside
+// and from the whole order once it is kept, equal plain readings, ties, empty texts and no text at
+// all broken the same way. A change landing while the stretch is read leaves it unkept, and the page
+// shows the change.
+TEST_F(OrderAside, EdgesAreReadBesideTheLockAndGiveTheFinishedOrdersPages) {
+  const Find few_qty{{FindRequest{{Criterion{.field = "qty", .test = test::LessThan{Value::integer(2)}}}}}};
+  const std::pair<std::vector<SortKey>, std::optional<Find>> cases[] = {
+      {{{"label", false}}, std::nullopt},
+      {{{"label", true}, {"qty", false}}, std::nullopt},
+      {{{"due", true}}, std::nullopt},
+      {{{"label", false}}, few_qty},
+  };
+  for (const bool moved_between : {false, true}) {
+    for (const auto& [sort, find] : cases) {
+      SCOPED_TRACE(fmt::format("{} {} {}", moved_between, sort.front().field, find.has_value()));
+      const Find& found = find ? *find : Find{};
+      SetUp();
+      started = 0;
+      go = false;
+      bool wrote = false;
+      int openings = 0;
+      MemoLimits limits = engine->read_memo.limits();
+      // Stretches of six records at either end; pages reaching past ten records are deep.
+      limits.window_rows = 6;
+      limits.order_from = 10;
+      // The first reader aside makes the counts; the second reads the end's stretch.
+      limits.aside_opening = [&] {
+        if (moved_between && ++openings == 2)
+          wrote = behind->connection.exec("DELETE FROM t_deals WHERE \"_id\" % 5 = 0").has_value();
+      };
+      engine->read_memo = ReadMemo(limits);
+      auto page_at = [&](std::uint64_t offset, std::uint32_t limit) {
+        return Command::make<K::query_rows>({"t_deals", find, sort, offset, limit});
+      };
+      ASSERT_TRUE(handle_request(*engine, t::full_caller, Command::make<K::query_rows>({"t_deals", find, {}, 0, 1})));
+      auto before = read_row_page(db(), "t_deals", found, sort, 0, 1, {});
+      ASSERT_TRUE(before);
+      const std::uint64_t end = before->total - 3;
+      auto last =
+          std::async(std::launch::async, [&] { return handle_request(*engine, t::full_caller, page_at(end, 3)); });
+      wait_for_start();
+      auto answered = std::async(
+          std::launch::async, [&] { return handle_request(*engine, t::full_caller, Command::make<K::ping>({"end"})); });
+      if (answered.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        let_go();
+        FAIL() << "a request waited for the end's stretch";
+      }
+      ASSERT_TRUE(answered.get());
+      // Held in the stretch's reading, not in the whole order's that starts once a page is answered.
+      EXPECT_NE(last.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+      let_go();
+      // The engine's connection is the end page's until it is answered.
+      Answer at_end = last.get();
+      auto after = read_row_page(db(), "t_deals", found, sort, 0, 1, {});
+      ASSERT_TRUE(after);
+      const std::uint64_t total = after->total;
+      EXPECT_EQ(total, before->total - (moved_between ? before->total / 5 : 0));
+      const std::pair<std::uint64_t, std::uint32_t> pages[] = {
+          {end, 3}, {total - 3, 3}, {total - 6, 2}, {total - 8, 4}, {0, 4}, {3, 3}, {total - 1, 5}, {total / 2, 6}};
+      std::vector<Answer> answers;
+      answers.push_back(std::move(at_end));
+      for (std::size_t i = 1; i < std::size(pages); ++i) {
+        answers.push_back(handle_request(*engine, t::full_caller, page_at(pages[i].first, pages[i].second)));
+      }
+      // Once the whole order is kept, the pages near the ends are slices of it.
+      for (const auto& [offset, limit] : pages) {
+        answers.push_back(handle_request(*engine, t::full_caller, page_at(offset, limit)));
+      }
+      for (std::size_t i = 0; i < answers.size(); ++i) {
+        const auto& [offset, limit] = pages[i % std::size(pages)];
+        auto plain = read_row_page(db(), "t_deals", found, sort, offset, limit, {});
+        ASSERT_TRUE(answers[i] && plain) << offset;
+        EXPECT_EQ(t::data_of<ResponseKind::rows>(*answers[i]), *plain) << "offset " << offset << " limit " << limit;
+      }
+      EXPECT_EQ(wrote, moved_between);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WholeAndStretches, KeptOrders,
                          ::testing::Values(t::MemoMode::kept, t::MemoMode::stretches, t::MemoMode::first_stretches,
                                            t::MemoMode::aside),

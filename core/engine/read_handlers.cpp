@@ -2,6 +2,9 @@
 // the caller's sight before a record is read, whichever of them sends it.
 #include "core/engine/read_handlers.hpp"
 
+#include <functional>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "core/data/csv_export.hpp"
@@ -58,35 +61,60 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
   if (!sight) return std::unexpected(sight.error());
   auto make = [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); };
   const Connection& db = engine.database.connection;
-  auto start = [&](bool counts_aside) {
+  auto start = [&](AsideReadings asides) {
     return start_row_page(db, args.table, find_or_all(args.find), args.sort, args.offset, args.limit, *sight,
-                          engine.read_memo, counts_aside);
+                          engine.read_memo, asides);
   };
-  auto reading = start(true);
+  auto reading = start({.counts = true, .edges = true});
   if (!reading) return std::unexpected(to_command_error(reading.error()));
-  // Counts of a large table are made beside the lock, at the state the page began in, and kept when
-  // the file is still in that state once the lock is taken again; the page is then read as ever,
-  // in a read snapshot and turn of its own, the frame's having ended when the lock was let go.
+  // Counts of a large table, and the stretch at either end of an order SQLite sorts, are made beside
+  // the lock, at the state the page began in, and kept when the file is still in that state once
+  // the lock is taken again; the page is then read as ever, in a read snapshot and turn of its own,
+  // the frame's having ended when the lock was let go.
   std::optional<ReadSnapshot> again;
   std::optional<MemoTurn> turn;
-  if (const auto* counts = std::get_if<CountsAside>(&*reading)) {
+  // Makes what `make` makes beside the lock on a reader at the page's state, then keeps it with
+  // `keep` if the file stayed so; else the page is gated and sighted again at the file's new state.
+  auto aside = [&](auto make, auto keep) -> velk::Expected<void, CommandError> {
     const std::optional<DatabaseMark> began = engine.read_memo.mark();
-    if (auto reader = open_at_state(db, engine.read_memo.limits().aside_opening)) {
-      auto made = wait_with_lock_let_go(engine, [&] { return make_counts(*reader, *counts); });
-      again.emplace(db, engine.read_memo);
-      turn.emplace(engine.read_memo);
-      const bool refreshed = engine.read_memo.refresh(db);
-      if (refreshed && engine.read_memo.mark() == began) {
-        if (made) keep_counts(engine.read_memo, *counts, *made);
-      } else {
-        // The file moved while the lock was let go, and with it perhaps the caller's standing or
-        // sight: the page is read at the new state, so it is gated and sighted at that state too.
-        if (auto gate = gate_remote_request(engine, caller, c); !gate) return std::unexpected(gate.error());
-        sight = sight_for_find(engine, caller, args.table, args.find);
-        if (!sight) return std::unexpected(sight.error());
-      }
+    auto reader = open_at_state(db, engine.read_memo.limits().aside_opening);
+    if (!reader) return {};
+    auto made = wait_with_lock_let_go(engine, [&] { return make(*reader); });
+    turn.reset();
+    again.reset();
+    again.emplace(db, engine.read_memo);
+    turn.emplace(engine.read_memo);
+    const bool refreshed = engine.read_memo.refresh(db);
+    if (refreshed && engine.read_memo.mark() == began) {
+      if (made) keep(*made);
+      return {};
     }
-    reading = start(false);
+    // The file moved while the lock was let go, and with it perhaps the caller's standing or
+    // sight: the page is read at the new state, so it is gated and sighted at that state too.
+    if (auto gate = gate_remote_request(engine, caller, c); !gate) return std::unexpected(gate.error());
+    sight = sight_for_find(engine, caller, args.table, args.find);
+    if (!sight) return std::unexpected(sight.error());
+    return {};
+  };
+  if (const auto* counts = std::get_if<CountsAside>(&*reading)) {
+    auto made = aside([&](const Connection& reader) { return make_counts(reader, *counts); },
+                      [&](const std::vector<std::uint64_t>& got) { keep_counts(engine.read_memo, *counts, got); });
+    if (!made) return std::unexpected(made.error());
+    reading = start({.counts = false, .edges = true});
+    if (!reading) return std::unexpected(to_command_error(reading.error()));
+  }
+  // The bounded sort of a first look or of the jump to the end walks every found record, however
+  // few it keeps, so it too is read beside the lock.
+  if (const auto* edge = std::get_if<EdgeAside>(&*reading)) {
+    const std::function<void()> pause = engine.read_memo.limits().aside_pause;
+    auto made = aside(
+        [&](const Connection& reader) {
+          if (pause) pause();
+          return read_edge(reader, edge->edge, nullptr);
+        },
+        [&](const std::vector<std::int64_t>& ids) { keep_edge(engine.read_memo, edge->edge, ids); });
+    if (!made) return std::unexpected(made.error());
+    reading = start({});
     if (!reading) return std::unexpected(to_command_error(reading.error()));
   }
   // A deep page whose order is still being read waits for it with the lock let go, and reads its
