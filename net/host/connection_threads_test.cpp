@@ -61,8 +61,11 @@ TEST(ConnectionThreads, ReapingJoinsOnlyTheFinished) {
   threads.start([&release] {
     while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds{5});
   });
+  // A busy machine may take its time to run five short threads to their end: the wait ends as soon
+  // as they have, or gives up after half a minute.
   std::size_t joined = 0;
-  for (int i = 0; i < 400 && joined < 5; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds{30};
+  while (joined < 5 && std::chrono::steady_clock::now() < give_up) {
     joined += threads.reap();
     if (joined < 5) std::this_thread::sleep_for(std::chrono::milliseconds{5});
   }

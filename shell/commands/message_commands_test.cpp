@@ -2,6 +2,7 @@
 // and filing its files in parts on core's engine, and opening a kept original with the system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -190,6 +191,13 @@ TEST_F(MessageCommands, APartReadsThenFilesInTheOrderOfItsNames) {
 
 TEST_F(MessageCommands, AKeptOriginalIsWrittenPrivatelyAndOpened) {
   set_up_messages();
+  // The backup thread may write its own line after the one looked for.
+  const auto last_opened_line = [this] {
+    const auto lines = layer.journal_lines();
+    const auto found = std::find_if(lines.rbegin(), lines.rend(),
+                                    [](const std::string& l) { return l.starts_with("opened original "); });
+    return found == lines.rend() ? std::string() : *found;
+  };
   const fs::path mails = folder / "Mail";
   fs::create_directory(mails);
   const std::string text = mail("ann@example.com", "Offer");
@@ -206,10 +214,10 @@ TEST_F(MessageCommands, AKeptOriginalIsWrittenPrivatelyAndOpened) {
     EXPECT_TRUE(
         address.ends_with(std::string("/") + (std::string(written) == "Offer.eml" ? "Offer.eml" : "Offer%20(2).eml")))
         << address;
-    EXPECT_TRUE(layer.journal_lines().back().starts_with("opened original " + runtime.folder.path().string()));
-    EXPECT_TRUE(layer.journal_lines().back().ends_with(written));
+    EXPECT_TRUE(last_opened_line().starts_with("opened original " + runtime.folder.path().string()));
+    EXPECT_TRUE(last_opened_line().ends_with(written));
   }
-  const std::string path = layer.journal_lines().back().substr(std::string("opened original ").size());
+  const std::string path = last_opened_line().substr(std::string("opened original ").size());
   std::ifstream in(path, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
