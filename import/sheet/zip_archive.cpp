@@ -70,34 +70,18 @@ std::int64_t ZipMemberReader::read(char* into, std::size_t size) {
 }
 
 ImportResult<std::string> ZipArchive::read(std::string_view name, std::uint64_t cap) const {
-  const std::string member(name);
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat(archive_.get(), member.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-    return std::unexpected(reader_error(Reader::spreadsheet, "the workbook has no part " + member));
-  if (stat.size > cap)
-    return std::unexpected(
-        reader_error(Reader::spreadsheet, "the part " + member + " is larger than a workbook part may be"));
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_.get(), member.c_str(), 0), zip_fclose);
-  if (!file) {
-    return std::unexpected(
-        damaged_part(member, "it cannot be opened", std::string("libzip: ") + zip_strerror(archive_.get())));
-  }
-  std::string bytes;
-  bytes.resize(static_cast<std::size_t>(stat.size));
-  std::uint64_t filled = 0;
-  while (filled < stat.size) {
-    const zip_int64_t got = zip_fread(file.get(), bytes.data() + filled, stat.size - filled);
-    if (got < 0) {
-      return std::unexpected(
-          damaged_part(member, "it cannot be unpacked", std::string("libzip: ") + zip_file_strerror(file.get())));
-    }
+  auto member = open_member(name, cap);
+  if (!member) return std::unexpected(std::move(member.error()));
+  // One byte to spare, where the reader sees a member that inflates to more than it says.
+  std::string bytes(static_cast<std::size_t>(member->size()) + 1, '\0');
+  std::size_t filled = 0;
+  while (true) {
+    const std::int64_t got = member->read(bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) return std::unexpected(*member->failure());
     if (got == 0) break;
-    filled += static_cast<std::uint64_t>(got);
+    filled += static_cast<std::size_t>(got);
   }
-  char extra = 0;
-  if (filled != stat.size || zip_fread(file.get(), &extra, 1) != 0)
-    return std::unexpected(damaged_part(member, "it is not the size the archive says", "unpacked size differs"));
+  bytes.resize(filled);
   return bytes;
 }
 
