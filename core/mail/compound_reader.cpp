@@ -55,7 +55,8 @@ struct Listed {
 
 // Every entry below `storage`, parents first; false when the tree is deeper or larger than any
 // file this program reads, or when two entries of one storage have one name, which the format
-// does not allow and which would leave a path naming two streams.
+// does not allow and which would leave a path naming two streams, or when a name could not be a
+// step of a path.
 bool list_tree(GsfInfile* storage, const std::string& path, int depth, std::vector<CompoundPathEntry>& entries,
                std::vector<Listed>& streams, std::set<std::string>& seen) {
   if (depth > most_storage_depth) return false;
@@ -64,6 +65,9 @@ bool list_tree(GsfInfile* storage, const std::string& path, int depth, std::vect
     const char* name = gsf_infile_name_by_index(storage, i);
     Input child(gsf_infile_child_by_index(storage, i));
     if (!name || !child) continue;
+    // The format forbids "/" in a name, and a name with one, or none at all, would make a path
+    // that seems to lie under another entry.
+    if (*name == '\0' || std::string_view(name).find('/') != std::string_view::npos) return false;
     if (entries.size() >= most_answer_entries) return false;
     std::string child_path = path + "/" + name;
     if (child_path.size() > most_compound_path || !seen.insert(child_path).second) return false;
