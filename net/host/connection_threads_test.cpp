@@ -55,12 +55,21 @@ TEST(ConnectionThreads, StartingJoinsTheThreadsThatHaveFinished) {
 // new desk, and the one still serving is left to run.
 TEST(ConnectionThreads, ReapingJoinsOnlyTheFinished) {
   std::atomic<int> exited{0};
+  std::atomic<bool> go{false};
   std::atomic<bool> release{false};
   ConnectionThreads threads;
-  for (int i = 0; i < 5; ++i) threads.start([&exited] { connection_threads_test::serve_marked(exited); });
+  // The five hold until all six are started: a start joins the threads already finished, and a
+  // quick one ended before the next start would be joined there rather than by the reaping.
+  for (int i = 0; i < 5; ++i) {
+    threads.start([&exited, &go] {
+      while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds{1});
+      connection_threads_test::serve_marked(exited);
+    });
+  }
   threads.start([&release] {
     while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds{5});
   });
+  go = true;
   // A busy machine may take its time to run five short threads to their end: the wait ends as soon
   // as they have, or gives up after half a minute.
   std::size_t joined = 0;
