@@ -121,6 +121,28 @@ describe('an Outlook message read in the page', () => {
     expect(japanese.from).toEqual({ name: 'Sato', address: stored('japanese.msg', '__substg1.0_5D02001F') });
   });
 
+  // tools/msg-samples writes each: strings in UTF-8 where code page 65001 says so, strings in 1252
+  // under a 65001 said of the body only, UTF-8 bytes in the streams of UTF-16 strings, and an HTML
+  // body stored as bytes in the body's code page 1251. The engine's reader reads them the same.
+  it.each([
+    ['utf8.msg', 'Grüße aus Köln'],
+    ['utf8-said.msg', 'Grüße aus Köln'],
+    ['utf8-in-unicode.msg', 'Plain UTF-16 body ö'],
+  ])('reads the strings of %s as written in UTF-8', (file, text) => {
+    const got = read(file);
+    expect(got.subject).toBe('Subject öäü Subject');
+    expect(got.from?.name).toBe('Jörg Müller');
+    expect(got.text).toBe(text);
+  });
+
+  it('reads an HTML body stored as bytes in the body’s code page', () => {
+    // olefile reads the UTF-8 sample's subject the same.
+    expect(read('utf8.msg').subject).toBe(stored('utf8.msg', '__substg1.0_0037001E'));
+    const html = read('html-1251.msg');
+    expect(html.subject).toBe('HTML in 1251');
+    expect(html.text).toBe('Добрый день!');
+  });
+
   it('keeps 1,000 recipient storages and files the message by the addresses it carries', () => {
     expect(expected['recipients-1000.msg']!.ole).toMatchObject({ recipient_storages: 1000 });
     expect(read('recipients-1000.msg').subject).toBe('Many recipients');

@@ -72,7 +72,51 @@ interface Storage {
   streams: Map<string, CompoundEntry>;
   storages: string[];
   properties: Map<number, { type: number; value: Uint8Array }>;
-  codePage: number;
+  codePage: MsgCodePage;
+}
+
+/**
+ * How a message's 8-bit strings are decoded. Some writers store them in UTF-8 and say so with code
+ * page 65001 in one of the two code page properties; others say 65001 over strings that are in the
+ * Windows code page all the same. So when UTF-8 is said, a string that is valid UTF-8 reads as UTF-8,
+ * and any other in `page`: the other property's code page, or 1252.
+ */
+interface MsgCodePage {
+  page: number;
+  utf8Said: boolean;
+}
+const UTF8_PAGE = 65001;
+const plainCodePage = (): MsgCodePage => ({ page: 1252, utf8Said: false });
+
+function isValidUtf8(bytes: Uint8Array): boolean {
+  try {
+    new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** An 8-bit string in the code page above. */
+function decodeMsgText(bytes: Uint8Array, codePage: MsgCodePage): string {
+  if (codePage.utf8Said && isValidUtf8(bytes)) return decodeCodePage(bytes, UTF8_PAGE);
+  return decodeCodePage(bytes, codePage.page);
+}
+
+const isControl = (c: number) => (c < 0x20 && c !== 0x09 && c !== 0x0d && c !== 0x0a) || c === 0x7f;
+
+/** Bytes of a "UTF-16" stream that are 8-bit UTF-8 text, as some writers store them. */
+function utf8InUtf16Stream(bytes: Uint8Array): boolean {
+  let end = bytes.length;
+  while (end > 0 && bytes[end - 1] === 0) end--;
+  const text = bytes.subarray(0, end);
+  if (text.length < 2 || !isValidUtf8(text)) return false;
+  let beyondAscii = false;
+  for (const c of text) {
+    if (c === 0 || isControl(c)) return false;
+    beyondAscii ||= c >= 0x80;
+  }
+  return beyondAscii;
 }
 
 /** The web's encoding label for a Windows code page; what Windows wrote with its extensions reads as written. */
@@ -132,7 +176,7 @@ class MsgReader {
     private budget: number,
   ) {}
 
-  storage(path: string, headerSize: number, codePage = 1252): Storage | null {
+  storage(path: string, headerSize: number, codePage: MsgCodePage = plainCodePage()): Storage | null {
     const entries = this.file.children(path);
     if (!entries) return null;
     const s: Storage = { path, streams: new Map(), storages: [], properties: new Map(), codePage };
@@ -164,11 +208,12 @@ class MsgReader {
   text(s: Storage, id: number, most?: number): string | null {
     const wide = this.stream(s, streamName(id, TYPE_UNICODE), most);
     let text: string;
-    if (wide) text = new TextDecoder('utf-16le').decode(wide.subarray(0, wide.length - (wide.length % 2)));
-    else {
+    if (wide) {
+      text = utf8InUtf16Stream(wide) ? decodeCodePage(wide, UTF8_PAGE) : new TextDecoder('utf-16le').decode(wide.subarray(0, wide.length - (wide.length % 2)));
+    } else {
       const narrow = this.stream(s, streamName(id, TYPE_8BIT), most);
       if (!narrow) return null;
-      text = decodeCodePage(narrow, s.codePage);
+      text = decodeMsgText(narrow, s.codePage);
     }
     text = text.replace(/\0+$/, '').trim();
     return text === '' ? null : text;
@@ -212,7 +257,7 @@ function sender(r: MsgReader, m: Storage): MailAddress | null {
   return addressLabel(out) === '' ? null : out;
 }
 
-function recipients(r: MsgReader, paths: string[], codePage: number) {
+function recipients(r: MsgReader, paths: string[], codePage: MsgCodePage) {
   const to: MailAddress[] = [];
   const cc: MailAddress[] = [];
   for (const path of paths) {
@@ -234,7 +279,7 @@ function recipients(r: MsgReader, paths: string[], codePage: number) {
   return { to, cc };
 }
 
-function attachments(r: MsgReader, paths: string[], codePage: number) {
+function attachments(r: MsgReader, paths: string[], codePage: MsgCodePage) {
   const out: { name: string; size: number }[] = [];
   for (const path of paths) {
     const s = r.storage(path, 8, codePage);
@@ -252,11 +297,11 @@ function attachments(r: MsgReader, paths: string[], codePage: number) {
   return out;
 }
 
-function bodyText(r: MsgReader, m: Storage, htmlPage: number): string {
+function bodyText(r: MsgReader, m: Storage, htmlPage: MsgCodePage): string {
   const plain = r.text(m, ID.body);
   if (plain !== null) return normalizeBody(plain);
   const bytes = r.stream(m, streamName(ID.html, 0x0102));
-  const html = bytes ? decodeCodePage(bytes, htmlPage) : r.text(m, ID.html);
+  const html = bytes ? decodeMsgText(bytes, htmlPage) : r.text(m, ID.html);
   return html !== null ? normalizeBody(htmlToText(html)) : '';
 }
 
@@ -277,8 +322,16 @@ function contents(r: MsgReader, m: Storage): MsgContent {
   const attachmentPaths = childPaths(m, ATTACHMENT_PREFIX);
   const internetPage = long(m, ID.internetCodePage);
   const messagePage = long(m, ID.messageCodePage);
-  m.codePage = messagePage ?? internetPage ?? m.codePage;
-  const htmlPage = internetPage ?? m.codePage;
+  // The message's code page for its 8-bit strings, else the one of its body; when either says
+  // UTF-8, a string that is not valid UTF-8 is read in the other (or 1252).
+  const notUtf8 = (page: number | null): page is number => page !== null && page !== UTF8_PAGE;
+  m.codePage = {
+    page: notUtf8(messagePage) ? messagePage : notUtf8(internetPage) ? internetPage : m.codePage.page,
+    utf8Said: messagePage === UTF8_PAGE || internetPage === UTF8_PAGE,
+  };
+  // An HTML body stored as bytes is in the body's code page, the Internet one.
+  const htmlPage: MsgCodePage = notUtf8(internetPage) ? { page: internetPage, utf8Said: false } : { ...m.codePage };
+  if (internetPage === UTF8_PAGE) htmlPage.utf8Said = true;
 
   const subject = r.text(m, ID.subject, MOST_SUBJECT) ?? '';
   const headersText = r.text(m, ID.transportHeaders);
