@@ -1,5 +1,7 @@
 // Access tables as import sources: the tables a database offers, each column's Access type and the
-// field type proposed for it, values as sheet cells, and a table's preview and rows.
+// field type proposed for it, values as sheet cells, and a table's preview and rows. A table is
+// read as the reader sends it, once to scan it and again as its rows are sent, so neither its
+// answer nor its rows are ever held whole.
 #pragma once
 
 #include <filesystem>
@@ -16,12 +18,47 @@
 
 namespace velk::import {
 
+// One column: its Access type in words and the field type proposed, none when it is left out.
+struct AccessColumn {
+  std::string name;
+  std::string source_type;
+  std::optional<core::value::FieldType> kind;
+  bool money = false;
+};
+
+// What one reading of a table came to, without its rows: its columns described and those kept,
+// the first rows' cells for samples, and its counts.
+struct AccessScan {
+  std::string name;
+  std::vector<AccessColumnDef> defs;            // as the reader gave them
+  std::vector<AccessColumn> columns;            // every column, kept or not
+  std::vector<std::size_t> kept;                // positions of the kept columns
+  std::vector<std::string> unreadable_columns;  // left out for values the reader could not read
+  std::vector<bool> years;                      // per kept column: its values are years
+  CellRows first_rows;                          // the kept columns' cells of the first rows
+  std::uint64_t rows = 0;
+  std::uint64_t unreadable = 0;  // rows the table counts that could not be read
+  std::uint64_t counted = 0;     // rows the table says it holds
+};
+
+// The rows a scan keeps for the preview's samples.
+inline constexpr std::size_t access_sample_rows = 100;
+
+struct ScannedAccess {
+  std::optional<std::string> part;
+  AccessScan scan;
+};
+
 struct AccessSource {
   std::filesystem::path path;
   std::shared_ptr<const AccessFile> database;  // open while the source lives
   std::vector<std::string> tables;             // its own tables, sorted
   std::vector<std::string> linked;             // linked tables, whose records are in another file
   std::optional<std::string> part;
+  // The chosen table scanned once for the command that opened it: its preview and its count share
+  // the scan, and the rows are read again as they are sent. A copy that chose another table scans
+  // its own.
+  mutable std::shared_ptr<const ScannedAccess> scanned;
 };
 
 // The tables of its own and the linked ones from the catalog: system and hidden objects, and names
@@ -34,18 +71,20 @@ AccessTables access_tables(const std::vector<CatalogEntry>& catalog);
 
 ImportResult<AccessSource> open_access_source(const std::filesystem::path& path, const ReadOptions& options);
 
-// One column: its Access type in words and the field type proposed, none when it is left out.
-struct AccessColumn {
-  std::string name;
-  std::string source_type;
-  std::optional<core::value::FieldType> kind;
-  bool money = false;
+// What a date column's cells say of its kind, gathered a cell at a time over every row.
+struct AccessDates {
+  bool dates = true;  // every cell that holds something a date without a time
+  bool times = true;  // every cell that holds something a time of day
+  void add(const SheetCell& cell);
+  core::value::FieldType kind() const;
 };
 
-// `values` are the column's cells in every row, which decide a date column's kind.
-AccessColumn describe_access_column(const AccessColumnDef& column, const std::vector<SheetCell>& values, bool access97);
+// `dates` are of the column's cells in every row, which decide a date column's kind.
+AccessColumn describe_access_column(const AccessColumnDef& column, const AccessDates& dates, bool access97);
 SheetCell convert_access_value(const AccessValue& value);
 
+// The chosen table scanned: once for a source and its choice of table.
+ImportResult<std::shared_ptr<const AccessScan>> scan_access(const AccessSource& source);
 ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size_t limit);
 ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::value::FieldType>& types);
 // The typed values batch by batch.

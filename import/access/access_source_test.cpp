@@ -279,9 +279,9 @@ TEST(AccessColumns, TypesInWordsAndTheFieldTypesProposed) {
 
   // A date column takes its kind from its values.
   const auto kind_of = [](std::vector<double> days) {
-    std::vector<SheetCell> cells;
-    for (const double d : days) cells.push_back(convert_access_value(access_value::DayCount{d}));
-    return describe_access_column({"W", date_time, false, 8, 0, 0}, cells, false).kind;
+    AccessDates dates;
+    for (const double d : days) dates.add(convert_access_value(access_value::DayCount{d}));
+    return describe_access_column({"W", date_time, false, 8, 0, 0}, dates, false).kind;
   };
   EXPECT_EQ(kind_of({}), core::value::FieldType{ft::Date{}});
   EXPECT_EQ(kind_of({45000, 45001}), core::value::FieldType{ft::Date{}});
