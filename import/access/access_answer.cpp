@@ -232,13 +232,18 @@ void Writer::counted(std::uint64_t rows) {
   put_u64(rows);
 }
 
-bool Writer::end() {
+bool Writer::flush() {
   end_row();
-  put_u8(tag_end);
   if (fd_ < 0) return true;
   if (!gone_ && !write_all(fd_, buffer_)) gone_ = true;
   buffer_.clear();
   return !gone_;
+}
+
+bool Writer::end() {
+  end_row();
+  put_u8(tag_end);
+  return flush();
 }
 
 ImportResult<bool> read_stores_utf16(std::string_view answer) {

@@ -25,6 +25,8 @@ class Writer {
   void row_start(std::uint32_t values);
   void value(const AccessValue& value);
   void counted(std::uint64_t rows);
+  // Hands on what was written so far, its last row whole; false when the reader went away.
+  bool flush();
   // Ends the answer; false when the reader went away.
   bool end();
   const std::string& kept() const { return buffer_; }
