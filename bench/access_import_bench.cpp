@@ -46,9 +46,10 @@ struct Files {
     const std::chrono::sys_days epoch = std::chrono::year{1899} / 12 / 30;
     for (std::int64_t i = 1; i <= rows; ++i) {
       const std::chrono::year_month_day day{epoch + std::chrono::days{45000 + i % 3000}};
-      out << fmt::format("{},Customer {:07},{}.{:02}00,{:04}-{:02}-{:02},\"Ordered by telephone, row {}, to be sent on\"\n",
-                         i, i, i % 10000, i % 100, static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                         static_cast<unsigned>(day.day()), i);
+      out << fmt::format(
+          "{},Customer {:07},{}.{:02}00,{:04}-{:02}-{:02},\"Ordered by telephone, row {}, to be sent on\"\n", i, i,
+          i % 10000, i % 100, static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+          static_cast<unsigned>(day.day()), i);
     }
   }
 };
@@ -146,8 +147,8 @@ void BM_CsvSameRows(benchmark::State& state) {
 // The shared fixture no one here wrote, through libmdb in the real reader.
 void BM_AccessRealFile(benchmark::State& state) {
   const char* source = std::getenv("VELK_SOURCE_DIR");
-  const auto path = std::filesystem::path(source ? source : ".") / ".." / "shared" / "fixtures" / "access" /
-                    "testV2003.mdb";
+  const auto path =
+      std::filesystem::path(source ? source : ".") / ".." / "shared" / "fixtures" / "access" / "testV2003.mdb";
   if (!std::filesystem::exists(path)) return state.SkipWithError("no shared Access fixture (set VELK_SOURCE_DIR)");
   read_access(state, path, beside("velk-read-access"), "Table1");
 }

@@ -5,7 +5,6 @@
 // dying child is never taken for a whole one.
 #include "import/access/access_answer.hpp"
 
-#include <algorithm>
 #include <bit>
 
 #include "core/value/overload.hpp"
