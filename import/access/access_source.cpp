@@ -85,78 +85,6 @@ ImportError changed_table(const AccessSource& source, const std::string& table) 
                      " changed while it was being read — open it again.");
 }
 
-bool year_column(const AccessColumnDef& column) {
-  using namespace access_type;
-  return column.type == byte || column.type == integer || column.type == long_integer || column.type == large_number;
-}
-
-// One reading of the table, a row at a time, gathered into its scan.
-ImportResult<AccessScan> scan_table(const AccessSource& source) {
-  AccessScan out;
-  auto name = chosen_table(source);
-  if (!name) return std::unexpected(std::move(name.error()));
-  out.name = std::move(*name);
-  auto catalog = source.database->catalog();
-  if (!catalog) return std::unexpected(std::move(catalog.error()));
-  const bool listed = std::any_of(catalog->begin(), catalog->end(),
-                                  [&](const CatalogEntry& e) { return e.type == 1 && e.name == out.name; });
-  if (!listed) {
-    return std::unexpected(plain_error("The table '" + out.name + "' is no longer in " +
-                                       core::value::display_path(source.path) +
-                                       "; the file changed while it was open."));
-  }
-  std::vector<AccessDates> dates;
-  std::vector<ColumnTally> years;
-  std::vector<bool> unreadable;
-  CellRows first;  // every column's cells, until the columns kept are known
-  auto end = source.database->stream_table(
-      out.name, [&](const std::vector<AccessColumnDef>& columns, std::vector<AccessValue>& row) -> ImportResult<void> {
-        if (dates.empty()) {
-          dates.resize(columns.size());
-          years.resize(columns.size());
-          unreadable.resize(columns.size(), false);
-        }
-        std::vector<SheetCell> cells;
-        const bool sample = first.size() < access_sample_rows;
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-          if (std::holds_alternative<access_value::Unreadable>(row[c])) unreadable[c] = true;
-          SheetCell cell = convert_access_value(row[c]);
-          dates[c].add(cell);
-          if (year_column(columns[c])) years[c].add(cell);
-          if (sample) cells.push_back(std::move(cell));
-        }
-        if (sample) first.push_back(std::move(cells));
-        return {};
-      });
-  if (!end) return std::unexpected(std::move(end.error()));
-  const std::size_t count = end->columns.size();
-  dates.resize(count);
-  years.resize(count);
-  unreadable.resize(count, false);
-  const bool access97 = !source.database->stores_utf16();
-  for (std::size_t c = 0; c < count; ++c) {
-    out.columns.push_back(describe_access_column(end->columns[c], dates[c], access97));
-    if (unreadable[c]) {
-      out.columns.back().kind.reset();
-      out.unreadable_columns.push_back(out.columns.back().name);
-    }
-    if (!out.columns.back().kind) continue;
-    out.kept.push_back(c);
-    out.years.push_back(years[c].years());
-  }
-  for (auto& row : first) {
-    std::vector<SheetCell> kept;
-    kept.reserve(out.kept.size());
-    for (const auto c : out.kept) kept.push_back(std::move(row[c]));
-    out.first_rows.push_back(std::move(kept));
-  }
-  out.defs = std::move(end->columns);
-  out.rows = end->rows;
-  out.unreadable = end->unreadable;
-  out.counted = end->counted;
-  return out;
-}
-
 std::string unreadable_sentence(const AccessScan& table, bool access97) {
   const std::uint64_t total = std::max<std::uint64_t>(table.unreadable + table.rows, table.counted);
   return fmt::format(
@@ -201,17 +129,6 @@ ImportResult<AccessSource> open_access_source(const std::filesystem::path& path,
                       std::move(tables.linked),
                       options.part,
                       nullptr};
-}
-
-void AccessDates::add(const SheetCell& cell) {
-  if (!cell.holds_something()) return;
-  dates = dates && cell.kind == Kind::date && !cell.time;
-  times = times && cell.kind == Kind::time;
-}
-
-core::value::FieldType AccessDates::kind() const {
-  if (dates) return ft::Date{};
-  return times ? core::value::FieldType{ft::Time{}} : core::value::FieldType{ft::Timestamp{}};
 }
 
 AccessColumn describe_access_column(const AccessColumnDef& column, const AccessDates& dates, bool access97) {
@@ -275,7 +192,9 @@ SheetCell convert_access_value(const AccessValue& value) {
 ImportResult<std::shared_ptr<const AccessScan>> scan_access(const AccessSource& source) {
   const auto& kept = source.scanned;
   if (!kept || kept->part != source.part) {
-    auto scan = scan_table(source);
+    auto name = chosen_table(source);
+    if (!name) return std::unexpected(std::move(name.error()));
+    auto scan = scan_access_table(*source.database, *name, source.path);
     if (!scan) return std::unexpected(std::move(scan.error()));
     source.scanned = std::make_shared<const ScannedAccess>(ScannedAccess{source.part, std::move(*scan)});
   }

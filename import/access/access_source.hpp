@@ -11,43 +11,13 @@
 #include <vector>
 
 #include "import/access/access_file.hpp"
+#include "import/access/access_scan.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/records/import_plan.hpp"
 #include "import/sheet/sheet_cells.hpp"
 #include "import/source/source_rows.hpp"
 
 namespace velk::import {
-
-// One column: its Access type in words and the field type proposed, none when it is left out.
-struct AccessColumn {
-  std::string name;
-  std::string source_type;
-  std::optional<core::value::FieldType> kind;
-  bool money = false;
-};
-
-// What one reading of a table came to, without its rows: its columns described and those kept,
-// the first rows' cells for samples, and its counts.
-struct AccessScan {
-  std::string name;
-  std::vector<AccessColumnDef> defs;            // as the reader gave them
-  std::vector<AccessColumn> columns;            // every column, kept or not
-  std::vector<std::size_t> kept;                // positions of the kept columns
-  std::vector<std::string> unreadable_columns;  // left out for values the reader could not read
-  std::vector<bool> years;                      // per kept column: its values are years
-  CellRows first_rows;                          // the kept columns' cells of the first rows
-  std::uint64_t rows = 0;
-  std::uint64_t unreadable = 0;  // rows the table counts that could not be read
-  std::uint64_t counted = 0;     // rows the table says it holds
-};
-
-// The rows a scan keeps for the preview's samples.
-inline constexpr std::size_t access_sample_rows = 100;
-
-struct ScannedAccess {
-  std::optional<std::string> part;
-  AccessScan scan;
-};
 
 struct AccessSource {
   std::filesystem::path path;
@@ -70,14 +40,6 @@ struct AccessTables {
 AccessTables access_tables(const std::vector<CatalogEntry>& catalog);
 
 ImportResult<AccessSource> open_access_source(const std::filesystem::path& path, const ReadOptions& options);
-
-// What a date column's cells say of its kind, gathered a cell at a time over every row.
-struct AccessDates {
-  bool dates = true;  // every cell that holds something a date without a time
-  bool times = true;  // every cell that holds something a time of day
-  void add(const SheetCell& cell);
-  core::value::FieldType kind() const;
-};
 
 // `dates` are of the column's cells in every row, which decide a date column's kind.
 AccessColumn describe_access_column(const AccessColumnDef& column, const AccessDates& dates, bool access97);
