@@ -41,8 +41,7 @@ ImportResult<AccessScan> scan_access_table(const AccessFile& file, const std::st
                                   [&](const CatalogEntry& e) { return e.type == 1 && e.name == out.name; });
   if (!listed) {
     return std::unexpected(plain_error("The table '" + out.name + "' is no longer in " +
-                                       core::value::display_path(path) +
-                                       "; the file changed while it was open."));
+                                       core::value::display_path(path) + "; the file changed while it was open."));
   }
   std::vector<AccessDates> dates;
   std::vector<ColumnTally> years;
