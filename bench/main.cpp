@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <string_view>
 
+namespace access_import_bench {
+int run(int argc, char** argv);
+}
 namespace collation_bench {
 int run(int argc, char** argv);
 }
@@ -87,6 +90,7 @@ struct Suite {
 };
 
 constexpr Suite suites[] = {
+    {"access_import", access_import_bench::run},
     {"collation", collation_bench::run},
     {"commit", commit_bench::run},
     {"crosstab", crosstab_bench::run},

@@ -19,6 +19,7 @@ corpus_of() {
     mail_reader_fuzz) echo "$top/fuzz/mail_corpus" ;;
     compound_reader_fuzz) echo "$top/fuzz/compound_corpus" ;;
     compound_answer_fuzz) echo "$top/fuzz/compound_answer_corpus" ;;
+    access_answer_fuzz) echo "$top/fuzz/access_answer_corpus" ;;
     ods_content_fuzz) echo "$top/fuzz/ods_content_corpus" ;;
     older_desk_fuzz) echo "$top/fuzz/older_desk_corpus" ;;
     report_run_fuzz) echo "$top/fuzz/report_corpus" ;;

@@ -68,6 +68,7 @@ velk::Expected<CompoundFile, CompoundProblem> CompoundFile::open(std::span<const
       case value::IsolatedFailure::timed_out: return std::unexpected(CompoundProblem::too_slow);
       case value::IsolatedFailure::out_of_memory: return std::unexpected(CompoundProblem::too_much_memory);
       case value::IsolatedFailure::too_large:
+      case value::IsolatedFailure::stopped:
       case value::IsolatedFailure::failed: break;
     }
     return std::unexpected(CompoundProblem::damaged);

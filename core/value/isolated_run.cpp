@@ -122,13 +122,15 @@ void end_child(pid_t pid, bool kill_it) {
   }
 }
 
-// Reads the child's answer from `from` (and closes it) within the limits, then waits for the
-// child's end; a child that fails any of them is killed.
-velk::Expected<std::string, IsolatedFailure> watch_child(pid_t pid, int from, const IsolatedLimits& limits,
-                                                         std::uint64_t most_resident) {
+// Hands the child's answer from `from` to `sink` (and closes it) within the limits and `most_bytes`,
+// then waits for the child's end; a child that fails any of them is killed. The time the sink
+// takes moves the deadline on, since the child waits for the parent then, not the other way.
+velk::Expected<void, IsolatedFailure> watch_child(pid_t pid, int from, const IsolatedLimits& limits,
+                                                  std::uint64_t most_resident, std::uint64_t most_bytes,
+                                                  const AnswerSink& sink) {
   const std::string child_statm = "/proc/" + std::to_string(pid) + "/statm";
-  const auto deadline = std::chrono::steady_clock::now() + limits.time;
-  std::string answer;
+  auto deadline = std::chrono::steady_clock::now() + limits.time;
+  std::uint64_t taken = 0;
   char chunk[65536];
   std::optional<IsolatedFailure> failure;
   while (!failure) {
@@ -151,10 +153,14 @@ velk::Expected<std::string, IsolatedFailure> watch_child(pid_t pid, int from, co
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failure = IsolatedFailure::failed;
     if (got <= 0) break;
-    if (static_cast<std::size_t>(got) > limits.answer_bytes - answer.size())
+    if (static_cast<std::uint64_t>(got) > most_bytes - taken) {
       failure = IsolatedFailure::too_large;
-    else
-      answer.append(chunk, static_cast<std::size_t>(got));
+      break;
+    }
+    taken += static_cast<std::uint64_t>(got);
+    const auto handed = std::chrono::steady_clock::now();
+    if (!sink(std::string_view(chunk, static_cast<std::size_t>(got)))) failure = IsolatedFailure::stopped;
+    deadline += std::chrono::steady_clock::now() - handed;
   }
   close(from);
   if (failure) {
@@ -180,7 +186,7 @@ velk::Expected<std::string, IsolatedFailure> watch_child(pid_t pid, int from, co
   // runs out when it has a core to itself: that too is a reading that took too long.
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) return std::unexpected(IsolatedFailure::timed_out);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected(IsolatedFailure::failed);
-  return answer;
+  return {};
 }
 
 // What a child that starts a program needs, all made before the fork: after it the child only
@@ -222,21 +228,11 @@ struct ProgramStart {
   program_failed(start.failure);
 }
 
-}  // namespace
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
-
-velk::Expected<std::string, IsolatedFailure> run_isolated_program(const std::filesystem::path& program,
-                                                                  const std::vector<std::string>& arguments, int input,
-                                                                  const IsolatedLimits& limits) {
+// Starts `program` in a child and hands its answer to `sink`, at most `most_bytes` of it.
+velk::Expected<void, IsolatedFailure> start_and_watch(const std::filesystem::path& program,
+                                                      const std::vector<std::string>& arguments, int input,
+                                                      const IsolatedLimits& limits, std::uint64_t most_bytes,
+                                                      const AnswerSink& sink) {
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -280,7 +276,37 @@ velk::Expected<std::string, IsolatedFailure> run_isolated_program(const std::fil
     end_child(pid, false);
     return std::unexpected(IsolatedFailure::no_program);
   }
-  return watch_child(pid, ends[0], limits, allowed);
+  return watch_child(pid, ends[0], limits, allowed, most_bytes, sink);
+}
+
+}  // namespace
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+velk::Expected<std::string, IsolatedFailure> run_isolated_program(const std::filesystem::path& program,
+                                                                  const std::vector<std::string>& arguments, int input,
+                                                                  const IsolatedLimits& limits) {
+  std::string answer;
+  auto ran = start_and_watch(program, arguments, input, limits, limits.answer_bytes, [&](std::string_view part) {
+    answer.append(part);
+    return true;
+  });
+  if (!ran) return std::unexpected(ran.error());
+  return answer;
+}
+
+velk::Expected<void, IsolatedFailure> run_isolated_program(const std::filesystem::path& program,
+                                                           const std::vector<std::string>& arguments, int input,
+                                                           const IsolatedLimits& limits, const AnswerSink& sink) {
+  return start_and_watch(program, arguments, input, limits, limits.streamed_bytes, sink);
 }
 
 }  // namespace velk::core::value

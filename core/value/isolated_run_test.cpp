@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace velk::core::value {
@@ -32,6 +34,74 @@ TEST(IsolatedProgram, AnswersWhatTheProgramWroteFromTheDescriptorItWasHanded) {
   auto nothing = run_isolated_program("/bin/sh", {"-c", ":"}, -1, {});
   ASSERT_TRUE(nothing);
   EXPECT_EQ(*nothing, "");
+}
+
+TEST(IsolatedProgram, AStreamedAnswerIsHandedOnAsItComes) {
+  // The parts come as the program writes them: the first before the program goes on.
+  int given[2];
+  ASSERT_EQ(pipe(given), 0);
+  std::string seen;
+  bool first_before_the_rest = false;
+  auto streamed = run_isolated_program("/bin/sh", {"-c", "printf first; read -r line <&3; printf ' %s' \"$line\""},
+                                       given[0], {}, [&](std::string_view part) {
+                                         if (seen.empty()) {
+                                           first_before_the_rest = part == "first";
+                                           (void)write_all(given[1], "then the rest\n");
+                                           close(given[1]);
+                                         }
+                                         seen += part;
+                                         return true;
+                                       });
+  close(given[0]);
+  ASSERT_TRUE(streamed);
+  EXPECT_TRUE(first_before_the_rest);
+  EXPECT_EQ(seen, "first then the rest");
+
+  // A taker that stops the reading ends a program that would write without end.
+  IsolatedLimits patient;
+  patient.time = std::chrono::seconds(600);
+  std::size_t taken = 0;
+  auto stopped = run_isolated_program("/bin/sh", {"-c", "while :; do printf zzzzzzzzzzzzzzzz; done"}, -1, patient,
+                                      [&](std::string_view part) {
+                                        taken += part.size();
+                                        return taken < 100'000;
+                                      });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error(), IsolatedFailure::stopped);
+
+  // One that dies or overruns after parts were handed on fails all the same.
+  IsolatedLimits small;
+  small.streamed_bytes = 1000;
+  const std::vector<std::pair<std::string, IsolatedFailure>> failing = {
+      {"printf half; kill -KILL $$", IsolatedFailure::failed},
+      {"printf half; exit 3", IsolatedFailure::failed},
+      {"printf half; sleep 0.2; while :; do printf zzzzzzzzzzzzzzzz; done", IsolatedFailure::too_large},
+  };
+  for (const auto& [script, failure] : failing) {
+    std::string got;
+    auto failed = run_isolated_program("/bin/sh", {"-c", script}, -1, small, [&](std::string_view part) {
+      got += part;
+      return true;
+    });
+    ASSERT_FALSE(failed) << script;
+    EXPECT_EQ(failed.error(), failure) << script;
+    EXPECT_TRUE(got.starts_with("half")) << script;
+  }
+}
+
+// The child waits while the parent works on what it was handed: that is not the child's slowness.
+TEST(IsolatedProgram, TheTimeTheTakerTakesIsNotCountedAsWaiting) {
+  IsolatedLimits quick;
+  quick.time = std::chrono::seconds(3);
+  std::string seen;
+  auto answered =
+      run_isolated_program("/bin/sh", {"-c", "printf a; sleep 0.1; printf b"}, -1, quick, [&](std::string_view part) {
+        seen += part;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return true;
+      });
+  ASSERT_TRUE(answered) << static_cast<int>(answered.error());
+  EXPECT_EQ(seen, "ab");
 }
 
 TEST(IsolatedProgram, AProgramThatGoesWrongOrIsNotThereFails) {

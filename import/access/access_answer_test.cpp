@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -139,19 +140,139 @@ TEST(AccessAnswers, AnAnswerOutOfShapeIsRefused) {
     out.end();
     EXPECT_TRUE(damaged(out.kept()));
   }
-  // A text whose length runs past the answer, a value of no kind, a yes/no that is neither.
+  // A text whose length runs past its row, a value of no kind, a yes/no that is neither, and a row
+  // whose stated length is not that of its values.
   const std::string head = [] {
     Writer out(-1);
     out.column({"a", access_type::text, false, 10, 0, 0});
-    out.row_start(1);
     return out.kept();
   }();
-  for (const std::string& value : {std::string("\x04\xff\xff\xff\x7f"
-                                               "abc",
-                                               8),
-                                   std::string("\x0a", 1), std::string("\x01\x02", 2)}) {
-    EXPECT_TRUE(damaged(head + value + std::string("K\1\0\0\0\0\0\0\0Z", 10))) << value.size();
+  const auto row = [](const std::string& values, std::size_t length) {
+    std::string out("R\1\0\0\0", 5);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(length >> (8 * i)));
+    return out + values;
+  };
+  const std::string count("K\1\0\0\0\0\0\0\0Z", 10);
+  const std::string text_past("\x04\x05\0\0\0abc", 8);
+  for (const std::string& part :
+       {row(text_past, text_past.size()), row(std::string("\x0a", 1), 1), row(std::string("\x01\x02", 2), 2),
+        row(std::string("\0", 1), 0), row(std::string("\0\0", 2), 2), row(std::string("\0", 1), 2) + "K"}) {
+    EXPECT_TRUE(damaged(head + part + count)) << part.size();
   }
+  EXPECT_FALSE(damaged(head + row(std::string("\0", 1), 1) + count)) << "the well-formed row";
+}
+
+// Rows of several columns, as a table the reader sends in many parts.
+std::string rows_answer(std::uint32_t rows, std::vector<std::size_t>* row_ends = nullptr) {
+  Writer out(-1);
+  out.column({"n", access_type::long_integer, true, 4, 0, 0});
+  out.column({"t", access_type::memo, false, 0, 0, 0});
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    out.row_start(2);
+    out.value(access_value::Whole{r});
+    out.value(access_value::Text{std::string(r % 7 * 300, 'x')});
+    if (row_ends) row_ends->push_back(out.kept().size());
+  }
+  out.counted(rows);
+  out.end();
+  return out.kept();
+}
+
+// A reader that keeps the numbers of the rows handed on.
+struct Taken {
+  std::vector<std::int64_t> numbers;
+  access_answer::TableReader reader{
+      [this](const std::vector<AccessColumnDef>& columns, std::vector<AccessValue>& row) -> ImportResult<void> {
+        if (columns.size() != 2 || row.size() != 2) return std::unexpected(plain_error("out of shape"));
+        numbers.push_back(std::get<access_value::Whole>(row[0]).value);
+        return {};
+      }};
+};
+
+TEST(AccessAnswers, ATableReadAsItComesHandsOnEachRowOnceItIsWhole) {
+  std::vector<std::size_t> row_ends;
+  const std::string whole = rows_answer(40, &row_ends);
+  std::vector<std::int64_t> all(40);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int64_t>(i);
+
+  // A byte at a time: each row comes out with its last byte, not before.
+  Taken bytewise;
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    ASSERT_TRUE(bytewise.reader.take(whole.substr(at, 1))) << at;
+    const auto ended = std::upper_bound(row_ends.begin(), row_ends.end(), at + 1) - row_ends.begin();
+    ASSERT_EQ(bytewise.numbers.size(), static_cast<std::size_t>(ended)) << at;
+  }
+  auto end = bytewise.reader.finish();
+  ASSERT_TRUE(end) << text_of(end.error());
+  EXPECT_EQ(bytewise.numbers, all);
+  EXPECT_EQ(end->rows, 40u);
+  EXPECT_EQ(end->counted, 40u);
+  EXPECT_EQ(end->unreadable, 0u);
+  ASSERT_EQ(end->columns.size(), 2u);
+  EXPECT_EQ(end->columns[1].name, "t");
+
+  // Cut in two anywhere, and in the pipe's parts of varied sizes, the same rows.
+  for (std::size_t cut = 0; cut <= whole.size(); cut += 97) {
+    Taken halves;
+    ASSERT_TRUE(halves.reader.take(whole.substr(0, cut)));
+    ASSERT_TRUE(halves.reader.take(whole.substr(cut)));
+    ASSERT_TRUE(halves.reader.finish()) << cut;
+    EXPECT_EQ(halves.numbers, all) << cut;
+  }
+  for (const std::size_t part : {3u, 1000u, 4096u}) {
+    Taken parts;
+    for (std::size_t at = 0; at < whole.size(); at += part) ASSERT_TRUE(parts.reader.take(whole.substr(at, part)));
+    ASSERT_TRUE(parts.reader.finish()) << part;
+    EXPECT_EQ(parts.numbers, all) << part;
+  }
+}
+
+TEST(AccessAnswers, AnAnswerCutOrDamagedAfterRowsWereHandedOnIsRefused) {
+  std::vector<std::size_t> row_ends;
+  const std::string whole = rows_answer(40, &row_ends);
+  const std::string damaged_words = "access: this file could not be read; it may be damaged";
+  const std::size_t middle = row_ends[19];
+
+  // Cut in the middle of a row, or between two: what came is handed on, and the end refuses it.
+  for (const std::size_t cut : {middle, middle + 5}) {
+    Taken cut_short;
+    ASSERT_TRUE(cut_short.reader.take(whole.substr(0, cut)));
+    EXPECT_EQ(cut_short.numbers.size(), 20u);
+    auto end = cut_short.reader.finish();
+    ASSERT_FALSE(end);
+    EXPECT_EQ(text_of(end.error()), damaged_words);
+  }
+
+  // A part of no kind after twenty rows refuses at once, and everything after it.
+  Taken damaged;
+  ASSERT_TRUE(damaged.reader.take(whole.substr(0, middle)));
+  auto refused = damaged.reader.take("Q" + whole.substr(middle));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(text_of(refused.error()), damaged_words);
+  EXPECT_EQ(damaged.numbers.size(), 20u);
+  EXPECT_FALSE(damaged.reader.take(whole.substr(middle)));
+  EXPECT_FALSE(damaged.reader.finish());
+
+  // A row that says it is longer than a row may be is refused on its first bytes, not held.
+  Taken huge;
+  std::string claim = whole.substr(0, middle) + std::string("R\2\0\0\0", 5);
+  const std::uint32_t length = access_answer::most_row_bytes + 1;
+  for (int i = 0; i < 4; ++i) claim.push_back(static_cast<char>(length >> (8 * i)));
+  auto too_long = huge.reader.take(claim);
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(text_of(too_long.error()), damaged_words);
+
+  // The sink's own refusal stops the reading and is its answer.
+  int seen = 0;
+  access_answer::TableReader stopping([&](const std::vector<AccessColumnDef>&, std::vector<AccessValue>&) {
+    return ++seen == 3 ? ImportResult<void>(std::unexpected(plain_error("the batch was refused")))
+                       : ImportResult<void>{};
+  });
+  auto stopped = stopping.take(whole);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(text_of(stopped.error()), "the batch was refused");
+  EXPECT_EQ(seen, 3);
+  EXPECT_FALSE(stopping.finish());
 }
 
 }  // namespace access_answer_test

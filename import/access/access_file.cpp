@@ -1,5 +1,6 @@
 // AccessFile asks the Access reader program (access_reader.hpp), started afresh for each question
-// with the file as an open descriptor, and reads its answer back within the limits. The program
+// with the file as an open descriptor, and reads its answer back within the limits: a table's as
+// it comes, row by row, the others whole. The program
 // is started rather than a copy of this process forked, because a fork of a process with other
 // threads may inherit a lock (the allocator's, iconv's) held by a thread that is not there to
 // release it, and libmdb takes such locks.
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,27 +24,31 @@ namespace {
 
 ImportError broken(std::string text) { return reader_error(Reader::access, std::move(text)); }
 
-// Asks the reader program `question` about the file held open as `fd`, and answers what it said,
-// or the refusal of a reader that did not end its answer.
+// The refusal of a reader that did not end its answer, in words.
+ImportError reader_failure(IsolatedFailure failure) {
+  switch (failure) {
+    case IsolatedFailure::not_started:
+      return broken("this file could not be read now: the reader could not be started");
+    case IsolatedFailure::no_program:
+      return broken("this file could not be read: Velkora's Access reader (" + std::string(access_reader_name) +
+                    ") is missing beside the program");
+    case IsolatedFailure::timed_out:
+      return broken("this file could not be read; its reading took too long, so it may be damaged");
+    case IsolatedFailure::too_large: return broken("the table is larger than Velkora reads");
+    case IsolatedFailure::out_of_memory:
+      return broken("this file could not be read; its reading took too much memory, so it may be damaged");
+    case IsolatedFailure::stopped:
+    case IsolatedFailure::failed: break;
+  }
+  return broken("this file could not be read; it may be damaged");
+}
+
+// Asks the reader program `question` about the file held open as `fd`, and answers what it said.
 ImportResult<std::string> ask_reader(const std::filesystem::path& reader, int fd,
                                      const std::vector<std::string>& question, const IsolatedLimits& limits) {
   auto answer = run_isolated_program(reader, question, fd, limits);
-  if (answer) return std::move(*answer);
-  switch (answer.error()) {
-    case IsolatedFailure::not_started:
-      return std::unexpected(broken("this file could not be read now: the reader could not be started"));
-    case IsolatedFailure::no_program:
-      return std::unexpected(broken("this file could not be read: Velkora's Access reader (" +
-                                    std::string(access_reader_name) + ") is missing beside the program"));
-    case IsolatedFailure::timed_out:
-      return std::unexpected(broken("this file could not be read; its reading took too long, so it may be damaged"));
-    case IsolatedFailure::too_large: return std::unexpected(broken("the table is larger than Velkora reads"));
-    case IsolatedFailure::out_of_memory:
-      return std::unexpected(
-          broken("this file could not be read; its reading took too much memory, so it may be damaged"));
-    case IsolatedFailure::failed: break;
-  }
-  return std::unexpected(broken("this file could not be read; it may be damaged"));
+  if (!answer) return std::unexpected(reader_failure(answer.error()));
+  return std::move(*answer);
 }
 
 }  // namespace
@@ -114,10 +120,31 @@ ImportResult<std::vector<CatalogEntry>> AccessFile::catalog() const {
   return access_answer::read_catalog(*answer);
 }
 
+ImportResult<AccessTableEnd> AccessFile::stream_table(const std::string& name, const AccessRowSink& row) const {
+  access_answer::TableReader answer(row);
+  std::optional<ImportError> refused;  // by the answer's reader or the sink, which stopped the child
+  auto ran = run_isolated_program(handle_->reader, {access_ask_table, name}, handle_->fd, handle_->limits,
+                                  [&](std::string_view part) {
+                                    auto took = answer.take(part);
+                                    if (!took) refused = std::move(took.error());
+                                    return !refused;
+                                  });
+  if (refused) return std::unexpected(std::move(*refused));
+  if (!ran) return std::unexpected(reader_failure(ran.error()));
+  return answer.finish();
+}
+
 ImportResult<AccessTableData> AccessFile::read_table(const std::string& name) const {
-  auto answer = ask_reader(handle_->reader, handle_->fd, {access_ask_table, name}, handle_->limits);
-  if (!answer) return std::unexpected(std::move(answer.error()));
-  return access_answer::read_table(*answer);
+  AccessTableData out;
+  auto end = stream_table(name, [&](const std::vector<AccessColumnDef>&, std::vector<AccessValue>& row) {
+    out.rows.push_back(std::move(row));
+    return ImportResult<void>{};
+  });
+  if (!end) return std::unexpected(std::move(end.error()));
+  out.columns = std::move(end->columns);
+  out.unreadable = end->unreadable;
+  out.counted = end->counted;
+  return out;
 }
 
 }  // namespace velk::import

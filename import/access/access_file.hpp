@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,6 +90,19 @@ struct AccessTableData {
   std::uint64_t counted = 0;     // rows the table says it holds
 };
 
+// What a table's reading came to besides its rows.
+struct AccessTableEnd {
+  std::vector<AccessColumnDef> columns;
+  std::uint64_t rows = 0;        // rows read
+  std::uint64_t unreadable = 0;  // rows the table counts that could not be read
+  std::uint64_t counted = 0;     // rows the table says it holds
+};
+
+// Takes a table's rows one at a time as they are read, each with the table's columns; an error
+// stops the reading and is its answer.
+using AccessRowSink =
+    std::function<ImportResult<void>(const std::vector<AccessColumnDef>& columns, std::vector<AccessValue>& row)>;
+
 // The reader program beside the running one.
 std::filesystem::path access_reader_program();
 
@@ -109,8 +123,13 @@ class AccessFile {
   bool stores_utf16() const;
   // Read afresh each time.
   ImportResult<std::vector<CatalogEntry>> catalog() const;
-  // The table's columns in order, and every row; OLE and binary values give only their size, as
-  // they are never imported. The table is found in a catalog read afresh.
+  // The table's rows handed to `row` as the reader sends them, so only a row is held at a time;
+  // OLE and binary values give only their size, as they are never imported. The table is found
+  // in a catalog read afresh. Whether the reading was whole is known only when this answers: a
+  // reader that fails after some rows were handed on fails it all the same, and what was done
+  // with those rows is the caller's to undo.
+  ImportResult<AccessTableEnd> stream_table(const std::string& name, const AccessRowSink& row) const;
+  // The table's columns in order, and every row, at once.
   ImportResult<AccessTableData> read_table(const std::string& name) const;
 
  private:

@@ -63,77 +63,30 @@ SheetCell from_date_text(const std::string& text) {
   return convert_cell(raw_cell::Text{text});
 }
 
-core::value::FieldType date_kind(const std::vector<SheetCell>& values) {
-  const bool dates = std::all_of(values.begin(), values.end(), [](const SheetCell& c) {
-    return !c.holds_something() || (c.kind == Kind::date && !c.time);
+// The table a source names, or the first of its own.
+ImportResult<std::string> chosen_table(const AccessSource& source) {
+  if (!source.part) return source.tables.front();
+  if (std::find(source.tables.begin(), source.tables.end(), *source.part) == source.tables.end()) {
+    return std::unexpected(plain_error("There is no table called '" + *source.part + "' in this file; its tables are " +
+                                       quoted_list_text(source.tables) + "."));
+  }
+  return *source.part;
+}
+
+bool same_columns(const std::vector<AccessColumnDef>& a, const std::vector<AccessColumnDef>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const AccessColumnDef& x, const AccessColumnDef& y) {
+    return x.name == y.name && x.type == y.type && x.auto_number == y.auto_number && x.length == y.length &&
+           x.precision == y.precision && x.scale == y.scale;
   });
-  if (dates) return ft::Date{};
-  const bool times = std::all_of(values.begin(), values.end(),
-                                 [](const SheetCell& c) { return !c.holds_something() || c.kind == Kind::time; });
-  return times ? core::value::FieldType{ft::Time{}} : core::value::FieldType{ft::Timestamp{}};
 }
 
-struct ReadTable {
-  std::string name;
-  std::vector<AccessColumn> columns;            // every column, kept or not
-  std::vector<std::size_t> kept;                // positions of the kept columns
-  std::vector<std::string> unreadable_columns;  // left out for values the reader could not read
-  CellRows rows;                                // the kept columns' cells
-  std::uint64_t unreadable = 0;
-  std::uint64_t counted = 0;
-};
-
-ImportResult<ReadTable> read_table(const AccessSource& source) {
-  ReadTable out;
-  if (source.part) {
-    if (std::find(source.tables.begin(), source.tables.end(), *source.part) == source.tables.end()) {
-      return std::unexpected(plain_error("There is no table called '" + *source.part +
-                                         "' in this file; its tables are " + quoted_list_text(source.tables) + "."));
-    }
-    out.name = *source.part;
-  } else {
-    out.name = source.tables.front();
-  }
-  auto catalog = source.database->catalog();
-  if (!catalog) return std::unexpected(std::move(catalog.error()));
-  const bool listed = std::any_of(catalog->begin(), catalog->end(),
-                                  [&](const CatalogEntry& e) { return e.type == 1 && e.name == out.name; });
-  if (!listed) {
-    return std::unexpected(plain_error("The table '" + out.name + "' is no longer in " +
-                                       core::value::display_path(source.path) +
-                                       "; the file changed while it was open."));
-  }
-  auto data = source.database->read_table(out.name);
-  if (!data) return std::unexpected(std::move(data.error()));
-  const bool access97 = !source.database->stores_utf16();
-  std::vector<std::vector<SheetCell>> columns(data->columns.size());
-  std::vector<bool> unreadable(data->columns.size(), false);
-  for (const auto& row : data->rows) {
-    for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
-      columns[c].push_back(convert_access_value(row[c]));
-      if (std::holds_alternative<access_value::Unreadable>(row[c])) unreadable[c] = true;
-    }
-  }
-  for (std::size_t c = 0; c < data->columns.size(); ++c) {
-    out.columns.push_back(describe_access_column(data->columns[c], columns[c], access97));
-    if (unreadable[c]) {
-      out.columns.back().kind.reset();
-      out.unreadable_columns.push_back(out.columns.back().name);
-    }
-    if (out.columns.back().kind) out.kept.push_back(c);
-  }
-  out.rows.resize(data->rows.size());
-  for (std::size_t r = 0; r < data->rows.size(); ++r) {
-    out.rows[r].reserve(out.kept.size());
-    for (const auto c : out.kept) out.rows[r].push_back(std::move(columns[c][r]));
-  }
-  out.unreadable = data->unreadable;
-  out.counted = data->counted;
-  return out;
+ImportError changed_table(const AccessSource& source, const std::string& table) {
+  return plain_error("The table '" + table + "' in " + core::value::display_path(source.path) +
+                     " changed while it was being read — open it again.");
 }
 
-std::string unreadable_sentence(const ReadTable& table, bool access97) {
-  const std::uint64_t total = std::max<std::uint64_t>(table.unreadable + table.rows.size(), table.counted);
+std::string unreadable_sentence(const AccessScan& table, bool access97) {
+  const std::uint64_t total = std::max<std::uint64_t>(table.unreadable + table.rows, table.counted);
   return fmt::format(
       "{} of {} records in '{}' could not be read; {}.", table.unreadable, total, table.name,
       access97
@@ -170,12 +123,15 @@ ImportResult<AccessSource> open_access_source(const std::filesystem::path& path,
       text += " — " + quoted_list_text(tables.linked) + " are linked tables, whose records are in another file";
     return std::unexpected(plain_error(text + "."));
   }
-  return AccessSource{path, std::make_shared<const AccessFile>(std::move(*file)), std::move(tables.own),
-                      std::move(tables.linked), options.part};
+  return AccessSource{path,
+                      std::make_shared<const AccessFile>(std::move(*file)),
+                      std::move(tables.own),
+                      std::move(tables.linked),
+                      options.part,
+                      nullptr};
 }
 
-AccessColumn describe_access_column(const AccessColumnDef& column, const std::vector<SheetCell>& values,
-                                    bool access97) {
+AccessColumn describe_access_column(const AccessColumnDef& column, const AccessDates& dates, bool access97) {
   using namespace access_type;
   AccessColumn out{column.name, {}, std::nullopt, false};
   switch (column.type) {
@@ -188,8 +144,8 @@ AccessColumn describe_access_column(const AccessColumnDef& column, const std::ve
     case currency: out = {column.name, "Currency", ft::Decimal{4, {}}, true}; break;
     case single: out = {column.name, "Single", ft::Number{}, false}; break;
     case double_: out = {column.name, "Double", ft::Number{}, false}; break;
-    case date_time: out = {column.name, "Date/Time", date_kind(values), false}; break;
-    case date_time_extended: out = {column.name, "Date/Time Extended", date_kind(values), false}; break;
+    case date_time: out = {column.name, "Date/Time", dates.kind(), false}; break;
+    case date_time_extended: out = {column.name, "Date/Time Extended", dates.kind(), false}; break;
     case binary: out.source_type = "Binary"; break;
     case text: {
       const int length = access97 ? column.length : column.length / 2;
@@ -233,21 +189,34 @@ SheetCell convert_access_value(const AccessValue& value) {
                     value);
 }
 
+ImportResult<std::shared_ptr<const AccessScan>> scan_access(const AccessSource& source) {
+  const auto& kept = source.scanned;
+  if (!kept || kept->part != source.part) {
+    auto name = chosen_table(source);
+    if (!name) return std::unexpected(std::move(name.error()));
+    auto scan = scan_access_table(*source.database, *name, source.path);
+    if (!scan) return std::unexpected(std::move(scan.error()));
+    source.scanned = std::make_shared<const ScannedAccess>(ScannedAccess{source.part, std::move(*scan)});
+  }
+  return std::shared_ptr<const AccessScan>(source.scanned, &source.scanned->scan);
+}
+
 ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size_t limit) {
-  auto table = read_table(source);
-  if (!table) return std::unexpected(std::move(table.error()));
+  auto scanned = scan_access(source);
+  if (!scanned) return std::unexpected(std::move(scanned.error()));
+  const AccessScan& table = **scanned;
   const bool access97 = !source.database->stores_utf16();
   SourcePreview preview;
-  preview.suggested_name = table->name;
-  preview.part = table->name;
+  preview.suggested_name = table.name;
+  preview.part = table.name;
   preview.parts = source.tables;
-  preview.rows = table->rows.size();
+  preview.rows = table.rows;
   preview.encoding = access97 ? "the file's own code page" : "UTF-16";
-  if (table->unreadable > 0) preview.warnings.push_back(unreadable_sentence(*table, access97));
+  if (table.unreadable > 0) preview.warnings.push_back(unreadable_sentence(table, access97));
   std::vector<std::string> left_out;
-  for (const auto& c : table->columns) {
-    const bool unread = std::find(table->unreadable_columns.begin(), table->unreadable_columns.end(), c.name) !=
-                        table->unreadable_columns.end();
+  for (const auto& c : table.columns) {
+    const bool unread = std::find(table.unreadable_columns.begin(), table.unreadable_columns.end(), c.name) !=
+                        table.unreadable_columns.end();
     if (!c.kind && !unread) left_out.push_back(c.name);
   }
   if (!left_out.empty()) {
@@ -256,15 +225,15 @@ ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size
                                " pictures, files or other binary data, which cannot be imported, and " +
                                (one ? "is" : "are") + " left out.");
   }
-  if (!table->unreadable_columns.empty()) {
-    const bool one = table->unreadable_columns.size() == 1;
-    preview.warnings.push_back(quoted_list_text(table->unreadable_columns) + (one ? " holds" : " hold") +
+  if (!table.unreadable_columns.empty()) {
+    const bool one = table.unreadable_columns.size() == 1;
+    preview.warnings.push_back(quoted_list_text(table.unreadable_columns) + (one ? " holds" : " hold") +
                                " values stored in a way the reader does not understand (a calculated column, say), "
                                "and " +
                                (one ? "is" : "are") + " left out.");
   }
-  for (const auto c : table->kept) {
-    const auto& column = table->columns[c];
+  for (const auto c : table.kept) {
+    const auto& column = table.columns[c];
     if (column.source_type.starts_with("Decimal") && std::holds_alternative<ft::Text>(*column.kind)) {
       preview.warnings.push_back(
           "'" + column.name + "' is a " + column.source_type +
@@ -278,35 +247,56 @@ ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size
                                " linked: the records are in another file, which this one only points at, so " +
                                (one ? "it is" : "they are") + " not offered here.");
   }
-  for (std::size_t k = 0; k < table->kept.size(); ++k) {
-    const auto& column = table->columns[table->kept[k]];
+  for (std::size_t k = 0; k < table.kept.size(); ++k) {
+    const auto& column = table.columns[table.kept[k]];
     SourceColumn out;
     out.source_name =
         core::value::trim_white_space(column.name).empty() ? "Column " + std::to_string(k + 1) : column.name;
     out.source_type = column.source_type;
     out.field_type = *column.kind;
     out.money = column.money;
-    for (std::size_t r = 0; r < table->rows.size() && r < limit; ++r)
-      out.samples.push_back(cell_sample_text(table->rows[r][k]));
-    out.shown.separator = !(std::holds_alternative<ft::Integer>(out.field_type) && is_year_name(out.source_name) &&
-                            is_year_cells(table->rows, k));
+    for (std::size_t r = 0; r < table.first_rows.size() && r < limit; ++r)
+      out.samples.push_back(cell_sample_text(table.first_rows[r][k]));
+    out.shown.separator =
+        !(std::holds_alternative<ft::Integer>(out.field_type) && is_year_name(out.source_name) && table.years[k]);
     preview.fields.push_back(std::move(out));
   }
   return preview;
 }
 
+// The table is read again and its rows sent as they come; only a batch of them is held at a time.
+// A reading that finds the table other than the scan did is refused, as is one the reader fails
+// part-way: the batches already handed on are the run's to undo, as with any source.
 ImportResult<RowsStreamed> stream_access(const AccessSource& source, const std::vector<core::value::FieldType>& types,
                                          const RowBatchSink& sink) {
-  auto table = read_table(source);
-  if (!table) return std::unexpected(std::move(table.error()));
-  if (table->unreadable > 0)
+  auto scanned = scan_access(source);
+  if (!scanned) return std::unexpected(std::move(scanned.error()));
+  const AccessScan& table = **scanned;
+  if (table.unreadable > 0)
     return std::unexpected(
-        plain_error(unreadable_sentence(*table, !source.database->stores_utf16()) + " Nothing was imported."));
-  if (table->kept.size() != types.size())
-    return std::unexpected(stopping(words::grew(table->kept.size(), types.size())));
-  std::vector<std::uint64_t> numbers(table->rows.size());
-  for (std::size_t r = 0; r < numbers.size(); ++r) numbers[r] = r + 1;
-  return stream_cell_rows(table->rows, numbers, types, sink);
+        plain_error(unreadable_sentence(table, !source.database->stores_utf16()) + " Nothing was imported."));
+  if (table.kept.size() != types.size()) return std::unexpected(stopping(words::grew(table.kept.size(), types.size())));
+  RowBatcher out(types.size(), sink);
+  std::uint64_t number = 0;
+  std::vector<SheetCell> cells(table.kept.size());
+  auto end = source.database->stream_table(
+      table.name,
+      [&](const std::vector<AccessColumnDef>& columns, std::vector<AccessValue>& row) -> ImportResult<void> {
+        if (number == 0 && !same_columns(columns, table.defs))
+          return std::unexpected(changed_table(source, table.name));
+        for (std::size_t k = 0; k < table.kept.size(); ++k) {
+          const AccessValue& value = row[table.kept[k]];
+          // The scan found none in a kept column.
+          if (std::holds_alternative<access_value::Unreadable>(value))
+            return std::unexpected(changed_table(source, table.name));
+          cells[k] = convert_access_value(value);
+        }
+        return out.add(typed_cell_row(cells, types, out), ++number);
+      });
+  if (!end) return std::unexpected(std::move(end.error()));
+  if (!same_columns(end->columns, table.defs) || end->unreadable > 0)
+    return std::unexpected(changed_table(source, table.name));
+  return out.finish();
 }
 
 ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::value::FieldType>& types) {

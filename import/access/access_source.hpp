@@ -1,5 +1,7 @@
 // Access tables as import sources: the tables a database offers, each column's Access type and the
-// field type proposed for it, values as sheet cells, and a table's preview and rows.
+// field type proposed for it, values as sheet cells, and a table's preview and rows. A table is
+// read as the reader sends it, once to scan it and again as its rows are sent, so neither its
+// answer nor its rows are ever held whole.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "import/access/access_file.hpp"
+#include "import/access/access_scan.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/records/import_plan.hpp"
 #include "import/sheet/sheet_cells.hpp"
@@ -22,6 +25,10 @@ struct AccessSource {
   std::vector<std::string> tables;             // its own tables, sorted
   std::vector<std::string> linked;             // linked tables, whose records are in another file
   std::optional<std::string> part;
+  // The chosen table scanned once for the command that opened it: its preview and its count share
+  // the scan, and the rows are read again as they are sent. A copy that chose another table scans
+  // its own.
+  mutable std::shared_ptr<const ScannedAccess> scanned;
 };
 
 // The tables of its own and the linked ones from the catalog: system and hidden objects, and names
@@ -34,18 +41,12 @@ AccessTables access_tables(const std::vector<CatalogEntry>& catalog);
 
 ImportResult<AccessSource> open_access_source(const std::filesystem::path& path, const ReadOptions& options);
 
-// One column: its Access type in words and the field type proposed, none when it is left out.
-struct AccessColumn {
-  std::string name;
-  std::string source_type;
-  std::optional<core::value::FieldType> kind;
-  bool money = false;
-};
-
-// `values` are the column's cells in every row, which decide a date column's kind.
-AccessColumn describe_access_column(const AccessColumnDef& column, const std::vector<SheetCell>& values, bool access97);
+// `dates` are of the column's cells in every row, which decide a date column's kind.
+AccessColumn describe_access_column(const AccessColumnDef& column, const AccessDates& dates, bool access97);
 SheetCell convert_access_value(const AccessValue& value);
 
+// The chosen table scanned: once for a source and its choice of table.
+ImportResult<std::shared_ptr<const AccessScan>> scan_access(const AccessSource& source);
 ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size_t limit);
 ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::value::FieldType>& types);
 // The typed values batch by batch.

@@ -246,6 +246,106 @@ TEST(SharedAccessFiles, BytesInMemoryAreReadAsTheFileIs) {
   EXPECT_EQ(table->rows.size(), 2u);
 }
 
+// The stand-in reader beside the tests answers with generated rows, as the file it is handed says.
+struct StandIn {
+  core::testing::TestFolder folder;
+  std::filesystem::path tables = folder / "tables.accdb";
+  void describe(const std::string& text) const { std::ofstream(tables, std::ios::binary) << text; }
+  ImportResult<AccessSource> open(const IsolatedLimits& limits = {}) const {
+    auto file = AccessFile::open(
+        tables, limits, std::filesystem::read_symlink("/proc/self/exe").parent_path() / "velk-access-stand-in");
+    if (!file) return std::unexpected(std::move(file.error()));
+    auto catalog = file->catalog();
+    if (!catalog) return std::unexpected(std::move(catalog.error()));
+    AccessTables names = access_tables(*catalog);
+    return AccessSource{tables, std::make_shared<const AccessFile>(std::move(*file)), std::move(names.own), {}, {},
+                        nullptr};
+  }
+};
+
+const std::vector<core::value::FieldType> stand_in_types = {ft::Integer{}, ft::Text{50}, ft::Decimal{4, {}}, ft::Date{},
+                                                            ft::Memo{}};
+
+TEST(StandInAccess, ALargeTableIsScannedOnceAndItsRowsSentInBatches) {
+  StandIn reader;
+  reader.describe("Orders 12001\n");
+  auto source = reader.open();
+  ASSERT_TRUE(source) << import_error_text(source.error());
+  auto preview = preview_access(*source, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  EXPECT_EQ(preview->rows, 12001u);
+  std::vector<core::value::FieldType> kinds;
+  for (const auto& f : preview->fields) kinds.push_back(f.field_type);
+  EXPECT_EQ(kinds, stand_in_types);
+  ASSERT_EQ(preview->fields[1].samples.size(), 5u);
+  EXPECT_EQ(preview->fields[1].samples[4], "Customer 0000005");
+
+  // The rows go out batch by batch as they are read, numbered from 1, each as its column's type.
+  std::vector<std::size_t> batches;
+  std::vector<std::uint64_t> numbers;
+  std::vector<core::value::Value> last;
+  auto streamed = stream_access(*source, kinds, [&](SourceRows& batch) -> ImportResult<void> {
+    batches.push_back(batch.rows.size());
+    numbers.insert(numbers.end(), batch.row_numbers.begin(), batch.row_numbers.end());
+    last = batch.rows.back();
+    return {};
+  });
+  ASSERT_TRUE(streamed) << import_error_text(streamed.error());
+  EXPECT_EQ(streamed->rows, 12001u);
+  EXPECT_EQ(streamed->emptied, std::vector<std::uint64_t>(5, 0));
+  EXPECT_EQ(batches, (std::vector<std::size_t>{5000, 5000, 2001}));
+  ASSERT_EQ(numbers.size(), 12001u);
+  EXPECT_EQ(numbers.front(), 1u);
+  EXPECT_EQ(numbers.back(), 12001u);
+  ASSERT_EQ(last.size(), 5u);
+  EXPECT_EQ(last[0], core::value::Value::integer(12001));
+  EXPECT_EQ(last[1], core::value::Value::text("Customer 0012001"));
+}
+
+// The scan read the table whole; the reading that sends its rows fails part-way, after a batch was
+// handed on: the reading is refused in the reader's words, and the batch is the run's to undo.
+TEST(StandInAccess, AReaderThatFailsAfterABatchWasHandedOnFailsTheReading) {
+  struct Case {
+    const char* ending;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"killed", "access: this file could not be read; it may be damaged"},
+      {"cut", "access: this file could not be read; it may be damaged"},
+      {"damaged", "access: this file could not be read; it may be damaged"},
+      {"refused", "access: a value of Note in Orders is longer than Velkora reads"},
+      {"hangs", "access: this file could not be read; its reading took too long, so it may be damaged"},
+  };
+  for (const auto& c : cases) {
+    // Only the reader that hangs waits out its limit; the others have all the time they need.
+    IsolatedLimits quick;
+    if (c.ending == std::string("hangs")) quick.time = std::chrono::seconds(3);
+    StandIn reader;
+    reader.describe("Orders 5600\n");
+    auto source = reader.open(quick);
+    ASSERT_TRUE(source) << import_error_text(source.error());
+    ASSERT_TRUE(scan_access(*source)) << c.ending;
+    reader.describe(std::string("Orders 5600 ") + c.ending + " 5300\n");
+    std::vector<std::size_t> batches;
+    auto streamed = stream_access(*source, stand_in_types, [&](SourceRows& batch) -> ImportResult<void> {
+      batches.push_back(batch.rows.size());
+      return {};
+    });
+    ASSERT_FALSE(streamed) << c.ending;
+    EXPECT_EQ(import_error_text(streamed.error()), c.words) << c.ending;
+    EXPECT_EQ(batches, std::vector<std::size_t>{5000}) << c.ending;
+
+    // Read afresh, the scan itself fails the same way, before any row is handed on.
+    StandIn again;
+    again.describe(std::string("Orders 5600 ") + c.ending + " 5300\n");
+    auto fresh = again.open(quick);
+    ASSERT_TRUE(fresh) << import_error_text(fresh.error());
+    auto preview = preview_access(*fresh, 5);
+    ASSERT_FALSE(preview) << c.ending;
+    EXPECT_EQ(import_error_text(preview.error()), c.words) << c.ending;
+  }
+}
+
 TEST(AccessColumns, TypesInWordsAndTheFieldTypesProposed) {
   using namespace access_type;
   struct Case {
@@ -279,9 +379,9 @@ TEST(AccessColumns, TypesInWordsAndTheFieldTypesProposed) {
 
   // A date column takes its kind from its values.
   const auto kind_of = [](std::vector<double> days) {
-    std::vector<SheetCell> cells;
-    for (const double d : days) cells.push_back(convert_access_value(access_value::DayCount{d}));
-    return describe_access_column({"W", date_time, false, 8, 0, 0}, cells, false).kind;
+    AccessDates dates;
+    for (const double d : days) dates.add(convert_access_value(access_value::DayCount{d}));
+    return describe_access_column({"W", date_time, false, 8, 0, 0}, dates, false).kind;
   };
   EXPECT_EQ(kind_of({}), core::value::FieldType{ft::Date{}});
   EXPECT_EQ(kind_of({45000, 45001}), core::value::FieldType{ft::Date{}});

@@ -121,6 +121,12 @@ ImportResult<std::uint64_t> count_source_rows(const OpenedSource& source,
     if (!scan) return std::unexpected(std::move(scan.error()));
     return (*scan)->rows;
   }
+  // So did an Access table's.
+  if (const auto* database = std::get_if<AccessSource>(&source)) {
+    auto scan = scan_access(*database);
+    if (!scan) return std::unexpected(std::move(scan.error()));
+    return (*scan)->rows;
+  }
   auto streamed = stream_source_rows(source, types, [](SourceRows&) -> ImportResult<void> { return {}; });
   if (!streamed) return std::unexpected(std::move(streamed.error()));
   return streamed->rows;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "import/run/import_fixture.hpp"
@@ -43,6 +45,28 @@ TEST_F(ImportRun, FillsANewTableInBatchesOfFiveThousand) {
   EXPECT_EQ(target->count(CommandKind::commit_edit), 3u);
   EXPECT_EQ(target->count(CommandKind::set_field_shown), 1u);  // the year column shows no separator
   EXPECT_EQ(count("SELECT count(*) FROM _sys_table_meta WHERE display_name = 'Stock'"), 1);
+}
+
+// An Access table through its reader, as an office imports one: the preview's scan gives the plan
+// and the count of rows, and a second reading sends them; the check reads them all first.
+TEST_F(ImportRun, AnAccessTableIsImportedThroughItsReader) {
+  const char* source = std::getenv("VELK_SOURCE_DIR");
+  const auto fixture =
+      std::filesystem::path(source ? source : ".") / ".." / "shared" / "fixtures" / "access" / "testV2003.mdb";
+  const auto path = folder / "orders.mdb";
+  std::filesystem::copy_file(fixture, path);
+  const ImportPlan plan = planned(path);
+  EXPECT_EQ(plan.table_name, "Table1");
+  ASSERT_EQ(plan.fields.size(), 9u);
+  auto check = check_import_in_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_TRUE(check) << message_of(check.error());
+  EXPECT_EQ(check->emptied, std::vector<std::uint64_t>(9, 0));
+  auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_TRUE(outcome) << message_of(outcome.error());
+  EXPECT_EQ(outcome->rows_imported, 2u);
+  EXPECT_EQ(target->count(CommandKind::commit_edit), 1u);
+  EXPECT_EQ(tables(), (std::vector<std::string>{"People", "Table1"}));
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_meta WHERE key LIKE 'import_run:%'"), 0);
 }
 
 TEST_F(ImportRun, ARefusedBatchDropsTheNewTable) {

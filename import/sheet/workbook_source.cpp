@@ -397,11 +397,8 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
   return preview;
 }
 
-namespace {
-
-// A row's cells as the values of their columns' types, the cells that do not convert counted.
-std::vector<core::value::Value> typed_row(const std::vector<SheetCell>& cells,
-                                          const std::vector<core::value::FieldType>& types, RowBatcher& out) {
+std::vector<core::value::Value> typed_cell_row(const std::vector<SheetCell>& cells,
+                                               const std::vector<core::value::FieldType>& types, RowBatcher& out) {
   std::vector<core::value::Value> values;
   values.reserve(types.size());
   for (std::size_t j = 0; j < types.size(); ++j) {
@@ -415,14 +412,12 @@ std::vector<core::value::Value> typed_row(const std::vector<SheetCell>& cells,
   return values;
 }
 
-}  // namespace
-
 ImportResult<RowsStreamed> stream_cell_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
                                             const std::vector<core::value::FieldType>& types,
                                             const RowBatchSink& sink) {
   RowBatcher out(types.size(), sink);
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    auto values = typed_row(rows[r], types, out);
+    auto values = typed_cell_row(rows[r], types, out);
     const std::uint64_t number = r < row_numbers.size() ? row_numbers[r] : r + 1;
     if (auto added = out.add(std::move(values), number); !added) return std::unexpected(std::move(added.error()));
   }
@@ -450,7 +445,7 @@ ImportResult<RowsStreamed> stream_workbook(const WorkbookSource& source,
   std::optional<ImportError> refused;
   auto read =
       kept_rows(reading_of(**reader, scan.sheet), scan, [&](std::vector<SheetCell> cells, std::uint32_t number) {
-        auto added = out.add(typed_row(cells, types, out), number);
+        auto added = out.add(typed_cell_row(cells, types, out), number);
         if (!added) refused = std::move(added.error());
         return !refused;
       });

@@ -79,6 +79,10 @@ ImportResult<SheetRows> open_workbook(const WorkbookSource& source);
 ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::size_t limit);
 ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::value::FieldType>& types);
 
+// A row's cells as the values of their columns' types; a cell holding what its type cannot take
+// becomes null and is counted in `out` as emptied.
+std::vector<core::value::Value> typed_cell_row(const std::vector<SheetCell>& cells,
+                                               const std::vector<core::value::FieldType>& types, RowBatcher& out);
 // Every cell converted to its column's type; a cell holding what the type cannot take becomes null
 // and is counted as emptied.
 SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
