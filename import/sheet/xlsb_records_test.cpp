@@ -80,15 +80,16 @@ TEST(BinaryParts, RecordsCutAcrossPiecesReadAsTheyDoWhole) {
                               record(19, std::string(1, '\0') + ascii_wide(long_text)) + record(160, "");
   const std::string sheet =
       record(129, "") + record(564, std::string(300, '\x7F')) +  // a record passed over, larger than small pieces
-      row(0) + cell(6, 0, ascii_wide("Name")) + cell(7, 1, u32(2)) + cell(2, 2, u32(123u << 2 | 3u)) +
-      row(1) + cell(5, 0, f64(2.5)) + short_cell(15, std::string(1, '\1')) + short_cell(17, wide(tokyo)) +
-      cell(3, 3, std::string(1, '\x2A')) + cell(7, 4, u32(9)) +
-      row(5) + cell(9, 0, f64(7) + std::string(10, '\0')) + cell(2, 3, u32(40u << 2 | 2u)) +
-      short_cell(13, u32(41u << 2 | 2u)) + cell(7, 1, u32(3));
+      row(0) + cell(6, 0, ascii_wide("Name")) + cell(7, 1, u32(2)) + cell(2, 2, u32(123u << 2 | 3u)) + row(1) +
+      cell(5, 0, f64(2.5)) + short_cell(15, std::string(1, '\1')) + short_cell(17, wide(tokyo)) +
+      cell(3, 3, std::string(1, '\x2A')) + cell(7, 4, u32(9)) + row(5) + cell(9, 0, f64(7) + std::string(10, '\0')) +
+      cell(2, 3, u32(40u << 2 | 2u)) + short_cell(13, u32(41u << 2 | 2u)) + cell(7, 1, u32(3));
   const std::vector<std::vector<std::string>> expected = {
       {"T Name", "T T\u014dky\u014d \U0001F600", "F 1.23", "-", "-"},
       {"F 2.5", "Y", "T T\u014dky\u014d \U0001F600", "E #N/A", "E #REF!"},
-      {}, {}, {},
+      {},
+      {},
+      {},
       {"I 7", "T " + long_text, "-", "I 40", "I 41"},
   };
   for (const std::size_t piece : piece_sizes) {
@@ -137,7 +138,8 @@ TEST(BinaryParts, APartCutShortOrARecordLongerThanItsPartIsDamageAtEveryPieceSiz
     }
   }
   for (const std::size_t piece : piece_sizes) {
-    EXPECT_FALSE(xlsb::read_shared_strings(record(19, std::string(1, '\0') + u32(3) + std::string("a\0", 2)), piece)) << piece;
+    EXPECT_FALSE(xlsb::read_shared_strings(record(19, std::string(1, '\0') + u32(3) + std::string("a\0", 2)), piece))
+        << piece;
     EXPECT_FALSE(xlsb::read_shared_strings(record(19, std::string(1, '\0') + ascii_wide("ab")).substr(0, 8), piece))
         << piece;
     auto empty = xlsb::read_sheet_records("", {strings, formats, false}, "S", piece);
@@ -157,7 +159,8 @@ TEST(BinaryParts, APartCutShortOrARecordLongerThanItsPartIsDamageAtEveryPieceSiz
     EXPECT_EQ(most->width, 1000u);
     auto past = xlsb::read_sheet_records(diagonal(1001), {strings, formats, false}, "S", piece);
     ASSERT_FALSE(past) << piece;
-    EXPECT_EQ(import_error_text(past.error()), "spreadsheet: the sheet's used area is larger than Velkora reads") << piece;
+    EXPECT_EQ(import_error_text(past.error()), "spreadsheet: the sheet's used area is larger than Velkora reads")
+        << piece;
   }
 }
 
