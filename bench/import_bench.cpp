@@ -2,7 +2,8 @@
 // line's `.import --csv` of the same file, against plain SQLite writing the same rows and the
 // same history rows with prepared statements in one transaction, and against plain SQLite writing
 // the history rows alone in the import's batches; an xlsx and an ods of a tenth of the
-// rows, against openpyxl's read-only reading and Python's iterparse of the ods content; and an
+// rows, against openpyxl's read-only reading and Python's iterparse of the ods content; an xlsb of
+// as many rows, each with a shared string of its own, against Python reading its records; and an
 // update import matched on
 // one field, against plain SQLite updating the same rows from a temporary table in one
 // transaction, and against plain SQLite doing what the update import must: reading every record,
@@ -53,26 +54,35 @@ struct Bench : velk::bench::BenchEngine {
   std::filesystem::path csv;
   std::filesystem::path xlsx;
   std::filesystem::path ods;
+  std::filesystem::path xlsb;
+  std::int64_t rows = 0;
   std::int64_t update_rows = 0;
   std::int64_t sheet_rows = 0;
   int round = 0;  // each run of a benchmark, repetitions too, makes tables and files of its own
   explicit Bench(std::int64_t rows)
       : BenchEngine("import", ""),
+        rows(rows),
         update_rows(std::max<std::int64_t>(1, rows / 10)),
         sheet_rows(std::max<std::int64_t>(1, rows / 10)) {
     csv = folder / "orders.csv";
     xlsx = folder / "orders.xlsx";
     ods = folder / "orders.ods";
-    std::ofstream out(csv, std::ios::binary);
-    out << "Customer,Item,Qty,Price,Ordered\n";
-    for (std::int64_t i = 1; i <= rows; ++i) {
-      out << fmt::format("C{:06},Item {},{},{}.{:02},2026-{:02}-{:02}\n", i % 5000, i % 977, i % 40, i % 300, i % 100,
-                         1 + i % 12, 1 + i % 28);
-    }
+    xlsb = folder / "orders.xlsb";
   }
 };
 
 Bench* bench = nullptr;
+
+// The CSV file is written when a benchmark first needs it, so a run of the sheets alone makes none.
+void ensure_csv() {
+  if (std::filesystem::exists(bench->csv)) return;
+  std::ofstream out(bench->csv, std::ios::binary);
+  out << "Customer,Item,Qty,Price,Ordered\n";
+  for (std::int64_t i = 1; i <= bench->rows; ++i) {
+    out << fmt::format("C{:06},Item {},{},{}.{:02},2026-{:02}-{:02}\n", i % 5000, i % 977, i % 40, i % 300, i % 100,
+                       1 + i % 12, 1 + i % 28);
+  }
+}
 
 bool has_openpyxl() { return std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0; }
 
@@ -126,6 +136,76 @@ bool write_spreadsheet(const std::filesystem::path& path, std::int64_t rows) {
   return run_python(path.parent_path() / "write_spreadsheet.py", script);
 }
 
+// The binary workbook is written by Python from the format's records, not by us: the same columns
+// as the CSV file, except that each row's customer is a shared string of its own, so a workbook of
+// n rows holds n distinct strings. Records as a binary workbook part writes them: a type and a
+// size in 7-bit groups, then the payload.
+bool write_binary_workbook(const std::filesystem::path& path, std::int64_t rows) {
+  std::string script = R"(import datetime, struct, sys, zipfile
+def varint(n):
+    out = bytearray()
+    while True:
+        b = n & 0x7F
+        n >>= 7
+        out.append(b | (0x80 if n else 0))
+        if not n:
+            return bytes(out)
+def record(kind, payload=b''):
+    return varint(kind) + varint(len(payload)) + payload
+def wide(text):
+    return struct.pack('<I', len(text)) + text.encode('utf-16-le')
+def cell(kind, column, style, value):
+    return record(kind, struct.pack('<II', column, style) + value)
+def rk(n):
+    return struct.pack('<I', (n << 2 | 2) & 0xFFFFFFFF)
+rows = int(sys.argv[2])
+ns = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+def rels(items):
+    return ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            + ''.join('<Relationship Id="%s" Type="%s" Target="%s"/>' % i for i in items) + '</Relationships>')
+epoch = datetime.date(1899, 12, 30)
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('_rels/.rels', rels([('rId1', ns + 'officeDocument', 'xl/workbook.bin')]))
+    z.writestr('xl/_rels/workbook.bin.rels', rels([('rId1', ns + 'worksheet', 'worksheets/sheet1.bin'),
+                                                   ('rId2', ns + 'sharedStrings', 'sharedStrings.bin'),
+                                                   ('rId3', ns + 'styles', 'styles.bin')]))
+    z.writestr('xl/workbook.bin', record(131) + record(156, struct.pack('<II', 0, 1) + wide('rId1') + wide('Orders'))
+               + record(132))
+    # Two cell formats: General, and the built-in date format 14.
+    z.writestr('xl/styles.bin', record(617, struct.pack('<I', 2)) + record(47, struct.pack('<HH', 0xFFFF, 0) + bytes(12))
+               + record(47, struct.pack('<HH', 0xFFFF, 14) + bytes(12)) + record(618))
+    with z.open('xl/sharedStrings.bin', 'w', force_zip64=True) as f:
+        f.write(record(159, struct.pack('<II', rows, rows)))
+        for i in range(1, rows + 1):
+            f.write(record(19, b'\0' + wide('C%07d' % i)))
+        f.write(record(160))
+    with z.open('xl/worksheets/sheet1.bin', 'w', force_zip64=True) as f:
+        f.write(record(129) + record(145))
+        header = ['Customer', 'Item', 'Qty', 'Price', 'Ordered']
+        f.write(record(0, struct.pack('<IIHBB', 0, 0, 300, 0, 0) + bytes(4)))
+        f.write(b''.join(cell(6, c, 0, wide(h)) for c, h in enumerate(header)))
+        chunk = []
+        for i in range(1, rows + 1):
+            day = (datetime.date(2026, 1 + i % 12, 1 + i % 28) - epoch).days
+            chunk.append(record(0, struct.pack('<IIHBB', i, 0, 300, 0, 0) + bytes(4))
+                         + cell(7, 0, 0, struct.pack('<I', i - 1)) + cell(6, 1, 0, wide('Item %d' % (i % 977)))
+                         + cell(2, 2, 0, rk(i % 40)) + cell(5, 3, 0, struct.pack('<d', (i % 300) + (i % 100) / 100))
+                         + cell(2, 4, 1, rk(day)))
+            if len(chunk) == 10000:
+                f.write(b''.join(chunk))
+                chunk = []
+        f.write(b''.join(chunk) + record(146) + record(130))
+)";
+  std::ofstream(path.parent_path() / "write_binary_workbook.py", std::ios::binary) << script;
+  return std::system(fmt::format("/usr/bin/python3 '{}' '{}' {}",
+                                 (path.parent_path() / "write_binary_workbook.py").string(), path.string(), rows)
+                         .c_str()) == 0;
+}
+
+bool ensure_binary_workbook() {
+  return std::filesystem::exists(bench->xlsb) || write_binary_workbook(bench->xlsb, bench->sheet_rows);
+}
+
 bool ensure_spreadsheet() {
   return std::filesystem::exists(bench->ods) || write_spreadsheet(bench->ods, bench->sheet_rows);
 }
@@ -154,7 +234,10 @@ void import_file(benchmark::State& state, const std::filesystem::path& path) {
   if (getrusage(RUSAGE_SELF, &usage) == 0) state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-void BM_RunImport(benchmark::State& state) { import_file(state, bench->csv); }
+void BM_RunImport(benchmark::State& state) {
+  ensure_csv();
+  import_file(state, bench->csv);
+}
 
 void BM_RunImportXlsx(benchmark::State& state) {
   if (!ensure_workbook()) return state.SkipWithError("python3-openpyxl is not installed");
@@ -164,6 +247,74 @@ void BM_RunImportXlsx(benchmark::State& state) {
 void BM_RunImportOds(benchmark::State& state) {
   if (!ensure_spreadsheet()) return state.SkipWithError("the spreadsheet cannot be written");
   import_file(state, bench->ods);
+}
+
+void BM_RunImportXlsb(benchmark::State& state) {
+  if (!ensure_binary_workbook()) return state.SkipWithError("the binary workbook cannot be written");
+  import_file(state, bench->xlsb);
+}
+
+// Python reading the same binary workbook forward as the import must: every shared string kept
+// in a list, then every record of the sheet part read a piece at a time from the zip, each cell's
+// value taken as a Python value and the rows counted.
+void BM_PythonRecordsXlsb(benchmark::State& state) {
+  if (!ensure_binary_workbook()) return state.SkipWithError("the binary workbook cannot be written");
+  const auto script = bench->folder / "read_binary_workbook.py";
+  std::ofstream(script, std::ios::binary) << R"(import struct, sys, zipfile
+def records(f):
+    buf = b''
+    at = 0
+    while True:
+        if len(buf) - at < 16:
+            buf = buf[at:] + f.read(1 << 16)
+            at = 0
+            if not buf:
+                return
+        def group(most):
+            nonlocal at
+            value = 0
+            for i in range(most):
+                b = buf[at]
+                at += 1
+                value |= (b & 0x7F) << (7 * i)
+                if not b & 0x80:
+                    break
+            return value
+        kind = group(2)
+        size = group(4)
+        while len(buf) - at < size:
+            more = f.read(1 << 16)
+            if not more:
+                sys.exit(1)
+            buf += more
+        yield kind, buf[at:at + size]
+        at += size
+def wide(p, at):
+    n = struct.unpack_from('<I', p, at)[0]
+    return p[at + 4:at + 4 + 2 * n].decode('utf-16-le')
+with zipfile.ZipFile(sys.argv[1]) as z:
+    with z.open('xl/sharedStrings.bin') as f:
+        strings = [wide(p, 1) for kind, p in records(f) if kind == 19]
+    n = 0
+    with z.open('xl/worksheets/sheet1.bin') as f:
+        for kind, p in records(f):
+            if kind == 0:
+                n += 1
+            elif kind == 7:
+                strings[struct.unpack_from('<I', p, 8)[0]]
+            elif kind == 6:
+                wide(p, 8)
+            elif kind == 2:
+                struct.unpack_from('<I', p, 8)[0] >> 2
+            elif kind == 5:
+                struct.unpack_from('<d', p, 8)[0]
+sys.exit(0 if n == int(sys.argv[2]) else 1)
+)";
+  const std::string command =
+      fmt::format("/usr/bin/python3 '{}' '{}' {}", script.string(), bench->xlsb.string(), bench->sheet_rows + 1);
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("python's reading failed");
+  }
 }
 
 // Python's forward reading of the same spreadsheet's content.xml with ElementTree's iterparse: every
@@ -213,6 +364,7 @@ void BM_OpenpyxlRead(benchmark::State& state) {
 }
 
 void BM_Sqlite3Import(benchmark::State& state) {
+  ensure_csv();
   if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) {
     state.SkipWithError("the sqlite3 command line is not installed");
     return;
@@ -261,6 +413,7 @@ std::optional<core::db::Connection> plain_history_database(const std::string& na
 // one prepared statement and its five history rows (each with nine bound values and its value
 // text) with another, all in one transaction.
 void BM_SqlitePreparedWithHistory(benchmark::State& state) {
+  ensure_csv();
   for (auto _ : state) {
     auto db = plain_history_database("prepared");
     if (!db || !db->exec("CREATE TABLE orders (_id INTEGER PRIMARY KEY, _version INTEGER NOT NULL DEFAULT 1, "
@@ -311,6 +464,7 @@ void BM_SqlitePreparedWithHistory(benchmark::State& state) {
 // the file, each committed and its log checkpointed as an import's batch is; no record is written,
 // no value checked or read back.
 void BM_SqliteHistoryRowsOnly(benchmark::State& state) {
+  ensure_csv();
   constexpr std::size_t rows_per_statement = 100;
   constexpr std::int64_t rows_per_batch = 5000;
   for (auto _ : state) {
@@ -594,6 +748,12 @@ int run(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   benchmark::RegisterBenchmark("baseline/openpyxl_read_only_xlsx", BM_OpenpyxlRead)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("engine/run_import_xlsb", BM_RunImportXlsb)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("baseline/python_records_xlsb", BM_PythonRecordsXlsb)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   benchmark::RegisterBenchmark("engine/run_import_ods", BM_RunImportOds)->Unit(benchmark::kMillisecond)->Iterations(1);

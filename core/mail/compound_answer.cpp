@@ -4,6 +4,10 @@
 // bytes); all numbers little-endian. "END!" closes every answer, so one cut short is refused.
 #include "core/mail/compound_answer.hpp"
 
+#include <cstring>
+
+#include "core/value/isolated_run.hpp"
+
 namespace velk::core::mail {
 namespace {
 
@@ -61,27 +65,57 @@ void CompoundAnswerWriter::entry(const CompoundPathEntry& entry) {
 }
 
 void CompoundAnswerWriter::stream(std::string_view path, std::string_view bytes) {
-  put_u32(streams_, static_cast<std::uint32_t>(path.size()));
-  streams_ += path;
-  put_u64(streams_, bytes.size());
-  streams_ += bytes;
-  ++stream_count_;
+  if (!bytes.empty())
+    std::memcpy(stream_room(path, bytes.size()), bytes.data(), bytes.size());
+  else
+    stream_room(path, 0);
 }
 
-std::string CompoundAnswerWriter::finish() {
+void CompoundAnswerWriter::reserve_streams(std::uint64_t size) {
+  streams_.reserve(streams_.size() + static_cast<std::size_t>(size));
+}
+
+char* CompoundAnswerWriter::stream_room(std::string_view path, std::uint64_t size) {
+  put_u32(streams_, static_cast<std::uint32_t>(path.size()));
+  streams_ += path;
+  put_u64(streams_, size);
+  const std::size_t at = streams_.size();
+  streams_.resize(at + static_cast<std::size_t>(size));
+  ++stream_count_;
+  return streams_.data() + at;
+}
+
+namespace {
+
+// The answer's bytes before its streams, and the streams themselves: the streams, the most of it
+// by far, are never copied to put the two together.
+std::string answer_head(const std::optional<CompoundRefusal>& refused, std::uint32_t entry_count,
+                        const std::string& entries, std::uint32_t stream_count) {
   std::string out(answer_magic);
-  if (refused_) {
+  if (refused) {
     out.push_back('R');
-    out.push_back(static_cast<char>(*refused_));
+    out.push_back(static_cast<char>(*refused));
   } else {
     out.push_back('L');
-    put_u32(out, entry_count_);
-    out += entries_;
-    put_u32(out, stream_count_);
-    out += streams_;
+    put_u32(out, entry_count);
+    out += entries;
+    put_u32(out, stream_count);
   }
+  return out;
+}
+
+}  // namespace
+
+std::string CompoundAnswerWriter::finish() {
+  std::string out = answer_head(refused_, entry_count_, entries_, stream_count_);
+  if (!refused_) out += streams_;
   out += answer_end;
   return out;
+}
+
+bool CompoundAnswerWriter::finish_to(int fd) {
+  return value::write_all(fd, answer_head(refused_, entry_count_, entries_, stream_count_)) &&
+         (refused_ || value::write_all(fd, streams_)) && value::write_all(fd, answer_end);
 }
 
 velk::Expected<velk::Expected<CompoundContents, CompoundRefusal>, AnswerFault> read_compound_answer(

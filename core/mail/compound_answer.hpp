@@ -45,8 +45,18 @@ class CompoundAnswerWriter {
   void refusal(CompoundRefusal why);
   void entry(const CompoundPathEntry& entry);
   void stream(std::string_view path, std::string_view bytes);
+  // Room for the next `size` bytes of streams (stream_room_bytes for each), so a reader takes in
+  // its streams without the answer growing by copies, which would hold them twice over.
+  void reserve_streams(std::uint64_t size);
+  static std::uint64_t stream_room_bytes(std::string_view path, std::uint64_t size) {
+    return 4 + path.size() + 8 + size;
+  }
+  // A stream whose `size` bytes the caller writes into the room given, before the next call.
+  char* stream_room(std::string_view path, std::uint64_t size);
   // The whole answer, ended.
   std::string finish();
+  // The same written to `fd` as it is held, without being put together in memory first.
+  bool finish_to(int fd);
 
  private:
   std::string entries_;

@@ -1,11 +1,15 @@
 // The compound-file reader program and the reading of its answers: a sample read through the
 // program as olefile lists it, streams asked for by path whatever their case, a question that
 // asks for more than it allows, a reader that is missing or hangs, and answers that are cut,
-// padded or lie about their lengths.
+// padded or lie about their lengths, and answers written to a descriptor as they are held.
 #include "core/mail/compound_file.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -149,6 +153,43 @@ TEST(CompoundAnswer, AnswersAreReadWithinTheirBoundsOrRefused) {
   auto too_large = CompoundFile::from_answer(refusing.finish(), 100);
   ASSERT_FALSE(too_large);
   EXPECT_EQ(too_large.error(), CompoundProblem::too_large);
+}
+
+// What a descriptor holds once the answer is written to it.
+std::string written_answer(CompoundAnswerWriter& writer) {
+  const int fd = memfd_create("answer", MFD_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_TRUE(writer.finish_to(fd));
+  std::string out(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+  EXPECT_EQ(pread(fd, out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
+  close(fd);
+  return out;
+}
+
+TEST(CompoundAnswer, AnAnswerWrittenToADescriptorAsItIsHeldIsTheSameAnswer) {
+  // Streams given whole and streams filled in their room, in reserved room or past it.
+  CompoundAnswerWriter writer;
+  writer.entry({"/a", true, 5});
+  writer.entry({"/b", true, 3});
+  writer.entry({"/c", true, 0});
+  writer.reserve_streams(CompoundAnswerWriter::stream_room_bytes("/a", 5));
+  writer.stream("/a", "hello");
+  std::memcpy(writer.stream_room("/b", 3), "abc", 3);
+  writer.stream_room("/c", 0);
+  const std::string held = writer.finish();
+  EXPECT_EQ(written_answer(writer), held);
+  auto read = CompoundFile::from_answer(held, 100);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->read("/a", 100), (Bytes{'h', 'e', 'l', 'l', 'o'}));
+  EXPECT_EQ(read->read("/b", 100), (Bytes{'a', 'b', 'c'}));
+  EXPECT_EQ(read->read("/c", 100), Bytes{});
+  // A refusal after some streams were taken in sends the refusal alone.
+  writer.refusal(CompoundRefusal::damaged);
+  const std::string refused = written_answer(writer);
+  EXPECT_EQ(refused, writer.finish());
+  auto refusal = CompoundFile::from_answer(refused, 100);
+  ASSERT_FALSE(refusal);
+  EXPECT_EQ(refusal.error(), CompoundProblem::damaged);
 }
 
 }  // namespace compound_file_test

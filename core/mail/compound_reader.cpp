@@ -43,6 +43,8 @@ constexpr int compound_file_fd = 3;
 constexpr int most_storage_depth = 64;
 // The largest file the program takes in.
 constexpr std::uint64_t most_file_bytes = 1ull << 30;
+// How much of a stream is read at once.
+constexpr std::size_t read_piece = 1 << 20;
 
 // A child that is a storage lists its children (none may be there); a stream answers -1.
 bool is_storage(GsfInput* input) { return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0; }
@@ -121,12 +123,9 @@ std::vector<std::string> question_arguments(const CompoundQuestion& question) {
   return out;
 }
 
-std::string compound_answer_for(std::span<const std::uint8_t> bytes, const CompoundQuestion& question) {
-  CompoundAnswerWriter out;
-  if (!compound_tree_depth(bytes)) {
-    out.refusal(CompoundRefusal::damaged);
-    return out.finish();
-  }
+void compound_answer_into(std::span<const std::uint8_t> bytes, const CompoundQuestion& question,
+                          CompoundAnswerWriter& out) {
+  if (!compound_tree_depth(bytes)) return out.refusal(CompoundRefusal::damaged);
   static const bool initialised = (gsf_init(), true);
   (void)initialised;
   Input memory(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
@@ -136,32 +135,35 @@ std::string compound_answer_for(std::span<const std::uint8_t> bytes, const Compo
   std::vector<CompoundPathEntry> entries;
   std::vector<Listed> streams;
   std::set<std::string> seen;
-  if (!top || !list_tree(top.get(), "", 1, entries, streams, seen)) {
-    out.refusal(CompoundRefusal::damaged);
-    return out.finish();
-  }
+  if (!top || !list_tree(top.get(), "", 1, entries, streams, seen)) return out.refusal(CompoundRefusal::damaged);
   std::uint64_t total = 0;
+  std::uint64_t room = 0;
   for (const Listed& stream : streams) {
     if (!asked_for(question, stream.path)) continue;
     const std::uint64_t length = std::min(stream.size, question.most_each);
-    if (length > question.most_total - total) {
-      CompoundAnswerWriter refused;
-      refused.refusal(CompoundRefusal::too_large);
-      return refused.finish();
-    }
+    if (length > question.most_total - total) return out.refusal(CompoundRefusal::too_large);
     total += length;
+    room += CompoundAnswerWriter::stream_room_bytes(stream.path, length);
   }
   for (const auto& entry : entries) out.entry(entry);
+  out.reserve_streams(room);
   for (const Listed& stream : streams) {
     if (!asked_for(question, stream.path)) continue;
-    std::string data(static_cast<std::size_t>(std::min(stream.size, question.most_each)), '\0');
-    if (!data.empty() && !gsf_input_read(stream.input.get(), data.size(), reinterpret_cast<guint8*>(data.data()))) {
-      CompoundAnswerWriter refused;
-      refused.refusal(CompoundRefusal::damaged);
-      return refused.finish();
+    const auto length = static_cast<std::size_t>(std::min(stream.size, question.most_each));
+    char* room = out.stream_room(stream.path, length);
+    // A piece at a time: libgsf reads a stream through a buffer of its own as large as each read.
+    for (std::size_t at = 0; at < length;) {
+      const std::size_t piece = std::min(length - at, read_piece);
+      if (!gsf_input_read(stream.input.get(), piece, reinterpret_cast<guint8*>(room + at)))
+        return out.refusal(CompoundRefusal::damaged);
+      at += piece;
     }
-    out.stream(stream.path, data);
   }
+}
+
+std::string compound_answer_for(std::span<const std::uint8_t> bytes, const CompoundQuestion& question) {
+  CompoundAnswerWriter out;
+  compound_answer_into(bytes, question, out);
   return out.finish();
 }
 
@@ -176,9 +178,9 @@ int run_compound_reader(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) question.paths.emplace_back(argv[i]);
   const auto bytes = handed_file();
   if (!bytes) return 2;
-  const std::string said =
-      compound_answer_for(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), question);
-  return value::write_all(answer, said) ? 0 : 1;
+  CompoundAnswerWriter out;
+  compound_answer_into(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), question, out);
+  return out.finish_to(answer) ? 0 : 1;
 }
 
 }  // namespace velk::core::mail

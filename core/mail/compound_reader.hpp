@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mail/compound_answer.hpp"
 #include "core/namespaces.hpp"
 
 namespace velk::core::mail {
@@ -32,6 +33,10 @@ std::vector<std::string> question_arguments(const CompoundQuestion& question);
 // The answer the reader gives for the file's bytes. The program's whole work, so it can be tried
 // on bytes without starting a program.
 std::string compound_answer_for(std::span<const std::uint8_t> bytes, const CompoundQuestion& question);
+// The same built in `out`, each stream read straight into its room there, so the program holds the
+// file and the streams asked for once each.
+void compound_answer_into(std::span<const std::uint8_t> bytes, const CompoundQuestion& question,
+                          CompoundAnswerWriter& out);
 
 // The reader program's main: 0 when its answer was written whole.
 int run_compound_reader(int argc, char** argv);

@@ -1,36 +1,105 @@
 // Reading BIFF12 records and their little-endian fields.
 #include "import/sheet/biff12_records.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "core/value/decode_bytes.hpp"
 
 namespace velk::import::biff12 {
 
-std::optional<Record> RecordReader::next() {
-  if (at_ >= bytes_.size()) return std::nullopt;
-  // The type takes at most two bytes and the size at most four, each byte giving 7 bits.
-  const auto group = [&](int most, std::uint32_t& value) {
-    value = 0;
-    for (int i = 0; i < most; ++i) {
-      if (at_ >= bytes_.size()) return false;
-      const auto b = static_cast<std::uint8_t>(bytes_[at_++]);
-      value |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
-      if (!(b & 0x80)) return true;
-    }
-    return false;
+RecordReader::RecordReader(Pull pull, std::uint64_t total, Wanted wanted, std::size_t piece)
+    : pull_(std::move(pull)), total_(total), wanted_(std::move(wanted)), piece_(std::max<std::size_t>(piece, 1)) {}
+
+Pull pull_of_bytes(std::string_view bytes) {
+  return [bytes, from = std::size_t{0}](char* into, std::size_t size) mutable {
+    const std::size_t count = std::min(size, bytes.size() - from);
+    if (count > 0) std::memcpy(into, bytes.data() + from, count);
+    from += count;
+    return static_cast<std::int64_t>(count);
   };
-  Record record;
-  std::uint32_t size = 0;
-  if (!group(2, record.type) || !group(4, size) || size > bytes_.size() - at_) {
-    broken_ = true;
-    at_ = bytes_.size();
-    return std::nullopt;
+}
+
+RecordReader::RecordReader(std::string_view bytes, Wanted wanted, std::size_t piece)
+    : RecordReader(pull_of_bytes(bytes), bytes.size(), std::move(wanted), piece) {}
+
+bool RecordReader::have(std::size_t count) {
+  while (held_.size() - start_ < count) {
+    if (ended_ || failed_) return false;
+    // What is used goes before more is pulled, so the bytes held are one record and a piece at most.
+    if (start_ > 0) {
+      held_.erase(0, start_);
+      start_ = 0;
+    }
+    const std::size_t old = held_.size();
+    held_.resize(old + piece_);
+    const std::int64_t got = pull_(held_.data() + old, piece_);
+    held_.resize(old + static_cast<std::size_t>(std::clamp<std::int64_t>(got, 0, static_cast<std::int64_t>(piece_))));
+    if (got < 0) failed_ = true;
+    if (got == 0) ended_ = true;
   }
-  record.payload = bytes_.substr(at_, size);
-  at_ += size;
-  return record;
+  return true;
+}
+
+bool RecordReader::byte(std::uint8_t& out) {
+  if (at_ >= total_ || !have(1)) return false;
+  out = static_cast<std::uint8_t>(held_[start_++]);
+  ++at_;
+  return true;
+}
+
+bool RecordReader::pass_over(std::uint32_t count) {
+  while (count > 0) {
+    if (held_.size() == start_ && !have(1)) return false;
+    const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(count, held_.size() - start_));
+    start_ += taken;
+    at_ += taken;
+    count -= taken;
+  }
+  return true;
+}
+
+std::optional<Record> RecordReader::stop() {
+  if (!failed_) broken_ = true;
+  held_ = {};
+  start_ = 0;
+  return std::nullopt;
+}
+
+std::optional<Record> RecordReader::next() {
+  while (true) {
+    if (broken_ || failed_) return std::nullopt;
+    if (!have(1)) {
+      // A part that ends before the size it was said to have is cut short.
+      if (failed_ || at_ < total_) return stop();
+      return std::nullopt;
+    }
+    // The type takes at most two bytes and the size at most four, each byte giving 7 bits.
+    const auto group = [&](int most, std::uint32_t& value) {
+      value = 0;
+      for (int i = 0; i < most; ++i) {
+        std::uint8_t b = 0;
+        if (!byte(b)) return false;
+        value |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
+        if (!(b & 0x80)) return true;
+      }
+      return false;
+    };
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    if (!group(2, type) || !group(4, size) || size > total_ - at_) return stop();
+    if (wanted_ && !wanted_(type)) {
+      if (!pass_over(size)) return stop();
+      continue;
+    }
+    if (!have(size)) return stop();
+    Record record{type, std::string_view(held_).substr(start_, size)};
+    start_ += size;
+    at_ += size;
+    return record;
+  }
 }
 
 std::string_view Fields::take(std::size_t count) {

@@ -89,14 +89,14 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
       case shared_strings: {
         f.u32();  // the count of uses
         const std::uint32_t count = f.u32();
-        std::size_t bytes = 0;
-        for (const auto part : record->parts) bytes += part.size();
-        // Each string takes at least three bytes, so the count cannot ask for more than that.
-        out.strings.reserve(std::min<std::size_t>(count, bytes / 3));
+        // The count is a hint: the strings are taken while the record holds them.
         for (std::uint32_t i = 0; i < count && !f.at_end(); ++i) {
-          out.strings.push_back(f.unicode_string(false, true));
+          const std::string text = f.unicode_string(false, true);
           if (f.short_read()) return std::unexpected(broken_workbook("the workbook's shared strings are damaged"));
+          if (!out.strings.add(text))
+            return std::unexpected(broken_workbook("the workbook's shared strings are larger than Velkora reads"));
         }
+        out.strings.shrink_to_fit();
         break;
       }
       // A number format only tells a date or a duration from a number, so one that cannot be read
@@ -201,7 +201,7 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
       case rk_cell: cell = number(biff12::rk_number(f.u32()), xf); break;
       case label_sst: {
         const std::uint32_t index = f.u32();
-        cell = index < globals.strings.size() ? RawCell{raw_cell::Text{globals.strings[index]}}
+        cell = index < globals.strings.size() ? RawCell{raw_cell::Text{std::string(globals.strings[index])}}
                                               : RawCell{raw_cell::Error{"#REF!"}};
         break;
       }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "import/sheet/ooxml_parts.hpp"
+#include "import/sheet/shared_strings.hpp"
 #include "import/sheet/workbook_reader.hpp"
 
 namespace velk::import::xls {
@@ -23,7 +24,7 @@ struct Globals {
   bool date_1904 = false;
   std::uint16_t code_page = 1252;
   std::vector<BoundSheet> sheets;  // worksheets only, in workbook order
-  std::vector<std::string> strings;
+  SharedStrings strings;
   std::vector<ooxml::DateFormat> formats;  // one per cell format (XF), in the order cells name them
 };
 

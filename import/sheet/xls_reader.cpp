@@ -120,6 +120,9 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_compound_ooxml(const std::fil
     return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
   auto file = xls::ask_compound_reader(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!file) return std::unexpected(std::move(file.error()));
+  // The reader has the file's bytes: they go before its streams are copied out, which would
+  // otherwise hold the file and its streams several times over at once.
+  std::string().swap(*bytes);
   return open_compound_workbook(*file);
 }
 
@@ -140,6 +143,9 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::pa
   }
   auto file = xls::ask_compound_reader(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!file) return std::unexpected(std::move(file.error()));
+  // The reader has the file's bytes: they go before its streams are copied out, which would
+  // otherwise hold the file and its streams several times over at once.
+  std::string().swap(*bytes);
   return open_compound_workbook(*file);
 }
 

@@ -45,6 +45,15 @@ enum : std::uint32_t {
 
 ImportError damaged(const std::string& part) { return broken_workbook("the part " + part + " is damaged"); }
 
+// A zip member's bytes pulled for the record reader; the member outlives the pull.
+biff12::Pull pull_of(ZipMemberReader& member) {
+  return [&member](char* into, std::size_t size) { return member.read(into, size); };
+}
+
+bool is_cell(std::uint32_t type) {
+  return type <= short_shared_string || type == cell_rich_string || type == short_rich_string;
+}
+
 }  // namespace
 
 ImportResult<WorkbookRecords> read_workbook_records(std::string_view bytes) {
@@ -69,18 +78,24 @@ ImportResult<WorkbookRecords> read_workbook_records(std::string_view bytes) {
   return out;
 }
 
-ImportResult<std::vector<std::string>> read_shared_strings(std::string_view bytes) {
-  std::vector<std::string> out;
-  biff12::RecordReader records(bytes);
+ImportResult<SharedStrings> read_shared_strings(const biff12::Pull& pull, std::uint64_t total, std::size_t piece) {
+  SharedStrings out;
+  biff12::RecordReader records(pull, total, [](std::uint32_t type) { return type == shared_string_item; }, piece);
   while (const auto record = records.next()) {
-    if (record->type != shared_string_item) continue;
     biff12::Fields f(record->payload);
     f.u8();  // rich and phonetic flags: their runs follow the text and are not needed
-    out.push_back(f.wide_string());
+    const std::string text = f.wide_string();
     if (f.short_read()) return std::unexpected(damaged("sharedStrings"));
+    if (!out.add(text))
+      return std::unexpected(broken_workbook("the workbook's shared strings are larger than Velkora reads"));
   }
-  if (records.broken()) return std::unexpected(damaged("sharedStrings"));
+  if (records.broken() || records.failed()) return std::unexpected(damaged("sharedStrings"));
+  out.shrink_to_fit();
   return out;
+}
+
+ImportResult<SharedStrings> read_shared_strings(std::string_view bytes, std::size_t piece) {
+  return read_shared_strings(biff12::pull_of_bytes(bytes), bytes.size(), piece);
 }
 
 ImportResult<std::vector<DateFormat>> read_cell_formats(std::string_view bytes) {
@@ -115,11 +130,12 @@ ImportResult<std::vector<DateFormat>> read_cell_formats(std::string_view bytes) 
   return out;
 }
 
-ImportResult<void> read_sheet_records(std::string_view bytes, const SheetContext& context, const std::string& name,
-                                      SheetRowsOut& out) {
+ImportResult<void> read_sheet_records(const biff12::Pull& pull, std::uint64_t total, const SheetContext& context,
+                                      const std::string& name, SheetRowsOut& out, std::size_t piece) {
   std::uint32_t row = 0;          // from 0, as the records count
   std::int64_t last_column = -1;  // a short cell takes the column after the last cell's
-  biff12::RecordReader records(bytes);
+  // The part is read a piece at a time; records other than rows and cells are passed over unheld.
+  biff12::RecordReader records(pull, total, is_cell, piece);
   while (const auto record = records.next()) {
     const std::uint32_t type = record->type;
     biff12::Fields f(record->payload);
@@ -150,7 +166,7 @@ ImportResult<void> read_sheet_records(std::string_view bytes, const SheetContext
       case formula_string: cell = raw_cell::Text{f.wide_string()}; break;
       case cell_shared_string: {
         const std::uint32_t index = f.u32();
-        cell = index < context.strings.size() ? RawCell{raw_cell::Text{context.strings[index]}}
+        cell = index < context.strings.size() ? RawCell{raw_cell::Text{std::string(context.strings[index])}}
                                               : RawCell{raw_cell::Error{"#REF!"}};
         break;
       }
@@ -166,13 +182,15 @@ ImportResult<void> read_sheet_records(std::string_view bytes, const SheetContext
     if (!out.put(row + 1, static_cast<std::uint32_t>(column) + 1, std::move(cell)))
       return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
   }
-  if (records.broken()) return std::unexpected(damaged(name));
-  return out.finish(bytes.size());
+  if (records.broken() || records.failed()) return std::unexpected(damaged(name));
+  return out.finish(records.read());
 }
 
-ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetContext& context,
-                                          const std::string& name) {
-  return whole_area([&](SheetRowsOut& out) { return read_sheet_records(bytes, context, name, out); });
+ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetContext& context, const std::string& name,
+                                          std::size_t piece) {
+  return whole_area([&](SheetRowsOut& out) {
+    return read_sheet_records(biff12::pull_of_bytes(bytes), bytes.size(), context, name, out, piece);
+  });
 }
 
 namespace {
@@ -180,7 +198,7 @@ namespace {
 struct Book {
   std::vector<SheetInfo> sheets;
   std::map<std::string, std::string> parts;  // sheet name to its part
-  std::vector<std::string> strings;
+  SharedStrings strings;
   std::vector<DateFormat> formats;
   bool date_1904 = false;
 };
@@ -202,9 +220,11 @@ ImportResult<Book> read_book(const ZipArchive& zip) {
   book.date_1904 = records->date_1904;
   for (const auto& [id, target] : *targets) {
     if (target.first.ends_with("/sharedStrings") && zip.has(target.second)) {
-      auto strings = read_part(zip, target.second);
-      if (!strings) return std::unexpected(std::move(strings.error()));
-      auto read = read_shared_strings(*strings);
+      // Read forward, as the sheets are: only the strings are kept, not the part's bytes.
+      auto member = zip.open_member(target.second, most_part_bytes);
+      if (!member) return std::unexpected(std::move(member.error()));
+      auto read = read_shared_strings(pull_of(*member), member->size());
+      if (member->failure()) return std::unexpected(*member->failure());
       if (!read) return std::unexpected(std::move(read.error()));
       book.strings = std::move(*read);
     }
@@ -233,9 +253,13 @@ class XlsbReader final : public WorkbookReader {
   ImportResult<void> read_rows(const std::string& name, SheetRowsOut& out) override {
     const auto part = book_.parts.find(name);
     if (part == book_.parts.end()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
-    auto bytes = read_part(zip_, part->second);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return read_sheet_records(*bytes, {book_.strings, book_.formats, book_.date_1904}, name, out);
+    // The sheet's records are inflated and read a piece at a time; only the record being read is held.
+    auto member = zip_.open_member(part->second, most_part_bytes);
+    if (!member) return std::unexpected(std::move(member.error()));
+    auto read = read_sheet_records(pull_of(*member), member->size(), {book_.strings, book_.formats, book_.date_1904},
+                                   name, out);
+    if (member->failure()) return std::unexpected(*member->failure());
+    return read;
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "import/sheet/ooxml_parts.hpp"
+#include "import/sheet/shared_strings.hpp"
 #include "import/sheet/workbook_reader.hpp"
 #include "import/sheet/xml_stream.hpp"
 
@@ -21,7 +22,7 @@ using namespace ooxml;
 struct Workbook {
   std::vector<SheetInfo> sheets;
   std::map<std::string, std::string> parts;  // sheet name to its part
-  std::vector<std::string> strings;
+  SharedStrings strings;
   std::vector<DateFormat> styles;  // per cell format index
   bool date_1904 = false;
 };
@@ -38,17 +39,20 @@ std::string inline_text(XmlElement is) {
   return text;
 }
 
-ImportResult<std::vector<std::string>> read_shared_strings(const ZipArchive& zip, const std::string& part) {
-  std::vector<std::string> out;
+ImportResult<SharedStrings> read_shared_strings(const ZipArchive& zip, const std::string& part) {
+  SharedStrings out;
   if (part.empty() || !zip.has(part)) return out;
   auto member = zip.open_member(part, most_part_bytes);
   if (!member) return std::unexpected(std::move(member.error()));
+  bool fits = true;
   auto read = each_element(pull_of(*member), part, "", "si", [&](XmlElement si) {
-    out.push_back(inline_text(si));
-    return true;
+    fits = out.add(inline_text(si));
+    return fits;
   });
   if (member->failure()) return std::unexpected(*member->failure());
   if (!read) return std::unexpected(std::move(read.error()));
+  if (!fits) return std::unexpected(broken_workbook("the workbook's shared strings are larger than Velkora reads"));
+  out.shrink_to_fit();
   return out;
 }
 
@@ -202,7 +206,7 @@ class XlsxReader final : public WorkbookReader {
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), index);
       if (error != std::errc{} || end != value.data() + value.size() || index >= book_.strings.size())
         return raw_cell::Error{"#REF!"};
-      return raw_cell::Text{book_.strings[index]};
+      return raw_cell::Text{std::string(book_.strings[index])};
     }
     if (type == "str") return raw_cell::Text{v.all_text()};
     if (type == "b") return raw_cell::Boolean{value == "1" || value == "true"};

@@ -2,6 +2,7 @@
 # Writes the small workbooks the sheet tests read, with openpyxl, odfpy and zipfile as independent writers.
 # Run from this folder: /usr/bin/python3 make_workbooks.py
 import datetime
+import struct
 import zipfile
 
 import openpyxl
@@ -151,13 +152,15 @@ def wide(text):
     return len(text).to_bytes(4, "little") + text.encode("utf-16-le")
 
 
-def xlsb_with(name, sheet_bytes):
+def xlsb_with(name, sheet_bytes, strings_bytes=None):
     rels = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
             '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
             'Target="xl/workbook.bin"/></Relationships>')
+    strings_rel = ('<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+                   'sharedStrings" Target="sharedStrings.bin"/>' if strings_bytes is not None else '')
     book_rels = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
                  '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
-                 'Target="worksheets/sheet1.bin"/></Relationships>')
+                 'Target="worksheets/sheet1.bin"/>' + strings_rel + '</Relationships>')
     # BrtBundleSh (156): visible, tab 1, relationship rId1, name S.
     book = record(156, (0).to_bytes(4, "little") + (1).to_bytes(4, "little") + wide("rId1") + wide("S"))
     with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
@@ -165,6 +168,31 @@ def xlsb_with(name, sheet_bytes):
         z.writestr("xl/_rels/workbook.bin.rels", book_rels)
         z.writestr("xl/workbook.bin", book)
         z.writestr("xl/worksheets/sheet1.bin", sheet_bytes)
+        if strings_bytes is not None:
+            z.writestr("xl/sharedStrings.bin", strings_bytes)
+
+
+def said_size(name, member, size):
+    """Makes the archive say `size` for the member's unpacked bytes, in its local header and its
+    central directory, leaving the bytes as they are."""
+    data = bytearray(open(name, "rb").read())
+    with zipfile.ZipFile(name) as z:
+        struct.pack_into("<I", data, z.getinfo(member).header_offset + 22, size)
+    at = data.find(b"PK\x01\x02")
+    while at >= 0:
+        length = struct.unpack_from("<H", data, at + 28)[0]
+        if data[at + 46:at + 46 + length] == member.encode():
+            struct.pack_into("<I", data, at + 24, size)
+        at = data.find(b"PK\x01\x02", at + 4)
+    open(name, "wb").write(data)
+
+
+def u32(n):
+    return n.to_bytes(4, "little")
+
+
+def row_header(row):
+    return record(0, u32(row) + b"\0" * 8)
 
 
 # A BrtCellReal (5) that says 1,000 bytes and holds 12.
@@ -178,6 +206,25 @@ xlsb_with("long_string.xlsb", record(0, b"\0" * 12) + record(6, b"\0" * 8 + (1 <
 # would take 37 million cells, about 1.5 GB, from those few bytes.
 xlsb_with("far_cells.xlsb", bytes.fromhex("0f090000af0adf04040400000a00180000000000000f00"
                                           "0f09000000af000adf8404040ae51700000000000f0000"))
+
+# strings.xlsb: 10,000 rows under a header, row n holding the shared string "S" and n in five digits
+# and the number n, then a row holding a text of 40,000 characters: both parts are larger than the
+# pieces the reader inflates at a time, so records are cut across pieces and one is larger than a piece.
+strings = record(159, u32(10001) + u32(10001)) + b"".join(record(19, b"\0" + wide("S%05d" % n)) for n in range(10001))
+sheet = (row_header(0) + record(6, u32(0) + u32(0) + wide("Code")) + record(6, u32(1) + u32(0) + wide("Number"))
+         + b"".join(row_header(n) + record(7, u32(0) + u32(0) + u32(n)) + record(2, u32(1) + u32(0) + u32(n << 2 | 2))
+                    for n in range(1, 10001))
+         + row_header(10001) + record(6, u32(0) + u32(0) + wide("ab" * 20000)))
+xlsb_with("strings.xlsb", sheet, strings)
+# Three rows of the same whose archive says their sheet part unpacks to 1,000 bytes more than it
+# does, their shared strings part 100 bytes more, and their sheet part 600 MiB, past the cap on a part.
+small_strings = record(19, b"\0" + wide("S00000")) + record(19, b"\0" + wide("S00001"))
+small_sheet = b"".join(row_header(n) + record(7, u32(0) + u32(0) + u32(n)) for n in range(2))
+for name, member, size in [("cut_part.xlsb", "xl/worksheets/sheet1.bin", len(small_sheet) + 1000),
+                           ("cut_strings.xlsb", "xl/sharedStrings.bin", len(small_strings) + 100),
+                           ("huge_part.xlsb", "xl/worksheets/sheet1.bin", 600 << 20)]:
+    xlsb_with(name, small_sheet, small_strings)
+    said_size(name, member, size)
 
 # Hand-made xlsx packages for the forward sheet reader: prefixed names, runs and phonetic runs,
 # cells and rows without their places, and a sheet whose DTD declares entities that would grow
