@@ -39,7 +39,15 @@ constexpr const char* expected = R"({"keys":["F5","F7","F10","F6"],"focused":tru
 struct KeysSmoke {
   WebKitWebView* view = nullptr;
   int verdict = 1;
+  int reads = 0;
 };
+
+// The page is asked again until it has heard every key: on a loaded machine the web process may
+// take seconds to hear the last ones. A minute of asking bounds it.
+constexpr guint read_again_ms = 250;
+constexpr int most_reads = 240;
+
+gboolean read_back(gpointer data);
 
 void finish(KeysSmoke& smoke, int verdict, const std::string& why) {
   if (!why.empty()) fmt::print(stderr, "keys smoke: {}\n", why);
@@ -88,9 +96,13 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   const std::string got = text;
   g_free(text);
   g_object_unref(value);
-  fmt::print("keys smoke: {}\n", got);
+  if (got == expected || smoke.reads + 1 >= most_reads) fmt::print("keys smoke: {}\n", got);
   const bool caret = webkit_settings_get_enable_caret_browsing(webkit_web_view_get_settings(smoke.view));
   if (caret) return finish(smoke, 1, "F7 switched caret browsing on");
+  if (got != expected && ++smoke.reads < most_reads) {
+    g_timeout_add(read_again_ms, read_back, &smoke);
+    return;
+  }
   if (got != expected) return finish(smoke, 1, fmt::format("the page heard {} instead of {}", got, expected));
   finish(smoke, 0, "");
 }
@@ -116,8 +128,8 @@ void on_taken(GObject* source, GAsyncResult* result, gpointer data) {
   gtk_window_present(GTK_WINDOW(toplevel));
   gtk_widget_grab_focus(GTK_WIDGET(smoke.view));
   for (const guint key : sent_keys) press(toplevel, key);
-  // The web process hears the keys on its own time; the read waits for it, it times nothing.
-  g_timeout_add(1500, read_back, &smoke);
+  // The web process hears the keys on its own time; the reads wait for it, they time nothing.
+  g_timeout_add(read_again_ms, read_back, &smoke);
 }
 
 gboolean on_timeout(gpointer data) {
