@@ -2,7 +2,6 @@
 #include "import/update/update_run.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "core/value/said_build.hpp"
 #include "core/value/value_text.hpp"
@@ -129,34 +128,6 @@ ImportResult<void> check_update_rights(const TablePlan& plan) {
   return std::unexpected(EngineError{std::move(error)});
 }
 
-ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::access::Caller& caller,
-                                             const std::string& table) {
-  core::data::FoundIdsArgs found;
-  found.table = table;
-  auto answer = target.run_command(
-      caller, core::protocol::Command::make<core::protocol::CommandKind::found_ids>(std::move(found)));
-  if (!answer) return std::unexpected(EngineError{std::move(answer.error())});
-  const auto* ids = answer->data_if<core::protocol::ResponseKind::ids>();
-  if (!ids) return std::unexpected(plain_error("unexpected response"));
-  RecordsRead out;
-  out.rows.reserve(ids->size());
-  std::size_t first = 0;
-  do {
-    const std::size_t end = std::min(ids->size(), first + ids_per_read);
-    core::data::TableIdsArgs chunk{table, std::vector<std::int64_t>(ids->begin() + static_cast<std::ptrdiff_t>(first),
-                                                                    ids->begin() + static_cast<std::ptrdiff_t>(end))};
-    auto read = target.run_command(
-        caller, core::protocol::Command::make<core::protocol::CommandKind::read_records>(std::move(chunk)));
-    if (!read) return std::unexpected(EngineError{std::move(read.error())});
-    auto* records = read->data_if<core::protocol::ResponseKind::records>();
-    if (!records) return std::unexpected(plain_error("unexpected response"));
-    out.columns = records->columns;
-    for (auto& row : records->rows) out.rows.push_back(std::move(row));
-    first = end;
-  } while (first < ids->size());
-  return out;
-}
-
 namespace {
 
 // Both readings of the file through the classifier; `sink` hears each row's final fate. A file
@@ -180,9 +151,8 @@ ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access
                                        std::vector<std::uint64_t>& emptied) {
   if (auto rights = check_update_rights(plan); !rights) return std::unexpected(std::move(rights.error()));
   if (auto match = check_match_fields(plan, updating); !match) return std::unexpected(std::move(match.error()));
-  auto records = read_table_records(target, caller, plan.table.ident);
-  if (!records) return std::unexpected(std::move(records.error()));
-  auto classifier = UpdateClassifier::make(plan, updating, *records, target.request_limit());
+  TargetRecords records(target, caller, plan.table.ident);
+  auto classifier = UpdateClassifier::make(plan, updating, records, target.request_limit());
   if (!classifier) return std::unexpected(std::move(classifier.error()));
   return classify_file(*classifier, plan, read, {}, emptied);
 }
@@ -207,9 +177,8 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
   if (!read.choice || read.choice->match_on != now.match_on || read.choice->add_rest != now.add_rest ||
       read.choice->empty_clears != now.empty_clears)
     return std::unexpected(stopping(words::choice_changed(table)));
-  auto records = read_table_records(target, caller, plan.table.ident);
-  if (!records) return std::unexpected(std::move(records.error()));
-  auto classifier = UpdateClassifier::make(plan, updating, *records, target.request_limit());
+  TargetRecords records(target, caller, plan.table.ident);
+  auto classifier = UpdateClassifier::make(plan, updating, records, target.request_limit());
   if (!classifier) return std::unexpected(std::move(classifier.error()));
   // The edits are made as the rows are read the second time; they are only sent when nothing
   // below refuses the run.
@@ -217,13 +186,13 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
   std::size_t position = 0;
   auto planned = classify_file(
       *classifier, plan, rows,
-      [&](const SourceRows& batch, std::size_t row, const RowAction& action) -> ImportResult<void> {
+      [&](const SourceRows& batch, std::size_t row, const RowAction& action,
+          const core::data::Row* record) -> ImportResult<void> {
         const std::size_t at = position++;
-        if (auto edit =
-                update_row_edit(plan, batch, row, action, *records, classifier->cells(), updating.empty_clears)) {
-          std::optional<std::int64_t> record;
-          if (action.kind == RowActionKind::update) record = records->rows[action.index].id;
-          out.edits.push_back({std::move(*edit), at, record});
+        if (auto edit = update_row_edit(plan, batch, row, action, record, classifier->cells(), updating.empty_clears)) {
+          std::optional<std::int64_t> id;
+          if (action.kind == RowActionKind::update) id = action.record;
+          out.edits.push_back({std::move(*edit), at, id});
         }
         return {};
       },
@@ -257,15 +226,12 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
     }
   }
   const auto new_ids = by_id(check.reading.records);
-  std::unordered_set<std::int64_t> current;
   for (const auto& r : read.records) {
     if (first_of(new_ids, r.id)) continue;
-    // The records read now are gathered only when a record matched at the check is matched no more.
-    if (current.empty()) {
-      current.reserve(records->rows.size());
-      for (const auto& row : records->rows) current.insert(row.id);
-    }
-    if (current.contains(r.id)) return std::unexpected(stopping(words::record_changed(table, r.id, r.row)));
+    // A record matched at the check and matched no more is asked for: changed, or gone.
+    auto now = records.with_ids({r.id});
+    if (!now) return std::unexpected(std::move(now.error()));
+    if (!now->empty()) return std::unexpected(stopping(words::record_changed(table, r.id, r.row)));
     return std::unexpected(stopping(words::record_gone(table, r.id, r.row)));
   }
 

@@ -1,6 +1,6 @@
-// The check and the run of an update import through a CommandTarget: records read in chunks, the
-// file read batch by batch, the plan made again and compared with what the check counted, and one
-// commit of every edit.
+// The check and the run of an update import through a CommandTarget: the records indexed in chunks
+// and read back for each batch of the file, the plan made again and compared with what the check
+// counted, and one commit of every edit.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,6 @@
 #include "import/update/update_plan.hpp"
 
 namespace velk::import {
-
-inline constexpr std::size_t ids_per_read = 400;
 
 struct PreparedEdit {
   core::data::RowEdit edit;
@@ -30,8 +28,6 @@ struct PreparedUpdate {
 };
 
 ImportResult<void> check_update_rights(const TablePlan& plan);
-ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::access::Caller& caller,
-                                             const std::string& table);
 // The check's outcome, with `emptied` the counts over every row of the file.
 ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
                                        const Updating& updating, const ReadRows& read,
