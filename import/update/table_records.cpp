@@ -8,7 +8,7 @@ namespace velk::import {
 
 ImportResult<void> HeldRecords::each(const RecordChunkSink& sink) {
   std::vector<core::data::Row> rows = records_->rows;
-  return sink(records_->columns, rows);
+  return sink(records_->columns, rows, rows.size());
 }
 
 ImportResult<std::vector<core::data::Row>> HeldRecords::with_ids(const std::vector<std::int64_t>& ids) {
@@ -44,7 +44,7 @@ ImportResult<void> TargetRecords::each(const RecordChunkSink& sink) {
     auto chunk = read_chunk(std::vector<std::int64_t>(ids->begin() + static_cast<std::ptrdiff_t>(first),
                                                       ids->begin() + static_cast<std::ptrdiff_t>(end)));
     if (!chunk) return std::unexpected(std::move(chunk.error()));
-    if (auto heard = sink(chunk->columns, chunk->rows); !heard) return heard;
+    if (auto heard = sink(chunk->columns, chunk->rows, ids->size()); !heard) return heard;
     first = end;
   } while (first < ids->size());
   return {};

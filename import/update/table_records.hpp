@@ -16,11 +16,12 @@
 
 namespace velk::import {
 
-inline constexpr std::size_t ids_per_read = 400;
+inline constexpr std::size_t ids_per_read = 1000;
 
-// Hears a chunk of records; `columns` names their values by position.
-using RecordChunkSink =
-    std::function<ImportResult<void>(const std::vector<std::string>& columns, std::vector<core::data::Row>& rows)>;
+// Hears a chunk of records; `columns` names their values by position, and `total` is how many
+// records the reading began with.
+using RecordChunkSink = std::function<ImportResult<void>(const std::vector<std::string>& columns,
+                                                         std::vector<core::data::Row>& rows, std::size_t total)>;
 
 class TableRecords {
  public:

@@ -127,31 +127,31 @@ ImportResult<UpdateClassifier> UpdateClassifier::make(const TablePlan& plan, con
     out.match_fields_.push_back(*field);
   }
   bool aimed = false;
-  auto read = records.each(
-      [&](const std::vector<std::string>& columns, std::vector<core::data::Row>& rows) -> ImportResult<void> {
-        if (!aimed) {
-          for (const auto& field : out.match_fields_) {
-            const auto at = std::find(columns.begin(), columns.end(), field.ident);
-            if (at == columns.end()) return std::unexpected(stopping(words::match_unaimed(field.display_name)));
-            out.record_positions_.push_back(static_cast<std::size_t>(at - columns.begin()));
-          }
-          out.cells_ = update_cells(plan, out.match_columns_, columns);
-          aimed = true;
-        }
-        for (const auto& row : rows) {
-          if (auto key = match_key(row.values, out.record_positions_, out.match_fields_)) {
-            const Hashed h = out.hashed(*key);
-            out.index_.push_back({h.first, h.second, row.id});
-          }
-        }
-        return {};
-      });
+  auto read = records.each([&](const std::vector<std::string>& columns, std::vector<core::data::Row>& rows,
+                               std::size_t total) -> ImportResult<void> {
+    if (!aimed) {
+      out.index_.reserve(total);
+      for (const auto& field : out.match_fields_) {
+        const auto at = std::find(columns.begin(), columns.end(), field.ident);
+        if (at == columns.end()) return std::unexpected(stopping(words::match_unaimed(field.display_name)));
+        out.record_positions_.push_back(static_cast<std::size_t>(at - columns.begin()));
+      }
+      out.cells_ = update_cells(plan, out.match_columns_, columns);
+      aimed = true;
+    }
+    for (const auto& row : rows) {
+      if (auto key = match_key(row.values, out.record_positions_, out.match_fields_)) {
+        const Hashed h = out.hashed(*key);
+        out.index_.push_back({h.first, h.second, row.id});
+      }
+    }
+    return {};
+  });
   if (!read) return std::unexpected(std::move(read.error()));
   if (!aimed) return std::unexpected(plain_error("unexpected response"));
   std::stable_sort(out.index_.begin(), out.index_.end(), [](const Entry& a, const Entry& b) {
     return std::tie(a.hash, a.check) < std::tie(b.hash, b.check);
   });
-  out.index_.shrink_to_fit();
   out.rows_per_record_.assign(out.index_.size(), 0);
   if (limit) out.size_.emplace(plan.table.ident);
   return out;

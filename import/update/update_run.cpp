@@ -94,21 +94,21 @@ ImportError update_commit_error(const TablePlan& plan, const Updating& updating,
   const std::string& table = plan.table.display_name;
   if (const auto* stale = std::get_if<core::value::command_error::Stale>(&error.kind); stale && !stale->rows.empty()) {
     const std::int64_t id = stale->rows.front();
-    for (const auto& e : prepared.edits) {
+    for (const auto& e : prepared.places) {
       if (e.record == id) return stopping(words::record_changed(table, id, number_at(row_at(read, e.row), e.row)));
     }
   }
   const auto at = at_of(error);
   if (const core::value::Said* said = said_of(error); said && said->key == "lock.held") {
     const auto holder = said->params.find("holder");
-    if (holder != said->params.end() && at && *at < prepared.edits.size() && prepared.edits[*at].record) {
-      const auto& e = prepared.edits[*at];
+    if (holder != said->params.end() && at && *at < prepared.places.size() && prepared.places[*at].record) {
+      const auto& e = prepared.places[*at];
       return stopping(words::record_busy(table, *e.record, number_at(row_at(read, e.row), e.row), holder->second));
     }
   }
   MessagePart where;
-  if (at && *at < prepared.edits.size()) {
-    const std::size_t position = prepared.edits[*at].row;
+  if (at && *at < prepared.places.size()) {
+    const std::size_t position = prepared.places[*at].row;
     const SourceRows row = row_at(read, position);
     auto held = refused_held(plan, row, 0, error);
     if (held.empty() && !row.rows.empty())
@@ -192,7 +192,8 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
         if (auto edit = update_row_edit(plan, batch, row, action, record, classifier->cells(), updating.empty_clears)) {
           std::optional<std::int64_t> id;
           if (action.kind == RowActionKind::update) id = action.record;
-          out.edits.push_back({std::move(*edit), at, id});
+          out.edits.push_back(std::move(*edit));
+          out.places.push_back({at, id});
         }
         return {};
       },
@@ -244,12 +245,15 @@ ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::acce
                                          const TablePlan& plan, const Updating& updating, const SourcePreview& preview,
                                          const ReadRows& read, PreparedUpdate& prepared,
                                          const std::vector<std::string>& widened) {
-  if (!prepared.edits.empty()) {
+  if (!prepared.places.empty()) {
     core::data::CommitEditArgs commit;
     commit.table = plan.table.ident;
     commit.edits.reserve(prepared.edits.size());
     // The edits travel in the command; what a refusal is told by (rows and records) stays.
-    for (auto& e : prepared.edits) commit.edits.push_back(std::move(e.edit));
+    while (!prepared.edits.empty()) {
+      commit.edits.push_back(std::move(prepared.edits.front()));
+      prepared.edits.pop_front();
+    }
     auto committed = target.run_command(
         caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,14 +15,17 @@
 
 namespace velk::import {
 
-struct PreparedEdit {
-  core::data::RowEdit edit;
+// Where a prepared edit comes from, kept for a refusal's words once the edit is sent.
+struct EditPlace {
   std::size_t row = 0;                 // the position of its row in the file, from 0
   std::optional<std::int64_t> record;  // the record an update changes; none for an insert
 };
 
 struct PreparedUpdate {
-  std::vector<PreparedEdit> edits;
+  // Deques grow without moving what they hold, and the edits leave theirs block by block as they
+  // go into the commit, so a long file's edits are never held twice.
+  std::deque<core::data::RowEdit> edits;
+  std::deque<EditPlace> places;  // one per edit
   UpdateCheck check;
   std::vector<std::size_t> match_columns;
   std::vector<std::uint64_t> emptied;  // per column, over every row
