@@ -4,6 +4,7 @@
 #include "import/update/update_plan.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <fmt/format.h>
 #include <map>
 #include <tuple>
@@ -114,9 +115,29 @@ UpdateClassifier::UpdateClassifier(const TablePlan& plan, const Updating& updati
                                    std::optional<std::uint64_t> limit, KeyHashes hashes)
     : plan_(&plan), updating_(&updating), records_(&records), limit_(limit), hashes_(hashes) {}
 
+std::size_t held_bytes(const core::data::Row& row) {
+  constexpr std::size_t short_text = 15;  // held inside the string itself
+  const auto text_bytes = [&](const std::string& text) { return text.size() > short_text ? text.size() + 1 : 0; };
+  std::size_t bytes = sizeof(row) + row.values.capacity() * sizeof(core::value::Value);
+  for (const auto& v : row.values) {
+    switch (v.kind()) {
+      case core::value::ValueKind::text:
+      case core::value::ValueKind::decimal:
+      case core::value::ValueKind::date:
+      case core::value::ValueKind::time:
+      case core::value::ValueKind::timestamp: bytes += text_bytes(v.as_text()); break;
+      default: break;
+    }
+  }
+  for (const auto* stamp : {&row.audit.created_at, &row.audit.created_by, &row.audit.updated_at, &row.audit.updated_by})
+    if (*stamp) bytes += text_bytes(**stamp);
+  return bytes;
+}
+
 ImportResult<UpdateClassifier> UpdateClassifier::make(const TablePlan& plan, const Updating& updating,
                                                       TableRecords& records, std::optional<std::uint64_t> limit,
-                                                      KeyHashes hashes) {
+                                                      MatchOptions options) {
+  const KeyHashes hashes = options.hashes;
   auto match_columns = check_match_fields(plan, updating);
   if (!match_columns) return std::unexpected(std::move(match_columns.error()));
   UpdateClassifier out(plan, updating, records, limit, hashes);
@@ -127,6 +148,7 @@ ImportResult<UpdateClassifier> UpdateClassifier::make(const TablePlan& plan, con
     out.match_fields_.push_back(*field);
   }
   bool aimed = false;
+  std::size_t held = 0;
   auto read = records.each([&](const std::vector<std::string>& columns, std::vector<core::data::Row>& rows,
                                std::size_t total) -> ImportResult<void> {
     if (!aimed) {
@@ -145,6 +167,15 @@ ImportResult<UpdateClassifier> UpdateClassifier::make(const TablePlan& plan, con
         out.index_.push_back({h.first, h.second, row.id});
       }
     }
+    if (out.holding_) {
+      for (const auto& row : rows) held += held_bytes(row);
+      if (held > options.held_whole) {
+        out.holding_ = false;
+        std::vector<core::data::Row>().swap(out.held_);
+      } else {
+        std::move(rows.begin(), rows.end(), std::back_inserter(out.held_));
+      }
+    }
     return {};
   });
   if (!read) return std::unexpected(std::move(read.error()));
@@ -152,6 +183,7 @@ ImportResult<UpdateClassifier> UpdateClassifier::make(const TablePlan& plan, con
   std::stable_sort(out.index_.begin(), out.index_.end(), [](const Entry& a, const Entry& b) {
     return std::tie(a.hash, a.check) < std::tie(b.hash, b.check);
   });
+  std::sort(out.held_.begin(), out.held_.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
   out.rows_per_record_.assign(out.index_.size(), 0);
   if (limit) out.size_.emplace(plan.table.ident);
   return out;
@@ -201,6 +233,18 @@ void UpdateClassifier::settle_first_reading() {
   std::vector<Hashed>().swap(new_met_);
 }
 
+ImportResult<void> UpdateClassifier::records_for(std::vector<std::int64_t> ids, std::vector<core::data::Row>& read_back,
+                                                 const std::vector<core::data::Row>*& records) const {
+  records = &held_;
+  if (holding_ || ids.empty()) return {};
+  auto back = records_->with_ids(ids);
+  if (!back) return std::unexpected(std::move(back.error()));
+  read_back = std::move(*back);
+  std::sort(read_back.begin(), read_back.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  records = &read_back;
+  return {};
+}
+
 ImportResult<void> UpdateClassifier::second_reading(const SourceRows& batch, const ActionSink& sink) {
   settle_first_reading();
   if (!fingerprint_started_) {
@@ -234,18 +278,14 @@ ImportResult<void> UpdateClassifier::second_reading(const SourceRows& batch, con
   }
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-  std::vector<core::data::Row> read;
-  if (!wanted.empty()) {
-    auto back = records_->with_ids(wanted);
-    if (!back) return std::unexpected(std::move(back.error()));
-    read = std::move(*back);
-    std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-  }
-  // A record read back holds the row's key, or it is no match: its key's hash only named it.
+  std::vector<core::data::Row> read_back;
+  const std::vector<core::data::Row>* read = nullptr;
+  if (auto found = records_for(std::move(wanted), read_back, read); !found) return found;
+  // A record read holds the row's key, or it is no match: its key's hash only named it.
   const auto record_holding = [&](std::int64_t id, const MatchKey& key) -> const core::data::Row* {
     const auto at =
-        std::lower_bound(read.begin(), read.end(), id, [](const auto& r, std::int64_t b) { return r.id < b; });
-    if (at == read.end() || at->id != id) return nullptr;
+        std::lower_bound(read->begin(), read->end(), id, [](const auto& r, std::int64_t b) { return r.id < b; });
+    if (at == read->end() || at->id != id) return nullptr;
     if (match_key(at->values, record_positions_, match_fields_) != key) return nullptr;
     return &*at;
   };

@@ -57,6 +57,19 @@ std::optional<core::data::RowEdit> update_row_edit(const TablePlan& plan, const 
 // once for each time the rows are needed.
 using ReadRows = std::function<ImportResult<RowsStreamed>(const RowBatchSink& sink)>;
 
+// A table whose records take no more than this is held whole as it is indexed, and read once; a
+// larger one (some 150,000 records of a few short fields) is read back for each batch, so that
+// what the update holds of it stays its index.
+inline constexpr std::size_t records_held_whole = std::size_t{64} << 20;
+
+struct MatchOptions {
+  KeyHashes hashes = key_hashes;
+  std::size_t held_whole = records_held_whole;  // bytes, as estimated by held_bytes
+};
+
+// About how many bytes a record read takes in memory.
+std::size_t held_bytes(const core::data::Row& row);
+
 // Classifies the rows of a file that is read twice, so that neither the file nor its fates are held:
 // the first reading counts the rows and the records and new keys that more than one row meets, the
 // second gives each row its final fate in file order. Of the table only an index is held: each
@@ -74,7 +87,7 @@ class UpdateClassifier {
 
   // Reads every record of `records` once; the classifier keeps `records` to read them back.
   static ImportResult<UpdateClassifier> make(const TablePlan& plan, const Updating& updating, TableRecords& records,
-                                             std::optional<std::uint64_t> limit, KeyHashes hashes = key_hashes);
+                                             std::optional<std::uint64_t> limit, MatchOptions options = {});
 
   ImportResult<void> first_reading(const SourceRows& batch);
   ImportResult<void> second_reading(const SourceRows& batch, const ActionSink& sink);
@@ -102,6 +115,9 @@ class UpdateClassifier {
 
   UpdateClassifier(const TablePlan& plan, const Updating& updating, TableRecords& records,
                    std::optional<std::uint64_t> limit, KeyHashes hashes);
+  // The records a batch's rows may meet: those held, or those read back.
+  ImportResult<void> records_for(std::vector<std::int64_t> ids, std::vector<core::data::Row>& read_back,
+                                 const std::vector<core::data::Row>*& records) const;
   ImportResult<std::optional<MatchKey>> key_of(const std::vector<core::value::Value>& row) const;
   Hashed hashed(const MatchKey& key) const { return {hashes_.lookup(key), hashes_.check(key)}; }
   // The index positions of the records whose key hashes as this.
@@ -118,7 +134,9 @@ class UpdateClassifier {
   std::vector<core::schema::FieldDef> match_fields_;
   std::vector<std::size_t> record_positions_;
   std::vector<UpdateCell> cells_;
-  std::vector<Entry> index_;                   // by both hashes, then in reading order
+  std::vector<Entry> index_;  // by both hashes, then in reading order
+  bool holding_ = true;
+  std::vector<core::data::Row> held_;          // every record by id, while they take no more than held_whole
   std::vector<std::uint8_t> rows_per_record_;  // per entry: 0, 1 or 2 for more, from the first reading
   std::vector<Hashed> new_met_;                // only when the rest are added, until the first reading ends
   std::vector<Hashed> new_twice_;              // sorted

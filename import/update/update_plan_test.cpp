@@ -227,9 +227,9 @@ std::vector<SourceRows> batches_of(const SourceRows& rows, std::size_t size) {
 
 ImportResult<UpdatePlan> plan_in_batches(const TablePlan& plan, const Updating& updating, const SourceRows& rows,
                                          const RecordsRead& records, std::optional<std::uint64_t> limit,
-                                         std::size_t size, KeyHashes hashes = key_hashes) {
+                                         std::size_t size, MatchOptions options = {}) {
   HeldRecords held(records);
-  auto classifier = UpdateClassifier::make(plan, updating, held, limit, hashes);
+  auto classifier = UpdateClassifier::make(plan, updating, held, limit, options);
   if (!classifier) return std::unexpected(classifier.error());
   const auto batches = batches_of(rows, size);
   for (const auto& batch : batches) {
@@ -287,9 +287,12 @@ TEST(UpdatePlan, BatchEdgesAnywhereGiveTheFatesAndMessagesOfOneReading) {
     EXPECT_EQ(whole->check.reading.file, file_fingerprint(rows));
     EXPECT_EQ(whole->check.stopping_rows, c.add_rest ? 7u : 5u);
     EXPECT_EQ(whole->check.unchanged, 2u);  // rows 7 and 10: record 3 as it is, record 4 not emptied
-    for (std::size_t size = 1; size <= rows.rows.size(); ++size) {
-      SCOPED_TRACE("batches of " + std::to_string(size));
-      auto batched = plan_in_batches(customers(), updating, rows, held, c.limit, size);
+    // Each size of batch with the records held whole, and each odd one with them read back.
+    for (std::size_t size = 1; size <= 2 * rows.rows.size(); ++size) {
+      SCOPED_TRACE("batches of " + std::to_string((size + 1) / 2) + (size % 2 ? ", read back" : ""));
+      const std::size_t held_whole = size % 2 ? 0 : records_held_whole;
+      auto batched =
+          plan_in_batches(customers(), updating, rows, held, c.limit, (size + 1) / 2, {key_hashes, held_whole});
       ASSERT_TRUE(batched);
       const UpdateCheck& a = whole->check;
       const UpdateCheck& b = batched->check;
@@ -332,18 +335,19 @@ void expect_same_plan(const UpdatePlan& a, const UpdatePlan& b) {
 TEST(UpdatePlan, KeysSharingAHashNeverMeetAnotherKeysRecord) {
   const auto rows = edge_rows();
   const auto held = edge_records();
-  for (const bool add_rest : {true, false}) {
-    SCOPED_TRACE(add_rest ? "adding the rest" : "leaving the rest");
+  for (const auto& [add_rest, whole] : {std::pair{true, records_held_whole}, std::pair{false, std::size_t{0}}}) {
+    SCOPED_TRACE(add_rest ? "adding the rest, held whole" : "leaving the rest, read back");
     const Updating updating = on({"f_no"}, add_rest);
-    auto real = plan_in_batches(customers(), updating, rows, held, std::nullopt, 3);
+    auto real = plan_in_batches(customers(), updating, rows, held, std::nullopt, 3, {key_hashes, whole});
     ASSERT_TRUE(real);
     // Every key under one lookup hash: the check hash tells them apart, and the plan is the plan.
-    auto looked_up = plan_in_batches(customers(), updating, rows, held, std::nullopt, 3, {one_hash, key_check_hash});
+    auto looked_up =
+        plan_in_batches(customers(), updating, rows, held, std::nullopt, 3, {{one_hash, key_check_hash}, whole});
     ASSERT_TRUE(looked_up);
     expect_same_plan(*real, *looked_up);
     // Every key under both: a row alone still meets only the record of its own key, and rows
     // together may only stop, never update a record of another key nor add a key twice.
-    const KeyHashes neither{one_hash, one_hash};
+    const MatchOptions neither{{one_hash, one_hash}, whole};
     const auto singles = batches_of(rows, 1);
     for (std::size_t i = 0; i < singles.size(); ++i) {
       SCOPED_TRACE("row " + std::to_string(i));
@@ -388,7 +392,7 @@ TEST(UpdatePlan, ARecordThatMovedAfterItsIndexingIsMetAsItIsNow) {
   for (const bool add_rest : {true, false}) {
     MovingRecords moving(before, after);
     const Updating updating = on({"f_no"}, add_rest);
-    auto classifier = UpdateClassifier::make(plan, updating, moving, std::nullopt);
+    auto classifier = UpdateClassifier::make(plan, updating, moving, std::nullopt, {key_hashes, 0});
     ASSERT_TRUE(classifier);
     ASSERT_TRUE(classifier->first_reading(rows));
     std::vector<RowAction> actions;
