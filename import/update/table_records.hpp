@@ -16,7 +16,7 @@
 
 namespace velk::import {
 
-inline constexpr std::size_t ids_per_read = 1000;
+inline constexpr std::size_t ids_per_read = 400;
 
 // Hears a chunk of records; `columns` names their values by position, and `total` is how many
 // records the reading began with.
