@@ -91,7 +91,7 @@ sqlite_object() {
 core_targets=(json_reader_fuzz command_reader_fuzz phc_reader_fuzz backup_files_fuzz csv_reader_fuzz dbf_header_fuzz
   xlsb_records_fuzz workbook_file_fuzz sheet_xml_fuzz ods_content_fuzz form_save_fuzz report_run_fuzz find_sql_fuzz
   macro_save_fuzz field_meta_fuzz ident_fuzz mail_reader_fuzz sharing_wire_fuzz desk_version_fuzz older_desk_fuzz
-  formula_fuzz record_filter_fuzz chooser_text_fuzz compound_answer_fuzz compound_reader_fuzz)
+  formula_fuzz record_filter_fuzz chooser_text_fuzz compound_answer_fuzz compound_reader_fuzz update_match_fuzz)
 # Delimited text with its typed cells; dBASE headers with their values.
 csv_sources=("$top"/import/csv/csv_records.cpp "$top"/import/typed/*.cpp)
 dbf_sources=("$top"/import/typed/*.cpp "$top"/import/dbase/*.cpp "$top"/import/text/text_encoding.cpp
@@ -99,6 +99,9 @@ dbf_sources=("$top"/import/typed/*.cpp "$top"/import/dbase/*.cpp "$top"/import/t
 # Binary workbook records, the workbook files (xlsx, ods, xls) and their XML parts alone.
 sheet_sources=("$top"/import/sheet/*.cpp "$top"/import/typed/*.cpp "$top"/import/words/*.cpp
   "$top"/import/source/{file_bytes,suggested_name,source_rows}.cpp)
+# The update's matching, with the plans and words it is made of.
+update_sources=("$top"/import/update/{match_keys,update_plan,table_records}.cpp "$top"/import/plan/table_plan.cpp
+  "$top"/import/request/*.cpp "$top"/import/words/*.cpp "$top"/import/typed/*.cpp "$top"/import/source/source_rows.cpp)
 # The files beside a database that the backups read; what a sharing peer reads before it trusts anyone.
 backup_sources=("$top/cloud/offsite_settings.cpp")
 wire_sources=("$top"/net/wire/{frame,net_error}.cpp "$top"/net/tls/pem.cpp)
@@ -112,6 +115,7 @@ sources_of() {
     backup_files_fuzz) printf '%s\n' "${backup_sources[@]}" ;;
     sharing_wire_fuzz) printf '%s\n' "${wire_sources[@]}" ;;
     chooser_text_fuzz) printf '%s\n' "${chooser_sources[@]}" ;;
+    update_match_fuzz) printf '%s\n' "${update_sources[@]}" ;;
   esac | grep -v '_test\.cpp$' || true
 }
 core_wanted=0

@@ -44,6 +44,22 @@ std::size_t MatchKeyHash::operator()(const MatchKey& key) const {
   return h;
 }
 
+std::uint64_t key_lookup_hash(const MatchKey& key) { return MatchKeyHash{}(key); }
+
+std::uint64_t key_check_hash(const MatchKey& key) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  const auto add = [&](const unsigned char c) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  };
+  for (const auto& p : key) {
+    add(static_cast<unsigned char>(p.kind));
+    for (int i = 0; i < 8; ++i) add(static_cast<unsigned char>((p.text.size() >> (8 * i)) & 0xffu));
+    for (const char c : p.text) add(static_cast<unsigned char>(c));
+  }
+  return h;
+}
+
 std::string canonical_decimal(std::string_view text) {
   std::string_view s = core::value::trim_white_space(text);
   if (std::none_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return "0";

@@ -29,6 +29,16 @@ struct MatchKeyHash {
   std::size_t operator()(const MatchKey& key) const;
 };
 
+// Two hashes of a key that share no steps, so that keys sharing one are told apart by the other:
+// an update looks records up by the first and counts the rows met by both.
+struct KeyHashes {
+  std::uint64_t (*lookup)(const MatchKey&);
+  std::uint64_t (*check)(const MatchKey&);
+};
+std::uint64_t key_lookup_hash(const MatchKey& key);  // MatchKeyHash's
+std::uint64_t key_check_hash(const MatchKey& key);   // 64-bit FNV-1a over each part's kind, length and text
+inline constexpr KeyHashes key_hashes{key_lookup_hash, key_check_hash};
+
 // 007.50 gives 7.5, -0.00 gives 0, .25 gives 0.25; a text without digits gives 0.
 std::string canonical_decimal(std::string_view text);
 

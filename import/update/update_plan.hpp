@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "import/request/too_big.hpp"
 #include "import/source/source_rows.hpp"
 #include "import/update/match_keys.hpp"
+#include "import/update/table_records.hpp"
 
 namespace velk::import {
 
@@ -26,13 +26,7 @@ enum class RowActionKind : std::uint8_t { update, unchanged, add, unmatched, bla
 
 struct RowAction {
   RowActionKind kind = RowActionKind::blank;
-  std::size_t index = 0;  // the matched record's position among the records read
-};
-
-// Every record of the table the caller may see; each record's values stand in the order of `columns`.
-struct RecordsRead {
-  std::vector<std::string> columns;
-  std::vector<core::data::Row> rows;
+  std::int64_t record = 0;  // the id of the record an update or unchanged row matched
 };
 
 struct UpdatePlan {
@@ -54,25 +48,46 @@ std::vector<Held> held_conditions(const TablePlan& plan, const Updating& updatin
                                   const std::vector<core::value::Value>& row);
 
 // The edit a row's action makes: an update of the changing cells, an insert of an added row, or none.
+// `record` is the matched record, read back for the row's batch.
 std::optional<core::data::RowEdit> update_row_edit(const TablePlan& plan, const SourceRows& rows, std::size_t row,
-                                                   const RowAction& action, const RecordsRead& records,
+                                                   const RowAction& action, const core::data::Row* record,
                                                    const std::vector<UpdateCell>& cells, bool empty_clears);
 
 // The rows of a file read for an update, batch by batch, handed to the sink; a reading is started
 // once for each time the rows are needed.
 using ReadRows = std::function<ImportResult<RowsStreamed>(const RowBatchSink& sink)>;
 
+// A table whose records take no more than this is held whole as it is indexed, and read once; a
+// larger one (some 150,000 records of a few short fields) is read back for each batch, so that
+// what the update holds of it stays its index.
+inline constexpr std::size_t records_held_whole = std::size_t{64} << 20;
+
+struct MatchOptions {
+  KeyHashes hashes = key_hashes;
+  std::size_t held_whole = records_held_whole;  // bytes, as estimated by held_bytes
+};
+
+// About how many bytes a record read takes in memory.
+std::size_t held_bytes(const core::data::Row& row);
+
 // Classifies the rows of a file that is read twice, so that neither the file nor its fates are held:
-// the first reading counts the rows and finds the records and new keys that more than one row
-// meets, the second gives each row its final fate in file order. What is held grows with the table
-// and with the rows that would be added, not with the rows that update.
+// the first reading counts the rows and the records and new keys that more than one row meets, the
+// second gives each row its final fate in file order. Of the table only an index is held: each
+// record's id under the two hashes of its key, sorted. A row's hit is confirmed against the
+// records read back for its batch, so a hash that keys share never matches the wrong record; rows
+// are counted by both hashes, so keys that share both could only stop rows, never write one.
+// What is held grows with the table (24 bytes and a count a record) and with the rows that would
+// be added (16 bytes each between the readings), not with the rows that update.
 class UpdateClassifier {
  public:
-  // Hears each row of the second reading: its batch, its index in the batch, and its fate.
-  using ActionSink = std::function<ImportResult<void>(const SourceRows& batch, std::size_t row, const RowAction&)>;
+  // Hears each row of the second reading: its batch, its index in the batch, its fate, and the
+  // record it matched (none unless it updates or is unchanged), alive until the batch ends.
+  using ActionSink = std::function<ImportResult<void>(const SourceRows& batch, std::size_t row, const RowAction&,
+                                                      const core::data::Row* record)>;
 
-  static ImportResult<UpdateClassifier> make(const TablePlan& plan, const Updating& updating,
-                                             const RecordsRead& records, std::optional<std::uint64_t> limit);
+  // Reads every record of `records` once; the classifier keeps `records` to read them back.
+  static ImportResult<UpdateClassifier> make(const TablePlan& plan, const Updating& updating, TableRecords& records,
+                                             std::optional<std::uint64_t> limit, MatchOptions options = {});
 
   ImportResult<void> first_reading(const SourceRows& batch);
   ImportResult<void> second_reading(const SourceRows& batch, const ActionSink& sink);
@@ -83,8 +98,13 @@ class UpdateClassifier {
   const std::vector<UpdateCell>& cells() const { return cells_; }
 
  private:
-  struct NewKey {
-    std::uint32_t rows = 0;  // as far as the first reading: 0, 1 or 2 for more
+  struct Entry {
+    std::uint64_t hash = 0;
+    std::uint64_t check = 0;
+    std::int64_t id = 0;
+  };
+  using Hashed = std::pair<std::uint64_t, std::uint64_t>;  // a key's two hashes
+  struct Group {
     std::vector<std::uint64_t> numbers;
     std::vector<Held> held;
   };
@@ -93,29 +113,37 @@ class UpdateClassifier {
     Remark remark;
   };
 
-  UpdateClassifier(const TablePlan& plan, const Updating& updating, const RecordsRead& records,
-                   std::optional<std::uint64_t> limit);
+  UpdateClassifier(const TablePlan& plan, const Updating& updating, TableRecords& records,
+                   std::optional<std::uint64_t> limit, KeyHashes hashes);
+  // The records a batch's rows may meet: those held, or those read back.
+  ImportResult<void> records_for(std::vector<std::int64_t> ids, std::vector<core::data::Row>& read_back,
+                                 const std::vector<core::data::Row>*& records) const;
   ImportResult<std::optional<MatchKey>> key_of(const std::vector<core::value::Value>& row) const;
-  // The fate before rows that meet one record or one new key are told apart.
-  RowAction first_fate(const std::optional<MatchKey>& key) const;
-  // The positions of the records with this key, in reading order.
-  std::vector<std::size_t> records_with(const MatchKey& key) const;
+  Hashed hashed(const MatchKey& key) const { return {hashes_.lookup(key), hashes_.check(key)}; }
+  // The index positions of the records whose key hashes as this.
+  std::pair<std::size_t, std::size_t> entries_of(const Hashed& h) const;
+  // The new keys that more than one row of the first reading met, once the reading is over.
+  void settle_first_reading();
 
   const TablePlan* plan_;
   const Updating* updating_;
-  const RecordsRead* records_;
+  TableRecords* records_;
   std::optional<std::uint64_t> limit_;
+  KeyHashes hashes_;
   std::vector<std::size_t> match_columns_;
   std::vector<core::schema::FieldDef> match_fields_;
-  std::vector<UpdateCell> cells_;
-  // The records by the hash of their key, sorted; a hash that two keys share is told apart by
-  // forming the record's key again, so no key of the table is held.
-  std::vector<std::pair<std::size_t, std::size_t>> index_;
   std::vector<std::size_t> record_positions_;
-  std::vector<std::uint8_t> rows_per_record_;                    // 0, 1 or 2 for more, from the first reading
-  std::unordered_map<MatchKey, NewKey, MatchKeyHash> new_keys_;  // only when the rest are added
-  std::vector<const MatchKey*> new_order_;                       // new keys met twice, by first row
-  std::map<std::size_t, std::pair<std::vector<std::uint64_t>, std::vector<Held>>> same_record_;
+  std::vector<UpdateCell> cells_;
+  std::vector<Entry> index_;  // by both hashes, then in reading order
+  bool holding_ = true;
+  std::vector<core::data::Row> held_;          // every record by id, while they take no more than held_whole
+  std::vector<std::uint8_t> rows_per_record_;  // per entry: 0, 1 or 2 for more, from the first reading
+  std::vector<Hashed> new_met_;                // only when the rest are added, until the first reading ends
+  std::vector<Hashed> new_twice_;              // sorted
+  bool first_settled_ = false;
+  std::map<std::size_t, Group> same_record_;  // by entry
+  std::map<Hashed, Group> same_new_;
+  std::vector<Hashed> new_order_;  // new keys met twice, by first row
   std::vector<RowMessage> several_;
   std::uint64_t first_rows_ = 0;
   std::uint64_t second_rows_ = 0;

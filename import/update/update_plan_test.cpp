@@ -227,8 +227,9 @@ std::vector<SourceRows> batches_of(const SourceRows& rows, std::size_t size) {
 
 ImportResult<UpdatePlan> plan_in_batches(const TablePlan& plan, const Updating& updating, const SourceRows& rows,
                                          const RecordsRead& records, std::optional<std::uint64_t> limit,
-                                         std::size_t size) {
-  auto classifier = UpdateClassifier::make(plan, updating, records, limit);
+                                         std::size_t size, MatchOptions options = {}) {
+  HeldRecords held(records);
+  auto classifier = UpdateClassifier::make(plan, updating, held, limit, options);
   if (!classifier) return std::unexpected(classifier.error());
   const auto batches = batches_of(rows, size);
   for (const auto& batch : batches) {
@@ -236,10 +237,11 @@ ImportResult<UpdatePlan> plan_in_batches(const TablePlan& plan, const Updating& 
   }
   UpdatePlan out;
   for (const auto& batch : batches) {
-    auto second = classifier->second_reading(batch, [&](const SourceRows&, std::size_t, const RowAction& action) {
-      out.actions.push_back(action);
-      return ImportResult<void>{};
-    });
+    auto second = classifier->second_reading(
+        batch, [&](const SourceRows&, std::size_t, const RowAction& action, const core::data::Row*) {
+          out.actions.push_back(action);
+          return ImportResult<void>{};
+        });
     if (!second) return std::unexpected(second.error());
   }
   EXPECT_TRUE(classifier->readings_agree());
@@ -247,9 +249,9 @@ ImportResult<UpdatePlan> plan_in_batches(const TablePlan& plan, const Updating& 
   return out;
 }
 
-TEST(UpdatePlan, BatchEdgesAnywhereGiveTheFatesAndMessagesOfOneReading) {
-  // Record 1 is met by rows far apart, record 2 by neighbours that a batch edge can split, key 7 is
-  // new twice, key 5 names two records, and row 9 holds an unreadable city that must not clear it.
+// Record 1 is met by rows far apart, record 2 by neighbours that a batch edge can split, key 7 is
+// new twice, key 5 names two records, and row 9 holds an unreadable city that must not clear it.
+SourceRows edge_rows() {
   auto rows = file({customer(1, "Ann", "A"),
                     customer(2, "Bo", "B"),
                     customer(2, "Bo", "C"),
@@ -261,8 +263,17 @@ TEST(UpdatePlan, BatchEdgesAnywhereGiveTheFatesAndMessagesOfOneReading) {
                     {Value::integer(4), Value::text("Di"), Value::null()},
                     customer(8, "One", "H")});
   rows.emptied_cells.insert({8, 2});
-  const auto held = records({customer(1, "Ann", "Oslo"), customer(2, "Bo", "X"), customer(3, "Cy", "Lima"),
-                             customer(4, "Di", "Riga"), customer(5, "Eve", "Y"), customer(5, "Eve", "Z")});
+  return rows;
+}
+
+RecordsRead edge_records() {
+  return records({customer(1, "Ann", "Oslo"), customer(2, "Bo", "X"), customer(3, "Cy", "Lima"),
+                  customer(4, "Di", "Riga"), customer(5, "Eve", "Y"), customer(5, "Eve", "Z")});
+}
+
+TEST(UpdatePlan, BatchEdgesAnywhereGiveTheFatesAndMessagesOfOneReading) {
+  const auto rows = edge_rows();
+  const auto held = edge_records();
   struct Case {
     bool add_rest;
     bool empty_clears;
@@ -276,9 +287,12 @@ TEST(UpdatePlan, BatchEdgesAnywhereGiveTheFatesAndMessagesOfOneReading) {
     EXPECT_EQ(whole->check.reading.file, file_fingerprint(rows));
     EXPECT_EQ(whole->check.stopping_rows, c.add_rest ? 7u : 5u);
     EXPECT_EQ(whole->check.unchanged, 2u);  // rows 7 and 10: record 3 as it is, record 4 not emptied
-    for (std::size_t size = 1; size <= rows.rows.size(); ++size) {
-      SCOPED_TRACE("batches of " + std::to_string(size));
-      auto batched = plan_in_batches(customers(), updating, rows, held, c.limit, size);
+    // Each size of batch with the records held whole, and each odd one with them read back.
+    for (std::size_t size = 1; size <= 2 * rows.rows.size(); ++size) {
+      SCOPED_TRACE("batches of " + std::to_string((size + 1) / 2) + (size % 2 ? ", read back" : ""));
+      const std::size_t held_whole = size % 2 ? 0 : records_held_whole;
+      auto batched =
+          plan_in_batches(customers(), updating, rows, held, c.limit, (size + 1) / 2, {key_hashes, held_whole});
       ASSERT_TRUE(batched);
       const UpdateCheck& a = whole->check;
       const UpdateCheck& b = batched->check;
@@ -298,6 +312,108 @@ TEST(UpdatePlan, BatchEdgesAnywhereGiveTheFatesAndMessagesOfOneReading) {
   }
 }
 
+std::uint64_t one_hash(const MatchKey&) { return 7; }
+
+void expect_same_plan(const UpdatePlan& a, const UpdatePlan& b) {
+  EXPECT_EQ(std::tie(a.check.updated, a.check.unchanged, a.check.added, a.check.unmatched, a.check.blank,
+                     a.check.stopping_rows, a.check.stops_more),
+            std::tie(b.check.updated, b.check.unchanged, b.check.added, b.check.unmatched, b.check.blank,
+                     b.check.stopping_rows, b.check.stops_more));
+  EXPECT_EQ(a.check.stops, b.check.stops);
+  ASSERT_EQ(a.check.reading.records.size(), b.check.reading.records.size());
+  for (std::size_t i = 0; i < a.check.reading.records.size(); ++i) {
+    EXPECT_EQ(a.check.reading.records[i].id, b.check.reading.records[i].id);
+    EXPECT_EQ(a.check.reading.records[i].row, b.check.reading.records[i].row);
+  }
+  ASSERT_EQ(a.actions.size(), b.actions.size());
+  for (std::size_t i = 0; i < a.actions.size(); ++i) {
+    EXPECT_EQ(a.actions[i].kind, b.actions[i].kind) << "row " << i;
+    EXPECT_EQ(a.actions[i].record, b.actions[i].record) << "row " << i;
+  }
+}
+
+TEST(UpdatePlan, KeysSharingAHashNeverMeetAnotherKeysRecord) {
+  const auto rows = edge_rows();
+  const auto held = edge_records();
+  for (const auto& [add_rest, whole] : {std::pair{true, records_held_whole}, std::pair{false, std::size_t{0}}}) {
+    SCOPED_TRACE(add_rest ? "adding the rest, held whole" : "leaving the rest, read back");
+    const Updating updating = on({"f_no"}, add_rest);
+    auto real = plan_in_batches(customers(), updating, rows, held, std::nullopt, 3, {key_hashes, whole});
+    ASSERT_TRUE(real);
+    // Every key under one lookup hash: the check hash tells them apart, and the plan is the plan.
+    auto looked_up =
+        plan_in_batches(customers(), updating, rows, held, std::nullopt, 3, {{one_hash, key_check_hash}, whole});
+    ASSERT_TRUE(looked_up);
+    expect_same_plan(*real, *looked_up);
+    // Every key under both: a row alone still meets only the record of its own key, and rows
+    // together may only stop, never update a record of another key nor add a key twice.
+    const MatchOptions neither{{one_hash, one_hash}, whole};
+    const auto singles = batches_of(rows, 1);
+    for (std::size_t i = 0; i < singles.size(); ++i) {
+      SCOPED_TRACE("row " + std::to_string(i));
+      auto alone = plan_in_batches(customers(), updating, singles[i], held, std::nullopt, 1);
+      auto alone_shared = plan_in_batches(customers(), updating, singles[i], held, std::nullopt, 1, neither);
+      ASSERT_TRUE(alone && alone_shared);
+      expect_same_plan(*alone, *alone_shared);
+    }
+    auto together = plan_in_batches(customers(), updating, rows, held, std::nullopt, 3, neither);
+    ASSERT_TRUE(together);
+    ASSERT_EQ(together->actions.size(), real->actions.size());
+    for (std::size_t i = 0; i < real->actions.size(); ++i) {
+      const RowAction& a = together->actions[i];
+      EXPECT_TRUE(a.kind == RowActionKind::stop ||
+                  (a.kind == real->actions[i].kind && a.record == real->actions[i].record))
+          << "row " << i;
+    }
+  }
+}
+
+// The records as the index saw them, and as they are read back after two changed.
+class MovingRecords final : public TableRecords {
+ public:
+  MovingRecords(const RecordsRead& before, const RecordsRead& after) : before_(before), after_(after) {}
+  ImportResult<void> each(const RecordChunkSink& sink) override { return before_.each(sink); }
+  ImportResult<std::vector<core::data::Row>> with_ids(const std::vector<std::int64_t>& ids) override {
+    return after_.with_ids(ids);
+  }
+
+ private:
+  HeldRecords before_;
+  HeldRecords after_;
+};
+
+TEST(UpdatePlan, ARecordThatMovedAfterItsIndexingIsMetAsItIsNow) {
+  const auto rows = file({customer(1, "Ann", "A"), customer(2, "Bo", "B"), customer(3, "Cy", "C")});
+  const auto before = records({customer(1, "Ann", "X"), customer(2, "Bo", "X"), customer(3, "Cy", "X")});
+  auto after = before;
+  after.rows[1].values[0] = Value::integer(9);  // record 2 now holds another key
+  after.rows.pop_back();                        // and record 3 is gone
+  const auto plan = customers();
+  for (const bool add_rest : {true, false}) {
+    MovingRecords moving(before, after);
+    const Updating updating = on({"f_no"}, add_rest);
+    auto classifier = UpdateClassifier::make(plan, updating, moving, std::nullopt, {key_hashes, 0});
+    ASSERT_TRUE(classifier);
+    ASSERT_TRUE(classifier->first_reading(rows));
+    std::vector<RowAction> actions;
+    ASSERT_TRUE(classifier->second_reading(
+        rows, [&](const SourceRows&, std::size_t, const RowAction& action, const core::data::Row* record) {
+          actions.push_back(action);
+          if (record) EXPECT_EQ(record->id, action.record);
+          return ImportResult<void>{};
+        }));
+    const auto check = classifier->finish();
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0].kind, RowActionKind::update);
+    EXPECT_EQ(actions[0].record, 1);
+    const RowActionKind unmet = add_rest ? RowActionKind::add : RowActionKind::unmatched;
+    EXPECT_EQ(actions[1].kind, unmet);
+    EXPECT_EQ(actions[2].kind, unmet);
+    ASSERT_EQ(check.reading.records.size(), 1u);
+    EXPECT_EQ(check.reading.records[0].id, 1);
+  }
+}
+
 TEST(UpdatePlan, ReadingsOfAFileThatChangedBetweenThemDisagree) {
   const auto before = file({customer(1, "Ann", "A"), customer(2, "Bo", "B")});
   const auto held = records({customer(1, "Ann", "Oslo"), customer(2, "Bo", "X")});
@@ -307,7 +423,8 @@ TEST(UpdatePlan, ReadingsOfAFileThatChangedBetweenThemDisagree) {
   const auto plan = customers();
   const auto updating = on({"f_no"}, true);
   for (const auto& after : afters) {
-    auto classifier = UpdateClassifier::make(plan, updating, held, std::nullopt);
+    HeldRecords records(held);
+    auto classifier = UpdateClassifier::make(plan, updating, records, std::nullopt);
     ASSERT_TRUE(classifier);
     ASSERT_TRUE(classifier->first_reading(before));
     ASSERT_TRUE(classifier->second_reading(after, {}));

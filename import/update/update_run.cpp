@@ -2,7 +2,6 @@
 #include "import/update/update_run.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "core/value/said_build.hpp"
 #include "core/value/value_text.hpp"
@@ -95,21 +94,21 @@ ImportError update_commit_error(const TablePlan& plan, const Updating& updating,
   const std::string& table = plan.table.display_name;
   if (const auto* stale = std::get_if<core::value::command_error::Stale>(&error.kind); stale && !stale->rows.empty()) {
     const std::int64_t id = stale->rows.front();
-    for (const auto& e : prepared.edits) {
+    for (const auto& e : prepared.places) {
       if (e.record == id) return stopping(words::record_changed(table, id, number_at(row_at(read, e.row), e.row)));
     }
   }
   const auto at = at_of(error);
   if (const core::value::Said* said = said_of(error); said && said->key == "lock.held") {
     const auto holder = said->params.find("holder");
-    if (holder != said->params.end() && at && *at < prepared.edits.size() && prepared.edits[*at].record) {
-      const auto& e = prepared.edits[*at];
+    if (holder != said->params.end() && at && *at < prepared.places.size() && prepared.places[*at].record) {
+      const auto& e = prepared.places[*at];
       return stopping(words::record_busy(table, *e.record, number_at(row_at(read, e.row), e.row), holder->second));
     }
   }
   MessagePart where;
-  if (at && *at < prepared.edits.size()) {
-    const std::size_t position = prepared.edits[*at].row;
+  if (at && *at < prepared.places.size()) {
+    const std::size_t position = prepared.places[*at].row;
     const SourceRows row = row_at(read, position);
     auto held = refused_held(plan, row, 0, error);
     if (held.empty() && !row.rows.empty())
@@ -127,34 +126,6 @@ ImportResult<void> check_update_rights(const TablePlan& plan) {
   core::value::CommandError error = core::value::CommandError::denied("change records in '" + table + "'");
   error.with_said(core::value::said("denied.changeRecords", {{"table", table}}));
   return std::unexpected(EngineError{std::move(error)});
-}
-
-ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::access::Caller& caller,
-                                             const std::string& table) {
-  core::data::FoundIdsArgs found;
-  found.table = table;
-  auto answer = target.run_command(
-      caller, core::protocol::Command::make<core::protocol::CommandKind::found_ids>(std::move(found)));
-  if (!answer) return std::unexpected(EngineError{std::move(answer.error())});
-  const auto* ids = answer->data_if<core::protocol::ResponseKind::ids>();
-  if (!ids) return std::unexpected(plain_error("unexpected response"));
-  RecordsRead out;
-  out.rows.reserve(ids->size());
-  std::size_t first = 0;
-  do {
-    const std::size_t end = std::min(ids->size(), first + ids_per_read);
-    core::data::TableIdsArgs chunk{table, std::vector<std::int64_t>(ids->begin() + static_cast<std::ptrdiff_t>(first),
-                                                                    ids->begin() + static_cast<std::ptrdiff_t>(end))};
-    auto read = target.run_command(
-        caller, core::protocol::Command::make<core::protocol::CommandKind::read_records>(std::move(chunk)));
-    if (!read) return std::unexpected(EngineError{std::move(read.error())});
-    auto* records = read->data_if<core::protocol::ResponseKind::records>();
-    if (!records) return std::unexpected(plain_error("unexpected response"));
-    out.columns = records->columns;
-    for (auto& row : records->rows) out.rows.push_back(std::move(row));
-    first = end;
-  } while (first < ids->size());
-  return out;
 }
 
 namespace {
@@ -180,9 +151,8 @@ ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access
                                        std::vector<std::uint64_t>& emptied) {
   if (auto rights = check_update_rights(plan); !rights) return std::unexpected(std::move(rights.error()));
   if (auto match = check_match_fields(plan, updating); !match) return std::unexpected(std::move(match.error()));
-  auto records = read_table_records(target, caller, plan.table.ident);
-  if (!records) return std::unexpected(std::move(records.error()));
-  auto classifier = UpdateClassifier::make(plan, updating, *records, target.request_limit());
+  TargetRecords records(target, caller, plan.table.ident);
+  auto classifier = UpdateClassifier::make(plan, updating, records, target.request_limit());
   if (!classifier) return std::unexpected(std::move(classifier.error()));
   return classify_file(*classifier, plan, read, {}, emptied);
 }
@@ -207,9 +177,8 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
   if (!read.choice || read.choice->match_on != now.match_on || read.choice->add_rest != now.add_rest ||
       read.choice->empty_clears != now.empty_clears)
     return std::unexpected(stopping(words::choice_changed(table)));
-  auto records = read_table_records(target, caller, plan.table.ident);
-  if (!records) return std::unexpected(std::move(records.error()));
-  auto classifier = UpdateClassifier::make(plan, updating, *records, target.request_limit());
+  TargetRecords records(target, caller, plan.table.ident);
+  auto classifier = UpdateClassifier::make(plan, updating, records, target.request_limit());
   if (!classifier) return std::unexpected(std::move(classifier.error()));
   // The edits are made as the rows are read the second time; they are only sent when nothing
   // below refuses the run.
@@ -217,13 +186,14 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
   std::size_t position = 0;
   auto planned = classify_file(
       *classifier, plan, rows,
-      [&](const SourceRows& batch, std::size_t row, const RowAction& action) -> ImportResult<void> {
+      [&](const SourceRows& batch, std::size_t row, const RowAction& action,
+          const core::data::Row* record) -> ImportResult<void> {
         const std::size_t at = position++;
-        if (auto edit =
-                update_row_edit(plan, batch, row, action, *records, classifier->cells(), updating.empty_clears)) {
-          std::optional<std::int64_t> record;
-          if (action.kind == RowActionKind::update) record = records->rows[action.index].id;
-          out.edits.push_back({std::move(*edit), at, record});
+        if (auto edit = update_row_edit(plan, batch, row, action, record, classifier->cells(), updating.empty_clears)) {
+          std::optional<std::int64_t> id;
+          if (action.kind == RowActionKind::update) id = action.record;
+          out.edits.push_back(std::move(*edit));
+          out.places.push_back({at, id});
         }
         return {};
       },
@@ -257,15 +227,12 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
     }
   }
   const auto new_ids = by_id(check.reading.records);
-  std::unordered_set<std::int64_t> current;
   for (const auto& r : read.records) {
     if (first_of(new_ids, r.id)) continue;
-    // The records read now are gathered only when a record matched at the check is matched no more.
-    if (current.empty()) {
-      current.reserve(records->rows.size());
-      for (const auto& row : records->rows) current.insert(row.id);
-    }
-    if (current.contains(r.id)) return std::unexpected(stopping(words::record_changed(table, r.id, r.row)));
+    // A record matched at the check and matched no more is asked for: changed, or gone.
+    auto now = records.with_ids({r.id});
+    if (!now) return std::unexpected(std::move(now.error()));
+    if (!now->empty()) return std::unexpected(stopping(words::record_changed(table, r.id, r.row)));
     return std::unexpected(stopping(words::record_gone(table, r.id, r.row)));
   }
 
@@ -278,12 +245,15 @@ ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::acce
                                          const TablePlan& plan, const Updating& updating, const SourcePreview& preview,
                                          const ReadRows& read, PreparedUpdate& prepared,
                                          const std::vector<std::string>& widened) {
-  if (!prepared.edits.empty()) {
+  if (!prepared.places.empty()) {
     core::data::CommitEditArgs commit;
     commit.table = plan.table.ident;
     commit.edits.reserve(prepared.edits.size());
     // The edits travel in the command; what a refusal is told by (rows and records) stays.
-    for (auto& e : prepared.edits) commit.edits.push_back(std::move(e.edit));
+    while (!prepared.edits.empty()) {
+      commit.edits.push_back(std::move(prepared.edits.front()));
+      prepared.edits.pop_front();
+    }
     auto committed = target.run_command(
         caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed)

@@ -1,9 +1,10 @@
-// The check and the run of an update import through a CommandTarget: records read in chunks, the
-// file read batch by batch, the plan made again and compared with what the check counted, and one
-// commit of every edit.
+// The check and the run of an update import through a CommandTarget: the records indexed in chunks
+// and read back for each batch of the file, the plan made again and compared with what the check
+// counted, and one commit of every edit.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,24 +15,23 @@
 
 namespace velk::import {
 
-inline constexpr std::size_t ids_per_read = 400;
-
-struct PreparedEdit {
-  core::data::RowEdit edit;
+// Where a prepared edit comes from, kept for a refusal's words once the edit is sent.
+struct EditPlace {
   std::size_t row = 0;                 // the position of its row in the file, from 0
   std::optional<std::int64_t> record;  // the record an update changes; none for an insert
 };
 
 struct PreparedUpdate {
-  std::vector<PreparedEdit> edits;
+  // Deques grow without moving what they hold, and the edits leave theirs block by block as they
+  // go into the commit, so a long file's edits are never held twice.
+  std::deque<core::data::RowEdit> edits;
+  std::deque<EditPlace> places;  // one per edit
   UpdateCheck check;
   std::vector<std::size_t> match_columns;
   std::vector<std::uint64_t> emptied;  // per column, over every row
 };
 
 ImportResult<void> check_update_rights(const TablePlan& plan);
-ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::access::Caller& caller,
-                                             const std::string& table);
 // The check's outcome, with `emptied` the counts over every row of the file.
 ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
                                        const Updating& updating, const ReadRows& read,

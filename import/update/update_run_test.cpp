@@ -2,7 +2,10 @@
 // when something moved in between.
 #include "import/update/update_run.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "import/run/import_fixture.hpp"
 #include "import/run/target_steps.hpp"
@@ -71,6 +74,42 @@ TEST_F(UpdateImport, ChangesTheMatchedRecordsAndAddsTheRest) {
   EXPECT_EQ(count("SELECT salary FROM t_people WHERE code = 'a'"), 11);
   EXPECT_EQ(count("SELECT salary FROM t_people WHERE code = 'c'"), 30);
   EXPECT_EQ(count("SELECT count(*) FROM t_people"), 3);
+}
+
+TEST_F(UpdateImport, TheTablesRecordsAreReadInChunksAndBackByIdAsTheyAreNow) {
+  core::data::CommitEditArgs commit;
+  commit.table = "t_people";
+  for (int i = 0; i < 2 * static_cast<int>(ids_per_read) + 5; ++i) {
+    core::data::row_edit::Insert insert;
+    insert.values["code"] = core::value::Value::text("k" + std::to_string(i));
+    insert.values["name"] = core::value::Value::text("Someone");
+    commit.edits.emplace_back(std::move(insert));
+  }
+  auto added = target->run_command(full_caller, core::protocol::Command::make<CommandKind::commit_edit>(commit));
+  ASSERT_TRUE(added) << core::value::command_error_text(added.error());
+  const auto total = static_cast<std::size_t>(count("SELECT count(*) FROM t_people"));
+  TargetRecords records(*target, full_caller, "t_people");
+  std::vector<std::int64_t> ids;
+  std::size_t chunks = 0;
+  ASSERT_TRUE(records.each([&](const std::vector<std::string>& columns, std::vector<core::data::Row>& rows,
+                               std::size_t told) -> ImportResult<void> {
+    EXPECT_NE(std::find(columns.begin(), columns.end(), "code"), columns.end());
+    EXPECT_LE(rows.size(), ids_per_read);
+    EXPECT_EQ(told, total);
+    ++chunks;
+    for (const auto& r : rows) ids.push_back(r.id);
+    return {};
+  }));
+  EXPECT_EQ(ids.size(), total);
+  EXPECT_EQ(chunks, (total + ids_per_read - 1) / ids_per_read);
+  // One record goes, and the reading back asks for it and for one that never was.
+  ASSERT_GE(count(fmt::format("DELETE FROM t_people WHERE _id = {} RETURNING 1", ids[3])), 1);
+  std::vector<std::int64_t> wanted = ids;
+  wanted.push_back(ids.back() + 1000);
+  auto back = records.with_ids(wanted);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->size(), total - 1);
+  for (const auto& r : *back) EXPECT_NE(r.id, ids[3]);
 }
 
 TEST_F(UpdateImport, RefusesARunWhenAnythingMovedSinceTheCheck) {
