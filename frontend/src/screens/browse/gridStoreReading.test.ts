@@ -238,6 +238,27 @@ describe('the grid store: a deep page of an order still being read', () => {
     expect(offsets()).toHaveLength(6);
   });
 
+  it('asks for no deep place on every frame meanwhile, only for the last one wanted after each wait', async () => {
+    const { state, store, offsets } = await reading();
+    void store.paging.want(5_000_010, 5_000_030);
+    await vi.advanceTimersByTimeAsync(0);
+    const passed = [3_000_000, 7_000_000].map((at) => store.paging.want(at, at + 20));
+    const last = store.paging.want(6_000_010, 6_000_030);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(offsets()).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(250);
+    state.ready = true;
+    await vi.advanceTimersByTimeAsync(250);
+    await Promise.all([...passed, last]);
+    expect(offsets()).toEqual([
+      [0, false],
+      [5_000_000, true],
+      [6_000_000, true],
+      [6_000_000, true],
+    ]);
+    expect([store.window.rowAt(6_000_020)?.id, store.window.rowAt(5_000_020), store.window.rowAt(3_000_000)]).toEqual([6_000_021, null, null]);
+  });
+
   it('asks no more once the records are read afresh, as a sort or a refresh reads them', async () => {
     const { store, offsets } = await reading();
     const middle = store.paging.want(5_000_010, 5_000_030);

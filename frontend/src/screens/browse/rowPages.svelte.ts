@@ -7,6 +7,17 @@ import { safeId } from '../../values/rowValues';
 const nothing: Value = { type: 'null' };
 /** A page the engine answered as still being read. */
 const unread: Row[] = [];
+/**
+ * The records at either end of an order that the engine reads apart from the whole order (the first look,
+ * the jump to the end), so it answers them at once even while that order is still being read.
+ */
+const endRecords = 2000;
+
+function settling(): { done: Promise<void>; settle: () => void } {
+  let settle: () => void = () => {};
+  const done = new Promise<void>((r) => (settle = r));
+  return { done, settle };
+}
 
 export class RowPages {
   #page = $state.raw<RowPage | null>(null);
@@ -139,6 +150,13 @@ export class RowPages {
     this.wanted = { first, end };
     // The place that waited for an order to be read is passed over.
     if (last && (last.first !== first || last.end !== end)) this.settleLater();
+    // While the order is still being read, a sheet scrolling over deep places would ask for one on every
+    // frame, each answered as still being read, and keep the engine from reading it: the place last wanted
+    // waits for the next asking again instead. The places at either end are answered at once all the same.
+    if (this.againLater && !this.nearEnds(first, end) && this.missing(first, end)) {
+      if (!this.later) this.later = settling();
+      return this.later.done;
+    }
     const ask = () => this.ask(first, end, read, current, holdsChange);
     if (!this.reading) return ask();
     if (!this.missing(first, end)) return ask();
@@ -149,6 +167,11 @@ export class RowPages {
     this.next = { ask, done, settle };
     before?.settle();
     return done;
+  }
+
+  /** Whether rows first .. end − 1 reach into the records at either end that the engine reads apart. */
+  private nearEnds(first: number, end: number): boolean {
+    return first < endRecords || end > this.total - endRecords;
   }
 
   /** Whether rows first .. end − 1 lie on a page neither read nor being read. */
@@ -223,11 +246,7 @@ export class RowPages {
    * wait (`later`) settles once nothing of it is still being read.
    */
   private askAgain(read: (start: number) => Promise<RowPage>, current: () => boolean, holdsChange: () => ((id: number) => boolean) | null): void {
-    if (!this.later) {
-      let settle: () => void = () => {};
-      const done = new Promise<void>((r) => (settle = r));
-      this.later = { done, settle };
-    }
+    if (!this.later) this.later = settling();
     if (this.againLater) clearTimeout(this.againLater);
     this.againLater = setTimeout(() => {
       this.againLater = null;
