@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "core/data/collation_order.hpp"
 #include "core/data/order_job.hpp"
+#include "core/data/reader_at_state.hpp"
 #include "core/data/row_reading.hpp"
 #include "core/data/whole_order.hpp"
 #include "core/db/bind_values.hpp"
@@ -138,11 +142,9 @@ std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, co
   return memo.order(found_order_key(source.name, source.records, sort), source.records.params);
 }
 
-velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
-                                                                         const OrderSource& source,
-                                                                         const std::vector<SortKey>& sort, bool read,
-                                                                         ReadMemo& memo, std::optional<OrderPage> page,
-                                                                         std::shared_ptr<OrderJob>* aside) {
+velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(
+    const Connection& db, const OrderSource& source, const std::vector<SortKey>& sort, bool read, ReadMemo& memo,
+    std::optional<OrderPage> page, std::shared_ptr<OrderJob>* aside, bool* unread) {
   std::string key = found_order_key(source.name, source.records, sort);
   auto kept = memo.order(key, source.records.params);
   if (kept && (kept->whole() || (page && kept->total == page->total && kept->covers(page->offset, page->size)))) {
@@ -153,6 +155,11 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const C
   if (memo.order_aside(key, source.records.params) && (read || memo.order_aside_ready())) {
     auto deep = deep_terms(db, source, sort, memo);
     if (!deep) return std::unexpected(std::move(deep.error()));
+    // Nobody awaits the reading for this page, so its state is let go as soon as the order is read.
+    if (unread != nullptr && !memo.order_aside_ready()) {
+      *unread = true;
+      return nullptr;
+    }
     if (aside != nullptr && !memo.order_aside_ready()) {
       auto job = memo.order_aside_job(key, source.records.params);
       // A reading that ended meanwhile, with no one waiting, is taken below instead.
@@ -206,11 +213,16 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const C
       return memo.keep_order(std::move(key), source.records.params, std::move(order));
     }
   }
-  if (aside != nullptr) {
+  if (aside != nullptr || unread != nullptr) {
     memo.read_order_aside(
         db, key, source.records.params,
         OrderReading{std::string(source.name), source.records, terms, text_sort_columns(source.visible, sort), {}});
-    if (auto job = memo.order_aside_job(key, source.records.params); job && job->await()) {
+    auto job = memo.order_aside_job(key, source.records.params);
+    if (job && unread != nullptr) {
+      *unread = true;
+      return nullptr;
+    }
+    if (job && aside != nullptr && job->await()) {
       *aside = std::move(job);
       return nullptr;
     }
@@ -283,19 +295,32 @@ velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, cons
   // The nearer end is the one SQLite sorts towards, so it keeps no more than the stretch.
   const bool backwards = page.total - from < to;
   const std::size_t k = source.records.params.size();
-  EdgeRead edge{
-      std::move(key),
-      source.records.params,
-      fmt::format("{} LIMIT ?{} OFFSET ?{}",
-                  ids_sql(source.name, source.records, backwards ? terms.backwards : terms.forwards), k + 1, k + 2),
-      source.records.params,
-      backwards,
-      terms.forwards,
-      from,
-      to,
-      page.total};
+  const std::vector<std::string>& reading = backwards ? terms.backwards : terms.forwards;
+  EdgeRead edge;
+  edge.key = std::move(key);
+  edge.params = source.records.params;
+  edge.sql = fmt::format("{} LIMIT ?{} OFFSET ?{}", ids_sql(source.name, source.records, reading), k + 1, k + 2);
+  edge.binds = source.records.params;
+  edge.backwards = backwards;
+  edge.terms = terms.forwards;
+  edge.from = from;
+  edge.to = to;
+  edge.total = page.total;
+  const std::uint64_t skipped = backwards ? page.total - to : from;
   edge.binds.push_back(SqlValue(static_cast<std::int64_t>(to - from)));
-  edge.binds.push_back(SqlValue(static_cast<std::int64_t>(backwards ? page.total - to : from)));
+  edge.binds.push_back(SqlValue(static_cast<std::int64_t>(skipped)));
+  // The best records of the whole set are the best of the best of each range of ids, so a stretch
+  // from the very edge may be read in parts. A reading view's records are left whole.
+  if (skipped == 0 && source.name == quote_ident(source.table)) {
+    const std::string id = quote_ident("_id");
+    const std::string within = fmt::format("{} BETWEEN ?{} AND ?{}", id, k + 2, k + 3);
+    edge.part_sql = fmt::format("SELECT {} FROM {} WHERE {}{} ORDER BY {} LIMIT ?{}", id, source.name, within,
+                                source.records.condition ? fmt::format(" AND ({})", *source.records.condition) : "",
+                                fmt::join(reading, ", "), k + 1);
+    edge.largest_sql = fmt::format("SELECT max({}) FROM {}", id, source.name);
+    edge.merge_sql = fmt::format("SELECT {} FROM {} WHERE {} IN (SELECT value FROM json_each(?1)) ORDER BY {} LIMIT ?2",
+                                 id, source.name, id, fmt::join(reading, ", "));
+  }
   return EdgePlan(std::move(edge));
 }
 
@@ -324,6 +349,59 @@ velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection&
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(**stmt, edge.binds);
   auto ids = step_ids(**stmt, static_cast<std::size_t>(edge.to - edge.from));
+  if (ids && edge.backwards) std::ranges::reverse(*ids);
+  return ids;
+}
+
+velk::Expected<std::vector<std::int64_t>, CoreError> read_edge_in_parts(const Connection& db, const EdgeRead& edge,
+                                                                        const MemoLimits& limits) {
+  const unsigned parts = limits.edge_parts;
+  if (parts < 2 || edge.part_sql.empty()) return read_edge(db, edge, nullptr);
+  auto largest = db.first_int64(edge.largest_sql);
+  if (!largest) return std::unexpected(CoreError(largest.error()));
+  const std::int64_t most = largest->value_or(0);
+  const std::uint64_t rows = edge.to - edge.from;
+  if (most <= 0 || static_cast<std::uint64_t>(most) < limits.edge_parts_from) return read_edge(db, edge, nullptr);
+  std::vector<Connection> others;
+  for (unsigned i = 1; i < parts; ++i) {
+    auto opened = open_at_state(db, nullptr);
+    // Where the state cannot be shared once more, the stretch is read in one after all.
+    if (!opened) return read_edge(db, edge, nullptr);
+    others.push_back(std::move(*opened));
+  }
+  const std::int64_t step = most / static_cast<std::int64_t>(parts) + 1;
+  std::vector<velk::Expected<std::vector<std::int64_t>, CoreError>> got(parts, std::vector<std::int64_t>());
+  auto part = [&](const Connection& on, unsigned i) {
+    const std::int64_t low = i == 0 ? std::numeric_limits<std::int64_t>::min() : step * i;
+    const std::int64_t high = i + 1 == parts ? std::numeric_limits<std::int64_t>::max() : step * (i + 1) - 1;
+    auto stmt = on.prepare(edge.part_sql);
+    if (!stmt) {
+      got[i] = std::unexpected(CoreError(stmt.error()));
+      return;
+    }
+    bind_values(*stmt, edge.params);
+    const int k = static_cast<int>(edge.params.size());
+    stmt->bind(k + 1, static_cast<std::int64_t>(rows));
+    stmt->bind(k + 2, low);
+    stmt->bind(k + 3, high);
+    got[i] = step_ids(*stmt, static_cast<std::size_t>(rows));
+  };
+  {
+    std::vector<std::jthread> side;
+    for (unsigned i = 1; i < parts; ++i) side.emplace_back(part, std::cref(others[i - 1]), i);
+    part(db, 0);
+  }
+  std::string all = "[";
+  for (const auto& ids : got) {
+    if (!ids) return std::unexpected(ids.error());
+    for (const std::int64_t id : *ids) fmt::format_to(std::back_inserter(all), "{}{}", all.size() > 1 ? "," : "", id);
+  }
+  all += "]";
+  auto merge = db.prepare(edge.merge_sql);
+  if (!merge) return std::unexpected(CoreError(merge.error()));
+  merge->bind(1, std::string_view(all));
+  merge->bind(2, static_cast<std::int64_t>(rows));
+  auto ids = step_ids(*merge, static_cast<std::size_t>(rows));
   if (ids && edge.backwards) std::ranges::reverse(*ids);
   return ids;
 }

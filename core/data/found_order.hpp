@@ -56,9 +56,12 @@ struct OrderPage {
 // reading aside (started now, from the state `db` reads, when none is under way) is handed back
 // there, awaited (OrderJob::await), with a null order; only when none can start aside is the
 // order read here after all.
+// Given `unread`, such an order is not waited for either: its reading aside is started (when none
+// is under way) and left to go on, and `unread` is set with a null order, for a page that answers
+// at once that its order is still being read; where none can start aside, as without it.
 velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(
     const Connection& db, const OrderSource& source, const std::vector<SortKey>& sort, bool read, ReadMemo& memo,
-    std::optional<OrderPage> page = std::nullopt, std::shared_ptr<OrderJob>* aside = nullptr);
+    std::optional<OrderPage> page = std::nullopt, std::shared_ptr<OrderJob>* aside = nullptr, bool* unread = nullptr);
 
 // For a page near the start of a large found set in `sort`, whose deep pages would read the whole
 // order: starts reading that order aside (see ReadMemo::read_order_aside), so the deep page that
@@ -80,7 +83,13 @@ struct EdgeRead {
   std::vector<SqlValue> params;  // the find's, under which the stretch is kept
   std::string sql;
   std::vector<SqlValue> binds;  // the find's, then the limit and the offset
-  bool backwards = false;       // read from the end, in the backwards terms
+  // Where the stretch may be read in parts (the table's own records, from the very edge): the same
+  // reading within a range of ids (binds: the find's, the limit, the lowest and the highest id), the
+  // largest id, and the best of the parts' ids (binds: their ids as a JSON list, then the limit).
+  std::string part_sql;
+  std::string largest_sql;
+  std::string merge_sql;
+  bool backwards = false;  // read from the end, in the backwards terms
   std::vector<std::string> terms;
   std::uint64_t from = 0;
   std::uint64_t to = 0;
@@ -102,6 +111,11 @@ velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, cons
 // planned at).
 velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,
                                                                KeptStatements* statements);
+// The same ids, read in MemoLimits::edge_parts side by side where the edge and the table's size allow
+// (EdgeRead::part_sql): each on a connection of its own at `db`'s state, the first on `db`, every part the bounded sort
+// of one range of ids, then the best of all the parts' ids, which are the best of the whole found set.
+velk::Expected<std::vector<std::int64_t>, CoreError> read_edge_in_parts(const Connection& db, const EdgeRead& edge,
+                                                                        const MemoLimits& limits);
 // Keeps the ids read, for the state of the file the memo shows; null when they do not fill the
 // stretch (the found set moved under its count).
 std::shared_ptr<const FoundOrder> keep_edge(ReadMemo& memo, const EdgeRead& edge, std::vector<std::int64_t> ids);

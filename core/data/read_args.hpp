@@ -19,6 +19,10 @@ struct QueryRowsArgs {
   std::vector<SortKey> sort;  // empty when absent; null is refused
   std::uint64_t offset = 0;   // 0 when absent
   std::uint32_t limit = 0;    // required; the engine bounds the page to 1 .. 1,000
+  // A deep page whose order is still being read is answered at once without its records
+  // (RowPage::order_reading) instead of waiting for the order. An asker that does not send it
+  // (an older desk) waits as ever, and a host older than it skips it and waits too.
+  bool early = false;
   bool operator==(const QueryRowsArgs&) const = default;
 };
 
@@ -26,8 +30,8 @@ constexpr auto describe(json::For<QueryRowsArgs>) {
   using json::member;
   return json::record("QueryRowsArgs", member("table", &QueryRowsArgs::table), member("find", &QueryRowsArgs::find),
                       member("sort", &QueryRowsArgs::sort, json::defaulted),
-                      member("offset", &QueryRowsArgs::offset, json::defaulted),
-                      member("limit", &QueryRowsArgs::limit));
+                      member("offset", &QueryRowsArgs::offset, json::defaulted), member("limit", &QueryRowsArgs::limit),
+                      member("early", &QueryRowsArgs::early, json::omit_default));
 }
 
 struct FoundIdsArgs {

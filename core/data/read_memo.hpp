@@ -104,6 +104,12 @@ struct MemoLimits {
   // A page of a table with at least this many records (by its largest id), whose counts are not
   // kept, counts them beside the engine's lock, where the request may wait so.
   std::uint64_t count_aside_from = 200000;
+  // The stretch at an edge of an order SQLite sorts, read beside the lock, is read in this many
+  // parts side by side, each the bounded sort of one range of ids on a connection of its own at the
+  // same state, and then the best of theirs; 1 reads it in one. Only a table with at least
+  // `edge_parts_from` records by its largest id is read so, where the parts save more than they cost.
+  unsigned edge_parts = 4;
+  std::uint64_t edge_parts_from = 500000;
   // A report, query or export of a table with at least this many records (by its largest id)
   // reads beside the engine's lock, where the request may wait so.
   std::uint64_t run_aside_from = 10000;

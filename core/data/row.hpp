@@ -80,6 +80,9 @@ struct RowPage {
   std::uint64_t offset = 0;
   std::uint64_t total = 0;
   std::uint64_t table_total = 0;
+  // Asked for early (QueryRowsArgs::early): the page lies deep in an order still being read, and
+  // comes without its records, to be asked for again; the counts are those of its state.
+  bool order_reading = false;
   bool operator==(const RowPage&) const = default;
 };
 
@@ -87,7 +90,8 @@ constexpr auto describe(json::For<RowPage>) {
   using json::member;
   return json::record("RowPage", member("columns", &RowPage::columns), member("rows", &RowPage::rows),
                       member("offset", &RowPage::offset), member("total", &RowPage::total),
-                      member("table_total", &RowPage::table_total));
+                      member("table_total", &RowPage::table_total),
+                      member("order_reading", &RowPage::order_reading, json::omit_default));
 }
 
 }  // namespace velk::core::data

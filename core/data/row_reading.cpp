@@ -275,9 +275,14 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
     auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);
     if (!forwards) return std::unexpected(std::move(forwards.error()));
     std::shared_ptr<OrderJob> aside;
-    auto order =
-        found_order(db, order_source(table, *source), sort, deep, *memo, wanted, wait_aside && deep ? &aside : nullptr);
+    bool unread = false;
+    auto order = found_order(db, order_source(table, *source), sort, deep, *memo, wanted,
+                             wait_aside && deep ? &aside : nullptr, asides.early && deep ? &unread : nullptr);
     if (!order) return std::unexpected(std::move(order.error()));
+    if (unread) {
+      page.order_reading = true;
+      return std::move(page);
+    }
     if (aside != nullptr) {
       return PendingPage{std::move(page),      std::move(*source), std::move(aside),
                          std::move(*forwards), std::move(place),   size};
@@ -343,7 +348,7 @@ velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std:
                                                       AsideReadings asides) {
   const bool aside = memo.may_wait_aside();
   return read_page(db, table, find, sort, offset, limit, sight, &memo, aside,
-                   AsideReadings{aside && asides.counts, aside && asides.edges});
+                   AsideReadings{aside && asides.counts, aside && asides.edges, asides.early});
 }
 
 velk::Expected<std::vector<std::uint64_t>, CoreError> make_counts(const Connection& db, const CountsAside& counts) {

@@ -109,9 +109,12 @@ using PageReading = std::variant<RowPage, PendingPage, CountsAside, EdgeAside>;
 // without); with `edges_aside`, such a page near either end of an order SQLite sorts, whose edge
 // stretch is not kept, hands that stretch back to read (read_edge, keep_edge, then this again
 // without). Any other page is read whole, as read_row_page reads it.
+// With `early`, a deep page whose whole order is being read aside (or starts to be now) waits for
+// nothing: it comes back at once with its counts, no records and RowPage::order_reading.
 struct AsideReadings {
   bool counts = false;
   bool edges = false;
+  bool early = false;
 };
 velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std::string_view table, const Find& find,
                                                       const std::vector<SortKey>& sort, std::uint64_t offset,

@@ -624,6 +624,9 @@ TEST_F(OrderAside, EdgesAreReadBesideTheLockAndGiveTheFinishedOrdersPages) {
       // Stretches of six records at either end; pages reaching past ten records are deep.
       limits.window_rows = 6;
       limits.order_from = 10;
+      // The stretch is read in three parts, whose ranges of ids split ties and empty texts.
+      limits.edge_parts = 3;
+      limits.edge_parts_from = 0;
       // The first reader aside makes the counts; the second reads the end's stretch.
       limits.aside_opening = [&] {
         if (moved_between && ++openings == 2)
@@ -675,6 +678,94 @@ TEST_F(OrderAside, EdgesAreReadBesideTheLockAndGiveTheFinishedOrdersPages) {
       }
       EXPECT_EQ(wrote, moved_between);
     }
+  }
+}
+
+// A deep page asked for early while its order is still read aside is answered at once with its
+// counts and no records, and so is the page asked again meanwhile, by the one reading; the jump to
+// the end is answered by its own stretch meanwhile, and a page asked for as before (an older
+// desk's) waits for the order. Asked again once the order is read, the deep page comes from it;
+// where the file moved meanwhile, the page shows the file as it is now, never the order read before.
+TEST_F(OrderAside, ADeepPageAskedEarlyIsAnsweredAtOnceAsStillBeingReadAndThenFromTheOrder) {
+  const std::vector<SortKey> by_label{{"label", false}};
+  auto page_at = [&](std::uint64_t offset, std::uint32_t limit, bool early) {
+    return Command::make<K::query_rows>({"t_deals", std::nullopt, by_label, offset, limit, early});
+  };
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed);
+    SetUp();
+    started = 0;
+    go = false;
+    MemoLimits limits = engine->read_memo.limits();
+    // Stretches of six records at either end; pages reaching past ten records are deep.
+    limits.window_rows = 6;
+    limits.order_from = 10;
+    // Only the first reading aside, the order's, is held: the end's stretch read after it is not.
+    limits.aside_pause = [this] {
+      std::unique_lock lock(held);
+      if (++started > 1) return;
+      moved.notify_all();
+      moved.wait(lock, [this] { return go; });
+    };
+    engine->read_memo = ReadMemo(limits);
+    auto before = read_row_page(db(), "t_deals", {}, by_label, 30, 6, {});
+    ASSERT_TRUE(before);
+    // Answered without waiting for the order, whose reading is held at its start.
+    auto asked = [&](const Command& command) {
+      auto answer = std::async(std::launch::async, [&] { return handle_request(*engine, t::full_caller, command); });
+      if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        let_go();
+        ADD_FAILURE() << "the page waited for the order";
+      }
+      return answer.get();
+    };
+    for (int time = 0; time < 2; ++time) {
+      const Answer early = asked(page_at(30, 6, true));
+      ASSERT_TRUE(early) << command_error_text(early.error());
+      RowPage reading = *before;
+      reading.rows.clear();
+      reading.order_reading = true;
+      EXPECT_EQ(t::data_of<ResponseKind::rows>(*early), reading);
+      wait_for_start();
+    }
+    const std::uint64_t total = before->total;
+    const Answer end = asked(page_at(total - 3, 3, true));
+    auto plain_end = read_row_page(db(), "t_deals", {}, by_label, total - 3, 3, {});
+    ASSERT_TRUE(end && plain_end);
+    EXPECT_EQ(t::data_of<ResponseKind::rows>(*end), *plain_end);
+    if (changed) {
+      ASSERT_TRUE(behind->connection.exec(
+          "UPDATE t_deals SET label = 'aaa first' WHERE \"_id\" % 4 = 0; DELETE FROM t_deals WHERE \"_id\" = 2"));
+    }
+    auto now = read_row_page(db(), "t_deals", {}, by_label, 30, 6, {});
+    ASSERT_TRUE(now);
+    // Asked for as before, the page waits for the order of the state it began in.
+    auto waiting =
+        std::async(std::launch::async, [&] { return handle_request(*engine, t::full_caller, page_at(30, 6, false)); });
+    if (!changed) EXPECT_NE(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::ready);
+    let_go();
+    const Answer waited = waiting.get();
+    ASSERT_TRUE(waited) << command_error_text(waited.error());
+    EXPECT_EQ(t::data_of<ResponseKind::rows>(*waited), *now);
+    // Asked again early until the order is read at the file's state now.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::optional<RowPage> filled;
+    while (!filled && std::chrono::steady_clock::now() < until) {
+      const Answer again = handle_request(*engine, t::full_caller, page_at(30, 6, true));
+      ASSERT_TRUE(again) << command_error_text(again.error());
+      const RowPage& page = t::data_of<ResponseKind::rows>(*again);
+      if (page.order_reading) {
+        EXPECT_TRUE(page.rows.empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      } else {
+        filled = page;
+      }
+    }
+    ASSERT_TRUE(filled) << "the order was never read";
+    EXPECT_EQ(*filled, *now);
+    EXPECT_EQ(*filled == *before, !changed);
+    // The order's reading, the end's stretch and, where the file moved, the order's reading at its new state.
+    EXPECT_EQ(started, changed ? 3 : 2) << "one reading of the order for each state of the file";
   }
 }
 

@@ -150,3 +150,55 @@ test('a fling to the end and jumps to any place of a squeezed sheet show the row
   await page.screenshot({ path: join(shots, 'grid-large-middle.png') });
   assert.deepEqual(errors, []);
 });
+
+test(
+  'a deep page whose order is still being read comes back at once without rows and is asked again until it fills',
+  { skip: missing ?? false, timeout: 600_000 },
+  async () => {
+    const errors = [];
+    const page = await openAppPage(browser, bridge, { width: 1100, height: 737, errors });
+    // The answers to the pages read for scrolling, by their first record.
+    const answers = [];
+    page.on('response', async (response) => {
+      if (!response.url().endsWith('/invoke/execute')) return;
+      const asked = JSON.parse(response.request().postData() ?? '{}').command;
+      if (asked?.command !== 'query_rows' || !asked.args.early) return;
+      const text = await response.text().catch(() => '');
+      answers.push({ offset: Number(asked.args.offset), reading: text.includes('"order_reading":true'), rows: (text.match(/"id":/g) ?? []).length });
+    });
+    await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Customers', exact: true }).click();
+    await page.waitForSelector('[data-grid-sheet] [role=row][aria-rowindex="2"]');
+    // Sorted down by name, an order the engine has not read yet: the first rows come from the stretch at its end
+    // (the last names), and reading the whole order begins once they are answered.
+    const heading = page.locator('[role=columnheader]', { hasText: 'Name' }).locator('button').first();
+    await heading.click();
+    await page.waitForSelector('[role=columnheader][aria-sort="ascending"]');
+    await heading.click();
+    await page.waitForSelector('[role=columnheader][aria-sort="descending"]');
+    await page.waitForFunction(
+      (first) =>
+        document.querySelector('[data-grid-sheet] [role=row][aria-rowindex="2"]')?.querySelectorAll('[role=gridcell]')[1]?.textContent?.trim() === first,
+      name(records - 1),
+      { timeout: 120_000 },
+    );
+    // At once to the middle, while the order is still being read.
+    await page.evaluate(() => {
+      const el = document.querySelector('[data-grid-sheet]');
+      el.scrollTop = (el.scrollHeight - el.clientHeight) / 2;
+    });
+    const rows = await rowsInView(page);
+    assert.ok(rows.length >= 10 && rows.every((r) => !r.waiting), `rows in view: ${rows.length}, some still waiting`);
+    rows.forEach((r, i) => assert.equal(r.at, rows[0].at + i, 'rows drawn in order'));
+    // Sorted down by name, the record at place p (1 = first) is named Customer (records − p).
+    for (const r of rows) assert.equal(r.name, name(records - r.at), `row ${r.at}`);
+    assert.ok(Math.abs(rows[0].at - records / 2) < 40, `the view starts at ${rows[0].at}`);
+    // The middle's page first came back as still being read, without rows, and was asked again until it came.
+    const middle = answers.filter((a) => Math.abs(a.offset - records / 2) < 100);
+    assert.ok(
+      middle.some((a) => a.reading && a.rows === 0),
+      `the answers for the middle: ${JSON.stringify(middle)}`,
+    );
+    assert.ok(middle.at(-1) && !middle.at(-1).reading && middle.at(-1).rows > 0, 'the last answer for the middle brought its rows');
+    assert.deepEqual(errors, []);
+  },
+);

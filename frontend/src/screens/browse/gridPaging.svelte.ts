@@ -115,8 +115,10 @@ export class GridPaging {
     }
   }
 
-  private fetch(table: string, offset: number): Promise<RowPage> {
-    return engineClient().rows(table, this.site.sort, offset, this.size, this.site.find);
+  // The page the counts follow waits for its order; a page read for scrolling may come back at once as still
+  // being read (`early`), so that the place the sheet stops at is not held up behind it.
+  private fetch(table: string, offset: number, early = false): Promise<RowPage> {
+    return engineClient().rows(table, this.site.sort, offset, this.size, this.site.find, early);
   }
 
   /**
@@ -132,7 +134,7 @@ export class GridPaging {
     return this.site.window.want(
       first,
       end,
-      (start) => this.fetch(table, start),
+      (start) => this.fetch(table, start, true),
       () => ticket === this.readCount && this.site.table === table,
       () => this.site.changeHolder(),
     );

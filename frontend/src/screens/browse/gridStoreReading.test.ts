@@ -9,7 +9,7 @@ resetAroundEachTest();
 describe('the grid store: reading', () => {
   it('reads the first page of 50 with the find and sort', async () => {
     const { engine, store } = await opened(120);
-    expect(engine.named('query_rows')[0]!.args).toEqual({ table: 'people', sort: [], offset: 0, limit: 50, find: null });
+    expect(engine.named('query_rows')[0]!.args).toEqual({ table: 'people', sort: [], offset: 0, limit: 50, find: null, early: false });
     expect([store.paging.firstShown, store.paging.lastShown, store.paging.hasNext, store.paging.hasPrevious]).toEqual([1, 50, true, false]);
   });
 
@@ -181,6 +181,96 @@ describe('the grid store: reading', () => {
         .map((c) => c.args!.offset)
         .at(-1),
     ).toBe(3_000_000);
+  });
+});
+
+describe('the grid store: a deep page of an order still being read', () => {
+  /** A table of ten million whose order is read until `ready`: a deep page asked for early comes back without rows. */
+  async function reading() {
+    const state = { ready: false };
+    const { engine, store } = await opened(10_000_000, {
+      query_rows: (a) => {
+        const offset = a.offset as number;
+        const deep = offset > 4000 && offset < 10_000_000 - 4000;
+        const unread = deep && !state.ready;
+        if (unread && !a.early) throw new Error('a page read for scrolling waited for the order');
+        const rows = unread ? [] : Array.from({ length: 50 }, (_, i) => row(offset + i + 1));
+        return {
+          response: 'rows',
+          data: { columns: ['name', 'visits', 'joined'], rows, offset, total: 10_000_000, table_total: 10_000_000, order_reading: unread },
+        };
+      },
+    });
+    vi.useFakeTimers();
+    const offsets = () => engine.named('query_rows').map((c) => [c.args!.offset, c.args!.early]);
+    return { state, engine, store, offsets };
+  }
+
+  it('shows nothing of it, lets the jump to the end through and asks again until its rows come', async () => {
+    const { state, store, offsets } = await reading();
+    let landed = false;
+    const middle = store.paging.want(5_000_010, 5_000_030)!.then(() => (landed = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect([store.window.rowAt(5_000_020), landed]).toEqual([null, false]);
+    // Nothing waits behind the page still being read: the end is read at once, and the middle is passed over.
+    await store.paging.want(9_999_980, 10_000_000);
+    expect(store.window.rowAt(9_999_999)?.id).toBe(10_000_000);
+    await middle;
+    // Not asked again while the place is elsewhere; back there it is, at once, and again after a wait.
+    await vi.advanceTimersByTimeAsync(1000);
+    landed = false;
+    const back = store.paging.want(5_000_010, 5_000_030)!.then(() => (landed = true));
+    await vi.advanceTimersByTimeAsync(250);
+    expect([store.window.rowAt(5_000_020), landed]).toEqual([null, false]);
+    state.ready = true;
+    await vi.advanceTimersByTimeAsync(250);
+    await back;
+    expect(offsets()).toEqual([
+      [0, false],
+      [5_000_000, true],
+      [9_999_950, true],
+      [5_000_000, true],
+      [5_000_000, true],
+      [5_000_000, true],
+    ]);
+    expect(store.window.rowAt(5_000_020)?.id).toBe(5_000_021);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(offsets()).toHaveLength(6);
+  });
+
+  it('asks for no deep place on every frame meanwhile, only for the last one wanted after each wait', async () => {
+    const { state, store, offsets } = await reading();
+    void store.paging.want(5_000_010, 5_000_030);
+    await vi.advanceTimersByTimeAsync(0);
+    const passed = [3_000_000, 7_000_000].map((at) => store.paging.want(at, at + 20));
+    const last = store.paging.want(6_000_010, 6_000_030);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(offsets()).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(250);
+    state.ready = true;
+    await vi.advanceTimersByTimeAsync(250);
+    await Promise.all([...passed, last]);
+    expect(offsets()).toEqual([
+      [0, false],
+      [5_000_000, true],
+      [6_000_000, true],
+      [6_000_000, true],
+    ]);
+    expect([store.window.rowAt(6_000_020)?.id, store.window.rowAt(5_000_020), store.window.rowAt(3_000_000)]).toEqual([6_000_021, null, null]);
+  });
+
+  it('asks no more once the records are read afresh, as a sort or a refresh reads them', async () => {
+    const { store, offsets } = await reading();
+    const middle = store.paging.want(5_000_010, 5_000_030);
+    await vi.advanceTimersByTimeAsync(0);
+    await store.paging.reload();
+    await middle;
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(offsets()).toEqual([
+      [0, false],
+      [5_000_000, true],
+      [0, false],
+    ]);
   });
 });
 

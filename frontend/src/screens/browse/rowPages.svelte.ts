@@ -5,6 +5,19 @@ import { pagesOf } from './rowWindow';
 import { safeId } from '../../values/rowValues';
 
 const nothing: Value = { type: 'null' };
+/** A page the engine answered as still being read. */
+const unread: Row[] = [];
+/**
+ * The records at either end of an order that the engine reads apart from the whole order (the first look,
+ * the jump to the end), so it answers them at once even while that order is still being read.
+ */
+const endRecords = 2000;
+
+function settling(): { done: Promise<void>; settle: () => void } {
+  let settle: () => void = () => {};
+  const done = new Promise<void>((r) => (settle = r));
+  return { done, settle };
+}
 
 export class RowPages {
   #page = $state.raw<RowPage | null>(null);
@@ -26,6 +39,13 @@ export class RowPages {
   // way, only the last place asked for waits its turn; the places passed in between are never read.
   private reading: Promise<void> | null = null;
   private next: { ask: () => Promise<void> | null; done: Promise<void>; settle: () => void } | null = null;
+  // A deep page of an order the engine is still reading comes back without its rows at once, so the read
+  // after it (the jump to the end, say) need not wait: it is asked for again a little later, while its
+  // place is still the one last wanted; those who wanted it wait on until its rows are in or the place is
+  // passed over. The place last wanted, the wait before it is asked again, and what settles its wait.
+  private wanted: { first: number; end: number } | null = null;
+  private againLater: ReturnType<typeof setTimeout> | null = null;
+  private later: { done: Promise<void>; settle: () => void } | null = null;
 
   /**
    * @param size records to a page
@@ -34,6 +54,7 @@ export class RowPages {
   constructor(
     readonly size: number,
     private readonly kept: number,
+    private readonly askAgainAfter = 250,
   ) {}
 
   get page(): RowPage | null {
@@ -71,6 +92,15 @@ export class RowPages {
     this.reading = null;
     this.next?.settle();
     this.next = null;
+    this.wanted = null;
+    if (this.againLater) clearTimeout(this.againLater);
+    this.againLater = null;
+    this.settleLater();
+  }
+
+  private settleLater(): void {
+    this.later?.settle();
+    this.later = null;
   }
 
   /** Every row read: the page first, then the pages kept for scrolling. */
@@ -105,8 +135,9 @@ export class RowPages {
    * The pages one call reads are kept in one change, so the rows they fill are drawn once; pages far from
    * the view are let go unless `holdsChange` says a row of theirs holds a change. What arrives after
    * `current` turns false is dropped. While a read is under way, a place wanting other pages is read after it,
-   * unless another place is wanted before then. Gives what settles once every page asked for is in (or failed,
-   * or the place was passed over for a later one), or null when they are all at hand already.
+   * unless another place is wanted before then. A page whose order is still being read is asked for again
+   * after a short wait while this place is the last one wanted. Gives what settles once every page asked for
+   * is in (or failed, or the place was passed over for a later one), or null when they are all at hand already.
    */
   want(
     first: number,
@@ -115,6 +146,17 @@ export class RowPages {
     current: () => boolean,
     holdsChange: () => ((id: number) => boolean) | null,
   ): Promise<void> | null {
+    const last = this.wanted;
+    this.wanted = { first, end };
+    // The place that waited for an order to be read is passed over.
+    if (last && (last.first !== first || last.end !== end)) this.settleLater();
+    // While the order is still being read, a sheet scrolling over deep places would ask for one on every
+    // frame, each answered as still being read, and keep the engine from reading it: the place last wanted
+    // waits for the next asking again instead. The places at either end are answered at once all the same.
+    if (this.againLater && !this.nearEnds(first, end) && this.missing(first, end)) {
+      if (!this.later) this.later = settling();
+      return this.later.done;
+    }
     const ask = () => this.ask(first, end, read, current, holdsChange);
     if (!this.reading) return ask();
     if (!this.missing(first, end)) return ask();
@@ -125,6 +167,11 @@ export class RowPages {
     this.next = { ask, done, settle };
     before?.settle();
     return done;
+  }
+
+  /** Whether rows first .. end − 1 reach into the records at either end that the engine reads apart. */
+  private nearEnds(first: number, end: number): boolean {
+    return first < endRecords || end > this.total - endRecords;
   }
 
   /** Whether rows first .. end − 1 lie on a page neither read nor being read. */
@@ -165,9 +212,11 @@ export class RowPages {
     }
     if (starts.length > 0) {
       // A page that cannot be read is asked again by the next call that wants it.
+      // A page still being read brings no rows: none of an order that is not there yet is shown.
+      let unreadCame = false;
       const reads = starts.map((start) =>
         read(start).then(
-          (got) => got.rows,
+          (got) => (got.order_reading ? unread : got.rows),
           () => null,
         ),
       );
@@ -176,17 +225,38 @@ export class RowPages {
         if (!current()) return;
         const arrived = new Map<number, Row[]>();
         got.forEach((rows, at) => {
-          if (rows) arrived.set(starts[at]!, rows);
+          if (rows && rows !== unread) arrived.set(starts[at]!, rows);
         });
         if (arrived.size > 0) this.pages = this.keepNear(arrived, first, holdsChange());
+        unreadCame = got.includes(unread);
+        if (unreadCame) this.askAgain(read, current, holdsChange);
       });
       for (const start of starts) this.asked.set(start, arrival);
       this.reading = arrival;
       void arrival.then(() => this.readDone(arrival));
-      waits.push(arrival);
+      // The queue goes on as soon as the answer is in; those who wanted the place wait on for its rows.
+      waits.push(arrival.then(() => (unreadCame && this.later ? this.later.done : undefined)));
     }
     if (waits.length === 0) return null;
     return waits.length === 1 ? waits[0]! : Promise.all(waits).then(() => undefined);
+  }
+
+  /**
+   * After a short wait, asks again for the place last wanted, unless the rows read meanwhile went stale; its
+   * wait (`later`) settles once nothing of it is still being read.
+   */
+  private askAgain(read: (start: number) => Promise<RowPage>, current: () => boolean, holdsChange: () => ((id: number) => boolean) | null): void {
+    if (!this.later) this.later = settling();
+    if (this.againLater) clearTimeout(this.againLater);
+    this.againLater = setTimeout(() => {
+      this.againLater = null;
+      const wanted = this.wanted;
+      if (!wanted || !current()) return this.settleLater();
+      const asked = this.want(wanted.first, wanted.end, read, current, holdsChange);
+      // Still being read, the place is asked again once more (askAgain, from its answer) before its wait settles.
+      if (!asked) this.settleLater();
+      else void asked.then(() => this.againLater === null && this.settleLater());
+    }, this.askAgainAfter);
   }
 
   /** The kept pages with those `arrived`, at most `kept`, dropping those farthest from `near` that hold no change. */

@@ -34,7 +34,14 @@ describe('the messages of a message table', () => {
     const engine = mailbox(250);
     const list = new MessageList();
     await list.show(setup);
-    expect(engine.named('query_rows')[0]!.args).toEqual({ table: 't_mail', sort: [{ field: 'f1', descending: true }], offset: 0, limit: pageSize, find: null });
+    expect(engine.named('query_rows')[0]!.args).toEqual({
+      table: 't_mail',
+      sort: [{ field: 'f1', descending: true }],
+      offset: 0,
+      limit: pageSize,
+      find: null,
+      early: false,
+    });
     expect([list.rows.length, list.total, list.tableTotal, list.hasPrevious, list.hasNext]).toEqual([100, 250, 250, false, true]);
     await list.next();
     await list.next();

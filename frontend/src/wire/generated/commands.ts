@@ -152,6 +152,7 @@ export type RowPage = {
   offset: Whole;
   total: Whole;
   table_total: Whole;
+  order_reading?: boolean;
 };
 
 export type Records = {
@@ -1082,6 +1083,7 @@ export type QueryRowsArgs = {
   sort?: Array<SortKeyInput>;
   offset?: Whole;
   limit: number;
+  early?: boolean;
 };
 
 export type FoundIdsArgs = {
@@ -2235,7 +2237,7 @@ export function engineCalls(call: EngineCall) {
     renameField: (table: ArgsOf<'rename_field'>['table'], field: ArgsOf<'rename_field'>['field'], display_name: ArgsOf<'rename_field'>['display_name']) => call('rename_field', { table, field, display_name }),
     fieldUsage: (table: ArgsOf<'field_usage'>['table'], field: ArgsOf<'field_usage'>['field']) => call('field_usage', { table, field }),
     reorderFields: (table: ArgsOf<'reorder_fields'>['table'], fields: ArgsOf<'reorder_fields'>['fields']) => call('reorder_fields', { table, fields }),
-    rows: (table: ArgsOf<'query_rows'>['table'], sort: ArgsOf<'query_rows'>['sort'], offset: ArgsOf<'query_rows'>['offset'], limit: ArgsOf<'query_rows'>['limit'], find: ArgsOf<'query_rows'>['find'] = null) => call('query_rows', { table, sort, offset, limit, find }),
+    rows: (table: ArgsOf<'query_rows'>['table'], sort: ArgsOf<'query_rows'>['sort'], offset: ArgsOf<'query_rows'>['offset'], limit: ArgsOf<'query_rows'>['limit'], find: ArgsOf<'query_rows'>['find'] = null, early: ArgsOf<'query_rows'>['early'] = false) => call('query_rows', { table, sort, offset, limit, find, early }),
     foundIds: (table: ArgsOf<'found_ids'>['table'], find: ArgsOf<'found_ids'>['find'], sort: ArgsOf<'found_ids'>['sort']) => call('found_ids', { table, find, sort }),
     records: (table: ArgsOf<'read_records'>['table'], ids: ArgsOf<'read_records'>['ids']) => call('read_records', { table, ids }),
     saveFind: (table: ArgsOf<'save_find'>['table'], name: ArgsOf<'save_find'>['name'], find: ArgsOf<'save_find'>['find'], rename_from: ArgsOf<'save_find'>['rename_from'] = null) => call('save_find', { table, name, find, rename_from }),
@@ -2349,7 +2351,7 @@ export const commandMembers: {
   change_field_type: [['table', 'text', true], ['field', 'text', true], ['field_type', { tagged: 1 }, true], ['formula', { nullable: 'text' }, false], ['keep_values', 'boolean', false]],
   export_csv: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false], ['path', 'text', true], ['columns', { nullable: { list: 'text' } }, false]],
   export_csv_text: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false], ['columns', { nullable: { list: 'text' } }, false]],
-  query_rows: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
+  query_rows: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false], ['offset', 'u64', false], ['limit', 'u32', true], ['early', 'boolean', false]],
   found_ids: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false]],
   read_records: [['table', 'text', true], ['ids', { list: 'i64' }, true]],
   locate_record: [['table', 'text', true], ['id', 'i64', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false], ['made', { nullable: 'text' }, false, true]],
