@@ -62,9 +62,11 @@ inline constexpr std::uint64_t padded_cells_per_byte = 16;
 // A sheet's cells carry little more text than the bytes they are read from take, but one long
 // text that every cell names would take gigabytes: the cells of a sheet read from n bytes (its part
 // and the shared strings it names, as far as read) carry at most the larger of the floor and n
-// times the text per byte. The floor lets a sheet of a million rows of short texts through
-// whatever its bytes; the multiple, a sheet that repeats a few texts of some length in every row.
-inline constexpr std::uint64_t sheet_text_floor = 256ull << 20;
+// times the text per byte. The floor lets through a small part of long texts, such as a text
+// repeated down many rows by one OpenDocument repeat; the multiple, a large sheet (each of whose
+// cells takes some bytes, so a million rows of 20 short texts come nowhere near it) and one that
+// names a few shared texts of some length in every row.
+inline constexpr std::uint64_t sheet_text_floor = 128ull << 20;
 inline constexpr std::uint64_t sheet_text_per_byte = 8;
 inline std::uint64_t most_sheet_text(std::uint64_t bytes_read) {
   return std::max(sheet_text_floor, bytes_read * sheet_text_per_byte);
