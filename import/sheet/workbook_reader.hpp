@@ -66,7 +66,7 @@ inline constexpr std::uint64_t padded_cells_per_byte = 16;
 // repeated down many rows by one OpenDocument repeat; the multiple, a large sheet (each of whose
 // cells takes some bytes, so a million rows of 20 short texts come nowhere near it) and one that
 // names a few shared texts of some length in every row.
-inline constexpr std::uint64_t sheet_text_floor = 128ull << 20;
+inline constexpr std::uint64_t sheet_text_floor = 64ull << 20;
 inline constexpr std::uint64_t sheet_text_per_byte = 8;
 inline std::uint64_t most_sheet_text(std::uint64_t bytes_read) {
   return std::max(sheet_text_floor, bytes_read * sheet_text_per_byte);
