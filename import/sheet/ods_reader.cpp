@@ -279,7 +279,14 @@ std::optional<ImportError> read_table(ContentReading& reading, SheetRowsOut& out
   const auto larger = [&] { return broken_workbook("sheet " + name + " is larger than Velkora reads"); };
   reading.read();
   std::uint64_t row = 1;
-  std::vector<std::pair<std::uint64_t, RawCell>> cells;
+  // The row's cells as given, each with its first column and how many columns it repeats over: a
+  // text repeated over thousands of columns is copied only as each copy is put, so the bounds
+  // SheetRowsOut keeps stop it before it takes gigabytes.
+  struct Run {
+    std::uint64_t column, times;
+    RawCell cell;
+  };
+  std::vector<Run> cells;
   // The rows in document order, also those inside groups and header rows; anything else in the
   // table is passed over whole.
   while (reading.on_node() && !(reading.end_element() && reading.depth() == 3)) {
@@ -310,7 +317,7 @@ std::optional<ImportError> read_table(ContentReading& reading, SheetRowsOut& out
       if (!std::holds_alternative<raw_cell::Empty>(raw)) {
         if (times > most_sheet_columns || column + times - 1 > most_sheet_columns || repeat > most_sheet_cells / times)
           return larger();
-        for (std::uint64_t k = 0; k < times; ++k) cells.emplace_back(column + k, raw);
+        cells.push_back({column, times, std::move(raw)});
       }
       column = times > most_sheet_columns ? most_sheet_columns + 2 : column + times;
       if (column > most_sheet_columns + 1 && cells.empty()) break;
@@ -318,8 +325,10 @@ std::optional<ImportError> read_table(ContentReading& reading, SheetRowsOut& out
     if (!cells.empty()) {
       if (repeat > most_sheet_rows || row + repeat - 1 > most_sheet_rows) return larger();
       for (std::uint64_t k = 0; k < repeat; ++k) {
-        for (const auto& [c, raw] : cells) {
-          if (!out.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw)) return larger();
+        for (const auto& run : cells) {
+          for (std::uint64_t c = run.column; c < run.column + run.times; ++c)
+            if (!out.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), run.cell))
+              return out.refusal(name);
         }
       }
     }
@@ -386,14 +395,18 @@ class OdsContent {
   explicit OdsContent(std::string bytes) : bytes_(std::move(bytes)) {}
   explicit OdsContent(ZipArchive zip) : zip_(std::move(zip)) {}
 
-  // Calls `read` with a reading of the whole part and the part's size.
+  // Calls `read` with a reading of the whole part, the part's size, and what tells how many of its
+  // bytes have been read so far.
   template <class Read>
   ImportResult<void> read(Read&& read) const {
-    if (!zip_) return read(ContentReading(std::string_view(bytes_)), bytes_.size());
+    if (!zip_) {
+      const std::uint64_t size = bytes_.size();
+      return read(ContentReading(std::string_view(bytes_)), size, [size] { return size; });
+    }
     auto member = zip_->open_member("content.xml", most_part_bytes);
     if (!member) return std::unexpected(std::move(member.error()));
     const XmlPull pull = pull_of(*member);
-    auto done = read(ContentReading(pull), member->size());
+    auto done = read(ContentReading(pull), member->size(), [&] { return member->inflated(); });
     if (member->failure()) return std::unexpected(*member->failure());
     return done;
   }
@@ -414,8 +427,9 @@ class OdsReader final : public WorkbookReader {
       if (tables_.sheets[i].name == name) at = i;
     if (!at) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
     // The part is read forward again; only the row being read is held.
-    return content_.read([&](ContentReading&& reading, std::uint64_t size) -> ImportResult<void> {
+    return content_.read([&](ContentReading&& reading, std::uint64_t size, auto bytes_read) -> ImportResult<void> {
       out.limit_cells(most_cells_for(size));
+      out.count_read(bytes_read);
       std::optional<ImportError> refused;
       walk_content(
           reading, [](const xmlNode*) {},
@@ -440,7 +454,7 @@ class OdsReader final : public WorkbookReader {
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods_reader(OdsContent content) {
   std::optional<OdsTables> tables;
-  auto listed = content.read([&](ContentReading&& reading, std::uint64_t) -> ImportResult<void> {
+  auto listed = content.read([&](ContentReading&& reading, std::uint64_t, auto) -> ImportResult<void> {
     auto found = list_tables(reading);
     if (!found) return std::unexpected(std::move(found.error()));
     tables = std::move(*found);

@@ -27,6 +27,8 @@ class SharedStrings {
   }
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
+  // The bytes of all the strings.
+  std::size_t bytes() const { return text_.size(); }
   // The string at `index`, which must be below size().
   std::string_view operator[](std::size_t index) const {
     const std::uint32_t from = index == 0 ? 0 : ends_[index - 1];

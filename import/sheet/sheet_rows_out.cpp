@@ -1,5 +1,6 @@
 // Handing a sheet's cells on row by row within the limits, and choosing a workbook reader by extension.
 #include <algorithm>
+#include <variant>
 
 #include "core/value/file_place.hpp"
 #include "import/sheet/workbook_reader.hpp"
@@ -14,6 +15,11 @@ bool SheetRowsOut::put(std::uint32_t row, std::uint32_t column, RawCell cell) {
   if (row < 1 || column < 1 || row > most_sheet_rows || column > most_sheet_columns) return false;
   if (cells_ >= most_cells_) return false;
   if (std::holds_alternative<raw_cell::Empty>(cell)) return true;
+  text_bytes_ += cell_text_bytes(cell);
+  if (text_bytes_ > sheet_text_floor && text_bytes_ > most_sheet_text(bytes_read_ ? bytes_read_() : 0)) {
+    too_much_text_ = true;
+    return false;
+  }
   ++cells_;
   if (seen_columns_.empty()) seen_columns_.resize(most_sheet_columns + 1);
   if (!seen_columns_[column]) {
@@ -35,6 +41,25 @@ bool SheetRowsOut::put(std::uint32_t row, std::uint32_t column, RawCell cell) {
   }
   current_.cells.emplace_back(column, std::move(cell));
   return true;
+}
+
+std::uint64_t cell_text_bytes(const RawCell& cell) {
+  return std::visit(
+      []<class Cell>(const Cell& held) -> std::uint64_t {
+        if constexpr (requires { held.value.size(); })
+          return held.value.size();
+        else
+          return 0;
+      },
+      cell);
+}
+
+ImportError SheetRowsOut::refusal(const std::string& name) const {
+  if (too_much_text_)
+    return broken_workbook("sheet " + name +
+                           " holds more text than Velkora reads: its cells repeat long texts far beyond the size of "
+                           "the file; shorten those texts or split the sheet, and import it again");
+  return broken_workbook("sheet " + name + " is larger than Velkora reads");
 }
 
 bool SheetRowsOut::hand_on(SheetRow& row) {

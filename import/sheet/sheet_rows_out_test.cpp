@@ -101,5 +101,45 @@ TEST(SheetRowsOut, ASheetPastTheBoundsIsRefused) {
   EXPECT_FALSE(few.out_of_order());
 }
 
+TEST(SheetRowsOut, TheTextOfTheCellsIsHeldInProportionToTheBytesRead) {
+  // Texts of 1 MiB, 300 MiB in all: past the floor, so the bytes read must account for them.
+  struct Case {
+    std::string what;
+    std::uint64_t bytes_read;  // 0: not counted
+    std::size_t cells;
+    bool refused;
+  };
+  const std::uint64_t mib = 1u << 20;
+  const std::vector<Case> cases = {
+      {"up to the floor, the bytes not counted", 0, sheet_text_floor / mib, false},
+      {"past the floor, the bytes not counted", 0, 300, true},
+      {"past the floor from a few bytes", 4 * mib, 300, true},
+      {"past the floor from strings that hold the text", 300 * mib, 300, false},
+      {"just within the multiple", 300 * mib / sheet_text_per_byte, 300, false},
+      {"just past the multiple", 300 * mib / sheet_text_per_byte - 1, 300, true},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t handed_on = 0;
+    SheetRowsOut out([&](SheetRow& row) {
+      for (const auto& cell : row.cells) handed_on += cell_text_bytes(cell.second);
+      return true;
+    });
+    if (c.bytes_read != 0) out.count_read([&] { return c.bytes_read; });
+    bool taken = true;
+    for (std::size_t i = 0; i < c.cells && taken; ++i)
+      taken = out.put(static_cast<std::uint32_t>(i + 1), 1, raw_cell::Text{std::string(mib, 't')});
+    EXPECT_EQ(!taken, c.refused) << c.what;
+    if (taken) EXPECT_TRUE(out.finish(c.bytes_read)) << c.what;
+    EXPECT_LE(handed_on, std::max(sheet_text_floor, c.bytes_read * sheet_text_per_byte)) << c.what;
+    EXPECT_EQ(import_error_text(out.refusal("S")).starts_with("spreadsheet: sheet S holds more text"), c.refused)
+        << c.what;
+  }
+  // Every kind of cell that carries a text counts it.
+  EXPECT_EQ(cell_text_bytes(raw_cell::Text{"abc"}), 3u);
+  EXPECT_EQ(cell_text_bytes(raw_cell::Error{"#N/A"}), 4u);
+  EXPECT_EQ(cell_text_bytes(raw_cell::IsoDateTime{"2024-01-02"}), 10u);
+  EXPECT_EQ(cell_text_bytes(raw_cell::Integer{12}), 0u);
+}
+
 }  // namespace sheet_rows_out_test
 }  // namespace velk::import

@@ -59,6 +59,20 @@ inline constexpr std::uint64_t most_part_bytes = 512ull << 20;
 // comes near).
 inline constexpr std::uint64_t padded_cells_floor = 1'000'000;
 inline constexpr std::uint64_t padded_cells_per_byte = 16;
+// A sheet's cells carry little more text than the bytes they are read from take, but one long
+// text that every cell names would take gigabytes: the cells of a sheet read from n bytes (its part
+// and the shared strings it names, as far as read) carry at most the larger of the floor and n
+// times the text per byte. The floor lets through a small part of long texts, such as a text
+// repeated down many rows by one OpenDocument repeat; the multiple, a large sheet (each of whose
+// cells takes some bytes, so a million rows of 20 short texts come nowhere near it) and one that
+// names a few shared texts of some length in every row.
+inline constexpr std::uint64_t sheet_text_floor = 64ull << 20;
+inline constexpr std::uint64_t sheet_text_per_byte = 8;
+inline std::uint64_t most_sheet_text(std::uint64_t bytes_read) {
+  return std::max(sheet_text_floor, bytes_read * sheet_text_per_byte);
+}
+// The bytes of text a cell carries.
+std::uint64_t cell_text_bytes(const RawCell& cell);
 
 // One row of a sheet as a reader hands it on: its number and its cells, each with its column, in
 // ascending columns, each column once, none empty. Rows and columns count from 1.
@@ -85,6 +99,13 @@ class SheetRowsOut {
   std::uint64_t size() const { return cells_; }
   // A reader whose few bytes may stand for many cells takes fewer.
   void limit_cells(std::uint64_t most) { most_cells_ = std::min(most_cells_, most); }
+  // How many bytes the cells have been read from so far, against which their text is held (see
+  // most_sheet_text); it is asked only while the puts go on. Without it the floor alone holds.
+  void count_read(std::function<std::uint64_t()> bytes_read) { bytes_read_ = std::move(bytes_read); }
+  // The text the cells taken so far carry.
+  std::uint64_t text_bytes() const { return text_bytes_; }
+  // Why a put of sheet `name` was refused, in the import's words.
+  ImportError refusal(const std::string& name) const;
   // Hands on the last row, then refuses a sheet whose rows that hold cells, each padded to the
   // columns that do, come to more cells than a sheet may hold or than a part of `part_bytes` may
   // fill. Every reader passes the size of what it read the cells from.
@@ -98,6 +119,9 @@ class SheetRowsOut {
   bool whole_;
   std::uint64_t most_cells_;
   std::uint64_t cells_ = 0;
+  std::function<std::uint64_t()> bytes_read_;
+  std::uint64_t text_bytes_ = 0;
+  bool too_much_text_ = false;
   std::uint64_t filled_rows_ = 0;
   std::vector<bool> seen_columns_;
   std::uint64_t width_ = 0;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 #include <cstdlib>
+#include <memory>
 
 #include "import/sheet/biff12_records.hpp"
 #include "import/sheet/shown_cell_for_tests.hpp"
@@ -755,6 +758,120 @@ TEST(WrittenWorkbooks, ALongSheetIsSentInBatchesAsItIsRead) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(import_error_text(refused.error()), "the target is full");
   EXPECT_EQ(batches, 1u);
+}
+
+// Writes a zip of the given members, deflated.
+void write_zip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& members) {
+  int error = 0;
+  zip_t* raw = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(raw, nullptr) << error;
+  std::unique_ptr<zip_t, void (*)(zip_t*)> archive(raw, [](zip_t* z) { zip_discard(z); });
+  for (const auto& [name, bytes] : members) {
+    zip_source_t* source = zip_source_buffer(archive.get(), bytes.data(), bytes.size(), 0);
+    ASSERT_NE(source, nullptr);
+    const zip_int64_t at = zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_OVERWRITE);
+    if (at < 0) zip_source_free(source);
+    ASSERT_GE(at, 0) << name;
+    zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(at), ZIP_CM_DEFLATE, 1);
+  }
+  ASSERT_EQ(zip_close(archive.get()), 0);
+  archive.release();
+}
+
+// An xlsx of one sheet "S" of the given sheetData and shared strings.
+void write_xlsx(const std::filesystem::path& path, const std::string& sheet_data, const std::string& strings) {
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  const std::string rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  write_zip(path,
+            {{"[Content_Types].xml",
+              "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+              "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+              "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+             {"_rels/.rels",
+              "<?xml version=\"1.0\"?><Relationships "
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+              "Id=\"rId1\" Type=\"" +
+                  rels + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+             {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + ns + " xmlns:r=\"" + rels +
+                                     "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              "<?xml version=\"1.0\"?><Relationships "
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+              "Type=\"" +
+                  rels + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rels +
+                  "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+             {"xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst " + ns + ">" + strings + "</sst>"},
+             {"xl/worksheets/sheet1.xml",
+              "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>" + sheet_data + "</sheetData></worksheet>"}});
+}
+
+// A sheet of 6,000 rows of 200 cells, each naming one shared string of 32,767 characters: an 86 KB
+// file whose cells would carry 39 GB of text. It is refused once its text passes what the bytes
+// read can account for, having handed on no more than that.
+TEST(WrittenWorkbooks, OneLongTextNamedByEveryCellIsRefusedNotCopiedBillionsOfTimes) {
+  std::string row_cells;
+  for (int c = 0; c < 200; ++c) row_cells += "<c t=\"s\"><v>0</v></c>";
+  std::string sheet_data;
+  for (int r = 1; r <= 6000; ++r) sheet_data += "<row r=\"" + std::to_string(r) + "\">" + row_cells + "</row>";
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "text_bomb.xlsx";
+  write_xlsx(path, sheet_data, "<si><t>" + std::string(32767, 'x') + "</t></si>");
+  ASSERT_LT(std::filesystem::file_size(path), 1u << 20);
+  const WorkbookSource book = open(path);
+  std::uint64_t text = 0;
+  auto streamed = stream_workbook(book, std::vector<core::value::FieldType>(200, ft::Memo{}),
+                                  [&](SourceRows& batch) -> ImportResult<void> {
+                                    for (const auto& row : batch.rows)
+                                      for (const auto& value : row)
+                                        text += value.is_null() ? 0 : value.as_text().size();
+                                    return {};
+                                  });
+  ASSERT_FALSE(streamed);
+  EXPECT_EQ(import_error_text(streamed.error()),
+            "spreadsheet: sheet S holds more text than Velkora reads: its cells repeat long texts far beyond the size "
+            "of the file; shorten those texts or split the sheet, and import it again");
+  EXPECT_LE(text, sheet_text_floor);
+
+  // The same in OpenDocument: one row of a long text repeated over 10,000 columns and 100 rows.
+  auto ods = open_ods_content(ods_content(
+      "<table:table-row table:number-rows-repeated=\"100\"><table:table-cell table:number-columns-repeated=\"10000\" "
+      "office:value-type=\"string\"><text:p>" +
+      std::string(32767, 'x') + "</text:p></table:table-cell></table:table-row>"));
+  ASSERT_TRUE(ods) << import_error_text(ods.error());
+  std::uint64_t rows = 0;
+  auto read = (*ods)->each_row("T", [&](SheetRow&) { return ++rows, true; });
+  ASSERT_FALSE(read);
+  EXPECT_NE(import_error_text(read.error()).find("sheet T holds more text than Velkora reads"), std::string::npos)
+      << import_error_text(read.error());
+  EXPECT_LE(rows, 1u);
+  std::filesystem::remove(path);
+}
+
+// A column of long notes, each its own shared string, carries more text than the floor: the
+// strings' bytes account for it, and the sheet imports whole.
+TEST(WrittenWorkbooks, AColumnOfLongNotesPastTheFloorStillImports) {
+  const std::size_t notes = sheet_text_floor / (1u << 20) + 20;
+  const std::string note(1u << 20, 'n');
+  std::string strings, sheet_data;
+  for (std::size_t i = 0; i < notes; ++i) {
+    strings += "<si><t>" + std::to_string(i) + note + "</t></si>";
+    sheet_data += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"A" + std::to_string(i + 1) + "\"><v>" +
+                  std::to_string(i) + "</v></c><c r=\"B" + std::to_string(i + 1) + "\" t=\"s\"><v>" +
+                  std::to_string(i) + "</v></c></row>";
+  }
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "long_notes.xlsx";
+  write_xlsx(path, sheet_data, strings);
+  strings = {};
+  const WorkbookSource book = open(path);
+  std::uint64_t rows = 0, text = 0;
+  auto streamed = stream_workbook(book, {ft::Integer{}, ft::Memo{}}, [&](SourceRows& batch) -> ImportResult<void> {
+    rows += batch.rows.size();
+    for (const auto& row : batch.rows) text += row[1].as_text().size();
+    return {};
+  });
+  ASSERT_TRUE(streamed) << import_error_text(streamed.error());
+  EXPECT_EQ(rows, notes);
+  EXPECT_GT(text, sheet_text_floor);
+  std::filesystem::remove(path);
 }
 
 }  // namespace workbook_source_test

@@ -134,21 +134,16 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
   RecordReader records(stream, sheet.offset);
   if (const auto bof = records.next(); !bof || bof->type != begin_of_file) return std::unexpected(missing());
 
-  std::uint64_t text_bytes = 0;
+  // The shared strings cells name are in the stream too.
+  out.count_read([&] { return std::uint64_t{stream.size()}; });
   struct Place {
     std::uint16_t row, column;
   };
   std::optional<Place> awaiting_text;  // a formula whose text result is the STRING record after it
   const auto put = [&](Place at, RawCell cell) -> std::optional<ImportError> {
-    if (const auto* text = std::get_if<raw_cell::Text>(&cell)) {
-      text_bytes += text->value.size();
-      if (text_bytes > most_sheet_text_bytes)
-        return broken_workbook("sheet " + name + " holds more text than Velkora reads");
-    }
     // These workbooks have 256 columns; a cell past them is a damaged record, not a wider sheet.
     if (at.column >= xls_sheet_columns) return broken_workbook("a cell of sheet " + name + " is out of range");
-    if (!out.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell)))
-      return broken_workbook("sheet " + name + " is larger than Velkora reads");
+    if (!out.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell))) return out.refusal(name);
     return std::nullopt;
   };
   const auto format_of = [&](std::uint16_t xf) {

@@ -35,9 +35,6 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
 // The same, the whole sheet at once.
 ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet);
 
-// What a sheet's texts may add up to: a shared string named by every cell of a sheet would
-// otherwise be copied that many times from a small file.
-inline constexpr std::uint64_t most_sheet_text_bytes = 256ull << 20;
 // The columns of a sheet of these workbooks, A to IV.
 inline constexpr std::uint32_t xls_sheet_columns = 256;
 

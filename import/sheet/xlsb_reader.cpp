@@ -136,6 +136,7 @@ ImportResult<void> read_sheet_records(const biff12::Pull& pull, std::uint64_t to
   std::int64_t last_column = -1;  // a short cell takes the column after the last cell's
   // The part is read a piece at a time; records other than rows and cells are passed over unheld.
   biff12::RecordReader records(pull, total, is_cell, piece);
+  out.count_read([&] { return records.read() + context.strings.bytes(); });
   while (const auto record = records.next()) {
     const std::uint32_t type = record->type;
     biff12::Fields f(record->payload);
@@ -180,7 +181,7 @@ ImportResult<void> read_sheet_records(const biff12::Pull& pull, std::uint64_t to
       return std::unexpected(broken_workbook("a cell of sheet " + name + " is out of range"));
     last_column = column;
     if (!out.put(row + 1, static_cast<std::uint32_t>(column) + 1, std::move(cell)))
-      return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
+      return std::unexpected(out.refusal(name));
   }
   if (records.broken() || records.failed()) return std::unexpected(damaged(name));
   return out.finish(records.read());

@@ -203,5 +203,31 @@ TEST(BinaryParts, PartsCutShortInTheArchiveOrPastTheCapAreRefused) {
   }
 }
 
+// One shared string of 32,767 characters named by 200 short cells in each of 6,000 rows: a part of
+// 5 MB whose cells would carry 39 GB of text, refused once its text passes what its bytes account for.
+TEST(BinaryParts, OneLongStringNamedByEveryCellIsRefusedNotCopiedBillionsOfTimes) {
+  auto strings = xlsb::read_shared_strings(record(159, u32(1) + u32(1)) +
+                                           record(19, std::string(1, '\0') + ascii_wide(std::string(32767, 'x'))) +
+                                           record(160, ""));
+  ASSERT_TRUE(strings) << import_error_text(strings.error());
+  std::string cells;
+  for (int c = 0; c < 200; ++c) cells += short_cell(18, u32(0));
+  std::string sheet;
+  for (std::uint32_t r = 0; r < 6000; ++r) sheet += row(r) + cells;
+  const std::vector<ooxml::DateFormat> formats;
+  std::uint64_t rows = 0;
+  auto read = read_sheet_rows(
+      [&](SheetRowsOut& out) {
+        return xlsb::read_sheet_records(biff12::pull_of_bytes(sheet), sheet.size(), {*strings, formats, false}, "S",
+                                        out);
+      },
+      [&](SheetRow&) { return ++rows, true; });
+  ASSERT_FALSE(read);
+  EXPECT_EQ(import_error_text(read.error()),
+            "spreadsheet: sheet S holds more text than Velkora reads: its cells repeat long texts far beyond the size "
+            "of the file; shorten those texts or split the sheet, and import it again");
+  EXPECT_LE(rows * 200 * 32767, sheet_text_floor);
+}
+
 }  // namespace xlsb_records_test
 }  // namespace velk::import

@@ -161,6 +161,7 @@ class XlsxReader final : public WorkbookReader {
     // The sheet's XML is inflated and read a piece at a time; only the row being read is held.
     auto member = zip_.open_member(part->second, most_part_bytes);
     if (!member) return std::unexpected(std::move(member.error()));
+    out.count_read([&] { return member->inflated() + book_.strings.bytes(); });
     std::uint32_t next_row = 1;
     std::optional<ImportError> refused;
     auto read = each_element(pull_of(*member), part->second, "sheetData", "row", [&](XmlElement row) {
@@ -182,7 +183,7 @@ class XlsxReader final : public WorkbookReader {
         }
         next_column = cc + 1;
         if (!out.put(cr, cc, cell_of(c))) {
-          refused = broken_workbook("sheet " + name + " is larger than Velkora reads");
+          refused = out.refusal(name);
           return false;
         }
       }

@@ -23,6 +23,8 @@ class ZipMemberReader {
   // not the size the archive says, `failure` then saying which.
   std::int64_t read(char* into, std::size_t size);
   std::uint64_t size() const { return size_; }
+  // The bytes inflated so far, which unlike the announced size the archive cannot overstate.
+  std::uint64_t inflated() const { return read_; }
   const std::optional<ImportError>& failure() const { return failure_; }
 
  private:

@@ -3,8 +3,8 @@
 
 namespace velk::import {
 
-RowBatcher::RowBatcher(std::size_t columns, RowBatchSink sink, std::size_t batch)
-    : sink_(std::move(sink)), batch_(batch == 0 ? 1 : batch) {
+RowBatcher::RowBatcher(std::size_t columns, RowBatchSink sink, std::size_t batch, std::uint64_t batch_bytes)
+    : sink_(std::move(sink)), batch_(batch == 0 ? 1 : batch), batch_bytes_(batch_bytes) {
   current_.emptied.assign(columns, 0);
   total_.emptied.assign(columns, 0);
 }
@@ -17,10 +17,12 @@ void RowBatcher::emptied(std::size_t column) {
 }
 
 ImportResult<void> RowBatcher::add(std::vector<core::value::Value> row, std::uint64_t row_number) {
+  for (const auto& value : row)
+    if (value.carries_text()) current_bytes_ += value.as_text().size();
   current_.rows.push_back(std::move(row));
   current_.row_numbers.push_back(row_number);
   ++total_.rows;
-  if (current_.rows.size() >= batch_) return hand_on();
+  if (current_.rows.size() >= batch_ || current_bytes_ >= batch_bytes_) return hand_on();
   return {};
 }
 
@@ -29,6 +31,7 @@ ImportResult<void> RowBatcher::hand_on() {
   const std::size_t columns = current_.emptied.size();
   auto handed = sink_(current_);
   current_ = SourceRows{};
+  current_bytes_ = 0;
   current_.emptied.assign(columns, 0);
   return handed;
 }

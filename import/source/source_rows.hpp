@@ -20,8 +20,11 @@ struct SourceRows {
   std::set<std::pair<std::size_t, std::size_t>> emptied_cells;  // (row, column) from 0
 };
 
-// The rows a run sends in one commit_edit; a reader hands them on in batches of this size.
+// The rows a run sends in one commit_edit; a reader hands them on in batches of this size, or
+// sooner once the texts of a batch come to the bytes below, so rows of long texts (a sheet of long
+// notes, a memo column) are held a bounded batch at a time too.
 inline constexpr std::size_t rows_per_batch = 5000;
+inline constexpr std::uint64_t bytes_per_batch = 64ull << 20;
 
 // Takes one batch (its `emptied` and `emptied_cells` are the batch's own, rows counted from the
 // batch's first); an error stops the reading and is the reading's answer.
@@ -36,7 +39,8 @@ struct RowsStreamed {
 // Gathers a reader's rows into batches and hands each one on as it fills.
 class RowBatcher {
  public:
-  RowBatcher(std::size_t columns, RowBatchSink sink, std::size_t batch = rows_per_batch);
+  RowBatcher(std::size_t columns, RowBatchSink sink, std::size_t batch = rows_per_batch,
+             std::uint64_t batch_bytes = bytes_per_batch);
 
   // The next row's value in that column was present but could not be converted.
   void emptied(std::size_t column);
@@ -49,6 +53,8 @@ class RowBatcher {
 
   RowBatchSink sink_;
   std::size_t batch_;
+  std::uint64_t batch_bytes_;
+  std::uint64_t current_bytes_ = 0;
   SourceRows current_;
   RowsStreamed total_;
 };

@@ -33,6 +33,38 @@ TEST(RowBatcher, HandsOnFullBatchesThenTheRestWithEachBatchsOwnCounts) {
   EXPECT_EQ(total->emptied, (std::vector<std::uint64_t>{1, 2}));
 }
 
+TEST(RowBatcher, RowsOfLongTextsAreCutIntoBatchesByTheirBytes) {
+  // Rows of a 1 MiB text and a number: 64 MiB of text fill a batch long before 5,000 rows do, and
+  // the row that reaches the bytes ends its batch.
+  std::vector<std::size_t> sizes;
+  std::vector<std::uint64_t> first_numbers;
+  RowBatcher batcher(2, [&](SourceRows& batch) -> ImportResult<void> {
+    sizes.push_back(batch.rows.size());
+    first_numbers.push_back(batch.row_numbers.front());
+    return {};
+  });
+  const std::string note(1u << 20, 'n');
+  for (std::uint64_t r = 0; r < 200; ++r)
+    ASSERT_TRUE(batcher.add({Value::text(note), Value::integer(static_cast<std::int64_t>(r))}, r + 1));
+  auto total = batcher.finish();
+  ASSERT_TRUE(total);
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{64, 64, 64, 8}));
+  EXPECT_EQ(first_numbers, (std::vector<std::uint64_t>{1, 65, 129, 193}));
+  EXPECT_EQ(total->rows, 200u);
+
+  // Every kind whose value is a text counts; numbers and empty values take no bytes.
+  sizes.clear();
+  RowBatcher small(
+      3,
+      [&](SourceRows& batch) -> ImportResult<void> { return sizes.push_back(batch.rows.size()), ImportResult<void>{}; },
+      rows_per_batch, 20);
+  for (int r = 0; r < 4; ++r)
+    ASSERT_TRUE(small.add({Value::date("2024-01-02"), Value::decimal("1.5"), Value::null()}, 1));
+  ASSERT_TRUE(small.add({Value::integer(1), Value::number(2), Value::null()}, 1));
+  ASSERT_TRUE(small.finish());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 2, 1}));
+}
+
 TEST(RowBatcher, AReadingWithoutRowsHandsOnNothingAndARefusedBatchStopsIt) {
   int handed = 0;
   RowBatcher none(3, [&](SourceRows&) -> ImportResult<void> {
