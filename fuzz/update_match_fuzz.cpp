@@ -38,8 +38,9 @@ struct Planned {
   import::UpdateCheck check;
 };
 
-bool plan(const import::TablePlan& table, const import::Updating& updating, const std::vector<import::SourceRows>& batches,
-          const import::RecordsRead& records, import::MatchOptions options, Planned& out) {
+bool plan(const import::TablePlan& table, const import::Updating& updating,
+          const std::vector<import::SourceRows>& batches, const import::RecordsRead& records,
+          import::MatchOptions options, Planned& out) {
   import::HeldRecords held(records);
   auto classifier = import::UpdateClassifier::make(table, updating, held, std::nullopt, options);
   if (!classifier) return false;
@@ -65,8 +66,8 @@ bool same(const Planned& a, const Planned& b) {
   const auto& y = b.check;
   if (std::tie(x.updated, x.unchanged, x.added, x.unmatched, x.blank, x.stopping_rows, x.stops_more) !=
           std::tie(y.updated, y.unchanged, y.added, y.unmatched, y.blank, y.stopping_rows, y.stops_more) ||
-      !(x.stops == y.stops) || x.reading.file != y.reading.file || x.reading.records.size() != y.reading.records.size() ||
-      a.actions.size() != b.actions.size())
+      !(x.stops == y.stops) || x.reading.file != y.reading.file ||
+      x.reading.records.size() != y.reading.records.size() || a.actions.size() != b.actions.size())
     return false;
   for (std::size_t i = 0; i < x.reading.records.size(); ++i)
     if (x.reading.records[i].id != y.reading.records[i].id || x.reading.records[i].row != y.reading.records[i].row)
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   records.columns = {"f_no", "f_name", "f_city"};
   std::size_t at = 2;
   for (std::size_t r = 0; r < record_count; ++r, at += 3) {
-    records.rows.push_back({static_cast<std::int64_t>(r + 1), 1,
+    records.rows.push_back({static_cast<std::int64_t>(r + 1),
+                            1,
                             {value_of(data[at], true), value_of(data[at + 1], false), value_of(data[at + 2], false)},
                             {}});
   }
@@ -137,8 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (shared.actions.size() != real.actions.size()) std::abort();
   for (std::size_t i = 0; i < real.actions.size(); ++i) {
     const auto& a = shared.actions[i];
-    if (a.kind != import::RowActionKind::stop &&
-        (a.kind != real.actions[i].kind || a.record != real.actions[i].record))
+    if (a.kind != import::RowActionKind::stop && (a.kind != real.actions[i].kind || a.record != real.actions[i].record))
       std::abort();
   }
   return 0;
