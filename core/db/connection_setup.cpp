@@ -122,6 +122,7 @@ velk::Expected<void, CoreError> drop_mapping(const Connection& connection) {
   if (bytes <= 0) return {};
   // Mapping off unmaps the file; the limit put back maps nothing until the next reading.
   if (auto done = connection.exec("PRAGMA mmap_size = 0"); !done) return std::unexpected(CoreError(done.error()));
+  unmap_kept_mappings();
   if (auto done = connection.exec(fmt::format("PRAGMA mmap_size = {}", bytes)); !done) {
     return std::unexpected(CoreError(done.error()));
   }

@@ -29,14 +29,14 @@ using testing::TestFolder;
 constexpr int rows = 400;
 constexpr std::int64_t row_bytes = 1000;
 
-// A file of `rows` rows of 1000 bytes, about 400 KiB, all of it in the main file (no log left).
-void make_file(const fs::path& path) {
+// A file of `count` rows of 1000 bytes, all of it in the main file (no log left).
+void make_file(const fs::path& path, int count = rows) {
   auto db = Connection::open(path.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   ASSERT_TRUE(db);
   ASSERT_TRUE(
       db->exec("PRAGMA journal_mode = WAL; CREATE TABLE t (x BLOB); INSERT INTO t "
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-               std::to_string(rows) + ") SELECT randomblob(" + std::to_string(row_bytes) +
+               std::to_string(count) + ") SELECT randomblob(" + std::to_string(row_bytes) +
                ") FROM n; PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
@@ -83,6 +83,50 @@ TEST(MappedReads, DroppingTheMappingLetsGoOfTheFileUntilTheNextReading) {
   EXPECT_EQ(db.first_int64("PRAGMA mmap_size")->value_or(0), mapped_read_bytes);
   ASSERT_EQ(db.first_int64("SELECT count(*) FROM t")->value_or(0), rows);
   EXPECT_TRUE(process_maps(path));
+}
+
+// SQLite lets go of its mapping at the first reading after another connection's commit and maps
+// the file again; the mapping handed back is the file itself, so each reading sees the commits
+// before it, in the log or checkpointed into the file and past its old end.
+TEST(MappedReads, AMappingHandedBackAfterACommitShowsTheFileAsItIsNow) {
+  ASSERT_TRUE(guard_mapped_reads());
+  TestFolder folder;
+  const fs::path path = folder / "changing.db";
+  make_file(path);
+  const Connection reader = open_mapped(path);
+  auto writer = Connection::open(path.native(), SQLITE_OPEN_READWRITE);
+  ASSERT_TRUE(writer);
+  auto count = [&] { return reader.first_int64("SELECT count(*) FROM t")->value_or(-1); };
+  ASSERT_EQ(count(), rows);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(writer->exec("INSERT INTO t SELECT randomblob(1000) FROM t LIMIT 100"));
+    EXPECT_EQ(count(), rows + 100 * round);
+    ASSERT_TRUE(writer->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    EXPECT_EQ(count(), rows + 100 * round);
+  }
+  ASSERT_TRUE(writer->exec("DELETE FROM t WHERE rowid % 2 = 0; PRAGMA wal_checkpoint(TRUNCATE)"));
+  EXPECT_EQ(count(), (rows + 300) / 2);
+}
+
+// A connection's mapping goes with it, and a descriptor number that comes to name another file
+// maps that file.
+TEST(MappedReads, AClosedConnectionsMappingGoesWithIt) {
+  ASSERT_TRUE(guard_mapped_reads());
+  TestFolder folder;
+  const fs::path first = folder / "first.db";
+  const fs::path second = folder / "second.db";
+  make_file(first);
+  make_file(second, 7);
+  {
+    const Connection db = open_mapped(first);
+    ASSERT_EQ(db.first_int64("SELECT count(*) FROM t")->value_or(0), rows);
+    ASSERT_TRUE(db.exec("BEGIN; SELECT count(*) FROM t; COMMIT"));
+    EXPECT_TRUE(process_maps(first));
+  }
+  EXPECT_FALSE(process_maps(first));
+  const Connection other = open_mapped(second);
+  EXPECT_EQ(other.first_int64("SELECT count(*) FROM t")->value_or(0), 7);
 }
 
 // The guard answers only for the regions SQLite mapped of a database file: a file this process
