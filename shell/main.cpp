@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/mapped_reads.hpp"
 #include "core/db/sqlite_build.hpp"
 #include "shell/app_context.hpp"
 #include "shell/loopback/loopback_server.hpp"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "velkora: {}\n", checked.error());
     return 1;
   }
+  // Before any thread opens a database: the guard takes over SQLite's mapping calls.
+  (void)velk::core::db::guard_mapped_reads();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto options = velk::shell::read_start_options(arguments);
   if (!options) return print_usage(options.error());

@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+#include <fmt/format.h>
+
+#include "core/db/mapped_reads.hpp"
 #include "core/db/text_collation.hpp"
 #include "core/value/number_text.hpp"
 #include "core/value/utf8.hpp"
@@ -102,6 +105,27 @@ velk::Expected<void, CoreError> set_connection_pragmas(const Connection& connect
     return std::unexpected(CoreError(done.error()));
   }
   sqlite3_busy_timeout(connection.handle(), busy_timeout_ms);
+  return {};
+}
+
+velk::Expected<void, CoreError> map_for_reading(const Connection& connection, std::int64_t bytes) {
+  if (!guard_mapped_reads()) return {};
+  if (auto done = connection.exec(fmt::format("PRAGMA mmap_size = {}", bytes)); !done) {
+    return std::unexpected(CoreError(done.error()));
+  }
+  return {};
+}
+
+velk::Expected<void, CoreError> drop_mapping(const Connection& connection) {
+  std::int64_t bytes = 0;
+  if (auto mapped = connection.first_int64("PRAGMA mmap_size"); mapped && *mapped) bytes = **mapped;
+  if (bytes <= 0) return {};
+  // Mapping off unmaps the file; the limit put back maps nothing until the next reading.
+  if (auto done = connection.exec("PRAGMA mmap_size = 0"); !done) return std::unexpected(CoreError(done.error()));
+  unmap_kept_mappings();
+  if (auto done = connection.exec(fmt::format("PRAGMA mmap_size = {}", bytes)); !done) {
+    return std::unexpected(CoreError(done.error()));
+  }
   return {};
 }
 

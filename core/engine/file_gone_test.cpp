@@ -12,6 +12,8 @@
 
 #include "core/db/create_database.hpp"
 #include "core/db/file_still_here.hpp"
+#include "core/db/mapped_reads.hpp"
+#include "core/db/test_mappings.hpp"
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core::engine {
@@ -78,6 +80,37 @@ TEST_F(FileGoneWhileOpen, ACommitIntoAFileThatLeftItsPathIsRefused) {
     // The refused change is not in the connection either: a later read does not show it as kept.
     auto kept = engine->database.connection.first_int64("SELECT count(*) FROM _sys_finds WHERE name = 'After'");
     if (kept) EXPECT_EQ(kept->value_or(0), 0);
+  }
+}
+
+// A read lane reads the file through a mapping made when its reading began: cut under it, the
+// pages the file lost are read as zeros rather than ending the process, and the reading is
+// answered with the cut, in the words a commit gets.
+TEST_F(FileGoneWhileOpen, AReadingOnALaneOfAFileCutUnderItsMappingIsAnsweredWithTheCut) {
+  struct Case {
+    const char* what;
+    std::uintmax_t size;
+  };
+  for (const Case& c : {Case{"cut short", 65536}, Case{"emptied", 0}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grow_and_checkpoint();
+    // Records whose pages come after the filler, past the cut, all in the file itself.
+    ASSERT_TRUE(engine->database.connection.exec(
+        "INSERT INTO t_people (name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+        "SELECT printf('Person %d, whose name is long enough to fill pages of its own', i) FROM n; "
+        "PRAGMA wal_checkpoint(TRUNCATE)"));
+    const Command page = Command::make<CommandKind::query_rows>({"t_people", std::nullopt, {}, 0, 50});
+    ASSERT_TRUE(run(t::full_caller, page));
+    ASSERT_TRUE(t::process_maps(path()));
+    const std::uint64_t lost = db::mapped_pages_lost();
+    engine->read_lanes.in_snapshot = [&] { fs::resize_file(path(), c.size); };
+    const Answer cut = run(t::full_caller, page);
+    engine->read_lanes.in_snapshot = nullptr;
+    EXPECT_GT(db::mapped_pages_lost(), lost);
+    EXPECT_EQ(t::said_key(cut), "file.cutWhileOpen");
+    // The process goes on, and so does the engine, which refuses a change into the cut file.
+    EXPECT_FALSE(save("After"));
   }
 }
 

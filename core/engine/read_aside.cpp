@@ -6,8 +6,11 @@
 #include <fmt/format.h>
 
 #include "core/data/read_snapshot.hpp"
+#include "core/db/file_still_here.hpp"
 #include "core/db/kept_statements.hpp"
+#include "core/db/mapped_reads.hpp"
 #include "core/engine/desk_request_checks.hpp"
+#include "core/engine/file_gone_words.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/read_handlers.hpp"
 #include "core/find/find_sql.hpp"
@@ -88,6 +91,14 @@ Answer read_on_lane(Engine& engine, ReadPlace place, const Caller& caller, const
   }
 }
 
+// A reading that failed, or met a page the file lost under the lane's mapping (read as zeros),
+// read a file cut short if the file now says so: it is answered with the cut, as a commit is.
+Answer named_if_cut(const Engine& engine, const Connection& db, std::uint64_t lost_before, Answer answer) {
+  if (answer && mapped_pages_lost() == lost_before) return answer;
+  if (file_left_its_path(db) != FileGone::cut_short) return answer;
+  return std::unexpected(file_gone_refusal(engine.database.path, FileGone::cut_short));
+}
+
 // Runs `read` on a lane inside a read snapshot whose state is fixed first; none when the command
 // goes to the lock.
 template <class Read>
@@ -96,6 +107,7 @@ std::optional<Answer> on_lane(Engine& engine, const Command& command, Read&& rea
   // The memo's limits are set before the engine serves anyone and never change after.
   std::optional<LaneLease> lease = engine.read_lanes.take(engine.read_memo.limits());
   if (!lease) return std::nullopt;
+  const std::uint64_t lost_before = mapped_pages_lost();
   ReadLane& lane = lease->lane();
   const ReadPlace place{lane.connection, lane.memo};
   const ReadSnapshot snapshot(place.db, place.memo);
@@ -104,7 +116,9 @@ std::optional<Answer> on_lane(Engine& engine, const Command& command, Read&& rea
   const CommandClass cls = classify_command(command);
   if (!small_for_lane(place, cls.table)) return std::nullopt;
   if (engine.read_lanes.in_snapshot) engine.read_lanes.in_snapshot();
-  return read(place, cls);
+  std::optional<Answer> answer = read(place, cls);
+  if (!answer) return answer;
+  return named_if_cut(engine, place.db, lost_before, std::move(*answer));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "core/db/test_mappings.hpp"
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core::engine {
@@ -169,12 +170,44 @@ TEST_F(ReadsAside, TheEngineClosingWaitsForTheReadingOnALane) {
   EXPECT_EQ(reading.get(), "name salary code | Ann=10 Bob=20 of 2");
 }
 
-// The pages the engine and its idle lanes gave back are read from the file again: the readings
-// that follow, on a lane and under the lock, answer as before, and a commit after them is seen.
+// A lane reads the file through a mapping of it: what a commit wrote, to the log and then by a
+// checkpoint into the file under the mapping, and past its end as the file grows, is what the
+// next reading sees.
+TEST_F(ReadsAside, ALaneSeesEveryCommitThroughItsMappingOfTheFile) {
+  const Connection& db = engine->database.connection;
+  EXPECT_EQ(shown(run(t::full_caller, page())), "name salary code | Ann=10 Bob=20 of 2");
+  EXPECT_TRUE(t::process_maps(engine->database.path));
+  ASSERT_TRUE(commit({row_edit::Update{1, 0, {{"salary", Value::integer(11)}}}}));
+  EXPECT_EQ(shown(run(t::full_caller, page())), "name salary code | Ann=11 Bob=20 of 2");
+  ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  EXPECT_EQ(shown(run(t::full_caller, page())), "name salary code | Ann=11 Bob=20 of 2");
+  ASSERT_TRUE(commit({row_edit::Update{1, 1, {{"salary", Value::integer(12)}}}}));
+  ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  EXPECT_EQ(shown(run(t::full_caller, page())), "name salary code | Ann=12 Bob=20 of 2");
+  const auto size_before = std::filesystem::file_size(engine->database.path);
+  std::vector<RowEdit> many;
+  for (int i = 0; i < 300; ++i)
+    many.push_back(row_edit::Insert{{{"name", Value::text(fmt::format("Z{:03} {:>60}", i, "x"))}}});
+  ASSERT_TRUE(commit(std::move(many)));
+  ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  ASSERT_GT(std::filesystem::file_size(engine->database.path), size_before + 4 * 4096);
+  const Answer grown = run(t::full_caller, Command::make<K::query_rows>({"t_people", std::nullopt, {}, 252, 50}));
+  ASSERT_TRUE(grown);
+  const RowPage& rows = t::data_of<ResponseKind::rows>(*grown);
+  EXPECT_EQ(rows.total, 302);
+  ASSERT_EQ(rows.rows.size(), 50u);
+  EXPECT_EQ(rows.rows.back().values[0].as_text(), fmt::format("Z299 {:>60}", "x"));
+}
+
+// The pages the engine and its idle lanes gave back, cached and mapped, are read from the file
+// again: the readings that follow, on a lane and under the lock, answer as before, and a commit
+// after them is seen.
 TEST_F(ReadsAside, ReadingsAfterTheCachedPagesWentBackAnswerAsBefore) {
   const std::string before = shown(run(t::full_caller, page()));
   ASSERT_TRUE(run(t::full_caller, Command::make<K::describe_table>({"t_people"})));
+  EXPECT_TRUE(t::process_maps(engine->database.path));
   release_cached_pages(*engine);
+  EXPECT_FALSE(t::process_maps(engine->database.path));
   EXPECT_EQ(shown(run(t::full_caller, page())), before);
   EXPECT_TRUE(run(t::full_caller, Command::make<K::describe_table>({"t_people"})));
   EXPECT_TRUE(commit({row_edit::Insert{{{"name", Value::text("Cy")}}}}));

@@ -23,6 +23,9 @@ std::unique_ptr<ReadLane> open_lane(const std::string& file, const MemoLimits& l
   auto opened = Connection::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!opened) return nullptr;
   if (!set_up_connection(*opened)) return nullptr;
+  // After every commit SQLite empties a lane's cache of pages; mapped, the file's pages the system
+  // already caches are read again in place rather than copied in anew.
+  if (!map_for_reading(*opened)) return nullptr;
   auto lane = std::make_unique<ReadLane>(ReadLane{std::move(*opened), ReadMemo(lane_limits(limits))});
   lane->memo.share_totals(totals);
   return lane;
@@ -100,7 +103,11 @@ void ReadLanes::close() {
 
 void ReadLanes::release_cached_pages() {
   std::lock_guard hold(guard_);
-  for (ReadLane* lane : free_) (void)sqlite3_db_release_memory(lane->connection.handle());
+  for (ReadLane* lane : free_) {
+    (void)sqlite3_db_release_memory(lane->connection.handle());
+    // The mapped pages count as the host's own while mapped.
+    (void)drop_mapping(lane->connection);
+  }
 }
 
 bool ReadLanes::closing() {

@@ -61,7 +61,8 @@ class ReadLanes {
   // same limits and totals); the connections stay open.
   void forget_kept();
 
-  // Gives back the pages each lane not lent keeps of the file; a lane lent keeps its own.
+  // Gives back the pages each lane not lent keeps of the file, cached or mapped; a lane lent keeps
+  // its own.
   void release_cached_pages();
 
   // Lends no lane from now on and returns once every lane lent is back; the lanes close with this.
