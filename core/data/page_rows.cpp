@@ -12,23 +12,27 @@
 #include "core/data/order_job.hpp"
 #include "core/data/row_reading.hpp"
 #include "core/db/bind_values.hpp"
+#include "core/db/quote.hpp"
 #include "core/value/refuse.hpp"
 #include "core/value/saturating_sum.hpp"
 
 namespace velk::core::data {
 
-velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db, const PageSource& source,
-                                                           const PagePlace& place, KeptStatements* statements) {
-  const std::size_t k = source.records.params.size();
+namespace {
+
+velk::Expected<std::vector<Row>, CoreError> rows_by_statement(const Connection& db, const PageSource& source,
+                                                              const FindSql& records, const PagePlace& place,
+                                                              KeptStatements* statements) {
+  const std::size_t k = records.params.size();
   auto stmt = prepare_kept(
       db,
       fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}",
                   fmt::join(row_select_list(source.visible, source.audit), ", "), source.name,
-                  source.records.condition ? fmt::format(" WHERE {}", *source.records.condition) : std::string(),
+                  records.condition ? fmt::format(" WHERE {}", *records.condition) : std::string(),
                   fmt::join(place.terms, ", "), k + 1, k + 2),
       statements);
   if (!stmt) return fail(stmt.error());
-  bind_values(**stmt, source.records.params);
+  bind_values(**stmt, records.params);
   // Past the largest signed count SQLite reads the number as "no limit" or "skip all", both right here.
   auto as_sql_count = [](std::uint64_t v) {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
@@ -42,6 +46,20 @@ velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db,
   }
   if (place.backwards) std::ranges::reverse(rows);
   return rows;
+}
+
+}  // namespace
+
+velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db, const PageSource& source,
+                                                           const PagePlace& place, KeptStatements* statements) {
+  return rows_by_statement(db, source, source.records, place, statements);
+}
+
+velk::Expected<std::vector<Row>, CoreError> read_page_from_mark(const Connection& db, const PageSource& source,
+                                                                const IdMark& mark, const PagePlace& place,
+                                                                KeptStatements* statements) {
+  const FindSql from_mark{{SqlValue(mark.id)}, fmt::format("{} >= ?1", quote_ident("_id"))};
+  return rows_by_statement(db, source, from_mark, place, statements);
 }
 
 velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(

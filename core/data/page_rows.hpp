@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data/id_places.hpp"
 #include "core/data/read_memo.hpp"
 #include "core/data/row.hpp"
 #include "core/db/connection.hpp"
@@ -40,6 +41,12 @@ struct PagePlace {
 // The page's records by its own statement, in forwards order however they were read.
 velk::Expected<std::vector<Row>, CoreError> read_page_rows(const Connection& db, const PageSource& source,
                                                            const PagePlace& place, KeptStatements* statements);
+
+// The page's records by its own statement, in id order from `mark` on: `place.m` is the number of
+// records past the mark's place (IdPlaces), and `place.terms` are those of id order.
+velk::Expected<std::vector<Row>, CoreError> read_page_from_mark(const Connection& db, const PageSource& source,
+                                                                const IdMark& mark, const PagePlace& place,
+                                                                KeptStatements* statements);
 
 // The records of the page of `size` at `offset` from `order`, when it serves the page's forwards
 // `terms` and was read with this `total`; none when it does not, or when the file moved under it.

@@ -98,6 +98,9 @@ struct MemoLimits {
   std::uint64_t window_rows = 4000;
   // Tests read stretches of orders SQLite sorts too, so that every reading meets their edges.
   bool windows_everywhere = false;
+  // A page of a whole table in id order starts at most this many records past a place kept for
+  // the state it reads (IdPlaces), and a page nearer the start than this reads as any other.
+  std::uint64_t id_place_spacing = 512;
   // A page near the start of a found set of at least this many records, in an order that deep
   // pages read whole, starts reading that order aside, so a jump that follows finds it read.
   std::uint64_t aside_from = 50000;

@@ -14,6 +14,7 @@
 
 #include "core/data/collation_order.hpp"
 #include "core/data/found_order.hpp"
+#include "core/data/id_places.hpp"
 #include "core/data/table_shape.hpp"
 #include "core/data/table_totals.hpp"
 #include "core/db/bind_values.hpp"
@@ -185,6 +186,32 @@ velk::Expected<bool, CoreError> large_table(const Connection& db, std::string_vi
          static_cast<std::uint64_t>(largest->value_or(0)) >= memo.limits().count_aside_from;
 }
 
+// A page of the whole table in id order from the nearest place kept for the state it reads, the
+// places read first where none are kept and the table is no larger than one a read lane reads;
+// none when no place serves it.
+velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_id_place(const Connection& db,
+                                                                               const Source& source,
+                                                                               const SharedTotal& shared,
+                                                                               PagePlace place, std::uint64_t total,
+                                                                               ReadMemo& memo) {
+  std::shared_ptr<const IdPlaces> places = shared.totals->places(shared.state, shared.table);
+  if (!places) {
+    if (total >= memo.limits().count_aside_from) return std::nullopt;
+    auto read = read_id_places(db, shared.table, memo.limits().id_place_spacing, &memo.statements());
+    if (!read) return std::unexpected(std::move(read.error()));
+    places = std::make_shared<const IdPlaces>(std::move(*read));
+    shared.totals->keep_places(shared.state, shared.table, places);
+  }
+  // Places that disagree with the count at the same state serve nothing.
+  if (places->total != total) return std::nullopt;
+  const std::optional<IdMark> mark = places->start_for(place.m);
+  if (!mark) return std::nullopt;
+  place.m -= mark->below;
+  auto rows = read_page_from_mark(db, source, *mark, place, &memo.statements());
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  return std::optional<std::vector<Row>>(std::move(*rows));
+}
+
 // read_row_page; with `wait_aside`, a deep page whose whole order is not read yet does not wait
 // for it here but is handed back pending on its reading aside, and with `counts_aside` a page of a
 // large table whose counts are not kept hands back those counts to make aside first, with
@@ -270,6 +297,17 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
   auto terms = order_by_terms(source->visible, table, sort, false, reach, backwards);
   if (!terms) return std::unexpected(std::move(terms.error()));
   PagePlace place{std::move(*terms), n, m, backwards};
+  // A deep page of the whole table in id order starts from a place kept for its state, so it
+  // steps over a few records, not every one before it.
+  if (shared && sort.empty() && !source->records.condition && offset < page.total &&
+      offset >= memo->limits().id_place_spacing) {
+    auto rows = page_from_id_place(db, *source, *shared, place, page.total, *memo);
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    if (*rows) {
+      page.rows = std::move(**rows);
+      return answer();
+    }
+  }
   if (memo != nullptr) {
     const OrderPage wanted{offset, size, page.total};
     auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);

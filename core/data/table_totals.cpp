@@ -38,7 +38,7 @@ TableTotals::AtState& TableTotals::at(const FileState& state) {
   auto it = std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == state; });
   if (it != states_.rend()) return *it;
   if (states_.size() >= most_states) states_.pop_front();
-  return states_.emplace_back(AtState{state, {}});
+  return states_.emplace_back(AtState{state, {}, {}});
 }
 
 void TableTotals::keep(const FileState& state, std::string_view table, std::uint64_t total) {
@@ -46,16 +46,42 @@ void TableTotals::keep(const FileState& state, std::string_view table, std::uint
   at(state).totals.insert_or_assign(std::string(table), total);
 }
 
-void TableTotals::carry(const FileState& before, const FileState& after, std::string_view table, std::uint64_t added,
-                        std::uint64_t removed) {
+std::shared_ptr<const IdPlaces> TableTotals::places(const FileState& state, std::string_view table) const {
   std::lock_guard hold(guard_);
-  auto from = std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == before; });
-  if (from == states_.rend()) return;
-  auto total = from->totals.find(table);
-  // More removed than were there means the total was not what the commit met: it is not carried.
-  if (total == from->totals.end() || total->second + added < removed) return;
-  const std::uint64_t moved = total->second + added - removed;
-  at(after).totals.insert_or_assign(std::string(table), moved);
+  auto it = std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == state; });
+  if (it == states_.rend()) return nullptr;
+  auto found = it->places.find(table);
+  return found == it->places.end() ? nullptr : found->second;
+}
+
+void TableTotals::keep_places(const FileState& state, std::string_view table,
+                              std::shared_ptr<const IdPlaces> places) {
+  std::lock_guard hold(guard_);
+  at(state).places.insert_or_assign(std::string(table), std::move(places));
+}
+
+void TableTotals::carry(const FileState& before, const FileState& after, std::string_view table,
+                        const CommitRows& rows) {
+  std::shared_ptr<const IdPlaces> places_before;
+  std::optional<std::uint64_t> total_after;
+  {
+    std::lock_guard hold(guard_);
+    auto from =
+        std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == before; });
+    if (from == states_.rend()) return;
+    auto total = from->totals.find(table);
+    // More removed than were there means the total was not what the commit met: it is not carried.
+    if (total != from->totals.end() && total->second + rows.inserted.size() >= rows.removed) {
+      total_after = total->second + rows.inserted.size() - rows.removed;
+      at(after).totals.insert_or_assign(std::string(table), *total_after);
+    }
+    if (auto places = from->places.find(table); places != from->places.end()) places_before = places->second;
+  }
+  if (!places_before || !rows.removed_ids || rows.removed_ids->size() != rows.removed) return;
+  // The marks are moved outside the guard: the readers of other connections need not wait for it.
+  std::optional<IdPlaces> moved = carried(*places_before, rows.inserted, *rows.removed_ids);
+  if (!moved || (total_after && moved->total != *total_after)) return;
+  keep_places(after, table, std::make_shared<const IdPlaces>(std::move(*moved)));
 }
 
 void TableTotals::clear() {

@@ -1,5 +1,6 @@
-// The record totals of whole tables at given states of the file, shared by the engine's own
-// connection and its read lanes, so that a page does not count its table again after each commit.
+// The record totals of whole tables at given states of the file, and where their records stand in
+// id order, shared by the engine's own connection and its read lanes, so that a page neither
+// counts its table again after each commit nor steps over every record before it.
 #pragma once
 
 #include <array>
@@ -7,11 +8,14 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "core/data/id_places.hpp"
 #include "core/db/connection.hpp"
 
 namespace velk::core::data {
@@ -28,6 +32,14 @@ struct FileState {
 // nothing was written to yet).
 std::optional<FileState> file_state(const Connection& db);
 
+// What one commit of row edits did to its table: the ids it inserted, how many records it removed
+// and, where each is known, the ids of those.
+struct CommitRows {
+  std::span<const std::int64_t> inserted;
+  std::uint64_t removed = 0;
+  std::optional<std::span<const std::int64_t>> removed_ids;
+};
+
 // Totals are kept for the last few states only: readers read at the newest state or near it.
 class TableTotals {
  public:
@@ -37,11 +49,15 @@ class TableTotals {
   std::optional<std::uint64_t> total(const FileState& state, std::string_view table) const;
   // What a reader counted at `state`.
   void keep(const FileState& state, std::string_view table, std::uint64_t total);
-  // One commit, and nothing else, took the file from `before` to `after`, adding `added` records
-  // to `table` and removing `removed`. The table's total at `before`, where kept, holds at
-  // `after` moved by those counts; any other table's total is not known at `after` until counted.
-  void carry(const FileState& before, const FileState& after, std::string_view table, std::uint64_t added,
-             std::uint64_t removed);
+  // Where the records of `table` stand in id order at `state`, as read or carried there.
+  std::shared_ptr<const IdPlaces> places(const FileState& state, std::string_view table) const;
+  // What a reader read at `state`.
+  void keep_places(const FileState& state, std::string_view table, std::shared_ptr<const IdPlaces> places);
+  // One commit, and nothing else, took the file from `before` to `after`, changing `table`'s
+  // records by `rows`. The table's total and places at `before`, where kept, hold at `after`
+  // moved by them (the places only when every removed id is known); any other table's are not
+  // known at `after` until read.
+  void carry(const FileState& before, const FileState& after, std::string_view table, const CommitRows& rows);
   // Forgets every total.
   void clear();
 
@@ -49,6 +65,7 @@ class TableTotals {
   struct AtState {
     FileState state;
     std::map<std::string, std::uint64_t, std::less<>> totals;
+    std::map<std::string, std::shared_ptr<const IdPlaces>, std::less<>> places;
   };
   AtState& at(const FileState& state);  // under guard_, made when missing
 

@@ -122,15 +122,23 @@ class HandlerSavepoint {
   std::optional<std::string> busy_;
 };
 
-// After a command's own commit: a commit of row edits moves its table's total by what it inserted
-// and deleted (no other table's rows cascade into a table of records); any other command's commit
-// leaves every total to be counted again at the state it made.
+// After a command's own commit: a commit of row edits moves its table's total and places by what
+// it inserted and deleted (no other table's rows cascade into a table of records); any other
+// command's commit leaves every table to be read again at the state it made.
 void carry_totals(Engine& engine, const Command& command, const Response& answer) {
   const auto step = engine.commit_trail.step(engine.database.connection);
   if (!step || command.kind() != CommandKind::commit_edit || answer.kind() != ResponseKind::committed) return;
   const CommitOutcome& done = answer.data<ResponseKind::committed>();
-  engine.table_totals.carry(step->before, step->after, command.args<CommandKind::commit_edit>().table,
-                            done.inserted.size(), done.deleted);
+  const auto& args = command.args<CommandKind::commit_edit>();
+  // Each delete of a commit that succeeded removed its own record, so when their number is the
+  // count removed, their ids are the ids removed.
+  std::vector<std::int64_t> removed;
+  for (const RowEdit& edit : args.edits) {
+    if (const auto* gone = std::get_if<row_edit::Delete>(&edit)) removed.push_back(gone->id);
+  }
+  CommitRows rows{done.inserted, done.deleted, std::nullopt};
+  if (removed.size() == done.deleted) rows.removed_ids = removed;
+  engine.table_totals.carry(step->before, step->after, args.table, rows);
 }
 
 Answer run_handler(Engine& engine, const Caller& caller, const Command& command, const CommandRow& row) {

@@ -21,19 +21,25 @@ FileState state_named(unsigned char n) {
   return state;
 }
 
+// A commit's rows by their counts alone, the ids inserted made up.
+CommitRows counted_rows(std::size_t added, std::uint64_t removed) {
+  static const std::vector<std::int64_t> ids{101, 102, 103, 104, 105};
+  return CommitRows{std::span(ids).first(added), removed, std::nullopt};
+}
+
 TEST(TableTotals, CarriesOnlyFromAKeptTotalAndKeepsTheNewestStates) {
   TableTotals totals;
   totals.keep(state_named(1), "t_a", 10);
-  totals.carry(state_named(1), state_named(2), "t_a", 3, 1);
+  totals.carry(state_named(1), state_named(2), "t_a", counted_rows(3, 1));
   EXPECT_EQ(totals.total(state_named(2), "t_a"), 12u);
   // Another table's total is not known after the commit; nor is anything carried from a state
   // with no total, or past more removals than records.
   totals.keep(state_named(2), "t_b", 5);
-  totals.carry(state_named(2), state_named(3), "t_a", 0, 0);
+  totals.carry(state_named(2), state_named(3), "t_a", counted_rows(0, 0));
   EXPECT_EQ(totals.total(state_named(3), "t_a"), 12u);
   EXPECT_FALSE(totals.total(state_named(3), "t_b"));
-  totals.carry(state_named(9), state_named(4), "t_a", 1, 0);
-  totals.carry(state_named(3), state_named(5), "t_a", 0, 13);
+  totals.carry(state_named(9), state_named(4), "t_a", counted_rows(1, 0));
+  totals.carry(state_named(3), state_named(5), "t_a", counted_rows(0, 13));
   EXPECT_FALSE(totals.total(state_named(4), "t_a"));
   EXPECT_FALSE(totals.total(state_named(5), "t_a"));
   for (unsigned char n = 10; n < 10 + TableTotals::most_states; ++n) totals.keep(state_named(n), "t_a", n);

@@ -1,0 +1,144 @@
+// Deep pages of a whole table in id order start from places kept for the state they read, carried
+// by the engine's commits of row edits: on a database that has lived, every page is the one SQLite
+// reads at that offset, through inserts, deletes, records put back and changes from beside.
+#include <sqlite3.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/data/table_totals.hpp"
+#include "core/engine/lived_in_fixture.hpp"
+
+namespace velk::core::engine {
+namespace page_places_test {
+
+namespace t = velk::core::testing;
+using K = CommandKind;
+
+struct PagePlaces : LivedInFixture {
+  void SetUp() override {
+    LivedInFixture::SetUp();
+    // A mark every three records, so a few dozen records hold many marks.
+    engine->read_memo = ReadMemo(MemoLimits{.id_place_spacing = 3});
+    engine->read_memo.share_totals(&engine->table_totals);
+  }
+  std::string file() const { return engine->database.path.string(); }
+  Answer commit(std::vector<RowEdit> edits) {
+    return run(t::full_caller, Command::make<K::commit_edit>({"t_people", std::move(edits)}));
+  }
+  RowPage page(std::uint64_t offset, std::uint32_t limit) {
+    auto a = run(t::full_caller, Command::make<K::query_rows>({"t_people", std::nullopt, {}, offset, limit}));
+    EXPECT_TRUE(a) << (a ? "" : command_error_text(a.error()));
+    return a ? t::data_of<ResponseKind::rows>(*a) : RowPage{};
+  }
+  // The ids of the page as SQLite reads it, on a connection of its own.
+  std::vector<std::int64_t> sqlite_page(std::uint64_t offset, std::uint32_t limit) {
+    std::vector<std::int64_t> ids;
+    auto reader = Connection::open(file(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    if (!reader) return ids;
+    auto stmt = reader->prepare("SELECT \"_id\" FROM t_people ORDER BY \"_id\" LIMIT ?1 OFFSET ?2");
+    if (!stmt) return ids;
+    stmt->bind(1, static_cast<std::int64_t>(limit));
+    stmt->bind(2, static_cast<std::int64_t>(offset));
+    while (true) {
+      auto more = stmt->step();
+      if (!more || !*more) break;
+      ids.push_back(stmt->column_int64(0));
+    }
+    return ids;
+  }
+  // Every page of four, at every offset, against SQLite's.
+  void expect_every_page() {
+    const std::uint64_t total = page(0, 1).total;
+    for (std::uint64_t offset = 0; offset <= total; ++offset) {
+      std::vector<std::int64_t> ids;
+      for (const Row& row : page(offset, 4).rows) ids.push_back(row.id);
+      ASSERT_EQ(ids, sqlite_page(offset, 4)) << "offset " << offset << " of " << total;
+    }
+  }
+  // The places shared for the file's present state, before any page reads them there.
+  std::shared_ptr<const IdPlaces> places_now() {
+    auto reader = Connection::open(file(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    if (!reader || !reader->exec("BEGIN")) return nullptr;
+    auto state = file_state(*reader);
+    (void)reader->exec("ROLLBACK");
+    return state ? engine->table_totals.places(*state, "t_people") : nullptr;
+  }
+  std::vector<RowEdit> inserts(int n, const std::string& name) {
+    std::vector<RowEdit> edits;
+    for (int i = 0; i < n; ++i) edits.push_back(row_edit::Insert{{{"name", Value::text(name + std::to_string(i))}}});
+    return edits;
+  }
+  // Deletes of the records at the given offsets of the first page of fifty.
+  std::vector<RowEdit> deletes(std::vector<std::size_t> at) {
+    const RowPage first = page(0, 50);
+    std::vector<RowEdit> edits;
+    for (const std::size_t i : at) {
+      if (i < first.rows.size()) edits.push_back(row_edit::Delete{first.rows[i].id, first.rows[i].version});
+    }
+    return edits;
+  }
+};
+
+TEST_F(PagePlaces, EveryPageIsSQLitesThroughCommitsAndChangesFromBeside) {
+  ASSERT_TRUE(commit(inserts(30, "first")));
+  expect_every_page();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool carried;  // the places move with the change, unread
+  };
+  const std::vector<Step> steps{
+      {"an insert", [&] { ASSERT_TRUE(commit(inserts(1, "one"))); }, true},
+      {"inserts past several marks", [&] { ASSERT_TRUE(commit(inserts(8, "eight"))); }, true},
+      {"deletes at marks and between them", [&] { ASSERT_TRUE(commit(deletes({0, 3, 4, 10, 20}))); }, true},
+      {"a delete and inserts in one commit",
+       [&] {
+         auto edits = deletes({1});
+         for (RowEdit& e : inserts(2, "with")) edits.push_back(std::move(e));
+         ASSERT_TRUE(commit(std::move(edits)));
+       },
+       true},
+      {"a record put back below the largest id",
+       [&] {
+         const Row first = page(0, 1).rows.at(0);
+         ASSERT_TRUE(commit({row_edit::Delete{first.id, first.version}}));
+         ASSERT_TRUE(run(t::full_caller, Command::make<K::restore_deleted>({"t_people", {first.id}})));
+       },
+       false},
+      {"another connection's delete",
+       [&] {
+         auto writer = Connection::open(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+         ASSERT_TRUE(writer && writer->exec("DELETE FROM t_people WHERE \"_id\" IN "
+                                            "(SELECT \"_id\" FROM t_people ORDER BY \"_id\" LIMIT 2 OFFSET 7)"));
+       },
+       false},
+      {"a batch refused half-way",
+       [&] {
+         auto edits = inserts(2, "refused");
+         edits.push_back(row_edit::Insert{{{"name", Value::text("a")}, {"code", Value::text("same")}}});
+         edits.push_back(row_edit::Insert{{{"name", Value::text("b")}, {"code", Value::text("same")}}});
+         ASSERT_FALSE(commit(std::move(edits)));
+       },
+       true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    // A commit first, so the places at the state the step starts from are read or carried.
+    ASSERT_TRUE(commit(inserts(1, "before")));
+    expect_every_page();
+    s.change();
+    if (s.carried) {
+      auto places = places_now();
+      ASSERT_TRUE(places);
+      EXPECT_EQ(places->total, page(0, 1).total);
+    } else {
+      EXPECT_FALSE(places_now());
+    }
+    expect_every_page();
+  }
+}
+
+}  // namespace page_places_test
+}  // namespace velk::core::engine
