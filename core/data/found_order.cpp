@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/data/collation_order.hpp"
+#include "core/data/next_id.hpp"
 #include "core/data/order_job.hpp"
 #include "core/data/reader_at_state.hpp"
 #include "core/data/row_reading.hpp"
@@ -53,6 +54,18 @@ velk::Expected<bool, CoreError> walked_by_index(const Connection& db, const std:
   return walked;
 }
 
+// The ids `stmt` gives, each checked to be a whole number.
+velk::Expected<std::vector<std::int64_t>, CoreError> step_ids(Statement& stmt, std::size_t expected) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(expected);
+  while (true) {
+    auto id = next_id(stmt);
+    if (!id) return std::unexpected(std::move(id.error()));
+    if (!*id) return ids;
+    ids.push_back(**id);
+  }
+}
+
 // The ids at places [from, to) of the order, read from the nearer end so SQLite never walks more
 // than it must: forwards in `terms`, or backwards in `back` from the last record.
 velk::Expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connection& db, const OrderSource& source,
@@ -70,18 +83,8 @@ velk::Expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connecti
   bind_values(**stmt, source.records.params);
   (*stmt)->bind(static_cast<int>(k + 1), static_cast<std::int64_t>(to - from));
   (*stmt)->bind(static_cast<int>(k + 2), static_cast<std::int64_t>(backwards ? total - to : from));
-  std::vector<std::int64_t> ids;
-  ids.reserve(static_cast<std::size_t>(to - from));
-  while (true) {
-    auto more = (*stmt)->step();
-    if (!more) return std::unexpected(CoreError(more.error()));
-    if (!*more) break;
-    if ((*stmt)->column_type(0) != ColumnType::integer) {
-      return std::unexpected(CoreError::invalid("a record's id is not a whole number"));
-    }
-    ids.push_back((*stmt)->column_int64(0));
-  }
-  if (backwards) std::ranges::reverse(ids);
+  auto ids = step_ids(**stmt, static_cast<std::size_t>(to - from));
+  if (ids && backwards) std::ranges::reverse(*ids);
   return ids;
 }
 
@@ -323,25 +326,6 @@ velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, cons
   }
   return EdgePlan(std::move(edge));
 }
-
-namespace {
-
-// The ids `stmt` gives, each checked to be a whole number.
-velk::Expected<std::vector<std::int64_t>, CoreError> step_ids(Statement& stmt, std::size_t expected) {
-  std::vector<std::int64_t> ids;
-  ids.reserve(expected);
-  while (true) {
-    auto more = stmt.step();
-    if (!more) return std::unexpected(CoreError(more.error()));
-    if (!*more) return ids;
-    if (stmt.column_type(0) != ColumnType::integer) {
-      return std::unexpected(CoreError::invalid("a record's id is not a whole number"));
-    }
-    ids.push_back(stmt.column_int64(0));
-  }
-}
-
-}  // namespace
 
 velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,
                                                                KeptStatements* statements) {

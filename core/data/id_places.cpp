@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/data/next_id.hpp"
 #include "core/db/quote.hpp"
 
 namespace velk::core::data {
@@ -25,18 +26,13 @@ velk::Expected<IdPlaces, CoreError> read_id_places(const Connection& db, std::st
       db, fmt::format("SELECT {0} FROM {1} ORDER BY {0} ASC", quote_ident("_id"), quote_ident(table)), statements);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   while (true) {
-    auto more = (*stmt)->step();
-    if (!more) return std::unexpected(CoreError(more.error()));
-    if (!*more) break;
-    if ((*stmt)->column_type(0) != ColumnType::integer) {
-      return std::unexpected(CoreError::invalid("a record's id is not a whole number"));
-    }
-    const std::int64_t id = (*stmt)->column_int64(0);
-    if (places.total % places.spacing == 0) places.marks.push_back({id, places.total});
-    places.largest = id;
+    auto id = next_id(**stmt);
+    if (!id) return std::unexpected(std::move(id.error()));
+    if (!*id) return places;
+    if (places.total % places.spacing == 0) places.marks.push_back({**id, places.total});
+    places.largest = **id;
     ++places.total;
   }
-  return places;
 }
 
 std::optional<IdPlaces> carried(const IdPlaces& before, std::span<const std::int64_t> inserted,

@@ -15,6 +15,7 @@
 #include "core/data/collation_order.hpp"
 #include "core/data/found_order.hpp"
 #include "core/data/id_places.hpp"
+#include "core/data/next_id.hpp"
 #include "core/data/table_shape.hpp"
 #include "core/data/table_totals.hpp"
 #include "core/db/bind_values.hpp"
@@ -473,16 +474,12 @@ velk::Expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connec
   stmt->bind(param_number(k + 1), static_cast<std::int64_t>(asked));
   std::vector<std::int64_t> ids;
   while (true) {
-    auto more = stmt->step();
-    if (!more) return fail(more.error());
-    if (!*more) break;
+    auto id = next_id(*stmt);
+    if (!id) return std::unexpected(std::move(id.error()));
+    if (!*id) return ids;
     if (ids.size() >= most) return std::unexpected(too_many_ids_error(most));
-    if (stmt->column_type(0) != ColumnType::integer) {
-      return fail(CoreError::invalid("a record's id is not a whole number"));
-    }
-    ids.push_back(stmt->column_int64(0));
+    ids.push_back(**id);
   }
-  return ids;
 }
 
 velk::Expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
