@@ -20,7 +20,10 @@ struct PagePlaces : LivedInFixture {
   void SetUp() override {
     LivedInFixture::SetUp();
     // A mark every three records, so a few dozen records hold many marks.
-    engine->read_memo = ReadMemo(MemoLimits{.id_place_spacing = 3});
+    limit(MemoLimits{.id_place_spacing = 3});
+  }
+  void limit(MemoLimits limits) {
+    engine->read_memo = ReadMemo(limits);
     engine->read_memo.share_totals(&engine->table_totals);
   }
   std::string file() const { return engine->database.path.string(); }
@@ -138,6 +141,27 @@ TEST_F(PagePlaces, EveryPageIsSQLitesThroughCommitsAndChangesFromBeside) {
     }
     expect_every_page();
   }
+}
+
+// A table grown past what a lane reads whole is still read there while the page is one its kept
+// places serve, and goes to the engine's lock once they are not kept.
+TEST_F(PagePlaces, ATableGrownPastALanesReachIsReadOnALaneWhileItsPlacesAreKept) {
+  limit(MemoLimits{.id_place_spacing = 3, .count_aside_from = 40});
+  int on_lane = 0;
+  engine->read_lanes.in_snapshot = [&] { ++on_lane; };
+  ASSERT_TRUE(commit(inserts(20, "small")));
+  ASSERT_GT(page(5, 4).rows.size(), 0u);
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(commit(inserts(10, "grown")));
+  ASSERT_TRUE(places_now());
+  ASSERT_GE(page(0, 1).total, 80u);
+  on_lane = 0;
+  expect_every_page();
+  EXPECT_GT(on_lane, 80);
+  auto writer = Connection::open(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  ASSERT_TRUE(writer && writer->exec("INSERT INTO t_people (name) VALUES ('from beside')"));
+  on_lane = 0;
+  expect_every_page();
+  EXPECT_EQ(on_lane, 0);
 }
 
 }  // namespace page_places_test

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/data/read_snapshot.hpp"
+#include "core/data/table_totals.hpp"
 #include "core/db/file_still_here.hpp"
 #include "core/db/kept_statements.hpp"
 #include "core/db/mapped_reads.hpp"
@@ -67,6 +68,18 @@ bool small_for_lane(ReadPlace place, const std::string& table) {
   return small;
 }
 
+// Whether the request is a page of the whole table in id order whose total and places are kept
+// for the state the lane reads: such a page steps over a few hundred records however large the
+// table, so it is read on a lane even when the table is too large to be read whole there.
+bool page_kept_for_lane(ReadPlace place, const Command& command, const std::string& table) {
+  if (command.kind() != CommandKind::query_rows) return false;
+  const auto& args = command.args<CommandKind::query_rows>();
+  const TableTotals* totals = place.memo.totals();
+  if (args.find || !args.sort.empty() || totals == nullptr) return false;
+  const std::optional<FileState> state = file_state(place.db);
+  return state && totals->total(*state, table) && totals->places(*state, table) != nullptr;
+}
+
 // execute_command's frame for a reading: the role gate, the refusal of a find with a variable,
 // and the handler, whose failure is journalled (under the engine's lock, the journal's own).
 Answer read_on_lane(Engine& engine, ReadPlace place, const Caller& caller, const Command& command,
@@ -114,7 +127,7 @@ std::optional<Answer> on_lane(Engine& engine, const Command& command, Read&& rea
   if (!place.db.in_transaction()) return std::nullopt;
   // The first reading fixes the state every later one of the request sees.
   const CommandClass cls = classify_command(command);
-  if (!small_for_lane(place, cls.table)) return std::nullopt;
+  if (!small_for_lane(place, cls.table) && !page_kept_for_lane(place, command, cls.table)) return std::nullopt;
   if (engine.read_lanes.in_snapshot) engine.read_lanes.in_snapshot();
   std::optional<Answer> answer = read(place, cls);
   if (!answer) return answer;
