@@ -61,6 +61,12 @@ struct SharedTotal {
   FileState state;
   std::string table;
   std::optional<std::uint64_t> kept() const { return totals->total(state, table); }
+  // The total kept, once a carry that is coming has come when none is kept yet.
+  std::optional<std::uint64_t> awaited() const {
+    if (auto total = kept()) return total;
+    totals->await_carry();
+    return kept();
+  }
   void keep(std::uint64_t total) const { totals->keep(state, table, total); }
 };
 
@@ -197,6 +203,10 @@ velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_id_place(co
                                                                                ReadMemo& memo) {
   std::shared_ptr<const IdPlaces> places = shared.totals->places(shared.state, shared.table);
   if (!places) {
+    shared.totals->await_carry();
+    places = shared.totals->places(shared.state, shared.table);
+  }
+  if (!places) {
     if (total >= memo.limits().count_aside_from) return std::nullopt;
     auto read = read_id_places(db, shared.table, memo.limits().id_place_spacing, &memo.statements());
     if (!read) return std::unexpected(std::move(read.error()));
@@ -237,7 +247,7 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
   // Outside a read transaction the state may move between two statements, so only a request's
   // own snapshot reads the shared total.
   const std::optional<SharedTotal> shared = shared_total(db, table, *source, sight, memo);
-  std::optional<std::uint64_t> shared_kept = shared ? shared->kept() : std::nullopt;
+  std::optional<std::uint64_t> shared_kept = shared ? shared->awaited() : std::nullopt;
   if (shared_kept && !memo->count(table_count, {})) memo->keep_count(table_count, {}, *shared_kept);
   if (counts_aside && memo != nullptr) {
     CountsAside counts;

@@ -84,6 +84,24 @@ void TableTotals::carry(const FileState& before, const FileState& after, std::st
   keep_places(after, table, std::make_shared<const IdPlaces>(std::move(*moved)));
 }
 
+void TableTotals::carry_coming() {
+  std::lock_guard hold(guard_);
+  ++coming_;
+}
+
+void TableTotals::carry_ended() {
+  {
+    std::lock_guard hold(guard_);
+    --coming_;
+  }
+  carried_.notify_all();
+}
+
+void TableTotals::await_carry(std::chrono::microseconds most) const {
+  std::unique_lock hold(guard_);
+  carried_.wait_for(hold, most, [&] { return coming_ == 0; });
+}
+
 void TableTotals::clear() {
   std::lock_guard hold(guard_);
   states_.clear();

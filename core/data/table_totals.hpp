@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -61,6 +63,14 @@ class TableTotals {
   // Forgets every total.
   void clear();
 
+  // From just before the engine's commit of row edits until its carry is kept: a reader that finds
+  // nothing kept at its state meanwhile may be reading the state that commit made, and waits a
+  // moment for the carry (await_carry) rather than reading the table again.
+  void carry_coming();
+  void carry_ended();
+  // Returns once no carry is coming, or after `most`.
+  void await_carry(std::chrono::microseconds most = std::chrono::milliseconds(5)) const;
+
  private:
   struct AtState {
     FileState state;
@@ -69,8 +79,22 @@ class TableTotals {
   };
   AtState& at(const FileState& state);  // under guard_, made when missing
 
-  mutable std::mutex guard_;    // guards states_
+  mutable std::mutex guard_;    // guards states_ and coming_
   std::deque<AtState> states_;  // the most recently made last
+  int coming_ = 0;              // carries coming
+  mutable std::condition_variable carried_;
+};
+
+// Marks a carry coming for as long as it lives.
+class CarryComing {
+ public:
+  explicit CarryComing(TableTotals& totals) : totals_(totals) { totals_.carry_coming(); }
+  ~CarryComing() { totals_.carry_ended(); }
+  CarryComing(const CarryComing&) = delete;
+  CarryComing& operator=(const CarryComing&) = delete;
+
+ private:
+  TableTotals& totals_;
 };
 
 }  // namespace velk::core::data

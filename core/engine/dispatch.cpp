@@ -169,6 +169,9 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
     if (answer && engine.hooks.after_handler) engine.hooks.after_handler(command);
     if (answer && savepoint) {
       const bool commits = savepoint->commits();
+      // Readers of the state this commit makes wait for its carry rather than read the table again.
+      std::optional<CarryComing> coming;
+      if (commits && command.kind() == CommandKind::commit_edit) coming.emplace(engine.table_totals);
       if (auto r = savepoint->release(engine.database.path); !r) {
         savepoint.reset();
         while (!engine.news.empty() && engine.news.back().seq > seq_before) engine.news.pop_back();

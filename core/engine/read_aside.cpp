@@ -77,7 +77,12 @@ bool page_kept_for_lane(ReadPlace place, const Command& command, const std::stri
   const TableTotals* totals = place.memo.totals();
   if (args.find || !args.sort.empty() || totals == nullptr) return false;
   const std::optional<FileState> state = file_state(place.db);
-  return state && totals->total(*state, table) && totals->places(*state, table) != nullptr;
+  if (!state) return false;
+  auto kept = [&] { return totals->total(*state, table) && totals->places(*state, table) != nullptr; };
+  if (kept()) return true;
+  // The lane may read the state a commit made a moment ago, whose carry is still coming.
+  totals->await_carry();
+  return kept();
 }
 
 // execute_command's frame for a reading: the role gate, the refusal of a find with a variable,

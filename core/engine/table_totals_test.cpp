@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <thread>
 #include <string>
 
 #include "core/engine/engine_fixture.hpp"
@@ -45,6 +46,25 @@ TEST(TableTotals, CarriesOnlyFromAKeptTotalAndKeepsTheNewestStates) {
   for (unsigned char n = 10; n < 10 + TableTotals::most_states; ++n) totals.keep(state_named(n), "t_a", n);
   EXPECT_FALSE(totals.total(state_named(1), "t_a"));
   EXPECT_EQ(totals.total(state_named(10 + TableTotals::most_states - 1), "t_a"), 10u + TableTotals::most_states - 1);
+}
+
+// A reader that finds nothing kept while a carry is coming waits for it, and so finds what it kept.
+TEST(TableTotals, AReaderWaitsForACarryThatIsComing) {
+  TableTotals totals;
+  std::optional<CarryComing> coming(std::in_place, totals);
+  std::shared_ptr<const IdPlaces> seen;
+  std::thread reader([&] {
+    totals.await_carry(std::chrono::seconds(60));
+    seen = totals.places(state_named(2), "t_a");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  totals.keep_places(state_named(2), "t_a", std::make_shared<const IdPlaces>(IdPlaces{{{1, 0}}, 1, 1, 4}));
+  coming.reset();
+  reader.join();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->total, 1u);
+  // With none coming, nobody waits.
+  totals.await_carry(std::chrono::seconds(60));
 }
 
 struct SharedTotals : t::EngineFixture {
