@@ -101,6 +101,10 @@ struct MemoLimits {
   // A page of a whole table in id order starts at most this many records past a place kept for
   // the state it reads (IdPlaces), and a page nearer the start than this reads as any other.
   std::uint64_t id_place_spacing = 512;
+  // Where none are kept for the state read, a table's places are read only while it holds fewer
+  // records than this: under the engine's lock up to the point past which its records are counted
+  // beside it; a read lane, beside the lock, reads them for larger tables (lane_limits).
+  std::uint64_t id_places_read_below = 200000;
   // A page near the start of a found set of at least this many records, in an order that deep
   // pages read whole, starts reading that order aside, so a jump that follows finds it read.
   std::uint64_t aside_from = 50000;

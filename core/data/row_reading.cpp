@@ -207,7 +207,7 @@ velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_id_place(co
     places = shared.totals->places(shared.state, shared.table);
   }
   if (!places) {
-    if (total >= memo.limits().count_aside_from) return std::nullopt;
+    if (total >= memo.limits().id_places_read_below) return std::nullopt;
     auto read = read_id_places(db, shared.table, memo.limits().id_place_spacing, &memo.statements());
     if (!read) return std::unexpected(std::move(read.error()));
     places = std::make_shared<const IdPlaces>(std::move(*read));

@@ -169,16 +169,19 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
     if (answer && engine.hooks.after_handler) engine.hooks.after_handler(command);
     if (answer && savepoint) {
       const bool commits = savepoint->commits();
-      // Readers of the state this commit makes wait for its carry rather than read the table again.
-      std::optional<CarryComing> coming;
-      if (commits && command.kind() == CommandKind::commit_edit) coming.emplace(engine.table_totals);
       if (auto r = savepoint->release(engine.database.path); !r) {
         savepoint.reset();
         while (!engine.news.empty() && engine.news.back().seq > seq_before) engine.news.pop_back();
         if (engine.hooks.journal) engine.hooks.journal(command_error_text(r.error()));
         return std::unexpected(r.error());
       }
-      if (commits) carry_totals(engine, command, *answer);
+      if (commits) {
+        // Readers of the state this commit made wait for its carry rather than read the table
+        // again; only from here on, so that none waits for the commit's own writing.
+        std::optional<CarryComing> coming;
+        if (command.kind() == CommandKind::commit_edit) coming.emplace(engine.table_totals);
+        carry_totals(engine, command, *answer);
+      }
     }
     return answer;
   } catch (const std::exception& e) {

@@ -143,25 +143,38 @@ TEST_F(PagePlaces, EveryPageIsSQLitesThroughCommitsAndChangesFromBeside) {
   }
 }
 
-// A table grown past what a lane reads whole is still read there while the page is one its kept
-// places serve, and goes to the engine's lock once they are not kept.
-TEST_F(PagePlaces, ATableGrownPastALanesReachIsReadOnALaneWhileItsPlacesAreKept) {
-  limit(MemoLimits{.id_place_spacing = 3, .count_aside_from = 40});
+// A table too large for a lane to read whole is still read there while the page is one its
+// places serve: kept for the lane's state, or read there while the table is small enough for that;
+// past that the page goes to the engine's lock until places are kept again.
+TEST_F(PagePlaces, ATableTooLargeForALaneIsReadThereWhileItsPlacesServe) {
+  // A lane reads a table whole under 8 records and its places under 80; the engine's lock under 10.
+  limit(MemoLimits{.id_place_spacing = 3, .id_places_read_below = 10, .count_aside_from = 8});
   int on_lane = 0;
   engine->read_lanes.in_snapshot = [&] { ++on_lane; };
+  auto from_beside = [&] {
+    auto writer = Connection::open(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    ASSERT_TRUE(writer && writer->exec("INSERT INTO t_people (name) VALUES ('from beside')"));
+  };
   ASSERT_TRUE(commit(inserts(20, "small")));
+  ASSERT_LT(page(0, 1).total, 60u);
+  from_beside();
+  on_lane = 0;
+  expect_every_page();
+  EXPECT_GT(on_lane, 20) << "the places read again on a lane";
+  // The first commit after a change from beside is not carried (the engine cannot tell what came
+  // between), so a page reads the places at its state, and the commits after it carry them.
+  ASSERT_TRUE(commit(inserts(10, "grown")));
   ASSERT_GT(page(5, 4).rows.size(), 0u);
-  for (int i = 0; i < 6; ++i) ASSERT_TRUE(commit(inserts(10, "grown")));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(commit(inserts(10, "grown")));
   ASSERT_TRUE(places_now());
   ASSERT_GE(page(0, 1).total, 80u);
   on_lane = 0;
   expect_every_page();
-  EXPECT_GT(on_lane, 80);
-  auto writer = Connection::open(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-  ASSERT_TRUE(writer && writer->exec("INSERT INTO t_people (name) VALUES ('from beside')"));
+  EXPECT_GT(on_lane, 80) << "the places carried past what a lane reads";
+  from_beside();
   on_lane = 0;
   expect_every_page();
-  EXPECT_EQ(on_lane, 0);
+  EXPECT_EQ(on_lane, 0) << "no places kept, and too many records to read them on a lane";
 }
 
 }  // namespace page_places_test

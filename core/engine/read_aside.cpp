@@ -49,6 +49,15 @@ consteval std::size_t lane_kinds() {
 // A new command that reads in one snapshot is served aside only once lane_reader names its reading.
 static_assert(lane_kinds() == 3, "lane_reader names the reading of every command served aside");
 
+// The table's largest id, read along its own key at once (0 when it is empty); none when it
+// cannot be read so.
+std::optional<std::uint64_t> largest_id(ReadPlace place, const std::string& table) {
+  auto largest = first_int64_kept(place.db, &place.memo.statements(),
+                                  fmt::format("SELECT max({}) FROM {}", quote_ident("_id"), quote_ident(table)));
+  if (!largest || largest->value_or(0) < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(largest->value_or(0));
+}
+
 // Whether the table is small enough to be read whole on a lane: its largest id, read along its own
 // key at once, under the point past which the engine counts its records beside its lock. A table
 // that cannot be read so (none of that name) goes to the lock, which answers as it always does.
@@ -60,17 +69,16 @@ bool small_for_lane(ReadPlace place, const std::string& table) {
   if (trusted) {
     if (auto kept = place.memo.fact(key)) return *kept;
   }
-  auto largest = first_int64_kept(place.db, &place.memo.statements(),
-                                  fmt::format("SELECT max({}) FROM {}", quote_ident("_id"), quote_ident(table)));
-  const std::int64_t most = largest ? largest->value_or(0) : -1;
-  const bool small = most >= 0 && static_cast<std::uint64_t>(most) < place.memo.limits().count_aside_from;
-  if (trusted && largest) place.memo.keep_fact(key, small);
+  const std::optional<std::uint64_t> most = largest_id(place, table);
+  const bool small = most && *most < place.memo.limits().count_aside_from;
+  if (trusted && most) place.memo.keep_fact(key, small);
   return small;
 }
 
-// Whether the request is a page of the whole table in id order whose total and places are kept
-// for the state the lane reads: such a page steps over a few hundred records however large the
-// table, so it is read on a lane even when the table is too large to be read whole there.
+// Whether the request is a page of the whole table in id order whose places are kept for the
+// state the lane reads, or can be read there (MemoLimits::id_places_read_below): such a page steps
+// over a few hundred records however large the table, so it is read on a lane even when the
+// table is too large to be read whole there.
 bool page_kept_for_lane(ReadPlace place, const Command& command, const std::string& table) {
   if (command.kind() != CommandKind::query_rows) return false;
   const auto& args = command.args<CommandKind::query_rows>();
@@ -82,7 +90,9 @@ bool page_kept_for_lane(ReadPlace place, const Command& command, const std::stri
   if (kept()) return true;
   // The lane may read the state a commit made a moment ago, whose carry is still coming.
   totals->await_carry();
-  return kept();
+  if (kept()) return true;
+  const std::optional<std::uint64_t> most = largest_id(place, table);
+  return most && *most < place.memo.limits().id_places_read_below;
 }
 
 // execute_command's frame for a reading: the role gate, the refusal of a find with a variable,
