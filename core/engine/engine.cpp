@@ -83,7 +83,9 @@ void sweep_cached_answers(Engine& engine) {
   if (!engine.message_cache) engine.filed_index.reset();
 }
 
-void release_cached_pages(Engine& engine) {
+void release_idle_memory(Engine& engine) {
+  engine.read_lanes.keep_at_most(1);
+  forget_kept_readings(engine);
   {
     std::scoped_lock hold(engine.mutex());
     (void)sqlite3_db_release_memory(engine.database.connection.handle());

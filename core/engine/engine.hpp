@@ -37,9 +37,11 @@ void forget_kept_readings(Engine& engine);
 // Drops each cached answer that is older than 119 whole seconds or whose markers moved.
 void sweep_cached_answers(Engine& engine);
 
-// Gives back the pages of the file the engine's connection and its idle read lanes keep in memory,
-// for a host whose last desk has gone; the next reading reads them from the file again.
-void release_cached_pages(Engine& engine);
+// For a host whose last desk has gone: closes the read lanes beyond the first (the desks' readings
+// side by side opened them), forgets what readings kept (forget_kept_readings), and gives back the
+// pages of the file the engine's connection and its idle lane keep in memory, cached or mapped.
+// The next readings learn again, read the pages from the file and open lanes as they need them.
+void release_idle_memory(Engine& engine);
 
 // The table's change number: moved by every row_changed and row_deleted notice of it, 0 before any.
 std::uint64_t table_version(const Engine& engine, const std::string& table);

@@ -72,7 +72,6 @@ void publish_notice(Engine& engine, Notice notice) {
     engine.shape_seq = seq;
   }
   engine.news.push_back({seq, std::move(notice)});
-  if (engine.news.size() > Engine::news_capacity) engine.news.pop_front();
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "core/engine/checkpoint_turn.hpp"
 #include "core/engine/commit_trail.hpp"
 #include "core/engine/fair_lock.hpp"
+#include "core/engine/news_ring.hpp"
 #include "core/engine/read_lanes.hpp"
 #include "core/engine/turn_holder.hpp"
 #include "core/mail/message_matching.hpp"
@@ -34,11 +35,6 @@
 namespace velk::core::engine {
 
 using MonoClock = std::chrono::steady_clock;
-
-struct NewsEntry {
-  std::uint64_t seq = 0;
-  Notice notice;
-};
 
 // One held record lock: who holds it and when its lease runs out.
 struct LockEntry {
@@ -157,7 +153,7 @@ class Engine {
   // The connections requests that only read are served on beside the lock (read_aside.hpp);
   // closed, once the reading on them ends, before the engine's own connection.
   ReadLanes read_lanes;
-  std::deque<NewsEntry> news;
+  NewsRing news{news_capacity};
   std::deque<DeletedRecord> recently_deleted;
   std::optional<MaintenanceHolder> maintenance;
   std::optional<CachedAnswer> address_cache;

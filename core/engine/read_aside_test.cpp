@@ -10,6 +10,7 @@
 #include <latch>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -206,13 +207,74 @@ TEST_F(ReadsAside, ReadingsAfterTheCachedPagesWentBackAnswerAsBefore) {
   const std::string before = shown(run(t::full_caller, page()));
   ASSERT_TRUE(run(t::full_caller, Command::make<K::describe_table>({"t_people"})));
   EXPECT_TRUE(t::process_maps(engine->database.path));
-  release_cached_pages(*engine);
+  release_idle_memory(*engine);
   EXPECT_FALSE(t::process_maps(engine->database.path));
   EXPECT_EQ(shown(run(t::full_caller, page())), before);
   EXPECT_TRUE(run(t::full_caller, Command::make<K::describe_table>({"t_people"})));
   EXPECT_TRUE(commit({row_edit::Insert{{{"name", Value::text("Cy")}}}}));
-  release_cached_pages(*engine);
+  release_idle_memory(*engine);
   EXPECT_EQ(shown(run(t::full_caller, page())), "name salary code | Ann=10 Bob=20 Cy of 3");
+}
+
+// Holds the first `count` readings on lanes inside their snapshots, each on a lane of its own,
+// until let go; the readings after them pass.
+struct HeldReadings {
+  explicit HeldReadings(int count) : count(count), arrived(count) {}
+  const int count;
+  std::latch arrived;
+  std::latch go{1};
+  std::atomic<int> taken{0};
+
+  std::function<void()> hook() {
+    return [this] {
+      if (taken.fetch_add(1) >= count) return;
+      arrived.count_down();
+      go.wait();
+    };
+  }
+};
+
+// Readings side by side, each held on a lane of its own, until every lane is open.
+void open_every_lane(Engine& engine, const std::function<std::string()>& read) {
+  HeldReadings held(3);
+  engine.read_lanes.in_snapshot = held.hook();
+  std::vector<std::future<std::string>> readings;
+  for (int i = 0; i < held.count; ++i) readings.push_back(std::async(std::launch::async, read));
+  held.arrived.wait();
+  held.go.count_down();
+  for (auto& r : readings) EXPECT_EQ(r.get(), "name salary code | Ann=10 Bob=20 of 2");
+  engine.read_lanes.in_snapshot = nullptr;
+}
+
+// Once the last desk has gone, the lanes its readings side by side opened close, beyond the first,
+// and no region of the file they mapped stays mapped; a lane lent then stays open under its
+// reading, which answers whole, and is the one kept. The readings after it open lanes again.
+TEST_F(ReadsAside, TheLanesBeyondTheFirstCloseWithWhatTheyMapped) {
+  const auto read = [this] { return shown(run(t::full_caller, page())); };
+  const std::filesystem::path& file = engine->database.path;
+  open_every_lane(*engine, read);
+  ASSERT_EQ(engine->read_lanes.open_lanes(), 3u);
+  ASSERT_EQ(t::mappings_of(file), 3u);
+  release_idle_memory(*engine);
+  EXPECT_EQ(engine->read_lanes.open_lanes(), 1u);
+  EXPECT_EQ(t::mappings_of(file), 0u);
+  EXPECT_EQ(read(), "name salary code | Ann=10 Bob=20 of 2");
+
+  open_every_lane(*engine, read);
+  ASSERT_EQ(engine->read_lanes.open_lanes(), 3u);
+  HeldReading lent;
+  engine->read_lanes.in_snapshot = lent.hook();
+  auto reading = std::async(std::launch::async, read);
+  lent.arrived.wait();
+  release_idle_memory(*engine);
+  EXPECT_EQ(engine->read_lanes.open_lanes(), 1u);
+  EXPECT_EQ(t::mappings_of(file), 1u) << "only the lent lane's own";
+  lent.go.count_down();
+  EXPECT_EQ(reading.get(), "name salary code | Ann=10 Bob=20 of 2");
+  engine->read_lanes.in_snapshot = nullptr;
+  EXPECT_TRUE(commit({row_edit::Insert{{{"name", Value::text("Cy")}}}}));
+  EXPECT_EQ(read(), "name salary code | Ann=10 Bob=20 Cy of 3");
+  EXPECT_EQ(engine->read_lanes.open_lanes(), 1u);
 }
 
 }  // namespace read_aside_test

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/db/connection_setup.hpp"
+#include "core/db/mapped_reads.hpp"
 
 namespace velk::core::engine {
 namespace {
@@ -113,6 +114,32 @@ void ReadLanes::release_cached_pages() {
     // The mapped pages count as the host's own while mapped.
     (void)drop_mapping(lane->connection);
   }
+}
+
+void ReadLanes::keep_at_most(std::size_t lanes) {
+  std::vector<std::unique_ptr<ReadLane>> closing;
+  {
+    std::lock_guard hold(guard_);
+    while (lanes_.size() > lanes && !free_.empty()) {
+      ReadLane* lane = free_.back();
+      free_.pop_back();
+      auto owned = std::find_if(lanes_.begin(), lanes_.end(), [lane](const auto& open) { return open.get() == lane; });
+      closing.push_back(std::move(*owned));
+      lanes_.erase(owned);
+    }
+  }
+  if (closing.empty()) return;
+  // Closed outside the guard, so a reading taking a lane meanwhile waits for none of it.
+  closing.clear();
+  // While another connection of this process holds a lock on the file, SQLite keeps a closed
+  // connection's descriptor open to close it later, and the guard keeps the mapping it let go of
+  // for that descriptor: the pages would stay mapped.
+  unmap_kept_mappings();
+}
+
+std::size_t ReadLanes::open_lanes() {
+  std::lock_guard hold(guard_);
+  return lanes_.size();
 }
 
 bool ReadLanes::closing() {

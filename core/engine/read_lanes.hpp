@@ -65,6 +65,12 @@ class ReadLanes {
   // its own.
   void release_cached_pages();
 
+  // Closes lanes not lent, with what their readings kept, until no more than `lanes` are open; a
+  // lane lent stays open. The next readings that find every lane lent open lanes again.
+  void keep_at_most(std::size_t lanes);
+  // The lanes open, lent or not.
+  std::size_t open_lanes();
+
   // Lends no lane from now on and returns once every lane lent is back; the lanes close with this.
   void close();
   // Whether close() was called (tests wait for it).

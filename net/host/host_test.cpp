@@ -8,11 +8,13 @@
 
 #include <fstream>
 #include <future>
+#include <latch>
 #include <sstream>
 #include <thread>
 
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
+#include "core/db/test_mappings.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/engine_turn.hpp"
 #include "core/json/parsed_value.hpp"
@@ -450,6 +452,61 @@ TEST_F(SharingHost, StoppingJoinsEveryConnectionThread) {
   ASSERT_TRUE(silent);
   host.reset();
   EXPECT_EQ(state.use_count(), 1);
+}
+
+// Desks reading side by side open a read lane for each reading; once the last of them has gone,
+// the lanes beyond the first close and none keeps the file mapped.
+TEST_F(SharingHost, OnceTheLastDeskHasGoneOneReadLaneIsLeft) {
+  {
+    std::lock_guard lock(engine->mutex());
+    ASSERT_TRUE(engine->database.connection.exec(
+        "CREATE TABLE t_items (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, name TEXT);"
+        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_items', 'Items');"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) "
+        "VALUES ('t_items', 'name', 'Name', 'text', '{\"kind\":\"text\"}', 1);"
+        "INSERT INTO t_items (name) VALUES ('first')"));
+    ASSERT_TRUE(core::people::add_user(engine->database.connection, "boss", "Bea Boss", PasswordText("correct horse"),
+                                       "Administrator"));
+  }
+  settings.read_slice = std::chrono::milliseconds{50};
+  start();
+  StoredPairing pairing = paired();
+  std::vector<HostLink> links;
+  for (int i = 0; i < 3; ++i) {
+    auto link = sign_in(addresses, pairing, "boss", PasswordText("correct horse"));
+    ASSERT_TRUE(link) << link.error().text();
+    links.push_back(std::move(*link));
+  }
+  // Each reading is held inside its snapshot until all three are, so each has a lane of its own.
+  std::latch arrived(3);
+  std::latch go(1);
+  engine->read_lanes.in_snapshot = [&] {
+    arrived.count_down();
+    go.wait();
+  };
+  std::vector<std::future<std::uint64_t>> readings;
+  for (HostLink& link : links) {
+    readings.push_back(std::async(std::launch::async, [&link] {
+      auto page = link.send_command(command(R"({"command":"query_rows","args":{"table":"t_items","limit":50}})"));
+      const auto* rows = page ? page->data_if<core::protocol::ResponseKind::rows>() : nullptr;
+      return rows ? rows->total : 0;
+    }));
+  }
+  arrived.wait();
+  go.count_down();
+  for (auto& r : readings) EXPECT_EQ(r.get(), 1u);
+  engine->read_lanes.in_snapshot = nullptr;
+  ASSERT_EQ(engine->read_lanes.open_lanes(), 3u);
+  EXPECT_TRUE(core::testing::process_maps(folder / "Office.vlk"));
+
+  links.clear();
+  const auto let_go = [&] {
+    return engine->read_lanes.open_lanes() == 1 && !core::testing::process_maps(folder / "Office.vlk");
+  };
+  for (int i = 0; i < 400 && !let_go(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds{25});
+  EXPECT_EQ(engine->read_lanes.open_lanes(), 1u);
+  EXPECT_FALSE(core::testing::process_maps(folder / "Office.vlk"));
 }
 
 TEST(ReplyText, AnAnswerOverTheFrameLimitIsRefusedUnderItsNumber) {

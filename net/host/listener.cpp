@@ -17,11 +17,12 @@ namespace velk::net {
 namespace {
 
 // Once the last connection has gone and its thread is joined, nobody needs what the connections
-// left cached: the pages of the file the engine's connections keep, and what each connection's
-// thread freed into its malloc arena, which the arena keeps for the next thread to come. The host
-// goes back towards the size it had idle; the next desk's readings fill the caches again.
+// left: the read lanes their readings side by side opened, what readings kept, the pages of the
+// file the engine's connections keep, and what each connection's thread freed into its malloc
+// arena, which the arena keeps for the next thread to come. The host goes back towards the size it
+// had idle; the next desks' readings open lanes and fill the caches again.
 void give_back_idle_memory(HostState& state) {
-  if (state.engine) core::engine::release_cached_pages(*state.engine);
+  if (state.engine) core::engine::release_idle_memory(*state.engine);
   (void)::malloc_trim(0);
 }
 
