@@ -18,8 +18,8 @@ std::optional<IdMark> IdPlaces::start_for(std::uint64_t offset) const {
   return *std::prev(after);
 }
 
-velk::Expected<IdPlaces, CoreError> read_id_places(const Connection& db, std::string_view table,
-                                                   std::uint64_t spacing, KeptStatements* statements) {
+velk::Expected<IdPlaces, CoreError> read_id_places(const Connection& db, std::string_view table, std::uint64_t spacing,
+                                                   KeptStatements* statements) {
   IdPlaces places;
   places.spacing = std::max<std::uint64_t>(spacing, 1);
   auto stmt = prepare_kept(

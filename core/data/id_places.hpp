@@ -36,8 +36,8 @@ struct IdPlaces {
 };
 
 // Every record's id read once, in order, keeping a mark every `spacing` records.
-velk::Expected<IdPlaces, CoreError> read_id_places(const Connection& db, std::string_view table,
-                                                   std::uint64_t spacing, KeptStatements* statements);
+velk::Expected<IdPlaces, CoreError> read_id_places(const Connection& db, std::string_view table, std::uint64_t spacing,
+                                                   KeptStatements* statements);
 
 // The places after one commit that inserted the records `inserted` (ids the table did not hold)
 // and deleted `deleted` (each a record the table or the commit held), new marks set among the

@@ -24,13 +24,12 @@ velk::Expected<std::vector<Row>, CoreError> rows_by_statement(const Connection& 
                                                               const FindSql& records, const PagePlace& place,
                                                               KeptStatements* statements) {
   const std::size_t k = records.params.size();
-  auto stmt = prepare_kept(
-      db,
-      fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}",
-                  fmt::join(row_select_list(source.visible, source.audit), ", "), source.name,
-                  records.condition ? fmt::format(" WHERE {}", *records.condition) : std::string(),
-                  fmt::join(place.terms, ", "), k + 1, k + 2),
-      statements);
+  auto stmt = prepare_kept(db,
+                           fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}",
+                                       fmt::join(row_select_list(source.visible, source.audit), ", "), source.name,
+                                       records.condition ? fmt::format(" WHERE {}", *records.condition) : std::string(),
+                                       fmt::join(place.terms, ", "), k + 1, k + 2),
+                           statements);
   if (!stmt) return fail(stmt.error());
   bind_values(**stmt, records.params);
   // Past the largest signed count SQLite reads the number as "no limit" or "skip all", both right here.

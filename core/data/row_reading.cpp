@@ -197,10 +197,10 @@ velk::Expected<bool, CoreError> large_table(const Connection& db, std::string_vi
 // places read first where none are kept and the table is no larger than one a read lane reads;
 // none when no place serves it.
 velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_id_place(const Connection& db,
-                                                                               const Source& source,
-                                                                               const SharedTotal& shared,
-                                                                               PagePlace place, std::uint64_t total,
-                                                                               ReadMemo& memo) {
+                                                                              const Source& source,
+                                                                              const SharedTotal& shared,
+                                                                              PagePlace place, std::uint64_t total,
+                                                                              ReadMemo& memo) {
   std::shared_ptr<const IdPlaces> places = shared.totals->places(shared.state, shared.table);
   if (!places) {
     shared.totals->await_carry();

@@ -54,8 +54,7 @@ std::shared_ptr<const IdPlaces> TableTotals::places(const FileState& state, std:
   return found == it->places.end() ? nullptr : found->second;
 }
 
-void TableTotals::keep_places(const FileState& state, std::string_view table,
-                              std::shared_ptr<const IdPlaces> places) {
+void TableTotals::keep_places(const FileState& state, std::string_view table, std::shared_ptr<const IdPlaces> places) {
   std::lock_guard hold(guard_);
   at(state).places.insert_or_assign(std::string(table), std::move(places));
 }

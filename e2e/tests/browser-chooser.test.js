@@ -128,6 +128,8 @@ async function saveInChooser(expectedName) {
   const name = chooser.getByRole('textbox', { name: 'File name' });
   await name.waitFor();
   assert.equal(await name.inputValue(), expectedName);
+  // The folder is named once its listing has come.
+  await chooser.locator('[data-test="chooser-folder"]').filter({ hasText: /./ }).waitFor();
   const folder = (await chooser.locator('[data-test="chooser-folder"]').textContent()) ?? '';
   const closed = chooser.waitForEvent('close');
   await chooser.getByRole('button', { name: 'Save', exact: true }).click();
@@ -188,6 +190,7 @@ test('a path typed on Import is confirmed by choosing it in the chooser, then re
   const name = chooser.getByRole('textbox', { name: 'File name' });
   await name.waitFor();
   assert.equal(await name.inputValue(), 'typed-orders.csv');
+  await chooser.locator('[data-test="chooser-folder"]').filter({ hasText: bridge.home }).waitFor();
   assert.equal(await chooser.locator('[data-test="chooser-folder"]').textContent(), bridge.home);
   await chooser.getByRole('button', { name: 'Open', exact: true }).click();
   await wizard.locator('[data-test="import-rows"]', { hasText: '2 records, 1 columns' }).waitFor();
@@ -217,6 +220,8 @@ test('the chooser walks up from the home into another folder, takes a typed path
     // Up from the home, into a folder beside it, and a file picked from the list.
     let chooser = await choose();
     const where = chooser.locator('[data-test="chooser-folder"]');
+    // The folder is named once its listing has come, which a loaded machine may take a moment for.
+    await where.filter({ hasText: bridge.home }).waitFor();
     assert.equal(await where.textContent(), bridge.home);
     await chooser.getByRole('button', { name: 'Up', exact: true }).click();
     await chooser.getByText(dirname(bridge.home), { exact: true }).waitFor();
