@@ -15,6 +15,7 @@
 #include "core/data/collation_order.hpp"
 #include "core/data/found_order.hpp"
 #include "core/data/id_places.hpp"
+#include "core/data/largest_id.hpp"
 #include "core/data/next_id.hpp"
 #include "core/data/table_shape.hpp"
 #include "core/data/table_totals.hpp"
@@ -184,13 +185,12 @@ OrderSource order_source(std::string_view table, const Source& source) {
   return OrderSource{table, source.name, source.visible, source.records};
 }
 
-// Whether the table counts as large for readings beside the lock: its largest id, read along its
-// own key at once, reaches MemoLimits::count_aside_from.
-velk::Expected<bool, CoreError> large_table(const Connection& db, std::string_view table, const ReadMemo& memo) {
-  auto largest = db.first_int64(fmt::format("SELECT max({}) FROM {}", quote_ident("_id"), quote_ident(table)));
+// Whether the table counts as large for readings beside the lock: its largest id reaches
+// MemoLimits::count_aside_from.
+velk::Expected<bool, CoreError> large_table(const Connection& db, std::string_view table, ReadMemo& memo) {
+  auto largest = largest_id(db, &memo.statements(), table);
   if (!largest) return fail(largest.error());
-  return largest->value_or(0) >= 0 &&
-         static_cast<std::uint64_t>(largest->value_or(0)) >= memo.limits().count_aside_from;
+  return *largest && **largest >= memo.limits().count_aside_from;
 }
 
 // A page of the whole table in id order from the nearest place kept for the state it reads, the

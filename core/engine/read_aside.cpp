@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/data/largest_id.hpp"
 #include "core/data/read_snapshot.hpp"
 #include "core/data/table_totals.hpp"
 #include "core/db/file_still_here.hpp"
@@ -49,13 +50,11 @@ consteval std::size_t lane_kinds() {
 // A new command that reads in one snapshot is served aside only once lane_reader names its reading.
 static_assert(lane_kinds() == 3, "lane_reader names the reading of every command served aside");
 
-// The table's largest id, read along its own key at once (0 when it is empty); none when it
-// cannot be read so.
+// The table's largest id (core/data/largest_id.hpp) through the lane's kept statements; none when
+// it cannot be read so (no table of that name), which the lock then answers as it always does.
 std::optional<std::uint64_t> largest_id(ReadPlace place, const std::string& table) {
-  auto largest = first_int64_kept(place.db, &place.memo.statements(),
-                                  fmt::format("SELECT max({}) FROM {}", quote_ident("_id"), quote_ident(table)));
-  if (!largest || largest->value_or(0) < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(largest->value_or(0));
+  auto largest = data::largest_id(place.db, &place.memo.statements(), table);
+  return largest ? *largest : std::nullopt;
 }
 
 // Whether the table is small enough to be read whole on a lane: its largest id, read along its own
