@@ -8,8 +8,8 @@ namespace velk::core::data {
 
 velk::Expected<std::optional<std::uint64_t>, CoreError> largest_id(const db::Connection& db, db::KeptStatements* kept,
                                                                    std::string_view table) {
-  auto largest =
-      db::first_int64_kept(db, kept, fmt::format("SELECT max({}) FROM {}", db::quote_ident("_id"), db::quote_ident(table)));
+  auto largest = db::first_int64_kept(
+      db, kept, fmt::format("SELECT max({}) FROM {}", db::quote_ident("_id"), db::quote_ident(table)));
   if (!largest) return std::unexpected(CoreError(largest.error()));
   const std::int64_t most = largest->value_or(0);
   if (most < 0) return std::nullopt;

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 #include "core/db/test_mappings.hpp"
@@ -92,6 +94,20 @@ struct SharingHost : ::testing::Test {
     auto pairing = pair_with_code(addresses, *code, "desk-pc", std::nullopt);
     EXPECT_TRUE(pairing) << pairing.error().text();
     return *pairing;
+  }
+
+  // A table of one text field, Name, and an administrator "boss" besides the clerk.
+  void add_table_of_names(std::string_view table, std::string_view shown) {
+    std::lock_guard lock(engine->mutex());
+    ASSERT_TRUE(engine->database.connection.exec(fmt::format(
+        "CREATE TABLE {0} (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, name TEXT);"
+        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('{0}', '{1}');"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) "
+        "VALUES ('{0}', 'name', 'Name', 'text', '{{\"kind\":\"text\"}}', 1);",
+        table, shown)));
+    ASSERT_TRUE(core::people::add_user(engine->database.connection, "boss", "Bea Boss", PasswordText("correct horse"),
+                                       "Administrator"));
   }
 
   // Waits (boundedly) for a report line containing `part`.
@@ -457,17 +473,10 @@ TEST_F(SharingHost, StoppingJoinsEveryConnectionThread) {
 // Desks reading side by side open a read lane for each reading; once the last of them has gone,
 // the lanes beyond the first close and none keeps the file mapped.
 TEST_F(SharingHost, OnceTheLastDeskHasGoneOneReadLaneIsLeft) {
+  add_table_of_names("t_items", "Items");
   {
     std::lock_guard lock(engine->mutex());
-    ASSERT_TRUE(engine->database.connection.exec(
-        "CREATE TABLE t_items (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
-        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, name TEXT);"
-        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_items', 'Items');"
-        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) "
-        "VALUES ('t_items', 'name', 'Name', 'text', '{\"kind\":\"text\"}', 1);"
-        "INSERT INTO t_items (name) VALUES ('first')"));
-    ASSERT_TRUE(core::people::add_user(engine->database.connection, "boss", "Bea Boss", PasswordText("correct horse"),
-                                       "Administrator"));
+    ASSERT_TRUE(engine->database.connection.exec("INSERT INTO t_items (name) VALUES ('first')"));
   }
   settings.read_slice = std::chrono::milliseconds{50};
   start();
@@ -609,17 +618,7 @@ TEST_F(SharingHost, BehindAnImportADeskIsToldWhoseItIsAndAnOlderDeskWaits) {
 // The older desks of testdata/older-desks, played by the test desk in another process: it sends
 // each request as written, over TLS, and the host keeps what the request leaves out.
 TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
-  {
-    std::lock_guard lock(engine->mutex());
-    ASSERT_TRUE(engine->database.connection.exec(
-        "CREATE TABLE t_people (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
-        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, name TEXT);"
-        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_people', 'People');"
-        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-        " ('t_people', 'name', 'Name', 'text', '{\"kind\":\"text\"}', 1);"));
-    ASSERT_TRUE(core::people::add_user(engine->database.connection, "boss", "Bo Boss", PasswordText("correct horse"),
-                                       "Administrator"));
-  }
+  add_table_of_names("t_people", "People");
   start();
   const char* top = std::getenv("VELK_SOURCE_DIR");
   std::ifstream cases_file(std::string(top ? top : ".") + "/testdata/older-desks/cases.json");
