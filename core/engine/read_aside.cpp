@@ -9,7 +9,6 @@
 #include "core/data/read_snapshot.hpp"
 #include "core/data/table_totals.hpp"
 #include "core/db/file_still_here.hpp"
-#include "core/db/kept_statements.hpp"
 #include "core/db/mapped_reads.hpp"
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/file_gone_words.hpp"
@@ -17,7 +16,6 @@
 #include "core/engine/read_handlers.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/protocol/command_facts.hpp"
-#include "core/db/quote.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {

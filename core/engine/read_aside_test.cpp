@@ -42,15 +42,18 @@ std::string shown(const Answer& a) {
   return fmt::format("{} of {}", out, page.total);
 }
 
-// Holds the next reading on a lane inside its snapshot until let go.
-struct HeldReading {
-  std::latch arrived{1};
+// Holds the first `count` readings on lanes inside their snapshots (the next one by default),
+// each on a lane of its own, until let go; the readings after them pass.
+struct HeldReadings {
+  explicit HeldReadings(int count = 1) : count(count), arrived(count) {}
+  const int count;
+  std::latch arrived;
   std::latch go{1};
-  std::atomic<bool> taken{false};
+  std::atomic<int> taken{0};
 
   std::function<void()> hook() {
     return [this] {
-      if (taken.exchange(true)) return;
+      if (taken.fetch_add(1) >= count) return;
       arrived.count_down();
       go.wait();
     };
@@ -121,7 +124,7 @@ TEST_F(ReadsAside, GatesAndSightAreThoseOfTheStateTheReadingSees) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HeldReading held;
+    HeldReadings held;
     engine->read_lanes.in_snapshot = held.hook();
     auto reading = std::async(std::launch::async, [&] { return shown(run(*c.who, page())); });
     held.arrived.wait();
@@ -138,7 +141,7 @@ TEST_F(ReadsAside, GatesAndSightAreThoseOfTheStateTheReadingSees) {
 // Closing the lanes waits for the reading on one, which answers whole; meanwhile a new reading
 // goes to the lock and is answered there.
 TEST_F(ReadsAside, ClosingTheLanesWaitsForTheReadingsOnThem) {
-  HeldReading held;
+  HeldReadings held;
   engine->read_lanes.in_snapshot = held.hook();
   auto reading = std::async(std::launch::async, [&] { return shown(run(t::full_caller, page())); });
   held.arrived.wait();
@@ -161,7 +164,7 @@ TEST_F(ReadsAside, ClosingTheLanesWaitsForTheReadingsOnThem) {
 // The engine going away while a reading is held on a lane waits for it: the lane's connection is
 // still open when the reading goes on.
 TEST_F(ReadsAside, TheEngineClosingWaitsForTheReadingOnALane) {
-  HeldReading held;
+  HeldReadings held;
   engine->read_lanes.in_snapshot = held.hook();
   auto reading =
       std::async(std::launch::async, [&, &e = *engine] { return shown(handle_request(e, t::full_caller, page())); });
@@ -216,24 +219,6 @@ TEST_F(ReadsAside, ReadingsAfterTheCachedPagesWentBackAnswerAsBefore) {
   EXPECT_EQ(shown(run(t::full_caller, page())), "name salary code | Ann=10 Bob=20 Cy of 3");
 }
 
-// Holds the first `count` readings on lanes inside their snapshots, each on a lane of its own,
-// until let go; the readings after them pass.
-struct HeldReadings {
-  explicit HeldReadings(int count) : count(count), arrived(count) {}
-  const int count;
-  std::latch arrived;
-  std::latch go{1};
-  std::atomic<int> taken{0};
-
-  std::function<void()> hook() {
-    return [this] {
-      if (taken.fetch_add(1) >= count) return;
-      arrived.count_down();
-      go.wait();
-    };
-  }
-};
-
 // Readings side by side, each held on a lane of its own, until every lane is open.
 void open_every_lane(Engine& engine, const std::function<std::string()>& read) {
   HeldReadings held(3);
@@ -262,7 +247,7 @@ TEST_F(ReadsAside, TheLanesBeyondTheFirstCloseWithWhatTheyMapped) {
 
   open_every_lane(*engine, read);
   ASSERT_EQ(engine->read_lanes.open_lanes(), 3u);
-  HeldReading lent;
+  HeldReadings lent;
   engine->read_lanes.in_snapshot = lent.hook();
   auto reading = std::async(std::launch::async, read);
   lent.arrived.wait();

@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "core/engine/engine_fixture.hpp"
 
