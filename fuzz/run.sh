@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs each fuzz target fuzz/build.sh built on its corpus, one at a time, for a few seconds each
-# (FUZZ_SECONDS, default 3), and prints one line per target with the inputs it ran. New inputs
+# Runs each fuzz target of a build on its corpus, one at a time, for a few seconds each
+# (FUZZ_SECONDS, default 3), and prints one line per target with the inputs it ran. The targets are
+# those of the dev build (build/dev/fuzz, `cmake --build --preset dev --target fuzz_targets`) unless
+# FUZZ_DIR names another folder (build/fuzz-campaign/fuzz, which fuzz/build.sh builds). New inputs
 # the fuzzer finds go into a scratch folder, never into the corpus in the tree. A target that
 # crashes, leaks, runs out of memory or hangs fails the run.
 # Usage: fuzz/run.sh, or fuzz/run.sh mail_reader_fuzz workbook_file_fuzz for only those.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-out=$top/build/fuzz
+out=${FUZZ_DIR:-$top/build/dev/fuzz}
 seconds=${FUZZ_SECONDS:-3}
 
 # The corpus each target starts from, where it has one; libFuzzer options of its own after it.
@@ -34,7 +36,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for file in "$out"/*_fuzz; do [ -x "$file" ] && targets+=("$(basename "$file")"); done
 fi
-[ ${#targets[@]} -gt 0 ] || { echo "fuzz/run.sh: no target in $out: run fuzz/build.sh first" >&2; exit 1; }
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz/run.sh: no target in $out: build them first (cmake --build --preset dev --target fuzz_targets)" >&2; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
