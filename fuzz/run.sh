@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs each fuzz target of a build on its corpus, one at a time, for a few seconds each
-# (FUZZ_SECONDS, default 3), and prints one line per target with the inputs it ran. The targets are
+# Runs each fuzz target of a build on its corpus for a few seconds (FUZZ_SECONDS, default 3), several
+# at once, and prints one line per target with the inputs it ran. The targets are
 # those of the dev build (build/dev/fuzz, `cmake --build --preset dev --target fuzz_targets`) unless
 # FUZZ_DIR names another folder (build/fuzz-campaign/fuzz, which fuzz/build.sh builds). New inputs
 # the fuzzer finds go into a scratch folder, never into the corpus in the tree. A target that
@@ -40,20 +40,41 @@ fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failed=0
-for target in "${targets[@]}"; do
+# Runs one target and writes what is said of it to $scratch/<target>.said; fails when the target did.
+run_one() {
+  local target=$1
   mkdir -p "$scratch/$target"
   read -r -a extra <<<"$(corpus_of "$target")"
-  log=$scratch/$target.log
+  local log=$scratch/$target.log
   # The Access target starts the reader program built beside it.
   if (cd "$out" && "$out/$target" "$scratch/$target" "${extra[@]}" -max_total_time="$seconds" -timeout=20 \
     -rss_limit_mb=2048 -print_final_stats=1 >"$log" 2>&1); then
+    local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
-    echo "$target: ${runs:-?} inputs, clean"
+    echo "$target: ${runs:-?} inputs, clean" >"$scratch/$target.said"
   else
-    failed=1
-    echo "$target: FAILED"
-    tail -n 40 "$log"
+    { echo "$target: FAILED"; tail -n 40 "$log"; } >"$scratch/$target.said"
+    return 1
   fi
+}
+
+# Each target runs for a fixed time, so several run at once, one per core the memory allows
+# (FUZZ_PARALLEL sets how many), and the stage takes a fraction of the targets' time added up.
+parallel=${FUZZ_PARALLEL:-$("$top/tools/build-jobs")}
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_one "$target" &
+  running=$((running + 1))
+done
+wait
+failed=0
+for target in "${targets[@]}"; do
+  cat "$scratch/$target.said" 2>/dev/null || echo "$target: FAILED (said nothing)"
+  grep -q '^[^:]*: FAILED' "$scratch/$target.said" 2>/dev/null && failed=1
+  [ -f "$scratch/$target.said" ] || failed=1
 done
 exit "$failed"
