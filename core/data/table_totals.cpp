@@ -72,9 +72,11 @@ void TableTotals::carry(const FileState& before, const FileState& after, std::st
     // More removed than were there means the total was not what the commit met: it is not carried.
     if (total != from->totals.end() && total->second + rows.inserted.size() >= rows.removed) {
       total_after = total->second + rows.inserted.size() - rows.removed;
-      at(after).totals.insert_or_assign(std::string(table), *total_after);
     }
     if (auto places = from->places.find(table); places != from->places.end()) places_before = places->second;
+    // Making the state after may drop the oldest, `before` itself among them, and moves the others:
+    // all that is read of `before` is read first.
+    if (total_after) at(after).totals.insert_or_assign(std::string(table), *total_after);
   }
   if (!places_before || !rows.removed_ids || rows.removed_ids->size() != rows.removed) return;
   // The marks are moved outside the guard: the readers of other connections need not wait for it.

@@ -48,6 +48,26 @@ TEST(TableTotals, CarriesOnlyFromAKeptTotalAndKeepsTheNewestStates) {
   EXPECT_EQ(totals.total(state_named(10 + TableTotals::most_states - 1), "t_a"), 10u + TableTotals::most_states - 1);
 }
 
+// A commit carried from any state kept, however many are kept: making the state after may drop the
+// oldest one, `before` among them, and moves the others in memory, so what is carried is read first.
+TEST(TableTotals, CarriesFromEveryPlaceAmongTheStatesKept) {
+  auto state = [](std::size_t n) {
+    FileState s;
+    s.bytes[0] = static_cast<unsigned char>(n & 0xff);
+    s.bytes[1] = static_cast<unsigned char>(n >> 8);
+    return s;
+  };
+  const std::size_t after = 1000;
+  for (std::size_t kept = 1; kept <= TableTotals::most_states; ++kept) {
+    for (std::size_t from = 0; from < kept; ++from) {
+      TableTotals totals;
+      for (std::size_t n = 0; n < kept; ++n) totals.keep(state(n), "t_a", 10 * n);
+      totals.carry(state(from), state(after), "t_a", counted_rows(1, 0));
+      ASSERT_EQ(totals.total(state(after), "t_a"), 10 * from + 1) << kept << " kept, from " << from;
+    }
+  }
+}
+
 // A reader that finds nothing kept while a carry is coming waits for it, and so finds what it kept.
 TEST(TableTotals, AReaderWaitsForACarryThatIsComing) {
   TableTotals totals;
