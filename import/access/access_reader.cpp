@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -40,7 +42,7 @@ bool read_fixed(const MdbHandle& mdb, const MdbColumn& col, T& out) {
 bool bound_by_text(int type) {
   using namespace access_type;
   return type == yes_no || type == text || type == memo || type == replication_id || type == currency ||
-         type == decimal || type == date_time_extended;
+         type == decimal;
 }
 
 using Mdb = std::unique_ptr<MdbHandle, void (*)(MdbHandle*)>;
@@ -125,8 +127,6 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
         std::string value(texts[i].c_str(), length);
         if (type == currency || type == decimal)
           row.push_back(access_value::Amount{std::move(value)});
-        else if (type == date_time_extended)
-          row.push_back(access_value::DateText{std::move(value)});
         else if (type == replication_id)
           row.push_back(access_value::Text{canonical_guid(std::move(value))});
         else
@@ -178,6 +178,17 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
           value = access_value::DayCount{v};
           break;
         }
+        case date_time_extended: {
+          // libmdb knows nothing of this type, so the value is read from the row's bytes.
+          constexpr std::size_t stored = 42;
+          std::optional<std::string> text;
+          if (col.cur_value_len == static_cast<int>(stored) && col.cur_value_start >= 0 &&
+              static_cast<std::size_t>(col.cur_value_start) + stored <= sizeof(mdb->pg_buf))
+            text = extended_date_text({reinterpret_cast<const char*>(mdb->pg_buf) + col.cur_value_start, stored});
+          read = text.has_value();
+          if (text) value = access_value::DateText{std::move(*text)};
+          break;
+        }
         default: value = access_value::Binary{static_cast<std::uint64_t>(col.cur_value_len)};
       }
       // A value not of its column's size (a calculated column keeps its result in a form of its
@@ -204,6 +215,38 @@ std::string canonical_guid(std::string text) {
   if (digits.size() != 32) return text;
   return "{" + digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
          digits.substr(16, 4) + "-" + digits.substr(20) + "}";
+}
+
+std::optional<std::string> extended_date_text(std::string_view stored) {
+  constexpr std::size_t digits = 19;
+  if (stored.size() != 42 || stored[digits] != ':' || stored[2 * digits + 1] != ':') return std::nullopt;
+  const auto number = [&](std::size_t from, std::size_t count) -> std::optional<std::int64_t> {
+    std::int64_t n = 0;
+    for (const char c : stored.substr(from, count)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      if (n > (std::int64_t{1} << 58)) return std::nullopt;  // far past any day or time held below
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  };
+  const auto days = number(0, digits);
+  const auto ticks = number(digits + 1, digits);
+  constexpr std::int64_t last_day = 3652058;  // 31 December 9999
+  constexpr std::int64_t ticks_a_day = 864'000'000'000;
+  if (!days || !ticks || *days > last_day || *ticks >= ticks_a_day) return std::nullopt;
+  // The civil date of a day count from 1 March 0000, in eras of 400 years of the proleptic calendar.
+  const std::int64_t z = *days + 306;  // 1 January 0001 is day 306 from 1 March 0000
+  const std::int64_t era = z / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  const std::int64_t seconds = *ticks / 10'000'000;
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:07}", year, month, day, seconds / 3600, seconds % 3600 / 60,
+                     seconds % 60, *ticks % 10'000'000);
 }
 
 int run_access_reader(int argc, char** argv) {

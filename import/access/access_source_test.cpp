@@ -6,11 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "core/db/test_folder.hpp"
+#include "core/value/value_text.hpp"
 #include "import/access/access_reader.hpp"
 #include "import/sheet/shown_cell_for_tests.hpp"
 
@@ -159,6 +161,60 @@ TEST(AccessColumns, ReplicationIdsInTheirCanonicalForm) {
       {"not a guid 8E39276ABCA84AC4891E49911D8438DD", "not a guid 8E39276ABCA84AC4891E49911D8438DD"},
   };
   for (const auto& [given, canonical] : cases) EXPECT_EQ(canonical_guid(given), canonical) << given;
+}
+
+// Table1's Date/Time column G with its two day counts written over: 1981-12-12 as 0.5625, a time
+// alone, and 1974-09-21 as 27293.75. mdb-export -T "%Y-%m-%d %H:%M:%S" prints the patched file's G
+// as "1899-12-30 13:30:00" and "1974-09-21 18:00:00": the time alone comes in as that date-time.
+TEST(SharedAccessFiles, ATimeAloneAmongDatesIsReadAsTheDateAccessCountsFrom) {
+  const auto day_count = [](double days) { return std::string(reinterpret_cast<const char*>(&days), sizeof days); };
+  std::ifstream in(shared("testV2007.accdb"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& [was, now] : {std::pair{29932.0, 0.5625}, std::pair{27293.0, 27293.75}}) {
+    const auto at = bytes.find(day_count(was));
+    ASSERT_NE(at, std::string::npos) << was;
+    bytes.replace(at, sizeof(double), day_count(now));
+  }
+  core::testing::TestFolder folder;
+  const auto path = folder / "times.accdb";
+  std::ofstream(path, std::ios::binary) << bytes;
+  auto source = open_access_source(path, {});
+  ASSERT_TRUE(source) << import_error_text(source.error());
+  auto preview = preview_access(*source, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  ASSERT_EQ(preview->fields.size(), 9u);
+  EXPECT_EQ(preview->fields[6].field_type, core::value::FieldType{ft::Timestamp{}});
+  std::vector<core::value::FieldType> kinds;
+  for (const auto& f : preview->fields) kinds.push_back(f.field_type);
+  auto rows = read_access(*source, kinds);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->emptied, std::vector<std::uint64_t>(9, 0));
+  std::vector<std::string> times;
+  for (const auto& row : rows->rows) times.push_back(core::value::value_text(row[6]));
+  std::sort(times.begin(), times.end());
+  EXPECT_EQ(times, (std::vector<std::string>{"1899-12-30 13:30:00", "1974-09-21 18:00:00"}));
+}
+
+// An extended date-time's stored bytes, with what the JavaScript reader mdb-reader gives for the
+// same bytes in its own tests (and Python's date arithmetic for the last day).
+TEST(AccessColumns, ExtendedDatesAsAccessStoresThem) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"0000000000000000000:0000000000000000000:7 ", "0001-01-01 00:00:00.0000000"},
+      {"0000000000000365240:0000000452967891234:7 ", "1000-12-30 12:34:56.7891234"},
+      {"0000000000000738153:0000000452967891234:7 ", "2021-12-30 12:34:56.7891234"},
+      {"0000000000003287180:0000000452967891234:7 ", "9000-12-30 12:34:56.7891234"},
+      {"0000000000003652058:0000000863999999999:7 ", "9999-12-31 23:59:59.9999999"},
+      {"0000000000003652059:0000000000000000000:7 ", std::nullopt},  // past 9999
+      {"0000000000000738153:0000000864000000000:7 ", std::nullopt},  // a whole day of ticks
+      {"000000000000073815x:0000000452967891234:7 ", std::nullopt},
+      {"0000000000000738153-0000000452967891234:7 ", std::nullopt},
+      {"0000000000000738153:0000000452967891234:7", std::nullopt},  // one byte short
+      {"9999999999999999999:9999999999999999999:7 ", std::nullopt},
+  };
+  for (const auto& [stored, text] : cases) EXPECT_EQ(extended_date_text(stored), text) << stored;
+  // As the parent reads the text the reader sends: a date-time to the second.
+  EXPECT_EQ(shown(convert_access_value(access_value::DateText{"2021-12-30 12:34:56.7891234"})),
+            "D 2021-12-30 12:34:56");
 }
 
 TEST(SharedAccessFiles, AFileThatIsNoDatabaseIsRefusedByTheReader) {
