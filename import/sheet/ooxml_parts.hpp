@@ -38,6 +38,7 @@ ImportResult<std::string> main_part(const ZipArchive& zip, const std::string& fa
 struct DateFormat {
   bool date = false;
   bool duration = false;
+  bool day = false;  // it shows a day or a year, not the clock alone
 };
 DateFormat builtin_format(int id);
 DateFormat custom_format(std::string_view code);

@@ -36,15 +36,24 @@ ws["D10"] = datetime.datetime(1900, 1, 1)
 ws["G10"] = None
 wb.save("edges.xlsx")
 
-# mac.xlsx: the 1904 date system.
+# mac.xlsx: the 1904 date system, whose first day, 1 January 1904, is the serial 0: under a
+# format that shows a day it is that day, under one of the clock alone a time.
 wb = openpyxl.Workbook()
 wb.epoch = CALENDAR_MAC_1904
 ws = wb.active
 ws.title = "Dates"
-ws.append(["Day"])
-ws.append([datetime.datetime(2021, 1, 1)])
-ws.append([datetime.datetime(1999, 12, 31, 6, 0)])
+ws.append(["Day", "Clock"])
+ws.append([datetime.datetime(2021, 1, 1), datetime.time(6, 30)])
+ws.append([datetime.datetime(1999, 12, 31, 6, 0), datetime.time(0, 0)])
+ws.append([datetime.datetime(1904, 1, 1), datetime.time(23, 59, 59)])
+ws.append([datetime.datetime(1904, 1, 1, 12, 0)])
 wb.save("mac.xlsx")
+# openpyxl writes the two days of 1904 as the serials 0 and 0.5 under its date-time format (and,
+# reading them back, gives times for them, as xlrd does for such serials).
+mac = openpyxl.load_workbook("mac.xlsx").active
+sheet_xml = zipfile.ZipFile("mac.xlsx").read("xl/worksheets/sheet1.xml").decode()
+assert '<c r="A4" s="1" t="n"><v>0</v>' in sheet_xml and '<c r="A5" s="1" t="n"><v>0.5</v>' in sheet_xml
+assert mac["A4"].number_format == "yyyy-mm-dd h:mm:ss" and mac["B4"].number_format == "h:mm:ss"
 
 # edges.ods: a hidden table, repeats of rows and cells, durations, a covered cell and spaces.
 doc = OpenDocumentSpreadsheet()
