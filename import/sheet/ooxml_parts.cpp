@@ -1,6 +1,10 @@
 // The package parts and number formats shared by the xlsx and xlsb readers.
 #include "import/sheet/ooxml_parts.hpp"
 
+#include <cstdint>
+#include <optional>
+
+#include "core/json/code_point_text.hpp"
 #include "import/sheet/workbook_reader.hpp"
 
 namespace velk::import::ooxml {
@@ -13,7 +17,52 @@ std::string rels_of(const std::string& part) {
   return folder + "_rels/" + file + ".rels";
 }
 
+// The UTF-16 unit of the escape at `at` ("_x" four hex digits "_"), if one starts there.
+std::optional<std::uint32_t> escaped_unit(std::string_view text, std::size_t at) {
+  constexpr std::size_t length = 7;
+  if (at + length > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') return std::nullopt;
+  std::uint32_t unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return unit;
+}
+
 }  // namespace
+
+std::string unescaped_text(std::string text) {
+  std::size_t at = text.find("_x");
+  if (at == std::string::npos) return text;
+  std::string out(text, 0, at);
+  while (at < text.size()) {
+    const auto unit = escaped_unit(text, at);
+    if (!unit) {
+      out.push_back(text[at++]);
+      continue;
+    }
+    at += 7;
+    std::uint32_t code = *unit;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      const auto low = escaped_unit(text, at);
+      if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
+        at += 7;
+      } else {
+        code = 0xFFFD;
+      }
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    core::json::append_utf8(out, code);
+  }
+  return out;
+}
 
 std::string_view local(std::string_view name) {
   const auto colon = name.find(':');

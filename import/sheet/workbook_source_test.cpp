@@ -453,6 +453,15 @@ TEST(WrittenWorkbooks, WhiteSpaceAroundValuesAndBetweenRunsAsOpenpyxlAndOdfpyRea
       // Indexes, numbers, a flag, a style and a row's place with white space around them; a string
       // of formatted runs, two of them a single space.
       {"spaced.xlsx", {"Note", "Amount", "Flag"}, {{"T lets try all combinations of BIU in cell", "F 12.5", "Y"}}},
+      // The escapes of characters XML cannot carry, read as the format defines them.
+      {"escapes.xlsx",
+       {"Who", "Note"},
+       {{"T Ann\r\nSmith",
+         "T a\x01"
+         "b"},
+        {"T _x0000_", "T \U0001F600 smile"},
+        {"T Jape", "T _x12_ short"},
+        {"T in\tline", "T run_x0041_"}}},
       // Spans with a space between them, spaces, a tab and a line break spelled as elements.
       {"rich.ods", {"Words"}, {{"T rich text content"}, {"T two   apart"}, {"T a\tb\nc"}}},
   };

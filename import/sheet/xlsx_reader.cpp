@@ -29,12 +29,12 @@ struct Workbook {
 
 // The text of a string item: its own <t>, or the <t> of each run, each with all its white space
 // (a run of a single space between two formatted runs is part of the text); phonetic runs are
-// left out.
+// left out. Each <t> is a text of its own, escapes read.
 std::string inline_text(XmlElement is) {
   std::string text;
   for (XmlElement n = is.first_child(); n; n = n.next_sibling()) {
-    if (n.name() == "t") text += n.all_text();
-    if (n.name() == "r") text += n.child("t").all_text();
+    if (n.name() == "t") text += unescaped_text(n.all_text());
+    if (n.name() == "r") text += unescaped_text(n.child("t").all_text());
   }
   return text;
 }

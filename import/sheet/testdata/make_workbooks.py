@@ -281,6 +281,28 @@ xlsx_with("entity.xlsx",
           '<worksheet xmlns="' + MAIN + '"><sheetData><row><c t="inlineStr"><is><t>&l9;&f;x</t></is></c>'
           '<c><v>1</v></c></row></sheetData></worksheet>')
 
+# escapes.xlsx: shared and inline strings with the escapes Excel writes for characters XML cannot
+# carry ("_x000D_" for a carriage return), an escaped underscore before a literal "_x0000_", a
+# pair of escaped surrogates, lower-case digits, and a look-alike too short to be one. The values
+# the test expects are openpyxl's own unescape() of the same texts (it reads the escapes of a
+# table's names that way), the surrogate pair then joined as UTF-16.
+from openpyxl.utils.escape import unescape
+escaped = ["Who_x000D_", "Note", "Ann_x000D_\nSmith", "a_x0001_b", "_x005F_x0000_", "_xD83D__xDE00_ smile",
+           "_x004a_ape", "_x12_ short"]
+xlsx_with("escapes.xlsx",
+          '<?xml version="1.0"?><worksheet xmlns="' + MAIN + '"><sheetData>'
+          + "".join('<row r="%d"><c r="A%d" t="s"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c></row>'
+                    % (r + 1, r + 1, 2 * r, r + 1, 2 * r + 1) for r in range(4))
+          + '<row r="5"><c r="A5" t="inlineStr"><is><t>in_x0009_line</t></is></c>'
+          '<c r="B5" t="inlineStr"><is><r><t>run_x005F_</t></r><r><t>x0041_</t></r></is></c></row>'
+          '</sheetData></worksheet>',
+          '<?xml version="1.0"?><sst xmlns="' + MAIN + '">'
+          + "".join('<si><t xml:space="preserve">%s</t></si>' % t for t in escaped) + '</sst>')
+read_back = [unescape(t).encode("utf-16", "surrogatepass").decode("utf-16") for t in escaped]
+assert read_back == ["Who\r", "Note", "Ann\r\nSmith", "a\x01b", "_x0000_", "\U0001F600 smile", "Jape",
+                     "_x12_ short"], read_back
+assert unescape("in_x0009_line") == "in\tline" and unescape("run_x005F_") + unescape("x0041_") == "run_x0041_"
+
 # spaced.xlsx, as strict-OOXML templates write it: shared-string indexes, numbers, flags, styles
 # and row places with white space around them, and a shared string of formatted runs, two of
 # them a single space. openpyxl reads it back, and the test expects what it read.
