@@ -28,14 +28,16 @@ bool names_the_columns(const SparseRow& row) {
   });
 }
 
-// None for a row without a cell that holds something: such a row is dropped.
+// None for a row without a cell that holds something or an error: such a row is dropped.
 std::optional<SparseRow> converted(const SheetRow& row) {
   SparseRow out;
   out.reserve(row.cells.size());
   bool any = false;
   for (const auto& [column, raw] : row.cells) {
     out.emplace_back(column, convert_cell(raw));
-    any = any || out.back().second.holds_something();
+    // A row of error cells alone is a row of the sheet, as a person sees it: kept, so that its
+    // errors are counted and said like any others, and its cells come in empty.
+    any = any || out.back().second.holds_something() || out.back().second.kind == Kind::error;
   }
   if (!any) return std::nullopt;
   return out;

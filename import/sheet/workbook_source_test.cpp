@@ -213,8 +213,10 @@ TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
   options.has_header = false;
   auto rows = opened_sheet(open(testdata("huge_count.xls"), options));
   ASSERT_TRUE(rows) << import_error_text(rows.error());
-  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{1, 3}));  // the row of only an error is dropped
-  EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T two", "-"}, {"I 5", "I 5"}}));
+  // The row of only that error is a row, its error counted like any other.
+  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ(shown_rows(*rows),
+            (std::vector<std::vector<std::string>>{{"T two", "-"}, {"E #REF!", "-"}, {"I 5", "I 5"}}));
 
   // The first and the last cell of a sheet, as xlrd reads them: the rows between hold nothing.
   auto far = opened_sheet(open(testdata("far_cells.xls")));
@@ -259,21 +261,25 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
   EXPECT_EQ(rows->sheet, "Data");  // the first sheet is hidden
   EXPECT_TRUE(rows->header_taken);
   EXPECT_EQ(rows->names, (std::vector<std::string>{"Name", "Amount", "When", "Year", "Big", "Took"}));
-  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{4, 5, 7, 10}));  // 6 is blank, 9 holds only errors
+  // 6 is blank; 9 holds only errors, as openpyxl reads it, and is a row like the others.
+  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{4, 5, 7, 9, 10}));
   EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{
                                    {"T Ann", "I 3", "D 2024-01-15", "I 2019", "B 9007199254740992", "T 36:00:00"},
                                    {"T Bo", "F 3.25", "D 2024-01-16", "I 2020", "I 5", "H 06:00:00"},
                                    {"T Cy", "F 12.5", "D 2024-02-29 13:45:30", "I 2021", "I 7", "H 01:30:00"},
+                                   {"E #N/A", "E #DIV/0!", "-", "-", "-", "-"},
                                    {"Y", "T 12", "-", "D 1900-01-01", "-", "-"},
                                }));
 
   auto preview = preview_workbook(book, 5);
   ASSERT_TRUE(preview) << import_error_text(preview.error());
   EXPECT_EQ(preview->suggested_name, "Data");
-  EXPECT_EQ(preview->rows, 4u);
+  EXPECT_EQ(preview->rows, 5u);
   EXPECT_EQ(preview->parts, (std::vector<std::string>{"Notes", "Data"}));
   EXPECT_EQ(preview->warnings,
-            (std::vector<std::string>{"1 value in 'Big' is a whole number past 9,007,199,254,740,992, which a workbook "
+            (std::vector<std::string>{"2 cells hold an error such as #N/A rather than a value; they will be left "
+                                      "empty. The errors are #N/A and #DIV/0!.",
+                                      "1 value in 'Big' is a whole number past 9,007,199,254,740,992, which a workbook "
                                       "cannot carry exactly; it will be left empty."}));
   std::vector<std::string> words;
   std::vector<core::value::FieldType> types;
@@ -287,14 +293,15 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
   EXPECT_EQ(types, (std::vector<core::value::FieldType>{ft::Text{64}, ft::Text{64}, ft::Timestamp{}, ft::Text{64},
                                                         ft::Number{}, ft::Text{64}}));
   EXPECT_EQ(preview->fields[4].samples[0], "9007199254740992");
-  EXPECT_EQ(preview->fields[5].samples, (std::vector<std::string>{"36:00:00", "06:00:00", "01:30:00", "\u2014"}));
+  EXPECT_EQ(preview->fields[5].samples,
+            (std::vector<std::string>{"36:00:00", "06:00:00", "01:30:00", "\u2014", "\u2014"}));
 
   // A date alone in a timestamp column reads as midnight; the big number and a text in a number
   // column are emptied, the empty cells are not.
   auto read = read_workbook(book, {ft::Text{}, ft::Number{}, ft::Timestamp{}, ft::Integer{}, ft::Number{}, ft::Time{}});
   ASSERT_TRUE(read) << import_error_text(read.error());
   EXPECT_EQ(read->rows[0][2], core::value::Value::timestamp("2024-01-15 00:00:00"));
-  EXPECT_EQ(read->rows[3][1], core::value::Value::number(12));
+  EXPECT_EQ(read->rows[4][1], core::value::Value::number(12));
   EXPECT_EQ(read->emptied, (std::vector<std::uint64_t>{0, 0, 0, 1, 1, 1}));
   EXPECT_TRUE(read->emptied_cells.contains({0, 4}));
   EXPECT_EQ(read->row_numbers, rows->row_numbers);
@@ -548,6 +555,23 @@ TEST(WrittenWorkbooks, AColumnOfErrorsAloneIsKeptAndThePreviewNamesTheErrors) {
   ASSERT_TRUE(rows) << import_error_text(rows.error());
   EXPECT_EQ(rows->rows.size(), 2u);
   EXPECT_TRUE(rows->rows[0][1].is_null());
+
+  // A sheet whose rows hold errors alone has those rows, as openpyxl reads them, each error said.
+  ReadOptions only;
+  only.part = "Only errors";
+  const WorkbookSource errors = open(testdata("errors.xlsx"), only);
+  auto alone = preview_workbook(errors, 5);
+  ASSERT_TRUE(alone) << import_error_text(alone.error());
+  EXPECT_EQ(alone->rows, 2u);
+  ASSERT_EQ(alone->fields.size(), 2u);
+  EXPECT_EQ(alone->fields[0].source_name, "Total");
+  EXPECT_EQ(alone->warnings, (std::vector<std::string>{"3 cells hold an error such as #N/A rather than a value; they "
+                                                       "will be left empty. The errors are #REF!, #DIV/0! and #N/A."}));
+  auto empty = read_workbook(errors, {ft::Text{64}, ft::Text{64}});
+  ASSERT_TRUE(empty) << import_error_text(empty.error());
+  EXPECT_EQ(empty->row_numbers, (std::vector<std::uint64_t>{2, 3}));
+  for (const auto& row : empty->rows)
+    EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](const auto& v) { return v.is_null(); }));
 }
 
 TEST(WrittenWorkbooks, ASheetWiderThanATableIsRefusedInWords) {

@@ -387,8 +387,17 @@ ws.append(["Ann", "#REF!"])
 ws.append(["Bo", "#N/A"])
 for place in ("B2", "B3"):
     ws[place].data_type = "e"
+# and a second sheet, "Only errors", whose rows under its header hold error cells alone.
+alone = wb.create_sheet("Only errors")
+alone.append(["Total", "Share"])
+alone.append(["#REF!", "#DIV/0!"])
+alone.append(["#N/A"])
+for place in ("A2", "B2", "A3"):
+    alone[place].data_type = "e"
 wb.save("errors.xlsx")
 assert [c.data_type for c in openpyxl.load_workbook("errors.xlsx").active["B"]] == ["s", "e", "e"]
+assert [[c.value for c in row] for row in openpyxl.load_workbook("errors.xlsx")["Only errors"].iter_rows()] == \
+    [["Total", "Share"], ["#REF!", "#DIV/0!"], ["#N/A", None]]
 
 # rows_back.xlsx: rows written out of order (1, 3, 2, and a cell of row 1 after them), as no
 # writer seen does but a reader must still take; openpyxl places them by their references.
