@@ -98,7 +98,10 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
   for (guint i = 0; i < count; ++i) {
     const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
     names[i] = col->name;
-    out.column({col->name, col->col_type, col->is_long_auto != 0, col->col_size, col->col_prec, col->col_scale});
+    // libmdb reads a column's precision into col_scale and its scale into col_prec (the bytes at 11
+    // and 12 of a column's entry, in that order), and formats the values by the same swap, so only
+    // their names are wrong: Decimal (18, 0) is described as it is.
+    out.column({col->name, col->col_type, col->is_long_auto != 0, col->col_size, col->col_scale, col->col_prec});
     if (bound_by_text(col->col_type)) {
       texts[i].assign(bind_bytes, '\0');
       mdb_bind_column(table.get(), static_cast<int>(i) + 1, texts[i].data(), &lengths[i]);

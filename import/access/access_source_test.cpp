@@ -195,6 +195,49 @@ TEST(SharedAccessFiles, ATimeAloneAmongDatesIsReadAsTheDateAccessCountsFrom) {
   EXPECT_EQ(times, (std::vector<std::string>{"1899-12-30 13:30:00", "1974-09-21 18:00:00"}));
 }
 
+// Table1's Currency column H written over as a Decimal whose entry holds precision 18 at its
+// byte 11 and scale 0 at its byte 12, where mdb-reader reads them (Jet 4's 25-byte column entries
+// of the table's definition page, after its index entries); mdb-schema prints the patched column as
+// "Numeric (18, 0)". It is described as a Decimal (18, 0), a whole amount, not as a text with 18
+// decimal places.
+TEST(SharedAccessFiles, ADecimalsPrecisionAndScaleAreReadInTheirPlaces) {
+  std::ifstream in(shared("testV2007.accdb"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr std::size_t page = 4096, entry = 25;
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  std::size_t h_entry = 0;
+  for (std::size_t p = 0; p + page <= bytes.size() && !h_entry; p += page) {
+    if (bytes[p] != 0x02 || bytes[p + 1] != 0x01 || u16(p + 45) != 9) continue;
+    const std::size_t entries = p + 63 + static_cast<std::size_t>(u16(p + 51)) * 12;
+    std::size_t name = entries + 9 * entry;
+    std::string names;
+    for (int c = 0; c < 9 && name + 4 <= p + page; ++c) {
+      names += bytes[name + 2];
+      name += 2 + static_cast<std::size_t>(u16(name));
+    }
+    if (names == "ABCDEFGHI") h_entry = entries + 7 * entry;
+  }
+  ASSERT_NE(h_entry, 0u) << "Table1's definition page";
+  ASSERT_EQ(bytes[h_entry], static_cast<char>(access_type::currency));
+  bytes[h_entry] = static_cast<char>(access_type::decimal);
+  bytes[h_entry + 11] = 18;
+  bytes[h_entry + 12] = 0;
+  core::testing::TestFolder folder;
+  const auto path = folder / "decimal.accdb";
+  std::ofstream(path, std::ios::binary) << bytes;
+  auto source = open_access_source(path, {});
+  ASSERT_TRUE(source) << import_error_text(source.error());
+  auto preview = preview_access(*source, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  ASSERT_EQ(preview->fields.size(), 9u);
+  EXPECT_EQ(preview->fields[7].source_type, "Decimal (18, 0)");
+  const core::value::FieldType whole_amount = ft::Decimal{0, {}};
+  EXPECT_EQ(preview->fields[7].field_type, whole_amount);
+  for (const auto& warning : preview->warnings) EXPECT_EQ(warning.find("decimal places"), std::string::npos) << warning;
+}
+
 // An extended date-time's stored bytes, with what the JavaScript reader mdb-reader gives for the
 // same bytes in its own tests (and Python's date arithmetic for the last day).
 TEST(AccessColumns, ExtendedDatesAsAccessStoresThem) {
