@@ -379,6 +379,7 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"past_iv.xls", "a cell of sheet S is out of range"},
       {"password.xls", "the workbook is protected by a password"},
       {"own_password.xls", "the workbook is protected by a password"},
+      {"own_password_rc4.xls", "the workbook is protected by a password"},
       {"agile_own_password.xlsx", "the workbook is protected by a password"},
   };
   for (const auto& c : cases) {
@@ -426,8 +427,10 @@ TEST(WrittenWorkbooks, XlsEncryptedUnderExcelsBuiltInPasswordReadsAsXlrdReadsIts
   std::string city;
   for (int i = 0; i < 150; ++i) city += "Amsterdam, ";
   city.pop_back();
-  // odd_formats.xls: FORMAT records that cannot be read leave the cells numbers.
-  for (const std::string file : {"built_in_password.xls", "built_in_40bit.xls", "odd_formats.xls"}) {
+  // odd_formats.xls: FORMAT records that cannot be read leave the cells numbers. built_in_rc4.xls
+  // is in Office 97's RC4, which msoffcrypto-tool opens with the built-in password.
+  for (const std::string file :
+       {"built_in_password.xls", "built_in_40bit.xls", "built_in_rc4.xls", "odd_formats.xls"}) {
     auto rows = opened_sheet(open(testdata(file)));
     ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
     EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "City"})) << file;

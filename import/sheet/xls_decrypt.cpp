@@ -1,7 +1,9 @@
-// RC4 CryptoAPI encryption of an older Excel workbook's stream, opened with Excel's built-in
-// password: the key of each 1,024-byte block is SHA-1 of the salted password's hash and the
-// block's number, and the stream is XORed with RC4's key stream of its block at each byte's
-// offset, the bytes stored in the clear taking their place in the key stream all the same.
+// RC4 encryption of an older Excel workbook's stream, opened with Excel's built-in password, in
+// both its forms: CryptoAPI, whose key of each 1,024-byte block is SHA-1 of the salted password's
+// hash and the block's number, and Office 97's, whose key is MD5 of a base made with MD5 from the
+// password and the salt, and the block's number. The stream is XORed with RC4's key stream of its
+// block at each byte's offset, the bytes stored in the clear taking their place in the key stream
+// all the same.
 #include "import/sheet/xls_decrypt.hpp"
 
 #include <openssl/evp.h>
@@ -47,27 +49,39 @@ std::uint32_t u32_at(std::string_view bytes, std::size_t at) {
   return std::uint32_t{u16_at(bytes, at)} | std::uint32_t{u16_at(bytes, at + 2)} << 16;
 }
 
-using Sha1 = std::array<unsigned char, 20>;
-Sha1 sha1(std::string_view bytes) {
-  Sha1 out{};
+// The digest of `bytes` by SHA-1 (20 bytes) or MD5 (16); empty when it cannot be made.
+std::string digest(std::string_view bytes, const EVP_MD* kind) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
   unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &size, EVP_sha1(), nullptr) != 1) out.fill(0);
-  return out;
+  if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &size, kind, nullptr) != 1) return {};
+  return std::string(reinterpret_cast<const char*>(out.data()), size);
 }
 
-// What the FILEPASS record gives for RC4 CryptoAPI.
-struct CryptoApi {
-  std::string salt;
+// What the FILEPASS record gives for either form of RC4.
+struct Rc4Pass {
+  bool office_97 = false;     // version 1.1, with MD5; otherwise CryptoAPI, with SHA-1
+  std::string salt;           // 16 bytes
   std::string verifier;       // 16 bytes, encrypted
-  std::string verifier_hash;  // 20 bytes, encrypted
+  std::string verifier_hash;  // 20 bytes for SHA-1, 16 for MD5, encrypted
   std::size_t key_bytes = 16;
 };
 
-std::optional<CryptoApi> read_file_pass(std::string_view body) {
-  // The kind (1: RC4), the version (2, 3 or 4 with 2: CryptoAPI), flags and the header's size.
-  if (body.size() < 14 || u16_at(body, 0) != 1) return std::nullopt;
+std::optional<Rc4Pass> read_file_pass(std::string_view body) {
+  // The kind (1: RC4), then the version: 1.1 is Office 97's RC4, with the salt, the verifier and
+  // its hash straight after it.
+  if (body.size() < 6 || u16_at(body, 0) != 1) return std::nullopt;
   const std::uint16_t major = u16_at(body, 2), minor = u16_at(body, 4);
-  if (major < 2 || major > 4 || minor != 2) return std::nullopt;
+  if (major == 1 && minor == 1) {
+    if (body.size() < 6 + 48) return std::nullopt;
+    Rc4Pass out;
+    out.office_97 = true;
+    out.salt = std::string(body.substr(6, 16));
+    out.verifier = std::string(body.substr(22, 16));
+    out.verifier_hash = std::string(body.substr(38, 16));
+    return out;
+  }
+  // Versions 2, 3 or 4 with 2 are CryptoAPI: flags and the header's size, the header, the verifier.
+  if (body.size() < 14 || major < 2 || major > 4 || minor != 2) return std::nullopt;
   const std::uint32_t header_size = u32_at(body, 10);
   const std::size_t header = 14;
   if (header_size < 32 || header_size > body.size() - header) return std::nullopt;
@@ -78,7 +92,7 @@ std::optional<CryptoApi> read_file_pass(std::string_view body) {
   if (body.size() - verifier < 4 + 16 + 16 + 4 + 20 || u32_at(body, verifier) != 16 ||
       u32_at(body, verifier + 36) != 20)
     return std::nullopt;
-  CryptoApi out;
+  Rc4Pass out;
   out.salt = std::string(body.substr(verifier + 4, 16));
   out.verifier = std::string(body.substr(verifier + 20, 16));
   out.verifier_hash = std::string(body.substr(verifier + 40, 20));
@@ -103,26 +117,36 @@ struct CipherContextFree {
 // so that nothing else in the program sees the old ciphers.
 class BlockKeys {
  public:
-  BlockKeys(const CryptoApi& crypto, std::u16string_view password) : key_bytes_(crypto.key_bytes) {
-    std::string salted = crypto.salt;
+  BlockKeys(const Rc4Pass& crypto, std::u16string_view password)
+      : hash_(crypto.office_97 ? EVP_md5() : EVP_sha1()), key_bytes_(crypto.key_bytes) {
+    std::string text;
     for (const char16_t c : password) {
-      salted += static_cast<char>(c & 0xFF);
-      salted += static_cast<char>(c >> 8);
+      text += static_cast<char>(c & 0xFF);
+      text += static_cast<char>(c >> 8);
     }
-    const Sha1 h0 = sha1(salted);
-    base_.assign(reinterpret_cast<const char*>(h0.data()), h0.size());
+    if (crypto.office_97) {
+      // The password's MD5 cut to 5 bytes before the salt, 16 times over, hashed and cut again.
+      std::string repeated;
+      const std::string cut = digest(text, hash_).substr(0, 5);
+      for (int i = 0; i < 16; ++i) repeated += cut + crypto.salt;
+      base_ = digest(repeated, hash_).substr(0, 5);
+    } else {
+      base_ = digest(crypto.salt + text, hash_);
+    }
     library_.reset(OSSL_LIB_CTX_new());
     if (library_) provider_.reset(OSSL_PROVIDER_load(library_.get(), "legacy"));
     if (provider_) cipher_.reset(EVP_CIPHER_fetch(library_.get(), "RC4", nullptr));
     context_.reset(EVP_CIPHER_CTX_new());
   }
-  bool usable() const { return cipher_ && context_; }
+  bool usable() const { return cipher_ && context_ && base_.size() >= 5; }
+  const EVP_MD* hash() const { return hash_; }
 
   // The first `count` bytes of the key stream of block `block`.
   bool key_stream(std::uint32_t block, unsigned char* out, std::size_t count) {
     std::string input = base_;
     for (int i = 0; i < 4; ++i) input += static_cast<char>((block >> (8 * i)) & 0xFF);
-    const Sha1 final_hash = sha1(input);
+    const std::string final_hash = digest(input, hash_);
+    if (final_hash.size() < key_bytes_) return false;
     // A 40-bit key is used as 128 bits, the rest zeros.
     std::array<unsigned char, 16> key{};
     std::memcpy(key.data(), final_hash.data(), key_bytes_);
@@ -138,6 +162,7 @@ class BlockKeys {
   }
 
  private:
+  const EVP_MD* hash_;
   std::size_t key_bytes_;
   std::string base_;
   std::unique_ptr<OSSL_LIB_CTX, LibraryFree> library_;
@@ -172,13 +197,12 @@ ImportResult<Encryption> open_built_in_encryption(std::string& stream) {
 
   // The verifier and its hash, one run of block 0's key stream: the password opens the file when
   // the hash is the verifier's SHA-1.
-  std::array<unsigned char, 36> check{};
-  if (!keys.key_stream(0, check.data(), check.size())) return std::unexpected(needs_password());
   std::string verifier = crypto->verifier, hash = crypto->verifier_hash;
-  for (std::size_t i = 0; i < 16; ++i) verifier[i] = static_cast<char>(verifier[i] ^ check[i]);
-  for (std::size_t i = 0; i < 20; ++i) hash[i] = static_cast<char>(hash[i] ^ check[16 + i]);
-  const Sha1 expected = sha1(verifier);
-  if (std::memcmp(expected.data(), hash.data(), expected.size()) != 0) return std::unexpected(needs_password());
+  std::array<unsigned char, 36> check{};
+  if (!keys.key_stream(0, check.data(), verifier.size() + hash.size())) return std::unexpected(needs_password());
+  for (std::size_t i = 0; i < verifier.size(); ++i) verifier[i] = static_cast<char>(verifier[i] ^ check[i]);
+  for (std::size_t i = 0; i < hash.size(); ++i) hash[i] = static_cast<char>(hash[i] ^ check[verifier.size() + i]);
+  if (digest(verifier, keys.hash()) != hash) return std::unexpected(needs_password());
 
   std::array<unsigned char, block_bytes> key_stream{};
   std::optional<std::uint32_t> keyed_block;

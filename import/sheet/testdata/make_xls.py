@@ -310,10 +310,35 @@ def file_pass(h0, salt, key_bits):
                   struct.pack("<I", 16) + salt + sealed[:16] + struct.pack("<I", 20) + sealed[16:])
 
 
-def encrypted(plain_globals, sheet_records, password, key_bits):
+# RC4 of Office 97 to 2000 (version 1.1): MD5 of the password, cut to 5 bytes and put 16 times
+# before the salt, hashed again and cut to the key's base; each block's key is MD5 of the base and
+# the block's number, and the verifier's hash is its MD5.
+def rc4_base(password, salt):
+    return hashlib.md5((hashlib.md5(password.encode("utf-16-le")).digest()[:5] + salt) * 16).digest()[:5]
+
+
+def rc4_block_key(base, block, key_bits=128):
+    return hashlib.md5(base + struct.pack("<I", block)).digest()
+
+
+def rc4_file_pass(base, salt, key_bits=128):
+    verifier = bytes(range(40, 56))
+    sealed = bytes(a ^ b for a, b in zip(verifier + hashlib.md5(verifier).digest(), rc4(rc4_block_key(base, 0), 32)))
+    return record(0x002F, struct.pack("<3H", 1, 1, 1) + salt + sealed)
+
+
+def encrypted(plain_globals, sheet_records, password, key_bits, office_97=False):
     salt = bytes(range(100, 116))
-    h0 = hashlib.sha1(salt + password.encode("utf-16-le")).digest()
-    data = bytearray(stream([file_pass(h0, salt, key_bits)] + plain_globals, "Cities", sheet_records))
+    if office_97:
+        h0, file_pass_of, block_key_of = rc4_base(password, salt), rc4_file_pass, rc4_block_key
+    else:
+        h0, file_pass_of, block_key_of = hashlib.sha1(salt + password.encode("utf-16-le")).digest(), file_pass, block_key
+    data = bytearray(stream([file_pass_of(h0, salt, key_bits)] + plain_globals, "Cities", sheet_records))
+    if office_97:
+        # xlwt's compound file fills the stream out with zeros, which msoffcrypto-tool walks as
+        # empty records: a record of zeros after the sheet's end makes them whole ones.
+        if len(data) % 4:
+            data += record(0, b"\0" * (-len(data) % 4))
     at = 0
     streams = {}
     while at + 4 <= len(data):
@@ -322,7 +347,7 @@ def encrypted(plain_globals, sheet_records, password, key_bits):
         if kind not in (0x0809, 0x002F, 0x0194, 0x0195, 0x00E1, 0x0196, 0x0138):
             for p in range(start, at + 4 + size):
                 if p // 1024 not in streams:
-                    streams[p // 1024] = rc4(block_key(h0, p // 1024, key_bits), 1024)
+                    streams[p // 1024] = rc4(block_key_of(h0, p // 1024, key_bits), 1024)
                 data[p] ^= streams[p // 1024][p % 1024]
         at += 4 + size
     return stream(plain_globals, "Cities", sheet_records), bytes(data)
@@ -343,15 +368,29 @@ twin = xlrd.open_workbook("plain_twin.xls").sheet_by_index(0)
 assert [twin.row_values(r) for r in range(twin.nrows)] == [["Code", "City"], [42.5, CITY]], twin.row_values(1)
 os.remove("plain_twin.xls")
 
-for file, password, bits in (("built_in_password.xls", "VelvetSweatshop", 128),
-                             ("built_in_40bit.xls", "VelvetSweatshop", 40),
-                             ("own_password.xls", "secret", 128)):
-    plain, sealed = encrypted(city_globals, city_sheet, password, bits)
+for file, password, bits, office_97 in (("built_in_password.xls", "VelvetSweatshop", 128, False),
+                                        ("built_in_40bit.xls", "VelvetSweatshop", 40, False),
+                                        ("own_password.xls", "secret", 128, False),
+                                        ("built_in_rc4.xls", "VelvetSweatshop", 128, True),
+                                        ("own_password_rc4.xls", "secret", 128, True)):
+    plain, sealed = encrypted(city_globals, city_sheet, password, bits, office_97)
     save(file, sealed)
     save("plain_twin.xls", plain)
     twin = xlrd.open_workbook("plain_twin.xls").sheet_by_index(0)
     assert [twin.row_values(r) for r in range(twin.nrows)] == [["Code", "City"], [42.5, CITY]], twin.row_values(1)
     os.remove("plain_twin.xls")
+    if office_97:
+        # msoffcrypto-tool, an independent reader of the format, opens it with the password, and
+        # xlrd reads what it decrypted.
+        import io
+        import msoffcrypto
+        with open(file, "rb") as f:
+            office = msoffcrypto.OfficeFile(f)
+            office.load_key(password=password)
+            opened = io.BytesIO()
+            office.decrypt(opened)
+        back = xlrd.open_workbook(file_contents=opened.getvalue()).sheet_by_index(0)
+        assert [back.row_values(r) for r in range(back.nrows)] == [["Code", "City"], [42.5, CITY]], file
 
 # encrypted.xlsx: a compound file holding a stream EncryptedPackage, as an encrypted xlsx is
 # saved (xlwt's compound file with its one stream renamed); olefile lists the stream.
