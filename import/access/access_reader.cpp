@@ -264,8 +264,14 @@ int run_access_reader(int argc, char** argv) {
   access_answer::Writer out(answer);
   const std::string held = "/proc/self/fd/" + std::to_string(access_file_fd);
   const Mdb mdb = set_up(mdb_open(held.c_str(), MDB_NOFLAGS));
-  if (!mdb)
-    out.refusal("not an Access database, or damaged");
+  if (!mdb) out.refusal("not an Access database, or damaged");
+  // An .accdb saved with a password is encrypted, its header holding a key where an unencrypted one
+  // holds zeros; libmdb would read its pages as noise and fail at the list of tables. (An .mdb's
+  // key there is Jet's own encoding, which libmdb decodes.)
+  else if (mdb->f->jet_version >= MDB_VER_ACCDB_2007 && mdb->f->db_key != 0)
+    out.refusal(
+        "the database is protected by a password (it is saved encrypted): open it in Access, remove the password, "
+        "and import a copy saved without it");
   else if (question == access_ask_utf16)
     out.stores_utf16(mdb->f->jet_version != MDB_VER_JET3);
   else if (question == access_ask_catalog)

@@ -260,6 +260,37 @@ TEST(AccessColumns, ExtendedDatesAsAccessStoresThem) {
             "D 2021-12-30 12:34:56");
 }
 
+// An empty file, and testV2007.accdb marked as saved encrypted: its header's key (at 0x3E, under
+// the header's own RC4, so flipping stored bits sets it) no longer zero and an agile encryption
+// (version 4.4) named at 0x299, where mdb-reader looks for both. Each is said for what it is, not
+// as a list of tables that cannot be read; the file as it was still opens.
+TEST(SharedAccessFiles, AnEmptyOrEncryptedFileIsSaidToBeSo) {
+  std::ifstream in(shared("testV2007.accdb"), std::ios::binary);
+  const std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string locked = plain;
+  locked[0x3E] = static_cast<char>(locked[0x3E] ^ 0x5A);
+  locked[0x3F] = static_cast<char>(locked[0x3F] ^ 0x21);
+  locked.replace(0x299, 6, std::string("\x04\x00\x04\x00\x04\x00", 6));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "access: the file is empty: it holds no database"},
+      {locked,
+       "access: the database is protected by a password (it is saved encrypted): open it in Access, remove "
+       "the password, and import a copy saved without it"},
+  };
+  core::testing::TestFolder folder;
+  for (const auto& [bytes, words] : cases) {
+    const auto path = folder / "locked.accdb";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    auto opened = open_access_source(path, {});
+    ASSERT_FALSE(opened) << words;
+    EXPECT_EQ(import_error_text(opened.error()), words);
+    auto from_bytes = AccessFile::open_bytes(bytes);
+    ASSERT_FALSE(from_bytes) << words;
+    EXPECT_EQ(import_error_text(from_bytes.error()), words);
+  }
+  EXPECT_TRUE(AccessFile::open_bytes(plain));
+}
+
 TEST(SharedAccessFiles, AFileThatIsNoDatabaseIsRefusedByTheReader) {
   const char* source = std::getenv("VELK_SOURCE_DIR");
   const auto people =
