@@ -58,6 +58,21 @@ bool only_white_space(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// The message after the lines of white space alone that some programs save before its headers,
+// which a parser would take for the blank line that ends them.
+std::span<const std::uint8_t> after_blank_lines(std::span<const std::uint8_t> bytes) {
+  std::size_t line = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const std::uint8_t b = bytes[at];
+    if (b == '\n') {
+      line = at + 1;
+    } else if (b != ' ' && b != '\t' && b != '\r') {
+      break;
+    }
+  }
+  return bytes.subspan(line);
+}
+
 bool is_compound_file(std::span<const std::uint8_t> bytes) {
   static constexpr std::array<std::uint8_t, 8> signature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
@@ -90,6 +105,7 @@ velk::Expected<MessageContent, CoreError> read_mail_file(std::string_view name, 
     }
     return std::move(*outlook);
   }
+  bytes = after_blank_lines(bytes);
   NestingCheck nesting = check_mail_nesting(bytes);
   if (!nesting.fits) return std::unexpected(too_deep(name));
   auto content = nesting.parsed ? eml_content(std::move(nesting.parsed)) : eml_content(bytes);

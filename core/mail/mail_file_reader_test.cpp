@@ -147,6 +147,12 @@ TEST(MailFileReader, SizeAndEmptinessComeFirst) {
   ASSERT_FALSE(seven);
   EXPECT_EQ(key_of(seven.error()), "mail.notMessage");
   EXPECT_TRUE(read_text("Subject: hello\r\n\r\nbody"));
+  // Lines of white space alone before the headers (blank-first-line.eml among the samples) are no
+  // blank line ending headers that never began.
+  auto spaced = read_text("\r\n \t\n\r\nSubject: hello\r\n\r\nbody");
+  ASSERT_TRUE(spaced) << spaced.error().text();
+  EXPECT_EQ(spaced->subject, "hello");
+  EXPECT_EQ(spaced->text, "body");
 }
 
 std::string nested_messages(int levels, bool base64_inside = false) {
