@@ -577,6 +577,25 @@ TEST(WrittenWorkbooks, AColumnOfErrorsAloneIsKeptAndThePreviewNamesTheErrors) {
     EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](const auto& v) { return v.is_null(); }));
 }
 
+// formulas.xlsx: openpyxl's formulas, saved without results, which openpyxl reading the saved
+// results gives as nothing. They come in empty, their column of formulas alone too, and the
+// preview says so.
+TEST(WrittenWorkbooks, FormulasSavedWithoutTheirResultsAreSaidToComeInEmpty) {
+  const WorkbookSource book = open(testdata("formulas.xlsx"));
+  auto preview = preview_workbook(book, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  std::vector<std::string> names;
+  for (const auto& f : preview->fields) names.push_back(f.source_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Name", "Total", "Twice"}));
+  EXPECT_EQ(preview->warnings,
+            (std::vector<std::string>{"3 cells hold formulas whose result the file does not keep, so they will be left "
+                                      "empty. To import the results, open the workbook in a spreadsheet program, save "
+                                      "it there, and import that copy."}));
+  auto rows = opened_sheet(book);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T Ann", "I 5", "-"}, {"T Bo", "-", "-"}}));
+}
+
 TEST(WrittenWorkbooks, ASheetWiderThanATableIsRefusedInWords) {
   auto rows = opened_sheet(open(testdata("wide.xlsx")));
   ASSERT_FALSE(rows);

@@ -201,6 +201,8 @@ class XlsxReader final : public WorkbookReader {
     const XmlElement v = c.child("v");
     // A value is read as XML Schema reads a number or a flag: white space around it is dropped.
     const std::string_view value = schema_token(v.text());
+    // A formula with no value saved beside it (an empty text result keeps its <v> and its type).
+    if (value.empty() && c.child("f") && !(type == "str" && v)) return raw_cell::Unsaved{};
     if (type == "inlineStr") return raw_cell::Text{inline_text(c.child("is"))};
     if (type == "s") {
       std::uint64_t index = 0;

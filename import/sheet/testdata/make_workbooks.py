@@ -399,6 +399,20 @@ assert [c.data_type for c in openpyxl.load_workbook("errors.xlsx").active["B"]] 
 assert [[c.value for c in row] for row in openpyxl.load_workbook("errors.xlsx")["Only errors"].iter_rows()] == \
     [["Total", "Share"], ["#REF!", "#DIV/0!"], ["#N/A", None]]
 
+# formulas.xlsx: formulas saved without their results, as openpyxl writes them (it calculates
+# nothing): a column of them alone and one of a number and a formula. Read with data_only, as a
+# reader of the saved results, openpyxl gives nothing for each.
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["Name", "Total", "Twice"])
+ws.append(["Ann", 5, "=B2*2"])
+ws.append(["Bo", "=2+3", "=B3*2"])
+wb.save("formulas.xlsx")
+saved = openpyxl.load_workbook("formulas.xlsx", data_only=True).active
+assert [[c.value for c in row] for row in saved.iter_rows()] == [["Name", "Total", "Twice"], ["Ann", 5, None],
+                                                                  ["Bo", None, None]]
+assert openpyxl.load_workbook("formulas.xlsx").active["C3"].value == "=B3*2"
+
 # rows_back.xlsx: rows written out of order (1, 3, 2, and a cell of row 1 after them), as no
 # writer seen does but a reader must still take; openpyxl places them by their references.
 xlsx_with("rows_back.xlsx",
