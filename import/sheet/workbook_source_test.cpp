@@ -368,7 +368,9 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"far_row.xlsb", "a row of sheet S is out of range"},
       {"long_string.xlsb", "a cell of sheet S is damaged"},
       {"noise.xls", "not an Excel 97-2003 workbook"},
-      {"excel4.xls", "saved by an Excel older than version 5"},
+      {"excel4.xls",
+       "the workbook is an Excel 4 file, a form older than Velkora reads: open it in a spreadsheet program, save it "
+       "as an Excel workbook (.xlsx), and import that copy"},
       {"bad_tables.xls", "the workbook's compound file is damaged"},
       {"cut_stream.xls", "the workbook's stream is damaged"},
       {"cut_string.xls", "the workbook's shared strings are damaged"},
