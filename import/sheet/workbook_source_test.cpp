@@ -196,14 +196,19 @@ TEST(WrittenWorkbooks, EachKindOfCellComesInAlikeFromXlsXlsxAndOds) {
 TEST(WrittenWorkbooks, Excel95TextsInTheirCodePageAndThe1904Dates) {
   // Records of an Excel 5.0/95 workbook in code page 1252, as xlrd reads them back: 42,734 days in
   // the 1904 system is 2021-01-01, and a formula's text result comes from the STRING record.
-  const WorkbookSource book = open(testdata("biff5.xls"));
-  ASSERT_EQ(book.sheets.size(), 1u);
-  EXPECT_EQ(book.sheets[0].name, "Ann\u00e9e");
-  auto rows = opened_sheet(book);
-  ASSERT_TRUE(rows) << import_error_text(rows.error());
-  EXPECT_EQ(rows->names, (std::vector<std::string>{"R\u00e9sum\u00e9", "When"}));
-  EXPECT_EQ(shown_rows(*rows),
-            (std::vector<std::vector<std::string>>{{"T Caf\u00e9!", "D 2021-01-01"}, {"T No\u00ebl", "Y"}}));
+  // built_in_xor_biff5.xls: the same stream under XOR obfuscation with the built-in password, which
+  // Gnumeric's ssconvert reads back as the same three rows.
+  for (const std::string file : {"biff5.xls", "built_in_xor_biff5.xls"}) {
+    const WorkbookSource book = open(testdata(file));
+    ASSERT_EQ(book.sheets.size(), 1u) << file;
+    EXPECT_EQ(book.sheets[0].name, "Ann\u00e9e") << file;
+    auto rows = opened_sheet(book);
+    ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
+    EXPECT_EQ(rows->names, (std::vector<std::string>{"R\u00e9sum\u00e9", "When"})) << file;
+    EXPECT_EQ(shown_rows(*rows),
+              (std::vector<std::vector<std::string>>{{"T Caf\u00e9!", "D 2021-01-01"}, {"T No\u00ebl", "Y"}}))
+        << file;
+  }
 }
 
 TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
@@ -362,12 +367,17 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"noise.xlsx", "the file is not a workbook, or it is damaged or cut short"},
       {"unclosed.ods", "the part content.xml of the workbook is damaged (it is not well-formed XML): open it in"},
       {"encrypted.xlsx", "the workbook is protected by a password (it is saved encrypted): open it in the program"},
+      {"no_workbook.xlsx",
+       "the file is not a workbook, or it is damaged: it has no part xl/workbook.xml; open it in the program that "
+       "made it"},
+      {"compound.xlsx",
+       "the file is not a workbook, or it is damaged or cut short: open it in the program that made it"},
       {"many_rows.ods", "larger than Velkora reads"},
       {"many_columns.ods", "larger than Velkora reads"},
-      {"cut_record.xlsb", "the part S is damaged"},
+      {"cut_record.xlsb", "sheet S is damaged"},
       {"far_row.xlsb", "a row of sheet S is out of range"},
       {"long_string.xlsb", "a cell of sheet S is damaged"},
-      {"noise.xls", "not an Excel 97-2003 workbook"},
+      {"noise.xls", "the file is not a workbook, or it is damaged or cut short: open it in the program that made it"},
       {"excel4.xls",
        "the workbook is an Excel 4 file, a form older than Velkora reads: open it in a spreadsheet program, save it "
        "as an Excel workbook (.xlsx), and import that copy"},
@@ -382,6 +392,7 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"password.xls", "the workbook is protected by a password"},
       {"own_password.xls", "the workbook is protected by a password"},
       {"own_password_rc4.xls", "the workbook is protected by a password"},
+      {"own_password_xor.xls", "the workbook is protected by a password"},
       {"agile_own_password.xlsx", "the workbook is protected by a password"},
   };
   for (const auto& c : cases) {
@@ -390,6 +401,7 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
     ASSERT_FALSE(rows) << c.file;
     EXPECT_NE(import_error_text(rows.error()).find(c.says), std::string::npos)
         << c.file << ": " << import_error_text(rows.error());
+    EXPECT_FALSE(import_error_text(rows.error()).starts_with("spreadsheet")) << c.file;
     // A library's own words are kept for the journal, never shown.
     for (const std::string_view library : {"libzip", "libxml2", "pugixml", "Not a zip archive"})
       EXPECT_EQ(import_error_text(rows.error()).find(library), std::string::npos) << c.file;
@@ -430,9 +442,10 @@ TEST(WrittenWorkbooks, XlsEncryptedUnderExcelsBuiltInPasswordReadsAsXlrdReadsIts
   for (int i = 0; i < 150; ++i) city += "Amsterdam, ";
   city.pop_back();
   // odd_formats.xls: FORMAT records that cannot be read leave the cells numbers. built_in_rc4.xls
-  // is in Office 97's RC4, which msoffcrypto-tool opens with the built-in password.
+  // is in Office 97's RC4, which msoffcrypto-tool opens with the built-in password;
+  // built_in_xor.xls under XOR obfuscation, which Gnumeric's ssconvert reads as the same two rows.
   for (const std::string file :
-       {"built_in_password.xls", "built_in_40bit.xls", "built_in_rc4.xls", "odd_formats.xls"}) {
+       {"built_in_password.xls", "built_in_40bit.xls", "built_in_rc4.xls", "built_in_xor.xls", "odd_formats.xls"}) {
     auto rows = opened_sheet(open(testdata(file)));
     ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
     EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "City"})) << file;
@@ -894,7 +907,7 @@ TEST(WrittenWorkbooks, OneLongTextNamedByEveryCellIsRefusedNotCopiedBillionsOfTi
                                   });
   ASSERT_FALSE(streamed);
   EXPECT_EQ(import_error_text(streamed.error()),
-            "spreadsheet: sheet S holds more text than Velkora reads: its cells repeat long texts far beyond the size "
+            "sheet S holds more text than Velkora reads: its cells repeat long texts far beyond the size "
             "of the file; shorten those texts or split the sheet, and import it again");
   EXPECT_LE(text, sheet_text_floor);
 

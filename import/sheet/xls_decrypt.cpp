@@ -1,9 +1,10 @@
-// RC4 encryption of an older Excel workbook's stream, opened with Excel's built-in password, in
-// both its forms: CryptoAPI, whose key of each 1,024-byte block is SHA-1 of the salted password's
-// hash and the block's number, and Office 97's, whose key is MD5 of a base made with MD5 from the
-// password and the salt, and the block's number. The stream is XORed with RC4's key stream of its
-// block at each byte's offset, the bytes stored in the clear taking their place in the key stream
-// all the same.
+// The encryption of an older Excel workbook's stream, opened with Excel's built-in password, in
+// its three forms. RC4 CryptoAPI keys each 1,024-byte block with SHA-1 of the salted password's
+// hash and the block's number; Office 97's RC4 with MD5 of a base made with MD5 from the password
+// and the salt, and the block's number. The stream is XORed with RC4's key stream of its block at
+// each byte's offset, the bytes stored in the clear taking their place in the key stream all the
+// same. XOR obfuscation, the oldest, turns each byte of a record's body with an array of 16 bytes
+// made from the password, from the byte's offset and its record's size.
 #include "import/sheet/xls_decrypt.hpp"
 
 #include <openssl/evp.h>
@@ -173,6 +174,107 @@ class BlockKeys {
 
 ImportError needs_password() { return broken_workbook("the workbook is protected by a password"); }
 
+// XOR obfuscation's key, verifier and array, made from a password of 1 to 15 bytes as the format
+// documents them (its method 1, the one workbooks use).
+constexpr std::array<std::uint8_t, 15> xor_pad{0xBB, 0xFF, 0xFF, 0xBA, 0xFF, 0xFF, 0xB9, 0x80,
+                                               0x00, 0xBE, 0x0F, 0x00, 0xBF, 0x0F, 0x00};
+constexpr std::array<std::uint16_t, 15> xor_initial_code{0xE1F0, 0x1D0F, 0xCC9C, 0x84C0, 0x110C, 0x0E10, 0xF1CE, 0x313E,
+                                                         0x1872, 0xE139, 0xD40F, 0x84F9, 0x280C, 0xA96A, 0x4EC3};
+constexpr std::array<std::uint16_t, 105> xor_matrix{
+    0xAEFC, 0x4DD9, 0x9BB2, 0x2745, 0x4E8A, 0x9D14, 0x2A09, 0x7B61, 0xF6C2, 0xFDA5, 0xEB6B, 0xC6F7, 0x9DCF, 0x2BBF,
+    0x4563, 0x8AC6, 0x05AD, 0x0B5A, 0x16B4, 0x2D68, 0x5AD0, 0x0375, 0x06EA, 0x0DD4, 0x1BA8, 0x3750, 0x6EA0, 0xDD40,
+    0xD849, 0xA0B3, 0x5147, 0xA28E, 0x553D, 0xAA7A, 0x44D5, 0x6F45, 0xDE8A, 0xAD35, 0x4A4B, 0x9496, 0x390D, 0x721A,
+    0xEB23, 0xC667, 0x9CEF, 0x29FF, 0x53FE, 0xA7FC, 0x5FD9, 0x47D3, 0x8FA6, 0x0F6D, 0x1EDA, 0x3DB4, 0x7B68, 0xF6D0,
+    0xB861, 0x60E3, 0xC1C6, 0x93AD, 0x377B, 0x6EF6, 0xDDEC, 0x45A0, 0x8B40, 0x06A1, 0x0D42, 0x1A84, 0x3508, 0x6A10,
+    0xAA51, 0x4483, 0x8906, 0x022D, 0x045A, 0x08B4, 0x1168, 0x76B4, 0xED68, 0xCAF1, 0x85C3, 0x1BA7, 0x374E, 0x6E9C,
+    0x3730, 0x6E60, 0xDCC0, 0xA9A1, 0x4363, 0x86C6, 0x1DAD, 0x3331, 0x6662, 0xCCC4, 0x89A9, 0x0373, 0x06E6, 0x0DCC,
+    0x1021, 0x2042, 0x4084, 0x8108, 0x1231, 0x2462, 0x48C4};
+
+std::uint16_t xor_key(std::string_view password) {
+  std::uint16_t key = xor_initial_code[password.size() - 1];
+  std::size_t element = xor_matrix.size() - 1;
+  for (auto c = password.rbegin(); c != password.rend(); ++c) {
+    auto byte = static_cast<std::uint8_t>(*c);
+    for (int bit = 0; bit < 7; ++bit, --element) {
+      if (byte & 0x40) key ^= xor_matrix[element];
+      byte = static_cast<std::uint8_t>(byte << 1);
+    }
+  }
+  return key;
+}
+
+std::uint16_t xor_verifier(std::string_view password) {
+  std::uint16_t verifier = 0;
+  const auto step = [&](std::uint8_t byte) {
+    verifier = static_cast<std::uint16_t>((((verifier & 0x4000) ? 1 : 0) | ((verifier << 1) & 0x7FFF)) ^ byte);
+  };
+  for (auto c = password.rbegin(); c != password.rend(); ++c) step(static_cast<std::uint8_t>(*c));
+  step(static_cast<std::uint8_t>(password.size()));
+  return verifier ^ 0xCE4B;
+}
+
+std::array<std::uint8_t, 16> xor_array(std::string_view password) {
+  const std::uint16_t key = xor_key(password);
+  const auto high = static_cast<std::uint8_t>(key >> 8), low = static_cast<std::uint8_t>(key & 0xFF);
+  const auto xor_ror = [](std::uint8_t a, std::uint8_t b) {
+    const auto x = static_cast<std::uint8_t>(a ^ b);
+    return static_cast<std::uint8_t>((x >> 1) | (x << 7));
+  };
+  const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(password[i]); };
+  std::array<std::uint8_t, 16> out{};
+  std::size_t index = password.size();
+  if (index % 2 == 1) {
+    out[index] = xor_ror(xor_pad[0], high);
+    --index;
+    out[index] = xor_ror(at(password.size() - 1), low);
+  }
+  while (index > 0) {
+    --index;
+    out[index] = xor_ror(at(index), high);
+    --index;
+    out[index] = xor_ror(at(index), low);
+  }
+  index = 15;
+  for (std::size_t pad = 15 - password.size(); pad > 0;) {
+    out[index--] = xor_ror(xor_pad[pad--], high);
+    out[index--] = xor_ror(xor_pad[pad--], low);
+  }
+  return out;
+}
+
+// The records of the stream, each body turned by `turn(from, to, record size)` but for the
+// records and the field the format stores in the clear.
+template <typename Turn>
+bool turn_records(std::string& stream, Turn&& turn) {
+  for (std::size_t at = 0; at + 4 <= stream.size();) {
+    const std::uint16_t type = u16_at(stream, at);
+    const std::size_t declared = u16_at(stream, at + 2);
+    const std::size_t size = std::min<std::size_t>(declared, stream.size() - at - 4);
+    const std::size_t body = at + 4;
+    // A sheet's place in the stream is kept in the clear so a reader can find it.
+    const std::size_t clear = type == bound_sheet_record ? std::min<std::size_t>(4, size) : 0;
+    if (!stored_in_clear(type) && !turn(body + clear, body + size, declared)) return false;
+    at = body + size;
+  }
+  return true;
+}
+
+// Opens a stream obfuscated with XOR when the FILEPASS's key and verifier are the built-in
+// password's.
+ImportResult<Encryption> open_xor(std::string& stream, std::uint16_t key, std::uint16_t verifier) {
+  const std::string password(built_in_password.begin(), built_in_password.end());
+  if (xor_key(password) != key || xor_verifier(password) != verifier) return std::unexpected(needs_password());
+  const std::array<std::uint8_t, 16> array = xor_array(password);
+  turn_records(stream, [&](std::size_t from, std::size_t to, std::size_t size) {
+    for (std::size_t p = from; p < to; ++p) {
+      const auto x = static_cast<std::uint8_t>(static_cast<std::uint8_t>(stream[p]) ^ array[(p + size) % 16]);
+      stream[p] = static_cast<char>(static_cast<std::uint8_t>((x >> 5) | (x << 3)));
+    }
+    return true;
+  });
+  return Encryption::opened;
+}
+
 }  // namespace
 
 ImportResult<Encryption> open_built_in_encryption(std::string& stream) {
@@ -190,6 +292,15 @@ ImportResult<Encryption> open_built_in_encryption(std::string& stream) {
     at += 4 + size;
   }
   if (!file_pass) return Encryption::none;
+  // Excel 5's FILEPASS is XOR's key and verifier alone; from Excel 97 on, its kind comes first (0
+  // for XOR, 1 for RC4).
+  const bool biff5 = stream.size() >= 6 && u16_at(stream, 0) == bof_record && u16_at(stream, 4) < 0x0600;
+  if (biff5) {
+    if (file_pass->size() < 4) return std::unexpected(needs_password());
+    return open_xor(stream, u16_at(*file_pass, 0), u16_at(*file_pass, 2));
+  }
+  if (file_pass->size() >= 6 && u16_at(*file_pass, 0) == 0)
+    return open_xor(stream, u16_at(*file_pass, 2), u16_at(*file_pass, 4));
   const auto crypto = read_file_pass(*file_pass);
   if (!crypto) return std::unexpected(needs_password());
   BlockKeys keys(*crypto, built_in_password);
@@ -217,15 +328,8 @@ ImportResult<Encryption> open_built_in_encryption(std::string& stream) {
     }
     return true;
   };
-  for (std::size_t at = 0; at + 4 <= stream.size();) {
-    const std::uint16_t type = u16_at(stream, at);
-    const std::size_t size = std::min<std::size_t>(u16_at(stream, at + 2), stream.size() - at - 4);
-    const std::size_t body = at + 4;
-    // A sheet's place in the stream is kept in the clear so a reader can find it.
-    const std::size_t clear = type == bound_sheet_record ? std::min<std::size_t>(4, size) : 0;
-    if (!stored_in_clear(type) && !decrypt(body + clear, body + size)) return std::unexpected(needs_password());
-    at = body + size;
-  }
+  if (!turn_records(stream, [&](std::size_t from, std::size_t to, std::size_t) { return decrypt(from, to); }))
+    return std::unexpected(needs_password());
   return Encryption::opened;
 }
 

@@ -62,12 +62,11 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   RecordReader records(stream);
   const auto bof = records.next();
   if (bof && is_old_bof(bof->type)) return std::unexpected(saved_before_excel_5(bof->type));
-  if (!bof || bof->type != begin_of_file) return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  if (!bof || bof->type != begin_of_file) return std::unexpected(not_a_workbook());
   Fields head(first_part(*bof));
   const std::uint16_t version = head.u16();
   const std::uint16_t kind = head.u16();
-  if (head.short_read() || kind != globals_kind)
-    return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  if (head.short_read() || kind != globals_kind) return std::unexpected(not_a_workbook());
   Globals out;
   out.biff5 = version < 0x0600;
   std::map<std::uint16_t, ooxml::DateFormat> custom;

@@ -54,7 +54,7 @@ ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) 
       }
     }
   }
-  return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  return std::unexpected(not_a_workbook());
 }
 
 ImportResult<std::unique_ptr<WorkbookReader>> read_xls_workbook(const core::mail::CompoundFile& file) {
@@ -138,7 +138,7 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::pa
       if (std::string_view(*bytes).starts_with(std::string_view(type, 2)))
         return std::unexpected(xls::saved_before_excel_5(old_bof));
     }
-    return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+    return std::unexpected(not_a_workbook());
   }
   auto file = xls::ask_compound_reader(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!file) return std::unexpected(std::move(file.error()));

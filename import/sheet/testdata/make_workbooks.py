@@ -425,3 +425,14 @@ xlsx_with("rows_back.xlsx",
 back = openpyxl.load_workbook("rows_back.xlsx").active
 assert [[c.value for c in row] for row in back.iter_rows()] == [["Code", "Number"], ["AMS", 2], ["OSL", 3]], \
     [[c.value for c in row] for row in back.iter_rows()]
+
+# no_workbook.xlsx: a word processor's document under a workbook's name, a zip without
+# xl/workbook.xml, which openpyxl refuses too.
+with zipfile.ZipFile("no_workbook.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+    z.writestr("word/document.xml", '<?xml version="1.0"?><document/>')
+try:
+    openpyxl.load_workbook("no_workbook.xlsx")
+    raise AssertionError("openpyxl read no_workbook.xlsx")
+except (KeyError, OSError):
+    pass
