@@ -123,6 +123,23 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
         row.push_back(access_value::Null{});
         continue;
       }
+      // A calculated text keeps its result inside a form of its own, which libmdb reads as no text:
+      // the result is read from the row's bytes.
+      if (type == text && col.cur_value_start >= 0 && col.cur_value_len > 0 &&
+          static_cast<std::size_t>(col.cur_value_start) + static_cast<std::size_t>(col.cur_value_len) <=
+              sizeof(mdb->pg_buf)) {
+        const std::string_view stored(reinterpret_cast<const char*>(mdb->pg_buf) + col.cur_value_start,
+                                      static_cast<std::size_t>(col.cur_value_len));
+        if (const auto result = calculated_result(stored)) {
+          // UTF-16 takes at most 3 bytes of UTF-8 for each 2, a compressed text 3 for each 1.
+          std::string decoded(result->size() * 3 + 4, '\0');
+          const int made = mdb_unicode2ascii(mdb, result->data(), result->size(), decoded.data(), decoded.size());
+          decoded.resize(made > 0 ? static_cast<std::size_t>(made) : 0);
+          decoded.resize(std::strlen(decoded.c_str()));
+          row.push_back(access_value::Text{std::move(decoded)});
+          continue;
+        }
+      }
       if (bound_by_text(type)) {
         const std::size_t length = std::strlen(texts[i].c_str());
         if (length + 1 >= bind_bytes)
@@ -218,6 +235,16 @@ std::string canonical_guid(std::string text) {
   if (digits.size() != 32) return text;
   return "{" + digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
          digits.substr(16, 4) + "-" + digits.substr(20) + "}";
+}
+
+std::optional<std::string_view> calculated_result(std::string_view stored) {
+  constexpr std::size_t head = 16, size_bytes = 4, tail = 3;
+  if (stored.size() < head + size_bytes + tail) return std::nullopt;
+  std::uint32_t size = 0;
+  for (std::size_t i = 0; i < size_bytes; ++i)
+    size |= std::uint32_t{static_cast<std::uint8_t>(stored[head + i])} << (8 * i);
+  if (size != stored.size() - head - size_bytes - tail) return std::nullopt;
+  return stored.substr(head + size_bytes, size);
 }
 
 std::optional<std::string> extended_date_text(std::string_view stored) {

@@ -28,6 +28,10 @@ std::string canonical_guid(std::string text);
 // not of that form or past 31 December 9999.
 std::optional<std::string> extended_date_text(std::string_view stored);
 
+// A calculated column's stored result: a head of 16 bytes, the result's size in 4, the result in
+// its type's own form, and 3 bytes more. The result's bytes; none for bytes not of that form.
+std::optional<std::string_view> calculated_result(std::string_view stored);
+
 // The reader program's main: 0 when its answer was written whole.
 int run_access_reader(int argc, char** argv);
 

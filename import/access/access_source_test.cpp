@@ -260,6 +260,27 @@ TEST(AccessColumns, ExtendedDatesAsAccessStoresThem) {
             "D 2021-12-30 12:34:56");
 }
 
+// A calculated column's stored result as the format lays it out: 16 bytes, the result's size, the
+// result ("Wayne, Bruce" in UTF-16, or Access's compressed form), 3 bytes. Any other size, or bytes
+// too few for the form, are a plain value.
+TEST(AccessColumns, ACalculatedResultIsTakenFromItsWrapping) {
+  const auto wrapped = [](std::string result, std::uint32_t said) {
+    std::string out(16, '\x01');
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((said >> (8 * i)) & 0xFF);
+    return out + result + std::string(3, '\0');
+  };
+  std::string utf16;
+  for (const char c : std::string("Wayne, Bruce")) utf16 += std::string{c, '\0'};
+  const std::string compressed = "\xFF\xFEWayne, Bruce";
+  EXPECT_EQ(calculated_result(wrapped(utf16, 24)), std::optional<std::string_view>(utf16));
+  EXPECT_EQ(calculated_result(wrapped(compressed, 14)), std::optional<std::string_view>(compressed));
+  EXPECT_EQ(calculated_result(wrapped("", 0)), std::optional<std::string_view>(""));
+  EXPECT_EQ(calculated_result(wrapped(utf16, 23)), std::nullopt);
+  EXPECT_EQ(calculated_result(wrapped(utf16, 25)), std::nullopt);
+  EXPECT_EQ(calculated_result(utf16), std::nullopt);
+  EXPECT_EQ(calculated_result(std::string(22, '\0')), std::nullopt);
+}
+
 // An empty file, and testV2007.accdb marked as saved encrypted: its header's key (at 0x3E, under
 // the header's own RC4, so flipping stored bits sets it) no longer zero and an agile encryption
 // (version 4.4) named at 0x299, where mdb-reader looks for both. Each is said for what it is, not
