@@ -154,7 +154,16 @@ describe('the import store', () => {
                 answer = () =>
                   fails
                     ? reject({ error: 'invalid', data: { message: 'the disk is full' } })
-                    : resolve({ table: 'customers', rows_imported: 2, skipped_deleted: 0, emptied: [0, 1], warnings: [], updated: 0, unchanged: 0, left_out: 0 });
+                    : resolve({
+                        table: 'customers',
+                        rows_imported: 2,
+                        skipped_deleted: 0,
+                        emptied: [0, 1],
+                        warnings: [],
+                        updated: 0,
+                        unchanged: 0,
+                        left_out: 0,
+                      });
               }),
           },
         },
