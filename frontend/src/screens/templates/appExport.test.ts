@@ -271,7 +271,7 @@ describe('exporting an app', () => {
     try {
       const grids = (columns: { field: string }[]) => ({
         list_grids: (args: { table: string }) => ({
-          response: 'grids',
+          response: 'grids' as const,
           data: args.table === 'customers' ? [{ grid: { name: 'Codes', columns }, ...times }] : [],
         }),
       });
