@@ -1,10 +1,11 @@
 // Fuzz target for the workbook readers that start from a file: xlsx and ods (a zip of XML parts),
 // a compound file's streams (an xls workbook, or an encrypted xlsx) as the compound-file reader
 // program answers them (that program is not started for each input: its work has a target of its
-// own), and the xls record stream alone, so inputs reach the records without first making a
-// compound file. The first byte picks which, the rest is the file, the answer or the stream. Every
-// sheet is read or refused within the reader's limits, and every cell read becomes an import cell,
-// the cells a sheet holds in proportion to the input. For xlsx and ods, the sheet an import would
+// own), and the xls record stream alone, opened first where the built-in password opens it, so
+// inputs reach the records and the three forms of encryption without first making a compound
+// file. The first byte picks which, the rest is the file, the answer or the stream. Every sheet is
+// read or refused within the reader's limits, and every cell read becomes an import cell, the
+// cells a sheet holds in proportion to the input. For xlsx and ods, the sheet an import would
 // choose is then scanned for its preview and read again as its rows are sent, and the second
 // reading must give the rows the scan counted.
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "core/mail/compound_file.hpp"
 #include "import/sheet/workbook_reader.hpp"
 #include "import/sheet/workbook_source.hpp"
+#include "import/sheet/xls_decrypt.hpp"
 #include "import/sheet/xls_parts.hpp"
 
 namespace fs = std::filesystem;
@@ -41,8 +43,13 @@ struct Scratch {
   }
 };
 
-void read_xls_stream(std::string_view stream) {
-  auto globals = xls::read_globals(stream);
+// The stream as the reader takes it: opened first when it is encrypted under the built-in password
+// (in any of its three forms), then read.
+void read_xls_stream(std::string_view given) {
+  std::string stream(given);
+  auto encryption = xls::open_built_in_encryption(stream);
+  if (!encryption) return;
+  auto globals = xls::read_globals(stream, *encryption == xls::Encryption::opened);
   if (!globals) return;
   for (const auto& sheet : globals->sheets) {
     if (auto area = xls::read_sheet_cells(stream, *globals, sheet))

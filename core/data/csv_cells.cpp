@@ -132,7 +132,13 @@ std::vector<std::string> csv_header_fields(const std::vector<FieldDef>& fields,
                                            const std::vector<std::size_t>& chosen) {
   std::vector<std::string> out;
   out.reserve(chosen.size());
-  for (std::size_t position : chosen) out.push_back(csv_field(fields.at(position).display_name));
+  for (std::size_t position : chosen) {
+    // A name can come from a file's header row, so it is guarded as a value is.
+    const std::string& name = fields.at(position).display_name;
+    std::string field;
+    append_csv_field(field, name, csv_reads_as_formula(name));
+    out.push_back(std::move(field));
+  }
   return out;
 }
 

@@ -31,7 +31,8 @@ void append_csv_field(std::string& out, std::string_view text, bool guard = fals
 // written straight from SQLite's copy for each kind's usual storage, without a Value between.
 void append_csv_column(std::string& out, const Statement& stmt, int column, const FieldType& type);
 
-// The display names of the chosen fields, each made a CSV field; display names get no guard.
+// The display names of the chosen fields, each made a CSV field and guarded as a text value is (an
+// import makes names of a file's header row, which may hold a formula).
 std::vector<std::string> csv_header_fields(const std::vector<FieldDef>& fields, const std::vector<std::size_t>& chosen);
 
 // Appends the chosen fields of the statement's present row as the cells of one CSV line, joined by

@@ -59,13 +59,18 @@ TEST(CsvCells, QuotingOfSeparatorsAfterTheGuard) {
   EXPECT_EQ(csv_field("cr\rhere"), "\"cr\rhere\"");
 }
 
-TEST(CsvCells, HeaderNamesAreQuotedButNeverGuardedAndPositionsPick) {
-  std::vector<FieldDef> fields(2);
+TEST(CsvCells, HeaderNamesAreQuotedAndGuardedAsValuesAndPositionsPick) {
+  std::vector<FieldDef> fields(3);
   fields[0].display_name = "=Total, net";
   fields[0].field_type = field_type::Text{};
   fields[1].display_name = "Name";
   fields[1].field_type = field_type::Boolean{};
-  EXPECT_EQ(csv_header_fields(fields, {1, 0, 1}), (std::vector<std::string>{"Name", "\"=Total, net\"", "Name"}));
+  // The name an import made of a header cell "=HYPERLINK(...)".
+  fields[2].display_name = "=HYPERLINK(\"http://x.example\")";
+  fields[2].field_type = field_type::Text{};
+  EXPECT_EQ(
+      csv_header_fields(fields, {1, 0, 1, 2}),
+      (std::vector<std::string>{"Name", "\"'=Total, net\"", "Name", "\"'=HYPERLINK(\"\"http://x.example\"\")\""}));
   // A record's cells: the chosen fields in the chosen order, read from after the leading columns,
   // each cell guarded first and then quoted.
   auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);

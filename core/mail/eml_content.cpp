@@ -88,6 +88,17 @@ AttachmentEntry attachment_of(GMimeObject* part) {
   return attachment_name(facts);
 }
 
+// The recipients of a To or Cc header: as the address reader reads them, or, where it drops some
+// (an 8-bit letter glued to an address drops that address, or the whole header), as loosely as a
+// sender is read, when that finds more.
+std::vector<MessageAddress> recipients(GMimeObject* object, InternetAddressList* list, const char* name) {
+  std::vector<MessageAddress> read = address_entries(list);
+  const std::optional<std::string> header = gmime::header(object, name);
+  if (!header) return read;
+  std::vector<MessageAddress> loose = loose_recipients(*header, most_recipients);
+  return loose.size() > read.size() ? std::move(loose) : std::move(read);
+}
+
 std::optional<std::string> cleaned_id(const std::optional<std::string>& header) {
   if (!header) return std::nullopt;
   std::string id = clean_message_id(*header);
@@ -111,8 +122,8 @@ std::optional<HeaderBlock> parse_header_block(std::string_view block) {
   HeaderBlock out;
   std::vector<MessageAddress> from = address_entries(g_mime_message_get_from(message.get()));
   if (!from.empty()) out.from = std::move(from.front());
-  if (gmime::has_header(object, "To")) out.to = address_entries(g_mime_message_get_to(message.get()));
-  if (gmime::has_header(object, "Cc")) out.cc = address_entries(g_mime_message_get_cc(message.get()));
+  if (gmime::has_header(object, "To")) out.to = recipients(object, g_mime_message_get_to(message.get()), "To");
+  if (gmime::has_header(object, "Cc")) out.cc = recipients(object, g_mime_message_get_cc(message.get()), "Cc");
   out.sent = header_sent(object);
   out.message_id = cleaned_id(gmime::header(object, "Message-ID"));
   return out;
@@ -128,8 +139,8 @@ velk::Expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle mess
 
   MessageContent content;
   std::vector<MessageAddress> from = address_entries(g_mime_message_get_from(message.get()));
-  content.to = address_entries(g_mime_message_get_to(message.get()));
-  content.cc = address_entries(g_mime_message_get_cc(message.get()));
+  content.to = recipients(object, g_mime_message_get_to(message.get()), "To");
+  content.cc = recipients(object, g_mime_message_get_cc(message.get()), "Cc");
   if (!from.empty()) {
     content.from = std::move(from.front());
   } else if (const std::optional<std::string> sender = gmime::header(object, "From")) {

@@ -143,6 +143,17 @@ std::optional<EncodedWord> encoded_word_at(std::string_view text, std::size_t at
   return word;
 }
 
+// A word's bytes after those of the words of its character set before it. Each word of a
+// character set of shifts (ISO-2022-JP) ends shifted back to ASCII and the next shifts again; the
+// shift back between them goes, as a decoder takes two shifts in a row for damage.
+void join_word(std::string& pending, const std::string& charset, std::string_view bytes) {
+  constexpr std::string_view to_ascii = "\x1b(B", to_roman = "\x1b(J";
+  if (charset.starts_with("iso-2022") && bytes.starts_with('\x1b') &&
+      (pending.ends_with(to_ascii) || pending.ends_with(to_roman)))
+    pending.resize(pending.size() - to_ascii.size());
+  pending += bytes;
+}
+
 void flush_words(std::string& out, std::string& charset, std::string& bytes) {
   if (!bytes.empty()) out += value::decode_bytes(bytes, charset.c_str());
   bytes.clear();
@@ -173,7 +184,7 @@ std::optional<std::string> decode_encoded_words(std::string_view raw) {
     if (auto word = encoded_word_at(text, i, marks)) {
       if (word->charset != charset) flush_words(out, charset, pending);
       charset = word->charset;
-      pending += word->bytes;
+      join_word(pending, charset, word->bytes);
       i = word->end;
       after_word = true;
       continue;

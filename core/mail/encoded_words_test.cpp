@@ -26,6 +26,8 @@ TEST(EncodedWords, ReadAsPythonsEmailPackageReadsThem) {
       {"an unclosed word", "Price =?UTF-8?Q?5", "Price =?UTF-8?Q?5"},
       {"text right after a word", "x =?UTF-8?B?QQ==?=y", "x Ay"},
       {"folded plain text", "a long\r\n subject", "a long subject"},
+      {"two ISO-2022-JP words, each shifting back to ASCII",
+       "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=\r\n =?ISO-2022-JP?B?GyRCOGwkRyQ5GyhC?=", "日本語です"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

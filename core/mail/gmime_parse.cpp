@@ -45,6 +45,13 @@ bool says_utf8(const char* charset) {
   return name == "utf-8" || name == "utf8";
 }
 
+// US-ASCII is UTF-8's first 128 characters: a body that says it but holds more bytes was most
+// often written in UTF-8 by a program that never looked.
+bool says_ascii(const char* charset) {
+  const std::string name = lower_ascii(charset);
+  return name == "us-ascii" || name == "ascii" || name == "us" || name == "ansi_x3.4-1968" || name == "iso646-us";
+}
+
 // The starts of the top header block's Content-Type fields after the first, which ends at the
 // first empty line.
 std::vector<std::size_t> later_content_types(std::string_view text) {
@@ -203,9 +210,11 @@ std::vector<std::uint8_t> decoded_content(GMimeObject* leaf) {
 }
 
 std::string text_content(GMimeObject* leaf) {
-  // A body that says it is UTF-8 is read as such here: GMime's conversion drops the bytes that are
-  // not, so a stray Latin-1 letter would vanish from the word without a trace.
-  if (!GMIME_IS_TEXT_PART(leaf) || says_utf8(g_mime_object_get_content_type_parameter(leaf, "charset"))) {
+  // A body that says it is UTF-8 (or US-ASCII) is read as UTF-8 here: GMime's conversion drops the
+  // bytes that are not, so a stray Latin-1 letter, or "é" of a UTF-8 body said to be US-ASCII, would
+  // vanish from the word without a trace; one that is not UTF-8 shows as U+FFFD.
+  const char* charset = GMIME_IS_TEXT_PART(leaf) ? g_mime_object_get_content_type_parameter(leaf, "charset") : nullptr;
+  if (!GMIME_IS_TEXT_PART(leaf) || says_utf8(charset) || says_ascii(charset)) {
     const std::vector<std::uint8_t> bytes = decoded_content(leaf);
     return lossy_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }

@@ -86,6 +86,25 @@ std::vector<std::string> content_addresses(const MessageContent& content) {
   return list;
 }
 
+std::vector<MessageAddress> loose_recipients(std::string_view header, std::size_t most) {
+  std::vector<MessageAddress> out;
+  bool quoted = false;
+  int angle = 0;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= header.size() && out.size() < most; ++at) {
+    const char c = at < header.size() ? header[at] : ',';
+    if (c == '"') quoted = !quoted;
+    if (quoted && at < header.size()) continue;
+    if (c == '<') ++angle;
+    if (c == '>' && angle > 0) --angle;
+    if (c != ',' || (angle > 0 && at < header.size())) continue;
+    if (auto entry = loose_sender(header.substr(start, at - start))) out.push_back(std::move(*entry));
+    start = at + 1;
+    angle = 0;
+  }
+  return out;
+}
+
 std::optional<MessageAddress> loose_sender(std::string_view header) {
   header = trim_white_space(header);
   std::string_view name;

@@ -77,5 +77,14 @@ TEST(LooseSender, KeepsTheSenderOfHeadersTheAddressReaderRefuses) {
   }
 }
 
+TEST(MailAddresses, LooseRecipientsAreCutAtCommasOutsideQuotesAndBrackets) {
+  EXPECT_EQ(loose_recipients("\"Lee, Ann\" <ann@example.com>, bob@example.org\xC3\xA9 ,, Nobody", 10),
+            (std::vector<MessageAddress>{{"Lee, Ann", "ann@example.com"}, {"", "bob@example.org\xC3\xA9"}}));
+  // A comma inside angle brackets cuts nothing: the piece is one, and holds no address.
+  EXPECT_TRUE(loose_recipients("Team <a@example.com, b@example.com>", 10).size() <= 1);
+  EXPECT_EQ(loose_recipients("a@example.com, b@example.com, c@example.com", 2).size(), 2u);
+  EXPECT_TRUE(loose_recipients("", 10).empty());
+}
+
 }  // namespace mail_addresses_test
 }  // namespace velk::core::mail

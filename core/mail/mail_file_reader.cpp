@@ -1,7 +1,11 @@
 // The order of the checks on one mail file, and the refusals they give.
 #include "core/mail/mail_file_reader.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -10,6 +14,7 @@
 #include "core/mail/mail_nesting.hpp"
 #include "core/mail/outlook_msg.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/utf8.hpp"
 
 namespace velk::core::mail {
 namespace {
@@ -58,6 +63,55 @@ bool only_white_space(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// The message after the lines of white space alone that some programs save before its headers,
+// which a parser would take for the blank line that ends them.
+std::span<const std::uint8_t> after_blank_lines(std::span<const std::uint8_t> bytes) {
+  std::size_t line = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const std::uint8_t b = bytes[at];
+    if (b == '\n') {
+      line = at + 1;
+    } else if (b != ' ' && b != '\t' && b != '\r') {
+      break;
+    }
+  }
+  return bytes.subspan(line);
+}
+
+// The message with each field of its headers cut to `longest_header_field` bytes, a subject to
+// `longest_subject_field` (at a line's end, or within a line as long as that), when one is longer;
+// none when none is.
+std::optional<std::vector<std::uint8_t>> with_long_fields_cut(std::span<const std::uint8_t> bytes) {
+  std::optional<std::vector<std::uint8_t>> out;
+  std::size_t field = 0;  // where the present field starts
+  std::size_t longest = longest_header_field;
+  std::size_t kept = 0;  // bytes of the input copied to `out` so far
+  for (std::size_t line = 0; line < bytes.size();) {
+    const auto* found = static_cast<const std::uint8_t*>(std::memchr(bytes.data() + line, '\n', bytes.size() - line));
+    const std::size_t end = found ? static_cast<std::size_t>(found - bytes.data()) + 1 : bytes.size();
+    const bool blank = end - line <= 2 && (bytes[line] == '\n' || bytes[line] == '\r');
+    if (blank) break;  // the headers end here
+    if (bytes[line] != ' ' && bytes[line] != '\t') {
+      field = line;
+      constexpr std::string_view subject = "subject:";
+      const std::string_view head(reinterpret_cast<const char*>(bytes.data() + line),
+                                  std::min(end - line, subject.size()));
+      longest = same_ignoring_ascii_case(head, subject) ? longest_subject_field : longest_header_field;
+    }
+    if (end - field > longest) {
+      if (!out) out.emplace();
+      const std::size_t cut = std::max(line, field + longest);
+      out->insert(out->end(), bytes.begin() + static_cast<std::ptrdiff_t>(kept),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(std::max(kept, cut)));
+      if (cut > line) out->insert(out->end(), {'\r', '\n'});  // the line cut within ends here
+      kept = end;
+    }
+    line = end;
+  }
+  if (out) out->insert(out->end(), bytes.begin() + static_cast<std::ptrdiff_t>(kept), bytes.end());
+  return out;
+}
+
 bool is_compound_file(std::span<const std::uint8_t> bytes) {
   static constexpr std::array<std::uint8_t, 8> signature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
@@ -90,6 +144,9 @@ velk::Expected<MessageContent, CoreError> read_mail_file(std::string_view name, 
     }
     return std::move(*outlook);
   }
+  bytes = after_blank_lines(bytes);
+  const std::optional<std::vector<std::uint8_t>> cut = with_long_fields_cut(bytes);
+  if (cut) bytes = *cut;
   NestingCheck nesting = check_mail_nesting(bytes);
   if (!nesting.fits) return std::unexpected(too_deep(name));
   auto content = nesting.parsed ? eml_content(std::move(nesting.parsed)) : eml_content(bytes);

@@ -147,6 +147,12 @@ TEST(MailFileReader, SizeAndEmptinessComeFirst) {
   ASSERT_FALSE(seven);
   EXPECT_EQ(key_of(seven.error()), "mail.notMessage");
   EXPECT_TRUE(read_text("Subject: hello\r\n\r\nbody"));
+  // Lines of white space alone before the headers (blank-first-line.eml among the samples) are no
+  // blank line ending headers that never began.
+  auto spaced = read_text("\r\n \t\n\r\nSubject: hello\r\n\r\nbody");
+  ASSERT_TRUE(spaced) << spaced.error().text();
+  EXPECT_EQ(spaced->subject, "hello");
+  EXPECT_EQ(spaced->text, "body");
 }
 
 std::string nested_messages(int levels, bool base64_inside = false) {
@@ -182,6 +188,20 @@ std::string nested_multiparts(int levels) {
   return head + "Content-Type: text/plain\r\n\r\ninnermost\r\n" + tail;
 }
 
+// A message of `count` attachments side by side, each a part of its own; with `dashes`, a text
+// body first whose lines of dashes and a quoted boundary delimit nothing.
+std::string many_parts(int count, int dashes = 0) {
+  std::string out = "From: a@example.com\r\nSubject: parts\r\nContent-Type: multipart/mixed; boundary=\"BB\"\r\n\r\n";
+  if (dashes > 0) {
+    out += "--BB\r\nContent-Type: text/plain\r\n\r\n";
+    for (int i = 0; i < dashes; ++i) out += "------------\r\n-- BB\r\n";
+  }
+  for (int i = 0; i < count; ++i)
+    out += "--BB\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"a" +
+           std::to_string(i) + ".bin\"\r\n\r\nxx\r\n";
+  return out + "--BB--\r\n";
+}
+
 TEST(MailFileReader, NestingLimits) {
   struct Case {
     std::string name;
@@ -193,6 +213,11 @@ TEST(MailFileReader, NestingLimits) {
       {"21 messages", nested_messages(21), false},
       {"64 part levels", nested_multiparts(64), true},
       {"65 part levels", nested_multiparts(65), false},
+      // Parts side by side are counted before a parse builds them; lines that only look like
+      // delimiters are not counted.
+      {"9,000 attachments", many_parts(9000), true},
+      {"10,001 attachments", many_parts(10001), false},
+      {"20,000 lines of dashes and 100 attachments", many_parts(100, 20000), true},
       // Encoded, the inner messages would look like one opaque part; decoded, they are counted.
       {"base64 with 21 messages", nested_messages(21, true), false},
       {"base64 with 20 messages", nested_messages(20, true), true},
@@ -218,6 +243,29 @@ TEST(MailFileReader, NestingLimits) {
       ASSERT_FALSE(got) << c.name;
       EXPECT_EQ(key_of(got.error()), "mail.tooDeep") << c.name;
     }
+  }
+}
+
+// Fields of the headers far past what is kept of them are cut before the parse, which would
+// decode them whole: the subject still reads as its first 4,096 characters, as Python's email
+// package reads them of the whole, and what follows a long field is read as ever.
+TEST(MailFileReader, HeaderFieldsPastWhatIsKeptAreCutBeforeTheParse) {
+  std::string words;
+  for (int i = 0; i < 100000; ++i) words += (i ? " " : "") + std::string("=?utf-8?q?a?=");
+  auto subject = read_text("From: a@example.com\r\nSubject: " + words + "\r\n\r\nhi\r\n");
+  ASSERT_TRUE(subject) << subject.error().text();
+  EXPECT_EQ(subject->subject, std::string(4096, 'a'));
+  EXPECT_EQ(subject->text, "hi");
+  // A filler of 2 MiB on one line, and one folded over many, before the sender and the recipients.
+  std::string folded;
+  for (int i = 0; i < 40000; ++i) folded += " filler filler filler filler filler filler\r\n";
+  for (const std::string& filler : {"X-Filler: " + std::string(2 << 20, 'x') + "\r\n", "X-Folded:\r\n" + folded}) {
+    auto got = read_text(filler + "From: Ann <ann@example.com>\r\nTo: bob@example.org\r\nSubject: long\r\n\r\nhi\r\n");
+    ASSERT_TRUE(got) << got.error().text();
+    EXPECT_EQ(got->from, (MessageAddress{"Ann", "ann@example.com"}));
+    EXPECT_EQ(got->to, (std::vector<MessageAddress>{{"", "bob@example.org"}}));
+    EXPECT_EQ(got->subject, "long");
+    EXPECT_EQ(got->text, "hi");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/mail/gmime_parse.hpp"
@@ -88,6 +89,47 @@ Bytes decoded_through_synthetic(std::span<const std::uint8_t> raw, gmime::Transf
   return gmime::decoded_content(walk.parts.front().object);
 }
 
+// Whether the lines that delimit parts under the boundaries the bytes declare are more than the
+// parts one parse may hold. Counted before the parse, which builds every part it finds whatever the
+// walk of them then keeps: 100,000 small attachments would cost a gigabyte before their refusal.
+bool too_many_delimiters(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  constexpr std::string_view key = "boundary=";
+  std::unordered_set<std::string_view> boundaries;
+  for (std::size_t at = 0; at + key.size() <= text.size(); ++at) {
+    if (lower_ascii(bytes[at]) != 'b' || !word_at(bytes, at, key)) continue;
+    const std::size_t from = at + key.size();
+    std::size_t end = std::string_view::npos;
+    std::string_view value;
+    if (from < text.size() && text[from] == '"') {
+      end = text.find('"', from + 1);
+      if (end == std::string_view::npos) break;
+      value = text.substr(from + 1, end - from - 1);
+    } else {
+      end = std::min(text.find_first_of("; \t\r\n", from), text.size());
+      value = text.substr(from, end - from);
+    }
+    if (!value.empty()) boundaries.insert(value);
+    if (boundaries.size() > most_mail_parts) return true;
+    at = end;
+  }
+  if (boundaries.empty()) return false;
+  std::size_t delimiters = 0;
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t end = std::min(text.find('\n', line), text.size());
+    std::string_view row = text.substr(line, end - line);
+    line = end + 1;
+    if (!row.starts_with("--")) continue;
+    row.remove_prefix(2);
+    while (!row.empty() && (row.back() == '\r' || row.back() == ' ' || row.back() == '\t')) row.remove_suffix(1);
+    const bool closing = row.ends_with("--") && boundaries.contains(row.substr(0, row.size() - 2));
+    if (!closing && !boundaries.contains(row)) continue;
+    // Each part opens with one line; each multipart closes with one more.
+    if (++delimiters > most_mail_parts + boundaries.size()) return true;
+  }
+  return false;
+}
+
 struct Item {
   Bytes bytes;
   int depth = 0;
@@ -105,6 +147,7 @@ NestingCheck check_mail_nesting(std::span<const std::uint8_t> bytes) {
     Item item = std::move(work.back());
     work.pop_back();
     if (item.depth > deepest_embedded_message) return refused();
+    if (too_many_delimiters(item.bytes)) return refused();
     bool changed = false;
     const Bytes copy = neutralised(item.bytes, changed);
     gmime::MessageHandle message = gmime::parse_message(copy);

@@ -47,6 +47,7 @@ constexpr std::uint16_t body = 0x1000;
 constexpr std::uint16_t html = 0x1013;
 constexpr std::uint16_t message_code_page = 0x3FFD;
 constexpr std::uint16_t internet_code_page = 0x3FDE;
+constexpr std::uint16_t message_locale = 0x3FF1;
 constexpr std::uint16_t recipient_type = 0x0C15;
 constexpr std::uint16_t display_name = 0x3001;
 constexpr std::uint16_t smtp_address = 0x39FE;
@@ -221,7 +222,10 @@ Read<MessageContent> message_contents(MsgReader& reader, MsgStorage& message) {
   if (not_utf8(message_page)) {
     message.code_page.page = *message_page;
   } else if (not_utf8(internet_page)) {
-    message.code_page.page = *internet_page;
+    // A mail charset is the body's on the wire, never a store's: the strings are in the store's
+    // code page, which its locale gives.
+    const std::optional<std::int32_t> locale = message_long_property(message.properties, id::message_locale);
+    message.code_page.page = store_page_for_mail_charset(*internet_page, locale).value_or(*internet_page);
   }
   // An HTML body stored as bytes is in the body's code page, the Internet one.
   MsgCodePage html_page = message.code_page;

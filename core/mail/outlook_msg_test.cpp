@@ -144,6 +144,26 @@ TEST(OutlookMsg, EightBitStringsInTheirCodePage) {
   const MessageContent japanese = read_sample("japanese.msg");
   EXPECT_EQ(japanese.subject, stored("japanese.msg", "__substg1.0_0037001E"));
   EXPECT_EQ(japanese.from, (MessageAddress{"Sato", stored("japanese.msg", "__substg1.0_5D02001F")}));
+
+  // No message code page, and ISO-2022-JP as the Internet one: the strings are in Shift-JIS, the
+  // store's code page by its locale 1041, as olefile reads them in cp932.
+  const MessageContent located = read_sample("japanese-locale.msg");
+  EXPECT_EQ(located.subject, stored("japanese-locale.msg", "__substg1.0_0037001E"));
+  EXPECT_TRUE(located.text.starts_with(stored("japanese-locale.msg", "__substg1.0_1000001E"))) << located.text;
+}
+
+TEST(OutlookMsg, AMailCharsetGivesWayToTheStoresCodePage) {
+  struct Case {
+    std::int64_t page;
+    std::optional<std::int64_t> lcid;
+    std::optional<std::int64_t> store;
+  };
+  for (const Case c :
+       {Case{50220, 1041, 932}, Case{50222, std::nullopt, 932}, Case{50225, std::nullopt, 949}, Case{52936, 2052, 936},
+        Case{50227, 1028, 950}, Case{50220, 1033, 1252}, Case{51932, 0, 932}, Case{1252, 1041, std::nullopt},
+        Case{28592, 1045, std::nullopt}, Case{932, 1041, std::nullopt}}) {
+    EXPECT_EQ(store_page_for_mail_charset(c.page, c.lcid), c.store) << c.page;
+  }
 }
 
 // tools/msg-samples writes each: strings in UTF-8 where code page 65001 says so, strings in 1252

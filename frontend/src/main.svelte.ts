@@ -20,6 +20,7 @@ import { reportStepRunner } from './screens/reports/reportStepRunner';
 import App from './frame/App.svelte';
 import { bookshopSeed } from './engine/browser/seeds/bookshop';
 import { browserHost } from './app/browserHost';
+import { downloadText } from './app/browserDownload';
 
 interface Hooks {
   __velkNews?: (n?: number) => void;
@@ -32,8 +33,9 @@ interface Hooks {
 async function start(): Promise<void> {
   setUpLanguage();
   const shell = inShell();
-  // Without the program the page runs on an engine of its own, started from the sample bookshop.
-  const inPage = shell ? null : bookshopSeed();
+  // Without the program the page runs on an engine of its own, started from the sample bookshop; what
+  // it exports reaches the person as a download.
+  const inPage = shell ? null : bookshopSeed({ onExport: downloadText });
   const inPageHost = inPage ? browserHost(inPage, () => inPage.state.displayName) : null;
   startHost({ ...(shell ? desktopHost() : (inPageHost ?? {})), areas: pageAreas() });
   inPage?.listen((high) => void news.nudge(high));

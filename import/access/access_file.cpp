@@ -95,6 +95,8 @@ ImportResult<AccessFile> AccessFile::open(const std::filesystem::path& path, con
   struct stat held{};
   if (handle->fd < 0 || fstat(handle->fd, &held) != 0 || !S_ISREG(held.st_mode))
     return std::unexpected(broken("not an Access database, or damaged"));
+  // libmdb opens an empty file as a database and only fails at its list of tables.
+  if (held.st_size == 0) return std::unexpected(broken("the file is empty: it holds no database"));
   handle->limits = limits;
   handle->reader = reader;
   return from(std::move(handle));
@@ -107,6 +109,7 @@ ImportResult<AccessFile> AccessFile::open_bytes(std::string_view bytes, const Is
   handle->fd = memfd_create("access", MFD_CLOEXEC);
   if (handle->fd < 0 || !write_all(handle->fd, bytes))
     return std::unexpected(broken("this file could not be read now: the reader could not be started"));
+  if (bytes.empty()) return std::unexpected(broken("the file is empty: it holds no database"));
   handle->limits = limits;
   handle->reader = reader;
   return from(std::move(handle));

@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -40,7 +42,7 @@ bool read_fixed(const MdbHandle& mdb, const MdbColumn& col, T& out) {
 bool bound_by_text(int type) {
   using namespace access_type;
   return type == yes_no || type == text || type == memo || type == replication_id || type == currency ||
-         type == decimal || type == date_time_extended;
+         type == decimal;
 }
 
 using Mdb = std::unique_ptr<MdbHandle, void (*)(MdbHandle*)>;
@@ -96,7 +98,10 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
   for (guint i = 0; i < count; ++i) {
     const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
     names[i] = col->name;
-    out.column({col->name, col->col_type, col->is_long_auto != 0, col->col_size, col->col_prec, col->col_scale});
+    // libmdb reads a column's precision into col_scale and its scale into col_prec (the bytes at 11
+    // and 12 of a column's entry, in that order), and formats the values by the same swap, so only
+    // their names are wrong: Decimal (18, 0) is described as it is.
+    out.column({col->name, col->col_type, col->is_long_auto != 0, col->col_size, col->col_scale, col->col_prec});
     if (bound_by_text(col->col_type)) {
       texts[i].assign(bind_bytes, '\0');
       mdb_bind_column(table.get(), static_cast<int>(i) + 1, texts[i].data(), &lengths[i]);
@@ -118,6 +123,23 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
         row.push_back(access_value::Null{});
         continue;
       }
+      // A calculated text keeps its result inside a form of its own, which libmdb reads as no text:
+      // the result is read from the row's bytes.
+      if (type == text && col.cur_value_start >= 0 && col.cur_value_len > 0 &&
+          static_cast<std::size_t>(col.cur_value_start) + static_cast<std::size_t>(col.cur_value_len) <=
+              sizeof(mdb->pg_buf)) {
+        const std::string_view stored(reinterpret_cast<const char*>(mdb->pg_buf) + col.cur_value_start,
+                                      static_cast<std::size_t>(col.cur_value_len));
+        if (const auto result = calculated_result(stored)) {
+          // UTF-16 takes at most 3 bytes of UTF-8 for each 2, a compressed text 3 for each 1.
+          std::string decoded(result->size() * 3 + 4, '\0');
+          const int made = mdb_unicode2ascii(mdb, result->data(), result->size(), decoded.data(), decoded.size());
+          decoded.resize(made > 0 ? static_cast<std::size_t>(made) : 0);
+          decoded.resize(std::strlen(decoded.c_str()));
+          row.push_back(access_value::Text{std::move(decoded)});
+          continue;
+        }
+      }
       if (bound_by_text(type)) {
         const std::size_t length = std::strlen(texts[i].c_str());
         if (length + 1 >= bind_bytes)
@@ -125,8 +147,6 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
         std::string value(texts[i].c_str(), length);
         if (type == currency || type == decimal)
           row.push_back(access_value::Amount{std::move(value)});
-        else if (type == date_time_extended)
-          row.push_back(access_value::DateText{std::move(value)});
         else if (type == replication_id)
           row.push_back(access_value::Text{canonical_guid(std::move(value))});
         else
@@ -178,6 +198,17 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
           value = access_value::DayCount{v};
           break;
         }
+        case date_time_extended: {
+          // libmdb knows nothing of this type, so the value is read from the row's bytes.
+          constexpr std::size_t stored = 42;
+          std::optional<std::string> text;
+          if (col.cur_value_len == static_cast<int>(stored) && col.cur_value_start >= 0 &&
+              static_cast<std::size_t>(col.cur_value_start) + stored <= sizeof(mdb->pg_buf))
+            text = extended_date_text({reinterpret_cast<const char*>(mdb->pg_buf) + col.cur_value_start, stored});
+          read = text.has_value();
+          if (text) value = access_value::DateText{std::move(*text)};
+          break;
+        }
         default: value = access_value::Binary{static_cast<std::uint64_t>(col.cur_value_len)};
       }
       // A value not of its column's size (a calculated column keeps its result in a form of its
@@ -206,6 +237,48 @@ std::string canonical_guid(std::string text) {
          digits.substr(16, 4) + "-" + digits.substr(20) + "}";
 }
 
+std::optional<std::string_view> calculated_result(std::string_view stored) {
+  constexpr std::size_t head = 16, size_bytes = 4, tail = 3;
+  if (stored.size() < head + size_bytes + tail) return std::nullopt;
+  std::uint32_t size = 0;
+  for (std::size_t i = 0; i < size_bytes; ++i)
+    size |= std::uint32_t{static_cast<std::uint8_t>(stored[head + i])} << (8 * i);
+  if (size != stored.size() - head - size_bytes - tail) return std::nullopt;
+  return stored.substr(head + size_bytes, size);
+}
+
+std::optional<std::string> extended_date_text(std::string_view stored) {
+  constexpr std::size_t digits = 19;
+  if (stored.size() != 42 || stored[digits] != ':' || stored[2 * digits + 1] != ':') return std::nullopt;
+  const auto number = [&](std::size_t from, std::size_t count) -> std::optional<std::int64_t> {
+    std::int64_t n = 0;
+    for (const char c : stored.substr(from, count)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      if (n > (std::int64_t{1} << 58)) return std::nullopt;  // far past any day or time held below
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  };
+  const auto days = number(0, digits);
+  const auto ticks = number(digits + 1, digits);
+  constexpr std::int64_t last_day = 3652058;  // 31 December 9999
+  constexpr std::int64_t ticks_a_day = 864'000'000'000;
+  if (!days || !ticks || *days > last_day || *ticks >= ticks_a_day) return std::nullopt;
+  // The civil date of a day count from 1 March 0000, in eras of 400 years of the proleptic calendar.
+  const std::int64_t z = *days + 306;  // 1 January 0001 is day 306 from 1 March 0000
+  const std::int64_t era = z / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  const std::int64_t seconds = *ticks / 10'000'000;
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:07}", year, month, day, seconds / 3600, seconds % 3600 / 60,
+                     seconds % 60, *ticks % 10'000'000);
+}
+
 int run_access_reader(int argc, char** argv) {
   // libmdb warns on stderr, without end on some damaged files, and prints on stdout on others: the
   // answer goes out on a descriptor of its own, and both streams go nowhere.
@@ -218,8 +291,14 @@ int run_access_reader(int argc, char** argv) {
   access_answer::Writer out(answer);
   const std::string held = "/proc/self/fd/" + std::to_string(access_file_fd);
   const Mdb mdb = set_up(mdb_open(held.c_str(), MDB_NOFLAGS));
-  if (!mdb)
-    out.refusal("not an Access database, or damaged");
+  if (!mdb) out.refusal("not an Access database, or damaged");
+  // An .accdb saved with a password is encrypted, its header holding a key where an unencrypted one
+  // holds zeros; libmdb would read its pages as noise and fail at the list of tables. (An .mdb's
+  // key there is Jet's own encoding, which libmdb decodes.)
+  else if (mdb->f->jet_version >= MDB_VER_ACCDB_2007 && mdb->f->db_key != 0)
+    out.refusal(
+        "the database is protected by a password (it is saved encrypted): open it in Access, remove the password, "
+        "and import a copy saved without it");
   else if (question == access_ask_utf16)
     out.stores_utf16(mdb->f->jet_version != MDB_VER_JET3);
   else if (question == access_ask_catalog)

@@ -50,6 +50,17 @@ SheetCell from_day_count(double days) {
   return date_of(fmt::format("{:04}-{:02}-{:02}", p.year, p.month, p.day), std::move(time));
 }
 
+// A time alone is Access's count of days below 1, a time of 30 December 1899, the day it counts
+// from. It is a time in a column of times; among dates it is that day's date and time, as other
+// readers of the file give it, so it is not emptied for not being a date.
+SheetCell access_cell_as(const AccessValue& value, const core::value::FieldType& type) {
+  const auto* count = std::get_if<access_value::DayCount>(&value);
+  if (!count || !(count->days >= 0 && count->days < 1) || !std::holds_alternative<ft::Timestamp>(type))
+    return convert_access_value(value);
+  SheetCell cell = from_day_count(count->days);
+  return date_of("1899-12-30", std::move(cell.text));
+}
+
 SheetCell from_date_text(const std::string& text) {
   const std::string_view trimmed = core::value::trim_white_space(text);
   if (const auto space = trimmed.find(' '); space != std::string_view::npos) {
@@ -289,7 +300,7 @@ ImportResult<RowsStreamed> stream_access(const AccessSource& source, const std::
           // The scan found none in a kept column.
           if (std::holds_alternative<access_value::Unreadable>(value))
             return std::unexpected(changed_table(source, table.name));
-          cells[k] = convert_access_value(value);
+          cells[k] = access_cell_as(value, types[k]);
         }
         return out.add(typed_cell_row(cells, types, out), ++number);
       });

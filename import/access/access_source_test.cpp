@@ -6,11 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "core/db/test_folder.hpp"
+#include "core/value/value_text.hpp"
 #include "import/access/access_reader.hpp"
 #include "import/sheet/shown_cell_for_tests.hpp"
 
@@ -159,6 +161,155 @@ TEST(AccessColumns, ReplicationIdsInTheirCanonicalForm) {
       {"not a guid 8E39276ABCA84AC4891E49911D8438DD", "not a guid 8E39276ABCA84AC4891E49911D8438DD"},
   };
   for (const auto& [given, canonical] : cases) EXPECT_EQ(canonical_guid(given), canonical) << given;
+}
+
+// Table1's Date/Time column G with its two day counts written over: 1981-12-12 as 0.5625, a time
+// alone, and 1974-09-21 as 27293.75. mdb-export -T "%Y-%m-%d %H:%M:%S" prints the patched file's G
+// as "1899-12-30 13:30:00" and "1974-09-21 18:00:00": the time alone comes in as that date-time.
+TEST(SharedAccessFiles, ATimeAloneAmongDatesIsReadAsTheDateAccessCountsFrom) {
+  const auto day_count = [](double days) { return std::string(reinterpret_cast<const char*>(&days), sizeof days); };
+  std::ifstream in(shared("testV2007.accdb"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& [was, now] : {std::pair{29932.0, 0.5625}, std::pair{27293.0, 27293.75}}) {
+    const auto at = bytes.find(day_count(was));
+    ASSERT_NE(at, std::string::npos) << was;
+    bytes.replace(at, sizeof(double), day_count(now));
+  }
+  core::testing::TestFolder folder;
+  const auto path = folder / "times.accdb";
+  std::ofstream(path, std::ios::binary) << bytes;
+  auto source = open_access_source(path, {});
+  ASSERT_TRUE(source) << import_error_text(source.error());
+  auto preview = preview_access(*source, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  ASSERT_EQ(preview->fields.size(), 9u);
+  EXPECT_EQ(preview->fields[6].field_type, core::value::FieldType{ft::Timestamp{}});
+  std::vector<core::value::FieldType> kinds;
+  for (const auto& f : preview->fields) kinds.push_back(f.field_type);
+  auto rows = read_access(*source, kinds);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->emptied, std::vector<std::uint64_t>(9, 0));
+  std::vector<std::string> times;
+  for (const auto& row : rows->rows) times.push_back(core::value::value_text(row[6]));
+  std::sort(times.begin(), times.end());
+  EXPECT_EQ(times, (std::vector<std::string>{"1899-12-30 13:30:00", "1974-09-21 18:00:00"}));
+}
+
+// Table1's Currency column H written over as a Decimal whose entry holds precision 18 at its
+// byte 11 and scale 0 at its byte 12, where mdb-reader reads them (Jet 4's 25-byte column entries
+// of the table's definition page, after its index entries); mdb-schema prints the patched column as
+// "Numeric (18, 0)". It is described as a Decimal (18, 0), a whole amount, not as a text with 18
+// decimal places.
+TEST(SharedAccessFiles, ADecimalsPrecisionAndScaleAreReadInTheirPlaces) {
+  std::ifstream in(shared("testV2007.accdb"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr std::size_t page = 4096, entry = 25;
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  std::size_t h_entry = 0;
+  for (std::size_t p = 0; p + page <= bytes.size() && !h_entry; p += page) {
+    if (bytes[p] != 0x02 || bytes[p + 1] != 0x01 || u16(p + 45) != 9) continue;
+    const std::size_t entries = p + 63 + static_cast<std::size_t>(u16(p + 51)) * 12;
+    std::size_t name = entries + 9 * entry;
+    std::string names;
+    for (int c = 0; c < 9 && name + 4 <= p + page; ++c) {
+      names += bytes[name + 2];
+      name += 2 + static_cast<std::size_t>(u16(name));
+    }
+    if (names == "ABCDEFGHI") h_entry = entries + 7 * entry;
+  }
+  ASSERT_NE(h_entry, 0u) << "Table1's definition page";
+  ASSERT_EQ(bytes[h_entry], static_cast<char>(access_type::currency));
+  bytes[h_entry] = static_cast<char>(access_type::decimal);
+  bytes[h_entry + 11] = 18;
+  bytes[h_entry + 12] = 0;
+  core::testing::TestFolder folder;
+  const auto path = folder / "decimal.accdb";
+  std::ofstream(path, std::ios::binary) << bytes;
+  auto source = open_access_source(path, {});
+  ASSERT_TRUE(source) << import_error_text(source.error());
+  auto preview = preview_access(*source, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  ASSERT_EQ(preview->fields.size(), 9u);
+  EXPECT_EQ(preview->fields[7].source_type, "Decimal (18, 0)");
+  const core::value::FieldType whole_amount = ft::Decimal{0, {}};
+  EXPECT_EQ(preview->fields[7].field_type, whole_amount);
+  for (const auto& warning : preview->warnings) EXPECT_EQ(warning.find("decimal places"), std::string::npos) << warning;
+}
+
+// An extended date-time's stored bytes, with what the JavaScript reader mdb-reader gives for the
+// same bytes in its own tests (and Python's date arithmetic for the last day).
+TEST(AccessColumns, ExtendedDatesAsAccessStoresThem) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"0000000000000000000:0000000000000000000:7 ", "0001-01-01 00:00:00.0000000"},
+      {"0000000000000365240:0000000452967891234:7 ", "1000-12-30 12:34:56.7891234"},
+      {"0000000000000738153:0000000452967891234:7 ", "2021-12-30 12:34:56.7891234"},
+      {"0000000000003287180:0000000452967891234:7 ", "9000-12-30 12:34:56.7891234"},
+      {"0000000000003652058:0000000863999999999:7 ", "9999-12-31 23:59:59.9999999"},
+      {"0000000000003652059:0000000000000000000:7 ", std::nullopt},  // past 9999
+      {"0000000000000738153:0000000864000000000:7 ", std::nullopt},  // a whole day of ticks
+      {"000000000000073815x:0000000452967891234:7 ", std::nullopt},
+      {"0000000000000738153-0000000452967891234:7 ", std::nullopt},
+      {"0000000000000738153:0000000452967891234:7", std::nullopt},  // one byte short
+      {"9999999999999999999:9999999999999999999:7 ", std::nullopt},
+  };
+  for (const auto& [stored, text] : cases) EXPECT_EQ(extended_date_text(stored), text) << stored;
+  // As the parent reads the text the reader sends: a date-time to the second.
+  EXPECT_EQ(shown(convert_access_value(access_value::DateText{"2021-12-30 12:34:56.7891234"})),
+            "D 2021-12-30 12:34:56");
+}
+
+// A calculated column's stored result as the format lays it out: 16 bytes, the result's size, the
+// result ("Wayne, Bruce" in UTF-16, or Access's compressed form), 3 bytes. Any other size, or bytes
+// too few for the form, are a plain value.
+TEST(AccessColumns, ACalculatedResultIsTakenFromItsWrapping) {
+  const auto wrapped = [](std::string result, std::uint32_t said) {
+    std::string out(16, '\x01');
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((said >> (8 * i)) & 0xFF);
+    return out + result + std::string(3, '\0');
+  };
+  std::string utf16;
+  for (const char c : std::string("Wayne, Bruce")) utf16 += std::string{c, '\0'};
+  const std::string compressed = "\xFF\xFEWayne, Bruce";
+  EXPECT_EQ(calculated_result(wrapped(utf16, 24)), std::optional<std::string_view>(utf16));
+  EXPECT_EQ(calculated_result(wrapped(compressed, 14)), std::optional<std::string_view>(compressed));
+  EXPECT_EQ(calculated_result(wrapped("", 0)), std::optional<std::string_view>(""));
+  EXPECT_EQ(calculated_result(wrapped(utf16, 23)), std::nullopt);
+  EXPECT_EQ(calculated_result(wrapped(utf16, 25)), std::nullopt);
+  EXPECT_EQ(calculated_result(utf16), std::nullopt);
+  EXPECT_EQ(calculated_result(std::string(22, '\0')), std::nullopt);
+}
+
+// An empty file, and testV2007.accdb marked as saved encrypted: its header's key (at 0x3E, under
+// the header's own RC4, so flipping stored bits sets it) no longer zero and an agile encryption
+// (version 4.4) named at 0x299, where mdb-reader looks for both. Each is said for what it is, not
+// as a list of tables that cannot be read; the file as it was still opens.
+TEST(SharedAccessFiles, AnEmptyOrEncryptedFileIsSaidToBeSo) {
+  std::ifstream in(shared("testV2007.accdb"), std::ios::binary);
+  const std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string locked = plain;
+  locked[0x3E] = static_cast<char>(locked[0x3E] ^ 0x5A);
+  locked[0x3F] = static_cast<char>(locked[0x3F] ^ 0x21);
+  locked.replace(0x299, 6, std::string("\x04\x00\x04\x00\x04\x00", 6));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "access: the file is empty: it holds no database"},
+      {locked,
+       "access: the database is protected by a password (it is saved encrypted): open it in Access, remove "
+       "the password, and import a copy saved without it"},
+  };
+  core::testing::TestFolder folder;
+  for (const auto& [bytes, words] : cases) {
+    const auto path = folder / "locked.accdb";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    auto opened = open_access_source(path, {});
+    ASSERT_FALSE(opened) << words;
+    EXPECT_EQ(import_error_text(opened.error()), words);
+    auto from_bytes = AccessFile::open_bytes(bytes);
+    ASSERT_FALSE(from_bytes) << words;
+    EXPECT_EQ(import_error_text(from_bytes.error()), words);
+  }
+  EXPECT_TRUE(AccessFile::open_bytes(plain));
 }
 
 TEST(SharedAccessFiles, AFileThatIsNoDatabaseIsRefusedByTheReader) {

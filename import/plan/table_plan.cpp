@@ -93,10 +93,12 @@ ImportResult<std::vector<std::size_t>> check_match_fields(const TablePlan& plan,
   return columns;
 }
 
-core::data::RowEdit insert_edit_for_row(const TablePlan& plan, const std::vector<core::value::Value>& row) {
+core::data::RowEdit insert_edit_for_row(const TablePlan& plan, const SourceRows& rows, std::size_t row) {
   core::data::row_edit::Insert insert;
-  for (std::size_t i = 0; i < plan.targets.size() && i < row.size(); ++i) {
-    if (plan.targets[i] && !row[i].is_null()) insert.values[*plan.targets[i]] = row[i];
+  const auto& cells = rows.rows[row];
+  for (std::size_t i = 0; i < plan.targets.size() && i < cells.size(); ++i) {
+    if (!plan.targets[i]) continue;
+    if (!cells[i].is_null() || rows.emptied_cells.contains({row, i})) insert.values[*plan.targets[i]] = cells[i];
   }
   return insert;
 }

@@ -11,6 +11,7 @@
 #include "core/value/command_error.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/records/import_plan.hpp"
+#include "import/source/source_rows.hpp"
 #include "import/words/import_error.hpp"
 #include "import/words/import_words.hpp"
 
@@ -34,8 +35,11 @@ inline constexpr std::size_t most_match_fields = 4;
 // For each field matched on, the first file column that goes into it.
 ImportResult<std::vector<std::size_t>> check_match_fields(const TablePlan& plan, const Updating& updating);
 
-// The non-null cells of the columns that fill a field, under the fields' idents.
-core::data::RowEdit insert_edit_for_row(const TablePlan& plan, const std::vector<core::value::Value>& row);
+// Row `row` of `rows` as an insert: the cells of the columns that fill a field, under the fields'
+// idents. A blank cell is left out, so the field starts as a record a person adds would; a value
+// the file held but that could not be read is sent empty, since the import says it is empty and a
+// starting value in its place would pass for what the file said.
+core::data::RowEdit insert_edit_for_row(const TablePlan& plan, const SourceRows& rows, std::size_t row);
 
 // (field name, column index) of the columns whose values a refusal may name.
 using NamedColumns = std::vector<std::pair<std::string, std::size_t>>;

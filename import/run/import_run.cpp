@@ -194,12 +194,13 @@ ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core:
   core::data::CommitEditArgs commit;
   commit.table = plan.table.ident;
   auto streamed = stream_source_rows(source, plan.types, [&](SourceRows& batch) -> ImportResult<void> {
-    for (const auto& row : batch.rows) {
-      if (row.size() != plan.targets.size()) {
-        return std::unexpected(plain_error("a row holds " + std::to_string(row.size()) + " values for " +
+    for (std::size_t row = 0; row < batch.rows.size(); ++row) {
+      const std::size_t cells = batch.rows[row].size();
+      if (cells != plan.targets.size()) {
+        return std::unexpected(plain_error("a row holds " + std::to_string(cells) + " values for " +
                                            std::to_string(plan.targets.size()) + " columns"));
       }
-      commit.edits.push_back(insert_edit_for_row(plan, row));
+      commit.edits.push_back(insert_edit_for_row(plan, batch, row));
     }
     return {};
   });

@@ -174,6 +174,51 @@ TEST_F(ImportRun, AddsToAnExistingTableInOneCommitOrNotAtAll) {
   EXPECT_EQ(count("SELECT salary FROM t_people WHERE name = 'Dee'"), 40);
 }
 
+// Customers whose Joined date starts as today, as a person adding one would want. A date the file
+// held but the import could not read is stored empty, as the import says; only a blank cell takes
+// the starting value. Into a field that must have a value, the unread date stops the import there.
+TEST_F(ImportRun, AValueTheFileHeldButCouldNotReadIsStoredEmptyNotAsTheStartingValue) {
+  const auto path = write("customers.csv", "Name,Joined\nAnn,23/12/2021\nBob,\nCid,2021-12-03\nDee,31/01/2022\n");
+  for (const bool required : {false, true}) {
+    SCOPED_TRACE(required ? "Joined is required" : "Joined may be empty");
+    SetUp();
+    core::schema::NewField name;
+    name.display_name = "Name";
+    name.field_type = ft::Text{};
+    core::schema::NewField joined;
+    joined.display_name = "Joined";
+    joined.field_type = ft::Date{};
+    joined.required = required;
+    joined.default_value = core::schema::field_default::Today{};
+    auto made =
+        target->run_command(core::testing::full_caller,
+                            core::protocol::Command::make<CommandKind::create_table>({"Customers", {name, joined}}));
+    ASSERT_TRUE(made);
+    ImportPlan plan = planned(path);
+    plan.into = "customers";
+    plan.fields[0] = {"Name", ft::Text{}, "name", {}};
+    plan.fields[1] = {"Joined", ft::Date{}, "joined", {}};
+
+    auto check = check_import_in_database(*target, core::testing::full_caller, path, {}, plan);
+    ASSERT_TRUE(check) << message_of(check.error());
+    EXPECT_EQ(check->emptied, (std::vector<std::uint64_t>{0, 2}));
+    auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
+    if (required) {
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(message_of(outcome.error()),
+                "'Joined' has to have a value, at row 2 of the file — nothing was added to 'Customers'.");
+      EXPECT_EQ(count("SELECT count(*) FROM customers"), 0);
+      continue;
+    }
+    ASSERT_TRUE(outcome) << message_of(outcome.error());
+    EXPECT_EQ(outcome->rows_imported, 4u);
+    EXPECT_EQ(outcome->emptied, (std::vector<std::uint64_t>{0, 2}));
+    EXPECT_EQ(count("SELECT count(*) FROM customers WHERE name IN ('Ann', 'Dee') AND joined IS NULL"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM customers WHERE name = 'Bob' AND joined = date('now', 'localtime')"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM customers WHERE name = 'Cid' AND joined = '2021-12-03'"), 1);
+  }
+}
+
 TEST_F(ImportRun, PlansThatDoNotFitTheTableStopBeforeAnythingIsWritten) {
   const auto path = write("more.csv", "A,B\nx,1\n");
   const ImportPlan base = [&] {

@@ -19,7 +19,7 @@ ImportSize::ImportSize(CommandTarget& target, const TablePlan& plan)
 void ImportSize::add(const SourceRows& batch) {
   rows_ += batch.rows.size();
   if (!limit_) return;
-  for (const auto& row : batch.rows) size_.add(insert_edit_for_row(plan_, row));
+  for (std::size_t row = 0; row < batch.rows.size(); ++row) size_.add(insert_edit_for_row(plan_, batch, row));
 }
 
 std::vector<Remark> ImportSize::stops() const {

@@ -1,6 +1,10 @@
 // The package parts and number formats shared by the xlsx and xlsb readers.
 #include "import/sheet/ooxml_parts.hpp"
 
+#include <cstdint>
+#include <optional>
+
+#include "core/json/code_point_text.hpp"
 #include "import/sheet/workbook_reader.hpp"
 
 namespace velk::import::ooxml {
@@ -13,7 +17,52 @@ std::string rels_of(const std::string& part) {
   return folder + "_rels/" + file + ".rels";
 }
 
+// The UTF-16 unit of the escape at `at` ("_x" four hex digits "_"), if one starts there.
+std::optional<std::uint32_t> escaped_unit(std::string_view text, std::size_t at) {
+  constexpr std::size_t length = 7;
+  if (at + length > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') return std::nullopt;
+  std::uint32_t unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return unit;
+}
+
 }  // namespace
+
+std::string unescaped_text(std::string text) {
+  std::size_t at = text.find("_x");
+  if (at == std::string::npos) return text;
+  std::string out(text, 0, at);
+  while (at < text.size()) {
+    const auto unit = escaped_unit(text, at);
+    if (!unit) {
+      out.push_back(text[at++]);
+      continue;
+    }
+    at += 7;
+    std::uint32_t code = *unit;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      const auto low = escaped_unit(text, at);
+      if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
+        at += 7;
+      } else {
+        code = 0xFFFD;
+      }
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    core::json::append_utf8(out, code);
+  }
+  return out;
+}
 
 std::string_view local(std::string_view name) {
   const auto colon = name.find(':');
@@ -79,9 +128,11 @@ ImportResult<std::string> main_part(const ZipArchive& zip, const std::string& fa
 }
 
 DateFormat builtin_format(int id) {
+  // Of the built-in date formats, 18 to 21, 32 to 35, 45, 47, 55 and 56 show the clock alone.
+  const bool clock = (id >= 18 && id <= 21) || (id >= 32 && id <= 35) || id == 45 || id == 47 || id == 55 || id == 56;
   if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58) || id == 45 || id == 47)
-    return {true, false};
-  if (id == 46) return {true, true};
+    return {true, false, !clock};
+  if (id == 46) return {true, true, false};
   return {};
 }
 
@@ -114,14 +165,18 @@ DateFormat custom_format(std::string_view code) {
     if (c == ';') break;  // only the first section decides
     const char l = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') out.date = true;
+    if (l == 'd' || l == 'y') out.day = true;
   }
   return out;
 }
 
 RawCell number_cell(double number, DateFormat format, bool date_1904) {
   if (!format.date) return raw_cell::Float{number};
-  if (format.duration || number < 1) return raw_cell::Serial{number, format.duration};
-  if (date_1904) return raw_cell::Serial{number + 1462.0, false};
+  if (format.duration) return raw_cell::Serial{number, true};
+  // The 1904 system counts from 1 January 1904 as 0, a day like any other where the format shows
+  // days; the 1900 system's 0 is no day, so a number under 1 there is a time of day.
+  if (date_1904 && (format.day || number >= 1)) return raw_cell::Serial{number + 1462.0, false};
+  if (number < 1) return raw_cell::Serial{number, false};
   // The 1900 system counts a 29 February 1900 that never was: the days before it are one off.
   return raw_cell::Serial{number < 60 ? number + 1 : number, false};
 }

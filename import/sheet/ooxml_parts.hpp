@@ -34,10 +34,17 @@ ImportResult<Relationships> relationships_of(const ZipArchive& zip, const std::s
 // The workbook part the package names as its main document, else `fallback`.
 ImportResult<std::string> main_part(const ZipArchive& zip, const std::string& fallback);
 
+// A string of an xlsx part with its escapes read: "_x" and four hex digits and "_" stand for that
+// UTF-16 unit (so "_x000D_" is a carriage return and "_x005F_" the underscore that keeps a literal
+// "_x0041_" from being read), a pair of them for a character past U+FFFF, and a unit of a pair
+// alone for U+FFFD. Never longer than the text given.
+std::string unescaped_text(std::string text);
+
 // Whether a number format shows a date (or a time), and whether it shows a duration.
 struct DateFormat {
   bool date = false;
   bool duration = false;
+  bool day = false;  // it shows a day or a year, not the clock alone
 };
 DateFormat builtin_format(int id);
 DateFormat custom_format(std::string_view code);

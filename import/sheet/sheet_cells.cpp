@@ -182,6 +182,11 @@ SheetCell convert_cell(const RawCell& cell) {
                         [](const raw_cell::IsoDateTime& c) { return from_iso_date_time(c.value); },
                         [](const raw_cell::IsoDuration& c) { return from_iso_duration(c.value); },
                         [](const raw_cell::Error& c) { return of_kind(Kind::error, c.value); },
+                        [](const raw_cell::Unsaved&) {
+                          SheetCell out;
+                          out.unsaved = true;
+                          return out;
+                        },
                     },
                     cell);
 }
@@ -214,7 +219,8 @@ std::string cell_sample_text(const SheetCell& cell) {
 
 void ColumnTally::add(const SheetCell& cell) {
   namespace ft = core::value::field_type;
-  filled_ = filled_ || cell.holds_something() || cell.kind == Kind::error;
+  // A column of errors, or of formulas saved without their results, is still a column of the file.
+  filled_ = filled_ || cell.holds_something() || cell.kind == Kind::error || cell.unsaved;
   if (cell.kind != Kind::empty) {
     years_ = years_ && cell.kind == Kind::integer && cell.integer >= 1900 && cell.integer <= 2100;
     any_value_ = true;

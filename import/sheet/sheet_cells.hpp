@@ -42,10 +42,13 @@ struct IsoDuration {
 struct Error {
   std::string value;
 };
+// A formula saved without its result (as a program that does not calculate writes one).
+struct Unsaved {};
 }  // namespace raw_cell
 
-using RawCell = std::variant<raw_cell::Empty, raw_cell::Integer, raw_cell::Float, raw_cell::Text, raw_cell::Boolean,
-                             raw_cell::Serial, raw_cell::IsoDateTime, raw_cell::IsoDuration, raw_cell::Error>;
+using RawCell =
+    std::variant<raw_cell::Empty, raw_cell::Integer, raw_cell::Float, raw_cell::Text, raw_cell::Boolean,
+                 raw_cell::Serial, raw_cell::IsoDateTime, raw_cell::IsoDuration, raw_cell::Error, raw_cell::Unsaved>;
 
 struct SheetCell {
   enum class Kind : std::uint8_t { empty, error, big_whole, text, boolean, integer, number, decimal_text, date, time };
@@ -55,6 +58,7 @@ struct SheetCell {
   std::int64_t integer = 0;
   double number = 0;  // number and big whole number
   bool boolean = false;
+  bool unsaved = false;  // empty, for a formula saved without its result
 
   bool holds_something() const { return kind != Kind::empty && kind != Kind::error; }
 };

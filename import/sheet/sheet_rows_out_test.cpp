@@ -81,16 +81,16 @@ TEST(SheetRowsOut, ASheetPastTheBoundsIsRefused) {
   // 1,000,000 a small part may fill: refused at the end, in order or read whole.
   std::vector<Placed> diagonal;
   for (std::uint32_t i = 1; i <= 1001; ++i) diagonal.emplace_back(i, i, 1);
-  EXPECT_EQ(read(diagonal).error, "spreadsheet: the sheet's used area is larger than Velkora reads");
+  EXPECT_EQ(read(diagonal).error, "the sheet's used area is larger than Velkora reads");
   std::vector<Placed> backwards(diagonal.rbegin(), diagonal.rend());
-  EXPECT_EQ(read(backwards).error, "spreadsheet: the sheet's used area is larger than Velkora reads");
+  EXPECT_EQ(read(backwards).error, "the sheet's used area is larger than Velkora reads");
   // One row fewer fits.
   diagonal.pop_back();
   EXPECT_EQ(read(diagonal).error, "");
 
   // A place past the largest sheet, and more cells than a reader allows.
-  EXPECT_EQ(read({{1, 16385, 1}}).error, "spreadsheet: sheet S is larger than Velkora reads");
-  EXPECT_EQ(read({{1048577, 1, 1}}).error, "spreadsheet: sheet S is larger than Velkora reads");
+  EXPECT_EQ(read({{1, 16385, 1}}).error, "sheet S is larger than Velkora reads");
+  EXPECT_EQ(read({{1048577, 1, 1}}).error, "sheet S is larger than Velkora reads");
   SheetRowsOut few([](SheetRow&) { return true; });
   few.limit_cells(2);
   EXPECT_TRUE(few.put(1, 1, raw_cell::Integer{1}));
@@ -131,8 +131,7 @@ TEST(SheetRowsOut, TheTextOfTheCellsIsHeldInProportionToTheBytesRead) {
     EXPECT_EQ(!taken, c.refused) << c.what;
     if (taken) EXPECT_TRUE(out.finish(c.bytes_read)) << c.what;
     EXPECT_LE(handed_on, std::max(sheet_text_floor, c.bytes_read * sheet_text_per_byte)) << c.what;
-    EXPECT_EQ(import_error_text(out.refusal("S")).starts_with("spreadsheet: sheet S holds more text"), c.refused)
-        << c.what;
+    EXPECT_EQ(import_error_text(out.refusal("S")).starts_with("sheet S holds more text"), c.refused) << c.what;
   }
   // Every kind of cell that carries a text counts it.
   EXPECT_EQ(cell_text_bytes(raw_cell::Text{"abc"}), 3u);

@@ -40,6 +40,11 @@ inline ImportError broken_workbook(std::string text) { return reader_error(Reade
 // What a person can do about a workbook whose structure is damaged.
 inline constexpr std::string_view save_workbook_again =
     "open it in the program that made it, save it again, and import that copy";
+// A file that is no workbook of its kind at all, or one too damaged to tell.
+inline ImportError not_a_workbook() {
+  return broken_workbook("the file is not a workbook, or it is damaged or cut short: " +
+                         std::string(save_workbook_again));
+}
 // A damaged part, said in the import's words with what to do; the library's words go to the journal.
 inline ImportError damaged_part(const std::string& part, std::string why, std::string library_words) {
   return reader_error(

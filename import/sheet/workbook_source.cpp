@@ -28,14 +28,17 @@ bool names_the_columns(const SparseRow& row) {
   });
 }
 
-// None for a row without a cell that holds something: such a row is dropped.
+// None for a row without a cell that holds something or an error: such a row is dropped.
 std::optional<SparseRow> converted(const SheetRow& row) {
   SparseRow out;
   out.reserve(row.cells.size());
   bool any = false;
   for (const auto& [column, raw] : row.cells) {
     out.emplace_back(column, convert_cell(raw));
-    any = any || out.back().second.holds_something();
+    // A row of error cells alone is a row of the sheet, as a person sees it: kept, so that its
+    // errors are counted and said like any others, and its cells come in empty.
+    any = any || out.back().second.holds_something() || out.back().second.kind == Kind::error ||
+          out.back().second.unsaved;
   }
   if (!any) return std::nullopt;
   return out;
@@ -84,6 +87,7 @@ class SheetScanner {
       c.tally.add(cell);
       if (cell.kind == Kind::big_whole) ++c.big;
       errors_.add(cell);
+      if (cell.unsaved) ++unsaved_;
     }
     if (samples_.size() < scan_sample_rows) samples_.push_back(std::move(*cells));
     return true;
@@ -117,6 +121,9 @@ class SheetScanner {
         errors.texts.push_back(text);
     scan.errors = errors.count + errors_.count;
     scan.error_texts = std::move(errors.texts);
+    scan.unsaved = unsaved_;
+    if (!scan.header_taken)
+      for (const auto& placed : *first_) scan.unsaved += placed.second.unsaved ? 1 : 0;
 
     // Every column a kept row gives a cell, ascending: the first row's and the others'.
     std::vector<std::uint32_t> columns;
@@ -176,6 +183,7 @@ class SheetScanner {
   std::uint64_t rest_rows_ = 0;
   std::map<std::uint32_t, ColumnScan> rest_;
   ErrorsMet errors_;
+  std::uint64_t unsaved_ = 0;
   std::vector<SparseRow> samples_;
 };
 
@@ -367,6 +375,14 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
     preview.warnings.push_back(std::to_string(sheet.errors) +
                                " cells hold an error such as #N/A rather than a value; they will be left empty." +
                                which());
+  }
+  if (sheet.unsaved > 0) {
+    const bool one = sheet.unsaved == 1;
+    preview.warnings.push_back(
+        (one ? std::string("1 cell holds a formula") : std::to_string(sheet.unsaved) + " cells hold formulas") +
+        " whose result the file does not keep, so " + (one ? "it" : "they") +
+        " will be left empty. To import the results, open the workbook in a spreadsheet program, save it there, "
+        "and import that copy.");
   }
   for (std::size_t c = 0; c < sheet.names.size(); ++c) {
     const auto big = sheet.big[c];

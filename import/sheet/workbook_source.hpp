@@ -41,6 +41,7 @@ struct SheetScan {
   std::vector<std::uint64_t> big;    // per name, the whole numbers too large to carry
   std::uint64_t errors = 0;
   std::vector<std::string> error_texts;  // the distinct errors, at most 8, in the order met
+  std::uint64_t unsaved = 0;             // formulas saved without their results, left empty
   CellRows first_rows;                   // the first rows, for samples: a cell per name
 };
 

@@ -196,14 +196,19 @@ TEST(WrittenWorkbooks, EachKindOfCellComesInAlikeFromXlsXlsxAndOds) {
 TEST(WrittenWorkbooks, Excel95TextsInTheirCodePageAndThe1904Dates) {
   // Records of an Excel 5.0/95 workbook in code page 1252, as xlrd reads them back: 42,734 days in
   // the 1904 system is 2021-01-01, and a formula's text result comes from the STRING record.
-  const WorkbookSource book = open(testdata("biff5.xls"));
-  ASSERT_EQ(book.sheets.size(), 1u);
-  EXPECT_EQ(book.sheets[0].name, "Ann\u00e9e");
-  auto rows = opened_sheet(book);
-  ASSERT_TRUE(rows) << import_error_text(rows.error());
-  EXPECT_EQ(rows->names, (std::vector<std::string>{"R\u00e9sum\u00e9", "When"}));
-  EXPECT_EQ(shown_rows(*rows),
-            (std::vector<std::vector<std::string>>{{"T Caf\u00e9!", "D 2021-01-01"}, {"T No\u00ebl", "Y"}}));
+  // built_in_xor_biff5.xls: the same stream under XOR obfuscation with the built-in password, which
+  // Gnumeric's ssconvert reads back as the same three rows.
+  for (const std::string file : {"biff5.xls", "built_in_xor_biff5.xls"}) {
+    const WorkbookSource book = open(testdata(file));
+    ASSERT_EQ(book.sheets.size(), 1u) << file;
+    EXPECT_EQ(book.sheets[0].name, "Ann\u00e9e") << file;
+    auto rows = opened_sheet(book);
+    ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
+    EXPECT_EQ(rows->names, (std::vector<std::string>{"R\u00e9sum\u00e9", "When"})) << file;
+    EXPECT_EQ(shown_rows(*rows),
+              (std::vector<std::vector<std::string>>{{"T Caf\u00e9!", "D 2021-01-01"}, {"T No\u00ebl", "Y"}}))
+        << file;
+  }
 }
 
 TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
@@ -213,8 +218,10 @@ TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
   options.has_header = false;
   auto rows = opened_sheet(open(testdata("huge_count.xls"), options));
   ASSERT_TRUE(rows) << import_error_text(rows.error());
-  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{1, 3}));  // the row of only an error is dropped
-  EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T two", "-"}, {"I 5", "I 5"}}));
+  // The row of only that error is a row, its error counted like any other.
+  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ(shown_rows(*rows),
+            (std::vector<std::vector<std::string>>{{"T two", "-"}, {"E #REF!", "-"}, {"I 5", "I 5"}}));
 
   // The first and the last cell of a sheet, as xlrd reads them: the rows between hold nothing.
   auto far = opened_sheet(open(testdata("far_cells.xls")));
@@ -259,21 +266,25 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
   EXPECT_EQ(rows->sheet, "Data");  // the first sheet is hidden
   EXPECT_TRUE(rows->header_taken);
   EXPECT_EQ(rows->names, (std::vector<std::string>{"Name", "Amount", "When", "Year", "Big", "Took"}));
-  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{4, 5, 7, 10}));  // 6 is blank, 9 holds only errors
+  // 6 is blank; 9 holds only errors, as openpyxl reads it, and is a row like the others.
+  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{4, 5, 7, 9, 10}));
   EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{
                                    {"T Ann", "I 3", "D 2024-01-15", "I 2019", "B 9007199254740992", "T 36:00:00"},
                                    {"T Bo", "F 3.25", "D 2024-01-16", "I 2020", "I 5", "H 06:00:00"},
                                    {"T Cy", "F 12.5", "D 2024-02-29 13:45:30", "I 2021", "I 7", "H 01:30:00"},
+                                   {"E #N/A", "E #DIV/0!", "-", "-", "-", "-"},
                                    {"Y", "T 12", "-", "D 1900-01-01", "-", "-"},
                                }));
 
   auto preview = preview_workbook(book, 5);
   ASSERT_TRUE(preview) << import_error_text(preview.error());
   EXPECT_EQ(preview->suggested_name, "Data");
-  EXPECT_EQ(preview->rows, 4u);
+  EXPECT_EQ(preview->rows, 5u);
   EXPECT_EQ(preview->parts, (std::vector<std::string>{"Notes", "Data"}));
   EXPECT_EQ(preview->warnings,
-            (std::vector<std::string>{"1 value in 'Big' is a whole number past 9,007,199,254,740,992, which a workbook "
+            (std::vector<std::string>{"2 cells hold an error such as #N/A rather than a value; they will be left "
+                                      "empty. The errors are #N/A and #DIV/0!.",
+                                      "1 value in 'Big' is a whole number past 9,007,199,254,740,992, which a workbook "
                                       "cannot carry exactly; it will be left empty."}));
   std::vector<std::string> words;
   std::vector<core::value::FieldType> types;
@@ -287,14 +298,15 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
   EXPECT_EQ(types, (std::vector<core::value::FieldType>{ft::Text{64}, ft::Text{64}, ft::Timestamp{}, ft::Text{64},
                                                         ft::Number{}, ft::Text{64}}));
   EXPECT_EQ(preview->fields[4].samples[0], "9007199254740992");
-  EXPECT_EQ(preview->fields[5].samples, (std::vector<std::string>{"36:00:00", "06:00:00", "01:30:00", "\u2014"}));
+  EXPECT_EQ(preview->fields[5].samples,
+            (std::vector<std::string>{"36:00:00", "06:00:00", "01:30:00", "\u2014", "\u2014"}));
 
   // A date alone in a timestamp column reads as midnight; the big number and a text in a number
   // column are emptied, the empty cells are not.
   auto read = read_workbook(book, {ft::Text{}, ft::Number{}, ft::Timestamp{}, ft::Integer{}, ft::Number{}, ft::Time{}});
   ASSERT_TRUE(read) << import_error_text(read.error());
   EXPECT_EQ(read->rows[0][2], core::value::Value::timestamp("2024-01-15 00:00:00"));
-  EXPECT_EQ(read->rows[3][1], core::value::Value::number(12));
+  EXPECT_EQ(read->rows[4][1], core::value::Value::number(12));
   EXPECT_EQ(read->emptied, (std::vector<std::uint64_t>{0, 0, 0, 1, 1, 1}));
   EXPECT_TRUE(read->emptied_cells.contains({0, 4}));
   EXPECT_EQ(read->row_numbers, rows->row_numbers);
@@ -308,7 +320,17 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
 TEST(WrittenWorkbooks, Xlsx1904DatesAndOdsRepeatsAndDurations) {
   auto mac = opened_sheet(open(testdata("mac.xlsx")));
   ASSERT_TRUE(mac) << import_error_text(mac.error());
-  EXPECT_EQ(shown_rows(*mac), (std::vector<std::vector<std::string>>{{"D 2021-01-01"}, {"D 1999-12-31 06:00:00"}}));
+  // The serials 0 and 0.5 under a format of days are 1 January 1904, the system's first day, as
+  // openpyxl was given them; under the clock's format a serial under 1 stays a time.
+  EXPECT_EQ(shown_rows(*mac), (std::vector<std::vector<std::string>>{{"D 2021-01-01", "H 06:30:00"},
+                                                                     {"D 1999-12-31 06:00:00", "H 00:00:00"},
+                                                                     {"D 1904-01-01", "H 23:59:59"},
+                                                                     {"D 1904-01-01 12:00:00", "-"}}));
+  auto mac_preview = preview_workbook(open(testdata("mac.xlsx")), 5);
+  ASSERT_TRUE(mac_preview) << import_error_text(mac_preview.error());
+  ASSERT_EQ(mac_preview->fields.size(), 2u);
+  EXPECT_EQ(mac_preview->fields[0].field_type, core::value::FieldType{ft::Timestamp{}});
+  EXPECT_EQ(mac_preview->fields[1].field_type, core::value::FieldType{ft::Time{}});
 
   auto ods = opened_sheet(open(testdata("edges.ods")));
   ASSERT_TRUE(ods) << import_error_text(ods.error());
@@ -345,13 +367,20 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"noise.xlsx", "the file is not a workbook, or it is damaged or cut short"},
       {"unclosed.ods", "the part content.xml of the workbook is damaged (it is not well-formed XML): open it in"},
       {"encrypted.xlsx", "the workbook is protected by a password (it is saved encrypted): open it in the program"},
+      {"no_workbook.xlsx",
+       "the file is not a workbook, or it is damaged: it has no part xl/workbook.xml; open it in the program that "
+       "made it"},
+      {"compound.xlsx",
+       "the file is not a workbook, or it is damaged or cut short: open it in the program that made it"},
       {"many_rows.ods", "larger than Velkora reads"},
       {"many_columns.ods", "larger than Velkora reads"},
-      {"cut_record.xlsb", "the part S is damaged"},
+      {"cut_record.xlsb", "sheet S is damaged"},
       {"far_row.xlsb", "a row of sheet S is out of range"},
       {"long_string.xlsb", "a cell of sheet S is damaged"},
-      {"noise.xls", "not an Excel 97-2003 workbook"},
-      {"excel4.xls", "saved by an Excel older than version 5"},
+      {"noise.xls", "the file is not a workbook, or it is damaged or cut short: open it in the program that made it"},
+      {"excel4.xls",
+       "the workbook is an Excel 4 file, a form older than Velkora reads: open it in a spreadsheet program, save it "
+       "as an Excel workbook (.xlsx), and import that copy"},
       {"bad_tables.xls", "the workbook's compound file is damaged"},
       {"cut_stream.xls", "the workbook's stream is damaged"},
       {"cut_string.xls", "the workbook's shared strings are damaged"},
@@ -362,6 +391,8 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"past_iv.xls", "a cell of sheet S is out of range"},
       {"password.xls", "the workbook is protected by a password"},
       {"own_password.xls", "the workbook is protected by a password"},
+      {"own_password_rc4.xls", "the workbook is protected by a password"},
+      {"own_password_xor.xls", "the workbook is protected by a password"},
       {"agile_own_password.xlsx", "the workbook is protected by a password"},
   };
   for (const auto& c : cases) {
@@ -370,6 +401,7 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
     ASSERT_FALSE(rows) << c.file;
     EXPECT_NE(import_error_text(rows.error()).find(c.says), std::string::npos)
         << c.file << ": " << import_error_text(rows.error());
+    EXPECT_FALSE(import_error_text(rows.error()).starts_with("spreadsheet")) << c.file;
     // A library's own words are kept for the journal, never shown.
     for (const std::string_view library : {"libzip", "libxml2", "pugixml", "Not a zip archive"})
       EXPECT_EQ(import_error_text(rows.error()).find(library), std::string::npos) << c.file;
@@ -409,8 +441,11 @@ TEST(WrittenWorkbooks, XlsEncryptedUnderExcelsBuiltInPasswordReadsAsXlrdReadsIts
   std::string city;
   for (int i = 0; i < 150; ++i) city += "Amsterdam, ";
   city.pop_back();
-  // odd_formats.xls: FORMAT records that cannot be read leave the cells numbers.
-  for (const std::string file : {"built_in_password.xls", "built_in_40bit.xls", "odd_formats.xls"}) {
+  // odd_formats.xls: FORMAT records that cannot be read leave the cells numbers. built_in_rc4.xls
+  // is in Office 97's RC4, which msoffcrypto-tool opens with the built-in password;
+  // built_in_xor.xls under XOR obfuscation, which Gnumeric's ssconvert reads as the same two rows.
+  for (const std::string file :
+       {"built_in_password.xls", "built_in_40bit.xls", "built_in_rc4.xls", "built_in_xor.xls", "odd_formats.xls"}) {
     auto rows = opened_sheet(open(testdata(file)));
     ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
     EXPECT_EQ(rows->names, (std::vector<std::string>{"Code", "City"})) << file;
@@ -443,6 +478,15 @@ TEST(WrittenWorkbooks, WhiteSpaceAroundValuesAndBetweenRunsAsOpenpyxlAndOdfpyRea
       // Indexes, numbers, a flag, a style and a row's place with white space around them; a string
       // of formatted runs, two of them a single space.
       {"spaced.xlsx", {"Note", "Amount", "Flag"}, {{"T lets try all combinations of BIU in cell", "F 12.5", "Y"}}},
+      // The escapes of characters XML cannot carry, read as the format defines them.
+      {"escapes.xlsx",
+       {"Who", "Note"},
+       {{"T Ann\r\nSmith",
+         "T a\x01"
+         "b"},
+        {"T _x0000_", "T \U0001F600 smile"},
+        {"T Jape", "T _x12_ short"},
+        {"T in\tline", "T run_x0041_"}}},
       // Spans with a space between them, spaces, a tab and a line break spelled as elements.
       {"rich.ods", {"Words"}, {{"T rich text content"}, {"T two   apart"}, {"T a\tb\nc"}}},
   };
@@ -529,6 +573,42 @@ TEST(WrittenWorkbooks, AColumnOfErrorsAloneIsKeptAndThePreviewNamesTheErrors) {
   ASSERT_TRUE(rows) << import_error_text(rows.error());
   EXPECT_EQ(rows->rows.size(), 2u);
   EXPECT_TRUE(rows->rows[0][1].is_null());
+
+  // A sheet whose rows hold errors alone has those rows, as openpyxl reads them, each error said.
+  ReadOptions only;
+  only.part = "Only errors";
+  const WorkbookSource errors = open(testdata("errors.xlsx"), only);
+  auto alone = preview_workbook(errors, 5);
+  ASSERT_TRUE(alone) << import_error_text(alone.error());
+  EXPECT_EQ(alone->rows, 2u);
+  ASSERT_EQ(alone->fields.size(), 2u);
+  EXPECT_EQ(alone->fields[0].source_name, "Total");
+  EXPECT_EQ(alone->warnings, (std::vector<std::string>{"3 cells hold an error such as #N/A rather than a value; they "
+                                                       "will be left empty. The errors are #REF!, #DIV/0! and #N/A."}));
+  auto empty = read_workbook(errors, {ft::Text{64}, ft::Text{64}});
+  ASSERT_TRUE(empty) << import_error_text(empty.error());
+  EXPECT_EQ(empty->row_numbers, (std::vector<std::uint64_t>{2, 3}));
+  for (const auto& row : empty->rows)
+    EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](const auto& v) { return v.is_null(); }));
+}
+
+// formulas.xlsx: openpyxl's formulas, saved without results, which openpyxl reading the saved
+// results gives as nothing. They come in empty, their column of formulas alone too, and the
+// preview says so.
+TEST(WrittenWorkbooks, FormulasSavedWithoutTheirResultsAreSaidToComeInEmpty) {
+  const WorkbookSource book = open(testdata("formulas.xlsx"));
+  auto preview = preview_workbook(book, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  std::vector<std::string> names;
+  for (const auto& f : preview->fields) names.push_back(f.source_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Name", "Total", "Twice"}));
+  EXPECT_EQ(preview->warnings,
+            (std::vector<std::string>{"3 cells hold formulas whose result the file does not keep, so they will be left "
+                                      "empty. To import the results, open the workbook in a spreadsheet program, save "
+                                      "it there, and import that copy."}));
+  auto rows = opened_sheet(book);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T Ann", "I 5", "-"}, {"T Bo", "-", "-"}}));
 }
 
 TEST(WrittenWorkbooks, ASheetWiderThanATableIsRefusedInWords) {
@@ -827,7 +907,7 @@ TEST(WrittenWorkbooks, OneLongTextNamedByEveryCellIsRefusedNotCopiedBillionsOfTi
                                   });
   ASSERT_FALSE(streamed);
   EXPECT_EQ(import_error_text(streamed.error()),
-            "spreadsheet: sheet S holds more text than Velkora reads: its cells repeat long texts far beyond the size "
+            "sheet S holds more text than Velkora reads: its cells repeat long texts far beyond the size "
             "of the file; shorten those texts or split the sheet, and import it again");
   EXPECT_LE(text, sheet_text_floor);
 

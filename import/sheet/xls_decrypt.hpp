@@ -13,9 +13,10 @@ inline constexpr std::u16string_view built_in_password = u"VelvetSweatshop";
 
 enum class Encryption : std::uint8_t { none, opened };
 
-// When the workbook stream's globals carry a FILEPASS record of RC4 CryptoAPI encryption whose
-// verifier the built-in password opens, decrypts the stream in place (record headers, and the
-// records and fields that are stored in the clear, stay as they are) and answers `opened`;
+// When the workbook stream's globals carry a FILEPASS record of RC4 encryption (CryptoAPI, or
+// Office 97's) or of XOR obfuscation (Excel 5's or Excel 97's) whose verifier the built-in password
+// opens, decrypts the stream in place (record headers, and the records and fields that are stored
+// in the clear, stay as they are) and answers `opened`;
 // without a FILEPASS, `none`. Any other encryption, or another password, is refused.
 ImportResult<Encryption> open_built_in_encryption(std::string& stream);
 

@@ -51,18 +51,22 @@ std::size_t first_size(const Record& record) { return record.parts.front().size(
 
 }  // namespace
 
+ImportError saved_before_excel_5(std::uint16_t bof_type) {
+  const char version = bof_type == 0x0409 ? '4' : bof_type == 0x0209 ? '3' : '2';
+  return broken_workbook(std::string("the workbook is an Excel ") + version +
+                         " file, a form older than Velkora reads: open it in a spreadsheet program, save it as an "
+                         "Excel workbook (.xlsx), and import that copy");
+}
+
 ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   RecordReader records(stream);
   const auto bof = records.next();
-  if (bof && is_old_bof(bof->type))
-    return std::unexpected(
-        broken_workbook("the workbook was saved by an Excel older than version 5, which Velkora does not read"));
-  if (!bof || bof->type != begin_of_file) return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  if (bof && is_old_bof(bof->type)) return std::unexpected(saved_before_excel_5(bof->type));
+  if (!bof || bof->type != begin_of_file) return std::unexpected(not_a_workbook());
   Fields head(first_part(*bof));
   const std::uint16_t version = head.u16();
   const std::uint16_t kind = head.u16();
-  if (head.short_read() || kind != globals_kind)
-    return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  if (head.short_read() || kind != globals_kind) return std::unexpected(not_a_workbook());
   Globals out;
   out.biff5 = version < 0x0600;
   std::map<std::uint16_t, ooxml::DateFormat> custom;

@@ -35,6 +35,10 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
 // The same, the whole sheet at once.
 ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet);
 
+// The refusal of a workbook of Excel 2, 3 or 4, by the type of its first BOF record (0x0009,
+// 0x0209 or 0x0409), which says which.
+ImportError saved_before_excel_5(std::uint16_t bof_type);
+
 // The columns of a sheet of these workbooks, A to IV.
 inline constexpr std::uint32_t xls_sheet_columns = 256;
 

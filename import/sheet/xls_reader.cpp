@@ -54,7 +54,7 @@ ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) 
       }
     }
   }
-  return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  return std::unexpected(not_a_workbook());
 }
 
 ImportResult<std::unique_ptr<WorkbookReader>> read_xls_workbook(const core::mail::CompoundFile& file) {
@@ -133,13 +133,12 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::pa
     return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
   if (!std::string_view(*bytes).starts_with(compound_file_magic)) {
     // Excel 2 to 4 wrote the records alone, starting with a BOF of their own.
-    for (const std::string_view old_bof :
-         {std::string_view("\x09\x00", 2), std::string_view("\x09\x02", 2), std::string_view("\x09\x04", 2)}) {
-      if (std::string_view(*bytes).starts_with(old_bof))
-        return std::unexpected(
-            broken_workbook("the workbook was saved by an Excel older than version 5, which Velkora does not read"));
+    for (const std::uint16_t old_bof : {0x0009, 0x0209, 0x0409}) {
+      const char type[2] = {static_cast<char>(old_bof & 0xFF), static_cast<char>(old_bof >> 8)};
+      if (std::string_view(*bytes).starts_with(std::string_view(type, 2)))
+        return std::unexpected(xls::saved_before_excel_5(old_bof));
     }
-    return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+    return std::unexpected(not_a_workbook());
   }
   auto file = xls::ask_compound_reader(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!file) return std::unexpected(std::move(file.error()));

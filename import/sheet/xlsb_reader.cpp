@@ -43,7 +43,14 @@ enum : std::uint32_t {
   end_cell_formats = 618,
 };
 
-ImportError damaged(const std::string& part) { return broken_workbook("the part " + part + " is damaged"); }
+// A damaged part, named as a person knows it: the list of sheets, the shared strings, the styles, a sheet.
+ImportError damaged(const std::string& part) {
+  const std::string what = part == "workbook"        ? "the workbook's list of sheets is"
+                           : part == "sharedStrings" ? "the workbook's shared strings are"
+                           : part == "styles"        ? "the workbook's styles are"
+                                                     : "sheet " + part + " is";
+  return broken_workbook(what + " damaged: " + std::string(save_workbook_again));
+}
 
 // A zip member's bytes pulled for the record reader; the member outlives the pull.
 biff12::Pull pull_of(ZipMemberReader& member) {

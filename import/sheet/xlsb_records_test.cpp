@@ -116,13 +116,13 @@ TEST(BinaryParts, APartCutShortOrARecordLongerThanItsPartIsDamageAtEveryPieceSiz
   };
   const std::string a1 = row(0) + cell(5, 0, f64(1));
   const std::vector<Case> cases = {
-      {"cut in a type", a1 + "\x80", "the part S is damaged"},
-      {"cut in a size", a1 + std::string("\x05\x81", 2), "the part S is damaged"},
-      {"a size of five groups", a1 + std::string("\x05\xFF\xFF\xFF\xFF\x01", 6), "the part S is damaged"},
-      {"a type of three groups", a1 + std::string("\xFF\xFF\x01\x00", 4), "the part S is damaged"},
-      {"a cell longer than the part", a1 + record(5, std::string(16, '\0')).substr(0, 10), "the part S is damaged"},
+      {"cut in a type", a1 + "\x80", "sheet S is damaged"},
+      {"cut in a size", a1 + std::string("\x05\x81", 2), "sheet S is damaged"},
+      {"a size of five groups", a1 + std::string("\x05\xFF\xFF\xFF\xFF\x01", 6), "sheet S is damaged"},
+      {"a type of three groups", a1 + std::string("\xFF\xFF\x01\x00", 4), "sheet S is damaged"},
+      {"a cell longer than the part", a1 + record(5, std::string(16, '\0')).substr(0, 10), "sheet S is damaged"},
       {"a record passed over, longer than the part", a1 + record(564, std::string(400, '\0')).substr(0, 100),
-       "the part S is damaged"},
+       "sheet S is damaged"},
       {"a cell shorter than its fields", a1 + record(5, u32(1) + u32(0) + "\1\2"), "a cell of sheet S is damaged"},
       {"a row past the largest sheet", a1 + row(1'048'576), "a row of sheet S is out of range"},
       {"a column past the largest sheet", a1 + cell(5, 16'384, f64(1)), "a cell of sheet S is out of range"},
@@ -159,8 +159,7 @@ TEST(BinaryParts, APartCutShortOrARecordLongerThanItsPartIsDamageAtEveryPieceSiz
     EXPECT_EQ(most->width, 1000u);
     auto past = xlsb::read_sheet_records(diagonal(1001), {strings, formats, false}, "S", piece);
     ASSERT_FALSE(past) << piece;
-    EXPECT_EQ(import_error_text(past.error()), "spreadsheet: the sheet's used area is larger than Velkora reads")
-        << piece;
+    EXPECT_EQ(import_error_text(past.error()), "the sheet's used area is larger than Velkora reads") << piece;
   }
 }
 
@@ -224,7 +223,7 @@ TEST(BinaryParts, OneLongStringNamedByEveryCellIsRefusedNotCopiedBillionsOfTimes
       [&](SheetRow&) { return ++rows, true; });
   ASSERT_FALSE(read);
   EXPECT_EQ(import_error_text(read.error()),
-            "spreadsheet: sheet S holds more text than Velkora reads: its cells repeat long texts far beyond the size "
+            "sheet S holds more text than Velkora reads: its cells repeat long texts far beyond the size "
             "of the file; shorten those texts or split the sheet, and import it again");
   EXPECT_LE(rows * 200 * 32767, sheet_text_floor);
 }

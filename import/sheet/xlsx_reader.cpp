@@ -29,12 +29,12 @@ struct Workbook {
 
 // The text of a string item: its own <t>, or the <t> of each run, each with all its white space
 // (a run of a single space between two formatted runs is part of the text); phonetic runs are
-// left out.
+// left out. Each <t> is a text of its own, escapes read.
 std::string inline_text(XmlElement is) {
   std::string text;
   for (XmlElement n = is.first_child(); n; n = n.next_sibling()) {
-    if (n.name() == "t") text += n.all_text();
-    if (n.name() == "r") text += n.child("t").all_text();
+    if (n.name() == "t") text += unescaped_text(n.all_text());
+    if (n.name() == "r") text += unescaped_text(n.child("t").all_text());
   }
   return text;
 }
@@ -201,6 +201,8 @@ class XlsxReader final : public WorkbookReader {
     const XmlElement v = c.child("v");
     // A value is read as XML Schema reads a number or a flag: white space around it is dropped.
     const std::string_view value = schema_token(v.text());
+    // A formula with no value saved beside it (an empty text result keeps its <v> and its type).
+    if (value.empty() && c.child("f") && !(type == "str" && v)) return raw_cell::Unsaved{};
     if (type == "inlineStr") return raw_cell::Text{inline_text(c.child("is"))};
     if (type == "s") {
       std::uint64_t index = 0;

@@ -21,10 +21,9 @@ ImportResult<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     zip_error_init_with_code(&why, error);
     std::string library = std::string("libzip: ") + zip_error_strerror(&why);
     zip_error_fini(&why);
-    return std::unexpected(
-        reader_error(Reader::spreadsheet,
-                     "the file is not a workbook, or it is damaged or cut short: " + std::string(save_workbook_again),
-                     std::move(library)));
+    auto refused = not_a_workbook();
+    std::get<ReaderError>(refused).detail = std::move(library);
+    return std::unexpected(std::move(refused));
   }
   return ZipArchive(archive);
 }
@@ -40,7 +39,9 @@ ImportResult<ZipMemberReader> ZipArchive::open_member(std::string_view name, std
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat(archive_.get(), member.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-    return std::unexpected(reader_error(Reader::spreadsheet, "the workbook has no part " + member));
+    return std::unexpected(
+        reader_error(Reader::spreadsheet, "the file is not a workbook, or it is damaged: it has no part " + member +
+                                              "; " + std::string(save_workbook_again)));
   if (stat.size > cap)
     return std::unexpected(
         reader_error(Reader::spreadsheet, "the part " + member + " is larger than a workbook part may be"));

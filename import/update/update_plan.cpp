@@ -107,7 +107,7 @@ std::optional<core::data::RowEdit> update_row_edit(const TablePlan& plan, const 
     }
     return update;
   }
-  if (action.kind == RowActionKind::add) return insert_edit_for_row(plan, values);
+  if (action.kind == RowActionKind::add) return insert_edit_for_row(plan, rows, row);
   return std::nullopt;
 }
 

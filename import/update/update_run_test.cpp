@@ -76,6 +76,23 @@ TEST_F(UpdateImport, ChangesTheMatchedRecordsAndAddsTheRest) {
   EXPECT_EQ(count("SELECT count(*) FROM t_people"), 3);
 }
 
+// Pay starts at 7 for a record a person adds. An amount the file held but the import could not read
+// leaves a matched record's pay as it was and an added record's empty, never the starting 7.
+TEST_F(UpdateImport, AnUnreadValueLeavesARecordAsItWasAndAnAddedOneEmpty) {
+  auto started = target->run_command(
+      full_caller, core::protocol::Command::make<CommandKind::set_field_default>(
+                       {"t_people", "salary", core::schema::field_default::Value{core::value::Value::integer(7)}, {}}));
+  ASSERT_TRUE(started);
+  path = write("people.csv", "Code,Name,Pay\na,Ann,lots\nc,Cid,some\nd,Dee,\n");
+  auto outcome = run(checked());
+  ASSERT_TRUE(outcome) << import_error_text(outcome.error());
+  EXPECT_EQ(outcome->emptied, (std::vector<std::uint64_t>{0, 0, 2}));
+  EXPECT_EQ(outcome->rows_imported, 2u);
+  EXPECT_EQ(count("SELECT salary FROM t_people WHERE code = 'a'"), 10);
+  EXPECT_EQ(count("SELECT count(*) FROM t_people WHERE code = 'c' AND salary IS NULL"), 1);
+  EXPECT_EQ(count("SELECT salary FROM t_people WHERE code = 'd'"), 7);
+}
+
 TEST_F(UpdateImport, TheTablesRecordsAreReadInChunksAndBackByIdAsTheyAreNow) {
   core::data::CommitEditArgs commit;
   commit.table = "t_people";

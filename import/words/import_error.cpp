@@ -10,8 +10,8 @@
 namespace velk::import {
 
 std::string import_error_text(const ImportError& error) {
-  static constexpr std::array<std::string_view, 6> prefixes{
-      "io: ", "dbase: ", "csv: ", "spreadsheet: ", "access: ", "database: "};
+  // A workbook's words say by themselves that they are about a workbook.
+  static constexpr std::array<std::string_view, 6> prefixes{"io: ", "dbase: ", "csv: ", "", "access: ", "database: "};
   return std::visit(core::value::Overload{
                         [](const ReaderError& e) { return std::string(prefixes[static_cast<int>(e.reader)]) + e.text; },
                         [](const PlainError& e) { return e.text; },

@@ -10,7 +10,8 @@
 
 namespace velk::import {
 
-// Which reader a reader's error comes from; its text is prefixed with the reader's name.
+// Which reader a reader's error comes from; its text is prefixed with the reader's name, but for a
+// workbook's, whose words name the workbook themselves.
 enum class Reader : std::uint8_t { io, dbase, csv, spreadsheet, access, database };
 
 struct ReaderError {

@@ -1,7 +1,7 @@
 // The services a page without the program runs on: every adapter gets its in-page substitute, so each
 // button answers, in the substitute's own words where only the program can do it.
 import type { HostAdapter } from '../engine/client';
-import type { FilesAdapter, ImporterAdapter, MailFilesAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../engine/host';
+import type { ExportFilesAdapter, FilesAdapter, ImporterAdapter, MailFilesAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../engine/host';
 import {
   filesSubstitute,
   importerSubstitute,
@@ -12,6 +12,7 @@ import {
 } from '../engine/browser/substitutes';
 import { browserMailFiles } from './browserMailFiles';
 import { browserArrivals, type BrowserArrivals } from './browserArrivals';
+import { browserExportFiles } from './browserDownload';
 
 /** The substitutes to put in the place of the defaults; what is left out gets the default. */
 export interface BrowserServices {
@@ -22,6 +23,7 @@ export interface BrowserServices {
   updates?: UpdatesAdapter;
   mailFiles?: MailFilesAdapter;
   arrivals?: BrowserArrivals;
+  exportFiles?: ExportFilesAdapter;
 }
 
 /** The host of a page in a plain browser: the in-page engine and a substitute for every service. */
@@ -35,5 +37,7 @@ export function browserHost(engine: HostAdapter, databaseName: () => string, giv
     updates: given.updates ?? updatesSubstitute({ version: '1.0.0' }),
     mailFiles: given.mailFiles ?? browserMailFiles(),
     arrivals: given.arrivals ?? browserArrivals(),
+    // An export is handed to the person as a download, there being no file here to write it to.
+    exportFiles: given.exportFiles ?? browserExportFiles(),
   };
 }

@@ -36,15 +36,24 @@ ws["D10"] = datetime.datetime(1900, 1, 1)
 ws["G10"] = None
 wb.save("edges.xlsx")
 
-# mac.xlsx: the 1904 date system.
+# mac.xlsx: the 1904 date system, whose first day, 1 January 1904, is the serial 0: under a
+# format that shows a day it is that day, under one of the clock alone a time.
 wb = openpyxl.Workbook()
 wb.epoch = CALENDAR_MAC_1904
 ws = wb.active
 ws.title = "Dates"
-ws.append(["Day"])
-ws.append([datetime.datetime(2021, 1, 1)])
-ws.append([datetime.datetime(1999, 12, 31, 6, 0)])
+ws.append(["Day", "Clock"])
+ws.append([datetime.datetime(2021, 1, 1), datetime.time(6, 30)])
+ws.append([datetime.datetime(1999, 12, 31, 6, 0), datetime.time(0, 0)])
+ws.append([datetime.datetime(1904, 1, 1), datetime.time(23, 59, 59)])
+ws.append([datetime.datetime(1904, 1, 1, 12, 0)])
 wb.save("mac.xlsx")
+# openpyxl writes the two days of 1904 as the serials 0 and 0.5 under its date-time format (and,
+# reading them back, gives times for them, as xlrd does for such serials).
+mac = openpyxl.load_workbook("mac.xlsx").active
+sheet_xml = zipfile.ZipFile("mac.xlsx").read("xl/worksheets/sheet1.xml").decode()
+assert '<c r="A4" s="1" t="n"><v>0</v>' in sheet_xml and '<c r="A5" s="1" t="n"><v>0.5</v>' in sheet_xml
+assert mac["A4"].number_format == "yyyy-mm-dd h:mm:ss" and mac["B4"].number_format == "h:mm:ss"
 
 # edges.ods: a hidden table, repeats of rows and cells, durations, a covered cell and spaces.
 doc = OpenDocumentSpreadsheet()
@@ -272,6 +281,28 @@ xlsx_with("entity.xlsx",
           '<worksheet xmlns="' + MAIN + '"><sheetData><row><c t="inlineStr"><is><t>&l9;&f;x</t></is></c>'
           '<c><v>1</v></c></row></sheetData></worksheet>')
 
+# escapes.xlsx: shared and inline strings with the escapes Excel writes for characters XML cannot
+# carry ("_x000D_" for a carriage return), an escaped underscore before a literal "_x0000_", a
+# pair of escaped surrogates, lower-case digits, and a look-alike too short to be one. The values
+# the test expects are openpyxl's own unescape() of the same texts (it reads the escapes of a
+# table's names that way), the surrogate pair then joined as UTF-16.
+from openpyxl.utils.escape import unescape
+escaped = ["Who_x000D_", "Note", "Ann_x000D_\nSmith", "a_x0001_b", "_x005F_x0000_", "_xD83D__xDE00_ smile",
+           "_x004a_ape", "_x12_ short"]
+xlsx_with("escapes.xlsx",
+          '<?xml version="1.0"?><worksheet xmlns="' + MAIN + '"><sheetData>'
+          + "".join('<row r="%d"><c r="A%d" t="s"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c></row>'
+                    % (r + 1, r + 1, 2 * r, r + 1, 2 * r + 1) for r in range(4))
+          + '<row r="5"><c r="A5" t="inlineStr"><is><t>in_x0009_line</t></is></c>'
+          '<c r="B5" t="inlineStr"><is><r><t>run_x005F_</t></r><r><t>x0041_</t></r></is></c></row>'
+          '</sheetData></worksheet>',
+          '<?xml version="1.0"?><sst xmlns="' + MAIN + '">'
+          + "".join('<si><t xml:space="preserve">%s</t></si>' % t for t in escaped) + '</sst>')
+read_back = [unescape(t).encode("utf-16", "surrogatepass").decode("utf-16") for t in escaped]
+assert read_back == ["Who\r", "Note", "Ann\r\nSmith", "a\x01b", "_x0000_", "\U0001F600 smile", "Jape",
+                     "_x12_ short"], read_back
+assert unescape("in_x0009_line") == "in\tline" and unescape("run_x005F_") + unescape("x0041_") == "run_x0041_"
+
 # spaced.xlsx, as strict-OOXML templates write it: shared-string indexes, numbers, flags, styles
 # and row places with white space around them, and a shared string of formatted runs, two of
 # them a single space. openpyxl reads it back, and the test expects what it read.
@@ -356,8 +387,31 @@ ws.append(["Ann", "#REF!"])
 ws.append(["Bo", "#N/A"])
 for place in ("B2", "B3"):
     ws[place].data_type = "e"
+# and a second sheet, "Only errors", whose rows under its header hold error cells alone.
+alone = wb.create_sheet("Only errors")
+alone.append(["Total", "Share"])
+alone.append(["#REF!", "#DIV/0!"])
+alone.append(["#N/A"])
+for place in ("A2", "B2", "A3"):
+    alone[place].data_type = "e"
 wb.save("errors.xlsx")
 assert [c.data_type for c in openpyxl.load_workbook("errors.xlsx").active["B"]] == ["s", "e", "e"]
+assert [[c.value for c in row] for row in openpyxl.load_workbook("errors.xlsx")["Only errors"].iter_rows()] == \
+    [["Total", "Share"], ["#REF!", "#DIV/0!"], ["#N/A", None]]
+
+# formulas.xlsx: formulas saved without their results, as openpyxl writes them (it calculates
+# nothing): a column of them alone and one of a number and a formula. Read with data_only, as a
+# reader of the saved results, openpyxl gives nothing for each.
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["Name", "Total", "Twice"])
+ws.append(["Ann", 5, "=B2*2"])
+ws.append(["Bo", "=2+3", "=B3*2"])
+wb.save("formulas.xlsx")
+saved = openpyxl.load_workbook("formulas.xlsx", data_only=True).active
+assert [[c.value for c in row] for row in saved.iter_rows()] == [["Name", "Total", "Twice"], ["Ann", 5, None],
+                                                                  ["Bo", None, None]]
+assert openpyxl.load_workbook("formulas.xlsx").active["C3"].value == "=B3*2"
 
 # rows_back.xlsx: rows written out of order (1, 3, 2, and a cell of row 1 after them), as no
 # writer seen does but a reader must still take; openpyxl places them by their references.
@@ -371,3 +425,14 @@ xlsx_with("rows_back.xlsx",
 back = openpyxl.load_workbook("rows_back.xlsx").active
 assert [[c.value for c in row] for row in back.iter_rows()] == [["Code", "Number"], ["AMS", 2], ["OSL", 3]], \
     [[c.value for c in row] for row in back.iter_rows()]
+
+# no_workbook.xlsx: a word processor's document under a workbook's name, a zip without
+# xl/workbook.xml, which openpyxl refuses too.
+with zipfile.ZipFile("no_workbook.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+    z.writestr("word/document.xml", '<?xml version="1.0"?><document/>')
+try:
+    openpyxl.load_workbook("no_workbook.xlsx")
+    raise AssertionError("openpyxl read no_workbook.xlsx")
+except (KeyError, OSError):
+    pass

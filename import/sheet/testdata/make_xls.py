@@ -310,10 +310,35 @@ def file_pass(h0, salt, key_bits):
                   struct.pack("<I", 16) + salt + sealed[:16] + struct.pack("<I", 20) + sealed[16:])
 
 
-def encrypted(plain_globals, sheet_records, password, key_bits):
+# RC4 of Office 97 to 2000 (version 1.1): MD5 of the password, cut to 5 bytes and put 16 times
+# before the salt, hashed again and cut to the key's base; each block's key is MD5 of the base and
+# the block's number, and the verifier's hash is its MD5.
+def rc4_base(password, salt):
+    return hashlib.md5((hashlib.md5(password.encode("utf-16-le")).digest()[:5] + salt) * 16).digest()[:5]
+
+
+def rc4_block_key(base, block, key_bits=128):
+    return hashlib.md5(base + struct.pack("<I", block)).digest()
+
+
+def rc4_file_pass(base, salt, key_bits=128):
+    verifier = bytes(range(40, 56))
+    sealed = bytes(a ^ b for a, b in zip(verifier + hashlib.md5(verifier).digest(), rc4(rc4_block_key(base, 0), 32)))
+    return record(0x002F, struct.pack("<3H", 1, 1, 1) + salt + sealed)
+
+
+def encrypted(plain_globals, sheet_records, password, key_bits, office_97=False):
     salt = bytes(range(100, 116))
-    h0 = hashlib.sha1(salt + password.encode("utf-16-le")).digest()
-    data = bytearray(stream([file_pass(h0, salt, key_bits)] + plain_globals, "Cities", sheet_records))
+    if office_97:
+        h0, file_pass_of, block_key_of = rc4_base(password, salt), rc4_file_pass, rc4_block_key
+    else:
+        h0, file_pass_of, block_key_of = hashlib.sha1(salt + password.encode("utf-16-le")).digest(), file_pass, block_key
+    data = bytearray(stream([file_pass_of(h0, salt, key_bits)] + plain_globals, "Cities", sheet_records))
+    if office_97:
+        # xlwt's compound file fills the stream out with zeros, which msoffcrypto-tool walks as
+        # empty records: a record of zeros after the sheet's end makes them whole ones.
+        if len(data) % 4:
+            data += record(0, b"\0" * (-len(data) % 4))
     at = 0
     streams = {}
     while at + 4 <= len(data):
@@ -322,7 +347,7 @@ def encrypted(plain_globals, sheet_records, password, key_bits):
         if kind not in (0x0809, 0x002F, 0x0194, 0x0195, 0x00E1, 0x0196, 0x0138):
             for p in range(start, at + 4 + size):
                 if p // 1024 not in streams:
-                    streams[p // 1024] = rc4(block_key(h0, p // 1024, key_bits), 1024)
+                    streams[p // 1024] = rc4(block_key_of(h0, p // 1024, key_bits), 1024)
                 data[p] ^= streams[p // 1024][p % 1024]
         at += 4 + size
     return stream(plain_globals, "Cities", sheet_records), bytes(data)
@@ -343,15 +368,127 @@ twin = xlrd.open_workbook("plain_twin.xls").sheet_by_index(0)
 assert [twin.row_values(r) for r in range(twin.nrows)] == [["Code", "City"], [42.5, CITY]], twin.row_values(1)
 os.remove("plain_twin.xls")
 
-for file, password, bits in (("built_in_password.xls", "VelvetSweatshop", 128),
-                             ("built_in_40bit.xls", "VelvetSweatshop", 40),
-                             ("own_password.xls", "secret", 128)):
-    plain, sealed = encrypted(city_globals, city_sheet, password, bits)
+for file, password, bits, office_97 in (("built_in_password.xls", "VelvetSweatshop", 128, False),
+                                        ("built_in_40bit.xls", "VelvetSweatshop", 40, False),
+                                        ("own_password.xls", "secret", 128, False),
+                                        ("built_in_rc4.xls", "VelvetSweatshop", 128, True),
+                                        ("own_password_rc4.xls", "secret", 128, True)):
+    plain, sealed = encrypted(city_globals, city_sheet, password, bits, office_97)
     save(file, sealed)
     save("plain_twin.xls", plain)
     twin = xlrd.open_workbook("plain_twin.xls").sheet_by_index(0)
     assert [twin.row_values(r) for r in range(twin.nrows)] == [["Code", "City"], [42.5, CITY]], twin.row_values(1)
     os.remove("plain_twin.xls")
+    if office_97:
+        # msoffcrypto-tool, an independent reader of the format, opens it with the password, and
+        # xlrd reads what it decrypted.
+        import io
+        import msoffcrypto
+        with open(file, "rb") as f:
+            office = msoffcrypto.OfficeFile(f)
+            office.load_key(password=password)
+            opened = io.BytesIO()
+            office.decrypt(opened)
+        back = xlrd.open_workbook(file_contents=opened.getvalue()).sheet_by_index(0)
+        assert [back.row_values(r) for r in range(back.nrows)] == [["Code", "City"], [42.5, CITY]], file
+
+# XOR obfuscation, the oldest form, under the built-in password and under another one: the key,
+# the verifier and the array of 16 bytes made from the password as the format documents them
+# (method 1), each byte of a record's body turned left 5 bits and XORed with the array at the
+# byte's offset plus its record's size. Gnumeric's ssconvert, an independent reader, must read
+# the built-in one back (it tries that password by itself) before the file is kept.
+XOR_PAD = [0xBB, 0xFF, 0xFF, 0xBA, 0xFF, 0xFF, 0xB9, 0x80, 0x00, 0xBE, 0x0F, 0x00, 0xBF, 0x0F, 0x00]
+XOR_INITIAL = [0xE1F0, 0x1D0F, 0xCC9C, 0x84C0, 0x110C, 0x0E10, 0xF1CE, 0x313E, 0x1872, 0xE139, 0xD40F, 0x84F9,
+               0x280C, 0xA96A, 0x4EC3]
+XOR_MATRIX = [
+    0xAEFC, 0x4DD9, 0x9BB2, 0x2745, 0x4E8A, 0x9D14, 0x2A09, 0x7B61, 0xF6C2, 0xFDA5, 0xEB6B, 0xC6F7, 0x9DCF, 0x2BBF,
+    0x4563, 0x8AC6, 0x05AD, 0x0B5A, 0x16B4, 0x2D68, 0x5AD0, 0x0375, 0x06EA, 0x0DD4, 0x1BA8, 0x3750, 0x6EA0, 0xDD40,
+    0xD849, 0xA0B3, 0x5147, 0xA28E, 0x553D, 0xAA7A, 0x44D5, 0x6F45, 0xDE8A, 0xAD35, 0x4A4B, 0x9496, 0x390D, 0x721A,
+    0xEB23, 0xC667, 0x9CEF, 0x29FF, 0x53FE, 0xA7FC, 0x5FD9, 0x47D3, 0x8FA6, 0x0F6D, 0x1EDA, 0x3DB4, 0x7B68, 0xF6D0,
+    0xB861, 0x60E3, 0xC1C6, 0x93AD, 0x377B, 0x6EF6, 0xDDEC, 0x45A0, 0x8B40, 0x06A1, 0x0D42, 0x1A84, 0x3508, 0x6A10,
+    0xAA51, 0x4483, 0x8906, 0x022D, 0x045A, 0x08B4, 0x1168, 0x76B4, 0xED68, 0xCAF1, 0x85C3, 0x1BA7, 0x374E, 0x6E9C,
+    0x3730, 0x6E60, 0xDCC0, 0xA9A1, 0x4363, 0x86C6, 0x1DAD, 0x3331, 0x6662, 0xCCC4, 0x89A9, 0x0373, 0x06E6, 0x0DCC,
+    0x1021, 0x2042, 0x4084, 0x8108, 0x1231, 0x2462, 0x48C4]
+
+
+def xor_key(password):
+    key = XOR_INITIAL[len(password) - 1]
+    element = 0x68
+    for char in reversed(password):
+        for _ in range(7):
+            if char & 0x40:
+                key ^= XOR_MATRIX[element]
+            char = (char << 1) & 0xFF
+            element -= 1
+    return key
+
+
+def xor_verifier(password):
+    verifier = 0
+    for byte in reversed(bytes([len(password)]) + password):
+        verifier = ((1 if verifier & 0x4000 else 0) | ((verifier << 1) & 0x7FFF)) ^ byte
+    return verifier ^ 0xCE4B
+
+
+def xor_array(password):
+    ror = lambda a, b: (((a ^ b) >> 1) | ((a ^ b) << 7)) & 0xFF
+    key = xor_key(password)
+    high, low = key >> 8, key & 0xFF
+    out = [0] * 16
+    index = len(password)
+    if index % 2 == 1:
+        out[index] = ror(XOR_PAD[0], high)
+        index -= 1
+        out[index] = ror(password[-1], low)
+    while index > 0:
+        index -= 1
+        out[index] = ror(password[index], high)
+        index -= 1
+        out[index] = ror(password[index], low)
+    index, pad = 15, 15 - len(password)
+    while pad > 0:
+        out[index] = ror(XOR_PAD[pad], high)
+        index -= 1
+        pad -= 1
+        out[index] = ror(XOR_PAD[pad], low)
+        index -= 1
+        pad -= 1
+    return out
+
+
+def xor_obfuscated(plain_globals, sheet_name, sheet_records, password, biff5=False):
+    word = password.encode("cp1252")
+    # Excel 5's FILEPASS holds the key and the verifier alone; Excel 97's puts the kind (0) first.
+    pass_body = struct.pack("<2H", xor_key(word), xor_verifier(word))
+    pass_record = record(0x002F, pass_body if biff5 else struct.pack("<H", 0) + pass_body)
+    data = bytearray(stream([pass_record] + plain_globals, sheet_name, sheet_records, biff5=biff5))
+    array = xor_array(word)
+    at = 0
+    while at + 4 <= len(data):
+        kind, size = struct.unpack_from("<2H", data, at)
+        body = at + 4
+        if kind not in (0x0809, 0x002F, 0x0194, 0x0195, 0x00E1, 0x0196, 0x0138):
+            for p in range(body + (4 if kind == 0x0085 else 0), body + size):
+                turned = ((data[p] << 5) | (data[p] >> 3)) & 0xFF
+                data[p] = turned ^ array[(p + size) % 16]
+        at = body + size
+    return bytes(data)
+
+
+import subprocess
+
+
+def ssconvert_rows(file):
+    return subprocess.run(["ssconvert", "-T", "Gnumeric_stf:stf_csv", file, "fd://1"], capture_output=True, text=True,
+                          check=True).stdout.splitlines()
+
+
+for file, password in (("built_in_xor.xls", "VelvetSweatshop"), ("own_password_xor.xls", "secret")):
+    save(file, xor_obfuscated(city_globals, "Cities", city_sheet, password))
+    if password == "VelvetSweatshop":
+        assert ssconvert_rows(file) == ["Code,City", '42.5,"' + CITY + '"'], file
+save("built_in_xor_biff5.xls", xor_obfuscated(biff5_globals, "Année", biff5_sheet, "VelvetSweatshop", biff5=True))
+assert ssconvert_rows("built_in_xor_biff5.xls") == ["Résumé,When", "Café!,2021/01/01", "Noël,TRUE"]
 
 # encrypted.xlsx: a compound file holding a stream EncryptedPackage, as an encrypted xlsx is
 # saved (xlwt's compound file with its one stream renamed); olefile lists the stream.
@@ -367,6 +504,13 @@ struct.pack_into("<H", whole, at + 64, len(new_name))
 with open("encrypted.xlsx", "wb") as f:
     f.write(whole)
 assert olefile.OleFileIO("encrypted.xlsx").listdir() == [["EncryptedPackage"]]
+# compound.xlsx: the same compound file holding a stream WordDocument alone, as a word processor's
+# older document renamed to a workbook would.
+word = whole.replace(new_name, "WordDocument\0".encode("utf-16-le") + b"\0" * (len(new_name) - 26))
+struct.pack_into("<H", word, at + 64, 26)
+with open("compound.xlsx", "wb") as f:
+    f.write(word)
+assert olefile.OleFileIO("compound.xlsx").listdir() == [["WordDocument"]]
 
 # second_sheet.xls: an empty first sheet and the data on the second; blank_first.xls: a first sheet
 # of blank cells only (xlwt writes an empty text as one); empty_texts.xls: a first sheet whose cells

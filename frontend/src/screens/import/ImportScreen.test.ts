@@ -1,5 +1,5 @@
 // The wizard's check step as a person reads it: notes on the file, where the records go, and the run button.
-import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import type { ImporterAdapter } from '../../engine/host';
@@ -164,6 +164,32 @@ describe('the import wizard from one file to the next', () => {
     render(ImportScreen);
     expect(importStore.step).toBe('choose');
     expect(importStore.problem).toBeNull();
+  });
+
+  it('keeps a run going while the screen is away, and shows its outcome on the way back', async () => {
+    await opened([]);
+    let answer!: () => void;
+    importer.run = () =>
+      new Promise((resolve) => {
+        answer = () =>
+          resolve({ table: 'orders', rows_imported: 3, skipped_deleted: 0, emptied: [0, 0, 0], warnings: [], updated: 0, unchanged: 0, left_out: 0 });
+      });
+    try {
+      const running = importStore.run();
+      await waitFor(() => expect(screen.getByRole('button', { name: 'Choose another file' })).toBeDisabled());
+      cleanup();
+      render(ImportScreen);
+      expect(importStore.running).toBe(true);
+      expect(screen.getByRole('button', { name: 'Choose another file' })).toBeDisabled();
+      cleanup();
+      answer();
+      await running;
+      const { container } = render(ImportScreen);
+      expect(importStore.step).toBe('done');
+      await waitFor(() => expect(container.querySelector('[data-test="import-outcome"]')).not.toBeNull());
+    } finally {
+      importer.run = async () => Promise.reject(new Error('not run here'));
+    }
   });
 
   it('says after the run, in the past, how many values were left empty', async () => {

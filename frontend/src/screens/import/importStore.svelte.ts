@@ -107,6 +107,9 @@ class ImportStore {
   #keptUpdate: Updating | null = null;
   /** Moves on every start over, so a step still awaited after it leaves the state alone. */
   #generation = 0;
+  /** Whether the screen is away while a run goes on, and whether its answer came in meanwhile. */
+  #away = false;
+  #unseen = false;
 
   get preview() {
     return this.found?.preview ?? null;
@@ -212,7 +215,27 @@ class ImportStore {
     return this.plainStops.length === 0;
   }
 
+  /**
+   * The screen opens: it starts afresh, unless an import runs or its outcome (or failure) came in
+   * while the screen was away, which it then shows. Whether it kept them.
+   */
+  arrive(): boolean {
+    this.#away = false;
+    if (this.running || this.#unseen) {
+      this.#unseen = false;
+      return true;
+    }
+    this.reset();
+    return false;
+  }
+
+  /** The screen closes; a run goes on, and its answer waits for the screen's return. */
+  leave(): void {
+    this.#away = true;
+  }
+
   reset(): void {
+    this.#unseen = false;
     this.#generation++;
     this.step = 'choose';
     this.path = null;
@@ -463,9 +486,12 @@ class ImportStore {
       if (generation !== this.#generation) return;
       this.outcome = outcome;
       this.step = 'done';
+      if (this.#away) this.#unseen = true;
       await schema.load();
     } catch (failure) {
-      if (generation === this.#generation) this.problem = messageOf(failure);
+      if (generation !== this.#generation) return;
+      this.problem = messageOf(failure);
+      if (this.#away) this.#unseen = true;
     } finally {
       if (generation === this.#generation) this.running = false;
     }

@@ -137,6 +137,63 @@ describe('the import store', () => {
     expect(store.problem).toBe("'a.csv' is no longer where it was; check that it is still there and choose it again.");
   });
 
+  it('keeps a run, its outcome and its failure for the screen that comes back to it', async () => {
+    for (const fails of [false, true]) {
+      store.reset();
+      let answer!: () => void;
+      fakeHost(
+        {
+          describe_table: () => ({ response: 'table', data: tableDef(people) }),
+          list_tables: () => ({ response: 'tables', data: [] }),
+        },
+        {
+          importer: {
+            ...importer(log),
+            run: () =>
+              new Promise((resolve, reject) => {
+                answer = () =>
+                  fails
+                    ? reject({ error: 'invalid', data: { message: 'the disk is full' } })
+                    : resolve({
+                        table: 'customers',
+                        rows_imported: 2,
+                        skipped_deleted: 0,
+                        emptied: [0, 1],
+                        warnings: [],
+                        updated: 0,
+                        unchanged: 0,
+                        left_out: 0,
+                      });
+              }),
+          },
+        },
+      );
+      expect(store.arrive()).toBe(false);
+      await store.choose();
+      const running = store.run();
+      expect(store.running).toBe(true);
+      store.leave();
+      expect(store.arrive()).toBe(true);
+      expect(store.running).toBe(true);
+      store.leave();
+      answer();
+      await running;
+      expect(store.arrive()).toBe(true);
+      if (fails) {
+        expect(store.problem).toBe('the disk is full');
+        expect(store.step).toBe('check');
+      } else {
+        expect(store.step).toBe('done');
+        expect(store.outcome!.rows_imported).toBe(2);
+      }
+      // Once seen, leaving and coming back starts afresh, as on any other day.
+      store.leave();
+      expect(store.arrive()).toBe(false);
+      expect(store.step).toBe('choose');
+      expect(store.outcome).toBeNull();
+    }
+  });
+
   it('opens a typed path only once it is confirmed', async () => {
     await store.openTyped('  /data/notes.txt.bak ');
     expect(store.step).toBe('choose');

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { FieldDef } from '../../wire/protocol';
 import { t } from '../../i18n';
-import { fewValuesFirst, newReport } from './newReport';
+import { crossable, fewValuesFirst, newReport } from './newReport';
 
 const field = (ident: string, kind: string, more: Partial<FieldDef> = {}) =>
   ({ ident, display_name: ident, field_type: { kind }, rules: [], ...more }) as unknown as FieldDef;
@@ -37,19 +37,22 @@ describe('the fields a new crosstab or chart starts on and moves on to', () => {
     expect(fewValuesFirst(fields)).toEqual(order);
   });
 
-  it('starts a crosstab down the first field and across the second, and a chart on the first', () => {
-    const fields = [field('name', 'text'), field('city', 'text'), field('paid', 'boolean')];
+  it('starts a crosstab on the two fields likeliest to hold few values, and a chart on the first', () => {
+    const fields = [field('name', 'text'), field('company', 'text'), field('paid', 'boolean')];
+    // Customers: never a page per customer down the name.
     expect(newReport('X', 'crosstab', 't', fields, t).layout).toMatchObject({
-      down: 'name',
-      across: 'city',
-      cell: { field: 'name', summary: 'count', label: null },
+      down: 'paid',
+      across: 'company',
+      cell: { field: 'paid', summary: 'count', label: null },
     });
+    expect(crossable(fields)).toBe(true);
     expect(newReport('X', 'chart', 't', fields, t).layout).toMatchObject({
       kind: 'bar',
       label: 'name',
       cell: { field: 'name', summary: 'count', label: null },
     });
-    // One field serves both sides.
-    expect(newReport('X', 'crosstab', 't', [field('name', 'text')], t).layout).toMatchObject({ across: 'name', down: 'name' });
+    // A table of one field, or of one field and long texts, has nothing to cross: no crosstab is offered.
+    expect(crossable([field('colour', 'text')])).toBe(false);
+    expect(crossable([field('colour', 'text'), field('notes', 'memo')])).toBe(false);
   });
 });

@@ -65,9 +65,12 @@ export function fewValuesFirst(fields: readonly FieldDef[]): string[] {
 function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], t: Translate, sideBySide: boolean): Layout {
   const f1 = fields[0]?.ident ?? '';
   const brace = (ident: string) => `{${ident}}`;
-  // A crosstab starts down the first field and across the second, a chart on the first; when a run is
-  // refused for too many values, the store moves on to the fields likeliest to hold few (`fewValuesFirst`).
-  const f2 = fields[1]?.ident ?? f1;
+  // A crosstab crosses the two fields likeliest to hold few values (`fewValuesFirst`), as a person
+  // would, never a field that names each record; a chart starts on the first field. When a run is
+  // refused for too many values, the store moves on along the same order.
+  const few = fewValuesFirst(fields);
+  const down = few[0] ?? f1;
+  const across = few.find((f) => f !== down) ?? fields.find((f) => f.ident !== down)?.ident ?? down;
   switch (kind) {
     case 'list':
       return { layout: 'list', columns: fields.slice(0, 4).map((f) => ({ via: null, field: f.ident, heading: null, width: 2 })), group_by: null, totals: [] };
@@ -107,9 +110,9 @@ function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], 
     case 'crosstab':
       return {
         layout: 'crosstab',
-        down: f1,
-        across: f2,
-        cell: { field: f1, summary: 'count', label: null, shade: null },
+        down,
+        across,
+        cell: { field: down, summary: 'count', label: null, shade: null },
         down_inner: [],
         across_inner: [],
         subtotals: true,
@@ -123,6 +126,11 @@ function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], 
     case 'chart':
       return { layout: 'chart', kind: 'bar', label: f1, cell: { field: f1, summary: 'count', label: null, shade: null } };
   }
+}
+
+/** Whether a table has two fields a crosstab can cross; a crosstab of one field is none. */
+export function crossable(fields: readonly FieldDef[]): boolean {
+  return fewValuesFirst(fields).length >= 2;
 }
 
 /** A new report on a table: it covers what Browse has found, asks nothing and has no text size. */

@@ -22,7 +22,7 @@ describe('a new report', () => {
     expect(report).toMatchObject({ records: { records: 'all' }, found_set: true, every_record: false, text_pt: null, parameters: [] });
   });
 
-  it('starts each layout from the first fields', () => {
+  it('starts each layout from the first fields, a crosstab from the fields of few values', () => {
     const layouts = Object.fromEntries(reportKinds.map((k) => [k, newReport('Sales', k, 'sales', fields, t).layout]));
     expect(layouts.list).toMatchObject({
       columns: ['region', 'customer', 'amount', 'day'].map((f) => ({ field: f, width: 2, via: null, heading: null })),
@@ -31,10 +31,11 @@ describe('a new report', () => {
     });
     expect(layouts.labels).toMatchObject({ text: '{region}\n{customer}\n{amount}', sheet: { columns: 3, rows: 10, order: 'across' } });
     expect(layouts.letter).toEqual({ layout: 'letter', text: 'Dear {region},\n\n\n\nSincerely,\n' });
+    // A crosstab crosses the texts likeliest to hold few values, leaving the first field, which names each record.
     expect(layouts.crosstab).toMatchObject({
-      down: 'region',
-      across: 'customer',
-      cell: { field: 'region', summary: 'count' },
+      down: 'customer',
+      across: 'day',
+      cell: { field: 'customer', summary: 'count' },
       subtotals: true,
       side_by_side: true,
     });

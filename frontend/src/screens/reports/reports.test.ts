@@ -107,7 +107,7 @@ describe('running the open report', () => {
 
     it.each([
       // Across the top is refused: the field likeliest to hold few values takes its place, down the side stays.
-      ['crosstab', (l: Shape) => (l.across === 'city' ? 'design.crosstabTooWideOne' : null), { across: 'member', down: 'name', cell: { field: 'name' } }],
+      ['crosstab', (l: Shape) => (l.across === 'city' ? 'design.crosstabTooWideOne' : null), { across: 'joined', down: 'member', cell: { field: 'member' } }],
       // Down the side is refused twice: the count in the cell follows the field down.
       ['crosstab', (l: Shape) => (l.down !== 'joined' ? 'design.crosstabTooLong' : null), { across: 'city', down: 'joined', cell: { field: 'joined' } }],
       ['chart', (l: Shape) => (l.label !== 'joined' ? 'design.chartTooManyValues' : null), { label: 'joined', cell: { field: 'joined' } }],

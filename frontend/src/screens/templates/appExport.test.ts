@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost, type Answers } from '../../testing/fakeHost';
 import { engineClient } from '../../engine/client';
 import { SaidError } from '../../engine/errors';
+import { TemplateNameMap } from './nameMap';
 import { exportAppTemplate, templateFileName, templateKey } from './appExport';
 import { readTemplateFile, writeTemplateFile } from './templateFile';
 import { macro, report, tableDef, tableSummary, type FieldGiven } from '../../testing/records';
@@ -259,6 +260,37 @@ describe('exporting an app', () => {
       expect(template.tables[0]?.fields.map((f) => f.name)).toEqual(['ID', 'Town']);
       expect(template.joins[0]?.from).toEqual(['Customers', '_id']);
       expect(template.grids?.[0]?.columns).toEqual([{ field: 'ID' }, { field: '_id' }]);
+    } finally {
+      defs.customers = table('customers', 'Customers', [field('f_name', 'Name'), field('f_town', 'Town')]);
+    }
+  });
+
+  it('refuses a design that uses a field of its own called "_id", which would come back as the record id', async () => {
+    // An import makes a field "_id" of a file's "_id" column; its ident is the import's own.
+    defs.customers = table('customers', 'Customers', [field('f__id', '_id'), field('f_town', 'Town')]);
+    try {
+      const grids = (columns: { field: string }[]) => ({
+        list_grids: (args: { table: string }) => ({
+          response: 'grids' as const,
+          data: args.table === 'customers' ? [{ grid: { name: 'Codes', columns }, ...times }] : [],
+        }),
+      });
+      engine({ more: grids([{ field: 'f__id' }, { field: 'f_town' }]) });
+      await expect(exportAppTemplate(engineClient(), 'Sales')).rejects.toMatchObject({
+        key: 'templateRefusal.idName',
+        params: { field: '_id', table: 'Customers' },
+      });
+      // The record id itself, and the field where no design uses it, go out as on any other day.
+      engine({ more: grids([{ field: '_id' }, { field: 'f_town' }]) });
+      const template = await exportAppTemplate(engineClient(), 'Sales');
+      expect(template.tables[0]?.fields.map((f) => f.name)).toEqual(['_id', 'Town']);
+      expect(template.grids?.[0]?.columns).toEqual([{ field: '_id' }, { field: 'Town' }]);
+      // The designs' names go by the same rule.
+      const customers = { ident: 'customers', display_name: 'Customers', fields: [{ ident: 'f__id', display_name: '_id' }] };
+      expect(() => new TemplateNameMap('name', () => [customers], []).field(customers, 'f__id')).toThrow(
+        expect.objectContaining({ key: 'templateRefusal.idName' }),
+      );
+      expect(new TemplateNameMap('name', () => [customers], []).field(customers, '_id')).toBe('_id');
     } finally {
       defs.customers = table('customers', 'Customers', [field('f_name', 'Name'), field('f_town', 'Town')]);
     }

@@ -7,7 +7,7 @@ import type { FieldDef, Form, Item, MessageTable, Related, Report, Rule, SavedFo
 import { t } from '../../i18n';
 import { messageOf } from '../../engine/said';
 import type { AppTemplate, TemplateField, TemplateJoin, TemplateMessages, TemplateTable, TemplateVariable } from './template';
-import { TemplateNameMap, type NamedTable } from './nameMap';
+import { TemplateNameMap, sameTemplateName, type NamedTable } from './nameMap';
 import { suitedShown } from './shown';
 
 /** The suggested file name: the app's name with the characters no file name may hold turned into hyphens. */
@@ -38,7 +38,11 @@ class Names {
   }
   field(table: string, ident: string): string {
     if (ident === '_id') return '_id';
-    return this.#tables.get(table)?.fields.find((f) => f.ident === ident)?.display_name ?? ident;
+    const def = this.#tables.get(table);
+    const name = def?.fields.find((f) => f.ident === ident)?.display_name ?? ident;
+    // A field of the person's own named "_id" would come back as the record id: it cannot be written by name.
+    if (sameTemplateName(name, '_id')) throw refuse('templateRefusal.idName', { field: name, table: def?.display_name ?? table });
+    return name;
   }
   fields(table: string, idents: readonly string[]): string[] {
     return idents.map((i) => this.field(table, i));

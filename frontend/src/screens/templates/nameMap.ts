@@ -44,6 +44,8 @@ export class TemplateNameMap {
     if (field === '_id') return '_id';
     const found = def.fields.find((f) => (this.mode === 'ident' ? sameTemplateName(f.display_name, field) : f.ident === field));
     if (!found) throw refuse('noField', { field, table: def.display_name });
+    // A field of the person's own named "_id" would come back as the record id: it cannot be written by name.
+    if (this.mode === 'name' && sameTemplateName(found.display_name, '_id')) throw refuse('idName', { field: found.display_name, table: def.display_name });
     return this.mode === 'ident' ? found.ident : found.display_name;
   }
 
