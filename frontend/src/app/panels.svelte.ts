@@ -406,6 +406,11 @@ export class PanelsStore {
   }
 
   /** Empties the store without a request: the window is leaving its database. */
+  /** The page is going away: every lock its rows hold is given back. */
+  letGoOfLocks(): void {
+    this.leases.releaseAll();
+  }
+
   forget(): void {
     this.leases.forget();
     this.held = {};

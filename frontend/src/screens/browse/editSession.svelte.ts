@@ -144,6 +144,7 @@ export class EditSession {
         delete entry.values[ident];
         if (Object.keys(entry.values).length === 0) delete this.pending[id];
       }
+      this.letGoWhenUnchanged(id);
       return;
     }
     const read = row ? safeVersion(row.version) : null;
@@ -172,6 +173,23 @@ export class EditSession {
   }
 
   /**
+   * Typing into a field of a stored record ended leaving it as it was (Escape, or the same text kept): the lock
+   * taken at its first key goes, and every other page hears the record is free, unless the record holds a change.
+   */
+  endTyping(id: number, ident: string): void {
+    this.begun.delete(typingKey(id, ident));
+    this.letGoWhenUnchanged(id);
+  }
+
+  /** Lets go of a record's lock when it holds no change and no field of it is being typed in. */
+  private letGoWhenUnchanged(id: number): void {
+    if (this.pending[id] !== undefined || this.deleting[id] !== undefined) return;
+    const typing = `${id} `;
+    for (const key of this.begun.keys()) if (key.startsWith(typing)) return;
+    this.release(id);
+  }
+
+  /**
    * The version a typed value is saved against when the record has no pending change yet: the one typing
    * began on when somebody else changed that field meanwhile, so that the save is refused as stale and the
    * person settles it; null when the field is as it was, and the value may go onto the version read now.
@@ -188,6 +206,7 @@ export class EditSession {
     if (this.lockedBy[id] !== undefined || busy) return;
     if (this.deleting[id] !== undefined) {
       delete this.deleting[id];
+      this.letGoWhenUnchanged(id);
       return;
     }
     const row = this.site.rowOf(id);
@@ -427,6 +446,12 @@ export class EditSession {
     this.releaseAll();
     this.clear();
     void panels.discardAll();
+  }
+
+  /** The page is going away: every lock it holds is given back, so that nobody waits for its lease to lapse. */
+  letGoOfLocks(): void {
+    this.begun.clear();
+    this.releaseAll();
   }
 
   /** Drops everything without a request: the window is leaving its database. */

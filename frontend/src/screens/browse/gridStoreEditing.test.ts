@@ -63,13 +63,17 @@ describe('the grid store: editing', () => {
     expect(engine.named('locate_record').map((c) => c.args)).toEqual(asked ? [{ table: 'people', id: 2, find: null, sort: [], made: null }] : []);
   });
 
-  it('typing a value back removes the pending field but keeps the lock', async () => {
+  it('typing a value back removes the pending field and lets go of the lock, which nothing holds any more', async () => {
     const { engine, store } = await opened();
     store.edit(1, 'name', text('Other'));
+    store.edit(1, 'visits', whole(5));
     store.edit(1, 'name', text('P1'));
-    expect(store.session.pending).toEqual({});
     expect(store.session.held).toEqual([1]);
+    store.edit(1, 'visits', whole(0));
+    expect(store.session.pending).toEqual({});
+    expect(store.session.held).toEqual([]);
     expect(engine.named('lock_record')).toHaveLength(1);
+    expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([1]);
   });
 
   it.each([
@@ -168,6 +172,39 @@ describe('the grid store: typing before the cell is left', () => {
     store.marks.markBusy(2, 'Bo');
     store.beginTyping(2, 'name');
     expect(engine.named('lock_record').map((c) => c.args!.id)).toEqual([1]);
+  });
+
+  it.each([
+    { ending: 'typing ends without a change', other: (_: typeof grid) => {}, freed: [1] },
+    { ending: 'the typed value is the one read', other: (_: typeof grid) => {}, freed: [1], edit: true },
+    { ending: 'typing ends while another field holds a change', other: (g: typeof grid) => g.edit(1, 'visits', whole(9)), freed: [] },
+    { ending: 'typing ends while the record is marked for deletion', other: (g: typeof grid) => g.toggleDelete(1), freed: [] },
+    { ending: 'typing ends while another field is being typed in', other: (g: typeof grid) => g.beginTyping(1, 'visits'), freed: [] },
+  ])('lets go of the record lock when $ending only when nothing else holds it', async ({ other, freed, edit }) => {
+    const { engine, store } = await opened();
+    store.beginTyping(1, 'name');
+    other(store);
+    await settle();
+    if (edit) store.edit(1, 'name', text('P1'));
+    else store.session.endTyping(1, 'name');
+    expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual(freed);
+    expect(store.session.holds('people', 1)).toBe(freed.length === 0);
+  });
+
+  it('lets go of a lock when the deletion mark is taken back, and of every lock when the page goes away', async () => {
+    const { engine, store } = await opened();
+    store.toggleDelete(2);
+    store.toggleDelete(2);
+    expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([2]);
+    store.beginTyping(1, 'name');
+    store.edit(3, 'name', text('Changed'));
+    store.session.letGoOfLocks();
+    expect(
+      engine
+        .named('unlock_record')
+        .map((c) => c.args!.id)
+        .sort(),
+    ).toEqual([1, 2, 3]);
   });
 
   // Somebody else saves the record between the first key and leaving the cell.
