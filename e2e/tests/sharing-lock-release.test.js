@@ -1,33 +1,28 @@
 // The lock a person's first key takes on a record is given back when the change is dropped (Escape, or the text
 // left as it was) and when the page goes away (a reload): the other desk can type and keep its change at once.
 // The guard itself keeps working: while somebody truly types, the other desk is told and its typing waits.
-import assert from "node:assert/strict";
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { closeAll, startBrowser } from "../lib/browser.js";
-import {
-  createDatabaseOk,
-  invokeOk,
-  startLoopbackBridge,
-} from "../lib/loopback.js";
-import { servePageFolder } from "../lib/page-folder.js";
-import { servesPage } from "../lib/server.js";
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { closeAll, startBrowser } from '../lib/browser.js';
+import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { servePageFolder } from '../lib/page-folder.js';
+import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
-const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), "screenshots");
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 
 /** @type {any} */ let office;
 /** @type {{ bridge: any, browser: any }[]} */ const desks = [];
-let folder = "";
+let folder = '';
 
-const engine = (bridge, command, args) =>
-  invokeOk(bridge, "execute", { command: { command, args } });
+const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
 
 before(async () => {
   if (missing) return;
-  folder = await mkdtemp(join(tmpdir(), "velk-lock-release-"));
+  folder = await mkdtemp(join(tmpdir(), 'velk-lock-release-'));
   await mkdir(shots, { recursive: true });
   office = await startLoopbackBridge();
   for (let i = 0; i < 2; i++)
@@ -50,15 +45,15 @@ after(async () => {
 
 /** Pairs a desk with the host and signs it in. */
 async function signIn(desk, host, login) {
-  const offered = await invokeOk(office, "begin_pairing", {});
-  await invokeOk(desk.bridge, "pair_with_host", {
+  const offered = await invokeOk(office, 'begin_pairing', {});
+  await invokeOk(desk.bridge, 'pair_with_host', {
     host,
     code: offered.pairing.code,
   });
-  await invokeOk(desk.bridge, "connect_to_host", {
+  await invokeOk(desk.bridge, 'connect_to_host', {
     host,
     login,
-    password: "correct horse",
+    password: 'correct horse',
   });
   await servePageFolder(desk.browser.context, desk.bridge.origin);
   const page = await desk.browser.context.newPage();
@@ -69,106 +64,93 @@ async function signIn(desk, host, login) {
 /** Opens the page (again) on the table of calls, once its one record shows `text`. */
 async function openCalls(page, desk, text) {
   await page.goto(desk.bridge.url);
-  await page
-    .getByRole("navigation", { name: "Side panel" })
-    .getByRole("button", { name: "Calls", exact: true })
-    .click();
-  await page
-    .getByRole("button", { name: `Notes: ${text}`, exact: true })
-    .waitFor();
+  await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Calls', exact: true }).click();
+  await page.getByRole('button', { name: `Notes: ${text}`, exact: true }).waitFor();
 }
 
 /** Opens the Notes cell (it must take typing: a record held by somebody else has no button) and types at its end. */
 async function typeAtEnd(page, text, words) {
-  await page
-    .getByRole("button", { name: `Notes: ${text}`, exact: true })
-    .click({ timeout: 15_000 });
-  await page.keyboard.press("End");
+  await page.getByRole('button', { name: `Notes: ${text}`, exact: true }).click({ timeout: 15_000 });
+  await page.keyboard.press('End');
   await page.keyboard.type(words);
 }
 
 async function saved(page) {
-  await page.keyboard.press("Enter");
-  await page.keyboard.press("Control+s");
-  await page
-    .getByRole("button", { name: "Save changes" })
-    .waitFor({ state: "detached" });
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Control+s');
+  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
 }
 
 test(
-  "a lock is given back when its change is dropped or its page goes away, and holds while somebody types",
+  'a lock is given back when its change is dropped or its page goes away, and holds while somebody types',
   { skip: missing ?? false, timeout: 240_000 },
   async () => {
     await createDatabaseOk(office, {
-      path: join(folder, "Office.vlk"),
-      displayName: "Office",
+      path: join(folder, 'Office.vlk'),
+      displayName: 'Office',
     });
     for (const [login, name] of [
-      ["clara", "Clara Clerk"],
-      ["ben", "Ben Booker"],
+      ['clara', 'Clara Clerk'],
+      ['ben', 'Ben Booker'],
     ])
-      await engine(office, "create_user", {
+      await engine(office, 'create_user', {
         login,
         display_name: name,
-        password: "correct horse",
-        role: "Administrator",
+        password: 'correct horse',
+        role: 'Administrator',
       });
-    const made = await engine(office, "create_table", {
-      display_name: "Calls",
-      fields: [{ display_name: "Notes", field_type: { kind: "text" } }],
+    const made = await engine(office, 'create_table', {
+      display_name: 'Calls',
+      fields: [{ display_name: 'Notes', field_type: { kind: 'text' } }],
     });
     const table = made.data.ident;
     const notes = made.data.fields[0].ident;
-    let text = "Called on Monday";
-    await engine(office, "commit_edit", {
+    let text = 'Called on Monday';
+    await engine(office, 'commit_edit', {
       table,
-      edits: [
-        { edit: "insert", values: { [notes]: { type: "text", value: text } } },
-      ],
+      edits: [{ edit: 'insert', values: { [notes]: { type: 'text', value: text } } }],
     });
-    const shared = await invokeOk(office, "start_sharing", {});
-    const port = Number((shared.address ?? "").split(":").pop());
+    const shared = await invokeOk(office, 'start_sharing', {});
+    const port = Number((shared.address ?? '').split(':').pop());
     const host = {
-      instance: "",
-      database: "",
-      server: "",
+      instance: '',
+      database: '',
+      server: '',
       address: null,
       addresses: [`127.0.0.1:${port}`],
       fingerprint: shared.fingerprint,
       protocol: 1,
     };
-    const clara = await signIn(desks[0], host, "clara");
-    const ben = await signIn(desks[1], host, "ben");
+    const clara = await signIn(desks[0], host, 'clara');
+    const ben = await signIn(desks[1], host, 'ben');
     await openCalls(clara, desks[0], text);
     await openCalls(ben, desks[1], text);
     const storedNotes = async () => {
-      const read = await engine(office, "query_rows", {
+      const read = await engine(office, 'query_rows', {
         table,
         sort: [],
         offset: 0,
         limit: 5,
         find: null,
       });
-      return read.data.rows.map(
-        (row) => row.values[read.data.columns.indexOf(notes)].value,
-      );
+      return read.data.rows.map((row) => row.values[read.data.columns.indexOf(notes)].value);
     };
-    const held = ben.getByText("Clara Clerk is editing this record.").first();
+    const held = ben.getByText('Clara Clerk is editing this record.').first();
 
     // Each way Clara's typing can end without a change: Ben is told while she types, then can type and keep his.
     const endings = [
-      ["Escape", () => clara.keyboard.press("Escape")],
+      ['Escape', () => clara.keyboard.press('Escape')],
       [
-        "the text typed away again",
+        'the text typed away again',
         async () => {
-          for (let i = 0; i < 3; i++) await clara.keyboard.press("Backspace");
-          await clara.keyboard.press("Enter");
+          for (let i = 0; i < 3; i++) await clara.keyboard.press('Backspace');
+          await clara.keyboard.press('Enter');
         },
       ],
-      ["a reload of her page", () => openCalls(clara, desks[0], text)],
+      ['a reload of her page', () => openCalls(clara, desks[0], text)],
     ];
     for (const [ending, end] of endings) {
-      await typeAtEnd(clara, text, " ab");
+      await typeAtEnd(clara, text, ' ab');
       await held.waitFor({ timeout: 15_000 });
       await end();
       const mine = ` — Ben after ${ending}`;
@@ -177,32 +159,20 @@ test(
       text += mine;
       assert.deepEqual(await storedNotes(), [text], ending);
       // Clara's page shows Ben's saved text before her next turn.
-      await clara
-        .getByRole("button", { name: `Notes: ${text}`, exact: true })
-        .waitFor({ timeout: 15_000 });
+      await clara.getByRole('button', { name: `Notes: ${text}`, exact: true }).waitFor({ timeout: 15_000 });
       await ben.screenshot({
-        path: join(
-          shots,
-          `sharing-lock-release-${ending.replaceAll(" ", "-")}.png`,
-        ),
+        path: join(shots, `sharing-lock-release-${ending.replaceAll(' ', '-')}.png`),
       });
     }
 
     // The guard after all that: Clara truly typing holds the record, and Ben's page does not let him in meanwhile.
-    await typeAtEnd(clara, text, " — Clara");
+    await typeAtEnd(clara, text, ' — Clara');
     await held.waitFor({ timeout: 15_000 });
-    assert.equal(
-      await ben
-        .getByRole("button", { name: `Notes: ${text}`, exact: true })
-        .count(),
-      0,
-    );
+    assert.equal(await ben.getByRole('button', { name: `Notes: ${text}`, exact: true }).count(), 0);
     await saved(clara);
-    text += " — Clara";
+    text += ' — Clara';
     assert.deepEqual(await storedNotes(), [text]);
-    await ben
-      .getByRole("button", { name: `Notes: ${text}`, exact: true })
-      .waitFor({ timeout: 15_000 });
+    await ben.getByRole('button', { name: `Notes: ${text}`, exact: true }).waitFor({ timeout: 15_000 });
     await clara.close();
     await ben.close();
   },

@@ -103,8 +103,7 @@ export class GridSelection {
     if (last < 0) return which !== 'last';
     if ((which === 'previous' || which === 'next') && !(await this.site.settlePanels())) return true;
     const from = Math.min(this.focusedAt, last);
-    const to =
-      which === 'first' ? 0 : which === 'last' ? this.site.total - 1 : which === 'previous' ? Math.max(0, from - 1) : Math.min(last, from + 1);
+    const to = which === 'first' ? 0 : which === 'last' ? this.site.total - 1 : which === 'previous' ? Math.max(0, from - 1) : Math.min(last, from + 1);
     await this.showRecord(to);
     this.focusedAt = to;
     this.scrollTo(to);
