@@ -404,6 +404,27 @@ describe('the data grid', () => {
     expect(stopAfter(save)).toBe(screen.getByRole('button', { name: 'Discard' }));
   });
 
+  it('moves Tab from a row’s last cell to the next row’s first, and from the new row at the foot out of the sheet', async () => {
+    await shownPeople();
+    const [first] = screen.getAllByRole('button', { name: 'Town: Aix' });
+    await fireEvent.click(first!);
+    const box = await screen.findByRole('combobox', { name: 'Town' });
+    await fireEvent.input(box, { target: { value: 'Bonn' } });
+    await fireEvent.keyDown(box, { key: 'Tab' });
+    // The first record's text is kept, and the second record's cell is open, whatever slot draws it.
+    await waitFor(() => expect(document.activeElement?.closest('[role=row]')?.getAttribute('aria-rowindex')).toBe('3'));
+    expect(document.activeElement).toHaveRole('combobox');
+    expect(grid.session.pending[1]?.values).toEqual({ town: text('Bonn') });
+    await fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    await waitFor(() => expect(document.activeElement?.closest('[role=row]')?.getAttribute('aria-rowindex')).toBe('4'));
+    await fireEvent.input(document.activeElement!, { target: { value: 'Köln' } });
+    await fireEvent.keyDown(document.activeElement!, { key: 'Tab' });
+    // Past the last row the focus leaves the sheet for the bar's Save, not another record's buttons.
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Save changes' })).toHaveFocus());
+    expect(grid.session.drafts.map((d) => d.values)).toEqual([{ town: text('Köln') }]);
+  });
+
   it('names the related record and the variables left out, and goes back to the record they are related to', async () => {
     engine({
       query_rows: () => ({
