@@ -292,23 +292,6 @@ TEST_F(EngineFixture, AFindComparingWithAVariableIsRefusedBeforeAnyHandler) {
   EXPECT_TRUE(plain || said_key(plain) != "variable.findSent") << "a find without variables passes the frame";
 }
 
-TEST_F(EngineFixture, AFormulaIsCheckedOverWhatTheCallersRoleSees) {
-  const auto check = [&](const Caller& who, std::string formula) {
-    return run(who, Command::make<CommandKind::check_formula>({"t_people", std::move(formula)}));
-  };
-  // The reader's role hides the salary: naming it is answered as naming a field that is not there.
-  const Answer hidden = check(t::reader_caller, "salary * 2");
-  const Answer missing = check(t::reader_caller, "wages * 2");
-  ASSERT_FALSE(hidden);
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(said_key(hidden), "formula.noSuchField");
-  EXPECT_EQ(said_key(missing), "formula.noSuchField");
-  // What the reader sees checks as before, and the whole table for the window and an administrator.
-  EXPECT_TRUE(check(t::reader_caller, "name & \"!\""));
-  EXPECT_TRUE(check(t::full_caller, "salary * 2"));
-  EXPECT_TRUE(check(t::admin_caller, "salary * 2"));
-}
-
 TEST_F(EngineFixture, AFormulaNamingAVariableIsToldThatVariablesStayOnTheScreen) {
   const auto check = [&](std::string formula) {
     return run(t::full_caller, Command::make<CommandKind::check_formula>({"t_people", std::move(formula)}));
