@@ -65,6 +65,8 @@ export class EditSession {
    */
   private begun = new Map<string, { version: number; value: Value }>();
   private strandingAnswer: ((answer: boolean) => void) | null = null;
+  /** The unsaved cell changes in the order they were made, each with the value it replaced, for Ctrl+Z. */
+  private made: { record: number | string; ident: string; before: Value | undefined }[] = [];
   /** The fields each calculated field's formula reads, by definition; null when it does not check. */
   private formulaUses = new WeakMap<TableDef, Map<string, string[] | null>>();
 
@@ -152,6 +154,7 @@ export class EditSession {
     if (version === null) return;
     this.takeLock(id);
     const entry = this.pending[id];
+    this.made.push({ record: id, ident, before: entry?.values[ident] });
     if (entry) {
       entry.version = version;
       entry.values[ident] = value;
@@ -223,7 +226,52 @@ export class EditSession {
 
   editDraft(key: string, ident: string, value: Value): void {
     const draft = this.drafts.find((d) => d.key === key);
-    if (draft) draft.values[ident] = value;
+    if (!draft) return;
+    this.made.push({ record: key, ident, before: draft.values[ident] });
+    draft.values[ident] = value;
+  }
+
+  /** Whether an unsaved cell change is there to take back. */
+  canTakeBack(): boolean {
+    this.dropTakenBack();
+    return this.made.length > 0;
+  }
+
+  /**
+   * Takes back the last unsaved cell change still standing (Ctrl+Z): the cell shows what it showed before it, and
+   * a record left as it was read lets go of its lock. False when there is none.
+   */
+  takeBack(): boolean {
+    this.dropTakenBack();
+    const last = this.made.pop();
+    if (!last) return false;
+    if (typeof last.record === 'string') {
+      const draft = this.drafts.find((d) => d.key === last.record)!;
+      if (last.before === undefined) delete draft.values[last.ident];
+      else draft.values[last.ident] = last.before;
+      return true;
+    }
+    const id = last.record;
+    const entry = this.pending[id]!;
+    if (last.before !== undefined) entry.values[last.ident] = last.before;
+    else {
+      delete entry.values[last.ident];
+      if (Object.keys(entry.values).length === 0) delete this.pending[id];
+      this.letGoWhenUnchanged(id);
+    }
+    return true;
+  }
+
+  /** Forgets the changes at the end of the list that no longer stand (saved, dropped, or their record gone). */
+  private dropTakenBack(): void {
+    for (let last = this.made.at(-1); last; last = this.made.at(-1)) {
+      const standing =
+        typeof last.record === 'string'
+          ? this.drafts.some((d) => d.key === last!.record && d.values[last!.ident] !== undefined)
+          : this.pending[last.record]?.values[last.ident] !== undefined;
+      if (standing) return;
+      this.made.pop();
+    }
   }
 
   removeDraft(key: string): void {
@@ -467,6 +515,7 @@ export class EditSession {
 
   /** Drops the unsaved changes and what the locks said, keeping the locks themselves. */
   private clear(): void {
+    this.made = [];
     this.lockedBy = {};
     this.pending = {};
     this.deleting = {};

@@ -76,6 +76,32 @@ describe('the grid store: editing', () => {
     expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([1]);
   });
 
+  it('takes back the unsaved cell changes one at a time, last first, letting go of a lock nothing holds any more', async () => {
+    const { engine, store } = await opened();
+    store.edit(1, 'name', text('A'));
+    store.edit(2, 'visits', whole(5));
+    store.edit(1, 'name', text('B'));
+    const key = store.addDraft();
+    store.session.editDraft(key, 'name', text('New'));
+    store.session.takeTheirs(2);
+    const unlocked = () => engine.named('unlock_record').map((c) => c.args!.id);
+    expect(unlocked()).toEqual([2]);
+    expect(store.session.takeBack()).toBe(true);
+    expect(store.session.drafts.map((d) => d.values)).toEqual([{}]);
+    expect(store.session.takeBack()).toBe(true);
+    expect(store.session.pending[1]?.values).toEqual({ name: text('A') });
+    // The change of record 2 was dropped already: the next one back is record 1's first.
+    expect(store.session.takeBack()).toBe(true);
+    expect(store.session.pending).toEqual({});
+    expect(unlocked()).toEqual([2, 1]);
+    expect(store.session.canTakeBack()).toBe(false);
+    expect(store.session.takeBack()).toBe(false);
+    // Discarding leaves nothing to take back.
+    store.edit(3, 'name', text('C'));
+    store.session.discard();
+    expect(store.session.canTakeBack()).toBe(false);
+  });
+
   it.each([
     [{ type: 'decimal', value: '012.50' }, { type: 'decimal', value: '12.5' }, true],
     [{ type: 'decimal', value: '-0.00' }, { type: 'decimal', value: '0' }, true],
