@@ -10,6 +10,7 @@ import { clockDefaults } from '../../values/defaults';
 import { editableRow, safeId, safeVersion, sameValue } from '../../values/rowValues';
 import { RecordLeases } from '../../app/recordLeases';
 import { panels } from '../../app/panels.svelte';
+import { connection } from '../../app/connection.svelte';
 import { saveRefusal, type SaveRefusal } from './saveProblems';
 import { strandedBy, type Stranded } from './stranding';
 import type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions } from './editTypes';
@@ -17,6 +18,9 @@ import type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions } f
 export type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions, Stranded };
 
 const nothing: Value = { type: 'null' };
+
+/** A save at a host that has had no answer for this long says that the host is not answering. */
+export const hostSilentAfter = 4000;
 
 export function idsOf(list: unknown[]): number[] {
   const out: number[] = [];
@@ -44,6 +48,10 @@ export class EditSession {
   undoError = $state.raw<HostError | null>(null);
   lastInserted = $state<number[]>([]);
   stranding = $state.raw<{ stranded: Stranded[] } | null>(null);
+  /** The save under way has had no answer from the host for a while; the changes stay as they are meanwhile. */
+  hostSilent = $state(false);
+  /** When a save the host was slow to answer was stored, until the note is read. */
+  storedLate = $state<Date | null>(null);
   /** The records this window's own saves changed, so the news of them is not told as somebody else's. */
   readonly ownChanges = new Set<number>();
 
@@ -425,8 +433,13 @@ export class EditSession {
   private async commitOwn(table: string, edits: RowEdit[], drafts: string[]): Promise<boolean> {
     this.saving = true;
     this.saveError = null;
+    this.storedLate = null;
+    const silence = connection.remote ? setTimeout(() => (this.hostSilent = true), hostSilentAfter) : null;
     try {
       const outcome = await engineClient().commit(table, edits);
+      if (silence) clearTimeout(silence);
+      if (this.hostSilent) this.storedLate = new Date();
+      this.hostSilent = false;
       const inserted = idsOf(outcome.inserted ?? []);
       const deleted: number[] = [];
       for (const e of edits) {
@@ -452,8 +465,15 @@ export class EditSession {
       if (this.stale.length) await this.site.refreshKeepingEdits();
       return false;
     } finally {
+      if (silence) clearTimeout(silence);
+      this.hostSilent = false;
       this.saving = false;
     }
+  }
+
+  /** The note that a slow save was stored was read. */
+  dismissStoredLate(): void {
+    this.storedLate = null;
   }
 
   /** The record an edit of a save stands for, with its whole values as the save would leave them. */
@@ -511,6 +531,7 @@ export class EditSession {
     this.answerStranding(false);
     this.undoable = null;
     this.savedOutOfSight = 0;
+    this.storedLate = null;
   }
 
   /** Drops the unsaved changes and what the locks said, keeping the locks themselves. */
