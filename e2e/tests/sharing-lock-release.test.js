@@ -1,6 +1,7 @@
 // The lock a person's first key takes on a record is given back when the change is dropped (Escape, or the text
 // left as it was) and when the page goes away (a reload): the other desk can type and keep its change at once.
-// The guard itself keeps working: while somebody truly types, the other desk is told and its typing waits.
+// The guard itself keeps working: while somebody truly types, the other desk is told and its typing waits. A page
+// that goes away without a word holds its lock until the lease lapses, and then every page hears it is free.
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -83,7 +84,7 @@ async function saved(page) {
 
 test(
   'a lock is given back when its change is dropped or its page goes away, and holds while somebody types',
-  { skip: missing ?? false, timeout: 240_000 },
+  { skip: missing ?? false, timeout: 360_000 },
   async () => {
     await createDatabaseOk(office, {
       path: join(folder, 'Office.vlk'),
@@ -147,6 +148,16 @@ test(
           await clara.keyboard.press('Enter');
         },
       ],
+      [
+        'Undo',
+        async () => {
+          // The change stands unsaved (the bar says so) until Ctrl+Z takes it back.
+          await clara.keyboard.press('Enter');
+          await clara.getByRole('button', { name: 'Save changes' }).waitFor();
+          await clara.keyboard.press('Control+z');
+          await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+        },
+      ],
       ['a reload of her page', () => openCalls(clara, desks[0], text)],
     ];
     for (const [ending, end] of endings) {
@@ -173,7 +184,33 @@ test(
     text += ' — Clara';
     assert.deepEqual(await storedNotes(), [text]);
     await ben.getByRole('button', { name: `Notes: ${text}`, exact: true }).waitFor({ timeout: 15_000 });
-    await clara.close();
+
+    // Her page goes away without a word (its tab crashes, nothing is sent): the lock stays until its lease lapses,
+    // and then every page hears that the record is free, Ben's and the host's own window alike.
+    await servePageFolder(desks[1].browser.context, office.origin);
+    const own = await desks[1].browser.context.newPage();
+    await own.setViewportSize({ width: 1000, height: 700 });
+    await openCalls(own, { bridge: office }, text);
+    await typeAtEnd(clara, text, ' ab');
+    const heldAtHost = own.getByText('Clara Clerk is editing this record.').first();
+    await held.waitFor({ timeout: 15_000 });
+    await heldAtHost.waitFor({ timeout: 15_000 });
+    await clara.goto('chrome://crash').catch(() => undefined);
+    const gone = Date.now();
+    // Still held a while after: the crash gave nothing back, and the lease runs on.
+    await new Promise((resolve) => setTimeout(resolve, 5_000));
+    assert.equal(await ben.getByRole('button', { name: `Notes: ${text}`, exact: true }).count(), 0);
+    for (const page of [ben, own]) await page.getByRole('button', { name: `Notes: ${text}`, exact: true }).waitFor({ timeout: 90_000 });
+    const heardAfter = Date.now() - gone;
+    console.log(`both pages heard the lapsed lease ${heardAfter} ms after the page went away`);
+    assert.equal(await held.count(), 0);
+    assert.equal(await heldAtHost.count(), 0);
+    await typeAtEnd(ben, text, ' — Ben after the lease lapsed');
+    await saved(ben);
+    text += ' — Ben after the lease lapsed';
+    assert.deepEqual(await storedNotes(), [text]);
+    await own.close();
+    await clara.close().catch(() => undefined);
     await ben.close();
   },
 );
