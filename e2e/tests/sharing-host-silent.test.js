@@ -67,11 +67,12 @@ test(
       await silent.waitFor({ timeout: 10_000 });
       console.log(`the desk said the host was not answering ${Date.now() - asked} ms after Save`);
       assert.match((await silent.textContent()) ?? '', /^The host is not answering\. Your changes are kept here/);
-      // The new record is still there, as typed, and still unsaved.
-      await page.getByRole('button', { name: 'Name: Ada Lind' }).waitFor();
       await page.screenshot({
         path: join(two.shots, 'sharing-host-silent.png'),
       });
+      // The new record is still there, as typed, and still unsaved (its cells rest while the save is under way).
+      await page.getByText('Ada Lind', { exact: true }).waitFor();
+      await page.getByText('1 unsaved change').waitFor();
       process.kill(two.office.pid, 'SIGCONT');
       resumed = true;
       const late = page.locator('[data-stored-late]');
