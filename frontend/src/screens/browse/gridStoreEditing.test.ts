@@ -4,6 +4,8 @@ import { relationships } from '../../app/relationships.svelte';
 import { grid, lockRenewal } from './grid.svelte';
 import { normalDecimal, sameValue } from '../../values/rowValues';
 import { tableDef } from '../../testing/records';
+import { connection } from '../../app/connection.svelte';
+import { hostSilentAfter } from './editSession.svelte';
 import { people, text, whole, row, type Handler, opened, settle, resetAroundEachTest } from './gridStoreTestKit';
 
 resetAroundEachTest();
@@ -45,6 +47,32 @@ describe('the grid store: editing', () => {
         .map((c) => c.args!.id)
         .sort(),
     ).toEqual([1, 2, 3]);
+  });
+
+  it.each([
+    { at: 'a host that answers late', remote: true, late: hostSilentAfter + 1000, silent: true },
+    { at: 'a host that answers in time', remote: true, late: hostSilentAfter - 1000, silent: false },
+    { at: 'this computer, however slow', remote: false, late: hostSilentAfter + 1000, silent: false },
+  ])('a save at $at says the host is not answering only past the wait, and then when it was stored', async ({ remote, late, silent }) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    connection.remote = remote ? ({ database: 'Office' } as never) : null;
+    try {
+      let answer: () => void = () => {};
+      const { store } = await opened(3, {
+        commit_edit: () => new Promise((resolve) => (answer = () => resolve({ response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } }))),
+      });
+      store.edit(2, 'visits', whole(9));
+      const saving = store.session.save();
+      await vi.advanceTimersByTimeAsync(late);
+      expect(store.session.hostSilent).toBe(silent);
+      expect(store.session.pending[2]).toBeDefined();
+      answer();
+      expect(await saving).toBe(true);
+      expect(store.session.hostSilent).toBe(false);
+      expect(store.session.storedLate !== null).toBe(silent);
+    } finally {
+      connection.remote = null;
+    }
   });
 
   it.each([
