@@ -136,7 +136,7 @@ test(
       });
       return read.data.rows.map((row) => row.values[read.data.columns.indexOf(notes)].value);
     };
-    const held = ben.getByText('Clara Clerk is editing this record.').first();
+    const held = ben.getByText('Clara Clerk is editing record 1.').first();
 
     // Each way Clara's typing can end without a change: Ben is told while she types, then can type and keep his.
     const endings = [
@@ -192,7 +192,7 @@ test(
     await own.setViewportSize({ width: 1000, height: 700 });
     await openCalls(own, { bridge: office }, text);
     await typeAtEnd(clara, text, ' ab');
-    const heldAtHost = own.getByText('Clara Clerk is editing this record.').first();
+    const heldAtHost = own.getByText('Clara Clerk is editing record 1.').first();
     await held.waitFor({ timeout: 15_000 });
     await heldAtHost.waitFor({ timeout: 15_000 });
     await clara.goto('chrome://crash').catch(() => undefined);

@@ -20,6 +20,19 @@ import { text, people, engine, shownWithOneField, shownPeople, openMore, tidyAro
 tidyAroundEachTest();
 
 describe('the data grid', () => {
+  it('says in each note of somebody else editing which record it is, and tells of a refused change once', async () => {
+    await shownPeople();
+    grid.marks.markBusy(1, 'Ann Archer');
+    grid.marks.markBusy(2, 'Ben Booker');
+    await screen.findByText('Ann Archer is editing record 1.');
+    expect(screen.getByText('Ben Booker is editing record 2.')).toBeInTheDocument();
+    grid.session.lockedBy = { 2: 'Ben Booker' };
+    await screen.findByText('Ben Booker is editing record 2 — your change to it was not kept. Try again when they have finished.');
+    expect(screen.queryByText('Ben Booker is editing record 2.')).toBeNull();
+    grid.marks.markFreed(1);
+    await waitFor(() => expect(screen.queryByText('Ann Archer is editing record 1.')).toBeNull());
+  });
+
   it('offers a choice list kept in another table in its cells, read once per opening', async () => {
     const sent = engine();
     navigation.openTable('people');
