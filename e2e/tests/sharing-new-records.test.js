@@ -13,8 +13,9 @@ import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
-// Enough records that the sheet scrolls, so that the new row stands at its foot.
-const earlier = 30;
+// Few enough records that the sheet starts shorter than its view, with a slot per row, and grows past the view
+// as both people add theirs, so that the new row is typed in both while the slots grow and at the sheet's foot.
+const earlier = 3;
 
 /** @type {any} */ let office;
 /** @type {{ bridge: any, browser: any }[]} */ const desks = [];

@@ -392,6 +392,33 @@ describe('the rows a scrolled sheet draws', () => {
     expect(at(3000, before).rows).toEqual(top.rows);
   });
 
+  it('keeps each record in its slot on a sheet of fewer rows than slots, whose slots grow and shrink with its rows', () => {
+    const ask = { viewport: 600, rowHeight: 30, overscan: 3, scrollTop: 0 };
+    const slots = slotCount(ask.viewport, ask.rowHeight, 3);
+    const drawnFor = (count: number, names: (row: number) => string, before: { keys: string[]; rows: number[] }) => {
+      const base = rowsBySlot(rowWindow({ ...ask, count }), slots, count);
+      const rows = keepSlotsByKey(base, base.map(names), before.keys, before.rows);
+      return { rows, keys: rows.map(names) };
+    };
+    // Five records and a new one typed in; another person's record arrives before it, then a second one.
+    const first = drawnFor(6, (row) => (row === 5 ? 'draft new-1' : `record ${row}`), { keys: [], rows: [] });
+    expect(first.keys).toEqual(['record 0', 'record 1', 'record 2', 'record 3', 'record 4', 'draft new-1']);
+    const arrived = drawnFor(7, (row) => (row === 6 ? 'draft new-1' : row === 5 ? 'record arrived' : `record ${row}`), first);
+    expect(arrived.keys).toEqual(['record 0', 'record 1', 'record 2', 'record 3', 'record 4', 'draft new-1', 'record arrived']);
+    expect(arrived.rows).toEqual([0, 1, 2, 3, 4, 6, 5]);
+    const again = drawnFor(8, (row) => (row === 7 ? 'draft new-1' : row === 6 ? 'record again' : row === 5 ? 'record arrived' : `record ${row}`), arrived);
+    expect(again.keys.slice(0, 7)).toEqual(arrived.keys);
+    expect(again.keys[7]).toBe('record again');
+    // A record above leaves: every record still drawn keeps its slot but the one of the slot taken away.
+    const left = drawnFor(
+      7,
+      (row) => (row === 6 ? 'draft new-1' : row === 5 ? 'record again' : row === 4 ? 'record arrived' : `record ${row < 2 ? row : row + 1}`),
+      again,
+    );
+    expect(left.keys[5]).toBe('draft new-1');
+    expect([...left.rows].sort((a, b) => a - b)).toEqual([0, 1, 2, 3, 4, 5, 6]);
+  });
+
   it('names the pages a span of rows lies on', () => {
     expect(pagesOf(40, 110, pageSize)).toEqual([0, 50, 100]);
     expect(pagesOf(50, 50, pageSize)).toEqual([]);

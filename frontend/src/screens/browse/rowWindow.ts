@@ -91,10 +91,12 @@ export function rowsBySlot({ first, end }: Pick<RowWindow, 'first' | 'end'>, slo
  * leave or are sorted in above it and its place changes. `keys` names the record of each row of `rows` (unique;
  * a row not read yet is named by its place), `before` the record each slot drew and `beforeRows` the row. A row
  * whose record was not drawn takes the slot that drew its place before, else its own slot, else any slot left.
+ * A sheet of fewer rows than slots has a slot per row, so the slots grow and shrink with its rows: a record that
+ * arrives takes the slot added, and the others keep theirs; of slots taken away, their records move.
  */
 export function keepSlotsByKey(rows: readonly number[], keys: readonly string[], before: readonly string[], beforeRows: readonly number[]): number[] {
   const size = rows.length;
-  if (before.length !== size || beforeRows.length !== size || keys.length !== size) return [...rows];
+  if (keys.length !== size || before.length !== beforeRows.length) return [...rows];
   const at = new Map<string, number>();
   keys.forEach((key, i) => {
     if (!at.has(key)) at.set(key, i);
@@ -107,10 +109,10 @@ export function keepSlotsByKey(rows: readonly number[], keys: readonly string[],
   };
   before.forEach((key, slot) => {
     const i = at.get(key);
-    if (i !== undefined && !placed[i]) put(slot, i);
+    if (slot < size && i !== undefined && !placed[i]) put(slot, i);
   });
   const slotOfRow = new Map<number, number>();
-  beforeRows.forEach((row, slot) => slotOfRow.set(row, slot));
+  beforeRows.forEach((row, slot) => slot < size && slotOfRow.set(row, slot));
   rows.forEach((row, i) => {
     const slot = slotOfRow.get(row);
     if (!placed[i] && slot !== undefined && out[slot] === undefined) put(slot, i);
