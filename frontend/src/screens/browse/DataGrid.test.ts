@@ -69,6 +69,18 @@ describe('the data grid', () => {
     expect(screen.getByRole('button', { name: 'Age: 12' })).toBeInTheDocument();
   });
 
+  it.each(['Tab', 'Enter'])('keeps a text refused at %s with the focus and selected, so the next keys replace it', async (key) => {
+    await shownWithOneField({ ident: 'age', display_name: 'Age', field_type: { kind: 'integer' } }, [{ type: 'integer', value: 10 }]);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Age: 10' }));
+    const box = (await screen.findByRole('textbox', { name: 'Age' })) as HTMLInputElement;
+    await fireEvent.input(box, { target: { value: 'ten' } });
+    box.setSelectionRange(3, 3);
+    await fireEvent.keyDown(box, { key });
+    expect(document.activeElement).toBe(box);
+    expect([box.selectionStart, box.selectionEnd]).toEqual([0, 3]);
+    expect(box).toHaveAttribute('aria-invalid', 'true');
+  });
+
   it('does not open a cell again when the grid is drawn afresh', async () => {
     await shownWithOneField({ ident: 'age', display_name: 'Age', field_type: { kind: 'integer' } }, [{ type: 'integer', value: 10 }]);
     await fireEvent.click(await screen.findByRole('button', { name: 'Age: 10' }));
