@@ -138,7 +138,11 @@ test('a bucket that refuses is said to refuse, in the list and in Settings', { s
   for (let tries = 0; ; tries += 1) {
     await page.locator('body').press('Control+,');
     const unlisted = page.getByText('The copies kept there could not be counted', { exact: false });
-    await unlisted.or(page.getByText('copies are there', { exact: false })).or(page.getByText('copy is there', { exact: false })).first().waitFor();
+    await unlisted
+      .or(page.getByText('copies are there', { exact: false }))
+      .or(page.getByText('copy is there', { exact: false }))
+      .first()
+      .waitFor();
     if ((await unlisted.count()) > 0) break;
     if (tries > 30) assert.fail('Settings never said the store could not be listed');
     await page.locator('body').press('Control+b');
