@@ -1,6 +1,6 @@
 // A desk saves while its host does not answer (its process stopped, as a cut network leaves it): within seconds the
 // desk says the host is not answering and keeps the change; once the host answers again the save goes through,
-// and the desk says when it was stored.
+// and the desk says when it was stored. Its side panel says the host is not answering while the news waits.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
@@ -67,6 +67,9 @@ test(
       await silent.waitFor({ timeout: 10_000 });
       console.log(`the desk said the host was not answering ${Date.now() - asked} ms after Save`);
       assert.match((await silent.textContent()) ?? '', /^The host is not answering\. Your changes are kept here/);
+      // The side panel says it too, from the news it asks for every few seconds, whatever the person is doing.
+      const unanswered = page.locator('[data-test="host-unanswered"]');
+      await unanswered.waitFor({ timeout: 15_000 });
       await page.screenshot({
         path: join(two.shots, 'sharing-host-silent.png'),
       });
@@ -79,6 +82,7 @@ test(
       await late.waitFor({ timeout: 30_000 });
       assert.match((await late.textContent()) ?? '', /^The host answered: your changes were stored at /);
       assert.equal(await silent.count(), 0);
+      await unanswered.waitFor({ state: 'detached', timeout: 15_000 });
     } finally {
       if (!resumed) process.kill(two.office.pid, 'SIGCONT');
     }
