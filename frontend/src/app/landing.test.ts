@@ -8,7 +8,6 @@ describe('the landing of another database', () => {
   it('forgets the table last worked in before the database is marked as changed, so no design of it is asked for', async () => {
     fakeHost({
       list_tables: () => ({ response: 'tables', data: [] }),
-      maintenance_state: () => ({ response: 'maintenance', data: { holder: null } }),
     });
     navigation.lastTable = 'pears';
     const seen: (string | null)[] = [];
