@@ -109,7 +109,9 @@ class Desk {
   // database cannot be closed or replaced while they work on it. Nothing open: "no database is
   // open"; the backup status is none while no backup thread runs.
   velk::Expected<std::optional<BackupStatus>, WindowError> backup_status();
+  // The points on this computer; the store's copies come apart, from offsite_restore_points.
   velk::Expected<RestorePoints, WindowError> restore_points();
+  velk::Expected<RestorePoints, WindowError> offsite_restore_points();
   velk::Expected<StagedRestore, WindowError> examine_restore_point(std::string_view stamp);
   velk::Expected<PendingRestore, WindowError> stage_restore(std::string_view stamp);
   velk::Expected<void, WindowError> cancel_restore();

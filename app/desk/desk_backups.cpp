@@ -31,7 +31,22 @@ velk::Expected<RestorePoints, WindowError> Desk::restore_points() {
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   LocalDatabase* here = local();
   if (!here) return std::unexpected(window_error::NothingOpen{});
-  return core::backup::restore_points(here->path, here->backup_settings);
+  return core::backup::local_restore_points(here->path, here->backup_settings);
+}
+
+velk::Expected<RestorePoints, WindowError> Desk::offsite_restore_points() {
+  std::filesystem::path path;
+  core::backup::BackupSettings settings;
+  {
+    std::scoped_lock hold(slot_lock_);
+    if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
+    LocalDatabase* here = local();
+    if (!here) return std::unexpected(window_error::NothingOpen{});
+    path = here->path;
+    settings = here->backup_settings;
+  }
+  // Listed with the slot let go: a store that is slow or never answers holds up nothing else of the window.
+  return core::backup::offsite_restore_points(path, settings);
 }
 
 velk::Expected<StagedRestore, WindowError> Desk::examine_restore_point(std::string_view stamp) {

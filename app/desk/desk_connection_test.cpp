@@ -136,6 +136,7 @@ TEST_F(ConnectedWindow, PairsConnectsRunsRequestsAndHearsTheNews) {
   ASSERT_FALSE(points);
   EXPECT_EQ(window_error_text(points.error()), "the database lives on " + connected->server +
                                                    " — backups and restore belong to the machine holding the file");
+  EXPECT_FALSE(desk->offsite_restore_points()) << "nor are the copies of its store listed from here";
   const auto backups = desk->backup_status();
   ASSERT_FALSE(backups) << "the backups of a database on another computer are that computer's";
   EXPECT_EQ(window_error_text(backups.error()), window_error_text(points.error()));

@@ -61,7 +61,12 @@ BackupStatus read_backup_status(const std::filesystem::path& database, const Bac
   if (settings.store) {
     status.remote = settings.store->describe();
     auto listed = settings.store->list(listing_prefix(settings.key_prefix));
-    status.remote_snapshots = listed ? listed->size() : 0;
+    // A store that refuses or does not answer is said as such, never counted as holding nothing.
+    if (listed) {
+      status.remote_snapshots = listed->size();
+    } else {
+      status.remote_listing_error = listed.error();
+    }
   }
   count_replaced_copies(database, status);
   const std::filesystem::path database_folder =

@@ -76,7 +76,7 @@ TEST_F(Copies, RetentionDeletesOnlyThisDatabasesCopiesOldestFirst) {
   EXPECT_EQ(store->objects.count("backups/shop/Shopping-20200101-000000.vlk"), 1u);
 }
 
-TEST_F(Copies, TheStatusCountsEveryObjectUnderThePrefixAndReplacedCopies) {
+TEST_F(Copies, TheStatusCountsEveryObjectUnderThePrefixAndReplacedCopiesOrSaysWhyItCannot) {
   const std::filesystem::path db = folder / "Shop.vlk";
   testing::write_file(db, "");
   testing::write_file(folder / "Shop.vlk.replaced-1.vlk", "12");
@@ -92,9 +92,12 @@ TEST_F(Copies, TheStatusCountsEveryObjectUnderThePrefixAndReplacedCopies) {
   EXPECT_EQ(status.replaced_bytes, 5u);
   EXPECT_EQ(status.oldest_replaced, "1");
   EXPECT_TRUE(status.same_disk_as_database);
+  EXPECT_EQ(status.remote_listing_error, std::nullopt);
+  // A store that refuses the listing is said to, not counted as keeping nothing.
   store->fail_list = true;
   status = read_backup_status(db, settings);
   EXPECT_EQ(status.remote_snapshots, 0u);
+  EXPECT_EQ(status.remote_listing_error, "AccessDenied");
   EXPECT_EQ(status.remote_error, std::nullopt);
 }
 

@@ -36,6 +36,33 @@ void compare_with_live(const std::filesystem::path& database, const SnapshotInfo
   (void)live->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
+void sort_newest_first(std::vector<RestorePoint>& points) {
+  std::sort(points.begin(), points.end(),
+            [](const RestorePoint& a, const RestorePoint& b) { return a.stamp > b.stamp; });
+}
+
+// Puts the store's copies in: a stamp already listed here is marked as kept there too.
+void add_offsite_points(const BackupSettings& settings, const std::string& stem,
+                        const std::optional<SnapshotStamp>& today, RestorePoints& answer) {
+  answer.off_machine = settings.store->describe();
+  auto remote = list_offsite_snapshots(settings, stem);
+  if (!remote) {
+    answer.off_machine_error = remote.error();
+    return;
+  }
+  for (const Snapshot& s : *remote) {
+    const auto at = read_snapshot_stamp(s.stamp);
+    if (!at) continue;
+    auto same = std::find_if(answer.points.begin(), answer.points.end(),
+                             [&](const RestorePoint& p) { return p.stamp == s.stamp; });
+    if (same != answer.points.end()) {
+      same->off_machine = s.name;
+    } else {
+      answer.points.push_back({s.stamp, *at, days_between(today, *at), s.size, std::nullopt, s.name});
+    }
+  }
+}
+
 }  // namespace
 
 std::string current_stamp(const std::filesystem::path& database) {
@@ -71,28 +98,31 @@ RestorePoints restore_points_on(const std::filesystem::path& database, const Bac
     answer.points.push_back(
         {s.stamp, *at, days_between(today, *at), s.size, std::filesystem::path(s.name), std::nullopt});
   }
-  if (settings.store) {
-    answer.off_machine = settings.store->describe();
-    auto remote = list_offsite_snapshots(settings, stem);
-    if (!remote) {
-      answer.off_machine_error = remote.error();
-    } else {
-      for (const Snapshot& s : *remote) {
-        const auto at = read_snapshot_stamp(s.stamp);
-        if (!at) continue;
-        auto same = std::find_if(answer.points.begin(), answer.points.end(),
-                                 [&](const RestorePoint& p) { return p.stamp == s.stamp; });
-        if (same != answer.points.end()) {
-          same->off_machine = s.name;
-        } else {
-          answer.points.push_back({s.stamp, *at, days_between(today, *at), s.size, std::nullopt, s.name});
-        }
-      }
-    }
-  }
-  std::sort(answer.points.begin(), answer.points.end(),
-            [](const RestorePoint& a, const RestorePoint& b) { return a.stamp > b.stamp; });
+  if (settings.store) add_offsite_points(settings, stem, today, answer);
+  sort_newest_first(answer.points);
   answer.pending = read_restore_marker(database);
+  return answer;
+}
+
+RestorePoints local_restore_points(const std::filesystem::path& database, const BackupSettings& settings) {
+  BackupSettings here = settings;
+  here.store.reset();
+  RestorePoints answer = restore_points(database, here);
+  if (settings.store) answer.off_machine = settings.store->describe();
+  return answer;
+}
+
+RestorePoints offsite_restore_points(const std::filesystem::path& database, const BackupSettings& settings) {
+  if (!settings.store) return {};
+  return offsite_restore_points_on(database, settings, current_stamp(database));
+}
+
+RestorePoints offsite_restore_points_on(const std::filesystem::path& database, const BackupSettings& settings,
+                                        std::string_view today_stamp) {
+  RestorePoints answer;
+  if (!settings.store) return answer;
+  add_offsite_points(settings, database_stem(database), read_snapshot_stamp(today_stamp), answer);
+  sort_newest_first(answer.points);
   return answer;
 }
 

@@ -26,6 +26,14 @@ RestorePoints restore_points(const std::filesystem::path& database, const Backup
 // The same with today's stamp given.
 RestorePoints restore_points_on(const std::filesystem::path& database, const BackupSettings& settings,
                                 std::string_view today);
+// The points on this computer with the store's description and the staged restore, the store
+// left unasked: a slow or silent store never holds up the copies at hand.
+RestorePoints local_restore_points(const std::filesystem::path& database, const BackupSettings& settings);
+// Only the copies in the store (or why it could not list them), each marked off the machine alone;
+// nothing when no store is set up.
+RestorePoints offsite_restore_points(const std::filesystem::path& database, const BackupSettings& settings);
+RestorePoints offsite_restore_points_on(const std::filesystem::path& database, const BackupSettings& settings,
+                                        std::string_view today);
 
 // Makes the point's file available here (fetching it when it is only in the store), reads it
 // and warns about what restoring it would change.

@@ -72,6 +72,46 @@ TEST_F(Points, LocalAndOffMachinePointsMeetByStampNewestFirst) {
   EXPECT_EQ(failed.off_machine, store->describe());
 }
 
+TEST_F(Points, TheCopiesHereAreListedWithoutAskingTheStoreAndTheStoresApart) {
+  std::filesystem::create_directories(settings.folder);
+  testing::write_file(settings.folder / "Shop-20261231-100000.vlk", "abcd");
+  testing::write_file(settings.folder / "Shop-20270101-090000.vlk", "ab");
+  settings.store = store;
+  settings.key_prefix = "shop/";
+  store->put("shop/Shop-20261231-100000.vlk", 9);
+  store->put("shop/Shop-20261230-100000.vlk", 7);
+
+  // The store is never asked: it may be slow, silent or refusing, and the copies here show all the same.
+  for (const bool refusing : {false, true}) {
+    store->fail_list = refusing;
+    store->calls.clear();
+    const RestorePoints here = local_restore_points(db, settings);
+    EXPECT_EQ(stamps(here), (std::vector<std::string>{"20270101-090000", "20261231-100000"}));
+    EXPECT_EQ(here.points[1].off_machine, std::nullopt);
+    EXPECT_EQ(here.off_machine, store->describe()) << "the page knows there is a store to ask";
+    EXPECT_EQ(here.off_machine_error, std::nullopt);
+    EXPECT_TRUE(store->calls.empty());
+  }
+
+  store->fail_list = false;
+  const RestorePoints there = offsite_restore_points_on(db, settings, "20270101-120000");
+  EXPECT_EQ(stamps(there), (std::vector<std::string>{"20261231-100000", "20261230-100000"}));
+  for (const RestorePoint& point : there.points) EXPECT_EQ(point.on_this_computer, std::nullopt);
+  EXPECT_EQ(there.points[0].off_machine, "shop/Shop-20261231-100000.vlk");
+  EXPECT_EQ(there.points[1].days_ago, 2);
+  EXPECT_EQ(there.off_machine, store->describe());
+  EXPECT_EQ(there.pending, std::nullopt);
+
+  store->fail_list = true;
+  const RestorePoints refused = offsite_restore_points_on(db, settings, "20270101-120000");
+  EXPECT_TRUE(refused.points.empty());
+  EXPECT_EQ(refused.off_machine_error, "AccessDenied");
+
+  settings.store.reset();
+  EXPECT_EQ(offsite_restore_points(db, settings), RestorePoints{});
+  EXPECT_EQ(local_restore_points(db, settings).off_machine, std::nullopt);
+}
+
 TEST_F(Points, DayNumbersCountFrom1970) {
   EXPECT_EQ(day_number(1970, 1, 1), 0);
   EXPECT_EQ(day_number(2000, 3, 1), 11017);

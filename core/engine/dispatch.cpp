@@ -196,6 +196,8 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
 Answer execute_command(Engine& engine, const Caller& caller, const Command& command) {
   const CommandRow& row = command_row(command.kind());
   const CommandClass cls = classify_command(command);
+  // Every page asks for news every few seconds, so a lapsed lease is told within seconds of lapsing.
+  expire_lapsed_locks(engine);
   // The gates and the reading of a page, found ids or a place see one state of the file.
   std::optional<ReadSnapshot> snapshot;
   if (reads_in_one_snapshot(command.kind())) snapshot.emplace(engine.database.connection, engine.read_memo);

@@ -300,9 +300,11 @@ TEST_P(EditCommands, LocksOfOthersStopTheCommitAndTheWritersLocksAreFreed) {
   EXPECT_EQ(said_key(held), "lock.held");
   EXPECT_EQ(std::get<command_error::Invalid>(held.error().kind).at, std::optional<std::uint64_t>(1));
   EXPECT_EQ(count("SELECT count(*) FROM t_people"), 2);
-  // A lock that ran out goes silently, and the writer's own locks all go after the commit.
+  // A lock that ran out is told as freed at the next request, and the writer's own locks all go after the commit.
   now += std::chrono::seconds(61);
+  const std::uint64_t lapsed = engine->notice_seq;
   lock(t::full_caller, 2);
+  EXPECT_EQ(notices_since(lapsed), (std::vector<std::string>{"freed 1", "other"}));
   const std::uint64_t before = engine->notice_seq;
   ASSERT_TRUE(commit(t::full_caller, {row_edit::Update{1, 0, {{"salary", Value::integer(1)}}}}));
   EXPECT_EQ(notices_since(before), (std::vector<std::string>{"changed 1", "freed 2"}));

@@ -11,6 +11,7 @@
 #include "core/data/put_back_records.hpp"
 #include "core/data/removed_record.hpp"
 #include "core/data/write_record.hpp"
+#include "core/engine/caller_formula_scope.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/engine/message_filing.hpp"
@@ -32,38 +33,6 @@ velk::Expected<void, CommandError> require_right(Engine& engine, const Caller& c
   if ((*rights).*right) return {};
   const std::string name = table_display_name(engine, table);
   return std::unexpected(denied_error(fmt::format(fmt::runtime(action), name), said(key, {{"table", name}})));
-}
-
-// A join field the caller sees: one of the table as the caller sees it, or the record's own id,
-// which no role hides from anyone who may read the table.
-bool join_field_in_sight(const TableDef& seen, const Identifier& field) {
-  return field == "_id" || field_by_ident(seen, field) != nullptr;
-}
-
-// The formula of a fill sees what its caller sees: relationships whose far table the caller
-// cannot read, or reads only in part of its rows, are left out, and hidden far fields with them.
-velk::Expected<FormulaScope, CommandError> fill_formula_scope(Engine& engine, const Caller& caller,
-                                                              const TableDef& visible) {
-  auto scope = formula_scope(engine.database.connection, visible);
-  if (!scope) return failed(scope.error());
-  if (caller.full_rights) return std::move(*scope);
-  std::vector<Reach> kept;
-  for (Reach& reach : scope->reachable) {
-    auto readable = can_read_table(engine, caller.user_id, false, reach.far.ident);
-    if (!readable || !*readable) continue;
-    auto sight = table_rights_for(engine, caller.user_id, false, reach.far.ident);
-    if (!sight || sight->row_filter) continue;
-    TableDef far = remove_hidden_fields(std::move(reach.far), *sight);
-    const bool joins_seen = std::all_of(reach.near.begin(), reach.near.end(),
-                                        [&](const Identifier& f) { return join_field_in_sight(visible, f); }) &&
-                            std::all_of(reach.far_fields.begin(), reach.far_fields.end(),
-                                        [&](const Identifier& f) { return join_field_in_sight(far, f); });
-    if (!joins_seen) continue;
-    reach.far = std::move(far);
-    kept.push_back(std::move(reach));
-  }
-  scope->reachable = std::move(kept);
-  return std::move(*scope);
 }
 
 }  // namespace
@@ -200,7 +169,7 @@ Answer handle_fill_field(Engine& engine, const Caller& caller, const Command& c)
   if (!read_sight) return std::unexpected(read_sight.error());
   auto visible = visible_definition(engine, caller, table);
   if (!visible) return std::unexpected(visible.error());
-  auto scope = fill_formula_scope(engine, caller, *visible);
+  auto scope = caller_formula_scope(engine, caller, *visible);
   if (!scope) return std::unexpected(scope.error());
   auto changed = edit_found_records(engine.database.connection,
                                     FillRequest{args, read_sight->sight, read_sight->through, *scope, caller, held});

@@ -128,7 +128,23 @@ void release_user_locks(Engine& engine, std::int64_t user_id) {
 
 void expire_lock(Engine& engine, const LockKey& key) {
   auto it = engine.locks.find(key);
-  if (it != engine.locks.end() && it->second.expires <= engine.clock.now()) engine.locks.erase(it);
+  if (it == engine.locks.end() || it->second.expires > engine.clock.now()) return;
+  engine.locks.erase(it);
+  // Every other page still shows the record held by what it heard last: a lapsed lease is told as freed.
+  publish_notice(engine, notice::RecordFreed{key.table, key.id});
+}
+
+void expire_lapsed_locks(Engine& engine) {
+  if (engine.locks.empty()) return;
+  const auto now = engine.clock.now();
+  std::vector<LockKey> lapsed;
+  for (const auto& [key, lock] : engine.locks) {
+    if (lock.expires <= now) lapsed.push_back(key);
+  }
+  for (LockKey& key : lapsed) {
+    engine.locks.erase(key);
+    publish_notice(engine, notice::RecordFreed{std::move(key.table), key.id});
+  }
 }
 
 void remember_deleted(Engine& engine, const std::string& table, std::vector<DeletedRecord> records) {

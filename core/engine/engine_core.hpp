@@ -205,7 +205,11 @@ bool notice_visible(Engine& engine, const Caller& caller, std::unordered_map<std
                     const Notice& notice);
 News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen);
 void release_user_locks(Engine& engine, std::int64_t user_id);
+// Drops the lock of one key when its lease has run out, and tells everyone it is free.
 void expire_lock(Engine& engine, const LockKey& key);
+// Drops every lock whose lease has run out, telling everyone of each: a page that went away without
+// giving its locks back frees them once their lease lapses, whoever asks the engine next.
+void expire_lapsed_locks(Engine& engine);
 void remember_deleted(Engine& engine, const std::string& table, std::vector<DeletedRecord> records);
 
 }  // namespace velk::core::engine

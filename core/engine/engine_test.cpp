@@ -417,7 +417,7 @@ TEST_F(EngineFixture, RememberDeletedKeepsFifteenMinutesAndFiveHundredRecords) {
   EXPECT_EQ(engine->recently_deleted.back().id, 699);
 }
 
-TEST_F(EngineFixture, ExpireLockRemovesOnlyARunOutLockAndTellsNobody) {
+TEST_F(EngineFixture, ExpireLockRemovesOnlyARunOutLockAndTellsEveryone) {
   const LockKey key{"t_people", 1};
   const LockKey other{"t_people", 2};
   engine->locks[key] = RecordLock{"Carl Clerk", now + std::chrono::seconds(1), false, 13};
@@ -438,7 +438,27 @@ TEST_F(EngineFixture, ExpireLockRemovesOnlyARunOutLockAndTellsNobody) {
     expire_lock(*engine, s.key);
     EXPECT_EQ(engine->locks.size(), s.left) << s.what;
   }
-  EXPECT_EQ(engine->notice_seq, 0u);
+  ASSERT_EQ(engine->notice_seq, 2u);
+  EXPECT_EQ(engine->news.front().notice, Notice(notice::RecordFreed{"t_people", 2}));
+  EXPECT_EQ(engine->news.back().notice, Notice(notice::RecordFreed{"t_people", 1}));
+}
+
+TEST_F(EngineFixture, ALapsedLeaseIsToldAsFreedAtTheNextRequestOfAnyone) {
+  ASSERT_TRUE(run(t::clerk_caller, lock(1)));
+  const std::uint64_t seen = news_of(run(t::admin_caller, catch_up(0))).high;
+  // Renewed within its lease, the lock stays held and nobody is told anything.
+  now += std::chrono::seconds(40);
+  ASSERT_TRUE(run(t::clerk_caller, lock(1)));
+  now += std::chrono::seconds(40);
+  EXPECT_TRUE(news_of(run(t::admin_caller, catch_up(seen))).notices.empty());
+  EXPECT_EQ(data_of<ResponseKind::lock>(run(t::admin_caller, lock(1)).value()), (Lock{false, "Carl Clerk"}));
+  // Its page went away: the lease lapses, and the next request of anyone (a page asking for news) tells it.
+  now += std::chrono::seconds(60);
+  const News told = news_of(run(t::admin_caller, catch_up(seen)));
+  EXPECT_EQ(told.notices, (std::vector<Notice>{notice::RecordFreed{"t_people", 1}}));
+  EXPECT_TRUE(engine->locks.empty());
+  EXPECT_TRUE(news_of(run(t::admin_caller, catch_up(told.high))).notices.empty()) << "told once";
+  EXPECT_EQ(data_of<ResponseKind::lock>(run(t::admin_caller, lock(1)).value()), (Lock{true, "Ada Admin"}));
 }
 
 }  // namespace engine_test

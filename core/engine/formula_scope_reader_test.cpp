@@ -100,10 +100,25 @@ TEST_F(FormulaScopeFixture, CheckFormulaAnswersFromTheFile) {
   for (const auto& c : cases) EXPECT_EQ(text(t::full_caller, c.request), c.answer) << c.request;
 }
 
-TEST_F(FormulaScopeFixture, CheckFormulaSeesFieldsHiddenFromTheCaller) {
-  const Answer reader = run(t::reader_caller, Command::make<CommandKind::check_formula>({"t_people", "Salary * 2"}));
-  ASSERT_TRUE(reader);
-  EXPECT_EQ(data_of<ResponseKind::formula>(*reader).uses, std::vector<std::string>{"salary"});
+TEST_F(FormulaScopeFixture, CheckFormulaSpeaksOnlyOfTheFieldsTheCallersRoleSees) {
+  const auto check = [&](const Caller& who, std::string formula) {
+    return run(who, Command::make<CommandKind::check_formula>({"t_people", std::move(formula)}));
+  };
+  // The reader's role hides the salary: naming it is answered as naming a field that is not there, so the answer
+  // tells neither that it exists nor what type it is.
+  const Answer hidden = check(t::reader_caller, "Salary * 2");
+  const Answer missing = check(t::reader_caller, "Wages * 2");
+  ASSERT_FALSE(hidden);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(testing::said_key(hidden), "formula.noSuchField");
+  EXPECT_EQ(testing::said_key(missing), "formula.noSuchField");
+  // What the reader sees checks as before; the window and an administrator check over the whole table.
+  EXPECT_TRUE(check(t::reader_caller, "Name & \"!\""));
+  for (const Caller& who : {t::full_caller, t::admin_caller}) {
+    const Answer whole = check(who, "Salary * 2");
+    ASSERT_TRUE(whole) << who.name;
+    EXPECT_EQ(data_of<ResponseKind::formula>(*whole).uses, std::vector<std::string>{"salary"}) << who.name;
+  }
 }
 
 TEST_F(FormulaScopeFixture, CompilerOverTheFileSummarisesAcrossItsRelationships) {

@@ -50,7 +50,10 @@ export async function customersDatabase(bridge, path, fields, names) {
  */
 export async function backupHolding(bridge, count) {
   for (let tries = 0; tries < 600; tries += 1) {
-    const { points } = await invokeOk(bridge, 'restore_points');
+    // The copies here, then those only in the store, which the program lists apart.
+    const here = await invokeOk(bridge, 'restore_points');
+    const off = here.off_machine ? (await invokeOk(bridge, 'offsite_restore_points')).points : [];
+    const points = [...here.points, ...off.filter((p) => !here.points.some((h) => h.stamp === p.stamp))];
     for (const point of points) {
       const examined = await invokeOk(bridge, 'examine_restore_point', { stamp: point.stamp });
       if (examined.report.total_rows === count) return point;

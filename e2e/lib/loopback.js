@@ -44,6 +44,7 @@ export async function startLoopbackBridge(extra = {}) {
     port: Number(match[2]),
     token: match[3],
     home,
+    pid: child.pid,
     stop: async () => {
       child.kill('SIGTERM');
       const code = await exited;

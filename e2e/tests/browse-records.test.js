@@ -220,7 +220,7 @@ test('another page sees a change arrive, and two pages saving one record settle 
 
   // While page one types, page two holds the record and says who is editing it.
   await typeInto(zoe(one), 'Price', '9.99');
-  await two.getByText(/is editing this record\./).waitFor({ timeout: 20_000 });
+  await two.getByText(/is editing record \d+\./).waitFor({ timeout: 20_000 });
   // One at a time, page two says so on the record itself, beside help on editing together.
   await two.locator('[data-shown-as]').selectOption('form');
   const form = two.locator('[data-form-view]');
@@ -239,7 +239,7 @@ test('another page sees a change arrive, and two pages saving one record settle 
   await two.locator('[data-shown-as]').selectOption({ index: 0 });
   await two.locator('[data-grid-sheet]').waitFor();
   await one.getByRole('button', { name: 'Discard' }).click();
-  await two.getByText(/is editing this record\./).waitFor({ state: 'detached', timeout: 20_000 });
+  await two.getByText(/is editing record \d+\./).waitFor({ state: 'detached', timeout: 20_000 });
 
   // Page two saves a change that page one has not heard of yet (its news is held back for the
   // moment), so page one's save of the same record is refused as stale and settled on the page.

@@ -216,6 +216,59 @@ test('a key whose step goes to a field puts the cursor in that cell of the grid,
   await page.close();
 });
 
+test('a key going to the last record and into a field opens that field of the last record in the grid', { skip: missing ?? false }, async () => {
+  const made = (
+    await engine('create_table', {
+      display_name: 'Accounts',
+      fields: [
+        { display_name: 'Holder', field_type: { kind: 'text' } },
+        { display_name: 'Balance', field_type: { kind: 'decimal', scale: 2 } },
+      ],
+    })
+  ).data;
+  const [holder, balance] = made.fields.map((f) => f.ident);
+  const edits = Array.from({ length: 87 }, (_, i) => ({
+    edit: 'insert',
+    values: { [holder]: text(`Holder ${i + 1}`), [balance]: { type: 'decimal', value: i === 0 ? '12345.00' : `${i}.00` } },
+  }));
+  assert.equal((await engine('commit_edit', { table: made.ident, edits })).response, 'committed');
+  await engine('save_macro', {
+    table: made.ident,
+    macro: {
+      name: 'Last balance',
+      steps: [
+        { step: 'go_to_record', which: 'last' },
+        { step: 'go_to_field', field: balance },
+      ],
+      key: 'F6',
+    },
+    rename_from: null,
+  });
+  const errors = [];
+  const page = await openAppPage(browser, bridge, { width: 1280, height: 900, errors });
+  await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Accounts', exact: true }).click();
+  await page.locator('#grid-title', { hasText: 'Accounts' }).waitFor();
+  await page.getByRole('button', { name: 'Holder: Holder 1', exact: true }).click();
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('F6');
+  // The balance box opens in the last record's row, which is scrolled into view.
+  const last = page.locator('[data-grid-sheet] [role="row"]').filter({ has: page.getByRole('button', { name: 'Holder: Holder 87', exact: true }) });
+  await last.locator('input[aria-label="Balance"]').waitFor();
+  assert.equal(await page.locator('[data-grid-sheet] input[aria-label="Balance"]').count(), 1);
+  await page.screenshot({ path: join(shots, 'macros-last-record-field.png') });
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('777');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Control+s');
+  await page.waitForFunction(() => !document.body.textContent?.includes('unsaved'));
+  const rows = (await engine('query_rows', { table: made.ident, sort: [], offset: 0, limit: 100, find: null })).data.rows;
+  const balanceOf = (n) => rows.find((r) => r.values[0]?.value === `Holder ${n}`)?.values[1]?.value;
+  assert.equal(balanceOf(87), '777.00');
+  assert.equal(balanceOf(1), '12345.00');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a step shows the records related to the one on screen', { skip: missing ?? false }, async () => {
   const customers = (await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })).data;
   const [name] = customers.fields.map((f) => f.ident);

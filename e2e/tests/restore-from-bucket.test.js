@@ -43,7 +43,7 @@ async function startS3(objects) {
 /** Waits until a restore point of the database has its copy in the bucket. */
 async function copiedOff() {
   for (let tries = 0; tries < 600; tries += 1) {
-    const { points } = await invokeOk(bridge, 'restore_points');
+    const { points } = await invokeOk(bridge, 'offsite_restore_points');
     const copied = points.find((p) => p.off_machine !== null);
     if (copied) return copied;
     await new Promise((r) => setTimeout(r, 200));

@@ -80,7 +80,7 @@ test('the second of two people typing in one cell never overwrites the first one
   await new Promise((resolve) => setTimeout(resolve, 1200));
   await typeAtEnd(ben, ' — Ben wrote');
   // Clara's first key took the record: Ben is told while she is still typing.
-  await ben.getByText('Clara Clerk is editing this record.').waitFor();
+  await ben.getByText('Clara Clerk is editing record 1.').waitFor();
   await ben.screenshot({ path: join(shots, 'sharing-two-desks-held.png') });
   await clara.keyboard.press('Enter');
   await clara.keyboard.press('Control+s');

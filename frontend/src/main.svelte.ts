@@ -2,7 +2,7 @@
 import { mount } from 'svelte';
 import './app.css';
 import { setUpLanguage, language } from './i18n';
-import { inShell, invoke, transport } from './engine/bridge';
+import { inShell, invoke, pageGoingAway, transport } from './engine/bridge';
 import { desktopHost } from './app/desktop';
 import { startHost } from './engine/host';
 import { pageAreas } from './frame/pageAreas';
@@ -21,6 +21,8 @@ import App from './frame/App.svelte';
 import { bookshopSeed } from './engine/browser/seeds/bookshop';
 import { browserHost } from './app/browserHost';
 import { downloadText } from './app/browserDownload';
+import { grid } from './screens/browse/grid.svelte';
+import { panels } from './app/panels.svelte';
 
 interface Hooks {
   __velkNews?: (n?: number) => void;
@@ -51,6 +53,13 @@ async function start(): Promise<void> {
   const target = document.getElementById('app');
   if (!target) throw new Error('the page has no #app element');
   mount(App, { target });
+  // A page that goes away (a reload, a closed window) gives back the record locks its typing took, so that
+  // nobody else waits for their lease to lapse; what was not saved goes with the page.
+  addEventListener('pagehide', () => {
+    pageGoingAway();
+    grid.session.letGoOfLocks();
+    panels.letGoOfLocks();
+  });
   void linkKinds.load();
   const hooks = globalThis as Hooks;
   hooks.__velkArrivals = () => void links.collect();

@@ -143,6 +143,7 @@ inline constexpr bool no_desk = false;
   X(open_report, S, database_files, none, handle_open_report, desk, MaybeOpenReport)                                    \
   X(backup_status, S, backups, none, handle_backup_status, desk, MaybeBackupStatus)                                     \
   X(restore_points, S, backups, none, handle_restore_points, desk, RestorePoints)                                       \
+  X(offsite_restore_points, A, backups, none, handle_offsite_restore_points, desk, RestorePoints)                       \
   X(examine_restore_point, S, backups, stamp_args, handle_examine_restore_point, desk, StagedRestore)                   \
   X(stage_restore, S, backups, stamp_args, handle_stage_restore, desk, PendingRestore)                                  \
   X(cancel_restore, S, backups, none, handle_cancel_restore, desk, Nothing)                                             \

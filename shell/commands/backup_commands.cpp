@@ -32,6 +32,9 @@ Answer<std::optional<core::backup::BackupStatus>> handle_backup_status(CallConte
 Answer<core::backup::RestorePoints> handle_restore_points(CallContext& call) {
   return on_desk(call, [](app::Desk& desk) { return desk.restore_points(); });
 }
+Answer<core::backup::RestorePoints> handle_offsite_restore_points(CallContext& call) {
+  return on_desk(call, [](app::Desk& desk) { return desk.offsite_restore_points(); });
+}
 Answer<core::backup::StagedRestore> handle_examine_restore_point(CallContext& call) {
   return on_desk(call, [&](app::Desk& desk) { return desk.examine_restore_point(call.args.text("stamp")); });
 }

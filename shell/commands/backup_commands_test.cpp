@@ -49,7 +49,7 @@ TEST_F(BackupCommands, WithNothingOpenEachStepSaysSo) {
   const ReadReply status = call("backup_status");
   EXPECT_TRUE(status.ok) << status.text;
   EXPECT_EQ(status.value, nullptr) << "no backups run, which the page tells as such";
-  for (const char* name : {"restore_points", "cancel_restore"}) {
+  for (const char* name : {"restore_points", "offsite_restore_points", "cancel_restore"}) {
     const ReadReply reply = call(name);
     EXPECT_FALSE(reply.ok) << name;
     EXPECT_EQ(reply.value, "no database is open") << name;
@@ -76,6 +76,11 @@ TEST_F(BackupCommands, ADatabaseIsBackedUpListedStagedAndRestoredAtTheNextOpenin
   ASSERT_EQ(points.value["points"].size(), 1u);
   const std::string stamp = points.value["points"][0]["stamp"].str();
   EXPECT_EQ(points.value["pending"], nullptr);
+  // Without a store there is nothing kept off this machine to list.
+  const ReadReply off = call("offsite_restore_points");
+  ASSERT_TRUE(off.ok) << off.text;
+  EXPECT_EQ(off.value["points"].size(), 0u);
+  EXPECT_EQ(off.value["off_machine"], nullptr);
 
   const ReadReply examined = call("examine_restore_point", {{"stamp", stamp}});
   ASSERT_TRUE(examined.ok) << examined.text;

@@ -100,6 +100,7 @@ Answer<window_rows::Nothing> handle_open_original(CallContext&);
 
 Answer<window_rows::MaybeBackupStatus> handle_backup_status(CallContext&);
 Answer<window_rows::RestorePoints> handle_restore_points(CallContext&);
+Answer<window_rows::RestorePoints> handle_offsite_restore_points(CallContext&);
 Answer<window_rows::StagedRestore> handle_examine_restore_point(CallContext&);
 Answer<window_rows::PendingRestore> handle_stage_restore(CallContext&);
 Answer<window_rows::Nothing> handle_cancel_restore(CallContext&);

@@ -42,6 +42,7 @@ export function desktopAdapters(call: Call = invoke) {
   const restore: RestoreAdapter = {
     openReport: () => w.open_report(),
     list: () => w.restore_points(),
+    listOffMachine: () => w.offsite_restore_points(),
     examine: (stamp) => w.examine_restore_point({ stamp }),
     stage: (stamp) => w.stage_restore({ stamp }),
     cancel: () => w.cancel_restore(),

@@ -5,6 +5,7 @@ import type { FieldDef } from '../wire/protocol';
 import type { Grid, SavedGrid } from '../wire/generated/commands';
 import { language } from '../i18n';
 import { RoundReads } from './roundReads';
+import { onLanding } from './landing.svelte';
 
 /** The engine's rule: the same name once both are trimmed and lower-cased. */
 export function sameGridName(a: string, b: string): boolean {
@@ -83,3 +84,7 @@ class GridsListStore {
 }
 
 export const gridsList = new GridsListStore();
+
+// A window that changes database forgets the grids of the last one's tables: the news of a change of designs reads
+// again only the tables held, and those of the last database are not there to be asked for.
+onLanding.push(() => gridsList.forget());

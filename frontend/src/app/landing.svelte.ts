@@ -43,6 +43,9 @@ export async function landedAfterLeaving(report: OpenedDatabase | null): Promise
 
 /** The landing step: the page forgets the previous database and shows the new one. */
 export async function landed(report: OpenedDatabase, after?: AfterLanding): Promise<void> {
+  // The table last worked in is the previous database's: what reads the designs of that table as the database
+  // changes must not find it, or it asks the new database for a table it does not have.
+  navigation.lastTable = null;
   await app.switched(report);
   forgetPrevious();
   await schema.reintrospect();

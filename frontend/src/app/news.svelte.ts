@@ -7,9 +7,13 @@ import { app } from './appStore.svelte';
 import { schema } from './schema.svelte';
 
 export const newsInterval = 5000;
+/** A catch-up that has had no answer for this long says the engine (a host, across the network) is not answering. */
+export const silentAfter = 4000;
 
 class NewsStore {
   seen = $state<Whole>(0);
+  /** The catch-up under way has had no answer for `silentAfter`: a host behind a slow or cut network. */
+  unanswered = $state(false);
   private timer: ReturnType<typeof setInterval> | null = null;
   #running: Promise<void> | null = null;
   #again = false;
@@ -52,12 +56,16 @@ class NewsStore {
 
   private async checkOnce(): Promise<void> {
     let answer;
+    const silence = setTimeout(() => (this.unanswered = true), silentAfter);
     try {
       answer = await engineClient().catchUp(this.seen);
     } catch (failure) {
       // A host that went away says so here first, before anyone saves.
       for (const heard of this.#failed) heard(failure);
       return;
+    } finally {
+      clearTimeout(silence);
+      this.unanswered = false;
     }
     this.seen = answer.high;
     const grid = pageHost().areas.grid;

@@ -405,6 +405,11 @@ export class PanelsStore {
     delete this.lost[recordKey(table, id)];
   }
 
+  /** The page is going away: every lock its rows hold is given back. */
+  letGoOfLocks(): void {
+    this.leases.releaseAll();
+  }
+
   /** Empties the store without a request: the window is leaving its database. */
   forget(): void {
     this.leases.forget();

@@ -38,6 +38,7 @@ export const programStates: GalleryState[] = [
           remote: null,
           remote_snapshots: 0,
           remote_error: null,
+          remote_listing_error: null,
           replaced_copies: 0,
           replaced_bytes: 0,
           oldest_replaced: null,

@@ -75,7 +75,7 @@ export function windowTransport(host: WebkitHost): Transport | null {
 
 type Fetch = (
   url: string,
-  init: { method: string; headers: Record<string, string>; body: string },
+  init: { method: string; headers: Record<string, string>; body: string; keepalive?: boolean },
 ) => Promise<{
   status: number;
   text(): Promise<string>;
@@ -95,6 +95,15 @@ export interface ReachWatch {
 }
 
 const streamClosed = 2;
+
+// Set once the page is going away (a reload, a closed tab): the requests it still sends, its locks given back,
+// are kept alive past it instead of being cancelled with it.
+let pageGoing = false;
+
+/** The page is going away: what it sends from now on outlives it. */
+export function pageGoingAway(): void {
+  pageGoing = true;
+}
 
 /** Opens an address in a new tab of the browser; false when the browser would not. */
 export type OpenTab = (url: string) => boolean;
@@ -143,6 +152,7 @@ export function loopbackTransport(
           method: 'POST',
           headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
           body: writeJson(args),
+          ...(pageGoing ? { keepalive: true } : {}),
         });
       } catch (failure) {
         // Nothing listens on the address: the program ended.

@@ -32,7 +32,10 @@ import { provideHost, type HostAdapter } from './client';
 
 export interface RestoreAdapter {
   openReport(): Promise<OpenedDatabase | null>;
+  /** The restore points; with `listOffMachine`, only those on this computer, which are at hand at once. */
   list(): Promise<RestorePoints>;
+  /** The copies kept off this machine, asked for apart because the store may be slow or silent. */
+  listOffMachine?(): Promise<RestorePoints>;
   examine(stamp: string): Promise<StagedRestore>;
   stage(stamp: string): Promise<PendingRestore>;
   cancel(): Promise<unknown>;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '../testing/fakeHost';
-import { news, newsInterval } from '../app/news.svelte';
+import { news, newsInterval, silentAfter } from '../app/news.svelte';
 import { maintenance } from '../app/maintenance.svelte';
 import type { Command, News, Response } from '../wire/protocol';
 import { pageHost } from './host';
@@ -37,6 +37,21 @@ afterEach(() => {
 });
 
 describe('the news store', () => {
+  it.each([
+    { late: silentAfter + 1000, unanswered: true },
+    { late: silentAfter - 1000, unanswered: false },
+  ])('says the engine is not answering only when a catch-up waits past the wait ($late ms)', async ({ late, unanswered }) => {
+    vi.useFakeTimers();
+    let answer: () => void = () => {};
+    answers = () => new Promise((resolve) => (answer = () => resolve(catchUp({ high: 1, notices: [], start_over: false }))));
+    const checking = news.check();
+    await vi.advanceTimersByTimeAsync(late);
+    expect(news.unanswered).toBe(unanswered);
+    answer();
+    await checking;
+    expect(news.unanswered).toBe(false);
+  });
+
   it('asks catch_up every 5 seconds once started', async () => {
     vi.useFakeTimers();
     answers = () => catchUp({ high: 3, start_over: false, notices: [] });

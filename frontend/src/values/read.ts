@@ -17,6 +17,23 @@ function placesOf(decimal: string): number {
 const yesTexts = ['true', 'yes', 'y', '1'];
 const noTexts = ['false', 'no', 'n', '0'];
 
+/**
+ * The language's own words for yes and no, each with its first letter as "y" and "n" are in English ("j" for "Ja",
+ * "o" for "Oui"), unless that letter would be read as the other answer.
+ */
+function ownWords(words: YesNo): [string[], string[]] {
+  const yes = words.yes.trim().toLowerCase();
+  const no = words.no.trim().toLowerCase();
+  const yesLetter = [...yes][0] ?? '';
+  const noLetter = [...no][0] ?? '';
+  const apart = yesLetter !== noLetter;
+  const letter = (own: string, other: string[]) => (apart && own !== '' && !other.includes(own) ? [own] : []);
+  return [
+    [yes, ...letter(yesLetter, noTexts)],
+    [no, ...letter(noLetter, yesTexts)],
+  ];
+}
+
 /** A typed text read as a value of the field's kind, or the problem that keeps it from being one. */
 export function readTyped(text: string, type: FieldType, language: string, words: YesNo = plainYesNo, setting: DateShapeSetting = dateShape.setting): Typed {
   const n = text.trim();
@@ -51,8 +68,9 @@ export function readTyped(text: string, type: FieldType, language: string, words
     }
     case 'boolean': {
       const lower = n.toLowerCase();
-      if (yesTexts.includes(lower) || lower === words.yes.trim().toLowerCase()) return { value: { type: 'boolean', value: true } };
-      if (noTexts.includes(lower) || lower === words.no.trim().toLowerCase()) return { value: { type: 'boolean', value: false } };
+      const [yes, no] = ownWords(words);
+      if (yesTexts.includes(lower) || yes.includes(lower)) return { value: { type: 'boolean', value: true } };
+      if (noTexts.includes(lower) || no.includes(lower)) return { value: { type: 'boolean', value: false } };
       return { problem: 'notYesNo' };
     }
     case 'date': {

@@ -132,6 +132,22 @@ describe('reading typed values', () => {
   });
 
   it.each([
+    // language, its words, typed, read as
+    ['de', 'Ja', 'Nein', 'j', true],
+    ['de', 'Ja', 'Nein', 'N', false],
+    ['fr', 'Oui', 'Non', 'o', true],
+    ['fr', 'Oui', 'Non', 'y', true],
+    ['it', 'Sì', 'No', 's', true],
+    // A first letter that English reads as the other answer, or that both words share, stays unread.
+    ['xx', 'Nai', 'Ochi', 'n', false],
+    ['xx', 'Nai', 'Ochi', 'o', false],
+    ['xx', 'Tak', 'Tok', 't', null],
+  ] as const)('%s (%s, %s): %j is read by its first letter as %s', (language, yes, no, typed, read) => {
+    const got = readTyped(typed, { kind: 'boolean' }, language, { yes, no });
+    expect(got).toEqual(read === null ? { problem: 'notYesNo' } : { value: { type: 'boolean', value: read } });
+  });
+
+  it.each([
     ['mdy-slash', '3/9/2026', '2026-03-09'],
     ['mdy-slash', '2026-03-09', '2026-03-09'],
     ['mdy-slash', '2/30/2026', null],

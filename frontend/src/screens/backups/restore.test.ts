@@ -1,11 +1,11 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { render, screen, fireEvent, waitFor } from '@testing-library/svelte';
 import type { RestorePoint, StagedRestore } from '../../wire/protocol';
 import type { RestoreAdapter } from '../../engine/host';
 import { translateIn, type Translate } from '../../i18n';
 import { giveServices, resetHost } from '../../testing/fakeHost';
 import { browserRestore, samplePoints } from './browserRestore';
-import { RestoreStore } from './restore.svelte';
+import { offMachineGivenUpAfter, offMachineSlowAfter, RestoreStore, withOffMachine } from './restore.svelte';
 import { failureText, formatSize, groupPointsByDay, pendingSource, pointDayLabel } from './restoreWords';
 import RestoreDetail from './RestoreDetail.svelte';
 import RestorePicker from './RestorePicker.svelte';
@@ -100,6 +100,85 @@ describe('the restore store', () => {
     await store.cancelPending();
     expect(store.pending).toBeNull();
     expect(listed).toBe(2);
+  });
+
+  describe('the copies kept off this machine, asked for apart', () => {
+    const store = 'the bucket ‘b’ on s3.example.com';
+    const here = [point('20261216-093000', 0), point('20261215-170000', 1)];
+    const local = { points: here, off_machine: store, off_machine_error: null, pending: null };
+    const offPoint = (stamp: string, days: number) => point(stamp, days, { on_this_computer: null, off_machine: `k/${stamp}.vlk` });
+    /** A program whose store answers when `answer` is called, or fails with `refuse`. */
+    function program() {
+      let answer: (points: RestorePoint[]) => void = () => {};
+      let refuse: (why: string) => void = () => {};
+      const api: RestoreAdapter = {
+        ...browserRestore(),
+        list: async () => local,
+        listOffMachine: () =>
+          new Promise((resolve, reject) => {
+            answer = (points) => resolve({ points, off_machine: store, off_machine_error: null, pending: null });
+            refuse = reject;
+          }),
+      };
+      return { api, answer: (p: RestorePoint[]) => answer(p), refuse: (w: string) => refuse(w) };
+    }
+    afterEach(() => vi.useRealTimers());
+
+    it('shows the copies here at once, says a slow store is slow, and puts its copies in when they come', async () => {
+      vi.useFakeTimers();
+      const p = program();
+      const restore = new RestoreStore(() => p.api);
+      await restore.refresh();
+      expect(restore.points.map((x) => x.stamp)).toEqual(['20261216-093000', '20261215-170000']);
+      expect([restore.loading, restore.offMachineAsking, restore.offMachineSlow]).toEqual([false, true, false]);
+      await vi.advanceTimersByTimeAsync(offMachineSlowAfter);
+      expect(restore.offMachineSlow).toBe(true);
+      p.answer([offPoint('20261215-170000', 1), offPoint('20261214-110000', 2)]);
+      await restore.offMachineListed;
+      expect(restore.points.map((x) => [x.stamp, x.on_this_computer !== null, x.off_machine !== null])).toEqual([
+        ['20261216-093000', true, false],
+        ['20261215-170000', true, true],
+        ['20261214-110000', false, true],
+      ]);
+      expect([restore.offMachineAsking, restore.offMachineSlow, restore.listIncomplete]).toEqual([false, false, false]);
+    });
+
+    it.each([
+      [
+        'never answers',
+        (_: ReturnType<typeof program>) => vi.advanceTimersByTimeAsync(offMachineGivenUpAfter),
+        `no answer came from ${store} within 30 seconds.`,
+      ],
+      ['refuses', async (p: ReturnType<typeof program>) => p.refuse('403 from listing the bucket: AccessDenied'), '403 from listing the bucket: AccessDenied'],
+    ])('keeps the copies here and says so when the store %s', async (_, happen, said) => {
+      vi.useFakeTimers();
+      const p = program();
+      const restore = new RestoreStore(() => p.api);
+      await restore.refresh();
+      await happen(p);
+      await restore.offMachineListed;
+      expect(restore.points).toHaveLength(2);
+      expect([restore.listIncomplete, restore.list?.off_machine_error, restore.offMachineAsking]).toEqual([true, said, false]);
+      // An answer after the list gave up on it changes nothing.
+      p.answer([offPoint('20261214-110000', 2)]);
+      await vi.advanceTimersByTimeAsync(10);
+      expect(restore.points).toHaveLength(2);
+    });
+
+    it('merges by stamp, newest first', () => {
+      const merged = withOffMachine(local, {
+        points: [offPoint('20261217-080000', 0), offPoint('20261216-093000', 0)],
+        off_machine: store,
+        off_machine_error: null,
+        pending: null,
+      });
+      expect(merged.points.map((x) => [x.stamp, x.on_this_computer !== null, x.off_machine])).toEqual([
+        ['20261217-080000', false, 'k/20261217-080000.vlk'],
+        ['20261216-093000', true, 'k/20261216-093000.vlk'],
+        ['20261215-170000', true, null],
+      ]);
+      expect(local.points[0]!.off_machine).toBeNull();
+    });
   });
 
   it('keeps the failure text of each call and ends loading, examining and staging', async () => {

@@ -20,6 +20,19 @@ import { text, people, engine, shownWithOneField, shownPeople, openMore, tidyAro
 tidyAroundEachTest();
 
 describe('the data grid', () => {
+  it('says in each note of somebody else editing which record it is, and tells of a refused change once', async () => {
+    await shownPeople();
+    grid.marks.markBusy(1, 'Ann Archer');
+    grid.marks.markBusy(2, 'Ben Booker');
+    await screen.findByText('Ann Archer is editing record 1.');
+    expect(screen.getByText('Ben Booker is editing record 2.')).toBeInTheDocument();
+    grid.session.lockedBy = { 2: 'Ben Booker' };
+    await screen.findByText('Ben Booker is editing record 2 — your change to it was not kept. Try again when they have finished.');
+    expect(screen.queryByText('Ben Booker is editing record 2.')).toBeNull();
+    grid.marks.markFreed(1);
+    await waitFor(() => expect(screen.queryByText('Ann Archer is editing record 1.')).toBeNull());
+  });
+
   it('offers a choice list kept in another table in its cells, read once per opening', async () => {
     const sent = engine();
     navigation.openTable('people');
@@ -54,6 +67,18 @@ describe('the data grid', () => {
     expect(await screen.findByRole('textbox', { name: 'Age' })).toHaveValue('20');
     expect(grid.session.isChanged(1, 'age')).toBe(true);
     expect(screen.getByRole('button', { name: 'Age: 12' })).toBeInTheDocument();
+  });
+
+  it.each(['Tab', 'Enter'])('keeps a text refused at %s with the focus and selected, so the next keys replace it', async (key) => {
+    await shownWithOneField({ ident: 'age', display_name: 'Age', field_type: { kind: 'integer' } }, [{ type: 'integer', value: 10 }]);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Age: 10' }));
+    const box = (await screen.findByRole('textbox', { name: 'Age' })) as HTMLInputElement;
+    await fireEvent.input(box, { target: { value: 'ten' } });
+    box.setSelectionRange(3, 3);
+    await fireEvent.keyDown(box, { key });
+    expect(document.activeElement).toBe(box);
+    expect([box.selectionStart, box.selectionEnd]).toEqual([0, 3]);
+    expect(box).toHaveAttribute('aria-invalid', 'true');
   });
 
   it('does not open a cell again when the grid is drawn afresh', async () => {
@@ -402,6 +427,27 @@ describe('the data grid', () => {
     const save = await screen.findByRole('button', { name: 'Save changes' });
     expect(stopAfter(last!)).toBe(save);
     expect(stopAfter(save)).toBe(screen.getByRole('button', { name: 'Discard' }));
+  });
+
+  it('moves Tab from a row’s last cell to the next row’s first, and from the new row at the foot out of the sheet', async () => {
+    await shownPeople();
+    const [first] = screen.getAllByRole('button', { name: 'Town: Aix' });
+    await fireEvent.click(first!);
+    const box = await screen.findByRole('combobox', { name: 'Town' });
+    await fireEvent.input(box, { target: { value: 'Bonn' } });
+    await fireEvent.keyDown(box, { key: 'Tab' });
+    // The first record's text is kept, and the second record's cell is open, whatever slot draws it.
+    await waitFor(() => expect(document.activeElement?.closest('[role=row]')?.getAttribute('aria-rowindex')).toBe('3'));
+    expect(document.activeElement).toHaveRole('combobox');
+    expect(grid.session.pending[1]?.values).toEqual({ town: text('Bonn') });
+    await fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    await waitFor(() => expect(document.activeElement?.closest('[role=row]')?.getAttribute('aria-rowindex')).toBe('4'));
+    await fireEvent.input(document.activeElement!, { target: { value: 'Köln' } });
+    await fireEvent.keyDown(document.activeElement!, { key: 'Tab' });
+    // Past the last row the focus leaves the sheet for the bar's Save, not another record's buttons.
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Save changes' })).toHaveFocus());
+    expect(grid.session.drafts.map((d) => d.values)).toEqual([{ town: text('Köln') }]);
   });
 
   it('names the related record and the variables left out, and goes back to the record they are related to', async () => {

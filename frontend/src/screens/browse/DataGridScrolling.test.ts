@@ -7,6 +7,8 @@ import DataGrid from './DataGrid.svelte';
 import { grid } from './grid.svelte';
 import { audit } from '../../testing/records';
 import { text, people, engine, tidyAroundEachTest } from './dataGridTestKit';
+import { stepRunner } from './presses';
+import { t } from '../../i18n';
 
 tidyAroundEachTest();
 
@@ -94,5 +96,56 @@ describe('the data grid scrolling', () => {
     expect(reads.map((c) => (c.args as { offset: number }).offset)).toEqual([9_000]);
     expect(grid.paging.offset).toBe(9_000);
     expect(screen.getByRole('button', { name: 'Town: Town 9001' })).toBeInTheDocument();
+  });
+
+  it.each([
+    ['last', 86],
+    ['first', 0],
+  ] as const)('a macro going to the %s record, then putting the cursor in a field, opens that field in that record', async (which, row) => {
+    const count = 87;
+    fakeHost({
+      describe_table: () => ({ response: 'table', data: people }),
+      query_rows: (args) => {
+        const offset = (args.offset as number) ?? 0;
+        const rows = Array.from({ length: Math.max(0, Math.min(50, count - offset)) }, (_, k) => ({
+          id: offset + k + 1,
+          version: 1,
+          values: [text(`Town ${offset + k + 1}`)],
+          audit: audit({}),
+        }));
+        return { response: 'rows', data: { columns: ['town'], rows, offset, total: count, table_total: count } };
+      },
+      list_choices: () => ({ response: 'choices', data: [] }),
+      lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+      unlock_record: () => ({ response: 'done' }),
+    });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Town 1' });
+    // The sheet scrolls as a browser's does: setting its place tells of the scroll.
+    const sheet = document.querySelector<HTMLElement>('[data-grid-sheet]')!;
+    let top = 0;
+    Object.defineProperty(sheet, 'scrollTop', {
+      configurable: true,
+      get: () => top,
+      set: (to: number) => {
+        top = Math.max(0, Math.min(to, count * 32 - 480));
+        sheet.dispatchEvent(new Event('scroll'));
+      },
+    });
+    // The person worked in a row near the top before pressing the macro's key.
+    await fireEvent.focusIn(sheet.querySelector('[role=row][aria-rowindex="4"]')!);
+    await stepRunner.runPressed(
+      [
+        { step: 'go_to_record', which },
+        { step: 'go_to_field', field: 'town' },
+      ],
+      t,
+    );
+    await waitFor(() => expect(document.activeElement?.closest('[role=row]')?.getAttribute('aria-rowindex')).toBe(String(row + 2)));
+    expect(document.activeElement).toHaveAccessibleName('Town');
+    expect(sheet.querySelector(`[role=row][aria-rowindex="${row + 2}"] [data-cell-face]`)).toBeNull();
+    expect(grid.place.currentRow?.id).toBe(row + 1);
   });
 });

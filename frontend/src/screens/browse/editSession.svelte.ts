@@ -10,6 +10,7 @@ import { clockDefaults } from '../../values/defaults';
 import { editableRow, safeId, safeVersion, sameValue } from '../../values/rowValues';
 import { RecordLeases } from '../../app/recordLeases';
 import { panels } from '../../app/panels.svelte';
+import { connection } from '../../app/connection.svelte';
 import { saveRefusal, type SaveRefusal } from './saveProblems';
 import { strandedBy, type Stranded } from './stranding';
 import type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions } from './editTypes';
@@ -17,6 +18,9 @@ import type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions } f
 export type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions, Stranded };
 
 const nothing: Value = { type: 'null' };
+
+/** A save at a host that has had no answer for this long says that the host is not answering. */
+export const hostSilentAfter = 4000;
 
 export function idsOf(list: unknown[]): number[] {
   const out: number[] = [];
@@ -44,6 +48,10 @@ export class EditSession {
   undoError = $state.raw<HostError | null>(null);
   lastInserted = $state<number[]>([]);
   stranding = $state.raw<{ stranded: Stranded[] } | null>(null);
+  /** The save under way has had no answer from the host for a while; the changes stay as they are meanwhile. */
+  hostSilent = $state(false);
+  /** When a save the host was slow to answer was stored, until the note is read. */
+  storedLate = $state<Date | null>(null);
   /** The records this window's own saves changed, so the news of them is not told as somebody else's. */
   readonly ownChanges = new Set<number>();
 
@@ -65,6 +73,8 @@ export class EditSession {
    */
   private begun = new Map<string, { version: number; value: Value }>();
   private strandingAnswer: ((answer: boolean) => void) | null = null;
+  /** The unsaved cell changes in the order they were made, each with the value it replaced, for Ctrl+Z. */
+  private made: { record: number | string; ident: string; before: Value | undefined }[] = [];
   /** The fields each calculated field's formula reads, by definition; null when it does not check. */
   private formulaUses = new WeakMap<TableDef, Map<string, string[] | null>>();
 
@@ -144,6 +154,7 @@ export class EditSession {
         delete entry.values[ident];
         if (Object.keys(entry.values).length === 0) delete this.pending[id];
       }
+      this.letGoWhenUnchanged(id);
       return;
     }
     const read = row ? safeVersion(row.version) : null;
@@ -151,6 +162,7 @@ export class EditSession {
     if (version === null) return;
     this.takeLock(id);
     const entry = this.pending[id];
+    this.made.push({ record: id, ident, before: entry?.values[ident] });
     if (entry) {
       entry.version = version;
       entry.values[ident] = value;
@@ -172,6 +184,23 @@ export class EditSession {
   }
 
   /**
+   * Typing into a field of a stored record ended leaving it as it was (Escape, or the same text kept): the lock
+   * taken at its first key goes, and every other page hears the record is free, unless the record holds a change.
+   */
+  endTyping(id: number, ident: string): void {
+    this.begun.delete(typingKey(id, ident));
+    this.letGoWhenUnchanged(id);
+  }
+
+  /** Lets go of a record's lock when it holds no change and no field of it is being typed in. */
+  private letGoWhenUnchanged(id: number): void {
+    if (this.pending[id] !== undefined || this.deleting[id] !== undefined) return;
+    const typing = `${id} `;
+    for (const key of this.begun.keys()) if (key.startsWith(typing)) return;
+    this.release(id);
+  }
+
+  /**
    * The version a typed value is saved against when the record has no pending change yet: the one typing
    * began on when somebody else changed that field meanwhile, so that the save is refused as stale and the
    * person settles it; null when the field is as it was, and the value may go onto the version read now.
@@ -188,6 +217,7 @@ export class EditSession {
     if (this.lockedBy[id] !== undefined || busy) return;
     if (this.deleting[id] !== undefined) {
       delete this.deleting[id];
+      this.letGoWhenUnchanged(id);
       return;
     }
     const row = this.site.rowOf(id);
@@ -204,7 +234,52 @@ export class EditSession {
 
   editDraft(key: string, ident: string, value: Value): void {
     const draft = this.drafts.find((d) => d.key === key);
-    if (draft) draft.values[ident] = value;
+    if (!draft) return;
+    this.made.push({ record: key, ident, before: draft.values[ident] });
+    draft.values[ident] = value;
+  }
+
+  /** Whether an unsaved cell change is there to take back. */
+  canTakeBack(): boolean {
+    this.dropTakenBack();
+    return this.made.length > 0;
+  }
+
+  /**
+   * Takes back the last unsaved cell change still standing (Ctrl+Z): the cell shows what it showed before it, and
+   * a record left as it was read lets go of its lock. False when there is none.
+   */
+  takeBack(): boolean {
+    this.dropTakenBack();
+    const last = this.made.pop();
+    if (!last) return false;
+    if (typeof last.record === 'string') {
+      const draft = this.drafts.find((d) => d.key === last.record)!;
+      if (last.before === undefined) delete draft.values[last.ident];
+      else draft.values[last.ident] = last.before;
+      return true;
+    }
+    const id = last.record;
+    const entry = this.pending[id]!;
+    if (last.before !== undefined) entry.values[last.ident] = last.before;
+    else {
+      delete entry.values[last.ident];
+      if (Object.keys(entry.values).length === 0) delete this.pending[id];
+      this.letGoWhenUnchanged(id);
+    }
+    return true;
+  }
+
+  /** Forgets the changes at the end of the list that no longer stand (saved, dropped, or their record gone). */
+  private dropTakenBack(): void {
+    for (let last = this.made.at(-1); last; last = this.made.at(-1)) {
+      const standing =
+        typeof last.record === 'string'
+          ? this.drafts.some((d) => d.key === last!.record && d.values[last!.ident] !== undefined)
+          : this.pending[last.record]?.values[last.ident] !== undefined;
+      if (standing) return;
+      this.made.pop();
+    }
   }
 
   removeDraft(key: string): void {
@@ -358,8 +433,13 @@ export class EditSession {
   private async commitOwn(table: string, edits: RowEdit[], drafts: string[]): Promise<boolean> {
     this.saving = true;
     this.saveError = null;
+    this.storedLate = null;
+    const silence = connection.remote ? setTimeout(() => (this.hostSilent = true), hostSilentAfter) : null;
     try {
       const outcome = await engineClient().commit(table, edits);
+      if (silence) clearTimeout(silence);
+      if (this.hostSilent) this.storedLate = new Date();
+      this.hostSilent = false;
       const inserted = idsOf(outcome.inserted ?? []);
       const deleted: number[] = [];
       for (const e of edits) {
@@ -385,8 +465,15 @@ export class EditSession {
       if (this.stale.length) await this.site.refreshKeepingEdits();
       return false;
     } finally {
+      if (silence) clearTimeout(silence);
+      this.hostSilent = false;
       this.saving = false;
     }
+  }
+
+  /** The note that a slow save was stored was read. */
+  dismissStoredLate(): void {
+    this.storedLate = null;
   }
 
   /** The record an edit of a save stands for, with its whole values as the save would leave them. */
@@ -429,6 +516,12 @@ export class EditSession {
     void panels.discardAll();
   }
 
+  /** The page is going away: every lock it holds is given back, so that nobody waits for its lease to lapse. */
+  letGoOfLocks(): void {
+    this.begun.clear();
+    this.releaseAll();
+  }
+
   /** Drops everything without a request: the window is leaving its database. */
   forget(): void {
     this.begun.clear();
@@ -438,10 +531,12 @@ export class EditSession {
     this.answerStranding(false);
     this.undoable = null;
     this.savedOutOfSight = 0;
+    this.storedLate = null;
   }
 
   /** Drops the unsaved changes and what the locks said, keeping the locks themselves. */
   private clear(): void {
+    this.made = [];
     this.lockedBy = {};
     this.pending = {};
     this.deleting = {};

@@ -82,6 +82,34 @@ export class GridSelection {
     this.formIndex = Math.min(Math.max(0, position) - paging.offset, Math.max(0, this.formCount - 1));
   }
 
+  /**
+   * A step's move to the first, previous, next or last record; false when there is none. On the form it moves the
+   * form; on the grid from the row worked in last, which becomes the record gone to, scrolled into view, so that
+   * the cursor a later step puts in a field lands in that record.
+   */
+  async goTo(which: 'first' | 'previous' | 'next' | 'last'): Promise<boolean> {
+    if (this.formShown) {
+      if (which === 'first') await this.showRecord(0);
+      else if (which === 'previous') await this.previousRecord();
+      else if (which === 'next') await this.nextRecord();
+      else {
+        if (this.site.total === 0) return false;
+        await this.showRecord(this.site.total - 1);
+      }
+      return true;
+    }
+    const last = this.site.total + this.site.drafts.length - 1;
+    if (which === 'last' && this.site.total === 0) return false;
+    if (last < 0) return which !== 'last';
+    if ((which === 'previous' || which === 'next') && !(await this.site.settlePanels())) return true;
+    const from = Math.min(this.focusedAt, last);
+    const to = which === 'first' ? 0 : which === 'last' ? this.site.total - 1 : which === 'previous' ? Math.max(0, from - 1) : Math.min(last, from + 1);
+    await this.showRecord(to);
+    this.focusedAt = to;
+    this.scrollTo(to);
+    return true;
+  }
+
   /** Shows the records one at a time from the grid row worked in last, or the grid at the form's record. */
   async showForm(shown: boolean): Promise<void> {
     if (shown === this.formShown) return;

@@ -4,6 +4,8 @@ import { relationships } from '../../app/relationships.svelte';
 import { grid, lockRenewal } from './grid.svelte';
 import { normalDecimal, sameValue } from '../../values/rowValues';
 import { tableDef } from '../../testing/records';
+import { connection } from '../../app/connection.svelte';
+import { hostSilentAfter } from './editSession.svelte';
 import { people, text, whole, row, type Handler, opened, settle, resetAroundEachTest } from './gridStoreTestKit';
 
 resetAroundEachTest();
@@ -48,6 +50,32 @@ describe('the grid store: editing', () => {
   });
 
   it.each([
+    { at: 'a host that answers late', remote: true, late: hostSilentAfter + 1000, silent: true },
+    { at: 'a host that answers in time', remote: true, late: hostSilentAfter - 1000, silent: false },
+    { at: 'this computer, however slow', remote: false, late: hostSilentAfter + 1000, silent: false },
+  ])('a save at $at says the host is not answering only past the wait, and then when it was stored', async ({ remote, late, silent }) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    connection.remote = remote ? ({ database: 'Office' } as never) : null;
+    try {
+      let answer: () => void = () => {};
+      const { store } = await opened(3, {
+        commit_edit: () => new Promise((resolve) => (answer = () => resolve({ response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } }))),
+      });
+      store.edit(2, 'visits', whole(9));
+      const saving = store.session.save();
+      await vi.advanceTimersByTimeAsync(late);
+      expect(store.session.hostSilent).toBe(silent);
+      expect(store.session.pending[2]).toBeDefined();
+      answer();
+      expect(await saving).toBe(true);
+      expect(store.session.hostSilent).toBe(false);
+      expect(store.session.storedLate !== null).toBe(silent);
+    } finally {
+      connection.remote = null;
+    }
+  });
+
+  it.each([
     { case: 'still on the page', after: [1, 2, 3], located: 0, told: 0, asked: 0 },
     { case: 'moved to another page by the sort', after: [1, 3], located: 60, told: 0, asked: 1 },
     { case: 'now outside what the person may see', after: [1, 3], located: null, told: 1, asked: 1 },
@@ -63,13 +91,43 @@ describe('the grid store: editing', () => {
     expect(engine.named('locate_record').map((c) => c.args)).toEqual(asked ? [{ table: 'people', id: 2, find: null, sort: [], made: null }] : []);
   });
 
-  it('typing a value back removes the pending field but keeps the lock', async () => {
+  it('typing a value back removes the pending field and lets go of the lock, which nothing holds any more', async () => {
     const { engine, store } = await opened();
     store.edit(1, 'name', text('Other'));
+    store.edit(1, 'visits', whole(5));
     store.edit(1, 'name', text('P1'));
-    expect(store.session.pending).toEqual({});
     expect(store.session.held).toEqual([1]);
+    store.edit(1, 'visits', whole(0));
+    expect(store.session.pending).toEqual({});
+    expect(store.session.held).toEqual([]);
     expect(engine.named('lock_record')).toHaveLength(1);
+    expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([1]);
+  });
+
+  it('takes back the unsaved cell changes one at a time, last first, letting go of a lock nothing holds any more', async () => {
+    const { engine, store } = await opened();
+    store.edit(1, 'name', text('A'));
+    store.edit(2, 'visits', whole(5));
+    store.edit(1, 'name', text('B'));
+    const key = store.addDraft();
+    store.session.editDraft(key, 'name', text('New'));
+    store.session.takeTheirs(2);
+    const unlocked = () => engine.named('unlock_record').map((c) => c.args!.id);
+    expect(unlocked()).toEqual([2]);
+    expect(store.session.takeBack()).toBe(true);
+    expect(store.session.drafts.map((d) => d.values)).toEqual([{}]);
+    expect(store.session.takeBack()).toBe(true);
+    expect(store.session.pending[1]?.values).toEqual({ name: text('A') });
+    // The change of record 2 was dropped already: the next one back is record 1's first.
+    expect(store.session.takeBack()).toBe(true);
+    expect(store.session.pending).toEqual({});
+    expect(unlocked()).toEqual([2, 1]);
+    expect(store.session.canTakeBack()).toBe(false);
+    expect(store.session.takeBack()).toBe(false);
+    // Discarding leaves nothing to take back.
+    store.edit(3, 'name', text('C'));
+    store.session.discard();
+    expect(store.session.canTakeBack()).toBe(false);
   });
 
   it.each([
@@ -168,6 +226,39 @@ describe('the grid store: typing before the cell is left', () => {
     store.marks.markBusy(2, 'Bo');
     store.beginTyping(2, 'name');
     expect(engine.named('lock_record').map((c) => c.args!.id)).toEqual([1]);
+  });
+
+  it.each([
+    { ending: 'typing ends without a change', other: (_: typeof grid) => {}, freed: [1] },
+    { ending: 'the typed value is the one read', other: (_: typeof grid) => {}, freed: [1], edit: true },
+    { ending: 'typing ends while another field holds a change', other: (g: typeof grid) => g.edit(1, 'visits', whole(9)), freed: [] },
+    { ending: 'typing ends while the record is marked for deletion', other: (g: typeof grid) => g.toggleDelete(1), freed: [] },
+    { ending: 'typing ends while another field is being typed in', other: (g: typeof grid) => g.beginTyping(1, 'visits'), freed: [] },
+  ])('lets go of the record lock when $ending only when nothing else holds it', async ({ other, freed, edit }) => {
+    const { engine, store } = await opened();
+    store.beginTyping(1, 'name');
+    other(store);
+    await settle();
+    if (edit) store.edit(1, 'name', text('P1'));
+    else store.session.endTyping(1, 'name');
+    expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual(freed);
+    expect(store.session.holds('people', 1)).toBe(freed.length === 0);
+  });
+
+  it('lets go of a lock when the deletion mark is taken back, and of every lock when the page goes away', async () => {
+    const { engine, store } = await opened();
+    store.toggleDelete(2);
+    store.toggleDelete(2);
+    expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([2]);
+    store.beginTyping(1, 'name');
+    store.edit(3, 'name', text('Changed'));
+    store.session.letGoOfLocks();
+    expect(
+      engine
+        .named('unlock_record')
+        .map((c) => c.args!.id)
+        .sort(),
+    ).toEqual([1, 2, 3]);
   });
 
   // Somebody else saves the record between the first key and leaving the cell.

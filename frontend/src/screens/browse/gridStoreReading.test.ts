@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { grid, GridStore, pageSize } from './grid.svelte';
 import { panels } from '../../app/panels.svelte';
-import { keepBeyondView, landsApart, pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
+import { keepBeyondView, keepSlotsByKey, landsApart, pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
 import { people, text, row, type Handler, fakeEngine, opened, settle, resetAroundEachTest } from './gridStoreTestKit';
 
 resetAroundEachTest();
@@ -345,6 +345,78 @@ describe('the rows a scrolled sheet draws', () => {
     // Other slots than before (the view changed size): nothing to keep, every slot takes its new row.
     const fresh = keepBeyondView(rowsBySlot(inView, slots, ask.count), before.slice(1), inView);
     expect(fresh.rows).toEqual(rowsBySlot(inView, slots, ask.count));
+  });
+
+  it('keeps each record in the slot that drew it whatever arrives, leaves or is sorted in around it', () => {
+    const ask = { viewport: 600, rowHeight: 30, count: 40 };
+    const slots = slotCount(ask.viewport, ask.rowHeight, 3);
+    // The sheet at its foot: 40 records and a new one, then a record arrives before the new one, pushing it down.
+    const drawnFor = (count: number, names: (row: number) => string, before: { keys: string[]; rows: number[] }) => {
+      const base = rowsBySlot(rowWindow({ ...ask, count, scrollTop: 10_000, overscan: 3 }), slots, count);
+      const rows = keepSlotsByKey(base, base.map(names), before.keys, before.rows);
+      return { rows, keys: rows.map(names) };
+    };
+    const first = drawnFor(41, (row) => (row === 40 ? 'draft new-1' : `record ${row}`), { keys: [], rows: [] });
+    const draftSlot = first.keys.indexOf('draft new-1');
+    const cases: [string, number, (row: number) => string][] = [
+      ['a record arrives before the new one', 42, (row) => (row === 41 ? 'draft new-1' : row === 40 ? 'record arrived' : `record ${row}`)],
+      ['two records arrive', 43, (row) => (row === 42 ? 'draft new-1' : row >= 40 ? `record arrived ${row}` : `record ${row}`)],
+      ['a record above leaves', 40, (row) => (row === 39 ? 'draft new-1' : `record ${row < 30 ? row : row + 1}`)],
+      ['the records above are sorted anew', 41, (row) => (row === 40 ? 'draft new-1' : `record ${39 - row}`)],
+    ];
+    for (const [, count, names] of cases) {
+      const next = drawnFor(count, names, first);
+      expect(next.keys[draftSlot]).toBe('draft new-1');
+      // Every record drawn both times is in the slot it was in.
+      first.keys.forEach((key, slot) => {
+        if (next.keys.includes(key)) expect(next.keys[slot]).toBe(key);
+      });
+      // Every row of the window is drawn once.
+      expect([...next.rows].sort((a, b) => a - b)).toEqual([...new Set(next.rows)].sort((a, b) => a - b));
+      expect(next.rows).toHaveLength(first.rows.length);
+    }
+    // Scrolling with nothing moved refills only the slots of the rows that left, as slots by place do.
+    const names = (row: number) => `record ${row}`;
+    const big = { ...ask, count: 1000 };
+    const at = (scrollTop: number, before: { keys: string[]; rows: number[] }) => {
+      const base = rowsBySlot(rowWindow({ ...big, scrollTop, overscan: 3 }), slots, big.count);
+      const rows = keepSlotsByKey(base, base.map(names), before.keys, before.rows);
+      return { rows, keys: rows.map(names) };
+    };
+    const top = at(3000, { keys: [], rows: [] });
+    const down = at(3090, top);
+    expect(down.rows.filter((row, slot) => top.rows[slot] !== row)).toHaveLength(3);
+    // A row read since (named by its place before) stays in its slot.
+    const waiting = (row: number) => (row < 105 ? `@${row}` : `record ${row}`);
+    const before = { rows: top.rows, keys: top.rows.map(waiting) };
+    expect(at(3000, before).rows).toEqual(top.rows);
+  });
+
+  it('keeps each record in its slot on a sheet of fewer rows than slots, whose slots grow and shrink with its rows', () => {
+    const ask = { viewport: 600, rowHeight: 30, overscan: 3, scrollTop: 0 };
+    const slots = slotCount(ask.viewport, ask.rowHeight, 3);
+    const drawnFor = (count: number, names: (row: number) => string, before: { keys: string[]; rows: number[] }) => {
+      const base = rowsBySlot(rowWindow({ ...ask, count }), slots, count);
+      const rows = keepSlotsByKey(base, base.map(names), before.keys, before.rows);
+      return { rows, keys: rows.map(names) };
+    };
+    // Five records and a new one typed in; another person's record arrives before it, then a second one.
+    const first = drawnFor(6, (row) => (row === 5 ? 'draft new-1' : `record ${row}`), { keys: [], rows: [] });
+    expect(first.keys).toEqual(['record 0', 'record 1', 'record 2', 'record 3', 'record 4', 'draft new-1']);
+    const arrived = drawnFor(7, (row) => (row === 6 ? 'draft new-1' : row === 5 ? 'record arrived' : `record ${row}`), first);
+    expect(arrived.keys).toEqual(['record 0', 'record 1', 'record 2', 'record 3', 'record 4', 'draft new-1', 'record arrived']);
+    expect(arrived.rows).toEqual([0, 1, 2, 3, 4, 6, 5]);
+    const again = drawnFor(8, (row) => (row === 7 ? 'draft new-1' : row === 6 ? 'record again' : row === 5 ? 'record arrived' : `record ${row}`), arrived);
+    expect(again.keys.slice(0, 7)).toEqual(arrived.keys);
+    expect(again.keys[7]).toBe('record again');
+    // A record above leaves: every record still drawn keeps its slot but the one of the slot taken away.
+    const left = drawnFor(
+      7,
+      (row) => (row === 6 ? 'draft new-1' : row === 5 ? 'record again' : row === 4 ? 'record arrived' : `record ${row < 2 ? row : row + 1}`),
+      again,
+    );
+    expect(left.keys[5]).toBe('draft new-1');
+    expect([...left.rows].sort((a, b) => a - b)).toEqual([0, 1, 2, 3, 4, 5, 6]);
   });
 
   it('names the pages a span of rows lies on', () => {

@@ -124,19 +124,7 @@ export function gridWorld(): RunWorld {
         navigation.openTable(table, form, gridName);
         await grid.place.showForm(form !== null);
       },
-      goTo: async (which) => {
-        if (which === 'first') {
-          await grid.place.showRecord(0);
-          return true;
-        }
-        if (which === 'previous') await grid.place.previousRecord();
-        else if (which === 'next') await grid.place.nextRecord();
-        else {
-          if (grid.window.total === 0) return false;
-          await grid.place.showRecord(grid.window.total - 1);
-        }
-        return true;
-      },
+      goTo: (which) => grid.place.goTo(which),
       runFind: async (table, name) => {
         let found = findsList.forTable(table).find((f) => f.name === name);
         if (!found) {

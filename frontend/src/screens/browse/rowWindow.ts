@@ -85,6 +85,50 @@ export function rowsBySlot({ first, end }: Pick<RowWindow, 'first' | 'end'>, slo
   return Array.from({ length: size }, (_, slot) => start + ((slot - shift + size) % size));
 }
 
+/**
+ * The rows by slot as `rowsBySlot` gives them, moved so that every row whose record was drawn before stays in the
+ * slot that drew it: a record (or a new record) keeps its slot, and with it its open editor, when others arrive,
+ * leave or are sorted in above it and its place changes. `keys` names the record of each row of `rows` (unique;
+ * a row not read yet is named by its place), `before` the record each slot drew and `beforeRows` the row. A row
+ * whose record was not drawn takes the slot that drew its place before, else its own slot, else any slot left.
+ * A sheet of fewer rows than slots has a slot per row, so the slots grow and shrink with its rows: a record that
+ * arrives takes the slot added, and the others keep theirs; of slots taken away, their records move.
+ */
+export function keepSlotsByKey(rows: readonly number[], keys: readonly string[], before: readonly string[], beforeRows: readonly number[]): number[] {
+  const size = rows.length;
+  if (keys.length !== size || before.length !== beforeRows.length) return [...rows];
+  const at = new Map<string, number>();
+  keys.forEach((key, i) => {
+    if (!at.has(key)) at.set(key, i);
+  });
+  const out: (number | undefined)[] = new Array(size).fill(undefined);
+  const placed = new Array<boolean>(size).fill(false);
+  const put = (slot: number, i: number) => {
+    out[slot] = rows[i];
+    placed[i] = true;
+  };
+  before.forEach((key, slot) => {
+    const i = at.get(key);
+    if (slot < size && i !== undefined && !placed[i]) put(slot, i);
+  });
+  const slotOfRow = new Map<number, number>();
+  beforeRows.forEach((row, slot) => slot < size && slotOfRow.set(row, slot));
+  rows.forEach((row, i) => {
+    const slot = slotOfRow.get(row);
+    if (!placed[i] && slot !== undefined && out[slot] === undefined) put(slot, i);
+  });
+  rows.forEach((_, i) => {
+    if (!placed[i] && out[i] === undefined) put(i, i);
+  });
+  let free = 0;
+  rows.forEach((_, i) => {
+    if (placed[i]) return;
+    while (out[free] !== undefined) free++;
+    put(free, i);
+  });
+  return out as number[];
+}
+
 /** What each slot draws, and which slots are left out of the sheet. */
 export interface SlotRows {
   rows: number[];

@@ -5,7 +5,7 @@ import { focusQuietly } from '../../ui/focus';
 import type { FieldDef } from '../../wire/protocol';
 import type { Wake } from './cellFace';
 import type { CellPlace } from './gridMoves';
-import { keepBeyondView, rowWindow, rowsBySlot, scrollFor, slotCount, type SlotRows } from './rowWindow';
+import { keepBeyondView, keepSlotsByKey, rowWindow, rowsBySlot, scrollFor, slotCount, type SlotRows } from './rowWindow';
 
 export const rowHeight = 32;
 // Rows drawn beyond each edge of the view: enough for a wheel step to land on drawn rows, few enough that a long
@@ -15,7 +15,8 @@ export const overscan = 3;
 /** The cell drawn in full, with its editors, and what woke it while that is still to be done. */
 export interface LiveCell {
   slot: number;
-  row: number;
+  /** The record (or new record) it was woken for, named as `keyAt` names it. */
+  key: string;
   field: string;
   wake: Wake | null;
 }
@@ -30,29 +31,35 @@ export class SheetView {
   edgeRows = $state(overscan);
   // The one cell drawn in full, with its editors: the last one somebody opened or whose link they followed. Every
   // other drawn cell is a plain face, which is all a refill while scrolling has to fill in.
-  // It keeps the row it was woken for: what woke it (an editor to open) is done only while its slot draws that
-  // row, and follows the row to the slot it moves to, so that typing never opens on a record nobody chose.
+  // It keeps the record it was woken for: what woke it (an editor to open) is done only while its slot draws that
+  // record, and follows the record to the slot it moves to, so that typing never opens on a record nobody chose.
   live = $state<LiveCell | null>(null);
   /** The widths the columns without one of their own were fitted to, and what they were fitted for. */
   fitted = $state<Record<string, number>>({});
   fittedFor = '';
 
   readonly win = $derived.by(() => rowWindow({ scrollTop: this.scrollTop, viewport: this.viewport, rowHeight, count: this.count(), overscan: this.edgeRows }));
-  // Drawn rows keep their elements while the sheet scrolls: each slot is refilled with the row now in it. Row i
-  // sits in slot i mod the number of slots, so a change of that number moves every drawn row to another slot, and
-  // the cell being typed in would be refilled with another record. The bar of unsaved changes comes and goes with
-  // every new record and every save, and squeezes the view as it does: the number of slots follows the tallest
-  // view the sheet has had, never a shorter one.
+  // Drawn rows keep their elements while the sheet scrolls: each slot is refilled with the row now in it. A slot
+  // belongs to the record it draws for as long as that record is drawn, wherever records arriving or leaving above
+  // move it, so its cells (an open editor among them) never show another record; a row newly drawn takes a slot
+  // let go of. A change of the number of slots starts them afresh, and the cell being typed in would be refilled
+  // with another record. The bar of unsaved changes comes and goes with every new record and every save, and
+  // squeezes the view as it does: the number of slots follows the tallest view the sheet has had, never a
+  // shorter one.
   private tallestView = 0;
   readonly slots = $derived.by(() => {
     this.tallestView = Math.max(this.tallestView, this.viewport);
     return slotCount(this.tallestView, rowHeight, overscan);
   });
   private lastPlaced: number[] = [];
+  private lastKeys: string[] = [];
   readonly placed = $derived.by((): SlotRows => {
-    const rows = rowsBySlot(this.win, this.slots, this.count());
+    const name = (row: number) => this.keyOf(row);
+    const base = rowsBySlot(this.win, this.slots, this.count());
+    const rows = keepSlotsByKey(base, base.map(name), this.lastKeys, this.lastPlaced);
     const out = this.edgeRows === overscan ? { rows, hidden: null } : keepBeyondView(rows, this.lastPlaced, this.win);
     this.lastPlaced = out.rows;
+    this.lastKeys = out.rows.map(name);
     return out;
   });
   readonly drawn = $derived.by(() => this.placed.rows);
@@ -60,18 +67,27 @@ export class SheetView {
 
   private focusTurn = 0;
 
-  /** `count`: the rows of the sheet, new records included; `fields`: its columns in their order. */
+  /**
+   * `count`: the rows of the sheet, new records included; `fields`: its columns in their order; `keyAt`: the record
+   * a row shows, one name for a stored record and another for a new one, or null while it is not read.
+   */
   constructor(
     private readonly count: () => number,
     private readonly fields: () => FieldDef[],
+    readonly keyAt: (row: number) => string | null = () => null,
   ) {}
+
+  /** The name of the record a row shows, its place standing in while it is not read. */
+  keyOf(row: number): string {
+    return this.keyAt(row) ?? `@${row}`;
+  }
 
   // Drawing another cell in full takes the full one away; an editor whose text cannot be read keeps its place (and
   // the focus), so that what was typed is neither lost nor left behind unseen.
   wakeCell(slot: number, row: number, field: string, wake: Wake): void {
     const invalid = this.sheet?.querySelector<HTMLElement>('[data-invalid]');
     if (invalid) invalid.focus();
-    else this.live = { slot, row, field, wake };
+    else this.live = { slot, key: this.keyOf(row), field, wake };
   }
 
   /** The face of a drawn cell: its button, or the text of a cell that takes no typing. */

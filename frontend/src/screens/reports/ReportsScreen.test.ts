@@ -83,6 +83,33 @@ describe('the reports screen', () => {
     expect(screen.getByRole('button', { name: 'Print…' })).toBeDisabled();
   });
 
+  it.each([
+    { unsaved: false, what: 'closes a saved report of another table when the screen turns to a table of its own' },
+    { unsaved: true, what: 'keeps an unsaved report of another table with its own table' },
+  ])('$what', async ({ unsaved }) => {
+    const big = tableDef({ ...sales, ident: 'big', display_name: 'Big', fields: [{ ident: 'size', display_name: 'Size', field_type: { kind: 'text' } }] });
+    fakeHost({
+      describe_table: (args) => ({ response: 'table', data: tableDef(args.table === 'big' ? big : sales) }),
+      list_reports: () => ({ response: 'reports', data: [] }),
+      list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
+      list_finds: () => ({ response: 'finds', data: [] }),
+      run_report: (args) => ({
+        response: 'ran',
+        data: ran({ report: args.report, columns: [], column_fields: [], groups: [], total_rows: 0, listed_rows: 0 }),
+      }),
+    });
+    const { container } = render(ReportsScreen);
+    await vi.waitFor(() => expect(reports.table?.ident).toBe('sales'));
+    reports.create('By region', 'list');
+    if (!unsaved) reports.dirty = false;
+    navigation.show({ screen: 'reports', table: 'big' });
+    await vi.waitFor(() => expect(unsaved ? reports.report?.table : reports.table?.ident).toBe(unsaved ? 'sales' : 'big'));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    if (unsaved) expect(reports.table?.ident).toBe('sales');
+    else expect(reports.report).toBeNull();
+    expect(container.textContent).not.toContain('names fields that are not in');
+  });
+
   it('prints a landscape report through the window with its own paper and margin', async () => {
     const printSetup = vi.fn(async () => undefined);
     giveServices({ display: { zoom: async () => undefined, desktopTextScale: async () => null, printSetup } });

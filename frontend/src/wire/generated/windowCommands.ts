@@ -81,6 +81,7 @@ export type BackupStatus = {
   remote: string | null;
   remote_snapshots: Whole;
   remote_error: string | null;
+  remote_listing_error: string | null;
   replaced_copies: Whole;
   replaced_bytes: Whole;
   oldest_replaced: string | null;
@@ -407,6 +408,7 @@ export interface WindowCommands {
   open_report: undefined;
   backup_status: undefined;
   restore_points: undefined;
+  offsite_restore_points: undefined;
   examine_restore_point: { stamp: string };
   stage_restore: { stamp: string };
   cancel_restore: undefined;
@@ -483,6 +485,7 @@ export interface WindowAnswers {
   open_report: OpenReport | null;
   backup_status: BackupStatus | null;
   restore_points: RestorePoints;
+  offsite_restore_points: RestorePoints;
   examine_restore_point: StagedRestore;
   stage_restore: PendingRestore;
   cancel_restore: null;
@@ -565,6 +568,7 @@ export function windowCalls(call: WindowCall) {
     open_report: () => call('open_report') as Promise<WindowAnswers['open_report']>,
     backup_status: () => call('backup_status') as Promise<WindowAnswers['backup_status']>,
     restore_points: () => call('restore_points') as Promise<WindowAnswers['restore_points']>,
+    offsite_restore_points: () => call('offsite_restore_points') as Promise<WindowAnswers['offsite_restore_points']>,
     examine_restore_point: (args: WindowCommands['examine_restore_point']) => call('examine_restore_point', args) as Promise<WindowAnswers['examine_restore_point']>,
     stage_restore: (args: WindowCommands['stage_restore']) => call('stage_restore', args) as Promise<WindowAnswers['stage_restore']>,
     cancel_restore: () => call('cancel_restore') as Promise<WindowAnswers['cancel_restore']>,
