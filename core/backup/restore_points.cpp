@@ -10,6 +10,7 @@
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/snapshot_stamp.hpp"
+#include "core/db/connection_setup.hpp"
 #include "core/db/open_database.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/utf8.hpp"
@@ -27,13 +28,13 @@ void compare_with_live(const std::filesystem::path& database, const SnapshotInfo
                        std::vector<RestoreCheck>& warnings) {
   auto live = open_database_file(database, rebuild_view_at_opening);
   if (!live) return;
+  leave_checkpoints_to_the_engine(live->connection);
   if (auto rows = count_all_records(live->connection); rows && *rows != report.total_rows) {
     warnings.push_back(restore_check::RowsLost{*rows, report.total_rows});
   }
   if (auto devices = count_paired_devices(live->connection); devices && *devices != report.paired_devices) {
     warnings.push_back(restore_check::DevicesChange{report.paired_devices, *devices});
   }
-  (void)live->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 }  // namespace
@@ -41,8 +42,8 @@ void compare_with_live(const std::filesystem::path& database, const SnapshotInfo
 std::string current_stamp(const std::filesystem::path& database) {
   auto db = open_database_file(database, rebuild_view_at_opening);
   if (!db) return "00000000-000000";
+  leave_checkpoints_to_the_engine(db->connection);
   auto stamp = db->connection.first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime')");
-  (void)db->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
   return stamp && *stamp ? **stamp : std::string("00000000-000000");
 }
 

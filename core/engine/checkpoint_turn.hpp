@@ -11,14 +11,16 @@
 #include <utility>
 
 #include "core/db/connection.hpp"
+#include "core/db/file_still_here.hpp"
 
 namespace velk::core::engine {
 
 class CheckpointTurn {
  public:
   // Opens its connection to the database file; a database with no file of its own (in memory)
-  // has no turn, and its checkpoint runs where the change ran.
-  explicit CheckpointTurn(const std::filesystem::path& database);
+  // has no turn, and its checkpoint runs where the change ran. After each checkpoint the file's size
+  // raises `floor`, when given (it outlives the turn).
+  explicit CheckpointTurn(const std::filesystem::path& database, const db::FileFloor* floor = nullptr);
 
   bool available() const { return static_cast<bool>(connection_); }
 
@@ -47,6 +49,7 @@ class CheckpointTurn {
 
  private:
   Connection connection_;
+  const db::FileFloor* floor_ = nullptr;
   std::mutex turn_;  // one checkpoint at a time; guards connection_ use and covered_
   std::atomic<std::uint64_t> changes_{0};
   std::uint64_t covered_ = 0;

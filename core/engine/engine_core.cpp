@@ -31,7 +31,7 @@ std::int64_t local_day_now() {
 
 Engine::Engine(Database db, EngineClock c, EngineHooks h)
     : database(std::move(db)),
-      checkpoint_turn(database.path),
+      checkpoint_turn(database.path, &file_floor),
       read_lanes(database.path),
       clock(std::move(c)),
       hooks(std::move(h)) {
@@ -40,6 +40,7 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   // large, which happens only while readers keep those checkpoints from finishing.
   if (checkpoint_turn.available())
     sqlite3_wal_autocheckpoint(database.connection.handle(), wal_pages_before_commit_checkpoints);
+  file_floor.saw(db::size_at_opening(database.connection));
   read_memo.share_totals(&table_totals);
   read_lanes.share_totals(&table_totals);
   // Message tables are brought up to date before the database serves any request.

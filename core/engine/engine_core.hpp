@@ -19,6 +19,7 @@
 #include "core/access/caller.hpp"
 #include "core/data/read_memo.hpp"
 #include "core/db/database.hpp"
+#include "core/db/file_still_here.hpp"
 #include "core/engine/checkpoint_turn.hpp"
 #include "core/engine/commit_trail.hpp"
 #include "core/engine/fair_lock.hpp"
@@ -143,6 +144,9 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   Database database;
+  // The size the file has been seen to have, below which it was cut (file_still_here.hpp); the
+  // commit check, the checkpoints and the read lanes share it, so it is declared before them.
+  db::FileFloor file_floor;
   // The tables' totals by state of the file, which the engine's memo and its read lanes share;
   // declared before the lanes, so it outlives them.
   TableTotals table_totals;

@@ -120,7 +120,7 @@ TEST_F(FileGoneWhileOpen, AFileLeftAloneGoesOnCommittingThroughCheckpoints) {
     ASSERT_TRUE(save("Find " + std::to_string(i)));
     if (i % 5 == 0) ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(PASSIVE)"));
   }
-  EXPECT_FALSE(db::file_left_its_path(engine->database.connection));
+  EXPECT_FALSE(db::file_left_its_path(engine->database.connection, engine->file_floor));
 }
 
 // The check looks at the file through SQLite's own handle: a descriptor of its own, once closed,
@@ -149,7 +149,7 @@ TEST_F(FileGoneWhileOpen, AnotherProgramsWritesStaySeenAfterTheChecks) {
 TEST(FileStillHere, AMemoryDatabaseIsNeverGone) {
   auto memory = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   ASSERT_TRUE(memory);
-  EXPECT_FALSE(db::file_left_its_path(*memory));
+  EXPECT_FALSE(db::file_left_its_path(*memory, db::FileFloor{}));
 }
 
 }  // namespace file_gone_test
