@@ -50,7 +50,9 @@ class FaultyFiles {
     vfs_.pAppData = this;
     vfs_.szOsFile = static_cast<int>(sizeof(Wrapped)) + real_->szOsFile;
     vfs_.xOpen = &FaultyFiles::open;
-    vfs_.xDelete = [](sqlite3_vfs* v, const char* name, int sync) { return self(v).real_->xDelete(self(v).real_, name, sync); };
+    vfs_.xDelete = [](sqlite3_vfs* v, const char* name, int sync) {
+      return self(v).real_->xDelete(self(v).real_, name, sync);
+    };
     vfs_.xAccess = [](sqlite3_vfs* v, const char* name, int flags, int* out) {
       return self(v).real_->xAccess(self(v).real_, name, flags, out);
     };
@@ -173,7 +175,9 @@ class FaultyFiles {
       methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
         return wrapped(f).real()->pMethods->xFileSize(wrapped(f).real(), size);
       };
-      methods_.xLock = [](sqlite3_file* f, int lock) { return wrapped(f).real()->pMethods->xLock(wrapped(f).real(), lock); };
+      methods_.xLock = [](sqlite3_file* f, int lock) {
+        return wrapped(f).real()->pMethods->xLock(wrapped(f).real(), lock);
+      };
       methods_.xUnlock = [](sqlite3_file* f, int lock) {
         return wrapped(f).real()->pMethods->xUnlock(wrapped(f).real(), lock);
       };
@@ -193,7 +197,9 @@ class FaultyFiles {
         }
         return w.real()->pMethods->xFileControl(w.real(), op, arg);
       };
-      methods_.xSectorSize = [](sqlite3_file* f) { return wrapped(f).real()->pMethods->xSectorSize(wrapped(f).real()); };
+      methods_.xSectorSize = [](sqlite3_file* f) {
+        return wrapped(f).real()->pMethods->xSectorSize(wrapped(f).real());
+      };
       methods_.xDeviceCharacteristics = [](sqlite3_file* f) {
         return wrapped(f).real()->pMethods->xDeviceCharacteristics(wrapped(f).real());
       };

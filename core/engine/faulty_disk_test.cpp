@@ -120,9 +120,8 @@ TEST_F(FaultyDisk, EveryConnectionOfTheProgramGrowsTheFileBeforeItsCheckpointWri
     ++headers;
     EXPECT_GE(fs::file_size(path()), counted_by(data));
   };
-  auto backup_side = db::open_database_file(path(), [](const db::Database&, std::string_view) {
-    return velk::Expected<void, CoreError>{};
-  });
+  auto backup_side = db::open_database_file(
+      path(), [](const db::Database&, std::string_view) { return velk::Expected<void, CoreError>{}; });
   ASSERT_TRUE(backup_side) << backup_side.error().text();
   ASSERT_TRUE(backup_side->connection.exec("PRAGMA wal_checkpoint(PASSIVE)"));
   faults.before_database_write = nullptr;
@@ -175,10 +174,9 @@ TEST_F(FaultyDisk, AFullDiskIsToldAsAFullDiskAndTheNextChangeAfterRoomIsFreedGoe
     EXPECT_TRUE(db::file_left_its_path(engine->database.connection, engine->file_floor) == std::nullopt);
     // Everything acknowledged is in the file as a new opening reads it.
     engine.reset();
-    auto again = db::Connection::open((folder / (files == 1 ? std::string("test.vlk")
-                                                            : "test" + std::to_string(files) + ".vlk"))
-                                          .native(),
-                                      SQLITE_OPEN_READONLY);
+    auto again = db::Connection::open(
+        (folder / (files == 1 ? std::string("test.vlk") : "test" + std::to_string(files) + ".vlk")).native(),
+        SQLITE_OPEN_READONLY);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->first_int64("SELECT count(*) FROM t_people")->value_or(-1), acknowledged + 10);
     EXPECT_EQ(again->first_text("PRAGMA integrity_check")->value_or(""), "ok");
