@@ -11,6 +11,7 @@
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/snapshot_stamp.hpp"
 #include "core/db/connection_setup.hpp"
+#include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/utf8.hpp"
@@ -21,6 +22,15 @@ namespace {
 std::int64_t days_between(const std::optional<SnapshotStamp>& today, const SnapshotStamp& at) {
   if (!today) return 0;
   return day_number(today->year, today->month, today->day) - day_number(at.year, at.month, at.day);
+}
+
+// The database id a copy holds; none when it holds none or cannot be read.
+std::optional<std::string> copy_database_id(const std::filesystem::path& copy) {
+  auto db = open_read_only(copy);
+  if (!db) return std::nullopt;
+  auto id = read_database_id(db->connection);
+  if (!id || !*id) return std::nullopt;
+  return **id;
 }
 
 // Adds the live database's comparisons; a file that cannot be read adds nothing.
@@ -57,6 +67,14 @@ std::int64_t day_number(std::int32_t year, std::uint32_t month, std::uint32_t da
   return era * 146097 + doe - 719468;
 }
 
+std::string live_database_id(const std::filesystem::path& database) {
+  auto db = open_database_file(database, rebuild_view_at_opening);
+  if (!db) return {};
+  leave_checkpoints_to_the_engine(db->connection);
+  auto id = read_database_id(db->connection);
+  return id && *id ? **id : std::string();
+}
+
 RestorePoints restore_points(const std::filesystem::path& database, const BackupSettings& settings) {
   return restore_points_on(database, settings, current_stamp(database));
 }
@@ -74,7 +92,7 @@ RestorePoints restore_points_on(const std::filesystem::path& database, const Bac
   }
   if (settings.store) {
     answer.off_machine = settings.store->describe();
-    auto remote = list_offsite_snapshots(settings, stem);
+    auto remote = list_offsite_snapshots(settings, stem, live_database_id(database));
     if (!remote) {
       answer.off_machine_error = remote.error();
     } else {
@@ -132,6 +150,14 @@ velk::Expected<StagedRestore, BackupError> examine_restore_point(const std::file
   }
   auto report = read_snapshot_info(staged.file);
   if (!report) return std::unexpected(report.error());
+  // Restoring another database's copy would put its records into this file under this one's id. A
+  // live file that cannot be read (damaged) cannot say whose copies are its own, so it decides nothing.
+  const std::string ours = live_database_id(database);
+  if (auto theirs = copy_database_id(staged.file); theirs && !ours.empty() && *theirs != ours) {
+    return std::unexpected(BackupError::message(fmt::format(
+        "the backup stamped {} is a copy of another database, not of this one, so it cannot be restored into it",
+        stamp)));
+  }
   staged.report = std::move(*report);
   if (has_blocking_problem(staged.report.problems)) {
     staged.warnings.push_back(restore_check::Damaged{staged.report.problems});
