@@ -87,10 +87,15 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
 
   // A file that cannot be written where it lies is opened for looking only, and nothing is
   // written beside it; it is said so at opening, not at the first change.
-  const bool read_only = !marker && core::db::is_read_only_place(path);
+  // A restore point picked in the open dialog is looked at, never worked in: a change into it would
+  // change the point, and the window would start keeping backups of a backup inside its folder.
+  const bool restore_point = !marker && core::backup::is_backup_copy(path);
+  const bool read_only = restore_point || (!marker && core::db::is_read_only_place(path));
 
-  // Everything from here on may write, so the file is ours first.
-  auto lock = claim_database(path, identity);
+  // Everything from here on may write, so the file is ours first; nothing claims a restore point,
+  // which no window writes, so no lock is left in the backups folder.
+  auto lock = restore_point ? velk::Expected<DatabaseLock, WindowError>(DatabaseLock(path, -1))
+                            : claim_database(path, identity);
   if (!lock) return std::unexpected(lock.error());
 
   OpenReport report;

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/open_in_window.hpp"
 #include "core/db/create_database.hpp"
@@ -93,6 +96,45 @@ TEST(ReadOnlyOpening, ADatabaseOnAReadOnlyDiskOpens) {
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this machine lets no test mount a read-only disk";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not opened, 2: not said read-only, 3: a change accepted, 4: not in words";
   EXPECT_FALSE(fs::exists(source / "Shop.vlk.lock"));
+}
+
+// A restore point picked in the open dialog (as a damaged file's words ask) opens for looking: no
+// log, lock or backups folder is made inside the backups folder, a change is refused and the point
+// stays as it was. A file of the same name outside a backups folder opens as ever.
+TEST(ReadOnlyOpening, ARestorePointOpensForLookingAndStaysAsItWas) {
+  TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  make_shop(db);
+  const fs::path backups = folder / "Shop Backups";
+  fs::create_directory(backups);
+  const fs::path point = backups / "Shop-20260101-100000.vlk";
+  const fs::path fetched = backups / "Shop-fetched-20260101-110000.vlk";
+  fs::copy_file(db, point);
+  fs::copy_file(db, fetched);
+  for (const fs::path& file : {point, fetched}) {
+    SCOPED_TRACE(file.filename().string());
+    const auto bytes = fs::file_size(file);
+    {
+      auto opened = open_in_window({file, std::nullopt}, ann, core_engine_factory(), automatic_backups({}));
+      ASSERT_TRUE(opened) << window_error_text(opened.error());
+      EXPECT_TRUE(opened->report.read_only);
+      EXPECT_FALSE(opened->report.backups_running);
+      EXPECT_EQ(opened->report.display_name, "Shop");
+      EXPECT_FALSE(rename(*opened->local.engine));
+    }
+    EXPECT_EQ(fs::file_size(file), bytes);
+    std::vector<std::string> inside;
+    for (const auto& entry : fs::directory_iterator(backups)) inside.push_back(entry.path().filename().string());
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{point.filename().string(), fetched.filename().string()}));
+  }
+  // The same name beside no backups folder of its stem is a database to work in.
+  const fs::path elsewhere = folder / "Shop-20260101-100000.vlk";
+  fs::copy_file(db, elsewhere);
+  auto opened = open_in_window({elsewhere, std::nullopt}, ann, core_engine_factory());
+  ASSERT_TRUE(opened) << window_error_text(opened.error());
+  EXPECT_FALSE(opened->report.read_only);
+  EXPECT_TRUE(rename(*opened->local.engine));
 }
 
 TEST(DamagedOpening, AFileCutShortPointsToItsRestorePoints) {

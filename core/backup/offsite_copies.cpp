@@ -41,8 +41,8 @@ UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesys
     auto owner = store.database_id_of(key);
     if (!owner) return Failed{"could not read who owns " + key + ": " + owner.error()};
     if (*owner && **owner != database_id) {
-      return Failed{fmt::format("{} already holds {}, a copy of another database; it was left as it was", store.describe(),
-                                key)};
+      return Failed{
+          fmt::format("{} already holds {}, a copy of another database; it was left as it was", store.describe(), key)};
     }
   }
   if (auto sent = store.upload(key, snapshot, database_id); !sent) {

@@ -29,8 +29,9 @@ struct Copies : ::testing::Test {
 TEST_F(Copies, AnUploadIsConfirmedUnderThePrefixWithItsTrailingSlashOnce) {
   EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", "id-1"),
             UploadOutcome{upload_outcome::Uploaded{"backups/shop/Shop-20260301-235900.vlk"}});
-  EXPECT_EQ(store->calls, (std::vector<std::string>{"list backups/shop/", "upload backups/shop/Shop-20260301-235900.vlk",
-                                                    "list backups/shop/"}));
+  EXPECT_EQ(store->calls,
+            (std::vector<std::string>{"list backups/shop/", "upload backups/shop/Shop-20260301-235900.vlk",
+                                      "list backups/shop/"}));
   EXPECT_EQ(store->objects.begin()->second.database_id, "id-1");
 
   settings.key_prefix = "";

@@ -35,6 +35,12 @@ class CheckpointTurn {
   // nothing. Its outcome is ignored, as a busy or failed checkpoint only leaves the log for the next one.
   void cover(std::uint64_t change);
 
+  // Closes the turn's connection; no checkpoint runs after it.
+  void close() {
+    std::lock_guard hold(turn_);
+    connection_ = Connection{};
+  }
+
   // Checkpoints run so far.
   std::uint64_t runs() const { return runs_.load(); }
   // The frames in the log and the frames of it copied into the file, as the last checkpoint left

@@ -41,6 +41,7 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   if (checkpoint_turn.available())
     sqlite3_wal_autocheckpoint(database.connection.handle(), wal_pages_before_commit_checkpoints);
   file_floor.saw(db::size_at_opening(database.connection));
+  if (checkpoint_turn.available()) side_files = db::side_files_at(database.path);
   read_memo.share_totals(&table_totals);
   read_lanes.share_totals(&table_totals);
   // Message tables are brought up to date before the database serves any request.
@@ -62,7 +63,20 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   schema_settings.scope = [&db = database.connection](const TableDef& table) { return formula_scope(db, table); };
 }
 
-Engine::~Engine() { read_lanes.close(); }
+Engine::~Engine() {
+  read_lanes.close();
+  if (side_files.empty() || db::file_left_its_path(database.connection, file_floor) != db::FileGone::moved) return;
+  // The file that left still takes what its log holds, through the descriptor SQLite keeps of it;
+  // SQLite itself neither checkpoints nor deletes the log of a file that moved when it closes.
+  int log = 0;
+  int done = 0;
+  const bool copied_in = sqlite3_wal_checkpoint_v2(database.connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                   &log, &done) == SQLITE_OK &&
+                         done == log;
+  checkpoint_turn.close();
+  database.connection = db::Connection{};
+  db::clear_side_files_of_a_gone_file(side_files, copied_in);
+}
 
 void publish_notice(Engine& engine, Notice notice) {
   const std::uint64_t seq = ++engine.notice_seq;

@@ -20,6 +20,7 @@
 #include "core/data/read_memo.hpp"
 #include "core/db/database.hpp"
 #include "core/db/file_still_here.hpp"
+#include "core/db/side_files.hpp"
 #include "core/engine/checkpoint_turn.hpp"
 #include "core/engine/commit_trail.hpp"
 #include "core/engine/fair_lock.hpp"
@@ -147,6 +148,9 @@ class Engine {
   // The size the file has been seen to have, below which it was cut (file_still_here.hpp); the
   // commit check, the checkpoints and the read lanes share it, so it is declared before them.
   db::FileFloor file_floor;
+  // The log and shared memory at the file's path as it was opened, cleared at the end when the
+  // file has left its path by then (side_files.hpp).
+  std::vector<db::SideFile> side_files;
   // The tables' totals by state of the file, which the engine's memo and its read lanes share;
   // declared before the lanes, so it outlives them.
   TableTotals table_totals;

@@ -114,6 +114,53 @@ TEST_F(FileGoneWhileOpen, AReadingOnALaneOfAFileCutUnderItsMappingIsAnsweredWith
   }
 }
 
+// SQLite leaves the log and shared memory of a file that moved at its old path when it closes, and
+// would replay that log onto the restore point the person copies there next. The engine's stop
+// checkpoints what the log holds into the file that left and takes its side files away; a file put
+// at the path afterwards opens whole.
+TEST_F(FileGoneWhileOpen, AFileThatLeftItsPathLeavesNoLogForTheNextFileThere) {
+  struct Case {
+    const char* what;
+    bool renamed;
+  };
+  for (const Case& c : {Case{"renamed away", true}, Case{"deleted", false}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grow_and_checkpoint();
+    // Committed into the log only: a reader holds the checkpoints back.
+    {
+      auto reader = db::Connection::open(path().native(), SQLITE_OPEN_READONLY);
+      ASSERT_TRUE(reader);
+      ASSERT_TRUE(reader->exec("BEGIN; SELECT count(*) FROM t_people"));
+      for (int i = 0; i < 30; ++i) ASSERT_TRUE(save("Kept " + std::to_string(i)));
+      ASSERT_TRUE(reader->exec("COMMIT"));
+    }
+    const fs::path moved = path().string() + ".moved";
+    const fs::path at = path();
+    if (c.renamed) {
+      fs::rename(at, moved);
+    } else {
+      fs::remove(at);
+    }
+    EXPECT_EQ(t::said_key(save("After")), "file.goneWhileOpen");
+    engine.reset();
+    EXPECT_FALSE(fs::exists(at.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(at.string() + "-shm"));
+    if (c.renamed) {
+      // The file that left holds every acknowledged change, without the log it had at the old path.
+      auto opened = db::Connection::open(moved.native(), SQLITE_OPEN_READONLY);
+      ASSERT_TRUE(opened);
+      EXPECT_EQ(opened->first_int64("SELECT count(*) FROM _sys_finds WHERE name LIKE 'Kept %'")->value_or(-1), 30);
+      EXPECT_EQ(opened->first_text("PRAGMA integrity_check")->value_or(""), "ok");
+    }
+    // The restore point the person puts at the path opens whole.
+    ASSERT_TRUE(db::create_database_file(at, "Restored"));
+    auto restored = db::Connection::open(at.native(), SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->first_text("PRAGMA integrity_check")->value_or(""), "ok");
+  }
+}
+
 TEST_F(FileGoneWhileOpen, AFileLeftAloneGoesOnCommittingThroughCheckpoints) {
   grow_and_checkpoint();
   for (int i = 0; i < 20; ++i) {

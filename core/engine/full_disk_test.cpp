@@ -40,9 +40,8 @@ std::string fill_and_free(const fs::path& original, const fs::path& disk) {
   // What is freed once the disk is full, as a person would delete something.
   const fs::path filler = disk / "filler";
   std::ofstream(filler, std::ios::binary) << std::string(2 << 20, 'x');
-  auto db = db::open_database_file(file, [](const db::Database&, std::string_view) {
-    return velk::Expected<void, CoreError>{};
-  });
+  auto db = db::open_database_file(
+      file, [](const db::Database&, std::string_view) { return velk::Expected<void, CoreError>{}; });
   if (!db) return "the copy did not open: " + db.error().text() + "\n";
   auto engine = new_engine(std::move(*db), {}, {});
   auto batch = [&](int first) {
@@ -50,7 +49,8 @@ std::string fill_and_free(const fs::path& original, const fs::path& disk) {
     for (int i = first; i < first + 200; ++i) {
       edits.push_back(row_edit::Insert{{{"name", Value::text("Person " + std::to_string(i) + std::string(200, '.'))}}});
     }
-    return handle_request(*engine, t::full_caller, Command::make<CommandKind::commit_edit>({"t_people", std::move(edits)}));
+    return handle_request(*engine, t::full_caller,
+                          Command::make<CommandKind::commit_edit>({"t_people", std::move(edits)}));
   };
   auto people = [&] {
     return engine->database.connection.first_int64("SELECT count(*) FROM t_people").value().value_or(-1);
@@ -71,7 +71,8 @@ std::string fill_and_free(const fs::path& original, const fs::path& disk) {
   if (refusal.empty()) return "the disk never filled\n";
   if (refusal.find("the disk that holds the database is full") == std::string::npos)
     wrong += "the refusal does not say the disk is full: " + refusal + "\n";
-  if (refusal.find("restore") != std::string::npos) wrong += "a full disk tells the person to restore: " + refusal + "\n";
+  if (refusal.find("restore") != std::string::npos)
+    wrong += "a full disk tells the person to restore: " + refusal + "\n";
   if (people() != first + acknowledged * 200) wrong += "the window does not show every acknowledged record\n";
   // A second change on the full disk is refused the same way.
   if (Answer again = batch(900000); again) {
@@ -119,7 +120,8 @@ TEST_F(FullDisk, AFullDiskIsToldInItsOwnWordsAndTheNextChangeAfterSpaceIsFreedGo
   ::close(report[1]);
   std::string wrong;
   char chunk[512];
-  for (ssize_t got = 0; (got = ::read(report[0], chunk, sizeof chunk)) > 0;) wrong.append(chunk, static_cast<std::size_t>(got));
+  for (ssize_t got = 0; (got = ::read(report[0], chunk, sizeof chunk)) > 0;)
+    wrong.append(chunk, static_cast<std::size_t>(got));
   ::close(report[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
