@@ -41,6 +41,8 @@ WindowError opening_error(const std::filesystem::path& path, const core::value::
   std::string text = error.text();
   if (shows_damage(error) || core::db::file_cut_short(path)) {
     const std::filesystem::path backups = core::backup::backup_folder_for(path);
+    // Two sentences, the reason and the way back.
+    if (!text.empty() && text.back() != '.') text += '.';
     text += " " + core::value::display_path(path) + " is damaged: its restore points are in the folder " +
             core::value::display_path(backups) +
             " beside it. Open the newest of them to check it holds what you need, then restore from it.";

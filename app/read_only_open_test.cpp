@@ -154,6 +154,8 @@ TEST(DamagedOpening, AFileCutShortPointsToItsRestorePoints) {
   const std::string words = window_error_text(opened.error());
   EXPECT_NE(words.find("is damaged"), std::string::npos) << words;
   EXPECT_NE(words.find((folder / "Shop Backups").string()), std::string::npos) << words;
+  // The reason and the way back are two sentences.
+  EXPECT_NE(words.find(". " + db.string() + " is damaged"), std::string::npos) << words;
 }
 
 TEST(LeftoversAtOpening, WhatKilledRunsLeftIsSweptAndNothingElse) {
