@@ -20,6 +20,7 @@ struct FileLook {
   std::uint64_t size = 0;
   bool header = false;        // the file starts with a database header
   std::uint64_t counted = 0;  // the bytes its header's page count needs, 0 when not to be trusted
+  FileSeen::Header bytes{};   // its first 100 bytes, when it has a header
 };
 
 // Reads the file through SQLite's own handle, never through a descriptor of our own: closing
@@ -32,7 +33,7 @@ std::optional<FileLook> look_at(sqlite3_file* file) {
   FileLook look;
   look.size = static_cast<std::uint64_t>(size);
   if (size < 100) return look;
-  std::array<unsigned char, 100> header{};
+  FileSeen::Header& header = look.bytes;
   if (file->pMethods->xRead(file, header.data(), static_cast<int>(header.size()), 0) != SQLITE_OK) return look;
   if (std::memcmp(header.data(), "SQLite format 3", 16) != 0) return look;
   look.header = true;
@@ -54,6 +55,43 @@ sqlite3_file* main_file(const Connection& db) {
 bool has_file(const Connection& db) {
   const char* opened = sqlite3_db_filename(db.handle(), "main");
   return opened != nullptr && *opened != '\0';
+}
+
+// Whether the connection writes the file through a log whose shared index it has mapped: only
+// such a one has a header worth watching, and asking for the index of any other would make one.
+bool writes_through_log(const Connection& db) {
+  if (sqlite3_db_readonly(db.handle(), "main") != 0) return false;
+  auto mode = db.first_text("PRAGMA journal_mode");
+  return mode && *mode && **mode == "wal";
+}
+
+// The log's checkpoint state, read from the shared index the connection has mapped already (its
+// layout is SQLite's file format for it: the first copy of the index header, whose salt is at byte
+// 32, then the checkpoint information, nBackfill at byte 96 and nBackfillAttempted at byte 128, in
+// the machine's own byte order). None when the connection has not mapped it.
+std::optional<FileSeen::LogState> log_state(sqlite3_file* file) {
+  if (file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
+      file->pMethods->xShmMap == nullptr)
+    return std::nullopt;
+  void volatile* region = nullptr;
+  if (file->pMethods->xShmMap(file, 0, 32 * 1024, 0, &region) != SQLITE_OK || region == nullptr) return std::nullopt;
+  const auto* words = static_cast<const volatile std::uint32_t*>(region);
+  FileSeen::LogState state;
+  state.salt[0] = words[32 / 4];
+  state.salt[1] = words[36 / 4];
+  state.backfilled = words[96 / 4];
+  state.attempted = words[128 / 4];
+  return state;
+}
+
+// Whether the header in `look` was written over, reading the log's state on either side of it.
+bool header_written_over(sqlite3_file* file, const FileSeen& seen) {
+  const auto before = log_state(file);
+  if (!before) return seen.forsaken();
+  const auto look = look_at(file);
+  const auto after = log_state(file);
+  if (!look || !look->header || !after) return seen.forsaken();
+  return seen.written_over(look->bytes, *before, *after);
 }
 
 }  // namespace
@@ -84,17 +122,24 @@ std::optional<std::uint64_t> file_size_now(const Connection& db) {
   return look->size;
 }
 
-std::optional<FileGone> file_left_its_path(const Connection& db, const FileFloor& floor) {
+bool take_header(const Connection& db, const FileSeen& seen) {
+  if (!has_file(db) || !writes_through_log(db)) return seen.forsaken();
+  return header_written_over(main_file(db), seen);
+}
+
+std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen& seen) {
   if (!has_file(db)) return std::nullopt;
   int moved = 0;
   if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
     return FileGone::moved;
-  auto look = look_at(main_file(db));
+  sqlite3_file* file = main_file(db);
+  auto look = look_at(file);
   if (!look) return std::nullopt;
-  if (look->size < floor.bytes()) return FileGone::cut_short;
   // An empty file is a new one no page has been checkpointed into yet.
   if (look->size > 0 && !look->header) return FileGone::cut_short;
-  floor.saw(look->size);
+  if (writes_through_log(db) && header_written_over(file, seen)) return FileGone::written_over;
+  if (look->size < seen.bytes()) return FileGone::cut_short;
+  seen.saw(look->size);
   return std::nullopt;
 }
 

@@ -9,7 +9,7 @@
 
 namespace velk::core::engine {
 
-CheckpointTurn::CheckpointTurn(const std::filesystem::path& database, const db::FileFloor* floor) : floor_(floor) {
+CheckpointTurn::CheckpointTurn(const std::filesystem::path& database, const db::FileSeen* seen) : seen_(seen) {
   const std::string target = database.native();
   if (target.empty() || target == ":memory:" || target.starts_with("file:")) return;
   // The log stays in WAL mode as the file says; this connection reads nothing and only checkpoints.
@@ -32,6 +32,8 @@ void CheckpointTurn::cover(std::uint64_t change) {
     if (!hold.try_lock()) return;
   }
   for (int turn = 0; turn < 2 && covered_ < std::max(change, wanted_.load()); ++turn) {
+    // A file found written over by another takes nothing more of this program's log.
+    if (seen_ != nullptr && seen_->forsaken()) return;
     // Every change noted by now was committed before it was noted, so this checkpoint covers them all.
     const std::uint64_t covering = changes_.load();
     if (before_run) before_run();
@@ -40,8 +42,10 @@ void CheckpointTurn::cover(std::uint64_t change) {
     (void)sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
     last_log_ = log;
     last_done_ = done;
-    if (floor_ != nullptr) {
-      if (auto size = db::file_size_now(connection_)) floor_->saw(*size);
+    if (seen_ != nullptr) {
+      if (auto size = db::file_size_now(connection_)) seen_->saw(*size);
+      // The header this checkpoint left is the file's own, so one copied over it later is told.
+      (void)db::take_header(connection_, *seen_);
     }
     runs_.fetch_add(1);
     covered_ = covering;

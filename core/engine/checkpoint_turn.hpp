@@ -18,9 +18,10 @@ namespace velk::core::engine {
 class CheckpointTurn {
  public:
   // Opens its connection to the database file; a database with no file of its own (in memory)
-  // has no turn, and its checkpoint runs where the change ran. After each checkpoint the file's size
-  // raises `floor`, when given (it outlives the turn).
-  explicit CheckpointTurn(const std::filesystem::path& database, const db::FileFloor* floor = nullptr);
+  // has no turn, and its checkpoint runs where the change ran. After each checkpoint `seen`, when
+  // given (it outlives the turn), sees the file's size and header; once it found the file written
+  // over by another, no checkpoint runs.
+  explicit CheckpointTurn(const std::filesystem::path& database, const db::FileSeen* seen = nullptr);
 
   bool available() const { return static_cast<bool>(connection_); }
 
@@ -55,7 +56,7 @@ class CheckpointTurn {
 
  private:
   Connection connection_;
-  const db::FileFloor* floor_ = nullptr;
+  const db::FileSeen* seen_ = nullptr;
   std::mutex turn_;  // one checkpoint at a time; guards connection_ use and covered_
   std::atomic<std::uint64_t> changes_{0};
   std::uint64_t covered_ = 0;

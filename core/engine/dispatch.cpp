@@ -77,8 +77,8 @@ bool reads_in_one_snapshot(CommandKind kind) { return command_facts(kind).snapsh
 // it comes to write from an older state.
 class HandlerSavepoint {
  public:
-  HandlerSavepoint(const Connection& db, const db::FileFloor& floor)
-      : db_(db), floor_(floor), began_(!db.in_transaction()) {
+  HandlerSavepoint(const Connection& db, const db::FileSeen& seen)
+      : db_(db), seen_(seen), began_(!db.in_transaction()) {
     if (began_) {
       if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) {
         // Another engine kept the file's write lock past the busy wait: running the handler
@@ -108,7 +108,7 @@ class HandlerSavepoint {
   velk::Expected<void, CommandError> release(const std::filesystem::path& path) {
     if (!open_) return {};
     if (began_) {
-      if (auto gone = file_left_its_path(db_, floor_)) return std::unexpected(file_gone_refusal(path, *gone));
+      if (auto gone = file_left_its_path(db_, seen_)) return std::unexpected(file_gone_refusal(path, *gone));
     }
     auto done = db_.exec(began_ ? "RELEASE velk_command; COMMIT" : "RELEASE velk_command");
     if (!done) return std::unexpected(CommandError::internal(sqlite_error_text(done.error())));
@@ -118,7 +118,7 @@ class HandlerSavepoint {
 
  private:
   const Connection& db_;
-  const db::FileFloor& floor_;
+  const db::FileSeen& seen_;
   bool began_;
   bool open_ = false;
   std::optional<std::string> busy_;
@@ -154,7 +154,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   }
   std::optional<HandlerSavepoint> savepoint;
   if (row.checkpoint) {
-    savepoint.emplace(engine.database.connection, engine.file_floor);
+    savepoint.emplace(engine.database.connection, engine.file_seen);
     if (savepoint->busy()) return std::unexpected(CommandError::internal(*savepoint->busy()));
     if (!savepoint->open()) savepoint.reset();
   }

@@ -145,9 +145,10 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   Database database;
-  // The size the file has been seen to have, below which it was cut (file_still_here.hpp); the
-  // commit check, the checkpoints and the read lanes share it, so it is declared before them.
-  db::FileFloor file_floor;
+  // The size and header the file has been seen to have, by which a commit tells a file cut or
+  // copied over (file_still_here.hpp); the commit check, the checkpoints and the read lanes share
+  // it, so it is declared before them.
+  db::FileSeen file_seen;
   // The log and shared memory at the file's path as it was opened, cleared at the end when the
   // file has left its path by then (side_files.hpp).
   std::vector<db::SideFile> side_files;

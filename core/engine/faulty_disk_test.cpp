@@ -171,7 +171,7 @@ TEST_F(FaultyDisk, AFullDiskIsToldAsAFullDiskAndTheNextChangeAfterRoomIsFreedGoe
     faults.clear();
     ASSERT_TRUE(add_people(60000, 10)) << "the next change after room is freed";
     EXPECT_EQ(people(), acknowledged + 10);
-    EXPECT_TRUE(db::file_left_its_path(engine->database.connection, engine->file_floor) == std::nullopt);
+    EXPECT_TRUE(db::file_left_its_path(engine->database.connection, engine->file_seen) == std::nullopt);
     // Everything acknowledged is in the file as a new opening reads it.
     engine.reset();
     auto again = db::Connection::open(

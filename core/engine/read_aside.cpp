@@ -122,7 +122,7 @@ Answer read_on_lane(Engine& engine, ReadPlace place, const Caller& caller, const
 Answer named_if_cut(const Engine& engine, const Connection& db, std::uint64_t lost_before, Answer answer) {
   const bool lost = mapped_pages_lost() != lost_before;
   if (answer && !lost) return answer;
-  if (!lost && file_left_its_path(db, engine.file_floor) != FileGone::cut_short) return answer;
+  if (!lost && file_left_its_path(db, engine.file_seen) != FileGone::cut_short) return answer;
   return std::unexpected(file_gone_refusal(engine.database.path, FileGone::cut_short));
 }
 
