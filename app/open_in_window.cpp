@@ -67,6 +67,17 @@ velk::Expected<core::db::Database, WindowError> create_file(const std::filesyste
   return std::move(*db);
 }
 
+// Whether a create of `path` that was killed left its half-made file beside it.
+bool killed_create_beside(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::string base = path.filename().string();
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (core::db::is_work_name(it->path().filename().string(), base, "creating")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 BackupStarter automatic_backups(std::function<void(std::string_view)> journal) {
@@ -82,7 +93,16 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
   const std::filesystem::path& path = request.path;
   std::error_code ec;
   bool marker = read_restore_marker(path).has_value();
-  if (!marker && !request.create_as && !std::filesystem::exists(path, ec)) return std::unexpected(no_database_at(path));
+  if (!marker && !request.create_as && !std::filesystem::exists(path, ec)) {
+    // A create killed before its file took the name leaves the half-made file under a work name
+    // beside it; with the path claimed no run of ours is still making it, so it goes now rather
+    // than at the next create here.
+    // Only then is the name claimed: nothing is made beside a name that never held a file.
+    if (killed_create_beside(path)) {
+      if (auto claimed = claim_database(path, identity)) (void)core::db::remove_killed_work_files(path);
+    }
+    return std::unexpected(no_database_at(path));
+  }
   // Read-only looks may come first: a folder gets no lock file beside it.
   if (!marker && std::filesystem::is_directory(path, ec))
     return std::unexpected(core_error(core::value::errors::CannotOpen{path.string(), "it is a folder, not a file"}));

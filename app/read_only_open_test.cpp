@@ -176,5 +176,31 @@ TEST(LeftoversAtOpening, WhatKilledRunsLeftIsSweptAndNothingElse) {
   for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
+// A create killed before its file took the name leaves only the half-made file and its journal:
+// opening that name finds no database, and sweeps them; while another window holds the name (a
+// create under way) nothing is swept.
+TEST(LeftoversAtOpening, AKilledCreateIsSweptWhenItsNameIsOpened) {
+  TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  const std::string hex = "00112233445566ff";
+  const fs::path left[] = {folder / (".Shop.vlk.creating-" + hex), folder / (".Shop.vlk.creating-" + hex + "-journal")};
+  const fs::path kept = folder / (".Other.vlk.creating-" + hex);
+  for (const fs::path& p : left) std::ofstream(p) << "half";
+  std::ofstream(kept) << "theirs";
+  {
+    auto held = claim_database(db, ann);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(open_in_window({db, std::nullopt}, ann, core_engine_factory()));
+    for (const fs::path& p : left) EXPECT_TRUE(fs::exists(p)) << p;
+  }
+  auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+  ASSERT_FALSE(opened);
+  for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_FALSE(fs::exists(db));
+  auto created = open_in_window({db, std::string("Shop")}, ann, core_engine_factory());
+  EXPECT_TRUE(created) << window_error_text(created.error());
+}
+
 }  // namespace read_only_open_test
 }  // namespace velk::app
