@@ -10,11 +10,12 @@
 #include "core/backup/backup_leftovers.hpp"
 #include "core/backup/backup_settings.hpp"
 #include "core/db/create_database.hpp"
-#include "core/db/leftovers.hpp"
 #include "core/db/file_still_here.hpp"
+#include "core/db/leftovers.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
 #include "core/db/read_only_place.hpp"
+#include "core/db/side_files.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/file_place.hpp"
 
@@ -131,6 +132,10 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     // making these: what killed runs left half-made is removed by its exact names.
     (void)core::db::remove_killed_work_files(path);
     (void)core::backup::remove_backup_leftovers(path, core::backup::backup_folder_for(path));
+    // A run killed after its file left the path leaves that file's log and shared memory here, and
+    // SQLite would replay them onto whatever file lies here now. The lock notes the file its last
+    // window opened: when the file here is another, they are set aside, never deleted.
+    if (lock->another_file_than_noted()) core::db::set_aside_side_files(path);
   }
 
   velk::Expected<core::db::Database, WindowError> db = std::unexpected(no_database_at(path));
@@ -157,6 +162,7 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
 
   auto engine = make_engine(std::move(*db));
   if (!engine) return std::unexpected(opening_error(path, engine.error()));
+  if (!read_only) lock->note_file();
   report.unfinished_imports = (*engine)->unfinished_imports();
   core::backup::BackupSettings settings = core::backup::default_backup_settings(path);
   // A broken offsite.json never keeps the database from opening: the backups run without a store.

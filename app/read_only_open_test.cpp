@@ -2,6 +2,7 @@
 // changes in words; a damaged file is pointed at its restore points; an opening sweeps what killed
 // runs left beside the file.
 #include <sched.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/open_in_window.hpp"
+#include "core/db/connection.hpp"
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 #include "core/protocol/command.hpp"
@@ -53,6 +55,9 @@ TEST(ReadOnlyOpening, AFileMarkedReadOnlyOpensForLookingAndRefusesChangesInWords
   const std::string words = core::value::command_error_text(refused.error());
   EXPECT_NE(words.find("read-only"), std::string::npos) << words;
   EXPECT_EQ(words.find("sqlite"), std::string::npos) << words;
+  // A refusal the person can act on, not a fault of the engine's.
+  EXPECT_EQ(std::get_if<core::value::command_error::Internal>(&refused.error().kind), nullptr) << words;
+  EXPECT_EQ(words.find("internal"), std::string::npos) << words;
   EXPECT_FALSE(fs::exists(folder / "Shop Backups"));
 }
 
@@ -200,6 +205,56 @@ TEST(LeftoversAtOpening, AKilledCreateIsSweptWhenItsNameIsOpened) {
   EXPECT_FALSE(fs::exists(db));
   auto created = open_in_window({db, std::string("Shop")}, ann, core_engine_factory());
   EXPECT_TRUE(created) << window_error_text(created.error());
+}
+
+// A run killed after its database was deleted leaves that file's log and shared memory at the
+// path, and the restore point the person copies there would have that log replayed onto it: it
+// opens as it was, the old log set aside beside it. A run killed with its file in place keeps its
+// log, and what it committed is there at the next opening.
+TEST(LeftoversAtOpening, AKilledRunsLogIsReplayedOntoItsOwnFileOnly) {
+  for (const bool deleted : {true, false}) {
+    SCOPED_TRACE(deleted ? "deleted, a restore point put there" : "left in place");
+    TestFolder folder;
+    const fs::path db = folder / "Shop.vlk";
+    make_shop(db);
+    {
+      auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+      ASSERT_TRUE(opened) << window_error_text(opened.error());
+    }
+    const fs::path point = folder / "Shop-point.vlk";
+    fs::copy_file(db, point);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Changes in the log only, and no close: as a run killed while it worked.
+      auto c = core::db::Connection::open(db.native(), SQLITE_OPEN_READWRITE);
+      const bool done =
+          c && c->exec(
+                   "PRAGMA wal_autocheckpoint = 0; CREATE TABLE t_kept (x TEXT); CREATE INDEX t_kept_x ON "
+                   "t_kept (x); INSERT INTO t_kept WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                   "WHERE i < 2000) SELECT printf('kept %d', i) FROM n");
+      ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+    if (deleted) {
+      fs::remove(db);
+      fs::copy_file(point, db);
+    }
+    {
+      auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+      ASSERT_TRUE(opened) << window_error_text(opened.error());
+    }
+    auto look = core::db::Connection::open(db.native(), SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->first_text("PRAGMA integrity_check")->value_or(""), "ok");
+    const auto kept = look->first_int64("SELECT count(*) FROM sqlite_schema WHERE name = 't_kept'");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->value_or(-1), deleted ? 0 : 1);
+    EXPECT_EQ(fs::exists(db.string() + "-wal.set-aside-1"), deleted);
+  }
 }
 
 }  // namespace read_only_open_test

@@ -39,4 +39,8 @@ void clear_side_files_of_a_gone_file(const std::vector<SideFile>& had, bool copi
   }
 }
 
+void set_aside_side_files(const std::filesystem::path& database) {
+  clear_side_files_of_a_gone_file(side_files_at(database), false);
+}
+
 }  // namespace velk::core::db

@@ -26,4 +26,8 @@ std::vector<SideFile> side_files_at(const std::filesystem::path& database);
 // nothing is lost; files that are not the same (another's) are left alone.
 void clear_side_files_of_a_gone_file(const std::vector<SideFile>& had, bool copied_in);
 
+// Sets aside the log and shared memory at the database's path, under names SQLite never reads:
+// for side files known to be another file's, which must never be replayed onto this one.
+void set_aside_side_files(const std::filesystem::path& database);
+
 }  // namespace velk::core::db

@@ -75,6 +75,10 @@ bool reads_in_one_snapshot(CommandKind kind) { return command_facts(kind).snapsh
 // write lock is taken first: handlers read, check names and rows, then write, and a second engine
 // on the file must wait its turn and see what the first wrote, not meet SQLite's busy error when
 // it comes to write from an older state.
+// As every SQLite failure is told: a full disk, a file busy with another change or one that may
+// not be written is a refusal the person can act on, in the program's words; any other is ours.
+CommandError sqlite_refusal(const SqliteError& error) { return to_command_error(CoreError(error)); }
+
 class HandlerSavepoint {
  public:
   HandlerSavepoint(const Connection& db, const db::FileSeen& seen)
@@ -85,7 +89,7 @@ class HandlerSavepoint {
         // without its transaction could leave half a change, so the command is refused.
         // A file opened read-only is refused the same way, in words, before any handler runs.
         const int code = begun.error().primary_code();
-        if (code == SQLITE_BUSY || code == SQLITE_READONLY) busy_ = sqlite_error_text(begun.error());
+        if (code == SQLITE_BUSY || code == SQLITE_READONLY) busy_ = sqlite_refusal(begun.error());
         return;
       }
     }
@@ -101,7 +105,7 @@ class HandlerSavepoint {
   // Whether release() commits a transaction of its own, rather than a savepoint inside another.
   bool commits() const { return began_; }
   // The words when the write lock stayed with another engine, or the file may not be written.
-  const std::optional<std::string>& busy() const { return busy_; }
+  const std::optional<CommandError>& busy() const { return busy_; }
 
   // A commit that fails rolls back and reports it. A commit into a file that is no longer at its
   // path, or was cut short, would be acknowledged and then lost, so it is rolled back and refused.
@@ -111,7 +115,7 @@ class HandlerSavepoint {
       if (auto gone = file_left_its_path(db_, seen_)) return std::unexpected(file_gone_refusal(path, *gone));
     }
     auto done = db_.exec(began_ ? "RELEASE velk_command; COMMIT" : "RELEASE velk_command");
-    if (!done) return std::unexpected(CommandError::internal(sqlite_error_text(done.error())));
+    if (!done) return std::unexpected(sqlite_refusal(done.error()));
     open_ = false;
     return {};
   }
@@ -121,7 +125,7 @@ class HandlerSavepoint {
   const db::FileSeen& seen_;
   bool began_;
   bool open_ = false;
-  std::optional<std::string> busy_;
+  std::optional<CommandError> busy_;
 };
 
 // After a command's own commit: a commit of row edits moves its table's total and places by what
@@ -155,7 +159,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   std::optional<HandlerSavepoint> savepoint;
   if (row.checkpoint) {
     savepoint.emplace(engine.database.connection, engine.file_seen);
-    if (savepoint->busy()) return std::unexpected(CommandError::internal(*savepoint->busy()));
+    if (savepoint->busy()) return std::unexpected(*savepoint->busy());
     if (!savepoint->open()) savepoint.reset();
   }
   // Notices a failed handler published would describe changes that were rolled back.

@@ -167,6 +167,8 @@ TEST_F(FaultyDisk, AFullDiskIsToldAsAFullDiskAndTheNextChangeAfterRoomIsFreedGoe
     EXPECT_EQ(words.find("cut short"), std::string::npos) << words;
     EXPECT_EQ(words.find("restore"), std::string::npos) << words;
     EXPECT_NE(t::said_key(refused), "file.cutWhileOpen");
+    // A refusal the person acts on, not the engine's own fault.
+    EXPECT_EQ(std::get_if<command_error::Internal>(&refused.error().kind), nullptr) << words;
 
     faults.clear();
     ASSERT_TRUE(add_people(60000, 10)) << "the next change after room is freed";
