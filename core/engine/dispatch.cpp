@@ -172,6 +172,15 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   };
   try {
     Answer answer = handler(engine, caller, command);
+    // A handler that failed in a file cut or gone meanwhile met the loss, not the fault it names
+    // (a join, a field, a damaged page): the person is told what happened to the file.
+    if (!answer && row.checkpoint && (!savepoint || savepoint->commits())) {
+      if (auto gone = file_left_its_path(engine.database.connection, engine.file_seen)) {
+        savepoint.reset();
+        while (!engine.news.empty() && engine.news.back().seq > seq_before) engine.news.pop_back();
+        return std::unexpected(file_gone_refusal(engine.database.path, *gone));
+      }
+    }
     if (answer && engine.hooks.after_handler) engine.hooks.after_handler(command);
     if (answer && savepoint) {
       const bool commits = savepoint->commits();

@@ -165,6 +165,33 @@ TEST_F(FileGoneWhileOpen, AFileThatLeftItsPathLeavesNoLogForTheNextFileThere) {
   }
 }
 
+// A change whose handler itself meets the lost pages (records past the cut, a schema it cannot
+// read) is refused with the file's fate, not with the fault the handler found in what it read.
+TEST_F(FileGoneWhileOpen, AHandlerThatMeetsTheLossIsAnsweredWithIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> take_away;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); }, "file.cutWhileOpen"},
+      {"cut to its first page", [](const fs::path& p) { fs::resize_file(p, 4096); }, "file.cutWhileOpen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grow_and_checkpoint();
+    ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_TRUE(engine->database.connection.exec("PRAGMA cache_size = 0"));
+    c.take_away(path());
+    NewField town;
+    town.display_name = "Town";
+    const Answer refused = run(t::full_caller, Command::make<CommandKind::add_field>({"t_people", town}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(t::said_key(refused), c.key) << command_error_text(refused.error());
+  }
+}
+
 std::string bytes_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
