@@ -2,6 +2,8 @@
 #include "app/database_claim.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +109,39 @@ DatabaseLock& DatabaseLock::operator=(DatabaseLock&& other) noexcept {
 }
 
 DatabaseLock::~DatabaseLock() { release(); }
+
+namespace {
+
+// The file's device, inode and, where the file system keeps it, the time it was made: an inode
+// freed by a deletion is soon given to the next file made, never at the same moment.
+std::optional<std::string> identity_text(const std::filesystem::path& file) {
+  struct ::statx info{};
+  if (::statx(AT_FDCWD, file.c_str(), 0, STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
+  const bool born = (info.stx_mask & STATX_BTIME) != 0;
+  return "file " + std::to_string(::makedev(info.stx_dev_major, info.stx_dev_minor)) + " " +
+         std::to_string(info.stx_ino) + " " + std::to_string(born ? info.stx_btime.tv_sec : 0) + "." +
+         std::to_string(born ? info.stx_btime.tv_nsec : 0) + "\n";
+}
+
+}  // namespace
+
+bool DatabaseLock::another_file_than_noted() const {
+  if (fd_ < 0) return false;
+  char text[128] = {};
+  const ssize_t got = ::pread(fd_, text, sizeof text - 1, 0);
+  if (got <= 0) return false;
+  const std::string noted(text, static_cast<std::size_t>(got));
+  if (!noted.starts_with("file ") || !noted.ends_with('\n')) return false;
+  const std::optional<std::string> now = identity_text(database_);
+  return now && *now != noted;
+}
+
+void DatabaseLock::note_file() const {
+  if (fd_ < 0) return;
+  const std::optional<std::string> text = identity_text(database_);
+  if (!text || ::ftruncate(fd_, 0) != 0) return;
+  (void)::pwrite(fd_, text->data(), text->size(), 0);
+}
 
 void DatabaseLock::release() {
   if (fd_ < 0) return;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -76,6 +75,14 @@ class DatabaseLock {
   ~DatabaseLock();
 
   const std::filesystem::path& database() const { return database_; }
+
+  // Whether the file at the database's path is another than the one a window last opened under
+  // this lock (noted in the lock file: its device, inode and making time); false when none was
+  // noted or the place cannot be written. A run killed after its file was deleted leaves that
+  // file's log at the path, which must not be replayed onto a file put there since.
+  bool another_file_than_noted() const;
+  // Notes the file at the database's path now as the one this lock's window opened.
+  void note_file() const;
 
  private:
   void release();

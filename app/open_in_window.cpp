@@ -10,11 +10,12 @@
 #include "core/backup/backup_leftovers.hpp"
 #include "core/backup/backup_settings.hpp"
 #include "core/db/create_database.hpp"
-#include "core/db/leftovers.hpp"
 #include "core/db/file_still_here.hpp"
+#include "core/db/leftovers.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
 #include "core/db/read_only_place.hpp"
+#include "core/db/side_files.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/file_place.hpp"
 
@@ -41,6 +42,8 @@ WindowError opening_error(const std::filesystem::path& path, const core::value::
   std::string text = error.text();
   if (shows_damage(error) || core::db::file_cut_short(path)) {
     const std::filesystem::path backups = core::backup::backup_folder_for(path);
+    // Two sentences, the reason and the way back.
+    if (!text.empty() && text.back() != '.') text += '.';
     text += " " + core::value::display_path(path) + " is damaged: its restore points are in the folder " +
             core::value::display_path(backups) +
             " beside it. Open the newest of them to check it holds what you need, then restore from it.";
@@ -65,6 +68,17 @@ velk::Expected<core::db::Database, WindowError> create_file(const std::filesyste
   return std::move(*db);
 }
 
+// Whether a create of `path` that was killed left its half-made file beside it.
+bool killed_create_beside(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::string base = path.filename().string();
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (core::db::is_work_name(it->path().filename().string(), base, "creating")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 BackupStarter automatic_backups(std::function<void(std::string_view)> journal) {
@@ -80,17 +94,31 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
   const std::filesystem::path& path = request.path;
   std::error_code ec;
   bool marker = read_restore_marker(path).has_value();
-  if (!marker && !request.create_as && !std::filesystem::exists(path, ec)) return std::unexpected(no_database_at(path));
+  if (!marker && !request.create_as && !std::filesystem::exists(path, ec)) {
+    // A create killed before its file took the name leaves the half-made file under a work name
+    // beside it; with the path claimed no run of ours is still making it, so it goes now rather
+    // than at the next create here.
+    // Only then is the name claimed: nothing is made beside a name that never held a file.
+    if (killed_create_beside(path)) {
+      if (auto claimed = claim_database(path, identity)) (void)core::db::remove_killed_work_files(path);
+    }
+    return std::unexpected(no_database_at(path));
+  }
   // Read-only looks may come first: a folder gets no lock file beside it.
   if (!marker && std::filesystem::is_directory(path, ec))
     return std::unexpected(core_error(core::value::errors::CannotOpen{path.string(), "it is a folder, not a file"}));
 
   // A file that cannot be written where it lies is opened for looking only, and nothing is
   // written beside it; it is said so at opening, not at the first change.
-  const bool read_only = !marker && core::db::is_read_only_place(path);
+  // A restore point picked in the open dialog is looked at, never worked in: a change into it would
+  // change the point, and the window would start keeping backups of a backup inside its folder.
+  const bool restore_point = !marker && core::backup::is_backup_copy(path);
+  const bool read_only = restore_point || (!marker && core::db::is_read_only_place(path));
 
-  // Everything from here on may write, so the file is ours first.
-  auto lock = claim_database(path, identity);
+  // Everything from here on may write, so the file is ours first; nothing claims a restore point,
+  // which no window writes, so no lock is left in the backups folder.
+  auto lock = restore_point ? velk::Expected<DatabaseLock, WindowError>(DatabaseLock(path, -1))
+                            : claim_database(path, identity);
   if (!lock) return std::unexpected(lock.error());
 
   OpenReport report;
@@ -104,6 +132,10 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     // making these: what killed runs left half-made is removed by its exact names.
     (void)core::db::remove_killed_work_files(path);
     (void)core::backup::remove_backup_leftovers(path, core::backup::backup_folder_for(path));
+    // A run killed after its file left the path leaves that file's log and shared memory here, and
+    // SQLite would replay them onto whatever file lies here now. The lock notes the file its last
+    // window opened: when the file here is another, they are set aside, never deleted.
+    if (lock->another_file_than_noted()) core::db::set_aside_side_files(path);
   }
 
   velk::Expected<core::db::Database, WindowError> db = std::unexpected(no_database_at(path));
@@ -130,6 +162,7 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
 
   auto engine = make_engine(std::move(*db));
   if (!engine) return std::unexpected(opening_error(path, engine.error()));
+  if (!read_only) lock->note_file();
   report.unfinished_imports = (*engine)->unfinished_imports();
   core::backup::BackupSettings settings = core::backup::default_backup_settings(path);
   // A broken offsite.json never keeps the database from opening: the backups run without a store.

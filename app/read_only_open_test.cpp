@@ -2,6 +2,7 @@
 // changes in words; a damaged file is pointed at its restore points; an opening sweeps what killed
 // runs left beside the file.
 #include <sched.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/open_in_window.hpp"
+#include "core/db/connection.hpp"
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 #include "core/protocol/command.hpp"
@@ -50,6 +55,9 @@ TEST(ReadOnlyOpening, AFileMarkedReadOnlyOpensForLookingAndRefusesChangesInWords
   const std::string words = core::value::command_error_text(refused.error());
   EXPECT_NE(words.find("read-only"), std::string::npos) << words;
   EXPECT_EQ(words.find("sqlite"), std::string::npos) << words;
+  // A refusal the person can act on, not a fault of the engine's.
+  EXPECT_EQ(std::get_if<core::value::command_error::Internal>(&refused.error().kind), nullptr) << words;
+  EXPECT_EQ(words.find("internal"), std::string::npos) << words;
   EXPECT_FALSE(fs::exists(folder / "Shop Backups"));
 }
 
@@ -95,6 +103,45 @@ TEST(ReadOnlyOpening, ADatabaseOnAReadOnlyDiskOpens) {
   EXPECT_FALSE(fs::exists(source / "Shop.vlk.lock"));
 }
 
+// A restore point picked in the open dialog (as a damaged file's words ask) opens for looking: no
+// log, lock or backups folder is made inside the backups folder, a change is refused and the point
+// stays as it was. A file of the same name outside a backups folder opens as ever.
+TEST(ReadOnlyOpening, ARestorePointOpensForLookingAndStaysAsItWas) {
+  TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  make_shop(db);
+  const fs::path backups = folder / "Shop Backups";
+  fs::create_directory(backups);
+  const fs::path point = backups / "Shop-20260101-100000.vlk";
+  const fs::path fetched = backups / "Shop-fetched-20260101-110000.vlk";
+  fs::copy_file(db, point);
+  fs::copy_file(db, fetched);
+  for (const fs::path& file : {point, fetched}) {
+    SCOPED_TRACE(file.filename().string());
+    const auto bytes = fs::file_size(file);
+    {
+      auto opened = open_in_window({file, std::nullopt}, ann, core_engine_factory(), automatic_backups({}));
+      ASSERT_TRUE(opened) << window_error_text(opened.error());
+      EXPECT_TRUE(opened->report.read_only);
+      EXPECT_FALSE(opened->report.backups_running);
+      EXPECT_EQ(opened->report.display_name, "Shop");
+      EXPECT_FALSE(rename(*opened->local.engine));
+    }
+    EXPECT_EQ(fs::file_size(file), bytes);
+    std::vector<std::string> inside;
+    for (const auto& entry : fs::directory_iterator(backups)) inside.push_back(entry.path().filename().string());
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{point.filename().string(), fetched.filename().string()}));
+  }
+  // The same name beside no backups folder of its stem is a database to work in.
+  const fs::path elsewhere = folder / "Shop-20260101-100000.vlk";
+  fs::copy_file(db, elsewhere);
+  auto opened = open_in_window({elsewhere, std::nullopt}, ann, core_engine_factory());
+  ASSERT_TRUE(opened) << window_error_text(opened.error());
+  EXPECT_FALSE(opened->report.read_only);
+  EXPECT_TRUE(rename(*opened->local.engine));
+}
+
 TEST(DamagedOpening, AFileCutShortPointsToItsRestorePoints) {
   TestFolder folder;
   const fs::path db = folder / "Shop.vlk";
@@ -112,6 +159,8 @@ TEST(DamagedOpening, AFileCutShortPointsToItsRestorePoints) {
   const std::string words = window_error_text(opened.error());
   EXPECT_NE(words.find("is damaged"), std::string::npos) << words;
   EXPECT_NE(words.find((folder / "Shop Backups").string()), std::string::npos) << words;
+  // The reason and the way back are two sentences.
+  EXPECT_NE(words.find(". " + db.string() + " is damaged"), std::string::npos) << words;
 }
 
 TEST(LeftoversAtOpening, WhatKilledRunsLeftIsSweptAndNothingElse) {
@@ -130,6 +179,82 @@ TEST(LeftoversAtOpening, WhatKilledRunsLeftIsSweptAndNothingElse) {
   ASSERT_TRUE(opened) << window_error_text(opened.error());
   for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
   for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+// A create killed before its file took the name leaves only the half-made file and its journal:
+// opening that name finds no database, and sweeps them; while another window holds the name (a
+// create under way) nothing is swept.
+TEST(LeftoversAtOpening, AKilledCreateIsSweptWhenItsNameIsOpened) {
+  TestFolder folder;
+  const fs::path db = folder / "Shop.vlk";
+  const std::string hex = "00112233445566ff";
+  const fs::path left[] = {folder / (".Shop.vlk.creating-" + hex), folder / (".Shop.vlk.creating-" + hex + "-journal")};
+  const fs::path kept = folder / (".Other.vlk.creating-" + hex);
+  for (const fs::path& p : left) std::ofstream(p) << "half";
+  std::ofstream(kept) << "theirs";
+  {
+    auto held = claim_database(db, ann);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(open_in_window({db, std::nullopt}, ann, core_engine_factory()));
+    for (const fs::path& p : left) EXPECT_TRUE(fs::exists(p)) << p;
+  }
+  auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+  ASSERT_FALSE(opened);
+  for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_FALSE(fs::exists(db));
+  auto created = open_in_window({db, std::string("Shop")}, ann, core_engine_factory());
+  EXPECT_TRUE(created) << window_error_text(created.error());
+}
+
+// A run killed after its database was deleted leaves that file's log and shared memory at the
+// path, and the restore point the person copies there would have that log replayed onto it: it
+// opens as it was, the old log set aside beside it. A run killed with its file in place keeps its
+// log, and what it committed is there at the next opening.
+TEST(LeftoversAtOpening, AKilledRunsLogIsReplayedOntoItsOwnFileOnly) {
+  for (const bool deleted : {true, false}) {
+    SCOPED_TRACE(deleted ? "deleted, a restore point put there" : "left in place");
+    TestFolder folder;
+    const fs::path db = folder / "Shop.vlk";
+    make_shop(db);
+    {
+      auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+      ASSERT_TRUE(opened) << window_error_text(opened.error());
+    }
+    const fs::path point = folder / "Shop-point.vlk";
+    fs::copy_file(db, point);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Changes in the log only, and no close: as a run killed while it worked.
+      auto c = core::db::Connection::open(db.native(), SQLITE_OPEN_READWRITE);
+      const bool done =
+          c && c->exec(
+                   "PRAGMA wal_autocheckpoint = 0; CREATE TABLE t_kept (x TEXT); CREATE INDEX t_kept_x ON "
+                   "t_kept (x); INSERT INTO t_kept WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                   "WHERE i < 2000) SELECT printf('kept %d', i) FROM n");
+      ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+    if (deleted) {
+      fs::remove(db);
+      fs::copy_file(point, db);
+    }
+    {
+      auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
+      ASSERT_TRUE(opened) << window_error_text(opened.error());
+    }
+    auto look = core::db::Connection::open(db.native(), SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->first_text("PRAGMA integrity_check")->value_or(""), "ok");
+    const auto kept = look->first_int64("SELECT count(*) FROM sqlite_schema WHERE name = 't_kept'");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->value_or(-1), deleted ? 0 : 1);
+    EXPECT_EQ(fs::exists(db.string() + "-wal.set-aside-1"), deleted);
+  }
 }
 
 }  // namespace read_only_open_test

@@ -56,4 +56,9 @@ std::filesystem::path backup_folder_for(const std::filesystem::path& database);
 // The settings a window opening the file starts with: its folder, no prefix and no store.
 BackupSettings default_backup_settings(const std::filesystem::path& database);
 
+// Whether the file is one of the copies a database keeps in its backups folder: directly inside a
+// "<stem> Backups" folder and named "<stem>-<stamp>.vlk" (or "<stem>-fetched-<stamp>.vlk"). Such a
+// file is a restore point: opened, it is looked at or restored from, never worked in.
+bool is_backup_copy(const std::filesystem::path& file);
+
 }  // namespace velk::core::backup

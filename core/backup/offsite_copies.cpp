@@ -32,10 +32,22 @@ UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesys
   const OffsiteStore& store = *settings.store;
   if (!snapshot.has_filename()) return Failed{"the snapshot has no file name"};
   const std::string key = object_key(settings.key_prefix, lossy_utf8(snapshot.filename().native()));
+  const std::string prefix = listing_prefix(settings.key_prefix);
+  // Two databases of one name stamp their snapshots alike; the other's copy stays whole. An untagged
+  // copy is taken for this database's, as retention takes it.
+  auto before = store.list(prefix);
+  if (!before) return Failed{"could not list " + store.describe() + " before uploading: " + before.error()};
+  if (std::any_of(before->begin(), before->end(), [&](const StoredObject& o) { return o.key == key; })) {
+    auto owner = store.database_id_of(key);
+    if (!owner) return Failed{"could not read who owns " + key + ": " + owner.error()};
+    if (*owner && **owner != database_id) {
+      return Failed{
+          fmt::format("{} already holds {}, a copy of another database; it was left as it was", store.describe(), key)};
+    }
+  }
   if (auto sent = store.upload(key, snapshot, database_id); !sent) {
     return Failed{fmt::format("could not upload to {}: {}", store.describe(), sent.error())};
   }
-  const std::string prefix = listing_prefix(settings.key_prefix);
   auto listed = store.list(prefix);
   if (!listed) return Failed{"uploaded, but could not confirm it: " + listed.error()};
   const std::uint64_t local = file_size_or_zero(snapshot);
@@ -57,12 +69,20 @@ UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesys
 }
 
 velk::Expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const BackupSettings& settings,
-                                                                          std::string_view stem) {
+                                                                          std::string_view stem,
+                                                                          std::string_view database_id) {
   if (!settings.store) return std::unexpected(std::string("no off-machine copies are configured"));
   const std::string prefix = listing_prefix(settings.key_prefix);
   auto listed = settings.store->list(prefix);
   if (!listed) return std::unexpected(listed.error());
-  return offsite_snapshots_of_stem(*listed, prefix, stem);
+  std::vector<Snapshot> own;
+  for (Snapshot& s : offsite_snapshots_of_stem(*listed, prefix, stem)) {
+    auto owner = settings.store->database_id_of(s.name);
+    if (!owner) return std::unexpected(owner.error());
+    if (*owner && **owner != database_id) continue;
+    own.push_back(std::move(s));
+  }
+  return own;
 }
 
 }  // namespace velk::core::backup

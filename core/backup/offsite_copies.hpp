@@ -37,11 +37,16 @@ std::vector<Snapshot> offsite_snapshots_of_stem(const std::vector<StoredObject>&
                                                 std::string_view stem);
 
 // Sends the snapshot, tagged with the database id, confirms it by listing, then thins the
-// stem's copies by retention, deleting only copies tagged with this id or untagged.
+// stem's copies by retention, deleting only copies tagged with this id or untagged. A copy of
+// another database already under the same key is never written over: the upload fails in words.
 UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesystem::path& snapshot,
                               std::string_view stem, std::string_view database_id);
 
+// The stem's copies that are this database's: tagged with its id, or untagged (copies of a
+// database that had no id yet). Another database with the same file name may share the bucket
+// and prefix; its copies are never this one's restore points.
 velk::Expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const BackupSettings& settings,
-                                                                          std::string_view stem);
+                                                                          std::string_view stem,
+                                                                          std::string_view database_id);
 
 }  // namespace velk::core::backup

@@ -30,7 +30,8 @@ TEST_F(Copies, AnUploadIsConfirmedUnderThePrefixWithItsTrailingSlashOnce) {
   EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", "id-1"),
             UploadOutcome{upload_outcome::Uploaded{"backups/shop/Shop-20260301-235900.vlk"}});
   EXPECT_EQ(store->calls,
-            (std::vector<std::string>{"upload backups/shop/Shop-20260301-235900.vlk", "list backups/shop/"}));
+            (std::vector<std::string>{"list backups/shop/", "upload backups/shop/Shop-20260301-235900.vlk",
+                                      "list backups/shop/"}));
   EXPECT_EQ(store->objects.begin()->second.database_id, "id-1");
 
   settings.key_prefix = "";
@@ -53,7 +54,7 @@ TEST_F(Copies, FailuresAreMessagesAndNeverDeleteAnything) {
   EXPECT_EQ(store->objects.count("backups/shop/Shop-20200101-000000.vlk"), 1u);
   settings.store.reset();
   EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", ""), UploadOutcome{upload_outcome::NotConfigured{}});
-  EXPECT_EQ(list_offsite_snapshots(settings, "Shop").error(), "no off-machine copies are configured");
+  EXPECT_EQ(list_offsite_snapshots(settings, "Shop", "").error(), "no off-machine copies are configured");
 }
 
 TEST_F(Copies, RetentionDeletesOnlyThisDatabasesCopiesOldestFirst) {
@@ -74,6 +75,34 @@ TEST_F(Copies, RetentionDeletesOnlyThisDatabasesCopiesOldestFirst) {
   EXPECT_EQ(store->objects.count("backups/shop/Shop-20260301-000000-02.vlk"), 1u);
   EXPECT_EQ(store->objects.count("backups/shop/old/Shop-20200101-000000.vlk"), 1u);
   EXPECT_EQ(store->objects.count("backups/shop/Shopping-20200101-000000.vlk"), 1u);
+}
+
+// Two databases of one file name in one bucket under one prefix (both defaults): each lists only
+// its own copies, and neither upload writes over the other's copy of the same stamp.
+TEST_F(Copies, TwoDatabasesOfOneNameNeverShareCopies) {
+  store->put("backups/shop/Shop-20260301-100000.vlk", 5, "id-1");
+  store->put("backups/shop/Shop-20260301-110000.vlk", 6, "id-other");
+  store->put("backups/shop/Shop-20260301-120000.vlk", 7);  // untagged: a database with no id yet
+  std::vector<std::string> mine;
+  for (const Snapshot& s : list_offsite_snapshots(settings, "Shop", "id-1").value()) mine.push_back(s.stamp);
+  EXPECT_EQ(mine, (std::vector<std::string>{"20260301-100000", "20260301-120000"}));
+  std::vector<std::string> theirs;
+  for (const Snapshot& s : list_offsite_snapshots(settings, "Shop", "id-other").value()) theirs.push_back(s.stamp);
+  EXPECT_EQ(theirs, (std::vector<std::string>{"20260301-110000", "20260301-120000"}));
+
+  // The other database's copy under the very key this snapshot would take is left whole.
+  store->put("backups/shop/Shop-20260301-235900.vlk", 9, "id-other");
+  const UploadOutcome refused = upload_snapshot(settings, snapshot, "Shop", "id-1");
+  ASSERT_TRUE(std::holds_alternative<upload_outcome::Failed>(refused));
+  EXPECT_NE(std::get<upload_outcome::Failed>(refused).message.find("another database"), std::string::npos);
+  EXPECT_EQ(store->objects.at("backups/shop/Shop-20260301-235900.vlk").database_id, "id-other");
+  EXPECT_EQ(store->objects.at("backups/shop/Shop-20260301-235900.vlk").listed_size, 9u);
+  // Its own copy of that key (an upload tried again) is sent again.
+  store->put("backups/shop/Shop-20260301-235900.vlk", 9, "id-1");
+  EXPECT_TRUE(std::holds_alternative<upload_outcome::Uploaded>(upload_snapshot(settings, snapshot, "Shop", "id-1")));
+
+  store->fail_list = true;
+  EXPECT_TRUE(std::holds_alternative<upload_outcome::Failed>(upload_snapshot(settings, snapshot, "Shop", "id-1")));
 }
 
 TEST_F(Copies, TheStatusCountsEveryObjectUnderThePrefixAndReplacedCopiesOrSaysWhyItCannot) {

@@ -74,13 +74,30 @@ std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& d
   if (in.bad()) return std::nullopt;
   auto marker = json::from_text<PendingRestore>(text);
   if (!marker) return std::nullopt;
+  // The staged copy and the replaced one always lie beside the database: a marker of a folder that
+  // was copied elsewhere (or written with whole paths, as older ones were) names them where the
+  // folder was, and finishing from there would take another folder's files and write into it.
+  const std::filesystem::path folder = database.parent_path();
+  marker->pending = pending_copy_path(database);
+  marker->replaced = folder / marker->replaced.filename();
+  if (marker->source.is_relative()) marker->source = folder / marker->source;
   return std::move(*marker);
 }
 
 velk::Expected<void, BackupError> write_restore_marker(const std::filesystem::path& database,
                                                        const PendingRestore& pending) {
+  // Named relative to the database's folder, so a copy of the folder finishes its own restore.
+  const std::filesystem::path folder = database.parent_path();
+  auto relative = [&](const std::filesystem::path& file) {
+    const std::filesystem::path near = file.lexically_relative(folder);
+    return near.empty() || *near.begin() == ".." ? file : near;
+  };
+  PendingRestore written_down = pending;
+  written_down.pending = relative(pending.pending);
+  written_down.replaced = relative(pending.replaced);
+  written_down.source = relative(pending.source);
   std::string text;
-  if (auto written = json::write_indented_text(pending, text); !written) {
+  if (auto written = json::write_indented_text(written_down, text); !written) {
     return std::unexpected(BackupError::json(written.error().text()));
   }
   const std::filesystem::path marker = restore_marker_path(database);

@@ -10,6 +10,8 @@
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/snapshot_stamp.hpp"
+#include "core/db/connection_setup.hpp"
+#include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/utf8.hpp"
@@ -22,18 +24,27 @@ std::int64_t days_between(const std::optional<SnapshotStamp>& today, const Snaps
   return day_number(today->year, today->month, today->day) - day_number(at.year, at.month, at.day);
 }
 
+// The database id a copy holds; none when it holds none or cannot be read.
+std::optional<std::string> copy_database_id(const std::filesystem::path& copy) {
+  auto db = open_read_only(copy);
+  if (!db) return std::nullopt;
+  auto id = read_database_id(db->connection);
+  if (!id || !*id) return std::nullopt;
+  return **id;
+}
+
 // Adds the live database's comparisons; a file that cannot be read adds nothing.
 void compare_with_live(const std::filesystem::path& database, const SnapshotInfo& report,
                        std::vector<RestoreCheck>& warnings) {
   auto live = open_database_file(database, rebuild_view_at_opening);
   if (!live) return;
+  leave_checkpoints_to_the_engine(live->connection);
   if (auto rows = count_all_records(live->connection); rows && *rows != report.total_rows) {
     warnings.push_back(restore_check::RowsLost{*rows, report.total_rows});
   }
   if (auto devices = count_paired_devices(live->connection); devices && *devices != report.paired_devices) {
     warnings.push_back(restore_check::DevicesChange{report.paired_devices, *devices});
   }
-  (void)live->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 void sort_newest_first(std::vector<RestorePoint>& points) {
@@ -42,10 +53,11 @@ void sort_newest_first(std::vector<RestorePoint>& points) {
 }
 
 // Puts the store's copies in: a stamp already listed here is marked as kept there too.
-void add_offsite_points(const BackupSettings& settings, const std::string& stem,
+// Only this database's copies are listed: another database of the same name may keep its own there.
+void add_offsite_points(const BackupSettings& settings, const std::filesystem::path& database,
                         const std::optional<SnapshotStamp>& today, RestorePoints& answer) {
   answer.off_machine = settings.store->describe();
-  auto remote = list_offsite_snapshots(settings, stem);
+  auto remote = list_offsite_snapshots(settings, database_stem(database), live_database_id(database));
   if (!remote) {
     answer.off_machine_error = remote.error();
     return;
@@ -68,8 +80,8 @@ void add_offsite_points(const BackupSettings& settings, const std::string& stem,
 std::string current_stamp(const std::filesystem::path& database) {
   auto db = open_database_file(database, rebuild_view_at_opening);
   if (!db) return "00000000-000000";
+  leave_checkpoints_to_the_engine(db->connection);
   auto stamp = db->connection.first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime')");
-  (void)db->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
   return stamp && *stamp ? **stamp : std::string("00000000-000000");
 }
 
@@ -81,6 +93,14 @@ std::int64_t day_number(std::int32_t year, std::uint32_t month, std::uint32_t da
   const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + static_cast<std::int64_t>(day) - 1;
   const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
+}
+
+std::string live_database_id(const std::filesystem::path& database) {
+  auto db = open_database_file(database, rebuild_view_at_opening);
+  if (!db) return {};
+  leave_checkpoints_to_the_engine(db->connection);
+  auto id = read_database_id(db->connection);
+  return id && *id ? **id : std::string();
 }
 
 RestorePoints restore_points(const std::filesystem::path& database, const BackupSettings& settings) {
@@ -98,7 +118,7 @@ RestorePoints restore_points_on(const std::filesystem::path& database, const Bac
     answer.points.push_back(
         {s.stamp, *at, days_between(today, *at), s.size, std::filesystem::path(s.name), std::nullopt});
   }
-  if (settings.store) add_offsite_points(settings, stem, today, answer);
+  if (settings.store) add_offsite_points(settings, database, today, answer);
   sort_newest_first(answer.points);
   answer.pending = read_restore_marker(database);
   return answer;
@@ -121,7 +141,7 @@ RestorePoints offsite_restore_points_on(const std::filesystem::path& database, c
                                         std::string_view today_stamp) {
   RestorePoints answer;
   if (!settings.store) return answer;
-  add_offsite_points(settings, database_stem(database), read_snapshot_stamp(today_stamp), answer);
+  add_offsite_points(settings, database, read_snapshot_stamp(today_stamp), answer);
   sort_newest_first(answer.points);
   return answer;
 }
@@ -161,6 +181,14 @@ velk::Expected<StagedRestore, BackupError> examine_restore_point(const std::file
   }
   auto report = read_snapshot_info(staged.file);
   if (!report) return std::unexpected(report.error());
+  // Restoring another database's copy would put its records into this file under this one's id. A
+  // live file that cannot be read (damaged) cannot say whose copies are its own, so it decides nothing.
+  const std::string ours = live_database_id(database);
+  if (auto theirs = copy_database_id(staged.file); theirs && !ours.empty() && *theirs != ours) {
+    return std::unexpected(BackupError::message(fmt::format(
+        "the backup stamped {} is a copy of another database, not of this one, so it cannot be restored into it",
+        stamp)));
+  }
   staged.report = std::move(*report);
   if (has_blocking_problem(staged.report.problems)) {
     staged.warnings.push_back(restore_check::Damaged{staged.report.problems});

@@ -18,6 +18,9 @@ namespace velk::core::backup {
 // Today's stamp from SQLite's clock on a connection of its own; "00000000-000000" on failure.
 std::string current_stamp(const std::filesystem::path& database);
 
+// The live database's id, read on a connection of its own; empty when it has none or cannot be read.
+std::string live_database_id(const std::filesystem::path& database);
+
 // Days since 1970-01-01 in the proleptic Gregorian calendar.
 std::int64_t day_number(std::int32_t year, std::uint32_t month, std::uint32_t day);
 

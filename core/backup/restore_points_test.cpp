@@ -162,6 +162,44 @@ TEST_F(Points, APointOnlyInTheBucketIsFetchedBesideTheOthers) {
   EXPECT_FALSE(refused);
 }
 
+// Two databases of one file name back up to one bucket with no prefix: the other's copies are no
+// restore points of this one, and one that lost its tag (copied in by hand) is refused when examined,
+// before its records could go into this file under this database's id.
+TEST_F(Points, AnotherDatabasesCopiesOfTheSameNameAreNoRestorePointsOfThisOne) {
+  snapshot("20260101-100000");
+  TestFolder elsewhere;
+  const std::filesystem::path other = elsewhere / "Shop.vlk";
+  make_shop(other);
+  BackupSettings theirs = default_backup_settings(other);
+  theirs.store = store;
+  settings.store = store;
+  auto their_snapshot = [&](const std::string& stamp) {
+    auto outcome = take_snapshot(other, theirs, {});
+    EXPECT_TRUE(outcome);
+    const std::filesystem::path named = theirs.folder / ("Shop-" + stamp + ".vlk");
+    std::filesystem::rename(std::get<snapshot_outcome::Taken>(outcome->kind).path, named);
+    return named;
+  };
+  const std::string their_id = live_database_id(other);
+  ASSERT_FALSE(their_id.empty());
+  ASSERT_NE(their_id, live_database_id(db));
+  ASSERT_TRUE(std::holds_alternative<upload_outcome::Uploaded>(
+      upload_snapshot(theirs, their_snapshot("20260202-100000"), "Shop", their_id)));
+  EXPECT_EQ(stamps(restore_points(db, settings)), (std::vector<std::string>{"20260101-100000"}));
+  auto tagged = examine_restore_point(db, settings, "20260202-100000");
+  EXPECT_FALSE(tagged);
+
+  ASSERT_TRUE(std::holds_alternative<upload_outcome::Uploaded>(
+      upload_snapshot(theirs, their_snapshot("20260203-100000"), "Shop", "")));
+  auto untagged = examine_restore_point(db, settings, "20260203-100000");
+  ASSERT_FALSE(untagged);
+  EXPECT_NE(backup_error_text(untagged.error()).find("a copy of another database"), std::string::npos)
+      << backup_error_text(untagged.error());
+  // This database's own copy in the bucket is still one.
+  auto own = examine_restore_point(db, settings, "20260101-100000");
+  EXPECT_TRUE(own) << (own ? "" : backup_error_text(own.error()));
+}
+
 TEST_F(Points, ACopyWithAForeignTriggerCannotBeRestored) {
   // A bucket others can write may hold a file that would run code of theirs in the live file.
   const std::filesystem::path local = snapshot("20260101-100000");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/backup/backup_test_support.hpp"
 #include "core/backup/restore_marker.hpp"
 #include "core/backup/snapshot_check.hpp"
@@ -81,6 +83,43 @@ TEST_F(Staging, OpeningAfterStagingPutsTheSnapshotInPlaceAndKeepsTheFormerFile) 
   EXPECT_TRUE(std::filesystem::exists(staged->replaced.string() + "-wal"));
   EXPECT_FALSE(std::filesystem::exists(restore_marker_path(db)));
   EXPECT_TRUE(is_replaced_copy(staged->replaced));
+}
+
+// The marker names its files relative to the database: a copy of the whole folder, opened, finishes
+// its own restore from its own staged copy and leaves the original folder as it was; a marker
+// written with whole paths (as older ones were) is read the same way.
+TEST_F(Staging, ACopyOfTheFolderFinishesItsOwnRestoreAndLeavesTheOriginalAlone) {
+  auto staged = stage_restore(db, settings, stamp);
+  ASSERT_TRUE(staged);
+  std::ifstream in(restore_marker_path(db), std::ios::binary);
+  const std::string marker((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(marker.find(folder.path().string()), std::string::npos) << marker;
+  for (const bool whole_paths : {false, true}) {
+    SCOPED_TRACE(whole_paths);
+    TestFolder elsewhere;
+    const std::filesystem::path copied = elsewhere / "Office";
+    std::filesystem::copy(folder.path(), copied, std::filesystem::copy_options::recursive);
+    if (whole_paths)
+      testing::write_file(restore_marker_path(copied / "Shop.vlk"), [&] {
+        std::string text;
+        EXPECT_TRUE(json::write_indented_text(*staged, text));
+        return text;
+      }());
+    run_sql(copied / "Shop.vlk", "DELETE FROM t_customers");
+    auto read = read_restore_marker(copied / "Shop.vlk");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->pending, copied / "Shop.vlk.restore-pending");
+    EXPECT_EQ(read->replaced.parent_path(), copied);
+    auto done = complete_pending_restore(copied / "Shop.vlk");
+    ASSERT_TRUE(done) << backup_error_text(done.error());
+    EXPECT_EQ(records(copied / "Shop.vlk"), 3);
+    EXPECT_EQ(records((*done)->previous_database.value()), 0);
+    EXPECT_EQ((*done)->previous_database->parent_path(), copied);
+  }
+  // The original folder still holds its own staged restore, untouched.
+  EXPECT_TRUE(std::filesystem::exists(staged->pending));
+  EXPECT_FALSE(std::filesystem::exists(staged->replaced));
+  EXPECT_EQ(read_restore_marker(db), std::optional(*staged));
 }
 
 TEST_F(Staging, ACompanionThatCannotBeMovedStopsTheCompletionAndKeepsTheMarker) {

@@ -5,6 +5,7 @@
 
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
+#include "core/db/connection_setup.hpp"
 #include "core/db/file_ops.hpp"
 #include "core/db/fingerprint_json.hpp"
 #include "core/db/meta.hpp"
@@ -17,12 +18,7 @@ namespace {
 
 constexpr std::string_view no_stamp = "00000000-000000";
 
-// Releasing a connection runs a passive checkpoint first.
-void release(std::optional<Database>& db) {
-  if (!db) return;
-  (void)db->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
-  db.reset();
-}
+void release(std::optional<Database>& db) { db.reset(); }
 
 }  // namespace
 
@@ -106,6 +102,7 @@ velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem
   auto opened = open_database_file(database, rebuild_view_at_opening);
   if (!opened) return std::unexpected(BackupError::database(opened.error()));
   std::optional<Database> db = std::move(*opened);
+  leave_checkpoints_to_the_engine(db->connection);
 
   const std::optional<std::int64_t> version_read = data_version(db->connection);
   if (auto fingerprint = database_fingerprint(db->connection)) outcome.fingerprint = std::move(*fingerprint);

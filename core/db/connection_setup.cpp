@@ -105,7 +105,19 @@ velk::Expected<void, CoreError> set_connection_pragmas(const Connection& connect
     return std::unexpected(CoreError(done.error()));
   }
   sqlite3_busy_timeout(connection.handle(), busy_timeout_ms);
+  grow_file_before_checkpoints(connection);
   return {};
+}
+
+void grow_file_before_checkpoints(const Connection& connection) {
+  auto page_size = connection.first_int64("PRAGMA page_size");
+  if (!page_size || !*page_size || **page_size <= 0) return;
+  int chunk = static_cast<int>(**page_size);
+  (void)sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+}
+
+void leave_checkpoints_to_the_engine(const Connection& connection) {
+  (void)sqlite3_wal_autocheckpoint(connection.handle(), 0);
 }
 
 velk::Expected<void, CoreError> map_for_reading(const Connection& connection, std::int64_t bytes) {

@@ -20,6 +20,19 @@ velk::Expected<void, CoreError> set_up_connection(const Connection& connection);
 // limit and the busy timeout: for every connection that may write.
 velk::Expected<void, CoreError> set_connection_pragmas(const Connection& connection);
 
+// Has every checkpoint on the connection extend the file to the size its log needs before it
+// writes a page: a checkpoint otherwise writes the first page, with the new page count, ahead of
+// the pages past the old end, so for a while the file is shorter than its header says, and for
+// good if the disk fills midway. One page is the chunk, so the file never ends up longer than its
+// pages. For every connection that may checkpoint, which every connection to the file may when it
+// is the last to close; a file with no pages yet (new) keeps SQLite's default.
+void grow_file_before_checkpoints(const Connection& connection);
+
+// For a connection that only reads the live file beside the engine (the backups'): it runs no
+// checkpoint after its own commits, so the engine's checkpoints are the only ones while it is
+// open. Closing it last still checkpoints, growing the file first as above.
+void leave_checkpoints_to_the_engine(const Connection& connection);
+
 // How much of a database file a read lane maps. Mapping costs address space, not memory: the
 // pages it shows are the system's file cache, read without a copy into SQLite's own cache, which
 // WAL mode empties after every commit. 1 GiB holds every database a small office keeps, three

@@ -62,7 +62,8 @@ TEST_P(EveryOldFormat, MigratesToTheCurrentLayoutKeepingDataAndACopy) {
   EXPECT_EQ(rows(c, "SELECT role_id, table_ident, can_read, row_filter, field_access FROM _sys_permissions"),
             std::vector<std::string>{format >= 10 ? "2|orders|1|qty > 1|NULL" : "2|orders|1|NULL|NULL"});
   EXPECT_EQ(rows(c, "SELECT field_ident, display_name, formula, rules, formatting FROM _sys_field_meta"),
-            std::vector<std::string>{format >= 5 ? "qty|Quantity|qty * 2|NULL|NULL" : "qty|Quantity|NULL|NULL|NULL"});
+            (std::vector<std::string>{format >= 5 ? "qty|Quantity|qty * 2|NULL|NULL" : "qty|Quantity|NULL|NULL|NULL",
+                                      "note|Note|NULL|NULL|NULL"}));
   EXPECT_EQ(scalar(c, "SELECT count(*) FROM orders"), 4);
   EXPECT_EQ(scalar(c, "SELECT count(*) FROM _sys_finds"), 1);
   EXPECT_EQ(scalar(c, "SELECT count(*) FROM _sys_reports"), 1);

@@ -136,6 +136,10 @@ inline std::string old_format_sql(int format) {
                      : "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, "
                        "type_tag, type_json) VALUES ('orders', 'qty', 'Quantity', 'integer', "
                        "'{\"kind\":\"integer\"}');\n";
+  // Every field of a table the program made is described, the odd table's too.
+  sql +=
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json) VALUES "
+      "('it''s \"odd\"', 'note', 'Note', 'text', '{\"kind\":\"text\"}');\n";
   sql += "INSERT INTO _sys_finds (table_ident, name, definition) VALUES ('orders', 'big', '{}');\n";
   sql += "INSERT INTO _sys_reports (name, definition) VALUES ('Totals', '{}');\n";
   if (format >= 2) {
@@ -143,9 +147,12 @@ inline std::string old_format_sql(int format) {
   }
   const std::string audit =
       format >= 12 ? ", _created_at TEXT, _created_by TEXT, _updated_at TEXT, _updated_by TEXT" : "";
-  sql += "CREATE TABLE orders (_id INTEGER PRIMARY KEY, qty INTEGER" + audit + ");\n";
+  // Every format's program made each table with its record version beside its id, as now.
+  sql +=
+      "CREATE TABLE orders (_id INTEGER PRIMARY KEY, _version INTEGER NOT NULL DEFAULT 0, qty INTEGER" + audit + ");\n";
   sql += "INSERT INTO orders (_id, qty) VALUES (1, 5), (2, 6), (3, 7), (40, 8);\n";
-  sql += "CREATE TABLE \"it's \"\"odd\"\"\" (_id INTEGER PRIMARY KEY, note TEXT" + audit + ");\n";
+  sql += "CREATE TABLE \"it's \"\"odd\"\"\" (_id INTEGER PRIMARY KEY, _version INTEGER NOT NULL DEFAULT 0, note TEXT" +
+         audit + ");\n";
   sql += "INSERT INTO \"it's \"\"odd\"\"\" (_id, note) VALUES (2, 'x');\n";
   if (format >= 17) {
     sql +=

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
+#include "core/db/connection_setup.hpp"
+
 namespace velk::core::engine {
 
-CheckpointTurn::CheckpointTurn(const std::filesystem::path& database) {
+CheckpointTurn::CheckpointTurn(const std::filesystem::path& database, const db::FileSeen* seen) : seen_(seen) {
   const std::string target = database.native();
   if (target.empty() || target == ":memory:" || target.starts_with("file:")) return;
   // The log stays in WAL mode as the file says; this connection reads nothing and only checkpoints.
@@ -15,15 +17,7 @@ CheckpointTurn::CheckpointTurn(const std::filesystem::path& database) {
     // SQLite finds the file in WAL mode, and opens its log, only at a connection's first reading;
     // before that a checkpoint asked of it does nothing at all and says it succeeded.
     if (!opened->exec("SELECT 1 FROM sqlite_schema LIMIT 1")) return;
-    // A checkpoint that grows the file writes the first page, with the new page count, before the
-    // pages past the old end; a commit that looks at the file meanwhile would take it for cut
-    // short. With a chunk size SQLite first extends the file to the size the log needs; one page
-    // is the chunk, so the file never ends up longer than its pages.
-    auto page_size = opened->first_int64("PRAGMA page_size");
-    if (page_size && *page_size && **page_size > 0) {
-      int chunk = static_cast<int>(**page_size);
-      (void)sqlite3_file_control(opened->handle(), "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
-    }
+    db::grow_file_before_checkpoints(*opened);
     connection_ = std::move(*opened);
   }
 }
@@ -38,6 +32,8 @@ void CheckpointTurn::cover(std::uint64_t change) {
     if (!hold.try_lock()) return;
   }
   for (int turn = 0; turn < 2 && covered_ < std::max(change, wanted_.load()); ++turn) {
+    // A file found written over by another takes nothing more of this program's log.
+    if (seen_ != nullptr && seen_->forsaken()) return;
     // Every change noted by now was committed before it was noted, so this checkpoint covers them all.
     const std::uint64_t covering = changes_.load();
     if (before_run) before_run();
@@ -46,6 +42,11 @@ void CheckpointTurn::cover(std::uint64_t change) {
     (void)sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
     last_log_ = log;
     last_done_ = done;
+    if (seen_ != nullptr) {
+      if (auto size = db::file_size_now(connection_)) seen_->saw(*size);
+      // The header this checkpoint left is the file's own, so one copied over it later is told.
+      (void)db::take_header(connection_, *seen_);
+    }
     runs_.fetch_add(1);
     covered_ = covering;
   }

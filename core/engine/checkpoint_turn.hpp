@@ -11,14 +11,17 @@
 #include <utility>
 
 #include "core/db/connection.hpp"
+#include "core/db/file_still_here.hpp"
 
 namespace velk::core::engine {
 
 class CheckpointTurn {
  public:
   // Opens its connection to the database file; a database with no file of its own (in memory)
-  // has no turn, and its checkpoint runs where the change ran.
-  explicit CheckpointTurn(const std::filesystem::path& database);
+  // has no turn, and its checkpoint runs where the change ran. After each checkpoint `seen`, when
+  // given (it outlives the turn), sees the file's size and header; once it found the file written
+  // over by another, no checkpoint runs.
+  explicit CheckpointTurn(const std::filesystem::path& database, const db::FileSeen* seen = nullptr);
 
   bool available() const { return static_cast<bool>(connection_); }
 
@@ -32,6 +35,12 @@ class CheckpointTurn {
   // changes left to cover, and whatever comes after it is left to the next change's cover. 0 covers
   // nothing. Its outcome is ignored, as a busy or failed checkpoint only leaves the log for the next one.
   void cover(std::uint64_t change);
+
+  // Closes the turn's connection; no checkpoint runs after it.
+  void close() {
+    std::lock_guard hold(turn_);
+    connection_ = Connection{};
+  }
 
   // Checkpoints run so far.
   std::uint64_t runs() const { return runs_.load(); }
@@ -47,6 +56,7 @@ class CheckpointTurn {
 
  private:
   Connection connection_;
+  const db::FileSeen* seen_ = nullptr;
   std::mutex turn_;  // one checkpoint at a time; guards connection_ use and covered_
   std::atomic<std::uint64_t> changes_{0};
   std::uint64_t covered_ = 0;

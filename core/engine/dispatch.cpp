@@ -75,16 +75,21 @@ bool reads_in_one_snapshot(CommandKind kind) { return command_facts(kind).snapsh
 // write lock is taken first: handlers read, check names and rows, then write, and a second engine
 // on the file must wait its turn and see what the first wrote, not meet SQLite's busy error when
 // it comes to write from an older state.
+// As every SQLite failure is told: a full disk, a file busy with another change or one that may
+// not be written is a refusal the person can act on, in the program's words; any other is ours.
+CommandError sqlite_refusal(const SqliteError& error) { return to_command_error(CoreError(error)); }
+
 class HandlerSavepoint {
  public:
-  explicit HandlerSavepoint(const Connection& db) : db_(db), began_(!db.in_transaction()) {
+  HandlerSavepoint(const Connection& db, const db::FileSeen& seen)
+      : db_(db), seen_(seen), began_(!db.in_transaction()) {
     if (began_) {
       if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) {
         // Another engine kept the file's write lock past the busy wait: running the handler
         // without its transaction could leave half a change, so the command is refused.
         // A file opened read-only is refused the same way, in words, before any handler runs.
         const int code = begun.error().primary_code();
-        if (code == SQLITE_BUSY || code == SQLITE_READONLY) busy_ = sqlite_error_text(begun.error());
+        if (code == SQLITE_BUSY || code == SQLITE_READONLY) busy_ = sqlite_refusal(begun.error());
         return;
       }
     }
@@ -100,26 +105,27 @@ class HandlerSavepoint {
   // Whether release() commits a transaction of its own, rather than a savepoint inside another.
   bool commits() const { return began_; }
   // The words when the write lock stayed with another engine, or the file may not be written.
-  const std::optional<std::string>& busy() const { return busy_; }
+  const std::optional<CommandError>& busy() const { return busy_; }
 
   // A commit that fails rolls back and reports it. A commit into a file that is no longer at its
   // path, or was cut short, would be acknowledged and then lost, so it is rolled back and refused.
   velk::Expected<void, CommandError> release(const std::filesystem::path& path) {
     if (!open_) return {};
     if (began_) {
-      if (auto gone = file_left_its_path(db_)) return std::unexpected(file_gone_refusal(path, *gone));
+      if (auto gone = file_left_its_path(db_, seen_)) return std::unexpected(file_gone_refusal(path, *gone));
     }
     auto done = db_.exec(began_ ? "RELEASE velk_command; COMMIT" : "RELEASE velk_command");
-    if (!done) return std::unexpected(CommandError::internal(sqlite_error_text(done.error())));
+    if (!done) return std::unexpected(sqlite_refusal(done.error()));
     open_ = false;
     return {};
   }
 
  private:
   const Connection& db_;
+  const db::FileSeen& seen_;
   bool began_;
   bool open_ = false;
-  std::optional<std::string> busy_;
+  std::optional<CommandError> busy_;
 };
 
 // After a command's own commit: a commit of row edits moves its table's total and places by what
@@ -152,8 +158,8 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   }
   std::optional<HandlerSavepoint> savepoint;
   if (row.checkpoint) {
-    savepoint.emplace(engine.database.connection);
-    if (savepoint->busy()) return std::unexpected(CommandError::internal(*savepoint->busy()));
+    savepoint.emplace(engine.database.connection, engine.file_seen);
+    if (savepoint->busy()) return std::unexpected(*savepoint->busy());
     if (!savepoint->open()) savepoint.reset();
   }
   // Notices a failed handler published would describe changes that were rolled back.
@@ -166,6 +172,15 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   };
   try {
     Answer answer = handler(engine, caller, command);
+    // A handler that failed in a file cut or gone meanwhile met the loss, not the fault it names
+    // (a join, a field, a damaged page): the person is told what happened to the file.
+    if (!answer && row.checkpoint && (!savepoint || savepoint->commits())) {
+      if (auto gone = file_left_its_path(engine.database.connection, engine.file_seen)) {
+        savepoint.reset();
+        while (!engine.news.empty() && engine.news.back().seq > seq_before) engine.news.pop_back();
+        return std::unexpected(file_gone_refusal(engine.database.path, *gone));
+      }
+    }
     if (answer && engine.hooks.after_handler) engine.hooks.after_handler(command);
     if (answer && savepoint) {
       const bool commits = savepoint->commits();

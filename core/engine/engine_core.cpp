@@ -31,7 +31,7 @@ std::int64_t local_day_now() {
 
 Engine::Engine(Database db, EngineClock c, EngineHooks h)
     : database(std::move(db)),
-      checkpoint_turn(database.path),
+      checkpoint_turn(database.path, &file_seen),
       read_lanes(database.path),
       clock(std::move(c)),
       hooks(std::move(h)) {
@@ -40,6 +40,9 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   // large, which happens only while readers keep those checkpoints from finishing.
   if (checkpoint_turn.available())
     sqlite3_wal_autocheckpoint(database.connection.handle(), wal_pages_before_commit_checkpoints);
+  file_seen.saw(db::size_at_opening(database.connection));
+  (void)db::take_header(database.connection, file_seen);
+  if (checkpoint_turn.available()) side_files = db::side_files_at(database.path);
   read_memo.share_totals(&table_totals);
   read_lanes.share_totals(&table_totals);
   // Message tables are brought up to date before the database serves any request.
@@ -61,7 +64,32 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   schema_settings.scope = [&db = database.connection](const TableDef& table) { return formula_scope(db, table); };
 }
 
-Engine::~Engine() { read_lanes.close(); }
+Engine::~Engine() {
+  read_lanes.close();
+  const auto gone = db::file_left_its_path(database.connection, file_seen);
+  if (gone == db::FileGone::written_over) {
+    // Another file was copied over this one in place: what the log holds belongs to the file that
+    // was there, so none of it is written into the one there now; the log and shared memory are
+    // set aside, never deleted (they hold what was acknowledged), so the next opening finds none.
+    checkpoint_turn.close();
+    (void)sqlite3_db_config(database.connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const std::vector<db::SideFile> had = db::side_files_at(database.path);
+    database.connection = db::Connection{};
+    db::clear_side_files_of_a_gone_file(had, false);
+    return;
+  }
+  if (side_files.empty() || gone != db::FileGone::moved) return;
+  // The file that left still takes what its log holds, through the descriptor SQLite keeps of it;
+  // SQLite itself neither checkpoints nor deletes the log of a file that moved when it closes.
+  int log = 0;
+  int done = 0;
+  const bool copied_in = sqlite3_wal_checkpoint_v2(database.connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                   &log, &done) == SQLITE_OK &&
+                         done == log;
+  checkpoint_turn.close();
+  database.connection = db::Connection{};
+  db::clear_side_files_of_a_gone_file(side_files, copied_in);
+}
 
 void publish_notice(Engine& engine, Notice notice) {
   const std::uint64_t seq = ++engine.notice_seq;

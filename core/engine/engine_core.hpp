@@ -19,6 +19,8 @@
 #include "core/access/caller.hpp"
 #include "core/data/read_memo.hpp"
 #include "core/db/database.hpp"
+#include "core/db/file_still_here.hpp"
+#include "core/db/side_files.hpp"
 #include "core/engine/checkpoint_turn.hpp"
 #include "core/engine/commit_trail.hpp"
 #include "core/engine/fair_lock.hpp"
@@ -143,6 +145,13 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   Database database;
+  // The size and header the file has been seen to have, by which a commit tells a file cut or
+  // copied over (file_still_here.hpp); the commit check, the checkpoints and the read lanes share
+  // it, so it is declared before them.
+  db::FileSeen file_seen;
+  // The log and shared memory at the file's path as it was opened, cleared at the end when the
+  // file has left its path by then (side_files.hpp).
+  std::vector<db::SideFile> side_files;
   // The tables' totals by state of the file, which the engine's memo and its read lanes share;
   // declared before the lanes, so it outlives them.
   TableTotals table_totals;

@@ -1,6 +1,7 @@
 // A database file taken away or cut short while the engine has it open: the next commit is
 // refused in words that name the restore points, and nothing is acknowledged into the lost file.
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,10 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
 #include "core/db/create_database.hpp"
 #include "core/db/file_still_here.hpp"
 #include "core/db/mapped_reads.hpp"
+#include "core/db/open_database.hpp"
 #include "core/db/test_mappings.hpp"
 #include "core/engine/engine_fixture.hpp"
 
@@ -114,13 +118,167 @@ TEST_F(FileGoneWhileOpen, AReadingOnALaneOfAFileCutUnderItsMappingIsAnsweredWith
   }
 }
 
+// SQLite leaves the log and shared memory of a file that moved at its old path when it closes, and
+// would replay that log onto the restore point the person copies there next. The engine's stop
+// checkpoints what the log holds into the file that left and takes its side files away; a file put
+// at the path afterwards opens whole.
+TEST_F(FileGoneWhileOpen, AFileThatLeftItsPathLeavesNoLogForTheNextFileThere) {
+  struct Case {
+    const char* what;
+    bool renamed;
+  };
+  for (const Case& c : {Case{"renamed away", true}, Case{"deleted", false}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grow_and_checkpoint();
+    // Committed into the log only: a reader holds the checkpoints back.
+    {
+      auto reader = db::Connection::open(path().native(), SQLITE_OPEN_READONLY);
+      ASSERT_TRUE(reader);
+      ASSERT_TRUE(reader->exec("BEGIN; SELECT count(*) FROM t_people"));
+      for (int i = 0; i < 30; ++i) ASSERT_TRUE(save("Kept " + std::to_string(i)));
+      ASSERT_TRUE(reader->exec("COMMIT"));
+    }
+    const fs::path moved = path().string() + ".moved";
+    const fs::path at = path();
+    if (c.renamed) {
+      fs::rename(at, moved);
+    } else {
+      fs::remove(at);
+    }
+    EXPECT_EQ(t::said_key(save("After")), "file.goneWhileOpen");
+    engine.reset();
+    EXPECT_FALSE(fs::exists(at.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(at.string() + "-shm"));
+    if (c.renamed) {
+      // The file that left holds every acknowledged change, without the log it had at the old path.
+      auto opened = db::Connection::open(moved.native(), SQLITE_OPEN_READONLY);
+      ASSERT_TRUE(opened);
+      EXPECT_EQ(opened->first_int64("SELECT count(*) FROM _sys_finds WHERE name LIKE 'Kept %'")->value_or(-1), 30);
+      EXPECT_EQ(opened->first_text("PRAGMA integrity_check")->value_or(""), "ok");
+    }
+    // The restore point the person puts at the path opens whole.
+    ASSERT_TRUE(db::create_database_file(at, "Restored"));
+    auto restored = db::Connection::open(at.native(), SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->first_text("PRAGMA integrity_check")->value_or(""), "ok");
+  }
+}
+
+// A change whose handler itself meets the lost pages (records past the cut, a schema it cannot
+// read) is refused with the file's fate, not with the fault the handler found in what it read.
+TEST_F(FileGoneWhileOpen, AHandlerThatMeetsTheLossIsAnsweredWithIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> take_away;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); }, "file.cutWhileOpen"},
+      {"cut to its first page", [](const fs::path& p) { fs::resize_file(p, 4096); }, "file.cutWhileOpen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grow_and_checkpoint();
+    ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_TRUE(engine->database.connection.exec("PRAGMA cache_size = 0"));
+    c.take_away(path());
+    NewField town;
+    town.display_name = "Town";
+    const Answer refused = run(t::full_caller, Command::make<CommandKind::add_field>({"t_people", town}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(t::said_key(refused), c.key) << command_error_text(refused.error());
+  }
+}
+
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Another database copied over the open file where it lies (the same file, truncated and written
+// as `cp` does): the next commit is refused before it is acknowledged, and every one after it; at
+// the stop nothing of this file's log goes into the copied-in file, which stays byte for byte as
+// copied, and the log is set aside, not deleted, so the next opening replays nothing onto it.
+TEST_F(FileGoneWhileOpen, AFileCopiedOverInPlaceIsRefusedAndNeverWrittenInto) {
+  struct Case {
+    const char* what;
+    int other_rows;  // the copied-in database is smaller or larger than the open one
+  };
+  for (const Case& c : {Case{"a smaller database", 1}, Case{"a larger database", 3000}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grow_and_checkpoint();
+    ASSERT_TRUE(save("Before"));
+    const fs::path other = folder / ("other-" + std::to_string(c.other_rows) + ".vlk");
+    ASSERT_TRUE(db::create_database_file(other, "Other"));
+    {
+      auto o = db::Connection::open(other.native(), SQLITE_OPEN_READWRITE);
+      ASSERT_TRUE(o);
+      ASSERT_TRUE(
+          o->exec("CREATE TABLE t_other (x BLOB); INSERT INTO t_other WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                  "ALL SELECT i + 1 FROM n WHERE i < " +
+                  std::to_string(c.other_rows) + ") SELECT randomblob(300) FROM n"));
+    }
+    const std::string copied = bytes_of(other);
+    struct stat before{};
+    ASSERT_EQ(::stat(path().c_str(), &before), 0);
+    {
+      std::ofstream over(path(), std::ios::binary | std::ios::trunc);
+      over << copied;
+    }
+    struct stat after{};
+    ASSERT_EQ(::stat(path().c_str(), &after), 0);
+    ASSERT_EQ(before.st_ino, after.st_ino) << "copied in place";
+
+    const Answer refused = save("After the copy");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(t::said_key(refused), "file.goneWhileOpen");
+    EXPECT_NE(command_error_text(refused.error()).find("replaced"), std::string::npos);
+    EXPECT_EQ(t::said_key(save("Later")), "file.goneWhileOpen");
+    const fs::path at = path();
+    engine.reset();
+    EXPECT_EQ(bytes_of(at), copied) << "the stop wrote into the copied-in file";
+    EXPECT_FALSE(fs::exists(at.string() + "-wal"));
+    EXPECT_TRUE(fs::exists(at.string() + "-wal.set-aside-1"));
+    auto opened = db::Connection::open(at.native(), SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->first_text("PRAGMA integrity_check")->value_or(""), "ok");
+    EXPECT_EQ(opened->first_int64("SELECT count(*) FROM t_other")->value_or(-1), c.other_rows);
+  }
+}
+
+// On an ordinary day the file's header changes under the engine often: its own checkpoints, a
+// checkpoint on its own connection, and another engine's on the same file, which this one never
+// hears of. None of them is taken for a file copied over.
+TEST_F(FileGoneWhileOpen, CheckpointsOfOtherEnginesOnTheFileAreNeverTakenForACopyOver) {
+  grow_and_checkpoint();
+  auto another = db::open_database_file(
+      path(), [](const db::Database&, std::string_view) { return velk::Expected<void, CoreError>{}; });
+  ASSERT_TRUE(another) << another.error().text();
+  auto second = new_engine(std::move(*another));
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    const Answer mine = save("Mine " + std::to_string(i));
+    ASSERT_TRUE(mine) << command_error_text(mine.error());
+    const Answer theirs = handle_request(
+        *second, t::full_caller,
+        Command::make<CommandKind::save_find>({"t_people", "Theirs " + std::to_string(i), Find{}, std::nullopt}));
+    ASSERT_TRUE(theirs) << command_error_text(theirs.error());
+    // The other engine's checkpoint is the last to write the header.
+    if (i % 7 == 0) ASSERT_TRUE(second->database.connection.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  }
+  EXPECT_EQ(engine->database.connection.first_int64("SELECT count(*) FROM _sys_finds")->value_or(-1), 80);
+}
+
 TEST_F(FileGoneWhileOpen, AFileLeftAloneGoesOnCommittingThroughCheckpoints) {
   grow_and_checkpoint();
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(save("Find " + std::to_string(i)));
     if (i % 5 == 0) ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(PASSIVE)"));
   }
-  EXPECT_FALSE(db::file_left_its_path(engine->database.connection));
+  EXPECT_FALSE(db::file_left_its_path(engine->database.connection, engine->file_seen));
 }
 
 // The check looks at the file through SQLite's own handle: a descriptor of its own, once closed,
@@ -149,7 +307,7 @@ TEST_F(FileGoneWhileOpen, AnotherProgramsWritesStaySeenAfterTheChecks) {
 TEST(FileStillHere, AMemoryDatabaseIsNeverGone) {
   auto memory = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   ASSERT_TRUE(memory);
-  EXPECT_FALSE(db::file_left_its_path(*memory));
+  EXPECT_FALSE(db::file_left_its_path(*memory, db::FileSeen{}));
 }
 
 }  // namespace file_gone_test

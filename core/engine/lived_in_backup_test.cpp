@@ -123,13 +123,7 @@ TEST(LivedInAfterMigration, TheOldestFormatMigratedAndFilledIsBackedUp) {
     ASSERT_TRUE(db) << db.error().text();
     ASSERT_TRUE(db->connection.exec(testing::people_setup));
     auto engine = new_engine(std::move(*db));
-    // The old files' two sample tables are bare (no version column), which the copy check rightly
-    // refuses; the people drop them, as they would tables they no longer need.
-    for (const char* table : {"orders", "it's \\\"odd\\\""}) {
-      const std::string dropped = handle_request_text(
-          *engine, testing::full_caller, std::string(R"({"command":"drop_table","args":{"table":")") + table + "\"}}");
-      EXPECT_FALSE(dropped.starts_with(R"({"error")")) << dropped;
-    }
+    // The old file's own tables stay, with their records, and are backed up with the rest.
     const LivedIn lived = live_in(*engine);
     for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
   }
@@ -143,6 +137,9 @@ TEST(LivedInAfterMigration, TheOldestFormatMigratedAndFilledIsBackedUp) {
   auto info = b::read_snapshot_info(kept->path);
   ASSERT_TRUE(info) << b::backup_error_text(info.error());
   EXPECT_TRUE(info->problems.empty()) << b::problem_list(info->problems, "", "; ");
+  auto copy = db::open_read_only(kept->path);
+  ASSERT_TRUE(copy) << copy.error().text();
+  EXPECT_EQ(copy->connection.first_int64("SELECT count(*) FROM orders")->value_or(-1), 4);
 }
 
 // Snapshot runs, and staging and completing a restore, killed at any moment on the lived-in file:

@@ -116,11 +116,13 @@ Answer read_on_lane(Engine& engine, ReadPlace place, const Caller& caller, const
   }
 }
 
-// A reading that failed, or met a page the file lost under the lane's mapping (read as zeros),
-// read a file cut short if the file now says so: it is answered with the cut, as a commit is.
+// A reading that met a page the file lost under the lane's mapping (read as zeros) read a file
+// that got shorter, which this program never makes it; one that failed read a file cut short if
+// the file now says so. Either is answered with the cut, as a commit is.
 Answer named_if_cut(const Engine& engine, const Connection& db, std::uint64_t lost_before, Answer answer) {
-  if (answer && mapped_pages_lost() == lost_before) return answer;
-  if (file_left_its_path(db) != FileGone::cut_short) return answer;
+  const bool lost = mapped_pages_lost() != lost_before;
+  if (answer && !lost) return answer;
+  if (!lost && file_left_its_path(db, engine.file_seen) != FileGone::cut_short) return answer;
   return std::unexpected(file_gone_refusal(engine.database.path, FileGone::cut_short));
 }
 

@@ -1,6 +1,8 @@
 // The one translation of a core error into the command error the caller receives.
 #include "core/value/to_command_error.hpp"
 
+#include <sqlite3.h>
+
 #include "core/value/overload.hpp"
 #include "core/value/said_build.hpp"
 
@@ -25,7 +27,17 @@ CommandError to_command_error(const CoreError& error) {
   const std::string text = error.text();
   return std::visit(
       Overload{
-          [&](const errors::Sqlite&) -> CommandError { return Internal{text}; },
+          [&](const errors::Sqlite& e) -> CommandError {
+            // A full disk, a file busy with another change or one that may not be written is a
+            // refusal the person can act on, in the words written for it, not a fault of ours.
+            switch (e.error.primary_code()) {
+              case SQLITE_FULL:
+              case SQLITE_BUSY:
+              case SQLITE_LOCKED:
+              case SQLITE_READONLY: return Invalid{text, {}, {}};
+              default: return Internal{text};
+            }
+          },
           [&](const errors::Json&) -> CommandError { return Internal{text}; },
           [&](const errors::NotOurFile& e) -> CommandError {
             return Invalid{text, said("file.notAnVlk", {{"path", display_path(e.path)}}), {}};

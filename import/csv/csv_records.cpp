@@ -1,6 +1,8 @@
 // The delimited-text record reader.
 #include "import/csv/csv_records.hpp"
 
+#include <algorithm>
+
 namespace velk::import {
 
 velk::Expected<CsvStep, std::string> next_csv_record(std::string_view text, char delimiter, bool last, CsvPlace& place,
@@ -64,17 +66,22 @@ velk::Expected<CsvStep, std::string> next_csv_record(std::string_view text, char
           field.append(text.substr(from, i - from));
           continue;
         }
-        field += c;
-        ++i;
+        // A run of plain characters goes in at once.
+        const std::size_t plain = text.find_first_of("\"\r\n", i);
+        const std::size_t to = plain == std::string_view::npos ? n : plain;
+        field.append(text.substr(i, to - i));
+        i = to;
       }
     }
     // Unquoted characters, and whatever follows a closing quote up to the delimiter, as they stand.
     const std::size_t from = i;
-    while (i < n && text[i] != delimiter && text[i] != '\r' && text[i] != '\n') ++i;
+    const char stops[] = {delimiter, '\r', '\n'};
+    i = std::min(n, text.find_first_of(std::string_view(stops, 3), i));
     if (i >= n && !last) return CsvStep::need_more;
     field.append(text.substr(from, i - from));
     record.fields.push_back(std::move(field));
     field.clear();
+    if (record.fields.size() > most_csv_fields) return CsvStep::too_wide;
     if (i < n && text[i] == delimiter) {
       ++i;
       continue;
@@ -87,6 +94,11 @@ velk::Expected<CsvStep, std::string> next_csv_record(std::string_view text, char
   return CsvStep::record;
 }
 
+std::string too_wide_words(std::uint64_t line) {
+  return "line " + std::to_string(line) + " holds more than " + std::to_string(most_csv_fields) +
+         " values, more than a table could take: check that the delimiter chosen is the one the file uses";
+}
+
 velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter, std::size_t most) {
   std::vector<CsvRecord> records;
   CsvPlace place;
@@ -94,6 +106,7 @@ velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view t
     CsvRecord record;
     auto step = next_csv_record(text, delimiter, true, place, record);
     if (!step) return std::unexpected(std::move(step.error()));
+    if (*step == CsvStep::too_wide) return std::unexpected(too_wide_words(place.line));
     if (*step != CsvStep::record) break;
     records.push_back(std::move(record));
   }

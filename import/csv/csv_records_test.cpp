@@ -80,5 +80,36 @@ TEST(CsvRecords, AQuoteLeftOpenIsAnError) {
   EXPECT_EQ(records.error(), "a quoted value that begins on line 2 is never closed");
 }
 
+// A record holds at most most_csv_fields values: one more is refused as soon as it is read, whole
+// text or piece, so a line of a million delimiters never becomes a million strings.
+TEST(CsvRecords, ARecordOfMoreValuesThanATableCouldTakeIsAnError) {
+  const std::string widest = std::string(most_csv_fields - 1, ',') + "\n";
+  auto fits = parse_csv(widest, ',');
+  ASSERT_TRUE(fits);
+  ASSERT_EQ(fits->size(), 1u);
+  EXPECT_EQ((*fits)[0].fields.size(), most_csv_fields);
+
+  const std::string wider = "a\n" + std::string(most_csv_fields * 4, ',');
+  auto refused = parse_csv(wider, ',');
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("line 2 holds more than 16384 values"), std::string::npos) << refused.error();
+  for (const bool last : {false, true}) {
+    CsvPlace place;
+    CsvRecord record;
+    auto first = next_csv_record(wider, ',', last, place, record);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, CsvStep::record);
+    auto second = next_csv_record(wider, ',', last, place, record);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, CsvStep::too_wide) << "last " << last;
+    EXPECT_EQ(place.line, 2u);
+    EXPECT_LE(record.fields.size(), most_csv_fields + 1);
+  }
+  // Another delimiter: the same line is one value.
+  auto one = parse_csv(wider, ';');
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->back().fields.size(), 1u);
+}
+
 }  // namespace csv_records_test
 }  // namespace velk::import

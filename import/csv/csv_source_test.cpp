@@ -259,6 +259,39 @@ TEST_F(CsvSource, AFileLongerThanAReadComesThroughWhole) {
   }
 }
 
+// A file of one endless line (no line breaks, or a quote never closed) is refused in words once a
+// record runs past most_csv_record_bytes, and one of more values than a table could take once it
+// has read that many: neither is held whole, nor split into a string for each of its values.
+TEST_F(CsvSource, AnEndlessOrTooWideLineIsRefusedInWords) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string_view words;
+  };
+  const std::string head = "Name;Town\nAnn;Oslo\n";
+  const std::string endless(most_csv_record_bytes + (1 << 20), 'x');
+  const Case cases[] = {
+      {"no line break", endless, "runs on past 64 MB"},
+      {"a quote never closed", head + "\"" + endless, "runs on past 64 MB"},
+      {"a million values", head + std::string(1'000'000, ';'), "holds more than 16384 values"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DelimitedSource source = settle(c.bytes, ReadOptions{";", true, std::nullopt, std::nullopt});
+    auto preview = preview_csv(source, 5);
+    ASSERT_FALSE(preview);
+    EXPECT_NE(import_error_text(preview.error()).find(c.words), std::string::npos)
+        << import_error_text(preview.error());
+  }
+  // Reading the rows meets the same limit.
+  auto rows =
+      read_csv_rows(settle(head + std::string(1'000'000, ';'), ReadOptions{";", true, std::nullopt, std::nullopt}));
+  ASSERT_FALSE(rows);
+  EXPECT_EQ(import_error_text(rows.error()),
+            "In data.csv line 3 holds more than 16384 values, more than a table could take: check that the "
+            "delimiter chosen is the one the file uses.");
+}
+
 TEST_F(CsvSource, FilesThatCannotBeRead) {
   auto gone = settle_csv_source(folder / "missing.csv", {});
   ASSERT_FALSE(gone);

@@ -1,6 +1,7 @@
 // Reading a delimited file's records a piece at a time.
 #include "import/csv/csv_stream.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -53,16 +54,37 @@ ImportResult<void> CsvRecordStream::read_piece() {
 }
 
 ImportResult<bool> CsvRecordStream::next(CsvRecord& record) {
+  // One record longer than any real one: a file without line breaks, or a quote never closed. It
+  // is refused once the text held for it reaches the limit, or once the last piece ends it past.
+  const auto too_long = [&] {
+    return plain_error("In " + file_name_text(path_) + " the record that begins on line " +
+                       std::to_string(place_.line) + " runs on past " + std::to_string(most_csv_record_bytes >> 20) +
+                       " MB: check that the file is delimited text with line breaks, and that every quoted value is "
+                       "closed.");
+  };
   for (;;) {
+    const std::size_t from = place_.at;
+    const std::uint64_t line = place_.line;
     auto step = next_csv_record(text_, delimiter_, last_, place_, record);
-    if (!step) return std::unexpected(with_file_name(path_, reader_error(Reader::csv, std::move(step.error()))));
-    if (*step == CsvStep::record) return true;
+    if (!step) {
+      if (text_.size() - from > most_csv_record_bytes) return std::unexpected(too_long());
+      return std::unexpected(with_file_name(path_, reader_error(Reader::csv, std::move(step.error()))));
+    }
+    if (*step == CsvStep::record) {
+      if (place_.at - from <= most_csv_record_bytes) return true;
+      place_.line = line;
+      return std::unexpected(too_long());
+    }
     if (*step == CsvStep::end) return false;
+    if (*step == CsvStep::too_wide)
+      return std::unexpected(plain_error("In " + file_name_text(path_) + " " + too_wide_words(place_.line) + "."));
     // What was read is behind; only the record the piece cut stays.
-    const bool no_progress = place_.at == 0 && !text_.empty();
     text_.erase(0, place_.at);
     place_.at = 0;
-    if (no_progress && piece_ < text_.size()) piece_ *= 2;
+    if (text_.size() >= most_csv_record_bytes) return std::unexpected(too_long());
+    // The record held is read again from its start with each piece, so the pieces grow with it:
+    // reading it costs time linear in its length.
+    if (piece_ < text_.size()) piece_ = std::min(piece_ * 2, most_csv_record_bytes);
     if (auto read = read_piece(); !read) return std::unexpected(std::move(read.error()));
   }
 }

@@ -3,16 +3,36 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "core/value/said_build.hpp"
+#include "net/desk/step_deadline.hpp"
 #include "net/pairing/proofs.hpp"
 #include "net/wire/frame.hpp"
 
 namespace velk::net {
 namespace {
 
-velk::Expected<Welcome, NetError> greet_host(DialedHost& dialed, const Greeting& greeting) {
-  if (auto r = write_record(*dialed.link.stream, greeting); !r) return std::unexpected(std::move(r.error()));
-  auto body = dialed.link.next_frame();
+velk::Expected<Welcome, NetError> greet_host(DialedHost& dialed, const Greeting& greeting,
+                                             const DeskTimeouts& timeouts) {
+  const auto peer = peer_of(dialed.link.stream->socket());
+  velk::Expected<std::string, NetError> body = std::unexpected(NetError::protocol("no answer"));
+  bool late = false;
+  {
+    StepDeadline answering(dialed.link.stream->socket().fd(), timeouts.answer);
+    if (auto r = write_record(*dialed.link.stream, greeting); !r) {
+      body = std::unexpected(std::move(r.error()));
+    } else {
+      body = dialed.link.next_frame();
+    }
+    late = answering.passed();
+  }
+  if (late || (!body && body.error().timed_out())) {
+    return std::unexpected(NetError::refused(fmt::format(
+        "{} greeted this computer but gave no answer within {}s. It may be too busy, or it may have stopped "
+        "sharing; try again in a moment.",
+        peer ? peer->text() : std::string("the host"), (timeouts.answer.count() + 999) / 1000)));
+  }
   if (!body) return std::unexpected(std::move(body.error()));
   return record_from_body<Welcome>(*body);
 }
@@ -62,7 +82,7 @@ velk::Expected<StoredPairing, NetError> pair_with_code(const std::vector<SocketA
   const std::string& seen = dialed->seen_fingerprint;
   greeting::Pair pair{std::move(device_name), *nonce, pairing_proof(ProofLabel::desk_pairing, code, seen, *nonce),
                       replaces_for(earlier, seen)};
-  auto welcome = greet_host(*dialed, Greeting{std::move(pair)});
+  auto welcome = greet_host(*dialed, Greeting{std::move(pair)}, timeouts);
   if (!welcome) return std::unexpected(std::move(welcome.error()));
   return take_pairing(*dialed, std::move(*welcome), pairing_proof(ProofLabel::host_pairing, code, seen, *nonce),
                       "the computer that answered could not prove it is the one showing the code — do not continue "
@@ -88,7 +108,7 @@ velk::Expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t p
   const std::string& seen = dialed->seen_fingerprint;
   greeting::PairHere pair{std::move(device_name), *nonce, here_proof(ProofLabel::desk_here, secret, seen, *nonce),
                           replaces_for(earlier, seen)};
-  auto welcome = greet_host(*dialed, Greeting{std::move(pair)});
+  auto welcome = greet_host(*dialed, Greeting{std::move(pair)}, timeouts);
   if (!welcome) return std::unexpected(std::move(welcome.error()));
   return take_pairing(*dialed, std::move(*welcome), here_proof(ProofLabel::host_here, secret, seen, *nonce),
                       "the program that answered could not prove it is the one sharing this database");
@@ -100,7 +120,7 @@ velk::Expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& add
   auto dialed = dial_host(addresses, pairing.fingerprint, timeouts);
   if (!dialed) return std::unexpected(std::move(dialed.error()));
   greeting::Authenticate hi{pairing.device_token, login, password, std::string(desk_version)};
-  auto welcome = greet_host(*dialed, Greeting{std::move(hi)});
+  auto welcome = greet_host(*dialed, Greeting{std::move(hi)}, timeouts);
   if (!welcome) return std::unexpected(std::move(welcome.error()));
   if (auto* ok = std::get_if<welcome::Authenticated>(&*welcome)) {
     core::access::Caller caller{ok->display_name, ok->user_id, ok->is_admin, false};

@@ -6,6 +6,7 @@
 #include "core/compat/minimum_host_version.hpp"
 #include "core/protocol/wire.hpp"
 #include "core/value/said_build.hpp"
+#include "net/desk/step_deadline.hpp"
 #include "net/wire/frame.hpp"
 
 namespace velk::net {
@@ -64,10 +65,13 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
   if (auto r = set_timeouts(*socket, timeouts.secure, timeouts.write); !r) return std::unexpected(std::move(r.error()));
   const auto peer = peer_of(*socket);
   auto pin = (*tls)->pin;
+  std::optional<StepDeadline> securing(std::in_place, socket->fd(), timeouts.secure);
   auto stream = TlsStream::connect(std::move(*socket), *tls);
-  if (!stream) {
-    if (stream.error().timed_out()) {
-      return std::unexpected(NetError::protocol(fmt::format(
+  const bool secured_late = securing->passed();
+  securing.reset();
+  if (!stream || secured_late) {
+    if (secured_late || stream.error().timed_out()) {
+      return std::unexpected(NetError::refused(fmt::format(
           "{} took the connection but did not set up a secure one within {}s. It may not be a Velkora host, or it "
           "may be too busy to answer; try again in a moment.",
           peer ? peer->text() : std::string("the host"), (timeouts.secure.count() + 999) / 1000)));
@@ -76,10 +80,13 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
   }
   if (auto r = set_read_timeout((*stream)->socket(), timeouts.hello); !r) return std::unexpected(std::move(r.error()));
   FramedStream link{std::move(*stream), {}};
+  std::optional<StepDeadline> greeting(std::in_place, link.stream->socket().fd(), timeouts.hello);
   auto body = link.next_frame();
-  if (!body) {
-    if (body.error().timed_out()) {
-      return std::unexpected(NetError::protocol(fmt::format(
+  const bool greeted_late = greeting->passed();
+  greeting.reset();
+  if (!body || greeted_late) {
+    if (greeted_late || body.error().timed_out()) {
+      return std::unexpected(NetError::refused(fmt::format(
           "{} set up a secure connection but sent no greeting within {}s. It may not be a Velkora host, or it "
           "may be too busy to answer; try again in a moment.",
           peer ? peer->text() : std::string("the host"), (timeouts.hello.count() + 999) / 1000)));

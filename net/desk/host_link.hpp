@@ -34,6 +34,10 @@ struct DeskTimeouts {
   // The host writes its Hello as soon as the secure link is up, so a host silent past this is not
   // one that will answer; the long wait below is for replies that need the host's database.
   std::chrono::milliseconds hello{10000};
+  // Each step of pairing and sign-in (the secure link, the Hello, the answer to the greeting) ends
+  // by its own deadline, however the host dribbles its bytes (step_deadline.hpp); a host that
+  // greets and then stays silent is given up on after this.
+  std::chrono::milliseconds answer{10000};
   std::chrono::milliseconds read{120000};
   std::chrono::milliseconds write{30000};
   std::chrono::milliseconds push_wait{250};

@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <latch>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -410,6 +412,80 @@ TEST_F(SharingHost, ADeskSignsInPastTwoHundredIdleConnections) {
   // Generous for a loaded machine; without room the sign-in is reset at once or waits a minute.
   ASSERT_EQ(signing.wait_for(std::chrono::seconds{20}), std::future_status::ready);
   EXPECT_TRUE(signing.get());
+}
+
+// The bytes a record's frame is sent as, to send them one at a time.
+struct CapturedBytes : ByteStream {
+  std::string text;
+  velk::Expected<std::size_t, NetError> read_some(std::span<char>) override { return 0; }
+  velk::Expected<std::size_t, NetError> write_some(std::span<const char> bytes) override {
+    text.append(bytes.data(), bytes.size());
+    return bytes.size();
+  }
+};
+
+// A host that greets and then never answers the desk's greeting, or that dribbles its Hello a byte
+// at a time (which a read's own timeout, starting again with each byte, would wait on for ever), is
+// given up on by each step's own deadline, in words. Short deadlines keep the test quick.
+TEST(DeskDialling, ASilentOrDribblingHostIsGivenUpOnByEachStepsDeadline) {
+  struct Case {
+    const char* what;
+    bool dribble;
+    std::string_view words;
+  };
+  const Case cases[] = {
+      {"greets, then stays silent", false, "greeted this computer but gave no answer within 2s"},
+      {"dribbles its greeting", true, "sent no greeting within 2s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core::testing::TestFolder folder;
+    auto identity = load_or_create_identity(folder / "Slow.vlk");
+    ASSERT_TRUE(identity);
+    auto tls = server_tls_config(*identity);
+    ASSERT_TRUE(tls);
+    auto listener = listen_on(*parse_socket_address("127.0.0.1:0"));
+    ASSERT_TRUE(listener);
+    auto at = local_of(*listener);
+    ASSERT_TRUE(at);
+    std::atomic<bool> stop{false};
+    std::thread slow([&] {
+      auto taken = accept_on(*listener);
+      if (!taken) return;
+      auto stream = TlsStream::accept(std::move(*taken), *tls);
+      if (!stream) return;
+      Hello hello;
+      hello.server = "Slow";
+      hello.database = "Shop";
+      hello.pairing_open = true;
+      CapturedBytes bytes;
+      ASSERT_TRUE(write_record(bytes, hello));
+      for (std::size_t i = 0; i < bytes.text.size() && !stop; ++i) {
+        const std::size_t n = c.dribble ? 1 : bytes.text.size();
+        if (!(*stream)->write_some(std::span<const char>(bytes.text.data() + i, n))) break;
+        i += n - 1;
+        if (c.dribble) std::this_thread::sleep_for(std::chrono::milliseconds{300});
+      }
+      while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds{20});  // the link stays open, silent
+    });
+    DeskTimeouts timeouts;
+    timeouts.secure = std::chrono::milliseconds{2000};
+    timeouts.hello = std::chrono::milliseconds{2000};
+    timeouts.answer = std::chrono::milliseconds{2000};
+    auto pairing = std::async(std::launch::async,
+                              [&] { return pair_with_code({*at}, "123456", "desk-pc", std::nullopt, timeouts); });
+    // Only keeps a hung desk from holding the test, with room for a loaded machine.
+    const bool ended = pairing.wait_for(std::chrono::seconds{60}) == std::future_status::ready;
+    stop = true;
+    slow.join();
+    ASSERT_TRUE(ended);
+    auto got = pairing.get();
+    ASSERT_FALSE(got);
+    const std::string text = got.error().text();
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    EXPECT_EQ(text.find("io:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("protocol:"), std::string::npos) << text;
+  }
 }
 
 TEST(DeskDialling, ASilentServerIsGivenUpOnWithAClearWord) {

@@ -1,0 +1,46 @@
+// The log and shared-memory files beside a database file.
+#include "core/db/side_files.hpp"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <system_error>
+
+namespace velk::core::db {
+
+std::vector<SideFile> side_files_at(const std::filesystem::path& database) {
+  std::vector<SideFile> found;
+  for (const char* end : {"-wal", "-shm"}) {
+    std::filesystem::path side = database;
+    side += end;
+    struct stat info{};
+    if (::stat(side.c_str(), &info) != 0) continue;
+    found.push_back({side, info.st_dev, info.st_ino});
+  }
+  return found;
+}
+
+void clear_side_files_of_a_gone_file(const std::vector<SideFile>& had, bool copied_in) {
+  for (const SideFile& side : had) {
+    struct stat info{};
+    if (::stat(side.path.c_str(), &info) != 0 || info.st_dev != side.device || info.st_ino != side.inode) continue;
+    std::error_code ignored;
+    if (copied_in) {
+      std::filesystem::remove(side.path, ignored);
+      continue;
+    }
+    for (int n = 1; n < 1000; ++n) {
+      std::filesystem::path aside = side.path;
+      aside += ".set-aside-" + std::to_string(n);
+      if (std::filesystem::exists(aside, ignored)) continue;
+      std::filesystem::rename(side.path, aside, ignored);
+      break;
+    }
+  }
+}
+
+void set_aside_side_files(const std::filesystem::path& database) {
+  clear_side_files_of_a_gone_file(side_files_at(database), false);
+}
+
+}  // namespace velk::core::db

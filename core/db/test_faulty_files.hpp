@@ -1,0 +1,237 @@
+// A file layer under SQLite that fails the files on purpose, as disks and people do: at a chosen
+// write or sync of the database file or its log it answers with a full disk or an I/O error, writes
+// only part of what it was given, or runs a step of the test's own; and it can say the database
+// file moved. It lies over the system's own layer and passes everything else through, so the files
+// stay real files (tests only).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+namespace velk::core::testing {
+
+enum class FaultyFile { database, log };
+enum class FaultyCall { write, sync };
+
+enum class Fault {
+  full,         // no room left: a write past the file's end, or a size hint that would grow the file,
+                // answers SQLITE_FULL; a write over what the file already holds goes through
+  io_error,     // every such call answers SQLITE_IOERR_WRITE or SQLITE_IOERR_FSYNC
+  short_write,  // as full, but half of a write past the end is written first
+};
+
+// What the layer does at the calls of one kind to one file (a size hint counts as a write): it
+// counts them from the moment it is armed, and from the `at`-th on (1: the next one) answers with
+// `fault`, for `times` failed calls (0: until it is cleared).
+struct FaultPlan {
+  FaultyFile file = FaultyFile::database;
+  FaultyCall call = FaultyCall::write;
+  int at = 1;
+  Fault fault = Fault::full;
+  int times = 0;
+};
+
+// Put in place as the default file layer for as long as it lives; one at a time. Every
+// connection opened meanwhile goes through it, the engine's, its checkpoints' and its lanes' alike.
+class FaultyFiles {
+ public:
+  FaultyFiles() {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "velk-faulty";
+    vfs_.pAppData = this;
+    vfs_.szOsFile = static_cast<int>(sizeof(Wrapped)) + real_->szOsFile;
+    vfs_.xOpen = &FaultyFiles::open;
+    vfs_.xDelete = [](sqlite3_vfs* v, const char* name, int sync) {
+      return self(v).real_->xDelete(self(v).real_, name, sync);
+    };
+    vfs_.xAccess = [](sqlite3_vfs* v, const char* name, int flags, int* out) {
+      return self(v).real_->xAccess(self(v).real_, name, flags, out);
+    };
+    vfs_.xFullPathname = [](sqlite3_vfs* v, const char* name, int n, char* out) {
+      return self(v).real_->xFullPathname(self(v).real_, name, n, out);
+    };
+    EXPECT_EQ(sqlite3_vfs_register(&vfs_, 1), SQLITE_OK);
+  }
+  ~FaultyFiles() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+  }
+  FaultyFiles(const FaultyFiles&) = delete;
+  FaultyFiles& operator=(const FaultyFiles&) = delete;
+
+  void arm(FaultPlan plan) {
+    std::lock_guard hold(mutex_);
+    plan_ = plan;
+    armed_ = true;
+    seen_ = 0;
+    made_ = 0;
+  }
+  // The disk has room again: every call goes through.
+  void clear() {
+    std::lock_guard hold(mutex_);
+    armed_ = false;
+  }
+  // How many calls the plan has failed since it was armed.
+  int faults_made() {
+    std::lock_guard hold(mutex_);
+    return made_;
+  }
+  // Whether the database file reports that it left its path (SQLITE_FCNTL_HAS_MOVED).
+  void say_moved(bool moved) { moved_ = moved; }
+
+  // Runs before each write to the database file, with its offset and length, on the writing
+  // thread, outside the layer's lock: a test holds a checkpoint midway here.
+  std::function<void(const void* data, sqlite3_int64 offset, int amount)> before_database_write;
+
+ private:
+  struct Wrapped {
+    sqlite3_file base;
+    FaultyFiles* owner;
+    FaultyFile file;
+    bool watched;
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+  };
+
+  static FaultyFiles& self(sqlite3_vfs* v) { return *static_cast<FaultyFiles*>(v->pAppData); }
+  static Wrapped& wrapped(sqlite3_file* f) { return *reinterpret_cast<Wrapped*>(f); }
+
+  // The fault for this call, if the plan says so; counts the call. `grows`: whether the call needs
+  // room the file does not have yet.
+  std::optional<Fault> fault_for(FaultyFile file, FaultyCall call, bool grows) {
+    std::lock_guard hold(mutex_);
+    if (!armed_ || plan_.file != file || plan_.call != call) return std::nullopt;
+    ++seen_;
+    if (seen_ < plan_.at) return std::nullopt;
+    if (plan_.times > 0 && made_ >= plan_.times) return std::nullopt;
+    if (plan_.fault != Fault::io_error && !grows) return std::nullopt;
+    ++made_;
+    return plan_.fault;
+  }
+  static bool past_end(sqlite3_file* real, sqlite3_int64 end) {
+    sqlite3_int64 size = 0;
+    return real->pMethods->xFileSize(real, &size) != SQLITE_OK || end > size;
+  }
+
+  static int open(sqlite3_vfs* v, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
+    FaultyFiles& me = self(v);
+    Wrapped& w = wrapped(f);
+    w.owner = &me;
+    w.watched = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) != 0;
+    w.file = (flags & SQLITE_OPEN_WAL) != 0 ? FaultyFile::log : FaultyFile::database;
+    w.base.pMethods = nullptr;
+    const int rc = me.real_->xOpen(me.real_, name, w.real(), flags, out_flags);
+    if (w.real()->pMethods == nullptr) return rc;
+    me.methods_from(w.real()->pMethods);
+    w.base.pMethods = &me.methods_;
+    return rc;
+  }
+
+  void methods_from(const sqlite3_io_methods* real) {
+    std::call_once(methods_made_, [&] {
+      methods_ = *real;
+      methods_.xClose = [](sqlite3_file* f) {
+        Wrapped& w = wrapped(f);
+        const int rc = w.real()->pMethods->xClose(w.real());
+        w.base.pMethods = nullptr;
+        return rc;
+      };
+      methods_.xRead = [](sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+        return wrapped(f).real()->pMethods->xRead(wrapped(f).real(), out, amount, offset);
+      };
+      methods_.xWrite = [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+        Wrapped& w = wrapped(f);
+        sqlite3_file* real = w.real();
+        if (w.watched && w.file == FaultyFile::database && w.owner->before_database_write)
+          w.owner->before_database_write(data, offset, amount);
+        if (w.watched) {
+          if (auto fault = w.owner->fault_for(w.file, FaultyCall::write, past_end(real, offset + amount))) {
+            if (*fault == Fault::io_error) return SQLITE_IOERR_WRITE;
+            if (*fault == Fault::short_write) (void)real->pMethods->xWrite(real, data, amount / 2, offset);
+            return SQLITE_FULL;
+          }
+        }
+        return real->pMethods->xWrite(real, data, amount, offset);
+      };
+      methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+        return wrapped(f).real()->pMethods->xTruncate(wrapped(f).real(), size);
+      };
+      methods_.xSync = [](sqlite3_file* f, int flags) {
+        Wrapped& w = wrapped(f);
+        if (w.watched) {
+          if (auto fault = w.owner->fault_for(w.file, FaultyCall::sync, true))
+            return *fault == Fault::io_error ? SQLITE_IOERR_FSYNC : SQLITE_FULL;
+        }
+        return w.real()->pMethods->xSync(w.real(), flags);
+      };
+      methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+        return wrapped(f).real()->pMethods->xFileSize(wrapped(f).real(), size);
+      };
+      methods_.xLock = [](sqlite3_file* f, int lock) {
+        return wrapped(f).real()->pMethods->xLock(wrapped(f).real(), lock);
+      };
+      methods_.xUnlock = [](sqlite3_file* f, int lock) {
+        return wrapped(f).real()->pMethods->xUnlock(wrapped(f).real(), lock);
+      };
+      methods_.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+        return wrapped(f).real()->pMethods->xCheckReservedLock(wrapped(f).real(), out);
+      };
+      methods_.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+        Wrapped& w = wrapped(f);
+        if (op == SQLITE_FCNTL_HAS_MOVED && w.watched && w.file == FaultyFile::database && w.owner->moved_.load()) {
+          *static_cast<int*>(arg) = 1;
+          return SQLITE_OK;
+        }
+        if (op == SQLITE_FCNTL_SIZE_HINT && w.watched) {
+          const bool grows = past_end(w.real(), *static_cast<sqlite3_int64*>(arg));
+          if (auto fault = w.owner->fault_for(w.file, FaultyCall::write, grows))
+            return *fault == Fault::io_error ? SQLITE_IOERR_WRITE : SQLITE_FULL;
+        }
+        return w.real()->pMethods->xFileControl(w.real(), op, arg);
+      };
+      methods_.xSectorSize = [](sqlite3_file* f) {
+        return wrapped(f).real()->pMethods->xSectorSize(wrapped(f).real());
+      };
+      methods_.xDeviceCharacteristics = [](sqlite3_file* f) {
+        return wrapped(f).real()->pMethods->xDeviceCharacteristics(wrapped(f).real());
+      };
+      methods_.xShmMap = [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+        return wrapped(f).real()->pMethods->xShmMap(wrapped(f).real(), region, size, extend, out);
+      };
+      methods_.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+        return wrapped(f).real()->pMethods->xShmLock(wrapped(f).real(), offset, n, flags);
+      };
+      methods_.xShmBarrier = [](sqlite3_file* f) { wrapped(f).real()->pMethods->xShmBarrier(wrapped(f).real()); };
+      methods_.xShmUnmap = [](sqlite3_file* f, int drop) {
+        return wrapped(f).real()->pMethods->xShmUnmap(wrapped(f).real(), drop);
+      };
+      methods_.xFetch = [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+        return wrapped(f).real()->pMethods->xFetch(wrapped(f).real(), offset, amount, out);
+      };
+      methods_.xUnfetch = [](sqlite3_file* f, sqlite3_int64 offset, void* at) {
+        return wrapped(f).real()->pMethods->xUnfetch(wrapped(f).real(), offset, at);
+      };
+    });
+  }
+
+  sqlite3_vfs* real_ = nullptr;
+  sqlite3_vfs vfs_{};
+  sqlite3_io_methods methods_{};
+  std::once_flag methods_made_;
+  std::mutex mutex_;
+  FaultPlan plan_;
+  bool armed_ = false;
+  int seen_ = 0;
+  int made_ = 0;
+  std::atomic<bool> moved_{false};
+};
+
+}  // namespace velk::core::testing

@@ -1,0 +1,272 @@
+// The engine on a lived-in database whose files fail the way disks and people make them fail: a
+// full disk, an I/O error, a short write, a file that moved, a checkpoint caught midway. Nothing
+// acknowledged is lost, the person is told the true cause, and once the fault clears the next
+// change goes through in the same window.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "core/backup/take_snapshot.hpp"
+#include "core/db/connection_setup.hpp"
+#include "core/db/file_still_here.hpp"
+#include "core/db/open_database.hpp"
+#include "core/db/test_faulty_files.hpp"
+#include "core/engine/lived_in_fixture.hpp"
+
+namespace velk::core::engine {
+namespace faulty_disk_test {
+
+namespace t = velk::core::testing;
+namespace fs = std::filesystem;
+
+std::uint32_t big_endian(const unsigned char* at) {
+  return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+}
+
+// The bytes the page count of a first page being written says the file holds.
+std::uint64_t counted_by(const void* page) {
+  const auto* p = static_cast<const unsigned char*>(page);
+  std::uint32_t page_size = (std::uint32_t{p[16]} << 8) | p[17];
+  if (page_size == 1) page_size = 65536;
+  return std::uint64_t{page_size} * big_endian(p + 28);
+}
+
+// The layer is in place before the fixture opens its engine, so every connection goes through it.
+struct FaultyDisk : LivedInFixture {
+  t::FaultyFiles faults;
+
+  fs::path path() const { return engine->database.path; }
+  std::int64_t count(const std::string& sql) {
+    return engine->database.connection.first_int64(sql).value().value_or(-1);
+  }
+  Answer save(const std::string& name) {
+    return run(t::full_caller, Command::make<CommandKind::save_find>({"t_people", name, Find{}, std::nullopt}));
+  }
+  // A batch of records as an import sends them: many rows, so the file grows by many pages.
+  Answer add_people(int first, int rows) {
+    std::vector<RowEdit> edits;
+    for (int i = first; i < first + rows; ++i) {
+      edits.push_back(row_edit::Insert{
+          {{"name", Value::text("Person " + std::to_string(i) + " whose name is long enough to fill pages")}}});
+    }
+    return run(t::full_caller, Command::make<CommandKind::commit_edit>({"t_people", std::move(edits)}));
+  }
+  std::int64_t people() { return count("SELECT count(*) FROM t_people"); }
+};
+
+// A connection that checkpoints without growing the file first (as the backups' did) writes the
+// first page, with the new count, while the file is still its old size. A commit that looks at the
+// file just then finds the header ahead of it: that is another connection midway, not a cut, and
+// the commit goes through.
+TEST_F(FaultyDisk, ACommitWhileAnotherConnectionIsMidwayThroughACheckpointIsAcknowledged) {
+  ASSERT_TRUE(add_people(1000, 4000));
+  auto other = db::Connection::open(path().native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->exec("SELECT 1 FROM sqlite_schema LIMIT 1"));
+  // Grown in the log only, so the checkpoint below has pages past the file's end to write.
+  sqlite3_wal_autocheckpoint(engine->database.connection.handle(), 0);
+  {
+    // The turn checkpoints after each change; held off here so the log keeps the new pages.
+    auto blocker = db::Connection::open(path().native(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    ASSERT_TRUE(blocker);
+    ASSERT_TRUE(blocker->exec("BEGIN; SELECT count(*) FROM t_people"));
+    ASSERT_TRUE(add_people(10000, 20000));
+    ASSERT_TRUE(blocker->exec("COMMIT"));
+  }
+  const std::int64_t before = people();
+  std::uint64_t counted = 0;
+  bool caught = false;
+  Answer during = Answer(std::unexpected(CommandError::internal("never ran")));
+  faults.before_database_write = [&](const void* data, sqlite3_int64 offset, int) {
+    if (offset == 0) {
+      counted = counted_by(data);
+      return;
+    }
+    if (counted == 0 || caught) return;
+    caught = true;
+    // The first page is written, the pages that grow the file not yet: the header counts more
+    // than the file holds, which the commit check once took for a cut.
+    EXPECT_LT(fs::file_size(path()), counted);
+    during = save("During the checkpoint");
+  };
+  // Without a chunk size the other connection's checkpoint does not grow the file first.
+  int log = 0;
+  int done = 0;
+  (void)sqlite3_wal_checkpoint_v2(other->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+  faults.before_database_write = nullptr;
+  ASSERT_TRUE(caught) << "the checkpoint wrote no first page";
+  EXPECT_TRUE(during) << (during ? "" : command_error_text(during.error()));
+  EXPECT_EQ(people(), before);
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_finds WHERE name = 'During the checkpoint'"), 1);
+  EXPECT_TRUE(save("After the checkpoint"));
+}
+
+// Every connection the program opens on a database file for use (the engine's, its checkpoints',
+// the backups') extends the file before a checkpoint writes its first page.
+TEST_F(FaultyDisk, EveryConnectionOfTheProgramGrowsTheFileBeforeItsCheckpointWritesTheHeader) {
+  auto blocker = db::Connection::open(path().native(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  ASSERT_TRUE(blocker);
+  ASSERT_TRUE(blocker->exec("BEGIN; SELECT count(*) FROM t_people"));
+  ASSERT_TRUE(add_people(1000, 20000));
+  ASSERT_TRUE(blocker->exec("COMMIT"));
+  int headers = 0;
+  faults.before_database_write = [&](const void* data, sqlite3_int64 offset, int) {
+    if (offset != 0) return;
+    ++headers;
+    EXPECT_GE(fs::file_size(path()), counted_by(data));
+  };
+  auto backup_side = db::open_database_file(
+      path(), [](const db::Database&, std::string_view) { return velk::Expected<void, CoreError>{}; });
+  ASSERT_TRUE(backup_side) << backup_side.error().text();
+  ASSERT_TRUE(backup_side->connection.exec("PRAGMA wal_checkpoint(PASSIVE)"));
+  faults.before_database_write = nullptr;
+  EXPECT_GE(headers, 1);
+  EXPECT_TRUE(save("After"));
+}
+
+// A disk that fills while a checkpoint grows the file leaves the header counting pages the file
+// never got; they are all in the log still. Commits go on into the log; once the log cannot grow
+// either, the change is refused as a full disk, never as a cut file; once there is room the next
+// change goes through without the window being opened again, and nothing acknowledged is lost.
+TEST_F(FaultyDisk, AFullDiskIsToldAsAFullDiskAndTheNextChangeAfterRoomIsFreedGoesThrough) {
+  struct Case {
+    const char* what;
+    t::FaultPlan checkpoint;  // the fault the checkpoint meets in the database file
+  };
+  const Case cases[] = {
+      {"full", {t::FaultyFile::database, t::FaultyCall::write, 1, t::Fault::full, 0}},
+      {"short write", {t::FaultyFile::database, t::FaultyCall::write, 1, t::Fault::short_write, 0}},
+      {"write error", {t::FaultyFile::database, t::FaultyCall::write, 3, t::Fault::io_error, 0}},
+      {"sync error", {t::FaultyFile::database, t::FaultyCall::sync, 1, t::Fault::io_error, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ASSERT_TRUE(save("Before"));
+    const std::int64_t first = people();
+    faults.arm(c.checkpoint);
+    ASSERT_TRUE(add_people(1000, 20000));  // its checkpoint meets the fault
+    EXPECT_GE(faults.faults_made(), 1);
+    const std::int64_t acknowledged = people();
+    EXPECT_EQ(acknowledged, first + 20000);
+    // The file's header may now count more than it holds: the commit after is not refused for it.
+    Answer next = save("While the file lags");
+    EXPECT_TRUE(next) << (next ? "" : command_error_text(next.error()));
+
+    // The log cannot grow either: the change is refused in the full-disk words.
+    faults.arm({t::FaultyFile::log, t::FaultyCall::write, 1, t::Fault::full, 0});
+    const Answer refused = add_people(50000, 2000);
+    ASSERT_FALSE(refused);
+    const std::string words = command_error_text(refused.error());
+    EXPECT_NE(words.find("the disk that holds the database is full"), std::string::npos) << words;
+    EXPECT_EQ(words.find("cut short"), std::string::npos) << words;
+    EXPECT_EQ(words.find("restore"), std::string::npos) << words;
+    EXPECT_NE(t::said_key(refused), "file.cutWhileOpen");
+    // A refusal the person acts on, not the engine's own fault.
+    EXPECT_EQ(std::get_if<command_error::Internal>(&refused.error().kind), nullptr) << words;
+
+    faults.clear();
+    ASSERT_TRUE(add_people(60000, 10)) << "the next change after room is freed";
+    EXPECT_EQ(people(), acknowledged + 10);
+    EXPECT_TRUE(db::file_left_its_path(engine->database.connection, engine->file_seen) == std::nullopt);
+    // Everything acknowledged is in the file as a new opening reads it.
+    engine.reset();
+    auto again = db::Connection::open(
+        (folder / (files == 1 ? std::string("test.vlk") : "test" + std::to_string(files) + ".vlk")).native(),
+        SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->first_int64("SELECT count(*) FROM t_people")->value_or(-1), acknowledged + 10);
+    EXPECT_EQ(again->first_text("PRAGMA integrity_check")->value_or(""), "ok");
+  }
+}
+
+// An I/O error on the log at commit refuses the change in words, and the next goes through.
+TEST_F(FaultyDisk, AnIoErrorAtCommitRefusesTheChangeAndTheNextGoesThrough) {
+  const std::int64_t first = people();
+  for (const t::FaultyCall call : {t::FaultyCall::write, t::FaultyCall::sync}) {
+    faults.arm({t::FaultyFile::log, call, 1, t::Fault::io_error, 1});
+    const Answer refused = add_people(1000, 50);
+    faults.clear();
+    if (refused) {
+      // synchronous NORMAL syncs the log at checkpoints, not at every commit: the commit stands.
+      EXPECT_EQ(call, t::FaultyCall::sync);
+    } else {
+      EXPECT_NE(t::said_key(refused), "file.cutWhileOpen");
+      EXPECT_NE(t::said_key(refused), "file.goneWhileOpen");
+    }
+    ASSERT_TRUE(add_people(2000, 5));
+  }
+  EXPECT_GE(people(), first + 10);
+}
+
+// A file that reports it moved is refused at once, whatever its size says; the cut still fires.
+TEST_F(FaultyDisk, AFileThatMovedOrWasCutIsStillRefused) {
+  ASSERT_TRUE(add_people(1000, 5000));
+  ASSERT_TRUE(save("Before"));
+  faults.say_moved(true);
+  EXPECT_EQ(t::said_key(save("Moved")), "file.goneWhileOpen");
+  faults.say_moved(false);
+  ASSERT_TRUE(save("Back"));
+  fs::resize_file(path(), fs::file_size(path()) / 2);
+  EXPECT_EQ(t::said_key(save("Cut")), "file.cutWhileOpen");
+}
+
+// The snapshot's connection, beside an engine whose disk fills, reports the failure and leaves the
+// live file as it was; with room again the next snapshot and the next change go through.
+TEST_F(FaultyDisk, ASnapshotOnAFullDiskFailsInWordsAndLeavesTheLiveFileWhole) {
+  ASSERT_TRUE(add_people(1000, 5000));
+  const std::int64_t acknowledged = people();
+  backup::BackupSettings settings;
+  settings.folder = folder / "Backups";
+  faults.arm({t::FaultyFile::database, t::FaultyCall::write, 1, t::Fault::full, 0});
+  auto failed = backup::take_snapshot(path(), settings, backup::LastSnapshot{}, nullptr,
+                                      [](const db::Connection&) { return std::string("20260101-000000"); });
+  EXPECT_FALSE(failed);
+  faults.clear();
+  Answer next = save("After the snapshot");
+  EXPECT_TRUE(next) << (next ? "" : command_error_text(next.error()));
+  EXPECT_EQ(people(), acknowledged);
+  auto taken = backup::take_snapshot(path(), settings, backup::LastSnapshot{}, nullptr,
+                                     [](const db::Connection&) { return std::string("20260101-000001"); });
+  EXPECT_TRUE(taken) << (taken ? "" : taken.error().text);
+}
+
+// A large import (batches of records) right after opening, while the backups' connections open the
+// live file, copy it and let it go, again and again: no commit is ever called a cut.
+TEST_F(FaultyDisk, ALargeImportWhileSnapshotsRunIsNeverCalledACut) {
+  backup::BackupSettings settings;
+  settings.folder = folder / "Backups";
+  std::atomic<bool> stop{false};
+  std::atomic<int> snapshots{0};
+  std::thread backups([&] {
+    int stamp = 0;
+    while (!stop.load()) {
+      const std::string at = "20260101-" + std::to_string(100000 + stamp++);
+      (void)backup::take_snapshot(path(), settings, backup::LastSnapshot{}, nullptr,
+                                  [&](const db::Connection&) { return at; });
+      snapshots.fetch_add(1);
+    }
+  });
+  const std::int64_t first = people();
+  int refused = 0;
+  for (int batch = 0; batch < 12; ++batch) {
+    const Answer done = add_people(1000 + batch * 5000, 5000);
+    if (!done) {
+      ++refused;
+      ADD_FAILURE() << command_error_text(done.error());
+    }
+  }
+  stop = true;
+  backups.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_GE(snapshots.load(), 1);
+  EXPECT_EQ(people(), first + 12 * 5000);
+}
+
+}  // namespace faulty_disk_test
+}  // namespace velk::core::engine
