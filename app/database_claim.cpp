@@ -13,6 +13,7 @@
 #include "core/db/read_only_place.hpp"
 #include "net/tls/identity.hpp"
 #include "net/wire/socket.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 namespace {
@@ -30,7 +31,8 @@ bool here_share_answers(const std::filesystem::path& database, const HereShare& 
 }
 
 void write_presence(const std::filesystem::path& database, const Presence& presence) {
-  (void)net::write_private_file(presence_file_for(database), json::to_indented_text(presence));
+  velk::ignore(net::write_private_file(presence_file_for(database), json::to_indented_text(presence)),
+               "a presence not written only means another computer is not told this one has the file open");
 }
 
 WindowError held_elsewhere(const std::filesystem::path& database) {

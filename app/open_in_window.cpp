@@ -17,6 +17,7 @@
 #include "core/db/read_only_place.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/file_place.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 namespace {
@@ -102,8 +103,10 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     report.restore = *restored;
     // Only now, with the file claimed and any staged restore finished, is nothing of ours still
     // making these: what killed runs left half-made is removed by its exact names.
-    (void)core::db::remove_killed_work_files(path);
-    (void)core::backup::remove_backup_leftovers(path, core::backup::backup_folder_for(path));
+    velk::ignore(core::db::remove_killed_work_files(path),
+                 "leftovers that cannot be removed now are removed at the next opening");
+    velk::ignore(core::backup::remove_backup_leftovers(path, core::backup::backup_folder_for(path)),
+                 "leftovers that cannot be removed now are removed at the next opening");
   }
 
   velk::Expected<core::db::Database, WindowError> db = std::unexpected(no_database_at(path));

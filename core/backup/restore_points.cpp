@@ -13,6 +13,7 @@
 #include "core/db/open_database.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/utf8.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 namespace {
@@ -33,7 +34,8 @@ void compare_with_live(const std::filesystem::path& database, const SnapshotInfo
   if (auto devices = count_paired_devices(live->connection); devices && *devices != report.paired_devices) {
     warnings.push_back(restore_check::DevicesChange{report.paired_devices, *devices});
   }
-  (void)live->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
+  velk::ignore(live->connection.exec("PRAGMA wal_checkpoint(PASSIVE)"),
+               "a checkpoint that cannot run now runs at the engine's next turn");
 }
 
 }  // namespace
@@ -42,7 +44,8 @@ std::string current_stamp(const std::filesystem::path& database) {
   auto db = open_database_file(database, rebuild_view_at_opening);
   if (!db) return "00000000-000000";
   auto stamp = db->connection.first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime')");
-  (void)db->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
+  velk::ignore(db->connection.exec("PRAGMA wal_checkpoint(PASSIVE)"),
+               "a checkpoint that cannot run now runs at the engine's next turn");
   return stamp && *stamp ? **stamp : std::string("00000000-000000");
 }
 

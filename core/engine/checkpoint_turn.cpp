@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/expected.hpp"
+
 namespace velk::core::engine {
 
 CheckpointTurn::CheckpointTurn(const std::filesystem::path& database) {
@@ -22,7 +24,8 @@ CheckpointTurn::CheckpointTurn(const std::filesystem::path& database) {
     auto page_size = opened->first_int64("PRAGMA page_size");
     if (page_size && *page_size && **page_size > 0) {
       int chunk = static_cast<int>(**page_size);
-      (void)sqlite3_file_control(opened->handle(), "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+      velk::ignore(sqlite3_file_control(opened->handle(), "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk),
+                   "without the chunk size the file grows a page at a time, as SQLite's own default");
     }
     connection_ = std::move(*opened);
   }
@@ -43,7 +46,8 @@ void CheckpointTurn::cover(std::uint64_t change) {
     if (before_run) before_run();
     int log = 0;
     int done = 0;
-    (void)sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+    velk::ignore(sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done),
+                 "a checkpoint that cannot run now runs at the next turn");
     last_log_ = log;
     last_done_ = done;
     runs_.fetch_add(1);

@@ -16,6 +16,7 @@
 #include "core/value/to_command_error.hpp"
 #include "core/variable/read_variables.hpp"
 #include "core/variable/variable_not_in_calculation.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::engine {
 
@@ -88,7 +89,8 @@ void release_idle_memory(Engine& engine) {
   forget_kept_readings(engine);
   {
     std::scoped_lock hold(engine.mutex());
-    (void)sqlite3_db_release_memory(engine.database.connection.handle());
+    velk::ignore(sqlite3_db_release_memory(engine.database.connection.handle()),
+                 "giving back cache is a hint; memory kept is used again");
   }
   engine.read_lanes.release_cached_pages();
 }

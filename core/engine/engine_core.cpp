@@ -12,6 +12,7 @@
 #include "core/access/table_rights.hpp"
 #include "core/data/history_upkeep.hpp"
 #include "core/mail/message_upkeep.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::engine {
 
@@ -49,7 +50,11 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
       std::fprintf(stderr, "Velkora: %.*s\n", static_cast<int>(line.size()), line.data());
     };
   // Old history goes once per local day; a failed purge never stops the engine or a request.
-  if (!hooks.purge_old_history) hooks.purge_old_history = [](Database& db) { (void)purge_old_history(db.connection); };
+  if (!hooks.purge_old_history)
+    hooks.purge_old_history = [](Database& db) {
+      velk::ignore(purge_old_history(db.connection),
+                   "a failed purge never stops the engine or a request; old history goes at the next day's purge");
+    };
   hooks.purge_old_history(database);
   if (!clock.now) clock.now = [] { return MonoClock::now(); };
   if (!clock.local_day) clock.local_day = local_day_now;
