@@ -5,7 +5,7 @@
 
 #include <system_error>
 
-#include "app/restore_marker.hpp"
+#include "app/restore_exchange.hpp"
 #include "cloud/attach_offsite_store.hpp"
 #include "core/backup/backup_leftovers.hpp"
 #include "core/backup/backup_settings.hpp"

@@ -14,7 +14,7 @@
 #include "core/mail/message_definitions.hpp"
 #include "core/mail/message_files.hpp"
 #include "core/mail/message_parts.hpp"
-#include "core/protocol/debug_text.hpp"
+#include "core/protocol/protocol_debug_text.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema_change/add_table.hpp"
 #include "core/schema_change/remove_relationship.hpp"
