@@ -15,6 +15,7 @@
 #include "core/db/read_only_place.hpp"
 #include "net/tls/identity.hpp"
 #include "net/wire/socket.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 namespace {
@@ -32,7 +33,8 @@ bool here_share_answers(const std::filesystem::path& database, const HereShare& 
 }
 
 void write_presence(const std::filesystem::path& database, const Presence& presence) {
-  (void)net::write_private_file(presence_file_for(database), json::to_indented_text(presence));
+  velk::ignore(net::write_private_file(presence_file_for(database), json::to_indented_text(presence)),
+               "a presence not written only means another computer is not told this one has the file open");
 }
 
 WindowError held_elsewhere(const std::filesystem::path& database) {
@@ -140,7 +142,8 @@ void DatabaseLock::note_file() const {
   if (fd_ < 0) return;
   const std::optional<std::string> text = identity_text(database_);
   if (!text || ::ftruncate(fd_, 0) != 0) return;
-  (void)::pwrite(fd_, text->data(), text->size(), 0);
+  velk::ignore(::pwrite(fd_, text->data(), text->size(), 0),
+               "a lock file that names no file leaves the next opening to replay the log, as SQLite would");
 }
 
 void DatabaseLock::release() {

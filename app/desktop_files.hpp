@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/backup_records.hpp"
+#include "app/backup_answers.hpp"
 #include "app/link_kinds.hpp"
 #include "app/recent_databases.hpp"
 #include "app/remembered_pages.hpp"

@@ -7,7 +7,7 @@
 #include "app/desktop_files.hpp"
 #include "app/open_records.hpp"
 #include "app/sharing/sharing_records.hpp"
-#include "app/shell_words.hpp"
+#include "app/window_words.hpp"
 #include "app/update_records.hpp"
 #include "app/web_page_records.hpp"
 #include "app/web_page_refusal.hpp"

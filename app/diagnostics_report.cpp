@@ -14,7 +14,7 @@
 #include "app/app_data_file.hpp"
 #include "app/update_check.hpp"
 #include "core/db/clock.hpp"
-#include "core/json/utf8.hpp"
+#include "core/json/well_formed_utf8.hpp"
 
 namespace velk::app {
 namespace {

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/shell_words.hpp"
+#include "app/window_words.hpp"
 #include "core/db/clock.hpp"
 
 namespace velk::app {

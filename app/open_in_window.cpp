@@ -5,7 +5,7 @@
 
 #include <system_error>
 
-#include "app/restore_marker.hpp"
+#include "app/restore_exchange.hpp"
 #include "cloud/attach_offsite_store.hpp"
 #include "core/backup/backup_leftovers.hpp"
 #include "core/backup/backup_settings.hpp"
@@ -18,6 +18,7 @@
 #include "core/db/side_files.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/file_place.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 namespace {
@@ -100,7 +101,9 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     // than at the next create here.
     // Only then is the name claimed: nothing is made beside a name that never held a file.
     if (killed_create_beside(path)) {
-      if (auto claimed = claim_database(path, identity)) (void)core::db::remove_killed_work_files(path);
+      if (auto claimed = claim_database(path, identity))
+        velk::ignore(core::db::remove_killed_work_files(path),
+                     "leftovers that cannot be removed now are removed at the next opening");
     }
     return std::unexpected(no_database_at(path));
   }
@@ -130,8 +133,10 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     report.restore = *restored;
     // Only now, with the file claimed and any staged restore finished, is nothing of ours still
     // making these: what killed runs left half-made is removed by its exact names.
-    (void)core::db::remove_killed_work_files(path);
-    (void)core::backup::remove_backup_leftovers(path, core::backup::backup_folder_for(path));
+    velk::ignore(core::db::remove_killed_work_files(path),
+                 "leftovers that cannot be removed now are removed at the next opening");
+    velk::ignore(core::backup::remove_backup_leftovers(path, core::backup::backup_folder_for(path)),
+                 "leftovers that cannot be removed now are removed at the next opening");
     // A run killed after its file left the path leaves that file's log and shared memory here, and
     // SQLite would replay them onto whatever file lies here now. The lock notes the file its last
     // window opened: when the file here is another, they are set aside, never deleted.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_data_file.hpp"
-#include "app/restore_marker.hpp"
+#include "app/restore_exchange.hpp"
 #include "core/db/test_folder.hpp"
 
 namespace velk::app {

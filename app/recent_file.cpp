@@ -6,6 +6,7 @@
 #include "core/backup/restore_marker.hpp"
 #include "core/db/carry_identity.hpp"
 #include "core/db/migrations.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 namespace {
@@ -51,7 +52,8 @@ std::vector<RecentDatabase> RecentFile::load(const std::filesystem::path& file) 
     }
   }
   // A failed write only means the ids are looked up again next time.
-  if (changed) (void)write_recent_file(file, list);
+  if (changed)
+    velk::ignore(write_recent_file(file, list), "the recent list is a convenience; nothing else depends on it");
   return freshened(std::move(list));
 }
 

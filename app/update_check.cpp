@@ -7,7 +7,7 @@
 #include <memory>
 #include <system_error>
 
-#include "core/json/utf8.hpp"
+#include "core/json/well_formed_utf8.hpp"
 
 namespace velk::app {
 namespace {

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/expected.hpp"
+
 namespace velk::cloud {
 
 // The pool's handles; outside the unnamed namespace because the pool, a member of a class the
@@ -119,7 +121,8 @@ velk::Expected<HttpReply, std::string> exchange(CURL* h, const HttpRequest& requ
   const auto add = [&](const std::string& line) {
     curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
     if (grown != nullptr) {
-      (void)headers.release();
+      velk::ignore(headers.release(),
+                   "curl_slist_append took the old list into the grown one, which the holder now owns");
       headers.reset(grown);
     }
   };

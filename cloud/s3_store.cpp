@@ -10,6 +10,7 @@
 #include "core/backup/snapshot_files.hpp"
 #include "core/db/digest.hpp"
 #include "core/db/file_ops.hpp"
+#include "core/expected.hpp"
 
 namespace velk::cloud {
 namespace {
@@ -127,7 +128,8 @@ class S3Store final : public core::backup::OffsiteStore {
       }
     }
     if (fetched) {
-      (void)core::db::sync_file(partial);
+      velk::ignore(core::db::sync_file(partial),
+                   "the copy is checked whole before it is used, so one the disk lost is refused then");
       std::filesystem::rename(partial, destination, ec);
       if (ec) fetched = std::unexpected(final_failure(destination.string() + ": " + ec.message()));
     }

@@ -2,7 +2,9 @@
 // the build. A dropped failure is a lost error message at best and lost data at worst.
 #pragma once
 
+#include <cstdlib>
 #include <expected>
+#include <type_traits>
 #include <utility>
 
 namespace velk {
@@ -45,5 +47,19 @@ class [[nodiscard]] Expected : public std::expected<T, E> {
     return static_cast<const Base&>(a) == failure;
   }
 };
+
+// A result let go on purpose: `why` says, at the call, why a failure there changes nothing (a
+// rollback on a road already failing, a memory hint). Nothing is kept of it; a bare (void) on a call
+// is refused by tools/check-layers so that every discard says its reason.
+template <class R>
+constexpr void ignore(R&& /*result*/, const char* /*why*/) noexcept {}
+
+// The value of a result that cannot fail where it is called; a failure there is a fault of the
+// program, which stops at once rather than go on with a value it does not have.
+template <class T, class E>
+constexpr T cant_fail(Expected<T, E> result) {
+  if (!result) std::abort();
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
 
 }  // namespace velk

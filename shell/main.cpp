@@ -18,6 +18,7 @@
 #include "shell/page_assets.hpp"
 #include "shell/shell.hpp"
 #include "shell/start_options.hpp"
+#include "core/expected.hpp"
 
 namespace {
 
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Before any thread opens a database: the guard takes over SQLite's mapping calls.
-  (void)velk::core::db::guard_mapped_reads();
+  velk::ignore(velk::core::db::guard_mapped_reads(),
+               "without the guard SQLite maps through its own calls, as it does by default");
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto options = velk::shell::read_start_options(arguments);
   if (!options) return print_usage(options.error());

@@ -10,6 +10,7 @@
 
 #include "shell/page_scripts.hpp"
 #include "shell/system_opener.hpp"
+#include "core/expected.hpp"
 
 namespace velk::shell {
 namespace {
@@ -176,11 +177,13 @@ HostResult GtkWindowHost::destroy_window(std::string_view label) {
 }
 
 void GtkWindowHost::bring_forward(std::string_view label) {
-  (void)with_window(label, [&](Entry& e) {
-    gtk_window_deiconify(e.window);
-    gtk_widget_show(GTK_WIDGET(e.window));
-    gtk_window_present(e.window);
-  });
+  velk::ignore(with_window(label,
+                           [&](Entry& e) {
+                             gtk_window_deiconify(e.window);
+                             gtk_widget_show(GTK_WIDGET(e.window));
+                             gtk_window_present(e.window);
+                           }),
+               "a window that is gone has nothing to bring forward");
 }
 
 bool GtkWindowHost::call_page_hook(std::string_view label, PageHook hook, std::uint64_t number) {

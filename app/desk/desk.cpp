@@ -10,6 +10,7 @@
 #include "app/text_trim.hpp"
 #include "core/engine/turn_holder.hpp"
 #include "core/schema/database_args.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 namespace {}  // namespace
@@ -319,7 +320,8 @@ void Desk::note_in_recent_list(const OpenReport& report) {
   std::scoped_lock hold(recent_lock_);
   if (!recent_path_) return;
   // The opening stands whether or not the list could be written.
-  (void)services_->recent.remember(*recent_path_, report.database, report.display_name, report.database_id);
+  velk::ignore(services_->recent.remember(*recent_path_, report.database, report.display_name, report.database_id),
+               "the recent list is a convenience; the database is open either way");
 }
 
 std::vector<RecentDatabase> Desk::recent_databases() {

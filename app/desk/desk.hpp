@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/backup_records.hpp"
+#include "app/backup_answers.hpp"
 #include "app/diagnostics_report.hpp"
 #include "app/journal.hpp"
 #include "app/local_user.hpp"

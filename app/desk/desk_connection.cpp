@@ -6,6 +6,7 @@
 
 #include "app/desk/desk.hpp"
 #include "net/desk/desk_pairing.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -64,7 +65,7 @@ velk::Expected<ConnectedHost, SharingError> Desk::connect_to_host(const NearbyHo
     std::scoped_lock hold(made->status_lock);
     status = made->status;
   }
-  (void)stop_sharing();
+  velk::ignore(stop_sharing(), "the host is being left; a share that cannot be stopped ends with the connection");
   EngineSlot discarded;
   {
     std::scoped_lock hold(slot_lock_);
@@ -117,7 +118,8 @@ velk::Expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(
         services_->pairings->find(share->fingerprint), services_->host_timeouts);
     if (!paired) return std::unexpected(SharingError{sharing_error::Net{std::move(paired.error())}});
     paired->last_connected = now_text();
-    (void)services_->pairings->remember(std::move(*paired));
+    velk::ignore(services_->pairings->remember(std::move(*paired)),
+                 "a pairing not remembered is asked for again at the next connection");
     return {};
   };
   const bool had_pairing = services_->pairings->find(share->fingerprint).has_value();
@@ -141,7 +143,8 @@ velk::Expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(
   {
     std::scoped_lock hold(recent_lock_);
     if (recent_path_) {
-      (void)services_->recent.remember(*recent_path_, path, connected->database, connected->database_id);
+      velk::ignore(services_->recent.remember(*recent_path_, path, connected->database, connected->database_id),
+                   "the recent list is a convenience; the database is open either way");
     }
   }
   return JoinOutcome{std::move(*connected), std::nullopt};

@@ -13,6 +13,7 @@
 #include "app/desk/desk.hpp"
 #include "app/desk/windows.hpp"
 #include "core/db/test_folder.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app::testing {
 
@@ -47,9 +48,9 @@ class ClaimInAnotherProcess {
       close(release[1]);
       auto lock = claim_database(database, ClaimIdentity{"bob", "1.7.5"});
       const char ok = lock ? 'y' : 'n';
-      (void)!write(ready[1], &ok, 1);
+      velk::ignore(write(ready[1], &ok, 1), "a test host that cannot say it is ready fails its test by waiting");
       char ignored;
-      (void)!read(release[0], &ignored, 1);
+      velk::ignore(read(release[0], &ignored, 1), "a test host whose release never comes is ended with its test");
       _exit(0);
     }
     close(ready[1]);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/json/json.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -117,7 +118,7 @@ void RememberedPairings::note_connected(std::string_view fingerprint, const std:
     if (p.last_connected != when) p.last_connected = when, changed = true;
     break;
   }
-  if (changed) (void)save_locked();
+  if (changed) velk::ignore(save_locked(), "a pairing forgotten on disk is asked for again at the next connection");
 }
 
 void RememberedPairings::note_database_name(std::string_view fingerprint, std::string_view name) {
@@ -127,7 +128,7 @@ void RememberedPairings::note_database_name(std::string_view fingerprint, std::s
   for (auto& p : list_) {
     if (p.fingerprint == fingerprint && p.database != name) p.database = std::string(name), changed = true;
   }
-  if (changed) (void)save_locked();
+  if (changed) velk::ignore(save_locked(), "a pairing forgotten on disk is asked for again at the next connection");
 }
 
 std::string now_text() {

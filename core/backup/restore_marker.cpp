@@ -12,6 +12,7 @@
 #include "core/db/file_ops.hpp"
 #include "core/db/open_database.hpp"
 #include "core/value/utf8.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 namespace {
@@ -165,7 +166,8 @@ velk::Expected<std::optional<RestoreOutcome>, BackupError> complete_pending_rest
   bool other_database = false;
   if (file_is_there(database) && replaced_kept) {
     if (auto carried = carry_identity_meta(marker->replaced, database)) other_database = *carried;
-    (void)carry_last_ids(marker->replaced, database);
+    velk::ignore(carry_last_ids(marker->replaced, database),
+                 "the restored file keeps numbering from its own last ids when the replaced file's cannot be read");
   }
   if (file_is_there(database)) {
     std::filesystem::remove(restore_marker_path(database), ignored);

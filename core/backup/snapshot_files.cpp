@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/value/utf8.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 namespace {
@@ -59,7 +60,7 @@ std::uint64_t file_size_or_zero(const std::filesystem::path& file) {
 
 bool file_is_there(const std::filesystem::path& file) {
   std::error_code ec;
-  (void)std::filesystem::symlink_status(file, ec);
+  velk::ignore(std::filesystem::symlink_status(file, ec), "the error code it fills is what is read");
   return !ec;
 }
 

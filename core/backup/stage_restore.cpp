@@ -8,6 +8,7 @@
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/db/file_ops.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 
@@ -51,7 +52,8 @@ velk::Expected<PendingRestore, BackupError> stage_restore(const std::filesystem:
   if (auto synced = sync_file(pending); !synced)
     return std::unexpected(BackupError::io(pending.string() + ": " + synced.error()));
   if (auto written = write_restore_marker(database, marker); !written) return std::unexpected(written.error());
-  (void)remove_fetched_copies(settings, database);
+  velk::ignore(remove_fetched_copies(settings, database),
+               "the restore is staged; fetched copies left behind are removed with the next restore's leftovers");
   return marker;
 }
 

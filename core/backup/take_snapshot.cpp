@@ -12,6 +12,7 @@
 #include "core/db/open_database.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/utf8.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 namespace {
@@ -80,7 +81,8 @@ velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source
     } else if (auto done = set_meta_value(c, "backup_source_fingerprint", json::to_text(*fingerprint)); !done) {
       return std::unexpected(BackupError::database(done.error()));
     }
-    (void)c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    velk::ignore(c.exec("PRAGMA wal_checkpoint(TRUNCATE)"),
+                 "the snapshot is whole in its log too; a log left long only takes room");
   }
   copied.bytes = file_size_or_zero(unfinished);
   return copied;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/compat/older_desk_texts.hpp"
-#include "core/compat/stored_design.hpp"
+#include "core/compat/replaced_design.hpp"
 #include "core/design_store/saved_grids.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/load_table_def.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/compat/form_merges.hpp"
-#include "core/compat/stored_design.hpp"
+#include "core/compat/replaced_design.hpp"
 #include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"

@@ -8,7 +8,7 @@
 #include "core/compat/answer_for_desk.hpp"
 #include "core/compat/form_merges.hpp"
 #include "core/compat/older_desk_texts.hpp"
-#include "core/compat/stored_design.hpp"
+#include "core/compat/replaced_design.hpp"
 #include "core/design/design_args.hpp"
 #include "core/macro/macro_args.hpp"
 #include "core/report/report_args.hpp"

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "core/compat/stored_design.hpp"
+#include "core/compat/replaced_design.hpp"
 #include "core/design/design_args.hpp"
 #include "core/design_store/variable_usage.hpp"
 #include "core/find/find_args.hpp"

@@ -9,6 +9,7 @@
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/row_readers.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::data {
 
@@ -23,7 +24,9 @@ velk::Expected<EditTransaction, CoreError> EditTransaction::begin(const Connecti
 EditTransaction::EditTransaction(EditTransaction&& other) noexcept
     : db_(other.db_), nested_(other.nested_), open_(std::exchange(other.open_, false)) {}
 
-EditTransaction::~EditTransaction() { (void)roll_back(); }
+EditTransaction::~EditTransaction() {
+  velk::ignore(roll_back(), "already failing; SQLite rolls back the rest as the connection closes");
+}
 
 velk::Expected<void, CoreError> EditTransaction::commit() {
   auto done = db_->exec(nested_ ? "RELEASE velk_edit" : "COMMIT");

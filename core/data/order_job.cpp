@@ -13,6 +13,7 @@
 
 #include "core/data/reader_at_state.hpp"
 #include "core/data/whole_order.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::data {
 namespace {
@@ -38,7 +39,8 @@ void OrderJob::run(OrderReading reading) {
   // The reading aside is never what anyone waits for first: on a busy computer the requests the
   // engine answers meanwhile, and the rest of the computer, go before it. Linux keeps the niceness per thread;
   // where it cannot be set the reading simply runs as it is.
-  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), aside_niceness);
+  velk::ignore(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), aside_niceness),
+               "a niceness refused leaves the order read at the thread's own priority");
   if (reading.before_reading) reading.before_reading();
   auto order = read_found_order(connection_, reading.source_name, reading.records, std::move(reading.terms),
                                 reading.text_columns, &stop_);
@@ -54,7 +56,7 @@ void OrderJob::run(OrderReading reading) {
   // No one waits to read at this state: it is let go now rather than held open for nothing, which
   // would keep the log from being copied back into the file past it.
   if (!awaited_) {
-    (void)connection_.exec("ROLLBACK");
+    velk::ignore(connection_.exec("ROLLBACK"), "already failing; SQLite rolls back the rest as the connection closes");
     state_open_ = false;
   }
   result_ = std::move(shared);

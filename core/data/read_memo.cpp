@@ -11,6 +11,7 @@
 
 #include "core/data/order_job.hpp"
 #include "core/data/read_snapshot.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::data {
 namespace {
@@ -96,7 +97,8 @@ std::optional<ReadMemo::MarkRead> ReadMemo::read_mark(const Connection& db) {
   if (began) {
     bool ended = false;
     if (auto commit = statements_.lend(db, "COMMIT")) ended = (*commit)->step().has_value();
-    if (!ended || db.in_transaction()) (void)db.exec("ROLLBACK");
+    if (!ended || db.in_transaction())
+      velk::ignore(db.exec("ROLLBACK"), "a read that cannot end now ends with its connection");
   }
   return read;
 }
@@ -263,14 +265,14 @@ void ReadMemo::read_order_aside(const Connection& db, std::string key, std::vect
     if (!db.exec("BEGIN")) return;
     const auto read = read_mark(db);
     if (!read || read->mark != *mark_) {
-      (void)db.exec("ROLLBACK");
+      velk::ignore(db.exec("ROLLBACK"), "a read that cannot end now ends with its connection");
       return;
     }
   }
   if (limits_.aside_pause) reading.before_reading = limits_.aside_pause;
   if (limits_.aside_opening) reading.before_opening = limits_.aside_opening;
   auto job = OrderJob::start(db, std::move(reading));
-  if (began) (void)db.exec("ROLLBACK");
+  if (began) velk::ignore(db.exec("ROLLBACK"), "a read that cannot end now ends with its connection");
   if (!job) return;
   retire(std::move(aside_));
   aside_ = std::move(*job);

@@ -1,6 +1,8 @@
 // Beginning and ending the read transaction of a reading request through kept statements.
 #include "core/data/read_snapshot.hpp"
 
+#include "core/expected.hpp"
+
 namespace velk::core::data {
 
 ReadSnapshot::ReadSnapshot(const Connection& db, ReadMemo& memo) : db_(db), memo_(memo) {
@@ -20,7 +22,8 @@ void ReadSnapshot::end() {
   // rolled back, so the connection never stays inside it.
   bool ended = false;
   if (auto commit = memo_.statements().lend(db_, "COMMIT")) ended = (*commit)->step().has_value();
-  if (!ended || db_.in_transaction()) (void)db_.exec("ROLLBACK");
+  if (!ended || db_.in_transaction())
+    velk::ignore(db_.exec("ROLLBACK"), "a read that cannot end now ends with its connection");
 }
 
 }  // namespace velk::core::data

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::db {
 namespace {
@@ -55,11 +56,12 @@ auto in_transaction(const Connection& db, Work work) -> decltype(work()) {
   if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) return std::unexpected(CoreError(begun.error()));
   auto result = work();
   if (!result) {
-    (void)db.exec("ROLLBACK");
+    velk::ignore(db.exec("ROLLBACK"), "already failing; SQLite rolls back the rest as the connection closes");
     return result;
   }
   if (auto committed = db.exec("COMMIT"); !committed) {
-    if (db.in_transaction()) (void)db.exec("ROLLBACK");
+    if (db.in_transaction())
+      velk::ignore(db.exec("ROLLBACK"), "already failing; SQLite rolls back the rest as the connection closes");
     return std::unexpected(CoreError(committed.error()));
   }
   return result;

@@ -11,6 +11,7 @@
 #include "core/db/text_collation.hpp"
 #include "core/value/number_text.hpp"
 #include "core/value/utf8.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::db {
 namespace {
@@ -113,11 +114,13 @@ void grow_file_before_checkpoints(const Connection& connection) {
   auto page_size = connection.first_int64("PRAGMA page_size");
   if (!page_size || !*page_size || **page_size <= 0) return;
   int chunk = static_cast<int>(**page_size);
-  (void)sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+  velk::ignore(sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk),
+               "without the chunk size the file grows a page at a time, as SQLite's own default");
 }
 
 void leave_checkpoints_to_the_engine(const Connection& connection) {
-  (void)sqlite3_wal_autocheckpoint(connection.handle(), 0);
+  velk::ignore(sqlite3_wal_autocheckpoint(connection.handle(), 0),
+               "an option SQLite always takes on an open connection");
 }
 
 velk::Expected<void, CoreError> map_for_reading(const Connection& connection, std::int64_t bytes) {

@@ -11,6 +11,7 @@
 #include "core/db/format.hpp"
 #include "core/db/place_check.hpp"
 #include "core/value/utf8.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::db {
 namespace {
@@ -32,11 +33,13 @@ velk::Expected<void, CoreError> build_file(const std::filesystem::path& work, co
     return std::unexpected(CoreError(done.error()));
   }
   if (auto done = create_schema(*connection, display_name); !done) {
-    (void)connection->exec("ROLLBACK");
+    velk::ignore(connection->exec("ROLLBACK"), "already failing; SQLite rolls back the rest as the connection closes");
     return done;
   }
   if (auto done = connection->exec("COMMIT"); !done) {
-    if (connection->in_transaction()) (void)connection->exec("ROLLBACK");
+    if (connection->in_transaction())
+      velk::ignore(connection->exec("ROLLBACK"),
+                   "already failing; SQLite rolls back the rest as the connection closes");
     return std::unexpected(CoreError(done.error()));
   }
   return {};

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/expected.hpp"
+
 namespace velk::core::db {
 namespace {
 
@@ -156,7 +158,8 @@ void unmap_region(MappedRegion& region) {
     const RegionTableChange change;
     clear_region(region);
   }
-  (void)mapping_guard.unmap(at, length);
+  velk::ignore(mapping_guard.unmap(at, length),
+               "a range SQLite no longer maps stays reserved until the file is closed, which unmaps it");
 }
 
 // The region of the table `address` lies in, or none. Async-signal-safe: atomics only, and a
@@ -169,7 +172,7 @@ MappedRegion* region_of_fault(std::uintptr_t address) {
       std::atomic_thread_fence(std::memory_order_acquire);
       if (mapping_guard.version.load(std::memory_order_relaxed) == before) return found;
     }
-    (void)::syscall(SYS_sched_yield);
+    velk::ignore(::syscall(SYS_sched_yield), "a yield refused only spins once more");
   }
 }
 
@@ -218,7 +221,8 @@ void* guarded_map(void* at, size_t length, int protection, int flags, int fd, of
   void* made = mapping_guard.map(at, mapped, protection, flags, fd, offset);
   if (made == MAP_FAILED) return made;
   if (!add_mapped_region(address_value(made), mapped, fd)) {
-    (void)mapping_guard.unmap(made, mapped);
+    velk::ignore(mapping_guard.unmap(made, mapped),
+                 "a range SQLite no longer maps stays reserved until the file is closed, which unmaps it");
     errno = ENOMEM;
     return MAP_FAILED;
   }
@@ -251,7 +255,8 @@ int guarded_unmap(void* at, size_t length) {
   if (done != 0 && had != 0) {
     const int error = errno;
     remove_mapped_range(from, had);
-    (void)add_mapped_region(from, had, fd);
+    velk::ignore(add_mapped_region(from, had, fd),
+                 "the range stays mapped as it was; a region not named again is only guarded less closely");
     errno = error;
   }
   return done;
@@ -283,10 +288,12 @@ void* guarded_remap(void* at, size_t old_length, size_t new_length, int flags, .
   // The slot given up above is free for the region as it now is, or as it was.
   if (made == MAP_FAILED) {
     const int error = errno;
-    (void)add_mapped_region(address_value(at), had, fd);
+    velk::ignore(add_mapped_region(address_value(at), had, fd),
+                 "the range stays mapped as it was; a region not named again is only guarded less closely");
     errno = error;
   } else {
-    (void)add_mapped_region(address_value(made), wanted, fd);
+    velk::ignore(add_mapped_region(address_value(made), wanted, fd),
+                 "the range stays mapped as it was; a region not named again is only guarded less closely");
   }
   return made;
 }
@@ -368,7 +375,8 @@ void install_guard() {
   }
   taken = taken && vfs->xSetSystemCall(vfs, "mmap", reinterpret_cast<sqlite3_syscall_ptr>(guarded_map)) == SQLITE_OK;
   if (!taken) {
-    for (const char* call : {"mmap", "mremap", "munmap", "close"}) (void)vfs->xSetSystemCall(vfs, call, nullptr);
+    for (const char* call : {"mmap", "mremap", "munmap", "close"})
+      velk::ignore(vfs->xSetSystemCall(vfs, call, nullptr), "a call the file layer does not know keeps its own");
     return;
   }
   mapping_guard.installed = true;

@@ -7,6 +7,7 @@
 
 #include "core/db/random_bytes.hpp"
 #include "core/json/json.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::db {
 
@@ -49,10 +50,10 @@ void ensure_database_id(const Connection& db) {
       db.run("INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO NOTHING", "database_id", *id);
   // Another connection that stored an id meanwhile wins; only our own id gets a time.
   if (!inserted || db.changes() != 1) return;
-  (void)db.run(
-      "INSERT INTO _sys_meta (key, value) VALUES (?1, datetime('now', 'localtime')) "
-      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-      "database_id_given_at");
+  velk::ignore(db.run("INSERT INTO _sys_meta (key, value) VALUES (?1, datetime('now', 'localtime')) "
+                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                      "database_id_given_at"),
+               "the database's id is stored; the time it was first stored is for people to read");
 }
 
 velk::Expected<std::optional<std::string>, CoreError> read_database_id(const Connection& db) {

@@ -14,6 +14,7 @@
 #include "core/db/schema_sql.hpp"
 #include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::db {
 namespace {
@@ -165,7 +166,8 @@ velk::Expected<std::string, CoreError> last_id_step(const Connection& db) {
 // Runs one step as its own transaction; a failure rolls it back at once.
 velk::Expected<void, SqliteError> run_step(const Connection& db, const std::string& step_sql, std::int32_t format) {
   auto done = db.exec(fmt::format("BEGIN; {} PRAGMA user_version = {}; COMMIT;", step_sql, format));
-  if (!done && db.in_transaction()) (void)db.exec("ROLLBACK");
+  if (!done && db.in_transaction())
+    velk::ignore(db.exec("ROLLBACK"), "already failing; SQLite rolls back the rest as the connection closes");
   return done;
 }
 

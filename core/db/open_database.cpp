@@ -14,6 +14,7 @@
 #include "core/db/quote.hpp"
 #include "core/db/schema_queries.hpp"
 #include "core/value/utf8.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::db {
 namespace {
@@ -156,7 +157,7 @@ void repair_table_views(const Database& db, const ViewRebuilder& rebuild) {
         db.connection.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'view' AND name = ?1", view);
     if (!count || count->value_or(0) != 1) continue;
     if (db.connection.prepare("SELECT * FROM " + quote_ident(view) + " LIMIT 0")) continue;
-    (void)rebuild(db, table);
+    velk::ignore(rebuild(db, table), "a view left as it was is rebuilt at the next opening; its table reads as before");
   }
 }
 

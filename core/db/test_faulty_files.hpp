@@ -16,6 +16,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/expected.hpp"
+
 namespace velk::core::testing {
 
 enum class FaultyFile { database, log };
@@ -155,7 +157,9 @@ class FaultyFiles {
         if (w.watched) {
           if (auto fault = w.owner->fault_for(w.file, FaultyCall::write, past_end(real, offset + amount))) {
             if (*fault == Fault::io_error) return SQLITE_IOERR_WRITE;
-            if (*fault == Fault::short_write) (void)real->pMethods->xWrite(real, data, amount / 2, offset);
+            if (*fault == Fault::short_write)
+              velk::ignore(real->pMethods->xWrite(real, data, amount / 2, offset),
+                           "the short write is the fault planted; what it wrote is what the test reads");
             return SQLITE_FULL;
           }
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/namespaces.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::testing {
 
@@ -31,7 +32,7 @@ void run_and_kill(double fraction, Work work) {
     ::close(pipe_ends[0]);
     const auto report = [&] {
       const char done = 'd';
-      (void)::write(pipe_ends[1], &done, 1);
+      velk::ignore(::write(pipe_ends[1], &done, 1), "the child is killed whether or not the parent heard it");
     };
     report();  // begun
     work(report);
@@ -39,7 +40,7 @@ void run_and_kill(double fraction, Work work) {
   }
   ::close(pipe_ends[1]);
   char got = 0;
-  (void)::read(pipe_ends[0], &got, 1);
+  velk::ignore(::read(pipe_ends[0], &got, 1), "a parent that went away leaves the child to be killed");
   const auto begun = std::chrono::steady_clock::now();
   const bool finished_one = ::read(pipe_ends[0], &got, 1) == 1;
   const auto one_run = std::chrono::steady_clock::now() - begun;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/db/connection_setup.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::engine {
 
@@ -39,13 +40,15 @@ void CheckpointTurn::cover(std::uint64_t change) {
     if (before_run) before_run();
     int log = 0;
     int done = 0;
-    (void)sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+    velk::ignore(sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done),
+                 "a checkpoint that cannot run now runs at the next turn");
     last_log_ = log;
     last_done_ = done;
     if (seen_ != nullptr) {
       if (auto size = db::file_size_now(connection_)) seen_->saw(*size);
       // The header this checkpoint left is the file's own, so one copied over it later is told.
-      (void)db::take_header(connection_, *seen_);
+      velk::ignore(db::take_header(connection_, *seen_),
+                   "a header that cannot be read now is read at the next checkpoint; until then no copy-over is told");
     }
     runs_.fetch_add(1);
     covered_ = covering;

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include "core/expected.hpp"
+
 namespace velk::core::engine {
 
 std::optional<CommitTrail::Step> CommitTrail::step(const Connection& db) {
@@ -12,7 +14,7 @@ std::optional<CommitTrail::Step> CommitTrail::step(const Connection& db) {
     state = file_state(db);
     if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) state.reset();
     if (!db.exec("COMMIT") || db.in_transaction()) {
-      (void)db.exec("ROLLBACK");
+      velk::ignore(db.exec("ROLLBACK"), "already failing; SQLite rolls back the rest as the connection closes");
       state.reset();
     }
   }

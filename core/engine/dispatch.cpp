@@ -19,6 +19,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/sqlite_error.hpp"
 #include "core/value/to_command_error.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::engine {
 
@@ -94,10 +95,13 @@ class HandlerSavepoint {
       }
     }
     open_ = db.exec("SAVEPOINT velk_command").has_value();
-    if (!open_ && began_) (void)db.exec("ROLLBACK");
+    if (!open_ && began_)
+      velk::ignore(db.exec("ROLLBACK"), "already failing; SQLite rolls back the rest as the connection closes");
   }
   ~HandlerSavepoint() {
-    if (open_) (void)db_.exec(began_ ? "ROLLBACK" : "ROLLBACK TO velk_command; RELEASE velk_command");
+    if (open_)
+      velk::ignore(db_.exec(began_ ? "ROLLBACK" : "ROLLBACK TO velk_command; RELEASE velk_command"),
+                   "already failing; SQLite rolls back the rest as the connection closes");
   }
   HandlerSavepoint(const HandlerSavepoint&) = delete;
   HandlerSavepoint& operator=(const HandlerSavepoint&) = delete;
@@ -267,7 +271,9 @@ std::uint64_t claim_checkpoint(Engine& engine) {
   if (engine.checkpoint_turn.available()) return engine.checkpoint_turn.note_change();
   int log = 0;
   int done = 0;
-  (void)sqlite3_wal_checkpoint_v2(engine.database.connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+  velk::ignore(
+      sqlite3_wal_checkpoint_v2(engine.database.connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done),
+      "a checkpoint that cannot run now runs at the next turn");
   return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/formula/variable_named_by_problem.hpp"
 #include "core/engine/read_aside.hpp"
+#include "core/engine/request_turn.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
@@ -16,6 +17,7 @@
 #include "core/value/to_command_error.hpp"
 #include "core/variable/read_variables.hpp"
 #include "core/variable/variable_not_in_calculation.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::engine {
 
@@ -88,7 +90,8 @@ void release_idle_memory(Engine& engine) {
   forget_kept_readings(engine);
   {
     std::scoped_lock hold(engine.mutex());
-    (void)sqlite3_db_release_memory(engine.database.connection.handle());
+    velk::ignore(sqlite3_db_release_memory(engine.database.connection.handle()),
+                 "giving back cache is a hint; memory kept is used again");
   }
   engine.read_lanes.release_cached_pages();
 }
@@ -96,13 +99,7 @@ void release_idle_memory(Engine& engine) {
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
   if (auto aside = answer_aside(engine, caller, command)) return std::move(*aside);
   std::unique_lock lock(engine.mutex());
-  std::optional<MemoTurn> turn(std::in_place, engine.read_memo);
-  Answer answer = handle_request_locked(engine, caller, command);
-  turn.reset();
-  const std::uint64_t change = claim_checkpoint(engine);
-  lock.unlock();
-  run_checkpoint(engine, change);
-  return answer;
+  return answer_in_turn(engine, lock, [&] { return handle_request_locked(engine, caller, command); });
 }
 
 Answer handle_request_locked(Engine& engine, const Caller& caller, const Command& command) {

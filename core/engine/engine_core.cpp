@@ -12,6 +12,7 @@
 #include "core/access/table_rights.hpp"
 #include "core/data/history_upkeep.hpp"
 #include "core/mail/message_upkeep.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::engine {
 
@@ -41,7 +42,8 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   if (checkpoint_turn.available())
     sqlite3_wal_autocheckpoint(database.connection.handle(), wal_pages_before_commit_checkpoints);
   file_seen.saw(db::size_at_opening(database.connection));
-  (void)db::take_header(database.connection, file_seen);
+  velk::ignore(db::take_header(database.connection, file_seen),
+               "a header that cannot be read now is read at the first checkpoint; until then no copy-over is told");
   if (checkpoint_turn.available()) side_files = db::side_files_at(database.path);
   read_memo.share_totals(&table_totals);
   read_lanes.share_totals(&table_totals);
@@ -52,7 +54,11 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
       std::fprintf(stderr, "Velkora: %.*s\n", static_cast<int>(line.size()), line.data());
     };
   // Old history goes once per local day; a failed purge never stops the engine or a request.
-  if (!hooks.purge_old_history) hooks.purge_old_history = [](Database& db) { (void)purge_old_history(db.connection); };
+  if (!hooks.purge_old_history)
+    hooks.purge_old_history = [](Database& db) {
+      velk::ignore(purge_old_history(db.connection),
+                   "a failed purge never stops the engine or a request; old history goes at the next day's purge");
+    };
   hooks.purge_old_history(database);
   if (!clock.now) clock.now = [] { return MonoClock::now(); };
   if (!clock.local_day) clock.local_day = local_day_now;
@@ -72,7 +78,8 @@ Engine::~Engine() {
     // was there, so none of it is written into the one there now; the log and shared memory are
     // set aside, never deleted (they hold what was acknowledged), so the next opening finds none.
     checkpoint_turn.close();
-    (void)sqlite3_db_config(database.connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    velk::ignore(sqlite3_db_config(database.connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr),
+                 "an option SQLite always takes on an open connection");
     const std::vector<db::SideFile> had = db::side_files_at(database.path);
     database.connection = db::Connection{};
     db::clear_side_files_of_a_gone_file(had, false);

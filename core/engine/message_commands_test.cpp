@@ -11,7 +11,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/engine/gates.hpp"
 #include "core/mail/message_files.hpp"
-#include "core/protocol/debug_text.hpp"
+#include "core/protocol/protocol_debug_text.hpp"
 #include "core/schema/table_view.hpp"
 
 namespace velk::core::engine {

@@ -6,7 +6,7 @@
 
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_fixture.hpp"
-#include "core/protocol/debug_text.hpp"
+#include "core/protocol/protocol_debug_text.hpp"
 
 namespace velk::core::engine {
 namespace message_filing_test {

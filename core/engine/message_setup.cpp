@@ -14,7 +14,7 @@
 #include "core/mail/message_definitions.hpp"
 #include "core/mail/message_files.hpp"
 #include "core/mail/message_parts.hpp"
-#include "core/protocol/debug_text.hpp"
+#include "core/protocol/protocol_debug_text.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema_change/add_table.hpp"
 #include "core/schema_change/remove_relationship.hpp"
@@ -27,6 +27,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::engine {
 namespace {
@@ -305,7 +306,8 @@ velk::Expected<void, CommandError> give_message_table_permissions(Engine& engine
     return align_message_permissions(db);
   }();
   if (!steps) {
-    (void)db.exec("ROLLBACK TO velk_message_grants; RELEASE velk_message_grants");
+    velk::ignore(db.exec("ROLLBACK TO velk_message_grants; RELEASE velk_message_grants"),
+                 "already failing; SQLite rolls back the rest as the connection closes");
     return failed(steps.error());
   }
   if (auto done = db.exec("RELEASE velk_message_grants"); !done) return failed(CoreError(done.error()));

@@ -23,30 +23,39 @@ namespace {
 
 using LaneReader = Answer (*)(ReadPlace, const Caller&, const Command&);
 
-// The reading of each command served aside.
-LaneReader lane_reader(CommandKind kind) {
-  switch (kind) {
-    case CommandKind::query_rows: return rows_at;
-    case CommandKind::found_ids: return found_ids_at;
-    case CommandKind::locate_record: return located_at;
-    default: return nullptr;
-  }
-}
+// The reading of each command served aside, as its row's snapshot column names it: one(reader).
+#define VELK_LANE_none nullptr
+#define VELK_LANE_run nullptr
+#define VELK_LANE_one(reader) &reader
+#define VELK_LANE(name, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler) \
+  LaneReader{VELK_LANE_##snapshot},
+constexpr std::array<LaneReader, command_kind_count> lane_readers{VELK_COMMAND_CATALOGUE(VELK_LANE)};
+#undef VELK_LANE
+#undef VELK_LANE_none
+#undef VELK_LANE_run
+#undef VELK_LANE_one
 
-constexpr bool lane_kind(CommandKind kind) {
+LaneReader lane_reader(CommandKind kind) { return lane_readers[static_cast<std::size_t>(kind)]; }
+
+// What a lane cannot do: a command read aside holds no maintenance, purges nothing, checkpoints nothing,
+// publishes nothing, compiles no formula and is read once for an older desk.
+constexpr bool fits_a_lane(CommandKind kind) {
   const CommandRow& row = command_row(kind);
   const CommandFacts& facts = command_facts(kind);
-  return facts.snapshot == SnapshotUse::one && facts.formula == FormulaUse::none && facts.desk == DeskReading::none &&
-         !row.held && !row.daily && !row.checkpoint && row.notice == FrameNotice::none;
+  return facts.formula == FormulaUse::none && facts.desk == DeskReading::none && !row.held && !row.daily &&
+         !row.checkpoint && row.notice == FrameNotice::none;
 }
 
-consteval std::size_t lane_kinds() {
-  std::size_t n = 0;
-  for (std::size_t k = 0; k < command_kind_count; ++k) n += lane_kind(static_cast<CommandKind>(k)) ? 1 : 0;
-  return n;
+consteval bool every_lane_reading_fits() {
+  for (std::size_t k = 0; k < command_kind_count; ++k) {
+    const auto kind = static_cast<CommandKind>(k);
+    if (command_facts(kind).snapshot == SnapshotUse::one && !fits_a_lane(kind)) return false;
+  }
+  return true;
 }
-// A new command that reads in one snapshot is served aside only once lane_reader names its reading.
-static_assert(lane_kinds() == 3, "lane_reader names the reading of every command served aside");
+static_assert(every_lane_reading_fits(),
+              "a row whose snapshot column is one(reader) is read on a read lane: give it formula none, desk none, "
+              "a reading rights class and no notice, or write its snapshot column as run or none");
 
 // The table's largest id (core/data/largest_id.hpp) through the lane's kept statements; none when
 // it cannot be read so (no table of that name), which the lock then answers as it always does.
@@ -150,7 +159,7 @@ std::optional<Answer> on_lane(Engine& engine, const Command& command, Read&& rea
 
 }  // namespace
 
-bool served_aside(CommandKind kind) { return lane_kind(kind); }
+bool served_aside(CommandKind kind) { return lane_reader(kind) != nullptr; }
 
 std::optional<Answer> answer_aside(Engine& engine, const Caller& caller, const Command& command) {
   return on_lane(engine, command, [&](ReadPlace place, const CommandClass& cls) -> std::optional<Answer> {

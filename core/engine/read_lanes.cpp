@@ -8,6 +8,7 @@
 
 #include "core/db/connection_setup.hpp"
 #include "core/db/mapped_reads.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::engine {
 namespace {
@@ -78,7 +79,8 @@ std::optional<LaneLease> ReadLanes::take(const MemoLimits& limits) {
 
 void ReadLanes::give_back(ReadLane& lane) {
   // A reading ends its own transaction; one that could not is rolled back before the lane serves again.
-  if (lane.connection.in_transaction()) (void)lane.connection.exec("ROLLBACK");
+  if (lane.connection.in_transaction())
+    velk::ignore(lane.connection.exec("ROLLBACK"), "a read that cannot end now ends with its connection");
   std::lock_guard hold(guard_);
   free_.push_back(&lane);
   --lent_;
@@ -110,9 +112,10 @@ void ReadLanes::close() {
 void ReadLanes::release_cached_pages() {
   std::lock_guard hold(guard_);
   for (ReadLane* lane : free_) {
-    (void)sqlite3_db_release_memory(lane->connection.handle());
+    velk::ignore(sqlite3_db_release_memory(lane->connection.handle()),
+                 "giving back cache is a hint; memory kept is used again");
     // The mapped pages count as the host's own while mapped.
-    (void)drop_mapping(lane->connection);
+    velk::ignore(drop_mapping(lane->connection), "a mapping not dropped now goes when the lane's connection closes");
   }
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/json/roads.hpp"
-#include "core/json/utf8.hpp"
+#include "core/json/well_formed_utf8.hpp"
 
 namespace velk::core::json {
 

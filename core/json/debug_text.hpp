@@ -17,6 +17,7 @@
 #include "core/json/float32_text.hpp"
 #include "core/json/json.hpp"
 #include "core/json/number_format.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::json {
 
@@ -131,7 +132,7 @@ void show(std::string& out, const T& v) {
   } else {
     // Records with a codec of their own show their JSON text.
     std::string text;
-    (void)write_text(v, text);
+    velk::ignore(write_text(v, text), "a debugging text shows what was written before a failure");
     out += text;
   }
 }

@@ -9,7 +9,7 @@
 
 #include "core/json/code_point_text.hpp"
 #include "core/json/hex_digit.hpp"
-#include "core/json/utf8.hpp"
+#include "core/json/well_formed_utf8.hpp"
 
 namespace velk::core::json {
 namespace {

@@ -4,6 +4,7 @@
 #include "core/access/message_follow.hpp"
 #include "core/mail/message_definitions.hpp"
 #include "core/mail/message_files.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::mail {
 namespace {
@@ -39,7 +40,7 @@ void retire_message_originals(const Database& database) {
   if (upkeep_steps(db)) {
     if (db.exec("COMMIT")) return;
   }
-  (void)db.exec("ROLLBACK");
+  velk::ignore(db.exec("ROLLBACK"), "already failing; SQLite rolls back the rest as the connection closes");
 }
 
 }  // namespace velk::core::mail

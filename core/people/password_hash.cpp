@@ -14,6 +14,7 @@
 #include "core/db/random_bytes.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::people {
 namespace {
@@ -65,7 +66,9 @@ int map_work_memory(std::uint8_t** memory, std::size_t bytes) {
   return ARGON2_OK;
 }
 
-void unmap_work_memory(std::uint8_t* memory, std::size_t bytes) { (void)::munmap(memory, bytes); }
+void unmap_work_memory(std::uint8_t* memory, std::size_t bytes) {
+  velk::ignore(::munmap(memory, bytes), "the work memory is given back with the process if it cannot be now");
+}
 
 constexpr std::string_view base64_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -209,7 +212,10 @@ bool password_matches(std::string_view phc, const PasswordText& password) {
 
 std::string_view comparison_phc() { return comparison_text; }
 
-void spend_verification(const PasswordText& password) { (void)password_matches(comparison_phc(), password); }
+void spend_verification(const PasswordText& password) {
+  velk::ignore(password_matches(comparison_phc(), password),
+               "only the time a check takes is wanted, so an unknown name takes as long as a known one");
+}
 
 velk::Expected<std::string, CoreError> random_code(RandomSource random) {
   std::array<unsigned char, 20> bytes{};

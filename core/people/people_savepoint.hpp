@@ -20,7 +20,9 @@ class PeopleSavepoint {
   PeopleSavepoint& operator=(const PeopleSavepoint&) = delete;
   PeopleSavepoint& operator=(PeopleSavepoint&&) = delete;
   ~PeopleSavepoint() {
-    if (db_) (void)db_->exec("ROLLBACK TO velk_people; RELEASE velk_people");
+    if (db_)
+      velk::ignore(db_->exec("ROLLBACK TO velk_people; RELEASE velk_people"),
+                   "already failing; SQLite rolls back the rest as the connection closes");
   }
 
   velk::Expected<void, CoreError> release() {

@@ -33,7 +33,7 @@ inline constexpr std::array command_variant_names{
 };
 
 inline constexpr std::size_t command_kind_count = command_names.size();
-static_assert(command_kind_count <= 256, "a kind is stored in one byte");
+static_assert(command_kind_count <= 256, "a kind is stored in one byte: CommandKind outgrew std::uint8_t");
 
 namespace detail {
 struct CatalogueEnd {};

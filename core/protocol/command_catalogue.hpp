@@ -51,9 +51,11 @@ constexpr auto describe(json::For<PingArgs>) {
 //            again, or again_if_visible (only when the caller may read the command's table);
 //   formula  table: the command compiles a formula over its arguments' `table` that is worked out
 //            for everybody, so a variable named in it is refused; none otherwise;
-//   snapshot one: the command reads records and nothing else, in one read transaction; run: the same
-//            for a run that may read a whole table (a report, a query, an export), read at that
-//            transaction's state with the engine's lock let go when its table is large; none otherwise;
+//   snapshot one(reader): the command reads records and nothing else, in one read transaction, and is
+//            served beside the engine's lock on a read lane by reader (core/engine/read_handlers.hpp),
+//            which reads it at the lane's snapshot; run: one read transaction for a run that may read a
+//            whole table (a report, a query, an export), read at that transaction's state with the
+//            engine's lock let go when its table is large; none otherwise;
 //   finds    the finds its arguments carry: none, find (an optional `find`), saved (the find being
 //            stored), query (its query's find), report (its report's own), found_and_report (its
 //            `found` set, then its report's own);
@@ -103,12 +105,12 @@ constexpr auto describe(json::For<PingArgs>) {
   X(reorder_fields, ReorderFields, TableFieldsArgs, table, schema_change, schema_changed, v1_4_1, none, none, none, none, call(reorderFields, table, fields), handle_reorder_fields)                                           \
   X(check_field_type, CheckFieldType, FieldTypeChangeArgs, conversion, type_check, none, v1_4_1, again, table, none, none, by_hand, handle_check_field_type)                                                                   \
   X(change_field_type, ChangeFieldType, FieldTypeChangeArgs, conversion, schema_change, schema_changed, v1_4_1, again, table, none, none, by_hand, handle_change_field_type)                                                   \
-  X(export_csv, ExportCsv, ExportCsvArgs, exported, table_read, none, v1_4_1, none, none, run, find, by_hand, handle_export_csv)                                                                                              \
-  X(export_csv_text, ExportCsvText, ExportCsvTextArgs, csv_text, table_read, none, v1_4_1, none, none, run, find, by_hand, handle_export_csv_text)                                                                            \
-  X(query_rows, QueryRows, QueryRowsArgs, rows, table_read, none, v1_4_1, none, none, one, find, call(rows, table, sort, offset, limit, find = null, early = false), handle_query_rows)                                       \
-  X(found_ids, FoundIds, FoundIdsArgs, ids, table_read, none, v1_4_1, none, none, one, find, call(foundIds, table, find, sort), handle_found_ids)                                                                              \
+  X(export_csv, ExportCsv, ExportCsvArgs, exported, table_read, none, v1_4_1, none, none, run, find, by_hand, handle_export_csv)                                                                                               \
+  X(export_csv_text, ExportCsvText, ExportCsvTextArgs, csv_text, table_read, none, v1_4_1, none, none, run, find, by_hand, handle_export_csv_text)                                                                             \
+  X(query_rows, QueryRows, QueryRowsArgs, rows, table_read, none, v1_4_1, none, none, one(rows_at), find, call(rows, table, sort, offset, limit, find = null, early = false), handle_query_rows)                               \
+  X(found_ids, FoundIds, FoundIdsArgs, ids, table_read, none, v1_4_1, none, none, one(found_ids_at), find, call(foundIds, table, find, sort), handle_found_ids)                                                                \
   X(read_records, ReadRecords, TableIdsArgs, records, table_read, none, v1_4_1, none, none, none, none, call(records, table, ids), handle_read_records)                                                                        \
-  X(locate_record, LocateRecord, LocateRecordArgs, located, table_read, none, v1_4_1, none, none, one, find, by_hand, handle_locate_record)                                                                                    \
+  X(locate_record, LocateRecord, LocateRecordArgs, located, table_read, none, v1_4_1, none, none, one(located_at), find, by_hand, handle_locate_record)                                                                        \
   X(list_finds, ListFinds, ListFindsArgs, finds, table_read, none, v1_4_1, none, none, none, none, by_hand, handle_list_finds)                                                                                                 \
   X(save_find, SaveFind, SaveFindArgs, done, table_change, none, v1_4_1, again_if_visible, none, none, saved, call(saveFind, table, name, find, rename_from = null), handle_save_find)                                         \
   X(delete_find, DeleteFind, DeleteFindArgs, done, table_change, none, v1_4_1, none, none, none, none, call(deleteFind, table, name), handle_delete_find)                                                                      \
@@ -130,8 +132,8 @@ constexpr auto describe(json::For<PingArgs>) {
   X(list_reports, ListReports, NoArgs, reports, open_read, none, v1_4_1, none, none, none, none, call(reports), handle_list_reports)                                                                                           \
   X(save_report, SaveReport, SaveReportArgs, report, table_change, none, v1_4_1, again_if_visible, none, none, report, call(saveReport, report, folder, rename_from = null), handle_save_report)                               \
   X(delete_report, DeleteReport, DeleteReportArgs, done, open_write, none, v1_4_1, none, none, none, none, call(deleteReport, name), handle_delete_report)                                                                     \
-  X(run_report, RunReport, RunReportArgs, ran, table_read, none, v1_4_1, again_if_visible, none, run, found_and_report, by_hand, handle_run_report)                                                                           \
-  X(run_query, RunQuery, RunQueryArgs, tabulated, table_read, none, v1_4_1, none, none, run, query, call(runQuery, query), handle_run_query)                                                                                  \
+  X(run_report, RunReport, RunReportArgs, ran, table_read, none, v1_4_1, again_if_visible, none, run, found_and_report, by_hand, handle_run_report)                                                                            \
+  X(run_query, RunQuery, RunQueryArgs, tabulated, table_read, none, v1_4_1, none, none, run, query, call(runQuery, query), handle_run_query)                                                                                   \
   X(list_pins, ListPins, NoArgs, pins, open_read, none, v1_4_1, none, none, none, none, call(pins), handle_list_pins)                                                                                                          \
   X(pin_report, PinReport, ReportNameArgs, pins, open_write, none, v1_4_1, none, none, none, none, call(pinReport, name), handle_pin_report)                                                                                   \
   X(unpin_report, UnpinReport, ReportNameArgs, pins, open_write, none, v1_4_1, none, none, none, none, call(unpinReport, name), handle_unpin_report)                                                                           \

@@ -54,10 +54,17 @@ consteval CommandFacts checked(DeskReading desk, FormulaUse formula, SnapshotUse
     throw "no found set and report";
   return {desk, formula, snapshot, finds};
 }
+// The snapshot column's use; the reader that one(reader) names is the engine's (core/engine/read_aside.cpp).
+#define VELK_SNAPSHOT_USE_none SnapshotUse::none
+#define VELK_SNAPSHOT_USE_run SnapshotUse::run
+#define VELK_SNAPSHOT_USE_one(reader) SnapshotUse::one
 #define VELK_FACTS(name, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler) \
-  checked<args>(DeskReading::desk, FormulaUse::formula, SnapshotUse::snapshot, FindsCarried::finds),
+  checked<args>(DeskReading::desk, FormulaUse::formula, VELK_SNAPSHOT_USE_##snapshot, FindsCarried::finds),
 inline constexpr std::array<CommandFacts, command_kind_count> rows{VELK_COMMAND_CATALOGUE(VELK_FACTS)};
 #undef VELK_FACTS
+#undef VELK_SNAPSHOT_USE_none
+#undef VELK_SNAPSHOT_USE_run
+#undef VELK_SNAPSHOT_USE_one
 }  // namespace facts_detail
 
 constexpr const CommandFacts& command_facts(CommandKind kind) {

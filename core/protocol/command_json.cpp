@@ -15,7 +15,8 @@ namespace velk::core::protocol {
 
 namespace {
 constexpr json::NameIndex<command_kind_count> command_name_index{command_names};
-static_assert(json::NameIndex<command_kind_count>::none == json::no_name);
+static_assert(json::NameIndex<command_kind_count>::none == json::no_name,
+              "the name index answers no_name for a name it lacks (core/json/name_index.hpp)");
 }  // namespace
 
 std::size_t command_kind_from_name(std::string_view name) { return command_name_index.find(name); }

@@ -322,33 +322,41 @@ const Example examples[] = {
 #undef VELK_FIND
 #undef VELK_FULL_REPORT
 
-TEST(CommandJson, EveryCarriedKindRoundTripsOnEveryRoad) {
-  std::vector<bool> covered(command_kind_count, false);
-  for (const Command& c : samples()) {
-    covered[static_cast<std::size_t>(c.kind())] = true;
-    std::string text = text_of(c);
-    std::uint64_t count = 0;
-    command_json_size(c, count);
-    EXPECT_EQ(count, text.size()) << text;
-    EXPECT_EQ(text.rfind(R"({"command":")", 0), 0u) << "the text form names the command first: " << text;
-    EXPECT_EQ(command_from_text(text), c) << text;
+// A command read back from every road it is written on: the wire text, the page's sorted value, the
+// content form.
+void expect_round_trips(const Command& c) {
+  std::string text = text_of(c);
+  std::uint64_t count = 0;
+  command_json_size(c, count);
+  EXPECT_EQ(count, text.size()) << text;
+  EXPECT_EQ(text.rfind(R"({"command":")", 0), 0u) << "the text form names the command first: " << text;
+  EXPECT_EQ(command_from_text(text), c) << text;
 
-    auto value = json::to_parsed_value(c);
-    ASSERT_TRUE(value) << text;
-    std::string sorted = json::content_text(*value);
-    EXPECT_EQ(sorted.size(), text.size()) << sorted;
-    if (!command_is_unit(c.kind())) {
-      EXPECT_EQ(sorted.rfind(R"({"args":)", 0), 0u) << sorted;
-    }
-    EXPECT_EQ(command_from_parsed_value(*value), c) << sorted;
-    EXPECT_EQ(command_from_text(sorted), c) << sorted;  // the wire road, "args" first
-    EXPECT_EQ(from_page(text), c) << text;
-    EXPECT_EQ(from_page(sorted), c) << sorted;
-    auto content = json::content_from_text(text);
-    EXPECT_EQ(command_from_content(*content), c) << text;
+  auto value = json::to_parsed_value(c);
+  ASSERT_TRUE(value) << text;
+  std::string sorted = json::content_text(*value);
+  EXPECT_EQ(sorted.size(), text.size()) << sorted;
+  if (!command_is_unit(c.kind())) {
+    EXPECT_EQ(sorted.rfind(R"({"args":)", 0), 0u) << sorted;
   }
-  for (const Example& e : examples) covered[static_cast<std::size_t>(command_kind_from_name(e.kind))] = true;
-  for (std::size_t i = 0; i < command_kind_count; ++i) EXPECT_TRUE(covered[i]) << command_names[i];
+  EXPECT_EQ(command_from_parsed_value(*value), c) << sorted;
+  EXPECT_EQ(command_from_text(sorted), c) << sorted;  // the wire road, "args" first
+  EXPECT_EQ(from_page(text), c) << text;
+  EXPECT_EQ(from_page(sorted), c) << sorted;
+  auto content = json::content_from_text(text);
+  EXPECT_EQ(command_from_content(*content), c) << text;
+}
+
+TEST(CommandJson, TheSamplesRoundTripOnEveryRoad) {
+  for (const Command& c : samples()) expect_round_trips(c);
+}
+
+// Every kind of the table, a new one included, with the arguments its record starts with, so a row
+// needs no sample of its own to be held to reading back what it writes.
+TEST(CommandJson, EveryKindRoundTripsFromItsEmptyArguments) {
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (expect_round_trips(Command::make<static_cast<CommandKind>(K)>()), ...);
+  }(std::make_index_sequence<command_kind_count>{});
 }
 
 TEST(CommandJson, EveryExampleDocumentReadsAndWritesBack) {

@@ -33,7 +33,7 @@ inline constexpr std::array response_variant_names{
 };
 
 inline constexpr std::size_t response_kind_count = response_names.size();
-static_assert(response_kind_count == 57);
+static_assert(response_kind_count <= 256, "a kind is stored in one byte: ResponseKind outgrew std::uint8_t");
 
 namespace detail {
 struct ResponseCatalogueEnd {};

@@ -27,7 +27,7 @@
 #include "core/report/report.hpp"
 #include "core/report/report_answers.hpp"
 #include "core/schema/field_usage.hpp"
-#include "core/schema/formula_meaning.hpp"
+#include "core/schema/formula_meaning_record.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/schema_change/type_change.hpp"
 #include "core/value/value.hpp"

@@ -137,21 +137,26 @@ const Example examples[] = {
 #undef VELK_STYLE
 #undef VELK_REPORT
 
-TEST(ResponseJson, EveryCarriedKindRoundTrips) {
-  std::vector<bool> covered(response_kind_count, false);
-  for (const Response& r : samples()) {
-    covered[static_cast<std::size_t>(r.kind())] = true;
-    auto text = response_to_json_text(r);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(json::byte_count(r), text->size());
-    EXPECT_EQ(response_from_text(*text), r) << *text;
-    // Data before the name: held, then read by the same rules.
-    auto value = json::to_parsed_value(r);
-    std::string sorted = json::content_text(*value);
-    EXPECT_EQ(response_from_text(sorted), r) << sorted;
-  }
-  for (const Example& e : examples) covered[response_kind_from_name(e.kind)] = true;
-  for (std::size_t i = 0; i < response_kind_count; ++i) EXPECT_TRUE(covered[i]) << response_names[i];
+// An answer read back from its wire text and from its sorted value (data before the name).
+void expect_round_trips(const Response& r) {
+  auto text = response_to_json_text(r);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(json::byte_count(r), text->size());
+  EXPECT_EQ(response_from_text(*text), r) << *text;
+  auto value = json::to_parsed_value(r);
+  std::string sorted = json::content_text(*value);
+  EXPECT_EQ(response_from_text(sorted), r) << sorted;
+}
+
+TEST(ResponseJson, TheSamplesRoundTrip) {
+  for (const Response& r : samples()) expect_round_trips(r);
+}
+
+// Every kind of answer, a new one included, with the record it starts with.
+TEST(ResponseJson, EveryKindRoundTripsFromItsEmptyRecord) {
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (expect_round_trips(Response::make<static_cast<ResponseKind>(K)>()), ...);
+  }(std::make_index_sequence<response_kind_count>{});
 }
 
 TEST(ResponseJson, EveryExampleDocumentReadsAndWritesBack) {

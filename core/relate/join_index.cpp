@@ -13,6 +13,7 @@
 #include "core/relate/relationship_listing.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::relate {
 namespace {
@@ -90,8 +91,9 @@ void ensure_join_index(const Connection& db, const Side& side) {
   if (!plain) return;
   std::vector<std::string> columns;
   for (const std::string& field : side.fields) columns.push_back(quote_ident(field));
-  (void)db.run(fmt::format("CREATE INDEX IF NOT EXISTS {} ON {} ({})", quote_ident(name), quote_ident(side.table),
-                           fmt::join(columns, ", ")));
+  velk::ignore(db.run(fmt::format("CREATE INDEX IF NOT EXISTS {} ON {} ({})", quote_ident(name),
+                                  quote_ident(side.table), fmt::join(columns, ", "))),
+               "the index only speeds the join; without it the join reads the table");
 }
 
 void drop_join_index_if_unused(const Connection& db, const Side& side) {
@@ -108,7 +110,8 @@ void drop_join_index_if_unused(const Connection& db, const Side& side) {
   auto present = db.first_int64(
       "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = ?1 AND tbl_name = ?2", name, side.table);
   if (!present || present->value_or(0) == 0) return;
-  (void)db.run(fmt::format("DROP INDEX IF EXISTS {}", quote_ident(name)));
+  velk::ignore(db.run(fmt::format("DROP INDEX IF EXISTS {}", quote_ident(name))),
+               "an index left behind only takes room, and goes with its table");
 }
 
 }  // namespace velk::core::relate

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "core/expected.hpp"
+
 namespace velk::core::schema {
 
 velk::Expected<ForeignKeysOff, CoreError> ForeignKeysOff::begin(const Connection& db) {
@@ -19,7 +21,8 @@ ForeignKeysOff::ForeignKeysOff(ForeignKeysOff&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), was_on_(other.was_on_) {}
 
 ForeignKeysOff::~ForeignKeysOff() {
-  if (db_ != nullptr && was_on_) (void)db_->run("PRAGMA foreign_keys = ON");
+  if (db_ != nullptr && was_on_)
+    velk::ignore(db_->run("PRAGMA foreign_keys = ON"), "the connection is closed after a change that failed so far");
 }
 
 velk::Expected<ChangeRun, CoreError> ChangeRun::begin(const Connection& db, const ChangeSettings& settings) {
@@ -42,10 +45,12 @@ ChangeRun::ChangeRun(ChangeRun&& other) noexcept
 ChangeRun::~ChangeRun() {
   if (!open_) return;
   if (nested_) {
-    (void)db_->run("ROLLBACK TO velk_change");
-    (void)db_->run("RELEASE velk_change");
+    velk::ignore(db_->run("ROLLBACK TO velk_change"),
+                 "already failing; SQLite rolls back the rest as the connection closes");
+    velk::ignore(db_->run("RELEASE velk_change"),
+                 "already failing; SQLite rolls back the rest as the connection closes");
   } else {
-    (void)db_->run("ROLLBACK");
+    velk::ignore(db_->run("ROLLBACK"), "already failing; SQLite rolls back the rest as the connection closes");
   }
 }
 

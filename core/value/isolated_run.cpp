@@ -25,6 +25,8 @@
 #include <optional>
 #include <string>
 
+#include "core/expected.hpp"
+
 namespace velk::core::value {
 namespace {
 
@@ -44,7 +46,8 @@ constexpr bool isolated_under_asan = false;
 
 void limit(int resource, rlim_t value) {
   const rlimit bound{value, value};
-  (void)setrlimit(resource, &bound);
+  velk::ignore(setrlimit(resource, &bound),
+               "a bound refused is held by the parent's own limits on waiting and on the answer");
 }
 
 // The resident size of a process, in bytes; 0 when unknown.
@@ -76,11 +79,12 @@ constexpr std::uint64_t program_start_bytes = 64ull << 20;
 void start_limited(const rlimit& cpu) {
   sigset_t none;
   sigemptyset(&none);
-  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
+  velk::ignore(sigprocmask(SIG_SETMASK, &none, nullptr), "a child with signals held still ends at its bounds");
   signal(SIGPIPE, SIG_DFL);
   limit(RLIMIT_CORE, 0);
   limit(RLIMIT_FSIZE, 0);
-  (void)setrlimit(RLIMIT_CPU, &cpu);
+  velk::ignore(setrlimit(RLIMIT_CPU, &cpu),
+               "a bound refused is held by the parent's own limits on waiting and on the answer");
 }
 
 #if defined(__x86_64__)
@@ -116,7 +120,7 @@ bool forbid_sockets() {
 }
 
 void end_child(pid_t pid, bool kill_it) {
-  if (kill_it) (void)kill(pid, SIGKILL);
+  if (kill_it) velk::ignore(kill(pid, SIGKILL), "a child that is gone already needs no killing");
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -205,12 +209,12 @@ struct ProgramStart {
 
 [[noreturn]] void program_failed(int failure) {
   const int error = errno;
-  (void)!::write(failure, &error, sizeof error);
+  velk::ignore(::write(failure, &error, sizeof error), "the parent sees the child end without a word, and says so");
   _exit(127);
 }
 
 [[noreturn]] void start_program(const ProgramStart& start) {
-  (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+  velk::ignore(prctl(PR_SET_PDEATHSIG, SIGKILL), "a child whose parent dies still ends at its processor-time bound");
   if (getppid() != start.parent) _exit(2);
   // Both moved out of the way first, so neither is overwritten by the other's new place.
   const int answer = fcntl(start.answer, F_DUPFD_CLOEXEC, 10);
@@ -219,7 +223,8 @@ struct ProgramStart {
   if (dup2(answer, 1) < 0) program_failed(start.failure);
   if (input >= 0 && dup2(input, 3) < 0) program_failed(start.failure);
   // Every other descriptor closes as the program starts; the failure pipe stays open until then.
-  (void)close_range(input >= 0 ? 4 : 3, ~0u, CLOSE_RANGE_CLOEXEC);
+  velk::ignore(close_range(input >= 0 ? 4 : 3, ~0u, CLOSE_RANGE_CLOEXEC),
+               "the child's file calls are refused by its seccomp filter whatever it holds");
   start_limited(start.cpu);
   // A reader that could not be kept from the network does not run.
   if (!forbid_sockets()) program_failed(start.failure);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/json/utf8.hpp"
+#include "core/json/well_formed_utf8.hpp"
 #include "core/json/utf8_char.hpp"
 #include "core/value/white_space.hpp"
 

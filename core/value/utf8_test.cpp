@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json/utf8.hpp"
+#include "core/json/well_formed_utf8.hpp"
 #include "core/json/utf8_char.hpp"
 
 namespace velk::core::value {

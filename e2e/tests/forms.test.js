@@ -10,7 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openAppPage, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -23,7 +24,7 @@ const square = 8;
 let folder = '';
 let customers = null;
 
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 const text = (value) => ({ type: 'text', value });
 
 before(async () => {

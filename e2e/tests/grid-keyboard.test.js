@@ -10,7 +10,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -22,7 +23,7 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 let folder = '';
 /** @type {{ ident: string, fields: string[] }} */ let contacts;
 
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 // More records than the sheet shows, so that a new one at the end is out of sight.
 const stored = Array.from({ length: 120 }, (_, i) => `Name ${String(i + 1).padStart(3, '0')}`);
 

@@ -9,7 +9,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -21,7 +22,7 @@ let folder = '';
 /** @type {{ ident: string, fields: string[] }} */ let customers;
 /** @type {{ ident: string, fields: string[] }} */ let orders;
 
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 
 async function table(display_name, fields) {
   const made = await engine('create_table', { display_name, fields: fields.map(([name, kind]) => ({ display_name: name, field_type: { kind } })) });

@@ -7,7 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -29,7 +30,7 @@ after(async () => {
   if (folder) await rm(folder, { recursive: true, force: true });
 });
 
-const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = engineCall;
 
 /** A served program with a database of one table of people, Ann and Bo. */
 async function servedPeople(name) {

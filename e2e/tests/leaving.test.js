@@ -7,7 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
 import { servePageFolder } from '../lib/page-folder.js';
 
@@ -21,7 +22,7 @@ let shop = '';
 let other = '';
 /** @type {{ ident: string, fields: string[] }} */ let customers;
 
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 
 async function table(display_name, fields) {
   const made = await engine('create_table', { display_name, fields: fields.map((name) => ({ display_name: name, field_type: { kind: 'text' } })) });

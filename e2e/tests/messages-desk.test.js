@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { dropFiles, writeMessages } from '../lib/messages.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -25,7 +26,7 @@ let openedLog = '';
 /** @type {any} */ let desk;
 /** @type {any} */ let browser;
 
-const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = engineCall;
 const text = (value) => ({ type: 'text', value });
 
 before(async () => {

@@ -12,7 +12,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeBridge, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeBridge, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -23,7 +24,7 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let folder = '';
 
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 const refused = async (command, args) => {
   const answer = await invokeBridge(bridge, 'execute', { command: { command, args } });
   assert.notEqual(answer.status, 200, `${command} was not refused: ${JSON.stringify(answer.value)}`);

@@ -13,7 +13,8 @@ import { after, before, test } from 'node:test';
 import pixelmatch from 'pixelmatch';
 import { PNG } from 'pngjs';
 import { startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { regionSales } from '../lib/sales.js';
 import { servesPage } from '../lib/server.js';
@@ -32,7 +33,7 @@ const mostDiffering = 0.005;
 let folder = '';
 let fonts = '';
 
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 const page15 = { paper: 'a4', orientation: 'portrait', margin_mm: 15 };
 const base = (name, table, layout) => ({
   name,

@@ -9,7 +9,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openAppPage, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { regionSales, startListOf } from '../lib/sales.js';
 import { servesPage } from '../lib/server.js';
@@ -22,7 +23,7 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 let folder = '';
 let sales = null;
 
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 const text = (value) => ({ type: 'text', value });
 
 before(async () => {

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -22,7 +23,7 @@ const frozen = createServer((socket) => {
   socket.on('error', () => undefined);
 });
 
-const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = engineCall;
 
 before(async () => {
   if (missing) return;

@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -18,7 +19,7 @@ const start = 'Called on Monday';
 /** @type {any} */ let browser;
 let folder = '';
 
-const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = engineCall;
 
 before(async () => {
   if (missing) return;

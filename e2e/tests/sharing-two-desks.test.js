@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -17,7 +18,7 @@ const start = 'Called on Monday';
 /** @type {{ bridge: any, browser: any }[]} */ const desks = [];
 let folder = '';
 
-const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const engine = engineCall;
 
 before(async () => {
   if (missing) return;

@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { designsAtWork, liveIn } from '../lib/lived-in.js';
 import { dropFiles } from '../lib/messages.js';
 import { servePageFolder } from '../lib/page-folder.js';
@@ -22,7 +23,7 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let folder = '';
 
-const engine = async (command, args) => (await invokeOk(bridge, 'execute', { command: { command, args } })).data;
+const engine = async (command, args) => (await engineCall(bridge, command, args)).data;
 const sorted = (names) => [...names].sort((a, b) => a.localeCompare(b));
 
 before(async () => {
@@ -466,7 +467,7 @@ test(
   'an app of a database that has lived is exported with nothing there lost, and built again with every design it holds',
   { skip: missing ?? false },
   async () => {
-    const raw = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+    const raw = (command, args) => engineCall(bridge, command, args);
     await createDatabaseOk(bridge, { path: join(folder, 'Lived.vlk'), displayName: 'Lived' });
     const lived = await liveIn(raw);
     const before = await designsAtWork(raw, lived);

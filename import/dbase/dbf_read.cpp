@@ -16,6 +16,7 @@
 #include "import/typed/cell_forms.hpp"
 #include "import/typed/column_guess.hpp"
 #include "import/words/import_words.hpp"
+#include "core/expected.hpp"
 
 namespace velk::import {
 namespace {
@@ -122,7 +123,8 @@ void attach_memos(const DbfTable& table, const TextEncoding& encoding, DbfRecord
   const auto memo = MemoFile::open(table);
   for (std::size_t r = 0; r < records.rows.size(); ++r) {
     DbfRecord record{std::move(records.rows[r]), std::move(records.memos[r])};
-    (void)attach_record_memos(memo, encoding, record);
+    velk::ignore(attach_record_memos(memo, encoding, record),
+                 "a memo that cannot be read leaves its cell empty, counted among the emptied");
     records.rows[r] = std::move(record.values);
     records.memos[r] = std::move(record.memos);
   }

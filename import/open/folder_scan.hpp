@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "import/records/folder_scan.hpp"
+#include "import/records/folder_scan_answer.hpp"
 #include "import/words/import_error.hpp"
 
 namespace velk::import {

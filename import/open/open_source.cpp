@@ -3,11 +3,14 @@
 
 #include "core/formula/letter_case.hpp"
 #include "core/value/file_place.hpp"
+#include "core/value/overloaded.hpp"
 #include "import/source/file_bytes.hpp"
 #include "import/words/import_words.hpp"
 
 namespace velk::import {
 namespace {
+
+using core::value::Overloaded;
 
 constexpr std::size_t preview_samples = 5;
 
@@ -41,9 +44,13 @@ ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path) {
 }
 
 SourceKind kind_of(const OpenedSource& source) {
-  if (std::holds_alternative<AccessSource>(source)) return SourceKind::access;
-  if (std::holds_alternative<WorkbookSource>(source)) return SourceKind::spreadsheet;
-  return std::holds_alternative<DbfTable>(source) ? SourceKind::dbase : SourceKind::delimited;
+  return std::visit(Overloaded{
+                        [](const DelimitedSource&) { return SourceKind::delimited; },
+                        [](const DbfTable&) { return SourceKind::dbase; },
+                        [](const WorkbookSource&) { return SourceKind::spreadsheet; },
+                        [](const AccessSource&) { return SourceKind::access; },
+                    },
+                    source);
 }
 
 ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const ReadOptions& options) {
@@ -81,55 +88,74 @@ ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const 
 }
 
 ImportResult<SourcePreview> preview_source(const OpenedSource& source) {
-  if (const auto* table = std::get_if<DbfTable>(&source)) return preview_dbf(*table, preview_samples);
-  if (const auto* book = std::get_if<WorkbookSource>(&source)) return preview_workbook(*book, preview_samples);
-  if (const auto* database = std::get_if<AccessSource>(&source)) return preview_access(*database, preview_samples);
-  return preview_csv(std::get<DelimitedSource>(source), preview_samples);
+  return std::visit(Overloaded{
+                        [](const DelimitedSource& file) { return preview_csv(file, preview_samples); },
+                        [](const DbfTable& table) { return preview_dbf(table, preview_samples); },
+                        [](const WorkbookSource& book) { return preview_workbook(book, preview_samples); },
+                        [](const AccessSource& database) { return preview_access(database, preview_samples); },
+                    },
+                    source);
 }
 
 ImportResult<SourcePreview> run_preview(const OpenedSource& source) {
-  if (const auto* table = std::get_if<DbfTable>(&source)) return dbf_run_preview(*table);
-  const auto* delimited = std::get_if<DelimitedSource>(&source);
-  if (!delimited) return preview_source(source);
-  auto warnings = csv_warnings(*delimited);
-  if (!warnings) return std::unexpected(std::move(warnings.error()));
-  SourcePreview preview;
-  preview.warnings = std::move(*warnings);
-  return preview;
+  return std::visit(Overloaded{
+                        [](const DelimitedSource& file) -> ImportResult<SourcePreview> {
+                          auto warnings = csv_warnings(file);
+                          if (!warnings) return std::unexpected(std::move(warnings.error()));
+                          SourcePreview preview;
+                          preview.warnings = std::move(*warnings);
+                          return preview;
+                        },
+                        [](const DbfTable& table) { return dbf_run_preview(table); },
+                        [&](const WorkbookSource&) { return preview_source(source); },
+                        [&](const AccessSource&) { return preview_source(source); },
+                    },
+                    source);
 }
 
 ImportResult<RowsStreamed> stream_source_rows(const OpenedSource& source,
                                               const std::vector<core::value::FieldType>& types,
                                               const RowBatchSink& sink) {
-  if (const auto* table = std::get_if<DbfTable>(&source)) return stream_dbf(*table, types, sink);
-  if (const auto* book = std::get_if<WorkbookSource>(&source)) return stream_workbook(*book, types, sink);
-  if (const auto* database = std::get_if<AccessSource>(&source)) return stream_access(*database, types, sink);
-  return stream_csv_values(std::get<DelimitedSource>(source), types, sink);
+  return std::visit(Overloaded{
+                        [&](const DelimitedSource& file) { return stream_csv_values(file, types, sink); },
+                        [&](const DbfTable& table) { return stream_dbf(table, types, sink); },
+                        [&](const WorkbookSource& book) { return stream_workbook(book, types, sink); },
+                        [&](const AccessSource& database) { return stream_access(database, types, sink); },
+                    },
+                    source);
 }
 
 ImportResult<std::uint64_t> count_source_rows(const OpenedSource& source,
                                               const std::vector<core::value::FieldType>& types) {
-  // A delimited file's shape counts its rows without typing a cell.
-  if (const auto* delimited = std::get_if<DelimitedSource>(&source)) {
-    auto shape = csv_shape(*delimited);
-    if (!shape) return std::unexpected(std::move(shape.error()));
-    return (*shape)->rows;
-  }
-  // A workbook's scan counted its rows.
-  if (const auto* book = std::get_if<WorkbookSource>(&source)) {
-    auto scan = scan_workbook(*book);
-    if (!scan) return std::unexpected(std::move(scan.error()));
-    return (*scan)->rows;
-  }
-  // So did an Access table's.
-  if (const auto* database = std::get_if<AccessSource>(&source)) {
-    auto scan = scan_access(*database);
-    if (!scan) return std::unexpected(std::move(scan.error()));
-    return (*scan)->rows;
-  }
-  auto streamed = stream_source_rows(source, types, [](SourceRows&) -> ImportResult<void> { return {}; });
-  if (!streamed) return std::unexpected(std::move(streamed.error()));
-  return streamed->rows;
+  using Count = ImportResult<std::uint64_t>;
+  return std::visit(Overloaded{
+                        // A delimited file's shape counts its rows without typing a cell.
+                        [](const DelimitedSource& file) -> Count {
+                          auto shape = csv_shape(file);
+                          if (!shape) return std::unexpected(std::move(shape.error()));
+                          return (*shape)->rows;
+                        },
+                        // A dBase table's rows are counted as they are read.
+                        [&](const DbfTable&) -> Count {
+                          auto streamed =
+                              stream_source_rows(source, types, [](SourceRows&) -> ImportResult<void> { return {}; });
+                          if (!streamed) return std::unexpected(std::move(streamed.error()));
+                          return streamed->rows;
+                        },
+                        // A workbook's scan counted its rows.
+                        [](const WorkbookSource& book) -> Count {
+                          auto scan = scan_workbook(book);
+                          if (!scan) return std::unexpected(std::move(scan.error()));
+                          return (*scan)->rows;
+                        },
+                        // So did an Access table's.
+                        [](const AccessSource& database) -> Count {
+                          auto scan = scan_access(database);
+                          if (!scan) return std::unexpected(std::move(scan.error()));
+                          return (*scan)->rows;
+                        },
+                    },
+                    source);
 }
 
 ImportResult<SourceRows> read_source_rows(const OpenedSource& source,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/value/decode_bytes.hpp"
+#include "core/expected.hpp"
 
 namespace velk::import::biff12 {
 
@@ -154,7 +155,9 @@ std::optional<std::string> Fields::nullable_wide_string() {
 
 std::string Fields::wide_string() { return nullable_wide_string().value_or(""); }
 
-void Fields::skip(std::size_t count) { (void)take(count); }
+void Fields::skip(std::size_t count) {
+  velk::ignore(take(count), "fields passed over are bounded by the record; a short record reads as empty");
+}
 
 double rk_number(std::uint32_t rk) {
   double value = 0;

@@ -6,6 +6,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/value_text.hpp"
 #include "import/words/update_words.hpp"
+#include "core/expected.hpp"
 
 namespace velk::import {
 namespace {
@@ -68,18 +69,19 @@ std::vector<Held> refused_held(const TablePlan& plan, const SourceRows& rows, st
 SourceRows row_at(const ReadRows& read, std::size_t position) {
   SourceRows out;
   std::size_t first = 0;
-  (void)read([&](SourceRows& batch) -> ImportResult<void> {
-    if (position >= first && position - first < batch.rows.size()) {
-      const std::size_t at = position - first;
-      out.rows.push_back(std::move(batch.rows[at]));
-      out.row_numbers.push_back(row_number(batch, at));
-      for (const auto& [row, column] : batch.emptied_cells)
-        if (row == at) out.emptied_cells.insert({0, column});
-      return std::unexpected(plain_error("found"));  // the rest of the file is not needed
-    }
-    first += batch.rows.size();
-    return {};
-  });
+  velk::ignore(read([&](SourceRows& batch) -> ImportResult<void> {
+                 if (position >= first && position - first < batch.rows.size()) {
+                   const std::size_t at = position - first;
+                   out.rows.push_back(std::move(batch.rows[at]));
+                   out.row_numbers.push_back(row_number(batch, at));
+                   for (const auto& [row, column] : batch.emptied_cells)
+                     if (row == at) out.emptied_cells.insert({0, column});
+                   return std::unexpected(plain_error("found"));  // the rest of the file is not needed
+                 }
+                 first += batch.rows.size();
+                 return {};
+               }),
+               "a row the reading no longer reaches gives an empty answer");
   return out;
 }
 

@@ -3,6 +3,8 @@
 
 #include <sys/socket.h>
 
+#include "core/expected.hpp"
+
 namespace velk::net {
 
 StepDeadline::StepDeadline(int fd, std::chrono::milliseconds within) {
@@ -10,7 +12,7 @@ StepDeadline::StepDeadline(int fd, std::chrono::milliseconds within) {
     std::unique_lock hold(mutex_);
     if (wake_.wait_for(hold, within, [this] { return ended_; })) return;
     passed_ = true;
-    (void)::shutdown(fd, SHUT_RDWR);
+    velk::ignore(::shutdown(fd, SHUT_RDWR), "a socket already closed has nothing more to wait on");
   });
 }
 

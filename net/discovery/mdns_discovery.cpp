@@ -17,6 +17,7 @@
 #include "net/discovery/discovery.hpp"
 #include "net/discovery/dns_message.hpp"
 #include "net/discovery/heard_hosts.hpp"
+#include "core/expected.hpp"
 
 namespace velk::net {
 namespace {
@@ -145,7 +146,8 @@ class MdnsAnnouncement final : public Announcement {
     dns::Message m;
     m.response = true;
     m.answers = with_ttl(ttl);
-    (void)send_message(socket_, m, group_address());
+    velk::ignore(send_message(socket_, m, group_address()),
+                 "a lost announcement or answer is sent again at the next question");
   }
 
   bool asks_for_us(const dns::Question& q) const {
@@ -179,9 +181,11 @@ class MdnsAnnouncement final : public Announcement {
       if (ntohs(got->second.sin_port) != mdns_port) {
         reply.id = message->id;
         reply.questions = message->questions;
-        (void)send_message(socket_, reply, got->second);
+        velk::ignore(send_message(socket_, reply, got->second),
+                     "a lost announcement or answer is sent again at the next question");
       } else {
-        (void)send_message(socket_, reply, group_address());
+        velk::ignore(send_message(socket_, reply, group_address()),
+                     "a lost announcement or answer is sent again at the next question");
       }
     }
   }
@@ -239,7 +243,8 @@ class MulticastDiscovery final : public Discovery {
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) break;
       if (!asks.empty() && now >= asks.front()) {
-        (void)send_message(*socket, question, group_address());
+        velk::ignore(send_message(*socket, question, group_address()),
+                     "a lost announcement or answer is sent again at the next question");
         asks.erase(asks.begin());
       }
       auto next = asks.empty() ? deadline : std::min(deadline, asks.front());

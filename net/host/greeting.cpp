@@ -11,6 +11,7 @@
 #include "core/value/overload.hpp"
 #include "core/value/said_build.hpp"
 #include "net/wire/frame.hpp"
+#include "core/expected.hpp"
 
 namespace velk::net {
 namespace {
@@ -57,7 +58,10 @@ velk::Expected<std::optional<SignedInDesk>, NetError> store_device(HostState& ho
   {
     std::lock_guard lock(host.engine->mutex());
     const auto& db = host.engine->database.connection;
-    if (replaces) (void)core::people::revoke_device_by_token(db, *replaces);
+    if (replaces)
+      velk::ignore(
+          core::people::revoke_device_by_token(db, *replaces),
+          "a device token that cannot be revoked is refused at sign-in once the new pairing names this device");
     token = core::people::add_device(db, device_name);
   }
   if (!token) return refuse(stream, token.error().text());

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/engine/engine.hpp"
+#include "core/expected.hpp"
 
 namespace velk::net {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 // had idle; the next desks' readings open lanes and fill the caches again.
 void give_back_idle_memory(HostState& state) {
   if (state.engine) core::engine::release_idle_memory(*state.engine);
-  (void)::malloc_trim(0);
+  velk::ignore(::malloc_trim(0), "giving back memory is a hint");
 }
 
 void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& state, const std::atomic<bool>& running,
@@ -68,7 +69,7 @@ void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& stat
 // 24 MB of its own against 3 MB idle. Four arenas serve the connections as fast (sharing_load at 100
 // desks) and keep a third of that. The setting is the process's, taken before the connections'
 // threads start; a process that has made more arenas already keeps them.
-void limit_malloc_arenas() { (void)::mallopt(M_ARENA_MAX, 4); }
+void limit_malloc_arenas() { velk::ignore(::mallopt(M_ARENA_MAX, 4), "more arenas only take more memory"); }
 
 }  // namespace
 
@@ -98,7 +99,8 @@ HostHandle::~HostHandle() {
     auto& a = reinterpret_cast<sockaddr_in6&>(wake.storage);
     if (IN6_IS_ADDR_UNSPECIFIED(&a.sin6_addr)) a.sin6_addr = in6addr_loopback;
   }
-  (void)connect_within(wake, std::chrono::seconds{2});
+  velk::ignore(connect_within(wake, std::chrono::seconds{2}),
+               "the wake only hurries the listener, which also sees its stop at its next wait");
   if (listener_.joinable()) listener_.join();
   // No connection starts after the listener has ended. A request in hand is finished first; after
   // the joins no thread of this host runs, in the database or in OpenSSL.

@@ -2,16 +2,10 @@
 #include <fmt/core.h>
 
 #include "core/db/meta.hpp"
-#include "core/engine/desk_request_checks.hpp"
+#include "core/engine/desk_request.hpp"
 #include "core/engine/engine.hpp"
-#include "core/engine/read_aside.hpp"
-#include "core/engine/turn_holder.hpp"
-#include "core/people/devices.hpp"
-#include "core/people/sign_in_check.hpp"
 #include "core/protocol/command_shape.hpp"
-#include "core/engine/gates.hpp"
 #include "core/protocol/wire.hpp"
-#include "core/value/said_build.hpp"
 #include "net/host/greeting.hpp"
 #include "net/host/host.hpp"
 #include "net/host/reply_text.hpp"
@@ -79,66 +73,16 @@ velk::Expected<Greeting, NetError> read_greeting(ByteStream& stream) {
   return std::move(*greeting);
 }
 
-// The first release whose desks read "net.importRunning" as a wait and ask again.
-constexpr core::compat::DeskVersion desk_told_of_imports = core::compat::versions::v1_7_5;
-
-core::value::CommandError denied(std::string action, std::string_view key) {
-  return core::value::CommandError{core::value::command_error::Denied{std::move(action), core::value::said(key)}};
-}
-
-// Runs one request after checking that the account and device still hold: a reading on a read
-// lane of the engine, anything else under the engine lock.
+// Runs one request of a signed-in desk through the engine's envelope for desks; an account found
+// gone forgets the desk's sign-in.
 core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk,
                                              const core::protocol::Command& command, std::string_view frame_text) {
-  core::engine::Engine& engine = *host.engine;
-  // A reading whose account and device still hold is served beside the lock, at one state.
-  if (auto aside = core::engine::answer_desk_aside(engine, desk.caller, desk.device_id, desk.created_at, desk.version,
-                                                   command)) {
-    if (!*aside) return std::move(aside->error());
-    return std::move(**aside);
-  }
-  std::unique_lock lock(engine.mutex(), std::defer_lock);
-  if (!lock.try_lock()) {
-    // Behind an import's turn a desk of this release is told whose import it is and asks again;
-    // an older desk, which would take the answer for a failure, waits in line as it always did.
-    if (desk.version >= desk_told_of_imports) {
-      if (auto held = engine.turn_for.held()) return core::engine::waiting_for_turn(*held);
-    }
-    lock.lock();
-  }
-  // The standing, the gates and the command's own reading check the file's state once between
-  // them; the turn ends before the lock is let go.
-  std::optional<core::data::MemoTurn> turn(std::in_place, engine.read_memo);
-  const core::people::DeskStanding standing =
-      core::engine::desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
-  if (standing == core::people::DeskStanding::account_gone) {
-    turn.reset();
-    lock.unlock();
-    desk.guard.forget();
-    return denied("use this database: the account has been suspended or removed", "denied.accountGone");
-  }
-  if (standing == core::people::DeskStanding::device_revoked) {
-    return denied(
-        "use this database from this computer: its pairing has been revoked — pair it again from the host's Sharing "
-        "screen",
-        "denied.deviceRevoked");
-  }
-  if (auto gate = core::engine::gate_remote_request(engine, desk.caller, command); !gate)
-    return std::move(gate.error());
-  auto checked = core::engine::desk_request_checks(engine, desk.caller, desk.version, command, frame_text,
-                                                   [&host](std::string_view line) { host.report(line); });
-  if (!checked) return std::move(checked.error());
-  auto answer = core::engine::handle_request_locked(engine, desk.caller, *checked);
-  if (!answer) {
-    core::engine::prepare_error_for_desk(engine, *checked, desk.version, answer.error());
-    return std::move(answer.error());
-  }
-  core::engine::prepare_answer_for_desk(engine, desk.caller, *checked, desk.version, *answer);
-  turn.reset();
-  const std::uint64_t change = core::engine::claim_checkpoint(engine);
-  lock.unlock();
-  core::engine::run_checkpoint(engine, change);
-  return std::move(*answer);
+  const core::engine::DeskAtWork at_work{desk.caller, desk.device_id, desk.created_at, desk.version};
+  core::engine::DeskAnswer answered = core::engine::handle_desk_request(
+      *host.engine, at_work, command, frame_text, [&host](std::string_view line) { host.report(line); });
+  if (answered.account_gone) desk.guard.forget();
+  if (!answered.answer) return std::move(answered.answer.error());
+  return std::move(*answered.answer);
 }
 
 velk::Expected<void, NetError> send_reply(ByteStream& stream, const core::protocol::Reply& reply) {

@@ -11,7 +11,7 @@
 
 #include "core/engine/small_routines.hpp"
 #include "core/people/password_hash.hpp"
-#include "net/tls/digest.hpp"
+#include "net/tls/tls_digest.hpp"
 
 namespace velk::net {
 namespace {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/json/utf8.hpp"
-#include "net/tls/digest.hpp"
+#include "core/json/well_formed_utf8.hpp"
+#include "net/tls/tls_digest.hpp"
 #include "net/tls/ossl_handles.hpp"
 #include "net/tls/pem.hpp"
 

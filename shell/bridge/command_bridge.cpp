@@ -10,8 +10,8 @@
 
 #include "shell/calls/call_arguments.hpp"
 #include "core/protocol/command_json.hpp"
-#include "shell/bridge/command_table.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/bridge/window_command_table.hpp"
+#include "shell/commands/window_handlers.hpp"
 
 namespace velk::shell {
 

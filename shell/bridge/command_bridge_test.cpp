@@ -10,7 +10,7 @@
 #include <future>
 
 #include "shell/calls/reply_for_tests.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/recording_window_host.hpp"

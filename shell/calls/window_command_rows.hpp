@@ -18,7 +18,7 @@
 #include "core/mail/message_reading_args.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/protocol/response.hpp"
-#include "import/records/folder_scan.hpp"
+#include "import/records/folder_scan_answer.hpp"
 #include "import/records/import_answers.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "shell/calls/window_command.hpp"

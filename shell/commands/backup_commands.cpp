@@ -1,7 +1,7 @@
 // The backup and restore commands of a window: the status, the restore points, examining,
 // staging and cancelling. Their failures reach the page as the error's English text.
 #include "app/window_errors.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 
 namespace velk::shell {
 namespace {

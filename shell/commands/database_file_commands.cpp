@@ -2,7 +2,7 @@
 // list, the start notice and the open database's record.
 #include <glib.h>
 
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 #include "core/backup/restore_marker.hpp"
 #include "core/value/file_place.hpp"
 

@@ -10,7 +10,7 @@
 #include "app/diagnostics_report.hpp"
 #include "app/local_user.hpp"
 #include "app/update_check.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 #include "core/value/file_place.hpp"
 
 namespace velk::shell {

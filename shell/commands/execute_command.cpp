@@ -1,6 +1,6 @@
 // `execute`: one engine request of the page, run on the calling window's database.
 #include "core/protocol/command_json.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 
 namespace velk::shell {
 

@@ -4,7 +4,7 @@
 
 #include "import/run/import_run.hpp"
 #include "import/open/folder_scan.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 #include "core/value/file_place.hpp"
 
 namespace velk::shell {

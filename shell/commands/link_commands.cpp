@@ -2,7 +2,7 @@
 #include <gio/gio.h>
 
 #include "app/link_policy.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 
 namespace velk::shell {
 namespace {

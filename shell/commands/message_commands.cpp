@@ -9,7 +9,7 @@
 #include "core/json/parsed_value.hpp"
 #include "core/mail/message_reading_args.hpp"
 #include "core/protocol/command.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 #include "shell/commands/message_batches.hpp"
 #include "core/value/file_place.hpp"
 

@@ -1,7 +1,7 @@
 // `open_external`: hands a secure web address to the system's opener, and nothing else.
 #include <fmt/format.h>
 
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 
 namespace velk::shell {
 

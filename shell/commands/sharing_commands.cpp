@@ -3,7 +3,7 @@
 // connecting, leaving, the connection and the remembered hosts). A failure to share reaches the
 // page as its text; a failure to pair or connect as an error with its message key.
 #include "app/sharing/sharing_records.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 
 namespace velk::shell {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/value/utf8.hpp"
 #include "shell/commands/file_dialogs.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 #include "core/value/file_place.hpp"
 #include "shell/text_files.hpp"
 

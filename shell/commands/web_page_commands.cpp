@@ -3,7 +3,7 @@
 #include "app/link_policy.hpp"
 #include "app/web_pages_file.hpp"
 #include "shell/commands/file_dialogs.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 #include "core/value/file_place.hpp"
 
 namespace velk::shell {

@@ -8,7 +8,7 @@
 
 #include "core/db/test_folder.hpp"
 #include "shell/bridge/command_bridge.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/calls/reply_for_tests.hpp"
 #include "shell/recording_window_host.hpp"

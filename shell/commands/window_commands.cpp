@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/regional_locale.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 
 namespace velk::shell {
 namespace {

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/shell_words.hpp"
+#include "app/window_words.hpp"
 #include "core/expected.hpp"
 #include "core/json/json.hpp"
 

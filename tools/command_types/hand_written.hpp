@@ -16,7 +16,7 @@
 #include "core/schema/shown.hpp"
 #include "core/schema/type_shapes.hpp"
 #include "core/value/value.hpp"
-#include "import/records/folder_scan.hpp"
+#include "import/records/folder_scan_answer.hpp"
 #include "import/records/import_plan.hpp"
 #include "shell/calls/window_answer.hpp"
 #include "tools/command_types/ts_types.hpp"

@@ -2,7 +2,7 @@
 import { engineClient } from '../engine/client';
 import { dropVariablePlaceholders, usesVariables } from '../engine/designs';
 import type { Criterion, FindInput, Value, Variable } from '../wire/protocol';
-import { isTextTest, isValueTest } from '../engine/findTests';
+import { isTextTest, isValueTest } from '../engine/findComparisons';
 import { app } from './appStore.svelte';
 
 export type { Variable };

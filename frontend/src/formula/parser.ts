@@ -6,7 +6,7 @@ import { words, type Piece } from './piece';
 import { FormulaProblem, noSuchFieldProblem } from './problem';
 import { readValue } from './runValue';
 import { pushOnce, type ParserState } from './scope';
-import { compileSummary } from './summaries';
+import { compileSummary } from './relatedSummaries';
 import { describeToken, type Token } from './tokenize';
 
 /** Levels of brackets, unary operators, right operands and call arguments; the engine refuses deeper too. */

@@ -124,3 +124,8 @@ export function formatDecimalText(text: string, language: string, places: number
 export function largestWhole(language: string): string {
   return formatWhole('9223372036854775807', language);
 }
+
+/** A count with the group marks of the language: 12,345 or 12.345. */
+export function formatCount(count: number | bigint, locale: string): string {
+  return new Intl.NumberFormat(locale, { useGrouping: true }).format(count);
+}

@@ -6,7 +6,7 @@ import catalogue from '../../../../core/protocol/command_catalogue.hpp?raw';
 import { commandClasses, commandFacts } from '../../wire/generated/commands';
 
 // X(name, Variant, Args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler)
-const rowPattern = /\bX\((\w+), \w+, \w+, \w+, (\w+), (\w+), v(\d+)_(\d+)_(\d+), \w+, (\w+), \w+, (\w+), (?:\w+|call\([^)]*\)), \w+\)/gm;
+const rowPattern = /\bX\((\w+), \w+, \w+, \w+, (\w+), (\w+), v(\d+)_(\d+)_(\d+), \w+, (\w+), (?:\w+|one\(\w+\)), (\w+), (?:\w+|call\([^)]*\)), \w+\)/gm;
 const rows = [...catalogue.replace(/\s*\\\n\s*/g, ' ').matchAll(rowPattern)].map(([, name, rights, notice, major, minor, patch, formula, finds]) => ({
   name: name!,
   rights: rights!,

@@ -3,6 +3,7 @@
 import type { PendingRestore, RestorePoint } from '../../wire/protocol';
 import type { Translate } from '../../i18n';
 import { sizeText } from '../../app/settings/format';
+import { formatCount } from '../../values/numbers';
 
 function moment(point: Pick<RestorePoint, 'at'>): Date {
   const { year, month, day, hour, minute, second } = point.at;
@@ -44,10 +45,6 @@ export function pointWhen(point: Pick<RestorePoint, 'at' | 'days_ago'>, t: Trans
 export function formatSize(bytes: number, locale: string): string {
   if (bytes < 1000) return `${formatCount(bytes, locale)} B`;
   return sizeText(bytes, locale);
-}
-
-export function formatCount(count: number | bigint, locale: string): string {
-  return new Intl.NumberFormat(locale, { useGrouping: true }).format(count);
 }
 
 export interface DayGroup {

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { FieldDef, HistoryEntry, Value } from '../../wire/protocol';
 import { translateIn } from '../../i18n';
-import { csvValue, historyCsv, historyFileName, historyLines, longDate, whenText } from './historyLines';
+import { csvValue, historyCsv, historyFileName, historyLines, longDate } from './historyLines';
+import { whenText } from '../../ui/when';
 import { fieldDef } from '../../testing/records';
 
 const t = (key: string, params?: Record<string, string | number | bigint | null | undefined>) => translateIn('en', key, params);

@@ -1,7 +1,7 @@
 // The find being typed on the Find screen: rows of typed criteria in requests, turned into the
 // engine's find, with variables typed as [Name] and the tests each kind of field offers.
 import type { Criterion, FieldDef, FieldType, FindInput, RequestInput, Value } from '../../wire/protocol';
-import { isBareTest, isTextTest, isValueTest, type TestName } from '../../engine/findTests';
+import { isBareTest, isTextTest, isValueTest, type TestName } from '../../engine/findComparisons';
 import { readTyped } from '../../values/read';
 
 export type { TestName };

@@ -10,7 +10,7 @@ import { closing } from '../../app/closing.svelte';
 import { valueLocale } from '../../values/locale';
 import { readTyped } from '../../values/read';
 import { exportWebPage, suggestedWebPageName, webPageService, type CertificateReader, type ReportRun } from '../webpage/exportWebPage';
-import { WebPageRefusalError, webPageRefusalText } from '../webpage/refusals';
+import { WebPageRefusalError, webPageRefusalText } from '../webpage/saveRefusals';
 import { messageOf, renderSaid } from '../../engine/said';
 import { refreshPanelLists } from '../../app/findsList.svelte';
 import { fewValuesFirst, newReport, type ReportKind } from './newReport';

@@ -4,7 +4,7 @@ import { fakeHost } from '../../testing/fakeHost';
 import type { FieldDef, FieldType, Response, TableDef } from '../../wire/protocol';
 import { addFieldWithLook, createTableWithLooks } from './designerRuns';
 import { newWorkingType, type WorkingType } from './fieldTypes';
-import { counterForm, readCounter } from './numbering';
+import { counterForm, readCounter } from './numberingForm';
 import { fieldDef, fieldType, tableDef } from '../../testing/records';
 
 const field = (ident: string, display_name: string, field_type: FieldType): FieldDef => fieldDef({ ident, display_name, field_type });

@@ -1,6 +1,6 @@
 // A template's form rows and find rows turned into the engine's form items and find criteria.
 import type { Criterion, Item, TableDef, Value } from '../../wire/generated/commands';
-import { isBareTest, isTestName, isTextTest } from '../../engine/findTests';
+import { isBareTest, isTestName, isTextTest } from '../../engine/findComparisons';
 import type { TemplateField, TemplateForm } from './template';
 import { sameTemplateName, type NamedTable } from './nameMap';
 import { refuse } from './templateRefusal';

@@ -10,7 +10,7 @@ import { localDateText } from '../../values/dates';
 import type { DateShapeSetting } from '../../values/dateShape.svelte';
 import { linkKinds } from '../links/linkKinds.svelte';
 import { openableAddress, recordLinkInValue } from '../links/openable';
-import { asWebPageRefusal, WebPageRefusalError } from './refusals';
+import { asWebPageRefusal, WebPageRefusalError } from './saveRefusals';
 import { memoryWebPages } from './memoryWebPages';
 import type { CrosstabLayout, CrosstabRun, LayoutTotal, Shade } from '../../engine/crosstabRun';
 import { crosstabAverageLabel, crosstabOfRun, type CrosstabTexts, type CrosstabView } from './crosstabView';

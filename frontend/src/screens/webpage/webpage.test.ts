@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { giveServices, resetHost } from '../../testing/fakeHost';
 import { exportWebPage, fillFieldBraces, suggestedWebPageName, webPageOfRun, type ReportRun } from './exportWebPage';
-import { asWebPageRefusal, webPageRefusalText, WebPageRefusalError } from './refusals';
+import { asWebPageRefusal, webPageRefusalText, WebPageRefusalError } from './saveRefusals';
 import type { WebPagesAdapter } from '../../engine/host';
 import { t, translateIn, type Translate } from '../../i18n';
 import type { FieldDef } from '../../wire/protocol';

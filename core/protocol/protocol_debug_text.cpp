@@ -1,5 +1,5 @@
 // Debug texts of commands, answers and errors, built from the records' descriptors.
-#include "core/protocol/debug_text.hpp"
+#include "core/protocol/protocol_debug_text.hpp"
 
 #include "core/json/debug_text.hpp"
 #include "core/value/command_error_json.hpp"

@@ -5,7 +5,7 @@
 
 #include "core/protocol/roads_test_support.hpp"
 #include "core/schema_change/type_change.hpp"
-#include "core/schema/formula_meaning.hpp"
+#include "core/schema/formula_meaning_record.hpp"
 #include "core/schema/new_field.hpp"
 
 namespace velk::core::schema {

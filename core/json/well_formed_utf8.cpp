@@ -1,5 +1,5 @@
 // UTF-8 decoding and the well-formedness check with an ASCII fast path.
-#include "core/json/utf8.hpp"
+#include "core/json/well_formed_utf8.hpp"
 
 #include <cstdint>
 #include <cstring>

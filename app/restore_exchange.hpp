@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/backup_records.hpp"
+#include "app/backup_answers.hpp"
 #include "app/desktop_files.hpp"
 #include "app/open_records.hpp"
 #include "core/expected.hpp"

@@ -1,11 +1,11 @@
 // The table of the window commands of the command bridge, expanded from their rows with their handlers.
-#include "shell/bridge/command_table.hpp"
+#include "shell/bridge/window_command_table.hpp"
 
 #include <array>
 #include <type_traits>
 
 #include "shell/calls/window_command_rows.hpp"
-#include "shell/commands/handlers.hpp"
+#include "shell/commands/window_handlers.hpp"
 
 namespace velk::shell {
 namespace {

@@ -1,6 +1,6 @@
 // The command table and the reading of each call's arguments.
 #include "shell/calls/call_arguments.hpp"
-#include "shell/bridge/command_table.hpp"
+#include "shell/bridge/window_command_table.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Reading a stored form, macro or report for the older-desk steps.
-#include "core/compat/stored_design.hpp"
+#include "core/compat/replaced_design.hpp"
 
 #include "core/json/json.hpp"
 #include "core/value/utf8.hpp"

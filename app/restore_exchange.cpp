@@ -1,5 +1,5 @@
 // Finishing a staged restore when its database is opened.
-#include "app/restore_marker.hpp"
+#include "app/restore_exchange.hpp"
 
 #include "core/backup/restore_marker.hpp"
 

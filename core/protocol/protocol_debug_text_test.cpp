@@ -1,5 +1,5 @@
 // Debug texts name the record and its members; passwords never appear in them or in error texts.
-#include "core/protocol/debug_text.hpp"
+#include "core/protocol/protocol_debug_text.hpp"
 
 #include <sstream>
 

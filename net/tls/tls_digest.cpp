@@ -1,5 +1,5 @@
 // SHA-256 through OpenSSL, and hexadecimal text.
-#include "net/tls/digest.hpp"
+#include "net/tls/tls_digest.hpp"
 
 #include <openssl/sha.h>
 
