@@ -65,6 +65,8 @@ velk::Expected<HistoryBatch, CoreError> HistoryBatch::start(const Connection& db
 
 velk::Expected<void, CoreError> HistoryBatch::note(std::int64_t row_id, const std::string* field,
                                                    const Value* old_value, const Value* new_value, ChangeKind kind) {
+  // The slots are made as rows come, so a one-record commit makes one or two, not a hundred.
+  if (count_ == pending_.size()) pending_.emplace_back();
   Pending& p = pending_[count_];
   p.has_field = field != nullptr;
   if (field) {

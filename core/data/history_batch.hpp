@@ -65,8 +65,7 @@ class HistoryBatch {
         at_(std::move(at)),
         by_(caller.name),
         by_user_id_(caller.full_rights ? std::nullopt : std::optional<std::int64_t>(caller.user_id)),
-        one_(std::move(one)),
-        pending_(rows_per_statement) {}
+        one_(std::move(one)) {}
   velk::Expected<void, CoreError> note(std::int64_t row_id, const std::string* field, const Value* old_value,
                                        const Value* new_value, ChangeKind kind);
   velk::Expected<void, CoreError> write_hundred();
@@ -81,7 +80,7 @@ class HistoryBatch {
   std::optional<std::int64_t> by_user_id_;
   LentStatement one_;
   std::optional<LentStatement> hundred_;
-  std::vector<Pending> pending_;  // rows_per_statement slots, the first `count_` of them noted
+  std::vector<Pending> pending_;  // at most rows_per_statement slots, the first `count_` of them noted
   std::size_t count_ = 0;
 };
 

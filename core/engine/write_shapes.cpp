@@ -22,7 +22,7 @@ void WriteShapes::begin_command(bool own) {
 }
 
 velk::Expected<const data::WriteShape*, CoreError> WriteShapes::shape(const Connection& db, std::string_view table,
-                                                                       KeptStatements* kept) {
+                                                                      KeptStatements* kept) {
   const std::optional<unsigned> now = armed_ && db.in_transaction() ? data_version(db) : std::nullopt;
   if (!now || (used_at_ && *used_at_ != *now)) {
     forget();

@@ -33,7 +33,7 @@ class WriteShapes {
   // the file is at the state it was kept for, else the one read now and kept. The pointer holds
   // until the command ends. Null when the version cannot be read: the caller reads the shape.
   velk::Expected<const data::WriteShape*, CoreError> shape(const Connection& db, std::string_view table,
-                                                            KeptStatements* kept);
+                                                           KeptStatements* kept);
   // After the command, outside its transaction, `committed` when it answered (so its commit
   // ended well): the shapes hold at the version its own commit left, or at the one it began at
   // when it was refused and nothing moved; anything else lets them go.
