@@ -1,6 +1,8 @@
 // The change-history writer every record-changing request shares.
 #include "core/data/history_batch.hpp"
 
+#include <string>
+
 #include <fmt/format.h>
 
 namespace velk::core::data {
@@ -33,19 +35,38 @@ std::string history_row_marks(std::size_t row) {
                      first + 5);
 }
 
+const std::string& one_row_insert() {
+  static const std::string sql = std::string(insert_head) + history_row_marks(0);
+  return sql;
+}
+
+const std::string& hundred_row_insert() {
+  static const std::string sql = [] {
+    std::string text(insert_head);
+    for (std::size_t g = 0; g < HistoryBatch::rows_per_statement; ++g) {
+      if (g > 0) text += ", ";
+      text += history_row_marks(g);
+    }
+    return text;
+  }();
+  return sql;
+}
+
 }  // namespace
 
 velk::Expected<HistoryBatch, CoreError> HistoryBatch::start(const Connection& db, std::string_view table,
-                                                            const Caller& caller) {
-  auto at = db.first_text("SELECT datetime('now')");
+                                                            const Caller& caller, KeptStatements* kept) {
+  auto at = first_text_kept(db, kept, "SELECT datetime('now')");
   if (!at) return std::unexpected(CoreError(at.error()));
-  auto one = db.prepare(std::string(insert_head) + history_row_marks(0));
+  auto one = prepare_kept(db, one_row_insert(), kept);
   if (!one) return std::unexpected(CoreError(one.error()));
-  return HistoryBatch(db, std::string(table), at->value_or(""), caller, std::move(*one));
+  return HistoryBatch(db, std::string(table), at->value_or(""), caller, std::move(*one), kept);
 }
 
 velk::Expected<void, CoreError> HistoryBatch::note(std::int64_t row_id, const std::string* field,
                                                    const Value* old_value, const Value* new_value, ChangeKind kind) {
+  // The slots are made as rows come, so a one-record commit makes one or two, not a hundred.
+  if (count_ == pending_.size()) pending_.emplace_back();
   Pending& p = pending_[count_];
   p.has_field = field != nullptr;
   if (field) {
@@ -106,21 +127,17 @@ void HistoryBatch::bind_row(Statement& stmt, int first, const Pending& p) const 
 
 velk::Expected<void, CoreError> HistoryBatch::write_hundred() {
   if (!hundred_) {
-    std::string sql(insert_head);
-    for (std::size_t g = 0; g < rows_per_statement; ++g) {
-      if (g > 0) sql += ", ";
-      sql += history_row_marks(g);
-    }
-    auto stmt = db_->prepare(sql);
+    auto stmt = prepare_kept(*db_, hundred_row_insert(), kept_);
     if (!stmt) return std::unexpected(CoreError(stmt.error()));
     hundred_.emplace(std::move(*stmt));
   }
-  hundred_->reset();
-  bind_shared(*hundred_);
+  Statement& hundred = **hundred_;
+  hundred.reset();
+  bind_shared(hundred);
   for (std::size_t i = 0; i < count_; ++i)
-    bind_row(*hundred_, static_cast<int>(history_shared_values + i * history_row_values + 1), pending_[i]);
-  auto done = hundred_->run();
-  hundred_->reset();
+    bind_row(hundred, static_cast<int>(history_shared_values + i * history_row_values + 1), pending_[i]);
+  auto done = hundred.run();
+  hundred.reset();
   if (!done) return std::unexpected(CoreError(done.error()));
   count_ = 0;
   return {};
@@ -129,11 +146,11 @@ velk::Expected<void, CoreError> HistoryBatch::write_hundred() {
 velk::Expected<void, CoreError> HistoryBatch::finish() {
   if (count_ == rows_per_statement) return write_hundred();
   for (std::size_t i = 0; i < count_; ++i) {
-    one_.reset();
-    bind_shared(one_);
-    bind_row(one_, history_shared_values + 1, pending_[i]);
-    auto done = one_.run();
-    one_.reset();
+    one_->reset();
+    bind_shared(*one_);
+    bind_row(*one_, history_shared_values + 1, pending_[i]);
+    auto done = one_->run();
+    one_->reset();
     if (!done) {
       count_ = 0;
       return std::unexpected(CoreError(done.error()));

@@ -15,6 +15,7 @@
 #include "core/data/history.hpp"
 #include "core/data/history_upkeep.hpp"
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/report/history_value_text.hpp"
 #include "core/value/core_error.hpp"
@@ -26,9 +27,11 @@ class HistoryBatch {
  public:
   static constexpr std::size_t rows_per_statement = 100;
 
-  // Reads the time once and prepares the one-row insert; runs inside the caller's transaction.
+  // Reads the time once and readies the one-row insert; runs inside the caller's transaction.
+  // With `kept`, the time's reading and the inserts are the statements kept on the connection,
+  // each lent to this batch for its life, so a one-record commit prepares none of them.
   static velk::Expected<HistoryBatch, CoreError> start(const Connection& db, std::string_view table,
-                                                       const Caller& caller);
+                                                       const Caller& caller, KeptStatements* kept = nullptr);
 
   velk::Expected<void, CoreError> note_change(std::int64_t row_id, std::optional<std::string> field,
                                               const std::optional<Value>& old_value,
@@ -54,14 +57,15 @@ class HistoryBatch {
     ChangeKind kind = ChangeKind::added;
     std::int64_t row_id = 0;
   };
-  HistoryBatch(const Connection& db, std::string table, std::string at, const Caller& caller, Statement one)
+  HistoryBatch(const Connection& db, std::string table, std::string at, const Caller& caller, LentStatement one,
+               KeptStatements* kept)
       : db_(&db),
+        kept_(kept),
         table_(std::move(table)),
         at_(std::move(at)),
         by_(caller.name),
         by_user_id_(caller.full_rights ? std::nullopt : std::optional<std::int64_t>(caller.user_id)),
-        one_(std::move(one)),
-        pending_(rows_per_statement) {}
+        one_(std::move(one)) {}
   velk::Expected<void, CoreError> note(std::int64_t row_id, const std::string* field, const Value* old_value,
                                        const Value* new_value, ChangeKind kind);
   velk::Expected<void, CoreError> write_hundred();
@@ -69,13 +73,14 @@ class HistoryBatch {
   void bind_row(Statement& stmt, int first, const Pending& p) const;
 
   const Connection* db_;
+  KeptStatements* kept_;
   std::string table_;
   std::string at_;
   std::string by_;
   std::optional<std::int64_t> by_user_id_;
-  Statement one_;
-  std::optional<Statement> hundred_;
-  std::vector<Pending> pending_;  // rows_per_statement slots, the first `count_` of them noted
+  LentStatement one_;
+  std::optional<LentStatement> hundred_;
+  std::vector<Pending> pending_;  // at most rows_per_statement slots, the first `count_` of them noted
   std::size_t count_ = 0;
 };
 

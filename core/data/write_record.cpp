@@ -20,7 +20,6 @@
 #include "core/db/kept_statements.hpp"
 #include "core/db/quote.hpp"
 #include "core/schema/id_well.hpp"
-#include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/sql_lists.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -31,13 +30,13 @@ namespace velk::core::data {
 namespace {
 
 struct Writer {
-  Writer(const Connection& d, std::string t, const Sight& s, const Caller& c, TableDef f)
-      : db(d), table(std::move(t)), sight(s), caller(c), full(std::move(f)), visible(without_hidden(full, s.hidden)) {}
+  Writer(const Connection& d, std::string t, const Sight& s, const Caller& c, const TableDef& f)
+      : db(d), table(std::move(t)), sight(s), caller(c), full(f), visible(without_hidden(full, s.hidden)) {}
   const Connection& db;
   std::string table;
   const Sight& sight;
   const Caller& caller;
-  TableDef full;
+  const TableDef& full;
   TableDef visible;
   bool audit = false;
   std::vector<std::string> columns;     // the whole record, for a delete's copy
@@ -316,22 +315,22 @@ struct Writer {
 velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                      const std::vector<RowEdit>& edits, const Sight& sight,
                                                      const Caller& caller, const std::vector<std::string>& unlogged,
-                                                     KeptStatements* kept) {
-  auto def = load_table_def(db, table, kept);
-  if (!def) return std::unexpected(def.error());
-  Writer w(db, std::string(table), sight, caller, std::move(*def));
+                                                     KeptStatements* kept, const WriteShape* shape) {
+  std::optional<WriteShape> read;
+  if (shape == nullptr) {
+    auto fresh = read_write_shape(db, table, kept);
+    if (!fresh) return std::unexpected(fresh.error());
+    shape = &read.emplace(std::move(*fresh));
+  }
+  Writer w(db, std::string(table), sight, caller, shape->full);
   if (kept != nullptr) w.statements = kept;
-  auto audit = has_audit_columns(db, table, kept);
-  if (!audit) return std::unexpected(audit.error());
-  w.audit = *audit;
+  w.audit = shape->audit;
   w.columns = record_column_names(w.full, w.audit);
   for (const FieldDef& f : w.full.fields) {
     if (!is_stored_field(f)) continue;
     w.stored.push_back(&f);
   }
   w.logged = leave_out_fields(unlogged, w.stored);
-  auto keeps = has_history_table(db, kept);
-  if (!keeps) return std::unexpected(keeps.error());
   std::set<std::string> named;
   for (const RowEdit& e : edits) {
     if (const auto* i = std::get_if<row_edit::Insert>(&e)) {
@@ -344,8 +343,8 @@ velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::
 
   auto tx = EditTransaction::begin(db);
   if (!tx) return std::unexpected(tx.error());
-  if (*keeps) {
-    auto batch = HistoryBatch::start(db, table, caller);
+  if (shape->keeps_history) {
+    auto batch = HistoryBatch::start(db, table, caller, kept);
     if (!batch) return std::unexpected(batch.error());
     w.history.emplace(std::move(*batch));
   }

@@ -10,6 +10,7 @@
 #include "core/access/sight.hpp"
 #include "core/data/removed_record.hpp"
 #include "core/data/row_edit.hpp"
+#include "core/data/write_shape.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/kept_statements.hpp"
 #include "core/expected.hpp"
@@ -25,11 +26,12 @@ struct WrittenEdits {
 // All or nothing: a refusal (with the failing edit's position) or a stale batch leaves rows,
 // history, counters and the table's highest id as they were. The values of the fields named in
 // `unlogged` are left out of the history written for inserted rows (a filed message's text and
-// attachments, which the row itself keeps).
+// attachments, which the row itself keeps). With `shape`, the table's design is the one given,
+// read by the caller at the very state of the file this commit writes to; without, it is read here.
 velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                      const std::vector<RowEdit>& edits, const Sight& sight,
                                                      const Caller& caller,
                                                      const std::vector<std::string>& unlogged = {},
-                                                     KeptStatements* kept = nullptr);
+                                                     KeptStatements* kept = nullptr, const WriteShape* shape = nullptr);
 
 }  // namespace velk::core::data

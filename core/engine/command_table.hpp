@@ -34,6 +34,9 @@ inline constexpr Rights open_read{ClassKind::Open, false, false, false};
 inline constexpr Rights open_write{ClassKind::Open, false, false, true};
 inline constexpr Rights table_read{ClassKind::ReadTable, false, false, false};
 inline constexpr Rights table_change{ClassKind::ChangeTable, true, true, true};
+// Taking and giving back a record lock changes the engine's lock table and nothing on disk: no
+// transaction of its own, no checkpoint after it.
+inline constexpr Rights record_lock{ClassKind::ChangeTable, true, true, false};
 inline constexpr Rights schema_change{ClassKind::Schema, true, true, true};
 // Taking and giving back the hold itself is never held by it.
 inline constexpr Rights maintenance{ClassKind::Schema, false, true, true};

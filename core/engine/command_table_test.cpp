@@ -37,7 +37,8 @@ TEST(CommandTable, DerivedSetsHoldForEveryRow) {
                               CommandKind::delete_report, CommandKind::pin_report,       CommandKind::unpin_report,
                               CommandKind::delete_query,  CommandKind::pin_query,        CommandKind::unpin_query}
             .contains(r.kind);
-    EXPECT_EQ(r.checkpoint, r.daily || extra_checkpoint);
+    const bool in_memory = r.kind == CommandKind::lock_record || r.kind == CommandKind::unlock_record;
+    EXPECT_EQ(r.checkpoint, (r.daily && !in_memory) || extra_checkpoint);
     if (r.notice != FrameNotice::none) {
       EXPECT_TRUE(r.checkpoint);
     }

@@ -772,6 +772,57 @@ TEST_P(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
   EXPECT_TRUE(restore(t::full_caller, {2, 501}));
 }
 
+// A commit keeps the design it read for the next commit while only the engine's own commits of
+// row edits came between. A change by another connection, by the engine's connection outside a
+// commit, or one rolled back around a commit that ran inside its transaction, is read again.
+TEST_P(EditCommands, ACommitReadsTheDesignAgainOnceAnythingElseChangedTheFile) {
+  const auto refusal_of_empty_name = [&] {
+    auto a = commit(t::full_caller, {row_edit::Insert{{{"salary", Value::integer(1)}}}});
+    return a ? std::string("(answered)") : command_error_text(a.error());
+  };
+  const auto name_shown_as = [&](const Connection& on, const char* shown) {
+    return on.exec(
+        fmt::format("UPDATE _sys_field_meta SET display_name = '{}' WHERE table_ident = 't_people' AND "
+                    "field_ident = 'name'",
+                    shown));
+  };
+  ASSERT_TRUE(commit(t::full_caller, {insert("Cy")}));
+  const std::size_t reads = engine->write_shapes.reads();
+  ASSERT_TRUE(commit(t::full_caller, {insert("Di", 4)}));
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Update{1, 0, {{"salary", Value::integer(11)}}}}));
+  ASSERT_FALSE(commit(t::full_caller, {row_edit::Update{1, 0, {{"salary", Value::integer(12)}}}})) << "stale";
+  EXPECT_NE(refusal_of_empty_name().find("'Name'"), std::string::npos) << refusal_of_empty_name();
+  EXPECT_EQ(engine->write_shapes.reads(), reads) << "kept across commits and refusals";
+  EXPECT_EQ(people(), "1:1:Ann:11 2:0:Bob:20 3:0:Cy:- 4:0:Di:4");
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history"), 4);
+
+  auto other = open_database_file(folder / "test.vlk", rebuild_view_at_opening);
+  ASSERT_TRUE(other) << other.error().text();
+  ASSERT_TRUE(name_shown_as(other->connection, "Full name"));
+  EXPECT_NE(refusal_of_empty_name().find("'Full name'"), std::string::npos) << refusal_of_empty_name();
+
+  ASSERT_TRUE(name_shown_as(db(), "Given name"));
+  EXPECT_NE(refusal_of_empty_name().find("'Given name'"), std::string::npos) << refusal_of_empty_name();
+
+  ASSERT_TRUE(db().exec("BEGIN"));
+  ASSERT_TRUE(name_shown_as(db(), "Passing name"));
+  {
+    std::lock_guard hold(engine->mutex());
+    auto refused = handle_request_locked(
+        *engine, t::full_caller,
+        Command::make<CommandKind::commit_edit>({"t_people", {row_edit::Insert{{{"salary", Value::integer(1)}}}}}));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(command_error_text(refused.error()).find("'Passing name'"), std::string::npos)
+        << command_error_text(refused.error());
+    auto inside = handle_request_locked(*engine, t::full_caller,
+                                        Command::make<CommandKind::commit_edit>({"t_people", {insert("Eve")}}));
+    ASSERT_TRUE(inside) << command_error_text(inside.error());
+  }
+  ASSERT_TRUE(db().exec("ROLLBACK"));
+  EXPECT_NE(refusal_of_empty_name().find("'Given name'"), std::string::npos) << refusal_of_empty_name();
+  EXPECT_EQ(count("SELECT count(*) FROM t_people WHERE name = 'Eve'"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryMemo, EditCommands, t::all_memo_modes, t::memo_mode_name);
 
 }  // namespace edit_commands_test

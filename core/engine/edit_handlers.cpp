@@ -67,8 +67,16 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   const std::vector<std::string> unlogged =
       filing ? std::vector<std::string>{engine.filing_slot->text_field, engine.filing_slot->attachments_field}
              : std::vector<std::string>{};
+  // The design read for the engine's last commit of row edits serves this one too, when only
+  // that commit came between.
+  const data::WriteShape* shape = nullptr;
+  if (engine.write_shapes.armed()) {
+    auto kept = engine.write_shapes.shape(engine.database.connection, table, &engine.read_memo.statements());
+    if (!kept) return failed(kept.error());
+    shape = *kept;
+  }
   auto written = write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged,
-                              &engine.read_memo.statements());
+                              &engine.read_memo.statements(), shape);
   if (!written) return failed(written.error());
   // A filing commit keeps its messages' originals in the same transaction as their rows: a
   // failure here rolls the rows back with the handler's savepoint.

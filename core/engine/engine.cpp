@@ -105,7 +105,10 @@ Answer handle_request(Engine& engine, const Caller& caller, const Command& comma
 Answer handle_request_locked(Engine& engine, const Caller& caller, const Command& command) {
   sweep_cached_answers(engine);
   const auto table = formula_table(command);
+  const Connection& db = engine.database.connection;
+  engine.write_shapes.begin_command(command.kind() == CommandKind::commit_edit && !db.in_transaction());
   Answer answer = execute_command(engine, caller, command);
+  engine.write_shapes.end_command(db, answer.has_value());
   if (answer || !table) return answer;
   if (auto replaced = variable_in_formula(engine, *table, answer.error())) return std::unexpected(std::move(*replaced));
   return answer;

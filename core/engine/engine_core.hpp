@@ -27,6 +27,7 @@
 #include "core/engine/news_ring.hpp"
 #include "core/engine/read_lanes.hpp"
 #include "core/engine/turn_holder.hpp"
+#include "core/engine/write_shapes.hpp"
 #include "core/mail/message_matching.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/protocol/command.hpp"
@@ -170,7 +171,8 @@ class Engine {
   std::optional<KeptAddressIndex> address_index;  // used only while address_cache holds
   std::optional<KeptFiledIndex> filed_index;      // used only while message_cache holds
   std::optional<FilingSlot> filing_slot;
-  ReadMemo read_memo;  // counts and sort facts of readings, kept while the file stays unchanged
+  ReadMemo read_memo;        // counts and sort facts of readings, kept while the file stays unchanged
+  WriteShapes write_shapes;  // the design commits of row edits read, kept across the engine's own
   std::chrono::seconds lock_lease{60};
   std::unordered_map<LockKey, LockEntry, LockKeyHash> locks;  // RecordLocks
   std::unordered_map<std::string, std::uint64_t> table_changes;

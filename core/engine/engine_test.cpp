@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "core/db/meta.hpp"
+#include "core/db/open_database.hpp"
+#include "core/schema/table_view.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/value/said_build.hpp"
 
@@ -143,6 +145,29 @@ TEST_F(EngineFixture, RecordLocksRenewRefuseAndRunOut) {
                 .with_said(said("sight.noSuchRecord", {{"id", "99"}, {"table", "People"}})));
   ASSERT_TRUE(run(t::admin_caller, unlock(1)));
   EXPECT_EQ(engine->news.back().notice, Notice(notice::RecordFreed{"t_people", 1}));
+  EXPECT_TRUE(engine->locks.empty());
+}
+
+// A record lock lives in the engine alone: taking and giving it back waits for no write on the
+// file, however long another connection holds the file's write lock, and asks for no checkpoint.
+TEST_F(EngineFixture, RecordLocksWaitForNoWriterOfTheFile) {
+  auto other = open_database_file(folder / "test.vlk", rebuild_view_at_opening);
+  ASSERT_TRUE(other) << other.error().text();
+  ASSERT_TRUE(other->connection.exec("BEGIN IMMEDIATE; UPDATE t_people SET salary = 11 WHERE \"_id\" = 1"));
+  const std::uint64_t checkpoints = engine->checkpoints;
+  const auto started = MonoClock::now();
+  EXPECT_EQ(data_of<ResponseKind::lock>(run(t::clerk_caller, lock(1)).value()), (Lock{true, "Carl Clerk"}));
+  EXPECT_EQ(said_key(run(t::clerk_caller, lock(2))), "sight.noSuchRecord") << "the filter is read all the same";
+  EXPECT_TRUE(run(t::clerk_caller, unlock(1)));
+  EXPECT_LT(MonoClock::now() - started, std::chrono::seconds(1)) << "no busy wait for the file's write lock";
+  EXPECT_EQ(engine->news.back().notice, Notice(notice::RecordFreed{"t_people", 1}));
+  EXPECT_EQ(engine->checkpoints, checkpoints);
+  ASSERT_TRUE(other->connection.exec("COMMIT"));
+  // An ordinary day: the commit after them sees the other's change and frees the writer's locks.
+  ASSERT_TRUE(run(t::clerk_caller, lock(1)));
+  auto committed = run(t::clerk_caller, Command::make<CommandKind::commit_edit>(
+                                            {"t_people", {row_edit::Update{1, 0, {{"name", Value::text("Ann B")}}}}}));
+  ASSERT_TRUE(committed) << command_error_text(committed.error());
   EXPECT_TRUE(engine->locks.empty());
 }
 

@@ -43,12 +43,12 @@ describe("the in-browser engine's command classes", () => {
     expect(gated('styles')).toEqual(named((r) => r.rights === 'style_change'));
     expect(gated('administer')).toEqual(named((r) => r.rights.startsWith('people_')));
     expect(gated('read_table')).toEqual(named((r) => r.rights === 'table_read'));
-    expect(gated('change_table')).toEqual(named((r) => r.rights === 'table_change'));
+    expect(gated('change_table')).toEqual(named((r) => ['table_change', 'record_lock'].includes(r.rights)));
     expect(gated('open')).toEqual(named((r) => r.rights.startsWith('open_')));
   });
 
   it('holds back during maintenance what the host holds back', () => {
-    expect(factsWhere((f) => f.held)).toEqual(named((r) => ['schema_change', 'table_change', 'style_change'].includes(r.rights)));
+    expect(factsWhere((f) => f.held)).toEqual(named((r) => ['schema_change', 'table_change', 'record_lock', 'style_change'].includes(r.rights)));
   });
 
   it('publishes the news the host publishes, and sends no host older than the row allows', () => {
