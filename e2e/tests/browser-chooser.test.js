@@ -231,7 +231,12 @@ test('the chooser walks up from the home into another folder, takes a typed path
     await chooser.getByRole('button', { name: '📁 Branch' }).click();
     await chooser.getByText(join(away, 'Branch'), { exact: true }).waitFor();
     await chooser.getByRole('button', { name: 'orders.csv', exact: true }).click();
-    await chooser.getByRole('button', { name: 'Open', exact: true }).click();
+    await chooser
+      .getByRole('button', { name: 'Open', exact: true })
+      .click()
+      .catch((error) => {
+        if (!chooser.isClosed()) throw error;
+      });
     await wizard.locator('[data-test="import-rows"]', { hasText: '3 records, 1 columns' }).waitFor();
     if (!chooser.isClosed()) await chooser.close();
 
@@ -258,7 +263,10 @@ test('the chooser walks up from the home into another folder, takes a typed path
     assert.equal(await name.inputValue(), '');
     assert.ok(await chooser.getByRole('button', { name: 'other.csv', exact: true }).isVisible());
     await name.fill(join(away, 'prices.csv'));
-    await name.press('Enter');
+    // Enter opens the file and the chooser closes itself, which may be before the key's press is over.
+    await name.press('Enter').catch((error) => {
+      if (!chooser.isClosed()) throw error;
+    });
     await wizard.locator('[data-test="import-rows"]', { hasText: '1 record, 2 columns' }).waitFor();
     if (!chooser.isClosed()) await chooser.close();
 
