@@ -3,62 +3,24 @@
 // The guard itself keeps working: while somebody truly types, the other desk is told and its typing waits. A page
 // that goes away without a word holds its lock until the lease lapses, and then every page hears it is free.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { closeAll, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { test } from 'node:test';
+import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
+import { hostAndTwoDesks, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 
-/** @type {any} */ let office;
-/** @type {{ bridge: any, browser: any }[]} */ const desks = [];
-let folder = '';
-
-const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
-
-before(async () => {
-  if (missing) return;
-  folder = await mkdtemp(join(tmpdir(), 'velk-lock-release-'));
-  await mkdir(shots, { recursive: true });
-  office = await startLoopbackBridge();
-  for (let i = 0; i < 2; i++)
-    desks.push({
-      bridge: await startLoopbackBridge(),
-      browser: await startBrowser(),
-    });
-});
-
-after(async () => {
-  const [first, second] = desks;
-  await closeAll(
-    first?.browser,
-    () => second?.browser.close(),
-    ...desks.map((d) => () => d.bridge.stop()),
-    () => office?.stop(),
-    () => folder && rm(folder, { recursive: true, force: true }),
-  );
-});
+const three = hostAndTwoDesks('velk-lock-release-', missing);
+const engine = engineCall;
 
 /** Pairs a desk with the host and signs it in. */
 async function signIn(desk, host, login) {
-  const offered = await invokeOk(office, 'begin_pairing', {});
-  await invokeOk(desk.bridge, 'pair_with_host', {
-    host,
-    code: offered.pairing.code,
-  });
-  await invokeOk(desk.bridge, 'connect_to_host', {
-    host,
-    login,
-    password: 'correct horse',
-  });
-  await servePageFolder(desk.browser.context, desk.bridge.origin);
-  const page = await desk.browser.context.newPage();
-  await page.setViewportSize({ width: 1000, height: 700 });
+  const page = await signedInPage(three.office, desk, host, login);
   return page;
 }
 
@@ -86,32 +48,32 @@ test(
   'a lock is given back when its change is dropped or its page goes away, and holds while somebody types',
   { skip: missing ?? false, timeout: 360_000 },
   async () => {
-    await createDatabaseOk(office, {
-      path: join(folder, 'Office.vlk'),
+    await createDatabaseOk(three.office, {
+      path: join(three.folder, 'Office.vlk'),
       displayName: 'Office',
     });
     for (const [login, name] of [
       ['clara', 'Clara Clerk'],
       ['ben', 'Ben Booker'],
     ])
-      await engine(office, 'create_user', {
+      await engine(three.office, 'create_user', {
         login,
         display_name: name,
         password: 'correct horse',
         role: 'Administrator',
       });
-    const made = await engine(office, 'create_table', {
+    const made = await engine(three.office, 'create_table', {
       display_name: 'Calls',
       fields: [{ display_name: 'Notes', field_type: { kind: 'text' } }],
     });
     const table = made.data.ident;
     const notes = made.data.fields[0].ident;
     let text = 'Called on Monday';
-    await engine(office, 'commit_edit', {
+    await engine(three.office, 'commit_edit', {
       table,
       edits: [{ edit: 'insert', values: { [notes]: { type: 'text', value: text } } }],
     });
-    const shared = await invokeOk(office, 'start_sharing', {});
+    const shared = await invokeOk(three.office, 'start_sharing', {});
     const port = Number((shared.address ?? '').split(':').pop());
     const host = {
       instance: '',
@@ -122,12 +84,12 @@ test(
       fingerprint: shared.fingerprint,
       protocol: 1,
     };
-    const clara = await signIn(desks[0], host, 'clara');
-    const ben = await signIn(desks[1], host, 'ben');
-    await openCalls(clara, desks[0], text);
-    await openCalls(ben, desks[1], text);
+    const clara = await signIn(three.desks[0], host, 'clara');
+    const ben = await signIn(three.desks[1], host, 'ben');
+    await openCalls(clara, three.desks[0], text);
+    await openCalls(ben, three.desks[1], text);
     const storedNotes = async () => {
-      const read = await engine(office, 'query_rows', {
+      const read = await engine(three.office, 'query_rows', {
         table,
         sort: [],
         offset: 0,
@@ -158,7 +120,7 @@ test(
           await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
         },
       ],
-      ['a reload of her page', () => openCalls(clara, desks[0], text)],
+      ['a reload of her page', () => openCalls(clara, three.desks[0], text)],
     ];
     for (const [ending, end] of endings) {
       await typeAtEnd(clara, text, ' ab');
@@ -187,10 +149,10 @@ test(
 
     // Her page goes away without a word (its tab crashes, nothing is sent): the lock stays until its lease lapses,
     // and then every page hears that the record is free, Ben's and the host's own window alike.
-    await servePageFolder(desks[1].browser.context, office.origin);
-    const own = await desks[1].browser.context.newPage();
+    await servePageFolder(three.desks[1].browser.context, three.office.origin);
+    const own = await three.desks[1].browser.context.newPage();
     await own.setViewportSize({ width: 1000, height: 700 });
-    await openCalls(own, { bridge: office }, text);
+    await openCalls(own, { bridge: three.office }, text);
     await typeAtEnd(clara, text, ' ab');
     const heldAtHost = own.getByText('Clara Clerk is editing record 1.').first();
     await held.waitFor({ timeout: 15_000 });

@@ -2,14 +2,13 @@
 // while the other's new records arrive above it: every record is stored as it was typed, at a person's pace and
 // at 120 ms a key, and no letter goes into the other person's record.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { closeAll, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
-import { servePageFolder } from '../lib/page-folder.js';
+import { test } from 'node:test';
+import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
+import { hostAndTwoDesks, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -17,51 +16,13 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 // as both people add theirs, so that the new row is typed in both while the slots grow and at the sheet's foot.
 const earlier = 3;
 
-/** @type {any} */ let office;
-/** @type {{ bridge: any, browser: any }[]} */ const desks = [];
-let folder = '';
+const three = hostAndTwoDesks('velk-new-records-', missing);
+const engine = engineCall;
 /** @type {{ table: string, name: string, city: string }} */ let visits;
-
-const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
-
-before(async () => {
-  if (missing) return;
-  folder = await mkdtemp(join(tmpdir(), 'velk-new-records-'));
-  await mkdir(shots, { recursive: true });
-  office = await startLoopbackBridge();
-  for (let i = 0; i < 2; i++)
-    desks.push({
-      bridge: await startLoopbackBridge(),
-      browser: await startBrowser(),
-    });
-});
-
-after(async () => {
-  const [first, second] = desks;
-  await closeAll(
-    first?.browser,
-    () => second?.browser.close(),
-    ...desks.map((d) => () => d.bridge.stop()),
-    () => office?.stop(),
-    () => folder && rm(folder, { recursive: true, force: true }),
-  );
-});
 
 /** Pairs a desk with the host and signs it in; its page then shows the table of visits. */
 async function signIn(desk, host, login) {
-  const offered = await invokeOk(office, 'begin_pairing', {});
-  await invokeOk(desk.bridge, 'pair_with_host', {
-    host,
-    code: offered.pairing.code,
-  });
-  await invokeOk(desk.bridge, 'connect_to_host', {
-    host,
-    login,
-    password: 'correct horse',
-  });
-  await servePageFolder(desk.browser.context, desk.bridge.origin);
-  const page = await desk.browser.context.newPage();
-  await page.setViewportSize({ width: 1000, height: 700 });
+  const page = await signedInPage(three.office, desk, host, login);
   await page.goto(desk.bridge.url);
   await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Visits', exact: true }).click();
   await page.getByRole('button', { name: 'Name: Earlier 1', exact: true }).waitFor();
@@ -81,7 +42,7 @@ async function addRecord(page, name, city, delay) {
 
 /** Every stored record, as "name | city", sorted. */
 async function stored() {
-  const read = await engine(office, 'query_rows', {
+  const read = await engine(three.office, 'query_rows', {
     table: visits.table,
     sort: [],
     offset: 0,
@@ -93,21 +54,21 @@ async function stored() {
 }
 
 test('new records typed at two desks while the other’s arrive are each stored as they were typed', { skip: missing ?? false, timeout: 300_000 }, async () => {
-  await createDatabaseOk(office, {
-    path: join(folder, 'Office.vlk'),
+  await createDatabaseOk(three.office, {
+    path: join(three.folder, 'Office.vlk'),
     displayName: 'Office',
   });
   for (const [login, name] of [
     ['clara', 'Clara Clerk'],
     ['ben', 'Ben Booker'],
   ])
-    await engine(office, 'create_user', {
+    await engine(three.office, 'create_user', {
       login,
       display_name: name,
       password: 'correct horse',
       role: 'Administrator',
     });
-  const made = await engine(office, 'create_table', {
+  const made = await engine(three.office, 'create_table', {
     display_name: 'Visits',
     fields: [
       { display_name: 'Name', field_type: { kind: 'text' } },
@@ -120,7 +81,7 @@ test('new records typed at two desks while the other’s arrive are each stored 
     city: made.data.fields[1].ident,
   };
   const text = (value) => ({ type: 'text', value });
-  await engine(office, 'commit_edit', {
+  await engine(three.office, 'commit_edit', {
     table: visits.table,
     edits: Array.from({ length: earlier }, (_, i) => ({
       edit: 'insert',
@@ -130,7 +91,7 @@ test('new records typed at two desks while the other’s arrive are each stored 
       },
     })),
   });
-  const shared = await invokeOk(office, 'start_sharing', {});
+  const shared = await invokeOk(three.office, 'start_sharing', {});
   const port = Number((shared.address ?? '').split(':').pop());
   const host = {
     instance: '',
@@ -141,8 +102,8 @@ test('new records typed at two desks while the other’s arrive are each stored 
     fingerprint: shared.fingerprint,
     protocol: 1,
   };
-  const clara = await signIn(desks[0], host, 'clara');
-  const ben = await signIn(desks[1], host, 'ben');
+  const clara = await signIn(three.desks[0], host, 'clara');
+  const ben = await signIn(three.desks[1], host, 'ben');
 
   const expected = Array.from({ length: earlier }, (_, i) => `Earlier ${i + 1} | Bodø`);
   // A person's pace, then 120 ms a key; the second desk starts a little later, so that its saves land while the

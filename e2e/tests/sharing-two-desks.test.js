@@ -1,51 +1,24 @@
 // Two people at two desks of one host open the same cell of one record and type before either leaves it:
 // the first to type holds the record, and the second's save never replaces her saved text without a word.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { closeAll, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { test } from 'node:test';
+import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
+import { hostAndTwoDesks, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 const start = 'Called on Monday';
 
-/** @type {any} */ let office;
-/** @type {{ bridge: any, browser: any }[]} */ const desks = [];
-let folder = '';
-
+const three = hostAndTwoDesks('velk-two-desks-', missing);
 const engine = engineCall;
-
-before(async () => {
-  if (missing) return;
-  folder = await mkdtemp(join(tmpdir(), 'velk-two-desks-'));
-  await mkdir(shots, { recursive: true });
-  office = await startLoopbackBridge();
-  for (let i = 0; i < 2; i++) desks.push({ bridge: await startLoopbackBridge(), browser: await startBrowser() });
-});
-
-after(async () => {
-  const [first, second] = desks;
-  await closeAll(
-    first?.browser,
-    () => second?.browser.close(),
-    ...desks.map((d) => () => d.bridge.stop()),
-    () => office?.stop(),
-    () => folder && rm(folder, { recursive: true, force: true }),
-  );
-});
 
 /** Pairs a desk with the host and signs it in; its page then shows the host's database. */
 async function signIn(desk, host, login) {
-  const offered = await invokeOk(office, 'begin_pairing', {});
-  await invokeOk(desk.bridge, 'pair_with_host', { host, code: offered.pairing.code });
-  await invokeOk(desk.bridge, 'connect_to_host', { host, login, password: 'correct horse' });
-  const page = await desk.browser.context.newPage();
-  await page.setViewportSize({ width: 1000, height: 700 });
+  const page = await signedInPage(three.office, desk, host, login);
   await page.goto(desk.bridge.url);
   await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Calls', exact: true }).click();
   await page.getByRole('button', { name: `Notes: ${start}` }).waitFor();
@@ -61,21 +34,21 @@ async function typeAtEnd(page, words) {
 }
 
 test('the second of two people typing in one cell never overwrites the first one’s save without a word', { skip: missing ?? false }, async () => {
-  await createDatabaseOk(office, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
+  await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
   for (const [login, name] of [
     ['clara', 'Clara Clerk'],
     ['ben', 'Ben Booker'],
   ])
-    await engine(office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
-  const made = await engine(office, 'create_table', { display_name: 'Calls', fields: [{ display_name: 'Notes', field_type: { kind: 'text' } }] });
+    await engine(three.office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
+  const made = await engine(three.office, 'create_table', { display_name: 'Calls', fields: [{ display_name: 'Notes', field_type: { kind: 'text' } }] });
   const table = made.data.ident;
   const notes = made.data.fields[0].ident;
-  await engine(office, 'commit_edit', { table, edits: [{ edit: 'insert', values: { [notes]: { type: 'text', value: start } } }] });
-  const shared = await invokeOk(office, 'start_sharing', {});
+  await engine(three.office, 'commit_edit', { table, edits: [{ edit: 'insert', values: { [notes]: { type: 'text', value: start } } }] });
+  const shared = await invokeOk(three.office, 'start_sharing', {});
   const port = Number((shared.address ?? '').split(':').pop());
   const host = { instance: '', database: '', server: '', address: null, addresses: [`127.0.0.1:${port}`], fingerprint: shared.fingerprint, protocol: 1 };
-  const clara = await signIn(desks[0], host, 'clara');
-  const ben = await signIn(desks[1], host, 'ben');
+  const clara = await signIn(three.desks[0], host, 'clara');
+  const ben = await signIn(three.desks[1], host, 'ben');
 
   await typeAtEnd(clara, ' — Clara called');
   await new Promise((resolve) => setTimeout(resolve, 1200));
@@ -97,7 +70,7 @@ test('the second of two people typing in one cell never overwrites the first one
     .first()
     .waitFor();
   await ben.screenshot({ path: join(shots, 'sharing-two-desks-after.png') });
-  const read = await engine(office, 'query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
+  const read = await engine(three.office, 'query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
   assert.deepEqual(
     read.data.rows.map((row) => row.values[read.data.columns.indexOf(notes)].value),
     [clarasText],
