@@ -11,7 +11,7 @@
 #include "core/data/read_snapshot.hpp"
 #include "core/db/file_still_here.hpp"
 #include "core/engine/file_gone_words.hpp"
-#include "core/engine/handlers.hpp"
+#include "core/engine/handlers/handler_table.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_finds.hpp"

@@ -13,7 +13,7 @@
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/gates.hpp"
-#include "core/engine/read_handlers.hpp"
+#include "core/engine/handlers/read_handlers.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/value/to_command_error.hpp"

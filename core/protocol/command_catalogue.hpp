@@ -52,7 +52,7 @@ constexpr auto describe(json::For<PingArgs>) {
 //   formula  table: the command compiles a formula over its arguments' `table` that is worked out
 //            for everybody, so a variable named in it is refused; none otherwise;
 //   snapshot one(reader): the command reads records and nothing else, in one read transaction, and is
-//            served beside the engine's lock on a read lane by reader (core/engine/read_handlers.hpp),
+//            served beside the engine's lock on a read lane by reader (core/engine/handlers/read_handlers.hpp),
 //            which reads it at the lane's snapshot; run: one read transaction for a run that may read a
 //            whole table (a report, a query, an export), read at that transaction's state with the
 //            engine's lock let go when its table is large; none otherwise;

@@ -5,8 +5,8 @@ import { provideHost } from '../src/engine/client';
 import type { Command, Response, Row } from '../src/wire/protocol';
 import { row as engineRow, tableDef } from '../src/testing/records';
 import { setUpLanguage } from '../src/i18n';
-import DataGrid from '../src/screens/browse/DataGrid.svelte';
-import { grid } from '../src/screens/browse/grid.svelte';
+import DataGrid from '../src/screens/browse/grid/DataGrid.svelte';
+import { grid } from '../src/screens/browse/store/grid.svelte';
 
 const asked = new URLSearchParams(location.search);
 const total = Number(asked.get('rows') ?? 1_000_000);

@@ -4,7 +4,7 @@ import { provideHost } from '../src/engine/client';
 import type { Command, Response, Row, Value } from '../src/wire/protocol';
 import { macro as savedMacro, row, tableDef } from '../src/testing/records';
 import { setUpLanguage, t } from '../src/i18n';
-import { grid } from '../src/screens/browse/grid.svelte';
+import { grid } from '../src/screens/browse/store/grid.svelte';
 import { stepRunner } from '../src/screens/browse/presses';
 import { pressing } from '../src/screens/macros/pressing.svelte';
 

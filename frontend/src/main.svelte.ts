@@ -21,7 +21,7 @@ import App from './frame/App.svelte';
 import { bookshopSeed } from './engine/browser/seeds/bookshop';
 import { browserHost } from './app/browserHost';
 import { downloadText } from './app/browserDownload';
-import { grid } from './screens/browse/grid.svelte';
+import { grid } from './screens/browse/store/grid.svelte';
 import { panels } from './app/panels.svelte';
 
 interface Hooks {

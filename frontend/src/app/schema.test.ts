@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '../testing/fakeHost';
 import type { Command, Response, TableDef } from '../wire/protocol';
 import { schema, sortByName } from './schema.svelte';
-import { choices, choicesArea } from '../screens/browse/choices.svelte';
+import { choices, choicesArea } from '../screens/browse/cells/choices.svelte';
 import { fieldDef, tableDef, tableSummary } from '../testing/records';
 
 const orders: TableDef = tableDef({

@@ -2,9 +2,9 @@
 import { idleAreas, type Areas } from '../engine/host';
 import { variables } from '../app/variables.svelte';
 import { designRound } from '../app/designLists.svelte';
-import { gridArea } from '../screens/browse/grid.svelte';
+import { gridArea } from '../screens/browse/store/grid.svelte';
 import { panelsArea } from '../app/panels.svelte';
-import { choicesArea } from '../screens/browse/choices.svelte';
+import { choicesArea } from '../screens/browse/cells/choices.svelte';
 import { importArea } from '../screens/import/importFolder.svelte';
 import { people } from '../screens/people/people.svelte';
 import { formDesigns } from '../screens/forms/formArea';

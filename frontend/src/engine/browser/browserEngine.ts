@@ -22,24 +22,24 @@ import type {
 import { answerKinds, commandFacts } from '../../wire/generated/commands';
 import { EngineCore, type BrowserEngineOptions } from './engineCore';
 import type { Handler, Handlers } from './handlerTypes';
-import { schemaHandlers } from './schemaCommands';
-import { recordHandlers } from './recordCommands';
-import { designHandlers } from './designCommands';
-import { peopleHandlers } from './peopleCommands';
-import { messageHandlers } from './messageCommands';
+import { schemaHandlers } from './schema/schemaCommands';
+import { recordHandlers } from './records/recordCommands';
+import { designHandlers } from './designs/designCommands';
+import { peopleHandlers } from './people/peopleCommands';
+import { messageHandlers } from './messages/messageCommands';
 import { findsOfCommand } from '../commandFinds';
 import { checkRoleGate } from './roleGate';
-import { checkStoredDesignGate } from './designSight';
-import { findUsesVariable } from './findMatch';
+import { checkStoredDesignGate } from './designs/designSight';
+import { findUsesVariable } from './records/findMatch';
 import { adaptForOlderHost, below, minimumHostVersion, settleVersion } from './hostPlay';
 import { findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, Refusal } from './refusals';
 import { readRequest } from './requestShape';
-import { formulaTable, variableInFormula } from './variableUse';
-import { addField, newTable, settleCalculated, tidyType } from './tableSchema';
+import { formulaTable, variableInFormula } from './designs/variableUse';
+import { addField, newTable, settleCalculated, tidyType } from './schema/tableSchema';
 import { grantKey, lockKey, FIXED_STAMP, type StoredRow, type TableState } from './state';
-import { formOf, macroOf, reportOf, styleOf } from './designShapes';
+import { formOf, macroOf, reportOf, styleOf } from './designs/designShapes';
 import { plainCopy } from './plainCopy';
-import { recordTest } from './recordSight';
+import { recordTest } from './records/recordSight';
 
 export type { BrowserEngineOptions } from './engineCore';
 

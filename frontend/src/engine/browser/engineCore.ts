@@ -4,7 +4,7 @@ import type { AnswerKind, EngineAnswers, EngineResponse, FieldDef, Notice, Table
 import { evaluateFormula, type ScopeInput } from '../../formula';
 import { emptyState, grantKey, NEWS_KEPT, type EngineState, type StoredRow, type TableState } from './state';
 import { noSuchField, noSuchTable, refuse } from './refusals';
-import { NULL } from './cellValues';
+import { NULL } from './records/cellValues';
 
 export interface BrowserEngineOptions {
   /** Milliseconds to wait before each answer. */

@@ -3,7 +3,7 @@
 import type { Translate } from '../../i18n';
 import type { Value } from '../../wire/protocol';
 import type { SavedForm } from '../../wire/generated/commands';
-import { grid } from './grid.svelte';
+import { grid } from './store/grid.svelte';
 import { panels } from '../../app/panels.svelte';
 import { safeId, safeVersion } from '../../values/rowValues';
 import { navigation } from '../../app/navigation.svelte';

@@ -1,0 +1,25 @@
+// The list_choices command: the values a field's choice list offers the caller.
+#include "core/engine/handlers/list_choices_handler.hpp"
+
+#include "core/engine/field_choices.hpp"
+#include "core/engine/gates.hpp"
+#include "core/engine/new_table_checks.hpp"
+#include "core/schema/load_table_def.hpp"
+#include "core/schema/table_lookup.hpp"
+#include "core/value/to_command_error.hpp"
+
+namespace velk::core::engine {
+
+Answer handle_list_choices(Engine& engine, const Caller& caller, const Command& command) {
+  const auto& args = command.args<CommandKind::list_choices>();
+  auto def = load_table_def(engine.database.connection, args.table);
+  if (!def) return std::unexpected(to_command_error(def.error()));
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
+  if (!sight) return std::unexpected(std::move(sight.error()));
+  const TableDef seen = remove_hidden_fields(std::move(*def), *sight);
+  const FieldDef* field = field_by_ident(seen, args.field);
+  if (field == nullptr) return std::unexpected(no_such_field_answer(args.field, args.table));
+  return Response::make<ResponseKind::choices>(field_choices(engine, caller.user_id, caller.full_rights, *field));
+}
+
+}  // namespace velk::core::engine
