@@ -5,7 +5,8 @@
 
 namespace velk::core::engine {
 
-// The caller's sight is not applied: a hidden field takes part in the check like any other.
+// Checked over the whole table for full rights, otherwise over what the caller's role sees, so a
+// field hidden from the caller is answered as one that does not exist.
 Answer handle_check_formula(Engine& engine, const Caller& caller, const Command& command);
 
 }  // namespace velk::core::engine
