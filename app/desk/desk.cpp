@@ -182,6 +182,9 @@ velk::Expected<SharingStatus, SharingError> Desk::start_sharing() {
   if (started) {
     journal(fmt::format("sharing started at {} as '{}'",
                         started->address.value_or("an address this machine could not name"), name));
+  } else {
+    // The person is told what to do; what the system said is kept here.
+    journal("sharing did not start: " + sharing_error_text(started.error()));
   }
   return started;
 }
@@ -192,13 +195,20 @@ SharingStatus Desk::stop_sharing() {
 }
 
 SharingStatus Desk::sharing_status() { return sharing_.status(); }
-velk::Expected<SharingStatus, SharingError> Desk::begin_pairing() { return sharing_.begin_pairing(); }
+velk::Expected<SharingStatus, SharingError> Desk::begin_pairing() {
+  auto begun = sharing_.begin_pairing();
+  if (!begun && std::holds_alternative<sharing_error::Local>(begun.error()))
+    journal("no pairing code was made: " + sharing_error_text(begun.error()));
+  return begun;
+}
 velk::Expected<SharingStatus, SharingError> Desk::cancel_pairing() { return sharing_.cancel_pairing(); }
 std::vector<DeskListing> Desk::connected_desks() { return sharing_.desks(); }
 
 velk::Expected<std::vector<NearbyHost>, SharingError> Desk::nearby_hosts() {
   if (!services_->discovery) return std::vector<NearbyHost>{};
-  return sharing_.nearby(*services_->discovery, services_->browse_time);
+  auto found = sharing_.nearby(*services_->discovery, services_->browse_time);
+  if (!found) journal("could not look for hosts: " + sharing_error_text(found.error()));
+  return found;
 }
 
 std::optional<SharedAtOpen> Desk::share_at_open() {

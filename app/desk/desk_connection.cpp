@@ -116,7 +116,10 @@ velk::Expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(
     auto paired = net::pair_with_sharing_window(
         share->port, share->secret, share->fingerprint, net::computer_name() + " (" + caller_.name + ")",
         services_->pairings->find(share->fingerprint), services_->host_timeouts);
-    if (!paired) return std::unexpected(SharingError{sharing_error::Net{std::move(paired.error())}});
+    if (!paired) {
+      return std::unexpected(
+          SharingError{sharing_error::Net{std::move(paired.error()), "the window sharing this database"}});
+    }
     paired->last_connected = now_text();
     velk::ignore(services_->pairings->remember(std::move(*paired)),
                  "a pairing not remembered is asked for again at the next connection");

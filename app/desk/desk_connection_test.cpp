@@ -16,6 +16,7 @@
 #include "core/protocol/command_json.hpp"
 #include "core/value/error_said.hpp"
 #include "import/words/import_error.hpp"
+#include "net/desk/desk_pairing.hpp"
 #include "net/discovery/in_namespace_for_tests.hpp"
 #include "net/tls/identity.hpp"
 
@@ -269,6 +270,29 @@ TEST_F(ConnectedWindow, AHostThatStopsSharingLeavesALostConnection) {
   EXPECT_TRUE(desk->holds_database(own));
 }
 
+// A host gone from its address: the person reads, in words, that it could not be reached and what
+// to check; the journal keeps what the system said. Once it shares again, the connect goes through.
+TEST_F(ConnectedWindow, AHostThatCannotBeReachedIsToldInWordsAndTheJournalKeepsTheDetail) {
+  pair();
+  host.server = "FRONT-DESK";
+  host_desk->stop_sharing();
+  auto unreached = connect();
+  ASSERT_FALSE(unreached);
+  const core::value::CommandError told = sharing_error_reply(unreached.error());
+  EXPECT_EQ(said_key(told), "net.hostUnreachable");
+  EXPECT_EQ(core::value::command_error_text(told),
+            "invalid request: This computer could not reach FRONT-DESK. Check that it is switched on, on the same "
+            "network as this one and still sharing the database, then try again.");
+  EXPECT_EQ(desking.journal->back(), "could not connect to FRONT-DESK as 'clerk': io: Connection refused");
+  EXPECT_TRUE(desk->holds_database(own));
+
+  auto again = host_desk->start_sharing();
+  ASSERT_TRUE(again) << sharing_error_text(again.error());
+  host.addresses = {"127.0.0.1:" + std::to_string(testing::sharing_port_of(shop))};
+  auto connected = connect();
+  ASSERT_TRUE(connected) << sharing_error_text(connected.error());
+}
+
 TEST_F(ConnectedWindow, ARequestTooLargeForTheWireIsRefusedBeforeItIsWrittenAndTheLinkStays) {
   pair();
   ASSERT_TRUE(connect());
@@ -276,9 +300,10 @@ TEST_F(ConnectedWindow, ARequestTooLargeForTheWireIsRefusedBeforeItIsWrittenAndT
       core::protocol::Command::make<core::protocol::CommandKind::check_formula>({"t", std::string(67108864, 'x')});
   auto refused = desk->run_window_command(huge);
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(core::value::command_error_text(refused.error())
-                  .starts_with("internal error: connection to the database failed: protocol: message of "))
-      << core::value::command_error_text(refused.error());
+  EXPECT_EQ(said_key(refused.error()), "net.requestTooLarge");
+  EXPECT_EQ(core::value::command_error_text(refused.error()),
+            "invalid request: This is too much to send to " + net::computer_name() +
+                " at once: one request may carry at most 64 MB. Do it in smaller parts.");
   EXPECT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::ping>()));
   EXPECT_TRUE(desk->connection_status());
 }

@@ -6,8 +6,15 @@
 namespace velk::app {
 namespace {
 
-std::unexpected<SharingError> net_failure(net::NetError error) {
-  return std::unexpected(SharingError{sharing_error::Net{std::move(error)}});
+// What the person calls the host in the words of a failure: its name, else where it was dialled.
+std::string peer_name(const NearbyHost& host) {
+  if (!host.server.empty()) return host.server;
+  if (!host.addresses.empty()) return host.addresses.front();
+  return host.address.value_or("the computer sharing the database");
+}
+
+std::unexpected<SharingError> net_failure(net::NetError error, const NearbyHost& host) {
+  return std::unexpected(SharingError{sharing_error::Net{std::move(error), peer_name(host)}});
 }
 
 }  // namespace
@@ -46,7 +53,7 @@ velk::Expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& p
   // No lock is held while the network is used: the earlier pairing is a copy.
   const auto earlier = pairings.find(host.fingerprint);
   auto paired = net::pair_with_code(*addresses, code, net::computer_name(), earlier, timeouts);
-  if (!paired) return net_failure(std::move(paired.error()));
+  if (!paired) return net_failure(std::move(paired.error()), host);
   PairedHost answer{paired->database, paired->server, paired->fingerprint, true};
   paired->last_connected = now_text();
   answer.remembered = pairings.remember(std::move(*paired));
@@ -61,9 +68,9 @@ velk::Expected<std::unique_ptr<HostConnection>, SharingError> open_host_connecti
   auto addresses = dial_candidates(host);
   if (!addresses) return std::unexpected(addresses.error());
   auto request = net::sign_in(*addresses, *pairing, login, password, timeouts);
-  if (!request) return net_failure(std::move(request.error()));
+  if (!request) return net_failure(std::move(request.error()), host);
   auto watch = net::sign_in(*addresses, *pairing, login, password, timeouts);
-  if (!watch) return net_failure(std::move(watch.error()));  // the first link is dropped with it
+  if (!watch) return net_failure(std::move(watch.error()), host);  // the first link is dropped with it
 
   const auto peer = request->peer_address();
   const std::string address = peer ? peer->text() : std::string();

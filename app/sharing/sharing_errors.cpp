@@ -2,8 +2,54 @@
 #include <variant>
 
 #include "app/sharing/sharing_records.hpp"
+#include "core/value/said_build.hpp"
+#include "net/wire/link_words.hpp"
 
 namespace velk::app {
+namespace {
+
+std::string_view step_name(sharing_error::Local::Step step) {
+  using Step = sharing_error::Local::Step;
+  switch (step) {
+    case Step::identity: return "the sharing identity";
+    case Step::listening: return "listening";
+    case Step::random_code: return "a random code";
+    case Step::looking: return "looking for hosts";
+  }
+  return "sharing";
+}
+
+core::value::CommandError local_reply(sharing_error::Local::Step step) {
+  using Step = sharing_error::Local::Step;
+  auto told = [](std::string text, std::string_view key) {
+    return core::value::CommandError::invalid(std::move(text)).with_said(core::value::said(key));
+  };
+  switch (step) {
+    case Step::identity:
+      return told(
+          "This database could not be shared: the identity kept beside it for sharing could not be read or made. "
+          "Check that the folder holding the database can be written to, then try again.",
+          "net.identityUnusable");
+    case Step::listening:
+      return told(
+          "This database could not be shared: this computer did not let Velkora listen for other computers. Check "
+          "that no firewall or security setting stops it, then try again.",
+          "net.cannotListen");
+    case Step::random_code:
+      return told(
+          "This computer could not make a random number, so this was not done. Try again; if it keeps happening, "
+          "restart the computer.",
+          "net.noRandomCode");
+    case Step::looking:
+      return told(
+          "This computer could not look for databases shared on the network. Check that it is connected to a "
+          "network, then try again.",
+          "net.cannotLook");
+  }
+  return core::value::CommandError::invalid("sharing failed");
+}
+
+}  // namespace
 
 std::string sharing_error_text(const SharingError& error) {
   struct Show {
@@ -24,22 +70,21 @@ std::string sharing_error_text(const SharingError& error) {
       return "that database is open in another window";
     }
     std::string operator()(const sharing_error::Net& e) const { return e.error.text(); }
+    std::string operator()(const sharing_error::Local& e) const {
+      return std::string(step_name(e.step)) + " failed: " + e.error.text();
+    }
   };
   return std::visit(Show{}, error);
 }
 
 core::value::CommandError sharing_error_reply(const SharingError& error) {
+  if (const auto* net = std::get_if<sharing_error::Net>(&error)) return net::link_refusal(net->error, net->peer);
+  if (const auto* local = std::get_if<sharing_error::Local>(&error)) return local_reply(local->step);
   core::value::CommandError reply = core::value::CommandError::invalid(sharing_error_text(error));
   if (std::holds_alternative<sharing_error::NoDatabase>(error)) {
     reply.with_said(core::value::Said{"file.nothingOpen", {}});
   } else if (std::holds_alternative<sharing_error::OpenElsewhere>(error)) {
     reply.with_said(core::value::Said{"file.openInAnotherWindow", {}});
-  } else if (const auto* net = std::get_if<sharing_error::Net>(&error)) {
-    // A refusal the host answered keeps its words, so the page can say it in the person's language.
-    if (const auto* refusal = net->error.as<net::net_error::Refused>()) {
-      reply = core::value::CommandError::invalid(refusal->message);
-      if (refusal->said) reply.with_said(*refusal->said);
-    }
   }
   return reply;
 }

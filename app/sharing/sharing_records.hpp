@@ -147,16 +147,27 @@ struct WorkingElsewhere {
 struct OpenElsewhere {
   std::string label;
 };
+// The link to another computer failed; `peer` is what the person calls that computer (its name,
+// else its address), for the words they are told.
 struct Net {
+  net::NetError error;
+  std::string peer;
+};
+// This computer's own part of sharing failed: the step says what the person is told.
+struct Local {
+  enum class Step : std::uint8_t { identity, listening, random_code, looking };
+  Step step;
   net::NetError error;
 };
 }  // namespace sharing_error
-using SharingError = std::variant<sharing_error::NoDatabase, sharing_error::NotShared,
-                                  sharing_error::NoReachableAddress, sharing_error::NotPaired,
-                                  sharing_error::WorkingElsewhere, sharing_error::OpenElsewhere, sharing_error::Net>;
+using SharingError =
+    std::variant<sharing_error::NoDatabase, sharing_error::NotShared, sharing_error::NoReachableAddress,
+                 sharing_error::NotPaired, sharing_error::WorkingElsewhere, sharing_error::OpenElsewhere,
+                 sharing_error::Net, sharing_error::Local>;
+// The journal's text, with the network layer's technical detail.
 std::string sharing_error_text(const SharingError& error);
-// The page's error of a pairing or connecting failure: "invalid", with the message key of a
-// window-layer failure or the host's own refusal.
+// The page's error of a sharing, pairing or connecting failure: "invalid", in the program's words
+// (what happened, what to do) with their message key, or the host's own refusal.
 core::value::CommandError sharing_error_reply(const SharingError& error);
 
 }  // namespace velk::app

@@ -80,20 +80,23 @@ velk::Expected<SharingStatus, SharingError> SharingSlot::start(std::shared_ptr<c
                                                                ShareSetup setup) {
   std::lock_guard hold(lock_);
   if (share_) return status_locked();
-  auto net_error = [](net::NetError e) { return std::unexpected(SharingError{sharing_error::Net{std::move(e)}}); };
+  using Step = sharing_error::Local::Step;
+  auto failed = [](Step step, net::NetError e) {
+    return std::unexpected(SharingError{sharing_error::Local{step, std::move(e)}});
+  };
   auto identity = net::load_or_create_identity(database);
-  if (!identity) return net_error(std::move(identity.error()));
+  if (!identity) return failed(Step::identity, std::move(identity.error()));
   auto tls = net::server_tls_config(*identity);
-  if (!tls) return net_error(std::move(tls.error()));
+  if (!tls) return failed(Step::identity, std::move(tls.error()));
   auto listener = net::listen_on(*net::parse_socket_address("0.0.0.0:0"));
-  if (!listener) return net_error(std::move(listener.error()));
+  if (!listener) return failed(Step::listening, std::move(listener.error()));
   auto state = std::make_shared<net::HostState>(std::move(*identity), net::computer_name(), database, std::move(engine),
                                                 std::move(*tls), std::move(setup.settings));
   auto secret = core::people::random_code();
-  if (!secret) return net_error(net::NetError::protocol(secret.error().text()));
+  if (!secret) return failed(Step::random_code, net::NetError::refused(secret.error().text()));
   const std::string fingerprint = state->identity.fingerprint;
   auto host = net::start_listener(std::move(*listener), state);
-  if (!host) return net_error(std::move(host.error()));
+  if (!host) return failed(Step::listening, std::move(host.error()));
   const std::uint16_t port = host->address().port();
   // Another program of this computer joins through the note, proving it could read the secret.
   net::set_here_secret(*state, *secret);
@@ -125,7 +128,10 @@ velk::Expected<SharingStatus, SharingError> SharingSlot::begin_pairing() {
   std::lock_guard hold(lock_);
   if (!share_) return std::unexpected(SharingError{sharing_error::NotShared{}});
   auto code = net::new_pairing_code(*share_->host.state());
-  if (!code) return std::unexpected(SharingError{sharing_error::Net{net::NetError::protocol(code.error().text())}});
+  if (!code) {
+    return std::unexpected(SharingError{
+        sharing_error::Local{sharing_error::Local::Step::random_code, net::NetError::refused(code.error().text())}});
+  }
   share_->pairing_code = std::move(*code);
   return status_locked();
 }
@@ -155,7 +161,10 @@ velk::Expected<std::vector<NearbyHost>, SharingError> SharingSlot::nearby(net::D
   }
   // No lock is held while the network is asked.
   auto found = discovery.browse(wait);
-  if (!found) return std::unexpected(SharingError{sharing_error::Net{std::move(found.error())}});
+  if (!found) {
+    return std::unexpected(
+        SharingError{sharing_error::Local{sharing_error::Local::Step::looking, std::move(found.error())}});
+  }
   std::vector<NearbyHost> out;
   for (const auto& host : *found) {
     if (own && host.fingerprint == *own) continue;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "app/desk/desk_test_support.hpp"
 #include "core/value/error_said.hpp"
 #include "core/people/password_text.hpp"
@@ -75,6 +77,56 @@ TEST_F(SharingWindow, SharesPairsListsAndStops) {
   auto lost = link->send_command(core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   ASSERT_FALSE(lost);
   EXPECT_EQ(core::value::error_said(lost.error())->key, "net.connectionLost");
+}
+
+// Looking for hosts on a computer whose network does not let it.
+struct NoNetwork : net::Discovery {
+  velk::Expected<std::unique_ptr<net::Announcement>, net::NetError> publish(const net::ServiceAnnouncement&) override {
+    return std::unexpected(net::NetError::protocol("mdns: socket: Network is unreachable"));
+  }
+  velk::Expected<std::vector<net::DiscoveredHost>, net::NetError> browse(std::chrono::milliseconds) override {
+    return std::unexpected(net::NetError::protocol("mdns: socket: Network is unreachable"));
+  }
+};
+
+std::string said_key(const core::value::CommandError& error) {
+  const core::value::Said* said = core::value::error_said(error);
+  return said ? said->key : "";
+}
+
+// A failure of this computer's own part of sharing is told in the program's words, with no layer's
+// prefix, and the journal keeps what the system said; once the fault is gone the next try works.
+TEST_F(SharingWindow, ItsOwnFaultsAreToldInWordsAndTheJournalKeepsTheDetail) {
+  // A file where the sharing identity's folder belongs.
+  const auto identity = folder / "Shop.vlk.host";
+  {
+    std::ofstream(identity) << "not a folder";
+  }
+  auto refused = desk->start_sharing();
+  ASSERT_FALSE(refused);
+  const core::value::CommandError told = sharing_error_reply(refused.error());
+  const std::string words = core::value::command_error_text(told);
+  EXPECT_EQ(said_key(told), "net.identityUnusable");
+  EXPECT_NE(words.find("Check that the folder holding the database can be written to"), std::string::npos) << words;
+  EXPECT_EQ(words.find("io:"), std::string::npos) << words;
+  EXPECT_TRUE(journal->back().starts_with("sharing did not start: the sharing identity failed: io: "))
+      << journal->back();
+  EXPECT_NE(journal->back().find("Shop.vlk.host"), std::string::npos) << journal->back();
+  EXPECT_FALSE(desk->sharing_status().on);
+
+  std::filesystem::remove(identity);
+  auto started = desk->start_sharing();
+  ASSERT_TRUE(started) << sharing_error_text(started.error());
+  EXPECT_TRUE(journal->back().starts_with("sharing started at ")) << journal->back();
+
+  services->discovery = std::make_shared<NoNetwork>();
+  auto looked = desk->nearby_hosts();
+  ASSERT_FALSE(looked);
+  const core::value::CommandError unlooked = sharing_error_reply(looked.error());
+  EXPECT_EQ(said_key(unlooked), "net.cannotLook");
+  EXPECT_EQ(core::value::command_error_text(unlooked).find("mdns"), std::string::npos);
+  EXPECT_EQ(journal->back(),
+            "could not look for hosts: looking for hosts failed: protocol: mdns: socket: Network is unreachable");
 }
 
 TEST(SharingWindowNothingOpen, IsRefused) {

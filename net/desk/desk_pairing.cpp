@@ -13,6 +13,14 @@
 namespace velk::net {
 namespace {
 
+// Nothing was sent yet: the fault is this computer's, not the host's.
+NetError no_random_code() {
+  return NetError::refused(
+      "This computer could not make a random number, so this was not done. Try again; if "
+      "it keeps happening, restart the computer.",
+      core::value::said("net.noRandomCode"));
+}
+
 velk::Expected<Welcome, NetError> greet_host(DialedHost& dialed, const Greeting& greeting,
                                              const DeskTimeouts& timeouts) {
   const auto peer = peer_of(dialed.link.stream->socket());
@@ -78,7 +86,7 @@ velk::Expected<StoredPairing, NetError> pair_with_code(const std::vector<SocketA
   auto dialed = dial_host(addresses, std::nullopt, timeouts);
   if (!dialed) return std::unexpected(std::move(dialed.error()));
   auto nonce = pairing_nonce();
-  if (!nonce) return std::unexpected(NetError::protocol(nonce.error().text()));
+  if (!nonce) return std::unexpected(no_random_code());
   const std::string& seen = dialed->seen_fingerprint;
   greeting::Pair pair{std::move(device_name), *nonce, pairing_proof(ProofLabel::desk_pairing, code, seen, *nonce),
                       replaces_for(earlier, seen)};
@@ -104,7 +112,7 @@ velk::Expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t p
         core::value::said("here.olderHost")));
   }
   auto nonce = pairing_nonce();
-  if (!nonce) return std::unexpected(NetError::protocol(nonce.error().text()));
+  if (!nonce) return std::unexpected(no_random_code());
   const std::string& seen = dialed->seen_fingerprint;
   greeting::PairHere pair{std::move(device_name), *nonce, here_proof(ProofLabel::desk_here, secret, seen, *nonce),
                           replaces_for(earlier, seen)};

@@ -8,6 +8,7 @@
 #include "core/value/said_build.hpp"
 #include "net/desk/step_deadline.hpp"
 #include "net/wire/frame.hpp"
+#include "net/wire/link_words.hpp"
 
 namespace velk::net {
 
@@ -39,11 +40,11 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
   }
   if (dialable.empty()) {
     if (set_aside) {
-      return std::unexpected(NetError::protocol(
+      return std::unexpected(NetError::refused(
           "that computer only offered a link-local IPv6 address, which cannot be dialled from here. Check that both "
           "computers are on the same network, and that the host's network has IPv4 enabled."));
     }
-    return std::unexpected(NetError::protocol("that address does not name anything to connect to"));
+    return std::unexpected(NetError::refused("that address does not name anything to connect to"));
   }
   std::optional<Socket> socket;
   for (std::size_t i = 0; i < dialable.size(); ++i) {
@@ -54,7 +55,7 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
     }
     if (i + 1 == dialable.size()) {
       if (connected.error().timed_out()) {
-        return std::unexpected(NetError::protocol(fmt::format(
+        return std::unexpected(NetError::refused(fmt::format(
             "{} did not answer within {}s. The computer may be switched off, or a firewall may be blocking it.",
             dialable[i].text(), timeouts.connect.count() / 1000)));
       }
@@ -151,7 +152,9 @@ core::engine::Answer HostLink::answer_failure(NetError error) {
     broken_ = true;
     return std::unexpected(connection_lost());
   }
-  return std::unexpected(core::value::CommandError::internal("connection to the database failed: " + error.text()));
+  // The request was written, so the host may have carried it out: the person is told it cannot
+  // be known, not that it failed.
+  return std::unexpected(garbled_reply(hello_.server));
 }
 
 core::engine::Answer HostLink::send_command(const core::protocol::Command& asked) {
@@ -165,10 +168,7 @@ core::engine::Answer HostLink::send_command(const core::protocol::Command& asked
   auto failed = [&](NetError error) { return answer_failure(std::move(error)); };
   // Measured before anything is written, so a request the host could never take is not built.
   const std::uint64_t size = request_json_size(id, command);
-  if (size >= (std::uint64_t{1} << 32)) return failed(NetError::protocol("message too large to frame"));
-  if (size > frame_limit) {
-    return failed(NetError::protocol(fmt::format("message of {} bytes exceeds the {} byte limit", size, frame_limit)));
-  }
+  if (size > frame_limit) return std::unexpected(request_too_large(hello_.server, frame_limit));
   if (auto r = write_record(*link_.stream, core::protocol::Request{id, command}); !r)
     return failed(std::move(r.error()));
   auto result = await_reply(id);
@@ -181,10 +181,7 @@ core::engine::Answer HostLink::send_command_text(std::string_view command_text) 
   if (broken_) return std::unexpected(connection_lost());
   const std::uint64_t id = next_request_++;
   const std::string body = fmt::format(R"({{"id":{},"command":{}}})", id, command_text);
-  if (body.size() > frame_limit) {
-    return std::unexpected(core::value::CommandError::internal(
-        fmt::format("message of {} bytes exceeds the {} byte limit", body.size(), frame_limit)));
-  }
+  if (body.size() > frame_limit) return std::unexpected(request_too_large(hello_.server, frame_limit));
   if (auto r = write_frame(*link_.stream, body); !r) return answer_failure(std::move(r.error()));
   auto result = await_reply(id);
   if (!result) return answer_failure(std::move(result.error()));

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <latch>
 #include <span>
@@ -33,6 +34,7 @@
 #include "net/pairing/proofs.hpp"
 #include "net/tls/tls_stream.hpp"
 #include "net/wire/frame.hpp"
+#include "net/wire/link_words.hpp"
 
 namespace velk::net {
 namespace host_test {
@@ -43,6 +45,11 @@ core::protocol::Command command(std::string_view text) {
   auto c = core::protocol::command_from_text(text);
   EXPECT_TRUE(c) << text;
   return *c;
+}
+
+std::string said_of(const core::value::CommandError& e) {
+  const auto* said = core::value::error_said(e);
+  return said ? said->key : "";
 }
 
 std::string said_key(const NetError& e) {
@@ -531,6 +538,149 @@ TEST(DeskDialling, AServerThatSendsNoGreetingIsGivenUpOnWithinTenSeconds) {
   mute.join();
   ASSERT_FALSE(got);
   EXPECT_NE(got.error().text().find("sent no greeting within 10s"), std::string::npos) << got.error().text();
+}
+
+// A host that plays one connection from a script: a plain reply instead of a secure link, a secure
+// link closed at once, or a Hello of its own text; then, when asked, a sign-in taken and the first
+// request answered with the text `answer` makes of its number.
+struct ScriptedHost {
+  enum class Opening : std::uint8_t { plain_text, secure_then_close, greets };
+  Opening opening = Opening::greets;
+  std::string hello;
+  std::function<std::string(std::uint64_t)> answer;
+
+  core::testing::TestFolder folder;
+  std::optional<Socket> listener;
+  SocketAddress at = *parse_socket_address("127.0.0.1:1");
+  std::promise<void> done;
+  std::thread play;
+
+  std::string fingerprint;
+
+  // Without `serve`, the port is let go at once, so a dial to it is refused.
+  void start(bool serve = true) {
+    auto identity = load_or_create_identity(folder / "Scripted.vlk");
+    ASSERT_TRUE(identity);
+    fingerprint = identity->fingerprint;
+    auto tls = server_tls_config(*identity);
+    ASSERT_TRUE(tls);
+    auto bound = listen_on(*parse_socket_address("127.0.0.1:0"));
+    ASSERT_TRUE(bound);
+    at = *local_of(*bound);
+    if (!serve) return;
+    listener.emplace(std::move(*bound));
+    play = std::thread([this, tls = std::move(*tls)] {
+      auto taken = accept_on(*listener);
+      if (!taken) return;
+      if (opening == Opening::plain_text) {
+        const std::string_view text = "HTTP/1.1 400 Bad Request\r\n\r\n";
+        velk::ignore(::send(taken->fd(), text.data(), text.size(), MSG_NOSIGNAL),
+                     "the desk fails the same whether it reads this or not");
+        return;
+      }
+      auto stream = TlsStream::accept(std::move(*taken), tls);
+      if (!stream || opening == Opening::secure_then_close) return;
+      if (!write_frame(**stream, hello) || !answer) return;
+      if (!read_frame(**stream)) return;
+      welcome::Authenticated in{7, "Carl Clerk", false, std::nullopt};
+      if (!write_record(**stream, Welcome{in})) return;
+      auto request = read_record<core::protocol::Request>(**stream);
+      if (!request) return;
+      velk::ignore(write_frame(**stream, answer(request->id)), "the desk's own reading is what is tested");
+      done.get_future().wait_for(std::chrono::seconds{60});  // the link stays open
+    });
+  }
+  ~ScriptedHost() {
+    done.set_value();
+    if (play.joinable()) play.join();
+  }
+};
+
+std::string hello_text(std::uint32_t protocol) {
+  Hello hello;
+  hello.protocol = protocol;
+  hello.server = "Front Desk";
+  hello.database = "Shop";
+  return core::json::to_text(hello);
+}
+
+// Whatever fails between a desk and its host, the person reads what happened and what to do in the
+// program's words, naming the host, under a key the page translates; the journal's text keeps the
+// layer's own detail.
+TEST(DeskWords, EveryFailureOfTheLinkIsToldInWordsAndTheDetailIsKept) {
+  using Opening = ScriptedHost::Opening;
+  struct Case {
+    const char* what;
+    bool anyone_there;
+    Opening opening;
+    std::string hello;
+    std::string_view key;
+    std::string_view detail;
+  };
+  const Case cases[] = {
+      {"nothing listens at the address", false, Opening::greets, "", "net.hostUnreachable", "io: "},
+      {"something else answers, in plain text", true, Opening::plain_text, "", "net.notSecure", "tls: "},
+      {"the secure link is closed before its greeting", true, Opening::secure_then_close, "", "net.hostClosed", "io: "},
+      {"a greeting of another version", true, Opening::greets, hello_text(wire_protocol + 1), "net.versionMismatch",
+       "speaks protocol 2"},
+      {"a greeting that is no record", true, Opening::greets, "{\"protocol\":", "net.hostGarbled", "json: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHost host;
+    host.opening = c.opening;
+    host.hello = c.hello;
+    host.start(c.anyone_there);
+    auto paired = pair_with_code({host.at}, "123456", "desk-pc", std::nullopt);
+    ASSERT_FALSE(paired);
+    const core::value::CommandError told = link_refusal(paired.error(), "Front Desk");
+    const std::string words = core::value::command_error_text(told);
+    ASSERT_NE(core::value::error_said(told), nullptr) << words;
+    EXPECT_EQ(core::value::error_said(told)->key, c.key) << words;
+    EXPECT_EQ(core::value::error_said(told)->params.at("host"), "Front Desk");
+    EXPECT_NE(words.find("Front Desk"), std::string::npos) << words;
+    for (std::string_view prefix : {"io:", "protocol:", "json:", "tls:"})
+      EXPECT_EQ(words.find(prefix), std::string::npos) << words;
+    EXPECT_NE(paired.error().text().find(c.detail), std::string::npos) << paired.error().text();
+  }
+}
+
+// On a signed-in link, an answer the desk cannot read leaves it unable to say whether the host did
+// what was asked, and the person is told exactly that; an answer it can read is simply taken.
+TEST(DeskWords, AnAnswerTheDeskCannotReadIsToldAsNotKnowingWhetherItWasDone) {
+  struct Case {
+    const char* what;
+    std::function<std::string(std::uint64_t)> answer;
+    bool taken;
+  };
+  auto pong = [](std::uint64_t id) {
+    return core::json::to_text(
+        core::protocol::Reply{id, core::protocol::Response::make<core::protocol::ResponseKind::pong>({"hi"})});
+  };
+  const Case cases[] = {
+      {"an answer under its own number", pong, true},
+      {"an answer under another number", [&](std::uint64_t id) { return pong(id + 1); }, false},
+      {"an answer that is no record", [](std::uint64_t) { return std::string("{\"id\":"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHost host;
+    host.hello = hello_text(wire_protocol);
+    host.answer = c.answer;
+    host.start();
+    StoredPairing pairing;
+    pairing.fingerprint = host.fingerprint;
+    auto link = sign_in({host.at}, pairing, "clerk", PasswordText("correct horse"));
+    ASSERT_TRUE(link) << link.error().text();
+    auto got = link->send_command(command(R"({"command":"ping","args":{"token":"hi"}})"));
+    EXPECT_EQ(got.has_value(), c.taken);
+    if (got) continue;
+    EXPECT_EQ(said_of(got.error()), "net.replyGarbled");
+    const std::string words = core::value::command_error_text(got.error());
+    EXPECT_NE(words.find("Front Desk answered in a way this computer could not follow, so it cannot tell whether"),
+              std::string::npos)
+        << words;
+  }
 }
 
 // Each connection's thread holds a share of the host's state until it has ended: a stop that

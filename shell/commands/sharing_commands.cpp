@@ -1,7 +1,7 @@
 // The sharing commands of a window: sharing its database (status, starting and stopping, the
 // pairing code, the desks connected now), and working in one another computer shares (pairing,
-// connecting, leaving, the connection and the remembered hosts). A failure to share reaches the
-// page as its text; a failure to pair or connect as an error with its message key.
+// connecting, leaving, the connection and the remembered hosts). A failure reaches the page in the
+// program's words with their message key; the journal keeps the network's own detail.
 #include "app/sharing/sharing_records.hpp"
 #include "shell/commands/window_handlers.hpp"
 
@@ -10,7 +10,7 @@ namespace {
 
 template <class T>
 Answer<T> sharing_answer(velk::Expected<T, app::SharingError> result) {
-  if (!result) return refused(app::sharing_error_text(result.error()));
+  if (!result) return refused(app::sharing_error_reply(result.error()));
   return std::move(*result);
 }
 
