@@ -143,6 +143,17 @@ void remove_companions(const std::filesystem::path& database) {
   std::filesystem::remove(with_suffix(database, "-shm"), ignored);
 }
 
+namespace {
+
+BackupError unfinished_carry(const std::filesystem::path& database, const CarryFailure& failure) {
+  return BackupError::message(fmt::format(
+      "the restore of {} is not finished: {}. The restored file is in place, and the restore finishes the next "
+      "time the database is opened",
+      database.string(), failure.text()));
+}
+
+}  // namespace
+
 velk::Expected<std::optional<RestoreOutcome>, BackupError> complete_pending_restore(
     const std::filesystem::path& database) {
   const std::optional<PendingRestore> marker = read_restore_marker(database);
@@ -165,9 +176,17 @@ velk::Expected<std::optional<RestoreOutcome>, BackupError> complete_pending_rest
   }
   bool other_database = false;
   if (file_is_there(database) && replaced_kept) {
-    if (auto carried = carry_identity_meta(marker->replaced, database)) other_database = *carried;
-    velk::ignore(carry_last_ids(marker->replaced, database),
-                 "the restored file keeps numbering from its own last ids when the replaced file's cannot be read");
+    // The restored file takes on the numbering and the identity of the file it replaces. A replaced
+    // file that cannot be read (it may be the damaged file the restore mends) leaves the restored
+    // one its own. A restored file that cannot take them (a full or failing disk) keeps the
+    // restore staged, and the next opening carries them again: otherwise record ids handed out
+    // since the point was taken would be handed out a second time. The numbering goes first: the
+    // identity, once carried, no longer says whether the file was another database's.
+    auto ids = carry_last_ids(marker->replaced, database);
+    if (!ids && ids.error().in_target) return std::unexpected(unfinished_carry(database, ids.error()));
+    auto carried = carry_identity_meta(marker->replaced, database);
+    if (!carried && carried.error().in_target) return std::unexpected(unfinished_carry(database, carried.error()));
+    if (carried) other_database = *carried;
   }
   if (file_is_there(database)) {
     std::filesystem::remove(restore_marker_path(database), ignored);

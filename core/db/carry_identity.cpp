@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,17 @@ auto in_transaction(const Connection& db, Work work) -> decltype(work()) {
   return result;
 }
 
+// A failure of the transaction on the target, said to be the target's.
+template <class T>
+velk::Expected<T, CarryFailure> in_target(velk::Expected<T, CoreError> result) {
+  if (!result) return std::unexpected(CarryFailure{true, std::move(result.error())});
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*result);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> read_file_meta_value(const std::filesystem::path& path, std::string_view key) {
@@ -81,15 +93,15 @@ std::optional<std::string> read_file_database_id(const std::filesystem::path& pa
   return read_file_meta_value(path, "database_id");
 }
 
-velk::Expected<bool, CoreError> carry_identity_meta(const std::filesystem::path& source,
-                                                    const std::filesystem::path& target) {
+velk::Expected<bool, CarryFailure> carry_identity_meta(const std::filesystem::path& source,
+                                                       const std::filesystem::path& target) {
   auto from = read_source_identity(source);
-  if (!from) return std::unexpected(from.error());
+  if (!from) return std::unexpected(CarryFailure{false, from.error()});
   if (!from->id) return false;
 
   auto db = open_plain(target, true);
-  if (!db) return std::unexpected(CoreError(db.error()));
-  return in_transaction(*db, [&]() -> velk::Expected<bool, CoreError> {
+  if (!db) return std::unexpected(CarryFailure{true, CoreError(db.error())});
+  return in_target(in_transaction(*db, [&]() -> velk::Expected<bool, CoreError> {
     auto own_id = meta_of(*db, "database_id");
     if (!own_id) return std::unexpected(CoreError(own_id.error()));
     if (*own_id == from->id) return false;
@@ -112,26 +124,26 @@ velk::Expected<bool, CoreError> carry_identity_meta(const std::filesystem::path&
                                 : db->run("DELETE FROM _sys_meta WHERE key = ?1", "database_id_given_at");
     if (!given) return std::unexpected(CoreError(given.error()));
     return own_id->has_value() && given_before_backup;
-  });
+  }));
 }
 
-velk::Expected<void, CoreError> carry_last_ids(const std::filesystem::path& source,
-                                               const std::filesystem::path& target) {
+velk::Expected<void, CarryFailure> carry_last_ids(const std::filesystem::path& source,
+                                                  const std::filesystem::path& target) {
   std::vector<std::pair<std::string, std::int64_t>> last_ids;
   {
     auto db = open_plain(source, false);
     if (!db) {
       if (holds_nothing(db.error())) return {};
-      return std::unexpected(CoreError(db.error()));
+      return std::unexpected(CarryFailure{false, CoreError(db.error())});
     }
     auto stmt = db->prepare("SELECT table_ident, last_id FROM _sys_table_meta");
     if (!stmt) {
       if (holds_nothing(stmt.error())) return {};
-      return std::unexpected(CoreError(stmt.error()));
+      return std::unexpected(CarryFailure{false, CoreError(stmt.error())});
     }
     for (;;) {
       auto row = stmt->step();
-      if (!row) return std::unexpected(CoreError(row.error()));
+      if (!row) return std::unexpected(CarryFailure{false, CoreError(row.error())});
       if (!*row) break;
       last_ids.emplace_back(stmt->column_bytes(0), stmt->column_int64(1));
     }
@@ -139,8 +151,8 @@ velk::Expected<void, CoreError> carry_last_ids(const std::filesystem::path& sour
   if (last_ids.empty()) return {};
 
   auto db = open_plain(target, true);
-  if (!db) return std::unexpected(CoreError(db.error()));
-  return in_transaction(*db, [&]() -> velk::Expected<void, CoreError> {
+  if (!db) return std::unexpected(CarryFailure{true, CoreError(db.error())});
+  return in_target(in_transaction(*db, [&]() -> velk::Expected<void, CoreError> {
     auto stmt = db->prepare("UPDATE _sys_table_meta SET last_id = max(last_id, ?2) WHERE table_ident = ?1");
     if (!stmt) return std::unexpected(CoreError(stmt.error()));
     for (const auto& [table, last_id] : last_ids) {
@@ -149,7 +161,7 @@ velk::Expected<void, CoreError> carry_last_ids(const std::filesystem::path& sour
       stmt->reset();
     }
     return {};
-  });
+  }));
 }
 
 }  // namespace velk::core::db

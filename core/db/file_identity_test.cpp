@@ -176,14 +176,43 @@ TEST_F(CarryIdentity, CarriesTheIdAndSaysWhetherTheTargetHadItsOwnBeforeItsBacku
 TEST_F(CarryIdentity, AFailureToWriteIsReported) {
   const auto source = make("source.vlk", "src");
   auto refused = carry_identity_meta(source, folder / "missing.vlk");
-  EXPECT_FALSE(refused);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().in_target);
   // A target held by another writer past the busy timeout is reported, not skipped.
   const auto target = make("target.vlk", "own");
   auto holder = Connection::open(target.native(), SQLITE_OPEN_READWRITE);
   ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE"));
   auto busy = carry_identity_meta(source, target);
   ASSERT_FALSE(busy);
+  EXPECT_TRUE(busy.error().in_target);
   EXPECT_NE(busy.error().text().find("busy with another change"), std::string::npos) << busy.error().text();
+}
+
+// A replaced file that cannot be read (damaged past its first page) is the source's failure, never
+// the target's (a target that cannot take the carry is above).
+TEST_F(CarryIdentity, AFailureSaysWhetherTheSourceOrTheTargetFailed) {
+  const auto source = make("source.vlk", "src");
+  const auto target = make("target.vlk", "own");
+  {
+    auto s = Connection::open(source.native(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(s->exec("INSERT INTO _sys_table_meta (table_ident, display_name, last_id) VALUES ('a', 'A', 80)"));
+    ASSERT_TRUE(s->exec("PRAGMA journal_mode = DELETE"));
+  }
+  ASSERT_TRUE(carry_last_ids(source, target)) << "a sound pair carries";
+  const auto size = std::filesystem::file_size(source);
+  ASSERT_GT(size, 4096u);
+  {
+    std::fstream damage(source, std::ios::in | std::ios::out | std::ios::binary);
+    damage.seekp(4096);
+    const std::string garbage(size - 4096, '\xff');
+    damage.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  auto ids = carry_last_ids(source, target);
+  ASSERT_FALSE(ids);
+  EXPECT_FALSE(ids.error().in_target) << ids.error().text();
+  auto identity = carry_identity_meta(source, target);
+  ASSERT_FALSE(identity);
+  EXPECT_FALSE(identity.error().in_target) << identity.error().text();
 }
 
 TEST_F(CarryIdentity, LastIdsOnlyRise) {

@@ -9,14 +9,24 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <thread>
 
+#include "core/backup/backup_settings.hpp"
+#include "core/backup/restore_marker.hpp"
+#include "core/backup/stage_restore.hpp"
 #include "core/backup/take_snapshot.hpp"
 #include "core/db/connection_setup.hpp"
 #include "core/db/file_still_here.hpp"
+#include "core/db/migrations.hpp"
+#include "core/db/old_format_fixtures.hpp"
 #include "core/db/open_database.hpp"
+#include "core/db/quote.hpp"
+#include "core/db/format.hpp"
 #include "core/db/test_faulty_files.hpp"
 #include "core/engine/lived_in_fixture.hpp"
+#include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace faulty_disk_test {
@@ -34,6 +44,44 @@ std::uint64_t counted_by(const void* page) {
   std::uint32_t page_size = (std::uint32_t{p[16]} << 8) | p[17];
   if (page_size == 1) page_size = 65536;
   return std::uint64_t{page_size} * big_endian(p + 28);
+}
+
+// The records of each table of a file, by the table's name, as a new opening reads them (rolling
+// back a change a failed write left in the file's journal, as any opening does).
+std::map<std::string, std::int64_t> records_by_table(const fs::path& file) {
+  std::map<std::string, std::int64_t> out;
+  auto db = db::Connection::open(file.native(), SQLITE_OPEN_READWRITE);
+  if (!db) return out;
+  auto stmt = db->prepare(
+      "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE '\\_sys\\_%' ESCAPE '\\' "
+      "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+  if (!stmt) return out;
+  std::vector<std::string> names;
+  while (auto row = stmt->step()) {
+    if (!*row) break;
+    names.push_back(stmt->column_bytes(0));
+  }
+  for (const std::string& name : names) {
+    auto count = db->first_int64("SELECT count(*) FROM " + db::quote_ident(name));
+    EXPECT_TRUE(count) << name << ": " << (count ? "" : count.error().message);
+    out[name] = count ? count->value_or(-1) : -1;
+  }
+  return out;
+}
+
+// Every name in the folder but those of the files a migration leaves: the database, its log or
+// journal, and the copy it sets aside. What is left is a half-made copy or another's litter.
+std::vector<std::string> litter_in(const fs::path& folder, const fs::path& database) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const std::string base = database.filename().string();
+    if (name == base || name == base + "-wal" || name == base + "-shm" || name == base + "-journal" ||
+        name == db::migration_copy_path(database, 1).filename().string())
+      continue;
+    out.push_back(name);
+  }
+  return out;
 }
 
 // The layer is in place before the fixture opens its engine, so every connection goes through it.
@@ -198,6 +246,10 @@ TEST_F(FaultyDisk, AnIoErrorAtCommitRefusesTheChangeAndTheNextGoesThrough) {
     } else {
       EXPECT_NE(t::said_key(refused), "file.cutWhileOpen");
       EXPECT_NE(t::said_key(refused), "file.goneWhileOpen");
+      // The disk's fault, told as one: not the engine's "internal" and not SQLite's own message.
+      const std::string words = command_error_text(refused.error());
+      EXPECT_NE(words.find("did not read or write it as asked (an input/output error)"), std::string::npos) << words;
+      EXPECT_EQ(std::get_if<command_error::Internal>(&refused.error().kind), nullptr) << words;
     }
     ASSERT_TRUE(add_people(2000, 5));
   }
@@ -236,6 +288,69 @@ TEST_F(FaultyDisk, ASnapshotOnAFullDiskFailsInWordsAndLeavesTheLiveFileWhole) {
   EXPECT_TRUE(taken) << (taken ? "" : taken.error().text);
 }
 
+// A restore finished at the opening of a lived-in database whose disk fails as the restored file
+// takes on the numbering of the file it replaces: if the numbers were not carried, ids handed out
+// since the point was taken would be handed out again. The opening is refused with the true cause
+// and the restore stays staged; once the disk is sound the next opening finishes it, and nothing
+// acknowledged, in the point or in the replaced file, is lost.
+TEST_F(FaultyDisk, ARestoreThatMeetsAFailingDiskIsFinishedAtTheNextOpening) {
+  struct Case {
+    const char* what;
+    std::optional<t::FaultPlan> plan;
+    std::string_view words;
+  };
+  const Case cases[] = {
+      {"a sound disk", std::nullopt, ""},
+      {"a full disk", t::FaultPlan{t::FaultyFile::log, t::FaultyCall::write, 1, t::Fault::full, 0},
+       "the disk that holds the database is full"},
+      {"an I/O error", t::FaultPlan{t::FaultyFile::log, t::FaultyCall::write, 1, t::Fault::io_error, 0},
+       "input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const fs::path file = path();
+    ASSERT_TRUE(add_people(1000, 200));
+    const std::int64_t in_point = people();
+    backup::BackupSettings settings = backup::default_backup_settings(file);
+    auto taken = backup::take_snapshot(file, settings, backup::LastSnapshot{}, nullptr,
+                                       [](const db::Connection&) { return std::string("20260101-000000"); });
+    ASSERT_TRUE(taken) << backup::backup_error_text(taken.error());
+    ASSERT_TRUE(add_people(5000, 300));
+    const std::int64_t acknowledged = people();
+    const std::int64_t last_id = count("SELECT last_id FROM _sys_table_meta WHERE table_ident = 't_people'");
+    auto staged = backup::stage_restore(file, settings, "20260101-000000");
+    ASSERT_TRUE(staged) << backup::backup_error_text(staged.error());
+    engine.reset();  // the window lets the file go before it opens it again
+
+    if (c.plan) {
+      faults.arm(*c.plan);
+      auto refused = backup::complete_pending_restore(file);
+      ASSERT_GE(faults.faults_made(), 1) << "the fault was never met";
+      faults.clear();
+      ASSERT_FALSE(refused) << "a restore whose numbering was not carried was called finished";
+      const std::string words = backup::backup_error_text(refused.error());
+      EXPECT_NE(words.find(c.words), std::string::npos) << words;
+      EXPECT_EQ(words.find("damaged"), std::string::npos) << words;
+      EXPECT_TRUE(backup::read_restore_marker(file)) << "the restore stays staged for the next opening";
+    }
+    auto done = backup::complete_pending_restore(file);
+    ASSERT_TRUE(done) << backup::backup_error_text(done.error());
+    ASSERT_TRUE(*done);
+    EXPECT_FALSE(backup::read_restore_marker(file));
+    EXPECT_EQ(records_by_table(file).at("t_people"), in_point);
+    EXPECT_EQ(records_by_table(staged->replaced).at("t_people"), acknowledged);
+
+    auto opened = db::open_database_file(file, rebuild_view_at_opening);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EXPECT_EQ(opened->connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
+    engine = new_engine(std::move(*opened));
+    EXPECT_GE(count("SELECT last_id FROM _sys_table_meta WHERE table_ident = 't_people'"), last_id);
+    ASSERT_TRUE(add_people(9000, 1)) << "the next change after the fault clears";
+    EXPECT_GT(count("SELECT max(_id) FROM t_people"), last_id) << "an id handed out before is handed out again";
+  }
+}
+
 // A large import (batches of records) right after opening, while the backups' connections open the
 // live file, copy it and let it go, again and again: no commit is ever called a cut.
 TEST_F(FaultyDisk, ALargeImportWhileSnapshotsRunIsNeverCalledACut) {
@@ -266,6 +381,71 @@ TEST_F(FaultyDisk, ALargeImportWhileSnapshotsRunIsNeverCalledACut) {
   EXPECT_EQ(refused, 0);
   EXPECT_GE(snapshots.load(), 1);
   EXPECT_EQ(people(), first + 12 * 5000);
+}
+
+// A migration from the oldest format whose disk fails as it sets its copy aside or as a step
+// commits: the opening is refused with the true cause in words, the file keeps every record it had
+// (at its old format or at a step it finished), nothing half-made is left beside it, and once the
+// disk is sound the next opening finishes the migration and the file lives as a new one does.
+TEST(FaultyDiskMigration, AMigrationThatMeetsAFailingDiskIsFinishedAtTheNextOpening) {
+  struct Case {
+    const char* what;
+    t::FaultPlan plan;
+    std::string_view words;
+  };
+  const Case cases[] = {
+      {"the copy meets a full disk",
+       {t::FaultyFile::database, t::FaultyCall::write, 1, t::Fault::full, 0},
+       "the disk that holds the database is full"},
+      {"the copy is written short",
+       {t::FaultyFile::database, t::FaultyCall::write, 2, t::Fault::short_write, 0},
+       "the disk that holds the database is full"},
+      {"a step meets a full disk",
+       {t::FaultyFile::log, t::FaultyCall::write, 1, t::Fault::full, 0},
+       "the disk that holds the database is full"},
+      {"a later step meets a full disk",
+       {t::FaultyFile::log, t::FaultyCall::write, 40, t::Fault::full, 0},
+       "the disk that holds the database is full"},
+      {"a step meets an I/O error",
+       {t::FaultyFile::log, t::FaultyCall::write, 3, t::Fault::io_error, 0},
+       "input/output error"},
+      {"a step's commit cannot be synced",
+       {t::FaultyFile::database, t::FaultyCall::sync, 1, t::Fault::io_error, 0},
+       "input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t::TestFolder folder;
+    const fs::path path = folder / "Old.vlk";
+    ASSERT_TRUE(t::write_old_format_file(path, 1));
+    const auto before = records_by_table(path);
+    ASSERT_FALSE(before.empty());
+    t::FaultyFiles faults;
+    faults.arm(c.plan);
+    auto refused = db::open_database_file(path, rebuild_view_at_opening);
+    ASSERT_GE(faults.faults_made(), 1) << "the fault was never met";
+    ASSERT_FALSE(refused);
+    const std::string words = refused.error().text();
+    EXPECT_NE(words.find(c.words), std::string::npos) << words;
+    for (std::string_view wrong : {"damaged", "restore", "cut short", "disk I/O error"})
+      EXPECT_EQ(words.find(wrong), std::string::npos) << words;
+    EXPECT_NE(value::to_command_error(refused.error()).name(), "internal") << words;
+    faults.clear();
+    EXPECT_EQ(records_by_table(path), before);
+    EXPECT_EQ(litter_in(folder.path(), path), std::vector<std::string>{});
+
+    auto opened = db::open_database_file(path, rebuild_view_at_opening);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EXPECT_EQ(opened->connection.first_int64("PRAGMA user_version")->value_or(-1), db::current_format);
+    EXPECT_EQ(opened->connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
+    EXPECT_TRUE(fs::exists(db::migration_copy_path(path, 1)));
+    ASSERT_TRUE(opened->connection.exec(t::people_setup));
+    auto engine = new_engine(std::move(*opened));
+    const LivedIn lived = live_in(*engine);
+    for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
+    engine.reset();
+    for (const auto& [table, count] : before) EXPECT_EQ(records_by_table(path).at(table), count) << table;
+  }
 }
 
 }  // namespace faulty_disk_test

@@ -18,6 +18,10 @@ std::optional<std::string> sqlite_plain_words(const SqliteError& error) {
       return "the database cannot be changed here, because the file, its folder or the disk it is on is "
              "read-only. To make changes, copy the file to a folder you can change, or ask whoever looks after "
              "this computer to allow changes, then open it again";
+    case SQLITE_IOERR:
+      return "the disk that holds the database did not read or write it as asked (an input/output error), so "
+             "this was not done. Check that the disk is connected and working, then try again; if this goes on, "
+             "copy the database onto another disk";
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return std::string(damaged_file_words);
     default: return std::nullopt;

@@ -24,8 +24,8 @@ inline constexpr std::string_view damaged_file_words =
     "its newest restore point";
 
 // The program's own words, with what to do, for the failures a person can meet and act on: a full
-// disk, a file another program holds, a read-only file or disk, a damaged file. None for the
-// others, which only a developer can read.
+// or failing disk, a file another program holds, a read-only file or disk, a damaged file. None
+// for the others, which only a developer can read.
 std::optional<std::string> sqlite_plain_words(const SqliteError& error);
 
 // The program's own words where there are some; else SQLite's message when the error carries one;

@@ -28,10 +28,12 @@ CommandError to_command_error(const CoreError& error) {
   return std::visit(
       Overload{
           [&](const errors::Sqlite& e) -> CommandError {
-            // A full disk, a file busy with another change or one that may not be written is a
-            // refusal the person can act on, in the words written for it, not a fault of ours.
+            // A full or failing disk, a file busy with another change or one that may not be
+            // written is a refusal the person can act on, in the words written for it, not a
+            // fault of ours.
             switch (e.error.primary_code()) {
               case SQLITE_FULL:
+              case SQLITE_IOERR:
               case SQLITE_BUSY:
               case SQLITE_LOCKED:
               case SQLITE_READONLY: return Invalid{text, {}, {}};
