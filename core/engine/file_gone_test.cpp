@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <fmt/format.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,7 +20,9 @@
 #include "core/db/mapped_reads.hpp"
 #include "core/db/open_database.hpp"
 #include "core/db/test_mappings.hpp"
+#include "core/db/quote.hpp"
 #include "core/engine/engine_fixture.hpp"
+#include "core/engine/lived_in_fixture.hpp"
 
 namespace velk::core::engine {
 namespace file_gone_test {
@@ -189,6 +193,54 @@ TEST_F(FileGoneWhileOpen, AHandlerThatMeetsTheLossIsAnsweredWithIt) {
     const Answer refused = run(t::full_caller, Command::make<CommandKind::add_field>({"t_people", town}));
     ASSERT_FALSE(refused);
     EXPECT_EQ(t::said_key(refused), c.key) << command_error_text(refused.error());
+  }
+}
+
+struct FileGoneLivedIn : LivedInFixture {
+  fs::path path() const { return engine->database.path; }
+  std::string file_mail(const std::string& subject) {
+    return handle_request_text(
+        *engine, t::full_caller,
+        fmt::format(R"({{"command":"add_messages","args":{{"table":"{}","files":[{{"name":"{}.eml","bytes":{}}}],)"
+                    R"("record":null}}}})",
+                    lived.mail, subject, lived_in::base64_of(lived_in::message("bob@example.org", subject))));
+  }
+};
+
+// Filing mail reads the message table's join and the people before it writes: on a lived-in file
+// cut under it, what it fails to read there is the cut, and the person is told of the cut, never of
+// a join that is missing. On the whole file the same filing goes through.
+TEST_F(FileGoneLivedIn, FilingMailIntoACutFileIsToldTheCutNotAMissingJoin) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> take_away;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {"left whole", [](const fs::path&) {}, ""},
+      {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); }, "file.cutWhileOpen"},
+      {"cut to its first page", [](const fs::path& p) { fs::resize_file(p, 4096); }, "file.cutWhileOpen"},
+      {"cut in half", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, "file.cutWhileOpen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_TRUE(engine->database.connection.exec("PRAGMA cache_size = 0"));
+    const std::int64_t filed =
+        engine->database.connection.first_int64("SELECT count(*) FROM " + db::quote_ident(lived.mail))->value_or(-1);
+    c.take_away(path());
+    const std::string answer = file_mail("Late");
+    if (c.key.empty()) {
+      EXPECT_FALSE(answer.starts_with(R"({"error")")) << answer;
+      EXPECT_EQ(
+          engine->database.connection.first_int64("SELECT count(*) FROM " + db::quote_ident(lived.mail))->value_or(-1),
+          filed + 1);
+      continue;
+    }
+    EXPECT_NE(answer.find(R"("key":")" + std::string(c.key) + "\""), std::string::npos) << answer;
+    for (std::string_view wrong : {"join", "relationship", "messages."})
+      EXPECT_EQ(answer.find(wrong), std::string::npos) << answer;
   }
 }
 
