@@ -1,5 +1,6 @@
 // Two running programs on loopback: a desk works in the host's Office; the host stops sharing and the
-// desk says so without waiting for a save; the desk disconnects and shows only its own database again.
+// desk says so without waiting for a save; connecting again is refused in words; the desk disconnects
+// and shows only its own database again.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
@@ -37,6 +38,21 @@ test('the desk learns at once that the host stopped sharing, and after Disconnec
   assert.match((await lost.textContent()) ?? '', /^The connection to .* was lost — the host may have stopped sharing/);
   await side.locator('[data-test="connect-again"]').waitFor();
   await page.screenshot({ path: join(two.shots, 'desk-host-gone.png') });
+
+  // Connecting again while the host is gone is refused in the program's words: what happened and
+  // what to check, naming the host, with none of the network layer's own text.
+  await side.locator('[data-test="connect-again"]').click();
+  const dialog = page.locator('[data-test="join-host"]');
+  await dialog.locator('[data-join-login]').fill('clerk');
+  await dialog.locator('[data-join-password]').fill('correct horse');
+  await dialog.getByRole('button', { name: 'Open the database' }).click();
+  const refusal = dialog.getByRole('alert');
+  await refusal.waitFor();
+  const words = (await refusal.textContent()) ?? '';
+  assert.match(words, /^This computer could not reach .+\. Check that it is switched on, on the same network as this one and still sharing the database, then try again\.$/);
+  assert.doesNotMatch(words, /io:|protocol:|Connection refused|internal/);
+  await page.screenshot({ path: join(two.shots, 'desk-host-unreachable.png') });
+  await dialog.getByRole('button', { name: 'Close' }).click();
 
   await side.getByRole('button', { name: 'Disconnect' }).click();
   await side.getByText('Notes').waitFor();
