@@ -3,55 +3,29 @@
 // at once, the screen says it is still asking, then that the store did not answer or what it refused with; once
 // the store answers again its copies come in. Settings says the same and never "no copies are kept off".
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { chmod, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
+import { bucketMissing, pointAtStore, startBucket } from '../lib/bucket.js';
 import { customersDatabase, openScreen } from '../lib/customers.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
-const s3Script = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'tools', 's3-test-server', 'start.js');
-const s3Modules = join(dirname(s3Script), 'node_modules', '@20minutes', 's3rver');
-const missing = servesPage() ?? (existsSync(s3Modules) ? null : 'the S3 test server is not installed (tools/setup)');
+const missing = servesPage() ?? bucketMissing();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let bridge;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
-/** @type {import('node:child_process').ChildProcess | undefined} */ let s3;
+/** @type {Awaited<ReturnType<typeof startBucket>> | undefined} */ let s3;
 let folder = '';
 let shop = '';
-let port = 0;
-
-async function startS3(objects) {
-  s3 = spawn('node', [s3Script, objects, 'backups', 'loose'], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const line = await new Promise((resolve, reject) => {
-    createInterface({ input: s3.stdout }).once('line', resolve);
-    s3.once('exit', (code) => reject(new Error(`the S3 server ended with ${code}`)));
-  });
-  const found = /^port (\d+)$/.exec(String(line))?.[1];
-  if (!found) throw new Error(`the S3 server said ${line}`);
-  return Number(found);
-}
 
 /** Writes the store's settings for the database with that access key, and opens the database again. */
 async function openWithKey(key) {
-  const settings = join(`${shop}.host`, 'offsite.json');
-  await mkdir(dirname(settings), { recursive: true });
-  const offsite = {
-    s3: { bucket: 'backups', region: 'us-east-1', endpoint: `127.0.0.1:${port}`, path_style: true, insecure_http: true },
-    access_key_id: key,
-    secret_access_key: 'S3RVER',
-    prefix: '',
-  };
-  await writeFile(settings, JSON.stringify(offsite), { mode: 0o600 });
-  await chmod(settings, 0o600);
+  await pointAtStore(shop, s3.port, { key });
   return invokeOk(bridge, 'open_database', { path: shop, createAs: null });
 }
 
@@ -59,7 +33,7 @@ before(async () => {
   if (missing) return;
   await mkdir(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-bucket-silent-'));
-  port = await startS3(join(folder, 'objects'));
+  s3 = await startBucket(join(folder, 'objects'));
   shop = join(folder, 'Shop.vlk');
   bridge = await startLoopbackBridge();
   await customersDatabase(bridge, shop, ['Name'], ['Ann', 'Bo', 'Cy']);
@@ -77,11 +51,7 @@ before(async () => {
 after(async () => {
   await closeAll(browser, async () => {
     await bridge?.stop();
-    if (s3) {
-      s3.kill('SIGCONT');
-      s3.stdin?.end();
-      s3.kill('SIGTERM');
-    }
+    s3?.stop();
     if (folder) await rm(folder, { recursive: true, force: true });
   });
 });
@@ -93,7 +63,7 @@ test('a silent bucket holds up none of the copies here, and the screen says it d
   assert.ok(here > 0);
   await page.goto('about:blank');
 
-  s3.kill('SIGSTOP');
+  s3.freeze();
   const asked = Date.now();
   const { page: silent } = await openScreen(browser.context, bridge, 'Control+b', 'Backup & restore');
   await silent.locator('[data-restore-point]').first().waitFor();
@@ -114,7 +84,7 @@ test('a silent bucket holds up none of the copies here, and the screen says it d
   assert.equal(await silent.getByText('No copies are being kept off this machine').count(), 0);
 
   // The bucket answers again: a fresh look at the list has its copies in.
-  s3.kill('SIGCONT');
+  s3.thaw();
   await silent.locator('body').press('Control+b');
   await silent.getByRole('heading', { level: 1, name: 'Backup & restore' }).waitFor();
   await silent.getByText('Kept off this machine in', { exact: false }).waitFor({ timeout: 60_000 });

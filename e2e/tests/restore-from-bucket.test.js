@@ -2,43 +2,26 @@
 // the bucket, the local backups folder is lost and two customers are deleted; the restore screen lists the
 // copy as kept only off this machine, fetches it to examine it, and the next opening brings the three back.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { chmod, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
+import { bucketMissing, pointAtStore, startBucket } from '../lib/bucket.js';
 import { backupHolding, customersDatabase, openScreen } from '../lib/customers.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
-const s3Script = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'tools', 's3-test-server', 'start.js');
-const s3Modules = join(dirname(s3Script), 'node_modules', '@20minutes', 's3rver');
-const missing = servesPage() ?? (existsSync(s3Modules) ? null : 'the S3 test server is not installed (tools/setup)');
+const missing = servesPage() ?? bucketMissing();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let bridge;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
-/** @type {import('node:child_process').ChildProcess | undefined} */ let s3;
+/** @type {Awaited<ReturnType<typeof startBucket>> | undefined} */ let s3;
 let folder = '';
 let shop = '';
 /** @type {Awaited<ReturnType<typeof customersDatabase>> | undefined} */ let customers;
-
-/** Starts the S3 server with the bucket "backups"; listings are let through its own signing of bucket paths. */
-async function startS3(objects) {
-  s3 = spawn('node', [s3Script, objects, 'backups', 'loose'], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const line = await new Promise((resolve, reject) => {
-    createInterface({ input: s3.stdout }).once('line', resolve);
-    s3.once('exit', (code) => reject(new Error(`the S3 server ended with ${code}`)));
-  });
-  const port = /^port (\d+)$/.exec(String(line))?.[1];
-  if (!port) throw new Error(`the S3 server said ${line}`);
-  return Number(port);
-}
 
 /** Waits until a restore point of the database has its copy in the bucket. */
 async function copiedOff() {
@@ -55,21 +38,11 @@ before(async () => {
   if (missing) return;
   await mkdir(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-bucket-'));
-  const port = await startS3(join(folder, 'objects'));
+  s3 = await startBucket(join(folder, 'objects'));
   shop = join(folder, 'Shop.vlk');
   bridge = await startLoopbackBridge();
   customers = await customersDatabase(bridge, shop, ['Name'], ['Ann', 'Bo', 'Cy']);
-  // The store is read when the database opens; its secret file is for its owner alone.
-  const settings = join(`${shop}.host`, 'offsite.json');
-  await mkdir(dirname(settings), { recursive: true });
-  const offsite = {
-    s3: { bucket: 'backups', region: 'us-east-1', endpoint: `127.0.0.1:${port}`, path_style: true, insecure_http: true },
-    access_key_id: 'S3RVER',
-    secret_access_key: 'S3RVER',
-    prefix: '',
-  };
-  await writeFile(settings, JSON.stringify(offsite), { mode: 0o600 });
-  await chmod(settings, 0o600);
+  await pointAtStore(shop, s3.port);
   const opened = await invokeOk(bridge, 'open_database', { path: shop, createAs: null });
   assert.equal(opened.off_machine_error, null);
   await copiedOff();
@@ -83,10 +56,7 @@ before(async () => {
 after(async () => {
   await closeAll(browser, async () => {
     await bridge?.stop();
-    if (s3) {
-      s3.stdin?.end();
-      s3.kill('SIGTERM');
-    }
+    s3?.stop();
     if (folder) await rm(folder, { recursive: true, force: true });
   });
 });

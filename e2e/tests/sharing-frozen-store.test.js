@@ -1,12 +1,13 @@
 // A host whose off-machine store takes every connection and never says a word: the database still
 // opens, the host shares it, and a desk signs in and works while the store holds the backup's request.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { pointAtStore } from '../lib/bucket.js';
 import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
 
@@ -48,16 +49,8 @@ test('a store that never answers holds up neither opening the database nor servi
   const shop = join(folder, 'Shop.vlk');
   await createDatabaseOk(office, { path: shop, displayName: 'Shop' });
   await engine(office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
-  const settings = join(`${shop}.host`, 'offsite.json');
-  await mkdir(dirname(settings), { recursive: true });
   const { port } = /** @type {import('node:net').AddressInfo} */ (frozen.address());
-  const offsite = {
-    s3: { bucket: 'backups', region: 'us-east-1', endpoint: `127.0.0.1:${port}`, path_style: true, insecure_http: true },
-    access_key_id: 'KEY',
-    secret_access_key: 'SECRET',
-    prefix: '',
-  };
-  await writeFile(settings, JSON.stringify(offsite), { mode: 0o600 });
+  await pointAtStore(shop, port, { key: 'KEY', secret: 'SECRET' });
 
   const began = Date.now();
   const opened = await invokeOk(office, 'open_database', { path: shop, createAs: null });
