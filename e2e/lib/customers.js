@@ -1,5 +1,6 @@
-// What the people and restore browser tests share: a database with a Customers table, its records, the
-// backup that holds them, and a page that has landed on that table and gone on to a screen by its shortcut.
+// What the browser tests share to set a database up: a table of the fields a test needs (most often
+// Customers) with its records, a database made with one, the backup that holds them, and a page that has
+// landed on that table and gone on to a screen by its shortcut.
 import assert from 'node:assert/strict';
 import { createDatabaseOk, invokeOk } from './loopback.js';
 
@@ -12,27 +13,72 @@ import { createDatabaseOk, invokeOk } from './loopback.js';
 export const engineCall = (bridge, command, args) => invokeOk(bridge, 'execute', { command: args === undefined ? { command } : { command, args } });
 
 /**
- * Creates the database at `path` with a table Customers of the given text fields and one record per name
- * (in the first field); answers the table and a reader of its records.
+ * A field as create_table takes it: a name alone is a text field, [name, kind] a field of that kind, and a
+ * record is taken as it stands (required, unique, a formula, a kind's own settings).
+ * @typedef {string | [string, string] | { display_name: string, field_type: Record<string, unknown>, [more: string]: unknown }} FieldSpec
+ * @param {FieldSpec} spec
+ */
+export function fieldOf(spec) {
+  if (typeof spec === 'string') return { display_name: spec, field_type: { kind: 'text' } };
+  if (Array.isArray(spec)) return { display_name: spec[0], field_type: { kind: spec[1] } };
+  return spec;
+}
+
+/**
+ * A value as commit_edit takes it: a text, a whole number or a yes/no; a record is taken as it stands.
+ * @param {unknown} value
+ */
+export function valueOf(value) {
+  if (typeof value === 'string') return { type: 'text', value };
+  if (typeof value === 'boolean') return { type: 'boolean', value };
+  if (typeof value === 'number') return { type: 'integer', value };
+  return value;
+}
+
+/**
+ * Makes the table `name` of the fields `fields` in the database open on `bridge`, and puts in one record per
+ * entry of `records` in one commit: a value for the first field, or a list of values in the fields' order
+ * (null leaves a field empty). `more` goes with both requests (an import's run, say). Answers the table as
+ * made, its fields' idents in order, and a reader of its records.
+ * @param {{ origin: string, token: string }} bridge
+ * @param {string} name
+ * @param {FieldSpec[]} fields
+ * @param {unknown[]} [records]
+ * @param {Record<string, unknown>} [more]
+ */
+export async function makeTable(bridge, name, fields, records = [], more = {}) {
+  const made = await engineCall(bridge, 'create_table', { display_name: name, fields: fields.map(fieldOf), ...more });
+  assert.equal(made.response, 'table', JSON.stringify(made));
+  const table = made.data;
+  /** @type {string[]} */
+  const idents = table.fields.map((/** @type {{ ident: string }} */ f) => f.ident);
+  if (records.length > 0) {
+    const edits = records.map((record) => {
+      /** @type {Record<string, unknown>} */
+      const values = {};
+      (Array.isArray(record) ? record : [record]).forEach((value, i) => {
+        if (value !== null && value !== undefined) values[idents[i]] = valueOf(value);
+      });
+      return { edit: 'insert', values };
+    });
+    const committed = await engineCall(bridge, 'commit_edit', { table: table.ident, edits, ...more });
+    assert.equal(committed.response, 'committed', JSON.stringify(committed));
+  }
+  const rows = async () => (await engineCall(bridge, 'query_rows', { table: table.ident, sort: [], offset: 0, limit: 50, find: null })).data.rows;
+  return { table, ident: table.ident, idents, rows };
+}
+
+/**
+ * Creates the database at `path` with a table Customers of the given fields and one record per name (in
+ * the first field); answers the table and a reader of its records.
  * @param {{ origin: string, token: string }} bridge
  * @param {string} path
- * @param {string[]} fields
+ * @param {FieldSpec[]} fields
  * @param {string[]} names
  */
 export async function customersDatabase(bridge, path, fields, names) {
   await createDatabaseOk(bridge, { path, displayName: 'Shop' });
-  const table = (
-    await engineCall(bridge, 'create_table', {
-      display_name: 'Customers',
-      fields: fields.map((display_name) => ({ display_name, field_type: { kind: 'text' } })),
-    })
-  ).data;
-  const first = table.fields[0].ident;
-  if (names.length > 0) {
-    const edits = names.map((n) => ({ edit: 'insert', values: { [first]: { type: 'text', value: n } } }));
-    assert.equal((await engineCall(bridge, 'commit_edit', { table: table.ident, edits })).response, 'committed');
-  }
-  const rows = async () => (await engineCall(bridge, 'query_rows', { table: table.ident, sort: [], offset: 0, limit: 50, find: null })).data.rows;
+  const { table, rows } = await makeTable(bridge, 'Customers', fields, names);
   /** Deletes every record but the first. */
   const keepFirst = async () => {
     const [, ...rest] = await rows();

@@ -9,7 +9,7 @@ import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
-import { engineCall } from '../lib/customers.js';
+import { makeTable } from '../lib/customers.js';
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
 /** @type {Awaited<ReturnType<typeof startBrowser>>} */ let browser;
@@ -159,11 +159,7 @@ test('a person makes "Office" and exports a table to files chosen in the chooser
   assert.equal(report.database, join(folder, 'Office.vlk'));
   assert.ok(existsSync(report.database));
 
-  const engine = (command, args) => engineCall(bridge, command, args);
-  const made = await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] });
-  const name = made.data.fields[0].ident;
-  const put = (value) => ({ edit: 'insert', values: { [name]: { type: 'text', value } } });
-  assert.equal((await engine('commit_edit', { table: made.data.ident, edits: [put('Ada'), put('Bergen, Bo')] })).response, 'committed');
+  await makeTable(bridge, 'Customers', ['Name'], ['Ada', 'Bergen, Bo']);
 
   await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Customers', exact: true }).click();
   await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openAppPage, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
-import { engineCall } from '../lib/customers.js';
+import { engineCall, makeTable } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -33,17 +33,6 @@ before(async () => {
     path: join(folder, 'Shop.vlk'),
     displayName: 'Shop',
   });
-  customers = (
-    await engine('create_table', {
-      display_name: 'Customers',
-      fields: [
-        { display_name: 'Name', field_type: { kind: 'text' } },
-        { display_name: 'Town', field_type: { kind: 'text' } },
-        { display_name: 'Active', field_type: { kind: 'boolean' } },
-      ],
-    })
-  ).data;
-  const [name, town, active] = customers.fields.map((f) => f.ident);
   const people = [
     ['Acme North', 'Leeds', true],
     ['Acme South', 'York', true],
@@ -52,23 +41,7 @@ before(async () => {
     ['Dent', 'York', true],
     ['Acme Old', 'Hull', false],
   ];
-  const put = ([n, t, a]) => ({
-    edit: 'insert',
-    values: {
-      [name]: text(n),
-      [town]: text(t),
-      [active]: { type: 'boolean', value: a },
-    },
-  });
-  assert.equal(
-    (
-      await engine('commit_edit', {
-        table: customers.ident,
-        edits: people.map(put),
-      })
-    ).response,
-    'committed',
-  );
+  customers = (await makeTable(bridge, 'Customers', ['Name', 'Town', ['Active', 'boolean']], people)).table;
   orders = (
     await engine('create_table', {
       display_name: 'Orders',

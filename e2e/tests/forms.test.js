@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openAppPage, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
-import { engineCall } from '../lib/customers.js';
+import { engineCall, makeTable } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -25,7 +25,6 @@ let folder = '';
 let customers = null;
 
 const engine = (command, args) => engineCall(bridge, command, args);
-const text = (value) => ({ type: 'text', value });
 
 before(async () => {
   if (missing) return;
@@ -33,22 +32,11 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-forms-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  customers = (
-    await engine('create_table', {
-      display_name: 'Customers',
-      fields: [
-        { display_name: 'Name', field_type: { kind: 'text' } },
-        { display_name: 'Town', field_type: { kind: 'text' } },
-        { display_name: 'Notes', field_type: { kind: 'memo' } },
-      ],
-    })
-  ).data;
-  const [name, town] = customers.fields.map((f) => f.ident);
-  const edits = [
+  const records = [
     ['Acme', 'Leeds'],
     ['Bolt', 'York'],
-  ].map(([n, t]) => ({ edit: 'insert', values: { [name]: text(n), [town]: text(t) } }));
-  assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
+  ];
+  customers = (await makeTable(bridge, 'Customers', ['Name', 'Town', ['Notes', 'memo']], records)).table;
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });

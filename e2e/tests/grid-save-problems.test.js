@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
-import { engineCall } from '../lib/customers.js';
+import { engineCall, makeTable } from '../lib/customers.js';
 import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -25,33 +25,20 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-save-problems-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
-  const made = await engineCall(bridge, 'create_table', {
-    display_name: 'Customers',
-    fields: [
-      { display_name: 'Name', field_type: { kind: 'text' }, required: true },
-      { display_name: 'Town', field_type: { kind: 'text' }, required: true },
-      { display_name: 'Balance', field_type: { kind: 'integer' } },
-      { display_name: 'Visits', field_type: { kind: 'integer' } },
-    ],
-  });
-  assert.equal(made.response, 'table', JSON.stringify(made));
-  const [name, town, balance, visits] = made.data.fields.map((/** @type {any} */ f) => f.ident);
+  const fields = [
+    { display_name: 'Name', field_type: { kind: 'text' }, required: true },
+    { display_name: 'Town', field_type: { kind: 'text' }, required: true },
+    ['Balance', 'integer'],
+    ['Visits', 'integer'],
+  ];
+  const records = Array.from({ length: 40 }, (_, i) => [`Customer ${i}`, `Town ${i}`, i, i]);
+  const made = await makeTable(bridge, 'Customers', fields, records);
   const ruled = await engineCall(bridge, 'set_field_rules', {
-    table: made.data.ident,
-    field: balance,
+    table: made.ident,
+    field: made.idents[2],
     rules: [{ rule: 'between', from: { type: 'integer', value: 0 }, to: { type: 'integer', value: 1000 } }],
   });
   assert.equal(ruled.response, 'table', JSON.stringify(ruled));
-  const edits = Array.from({ length: 40 }, (_, i) => ({
-    edit: 'insert',
-    values: {
-      [name]: { type: 'text', value: `Customer ${i}` },
-      [town]: { type: 'text', value: `Town ${i}` },
-      [balance]: { type: 'integer', value: i },
-      [visits]: { type: 'integer', value: i },
-    },
-  }));
-  assert.equal((await engineCall(bridge, 'commit_edit', { table: made.data.ident, edits })).response, 'committed');
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });

@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
-import { engineCall } from '../lib/customers.js';
+import { engineCall, makeTable } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -24,10 +24,9 @@ let folder = '';
 
 const engine = (command, args) => engineCall(bridge, command, args);
 
-async function table(display_name, fields) {
-  const made = await engine('create_table', { display_name, fields: fields.map(([name, kind]) => ({ display_name: name, field_type: { kind } })) });
-  assert.equal(made.response, 'table', JSON.stringify(made));
-  return { ident: made.data.ident, fields: made.data.fields.map((f) => f.ident) };
+async function table(display_name, fields, rows = []) {
+  const made = await makeTable(bridge, display_name, fields, rows);
+  return { ident: made.ident, fields: made.idents };
 }
 
 /** The records of a table as plain values, in the order of its fields, sorted. */
@@ -43,10 +42,14 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-typing-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  customers = await table('Customers', [
-    ['Name', 'text'],
-    ['Town', 'text'],
-  ]);
+  customers = await table(
+    'Customers',
+    [
+      ['Name', 'text'],
+      ['Town', 'text'],
+    ],
+    ['Ann', 'Bo', 'Cy'],
+  );
   orders = await table('Orders', [
     ['Customer no.', 'integer'],
     ['Item', 'text'],
@@ -54,8 +57,6 @@ before(async () => {
   ]);
   const relationship = { name: 'Orders', from: { table: customers.ident, fields: ['_id'] }, to: { table: orders.ident, fields: [orders.fields[0]] } };
   assert.equal((await engine('save_relationship', { relationship })).response, 'relationship');
-  const put = (name) => ({ edit: 'insert', values: { [customers.fields[0]]: { type: 'text', value: name } } });
-  await engine('commit_edit', { table: customers.ident, edits: ['Ann', 'Bo', 'Cy'].map(put) });
   browser = await startBrowser();
 });
 

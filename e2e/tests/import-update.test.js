@@ -8,6 +8,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
+import { makeTable } from '../lib/customers.js';
 import { createDatabaseOk, invokeOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -32,21 +33,12 @@ async function records(table, fields) {
   return page.rows.map((row) => at.map((i) => row.values[i]?.value ?? null)).sort((a, b) => String(a[0]).localeCompare(String(b[0])));
 }
 
-const text = (value) => ({ type: 'text', value });
-
 before(async () => {
   if (missing) return;
   mkdirSync(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-import-update-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  const made = await engine('create_table', {
-    display_name: 'Customers',
-    fields: ['CustomerNo', 'Name', 'Town'].map((display_name) => ({ display_name, field_type: { kind: 'text', max_len: null } })),
-  });
-  assert.equal(made.response, 'table', JSON.stringify(made));
-  customers = { ident: made.data.ident, fields: made.data.fields.map((f) => f.ident) };
-  const [no, name, town] = customers.fields;
   const rows = [
     ['1001', 'Anna Berg', 'Bern'],
     ['1002', 'Bodil Lund', 'Basel'],
@@ -54,8 +46,9 @@ before(async () => {
     ['1004', 'Dora Keller', 'Davos'],
     ['1005', 'Emil Frei', 'Emmen'],
   ];
-  const edits = rows.map(([a, b, c]) => ({ edit: 'insert', values: { [no]: text(a), [name]: text(b), [town]: text(c) } }));
-  assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
+  const fields = ['CustomerNo', 'Name', 'Town'].map((display_name) => ({ display_name, field_type: { kind: 'text', max_len: null } }));
+  const made = await makeTable(bridge, 'Customers', fields, rows);
+  customers = { ident: made.ident, fields: made.idents };
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });

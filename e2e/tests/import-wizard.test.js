@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
+import { makeTable } from '../lib/customers.js';
 import { createDatabaseOk, invokeOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -33,14 +34,10 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-import-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  const customers = await engine('create_table', {
-    display_name: 'Customers',
-    fields: [
-      { display_name: 'CustomerNo', field_type: { kind: 'text', max_len: null }, unique: true },
-      { display_name: 'Name', field_type: { kind: 'text', max_len: null } },
-    ],
-  });
-  assert.equal(customers.response, 'table', JSON.stringify(customers));
+  await makeTable(bridge, 'Customers', [
+    { display_name: 'CustomerNo', field_type: { kind: 'text', max_len: null }, unique: true },
+    { display_name: 'Name', field_type: { kind: 'text', max_len: null } },
+  ]);
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
-import { engineCall } from '../lib/customers.js';
+import { engineCall, makeTable } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
 import { servePageFolder } from '../lib/page-folder.js';
 
@@ -24,10 +24,9 @@ let other = '';
 
 const engine = (command, args) => engineCall(bridge, command, args);
 
-async function table(display_name, fields) {
-  const made = await engine('create_table', { display_name, fields: fields.map((name) => ({ display_name: name, field_type: { kind: 'text' } })) });
-  assert.equal(made.response, 'table', JSON.stringify(made));
-  return { ident: made.data.ident, fields: made.data.fields.map((f) => f.ident) };
+async function table(display_name, fields, rows = []) {
+  const made = await makeTable(bridge, display_name, fields, rows);
+  return { ident: made.ident, fields: made.idents };
 }
 
 async function names() {
@@ -45,10 +44,8 @@ before(async () => {
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: other, displayName: 'Other' });
   await createDatabaseOk(bridge, { path: shop, displayName: 'Shop' });
-  customers = await table('Customers', ['Name']);
+  customers = await table('Customers', ['Name'], ['Ann', 'Bo']);
   await table('Orders', ['Item']);
-  const put = (name) => ({ edit: 'insert', values: { [customers.fields[0]]: { type: 'text', value: name } } });
-  await engine('commit_edit', { table: customers.ident, edits: ['Ann', 'Bo'].map(put) });
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openAppPage, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
-import { engineCall } from '../lib/customers.js';
+import { engineCall, makeTable } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -271,10 +271,8 @@ test('a key going to the last record and into a field opens that field of the la
 });
 
 test('a step shows the records related to the one on screen', { skip: missing ?? false }, async () => {
-  const customers = (await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })).data;
+  const customers = (await makeTable(bridge, 'Customers', ['Name'], ['Acme', 'Bolt'])).table;
   const [name] = customers.fields.map((f) => f.ident);
-  const edits = ['Acme', 'Bolt'].map((n) => ({ edit: 'insert', values: { [name]: text(n) } }));
-  assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
   await engine('save_relationship', {
     relationship: {
       name: 'Invoices of customer',

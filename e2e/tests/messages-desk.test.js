@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
-import { engineCall } from '../lib/customers.js';
+import { engineCall, makeTable } from '../lib/customers.js';
 import { dropFiles, writeMessages } from '../lib/messages.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -27,7 +27,6 @@ let openedLog = '';
 /** @type {any} */ let browser;
 
 const engine = engineCall;
-const text = (value) => ({ type: 'text', value });
 
 before(async () => {
   if (missing) return;
@@ -88,24 +87,12 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   // The host: Office with Customers, shared, a clerk who may change the design.
   await createDatabaseOk(office, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
   const clerk = (await engine(office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' })).data;
-  const customers = (
-    await engine(office, 'create_table', {
-      display_name: 'Customers',
-      fields: [
-        { display_name: 'Name', field_type: { kind: 'text' } },
-        { display_name: 'Email', field_type: { kind: 'text' } },
-      ],
-    })
-  ).data;
-  const [name, email] = customers.fields.map((f) => f.ident);
   const people = [
     ['Ann Archer', 'ann@example.com'],
     ['Bob Baker', 'bob@example.org'],
   ];
-  await engine(office, 'commit_edit', {
-    table: customers.ident,
-    edits: people.map(([n, e]) => ({ edit: 'insert', values: { [name]: text(n), [email]: text(e) } })),
-  });
+  const customers = (await makeTable(office, 'Customers', ['Name', 'Email'], people)).table;
+  const email = customers.fields[1].ident;
   const shared = await invokeOk(office, 'start_sharing', {});
   const port = Number((shared.address ?? '').split(':').pop());
   const host = { instance: '', database: '', server: '', address: null, addresses: [`127.0.0.1:${port}`], fingerprint: shared.fingerprint, protocol: 1 };

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
-import { engineCall } from '../lib/customers.js';
+import { engineCall, makeTable } from '../lib/customers.js';
 import { createDatabaseOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -25,7 +25,6 @@ let folder = '';
 let customers = null;
 
 const engine = (command, args) => engineCall(bridge, command, args);
-const text = (value) => ({ type: 'text', value });
 
 before(async () => {
   if (missing) return;
@@ -33,22 +32,11 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-messages-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  customers = (
-    await engine('create_table', {
-      display_name: 'Customers',
-      fields: [
-        { display_name: 'Name', field_type: { kind: 'text' } },
-        { display_name: 'Email', field_type: { kind: 'text' } },
-      ],
-    })
-  ).data;
-  const [name, email] = customers.fields.map((f) => f.ident);
   const people = [
     ['Ann Archer', 'ann@example.com'],
     ['Bob Baker', 'bob@example.org'],
   ];
-  const edits = people.map(([n, e]) => ({ edit: 'insert', values: { [name]: text(n), [email]: text(e) } }));
-  assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
+  customers = (await makeTable(bridge, 'Customers', ['Name', 'Email'], people)).table;
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });

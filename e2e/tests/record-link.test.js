@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
+import { makeTable } from '../lib/customers.js';
 import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -48,13 +49,9 @@ before(async () => {
       { display_name: 'Name', field_type: { kind: 'text' } },
       { display_name: 'Shout', field_type: { kind: 'text' }, formula: 'UPPER([Name])' },
     ];
-    const table = await engine(first, 'create_table', { display_name: 'Customers', fields });
-    assert.equal(table.response, 'table', JSON.stringify(table));
-    made.table = table.data.ident;
-    const name = table.data.fields.find((f) => f.display_name === 'Name').ident;
-    const put = (value) => ({ edit: 'insert', values: { [name]: { type: 'text', value } } });
-    const committed = await engine(first, 'commit_edit', { table: made.table, edits: names.map(put) });
-    assert.equal(committed.response, 'committed', JSON.stringify(committed));
+    const table = await makeTable(first, 'Customers', fields, names);
+    made.table = table.ident;
+    const name = table.idents[0];
     const rows = await engine(first, 'query_rows', { table: made.table, sort: [], offset: 0, limit: 50, find: null });
     const column = rows.data.columns.indexOf(name);
     for (const row of rows.data.rows) made.ids[row.values[column].value] = Number(row.id);

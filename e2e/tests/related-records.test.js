@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
+import { makeTable } from '../lib/customers.js';
 import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -33,16 +34,8 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-related-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  const made = await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] });
-  assert.equal(made.response, 'table', JSON.stringify(made));
-  customers = made.data.ident;
-  const fields = [
-    { display_name: 'Customer no.', field_type: { kind: 'integer' } },
-    { display_name: 'What', field_type: { kind: 'text' } },
-  ];
-  const other = await engine('create_table', { display_name: 'Orders', fields });
-  assert.equal(other.response, 'table', JSON.stringify(other));
-  orders = other.data.ident;
+  customers = (await makeTable(bridge, 'Customers', ['Name'])).ident;
+  orders = (await makeTable(bridge, 'Orders', [['Customer no.', 'integer'], 'What'])).ident;
   browser = await startBrowser();
 });
 

@@ -4,13 +4,14 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { makeTable } from '../lib/customers.js';
 import { deskPage, engine, hostAndDesk } from '../lib/host-and-desk.js';
 import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
 const two = hostAndDesk('velk-gone-', missing);
-const table = (bridge, name) => engine(bridge, 'create_table', { display_name: name, fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] });
+const table = (bridge, name) => makeTable(bridge, name, ['Name']);
 
 test('the desk learns at once that the host stopped sharing, and after Disconnect shows only its own database', { skip: missing ?? false }, async () => {
   await createDatabaseOk(two.office, { path: join(two.folder, 'Office.vlk'), displayName: 'Office' });
@@ -49,7 +50,10 @@ test('the desk learns at once that the host stopped sharing, and after Disconnec
   const refusal = dialog.getByRole('alert');
   await refusal.waitFor();
   const words = (await refusal.textContent()) ?? '';
-  assert.match(words, /^This computer could not reach .+\. Check that it is switched on, on the same network as this one and still sharing the database, then try again\.$/);
+  assert.match(
+    words,
+    /^This computer could not reach .+\. Check that it is switched on, on the same network as this one and still sharing the database, then try again\.$/,
+  );
   assert.doesNotMatch(words, /io:|protocol:|Connection refused|internal/);
   await page.screenshot({ path: join(two.shots, 'desk-host-unreachable.png') });
   await dialog.getByRole('button', { name: 'Close' }).click();

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { makeTable } from '../lib/customers.js';
 import { deskPage, engine, hostAndDesk } from '../lib/host-and-desk.js';
 import { createDatabaseOk, invokeBridge, invokeOk } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
@@ -50,11 +51,9 @@ test('a second program pairs with the code, signs in as clerk, works in Office a
   assert.equal((await invokeOk(two.desk, 'open_report', {})).display_name, 'Office');
 
   // The desk makes a table and adds two records; they are the host's.
-  const made = await engine(two.desk, 'create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] });
-  const table = made.data.ident;
-  const field = made.data.fields[0].ident;
-  const put = (value) => ({ edit: 'insert', values: { [field]: { type: 'text', value } } });
-  await engine(two.desk, 'commit_edit', { table, edits: [put('Ann'), put('Bo')] });
+  const made = await makeTable(two.desk, 'Customers', ['Name'], ['Ann', 'Bo']);
+  const table = made.ident;
+  const field = made.idents[0];
   const rows = await engine(two.office, 'query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
   const column = rows.data.columns.indexOf(field);
   assert.deepEqual(rows.data.rows.map((row) => row.values[column].value).sort(), ['Ann', 'Bo']);

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { makeTable } from '../lib/customers.js';
 import { deskPage, engine, hostAndDesk } from '../lib/host-and-desk.js';
 import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
@@ -25,10 +26,7 @@ test(
       password: 'correct horse',
       role: 'Administrator',
     });
-    const made = await engine(two.office, 'create_table', {
-      display_name: 'Customers',
-      fields: [{ display_name: 'Name', field_type: { kind: 'text' } }],
-    });
+    const made = await makeTable(two.office, 'Customers', ['Name']);
     const shared = await invokeOk(two.office, 'start_sharing', {});
     const port = Number((shared.address ?? '').split(':').pop());
     const offered = await invokeOk(two.office, 'begin_pairing', {});
@@ -87,7 +85,7 @@ test(
       if (!resumed) process.kill(two.office.pid, 'SIGCONT');
     }
     const read = await engine(two.office, 'query_rows', {
-      table: made.data.ident,
+      table: made.ident,
       sort: [],
       offset: 0,
       limit: 5,

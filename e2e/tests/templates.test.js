@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
-import { engineCall } from '../lib/customers.js';
+import { engineCall, makeTable } from '../lib/customers.js';
 import { designsAtWork, liveIn } from '../lib/lived-in.js';
 import { dropFiles } from '../lib/messages.js';
 import { servePageFolder } from '../lib/page-folder.js';
@@ -202,13 +202,12 @@ test(
   async () => {
     await createDatabaseOk(bridge, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
     const text = { kind: 'text', max_len: null };
-    const customers = await engine('create_table', {
-      display_name: 'Customers',
-      fields: [
+    const customers = (
+      await makeTable(bridge, 'Customers', [
         { display_name: 'Name', field_type: text },
         { display_name: 'Email', field_type: text },
-      ],
-    });
+      ])
+    ).table;
     const [name, email] = customers.fields.map((f) => f.ident);
     const wanted = await engine('save_variable', { table: customers.ident, ident: null, name: 'Wanted', field_type: text, starts: null });
     await engine('set_up_messages', {

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
+import { makeTable } from '../lib/customers.js';
 import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -18,7 +19,6 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 let folder = '';
 
 const invoke = (command, args) => invokeOk(bridge, command, args);
-const engine = (command, args) => invoke('execute', { command: { command, args } });
 
 before(async () => {
   if (missing) return;
@@ -29,12 +29,13 @@ before(async () => {
   await createDatabaseOk(bridge, { path, displayName: 'Shop' });
   // What an import leaves when it is killed after its first batch of four rows of ten.
   const run = { file: 'customers.csv', rows: 10 };
-  const made = await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }], import_run: run });
-  assert.equal(made.response, 'table', JSON.stringify(made));
-  const field = made.data.fields[0].ident;
-  const edits = [1, 2, 3, 4].map((n) => ({ edit: 'insert', values: { [field]: { type: 'text', value: `Customer ${n}` } } }));
-  const committed = await engine('commit_edit', { table: made.data.ident, edits, import_run: run });
-  assert.equal(committed.response, 'committed', JSON.stringify(committed));
+  await makeTable(
+    bridge,
+    'Customers',
+    ['Name'],
+    [1, 2, 3, 4].map((n) => `Customer ${n}`),
+    { import_run: run },
+  );
   const opened = await invoke('open_database', { path });
   assert.deepEqual(opened.unfinished_imports, [{ file: 'customers.csv', table: 'Customers', rows_done: 4, rows_total: 10, removed: true }]);
   browser = await startBrowser();
