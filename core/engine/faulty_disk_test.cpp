@@ -445,6 +445,12 @@ TEST(FaultyDiskMigration, AMigrationThatMeetsAFailingDiskIsFinishedAtTheNextOpen
     for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
     engine.reset();
     for (const auto& [table, count] : before) EXPECT_EQ(records_by_table(path).at(table), count) << table;
+    // Backed up whole, the tables the old file brought with it among the rest.
+    auto taken = backup::take_snapshot(path, backup::default_backup_settings(path), {});
+    ASSERT_TRUE(taken) << backup::backup_error_text(taken.error());
+    const auto* kept = std::get_if<backup::snapshot_outcome::Taken>(&taken->kind);
+    ASSERT_NE(kept, nullptr);
+    for (const auto& [table, count] : before) EXPECT_EQ(records_by_table(kept->path).at(table), count) << table;
   }
 }
 

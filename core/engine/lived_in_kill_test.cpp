@@ -222,13 +222,7 @@ TEST(LivedInAfterAKilledMigration, TheFileLivesAndIsBackedUpLikeANewOne) {
       ASSERT_TRUE(db) << "kill " << kills << ": " << db.error().text();
       ASSERT_TRUE(db->connection.exec(testing::people_setup));
       auto engine = new_engine(std::move(*db));
-      // The old files' sample tables are bare (no version column), which the copy check rightly
-      // refuses; the people drop them, as they would tables they no longer need.
-      for (const char* table : {"orders", "it's \\\"odd\\\""}) {
-        const std::string dropped =
-            send(*engine, std::string(R"({"command":"drop_table","args":{"table":")") + table + "\"}}");
-        EXPECT_FALSE(dropped.starts_with(R"({"error")")) << dropped;
-      }
+      // The old file's own tables stay, and are backed up with the rest.
       const LivedIn lived = live_in(*engine);
       for (const std::string& failure : lived.failures) ADD_FAILURE() << "kill " << kills << ": " << failure;
     }

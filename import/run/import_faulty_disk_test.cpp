@@ -53,9 +53,11 @@ TEST_F(ImportOnAFaultyDisk, AnImportThatMeetsAFailingDiskIsRefusedInWordsAndGoes
     std::string_view words;
   };
   const Case cases[] = {
-      {"the log fills partway", {t::FaultyFile::log, t::FaultyCall::write, 40, t::Fault::full, 0},
+      {"the log fills partway",
+       {t::FaultyFile::log, t::FaultyCall::write, 40, t::Fault::full, 0},
        "the disk that holds the database is full"},
-      {"the log meets an I/O error partway", {t::FaultyFile::log, t::FaultyCall::write, 40, t::Fault::io_error, 0},
+      {"the log meets an I/O error partway",
+       {t::FaultyFile::log, t::FaultyCall::write, 40, t::Fault::io_error, 0},
        "input/output error"},
   };
   constexpr int rows = 6000;
@@ -84,8 +86,8 @@ TEST_F(ImportOnAFaultyDisk, AnImportThatMeetsAFailingDiskIsRefusedInWordsAndGoes
     EXPECT_EQ(left, words.find("could not be removed, so it remains") != std::string::npos) << words;
     if (left) {
       std::string ident;
-      auto listed = core::engine::handle_request(*engine, t::full_caller,
-                                                 core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+      auto listed = core::engine::handle_request(
+          *engine, t::full_caller, core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
       ASSERT_TRUE(listed);
       for (const auto& table : listed->data<core::protocol::ResponseKind::tables>())
         if (table.display_name == "Imported") ident = table.ident;
@@ -100,8 +102,8 @@ TEST_F(ImportOnAFaultyDisk, AnImportThatMeetsAFailingDiskIsRefusedInWordsAndGoes
     EXPECT_EQ(done->rows_imported, static_cast<std::uint64_t>(rows));
     // The outcome names the table by its ident or, as the person sees it, by its name.
     std::string made = done->table;
-    auto listed = core::engine::handle_request(*engine, t::full_caller,
-                                               core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+    auto listed = core::engine::handle_request(
+        *engine, t::full_caller, core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
     ASSERT_TRUE(listed);
     for (const auto& table : listed->data<core::protocol::ResponseKind::tables>())
       if (table.display_name == done->table) made = table.ident;
