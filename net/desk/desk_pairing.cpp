@@ -36,10 +36,13 @@ velk::Expected<Welcome, NetError> greet_host(DialedHost& dialed, const Greeting&
     late = answering.passed();
   }
   if (late || (!body && body.error().timed_out())) {
-    return std::unexpected(NetError::refused(fmt::format(
-        "{} greeted this computer but gave no answer within {}s. It may be too busy, or it may have stopped "
-        "sharing; try again in a moment.",
-        peer ? peer->text() : std::string("the host"), (timeouts.answer.count() + 999) / 1000)));
+    const std::string host = peer ? peer->text() : std::string("the host");
+    const std::string seconds = std::to_string((timeouts.answer.count() + 999) / 1000);
+    return std::unexpected(NetError::refused(
+        fmt::format("{} greeted this computer but gave no answer within {}s. It may be too busy, or it may have "
+                    "stopped sharing; try again in a moment.",
+                    host, seconds),
+        core::value::said("net.noAnswerInTime", {{"host", host}, {"seconds", seconds}})));
   }
   if (!body) return std::unexpected(std::move(body.error()));
   return record_from_body<Welcome>(*body);
@@ -60,9 +63,10 @@ StoredPairing pairing_from(const DialedHost& dialed, std::string token) {
 
 // The host's proof checked against the one this desk expects; `paired` otherwise refused.
 velk::Expected<StoredPairing, NetError> take_pairing(DialedHost& dialed, Welcome welcome, const std::string& expected,
-                                                     std::string_view not_proved) {
+                                                     std::string_view not_proved, std::string_view not_proved_key) {
   if (auto* paired = std::get_if<welcome::Paired>(&welcome)) {
-    if (!proofs_equal(paired->proof, expected)) return std::unexpected(NetError::refused(std::string(not_proved)));
+    if (!proofs_equal(paired->proof, expected))
+      return std::unexpected(NetError::refused(std::string(not_proved), core::value::said(not_proved_key)));
     return pairing_from(dialed, std::move(paired->device_token));
   }
   if (auto* refused = std::get_if<welcome::Refused>(&welcome)) {
@@ -94,7 +98,8 @@ velk::Expected<StoredPairing, NetError> pair_with_code(const std::vector<SocketA
   if (!welcome) return std::unexpected(std::move(welcome.error()));
   return take_pairing(*dialed, std::move(*welcome), pairing_proof(ProofLabel::host_pairing, code, seen, *nonce),
                       "the computer that answered could not prove it is the one showing the code — do not continue "
-                      "on this network");
+                      "on this network",
+                      "net.codeNotProved");
 }
 
 velk::Expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t port, std::string_view secret,
@@ -119,7 +124,8 @@ velk::Expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t p
   auto welcome = greet_host(*dialed, Greeting{std::move(pair)}, timeouts);
   if (!welcome) return std::unexpected(std::move(welcome.error()));
   return take_pairing(*dialed, std::move(*welcome), here_proof(ProofLabel::host_here, secret, seen, *nonce),
-                      "the program that answered could not prove it is the one sharing this database");
+                      "the program that answered could not prove it is the one sharing this database",
+                      "net.hereNotProved");
 }
 
 velk::Expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& addresses, const StoredPairing& pairing,

@@ -42,9 +42,11 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
     if (set_aside) {
       return std::unexpected(NetError::refused(
           "that computer only offered a link-local IPv6 address, which cannot be dialled from here. Check that both "
-          "computers are on the same network, and that the host's network has IPv4 enabled."));
+          "computers are on the same network, and that the host's network has IPv4 enabled.",
+          core::value::said("net.linkLocalOnly")));
     }
-    return std::unexpected(NetError::refused("that address does not name anything to connect to"));
+    return std::unexpected(
+        NetError::refused("that address does not name anything to connect to", core::value::said("net.noAddress")));
   }
   std::optional<Socket> socket;
   for (std::size_t i = 0; i < dialable.size(); ++i) {
@@ -55,9 +57,13 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
     }
     if (i + 1 == dialable.size()) {
       if (connected.error().timed_out()) {
-        return std::unexpected(NetError::refused(fmt::format(
-            "{} did not answer within {}s. The computer may be switched off, or a firewall may be blocking it.",
-            dialable[i].text(), timeouts.connect.count() / 1000)));
+        const std::string address = dialable[i].text();
+        const std::string seconds = std::to_string(timeouts.connect.count() / 1000);
+        return std::unexpected(NetError::refused(
+            fmt::format(
+                "{} did not answer within {}s. The computer may be switched off, or a firewall may be blocking it.",
+                address, seconds),
+            core::value::said("net.connectTimedOut", {{"address", address}, {"seconds", seconds}})));
       }
       return std::unexpected(std::move(connected.error()));
     }
@@ -65,6 +71,7 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
   if (auto r = set_no_delay(*socket); !r) return std::unexpected(std::move(r.error()));
   if (auto r = set_timeouts(*socket, timeouts.secure, timeouts.write); !r) return std::unexpected(std::move(r.error()));
   const auto peer = peer_of(*socket);
+  const std::string peer_text = peer ? peer->text() : std::string("the host");
   auto pin = (*tls)->pin;
   std::optional<StepDeadline> securing(std::in_place, socket->fd(), timeouts.secure);
   auto stream = TlsStream::connect(std::move(*socket), *tls);
@@ -72,10 +79,12 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
   securing.reset();
   if (!stream || secured_late) {
     if (secured_late || stream.error().timed_out()) {
-      return std::unexpected(NetError::refused(fmt::format(
-          "{} took the connection but did not set up a secure one within {}s. It may not be a Velkora host, or it "
-          "may be too busy to answer; try again in a moment.",
-          peer ? peer->text() : std::string("the host"), (timeouts.secure.count() + 999) / 1000)));
+      const std::string seconds = std::to_string((timeouts.secure.count() + 999) / 1000);
+      return std::unexpected(NetError::refused(
+          fmt::format("{} took the connection but did not set up a secure one within {}s. It may not be a Velkora "
+                      "host, or it may be too busy to answer; try again in a moment.",
+                      peer_text, seconds),
+          core::value::said("net.notSecureInTime", {{"host", peer_text}, {"seconds", seconds}})));
     }
     return std::unexpected(std::move(stream.error()));
   }
@@ -87,10 +96,12 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
   greeting.reset();
   if (!body || greeted_late) {
     if (greeted_late || body.error().timed_out()) {
-      return std::unexpected(NetError::refused(fmt::format(
-          "{} set up a secure connection but sent no greeting within {}s. It may not be a Velkora host, or it "
-          "may be too busy to answer; try again in a moment.",
-          peer ? peer->text() : std::string("the host"), (timeouts.hello.count() + 999) / 1000)));
+      const std::string seconds = std::to_string((timeouts.hello.count() + 999) / 1000);
+      return std::unexpected(NetError::refused(
+          fmt::format("{} set up a secure connection but sent no greeting within {}s. It may not be a Velkora "
+                      "host, or it may be too busy to answer; try again in a moment.",
+                      peer_text, seconds),
+          core::value::said("net.noGreetingInTime", {{"host", peer_text}, {"seconds", seconds}})));
     }
     return std::unexpected(std::move(body.error()));
   }

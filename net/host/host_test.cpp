@@ -268,6 +268,7 @@ TEST_F(SharingHost, AnotherCertificateIsRefusedByThePin) {
   auto link = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
   ASSERT_FALSE(link);
   EXPECT_EQ(link.error().text(), "this is not the computer you paired with — its identity has changed");
+  EXPECT_EQ(said_key(link.error()), "net.identityChanged");
   // Upper-case hexadecimal is another text, not the same fingerprint.
   pairing.fingerprint = state->identity.fingerprint;
   for (char& c : pairing.fingerprint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -439,10 +440,11 @@ TEST(DeskDialling, ASilentOrDribblingHostIsGivenUpOnByEachStepsDeadline) {
     const char* what;
     bool dribble;
     std::string_view words;
+    std::string_view key;
   };
   const Case cases[] = {
-      {"greets, then stays silent", false, "greeted this computer but gave no answer within 2s"},
-      {"dribbles its greeting", true, "sent no greeting within 2s"},
+      {"greets, then stays silent", false, "greeted this computer but gave no answer within 2s", "net.noAnswerInTime"},
+      {"dribbles its greeting", true, "sent no greeting within 2s", "net.noGreetingInTime"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -492,6 +494,7 @@ TEST(DeskDialling, ASilentOrDribblingHostIsGivenUpOnByEachStepsDeadline) {
     EXPECT_NE(text.find(c.words), std::string::npos) << text;
     EXPECT_EQ(text.find("io:"), std::string::npos) << text;
     EXPECT_EQ(text.find("protocol:"), std::string::npos) << text;
+    EXPECT_EQ(said_key(got.error()), c.key);
   }
 }
 
@@ -509,6 +512,7 @@ TEST(DeskDialling, ASilentServerIsGivenUpOnWithAClearWord) {
   auto got = pairing.get();
   ASSERT_FALSE(got);
   EXPECT_NE(got.error().text().find("did not set up a secure one within 8s"), std::string::npos) << got.error().text();
+  EXPECT_EQ(said_key(got.error()), "net.notSecureInTime");
 }
 
 // A server that finishes the secure handshake and then says nothing, as a wrong service on the
@@ -538,6 +542,7 @@ TEST(DeskDialling, AServerThatSendsNoGreetingIsGivenUpOnWithinTenSeconds) {
   mute.join();
   ASSERT_FALSE(got);
   EXPECT_NE(got.error().text().find("sent no greeting within 10s"), std::string::npos) << got.error().text();
+  EXPECT_EQ(said_key(got.error()), "net.noGreetingInTime");
 }
 
 // A host that plays one connection from a script: a plain reply instead of a secure link, a secure

@@ -1,6 +1,8 @@
 // The TLS handshake on each side and the mapping of OpenSSL's results to the wire's errors.
 #include "net/tls/tls_stream.hpp"
 
+#include "core/value/said_build.hpp"
+
 #include <cerrno>
 
 namespace velk::net {
@@ -43,7 +45,9 @@ velk::Expected<std::unique_ptr<TlsStream>, NetError> TlsStream::connect(Socket s
   const int r = SSL_connect(stream->ssl_.get());
   if (r != 1) {
     NetError error = stream->failure(r);
-    if (pin->refused_last()) return std::unexpected(NetError::refused(std::string(pin_mismatch_text)));
+    if (pin->refused_last())
+      return std::unexpected(
+          NetError::refused(std::string(pin_mismatch_text), core::value::said("net.identityChanged")));
     return std::unexpected(std::move(error));
   }
   if (!pin->seen()) return std::unexpected(NetError::protocol("the server presented no certificate"));
