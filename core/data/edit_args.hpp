@@ -18,13 +18,17 @@ struct CommitEditArgs {
   Identifier table;
   std::vector<RowEdit> edits;
   std::optional<ImportProgress> import_run = std::nullopt;  // the edits are a batch of this import run
+  // Refuse the commit, writing nothing, when its deletions or changed join fields would leave
+  // records of another table matching nothing; the refusal names them, so the person can be asked.
+  bool refuse_stranding = false;
   bool operator==(const CommitEditArgs&) const = default;
 };
 
 constexpr auto describe(json::For<CommitEditArgs>) {
   return json::record("CommitEditArgs", json::member("table", &CommitEditArgs::table),
                       json::member("edits", &CommitEditArgs::edits),
-                      json::member("import_run", &CommitEditArgs::import_run, json::omit_default));
+                      json::member("import_run", &CommitEditArgs::import_run, json::omit_default),
+                      json::member("refuse_stranding", &CommitEditArgs::refuse_stranding, json::omit_default));
 }
 
 struct FillFieldArgs {

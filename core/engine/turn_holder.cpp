@@ -6,9 +6,11 @@
 namespace velk::core::engine {
 
 value::CommandError waiting_for_turn(const TurnFor& what) {
-  return value::CommandError{value::command_error::Conflict{
-      "Waiting for " + what.holder + "'s import into " + what.table + " to finish…",
-      value::said("net.importRunning", {{"holder", what.holder}, {"table", what.table}}), std::nullopt}};
+  return value::CommandError{
+      value::command_error::Conflict{"Waiting for " + what.holder + "'s import into " + what.table + " to finish…",
+                                     value::said("net.importRunning", {{"holder", what.holder}, {"table", what.table}}),
+                                     std::nullopt,
+                                     {}}};
 }
 
 bool is_waiting_for_turn(const value::CommandError& error) {

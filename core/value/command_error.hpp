@@ -15,6 +15,18 @@
 
 namespace velk::core::value {
 
+// Records of another table that one edit of a commit would leave matching nothing: `count` of
+// them in `table` (its ident), joined through `relationship`; `fields` are the idents of the join
+// fields the edit changes, none for a deletion.
+struct StrandedRecords {
+  std::uint64_t at = 0;  // the position from 0 of the edit
+  std::string relationship;
+  std::string table;
+  std::uint64_t count = 0;
+  std::vector<std::string> fields{};
+  bool operator==(const StrandedRecords&) const = default;
+};
+
 namespace command_error {
 // `what` is worded to follow "not found: ".
 struct NotFound {
@@ -23,10 +35,12 @@ struct NotFound {
   bool operator==(const NotFound&) const = default;
 };
 // `at`: the position from 0 of the failing edit of a commit_edit; written only when set.
+// `stranded`: what a commit asked to refuse stranding would have stranded; written only when some.
 struct Conflict {
   std::string what;
   std::optional<Said> said;
   std::optional<std::uint64_t> at;
+  std::vector<StrandedRecords> stranded{};
   bool operator==(const Conflict&) const = default;
 };
 struct Stale {
@@ -69,7 +83,7 @@ struct CommandError {
   CommandError(K&& k) : kind(std::forward<K>(k)) {}  // NOLINT: implicit by design
 
   static CommandError not_found(std::string what) { return {command_error::NotFound{std::move(what), {}}}; }
-  static CommandError conflict(std::string what) { return {command_error::Conflict{std::move(what), {}, {}}}; }
+  static CommandError conflict(std::string what) { return {command_error::Conflict{std::move(what), {}, {}, {}}}; }
   static CommandError stale(std::string table, std::vector<std::int64_t> rows) {
     return {command_error::Stale{std::move(table), std::move(rows)}};
   }

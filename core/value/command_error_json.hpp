@@ -1,4 +1,5 @@
-// CommandError as JSON: {"error":kind,"data":{...}}, `said` always written, `at` only when set.
+// CommandError as JSON: {"error":kind,"data":{...}}, `said` always written, `at` only when set,
+// a conflict's `stranded` only when it holds some.
 #pragma once
 
 #include <optional>
@@ -10,13 +11,21 @@
 
 namespace velk::core::value {
 
+constexpr auto describe(json::For<StrandedRecords>) {
+  return json::record("StrandedRecords", json::member("at", &StrandedRecords::at),
+                      json::member("relationship", &StrandedRecords::relationship),
+                      json::member("table", &StrandedRecords::table), json::member("count", &StrandedRecords::count),
+                      json::member("fields", &StrandedRecords::fields));
+}
+
 namespace command_error {
 constexpr auto describe(json::For<NotFound>) {
   return json::record("NotFound", json::member("what", &NotFound::what), json::member("said", &NotFound::said));
 }
 constexpr auto describe(json::For<Conflict>) {
   return json::record("Conflict", json::member("what", &Conflict::what), json::member("said", &Conflict::said),
-                      json::member("at", &Conflict::at, json::omit_default));
+                      json::member("at", &Conflict::at, json::omit_default),
+                      json::member("stranded", &Conflict::stranded, json::omit_default));
 }
 constexpr auto describe(json::For<Stale>) {
   return json::record("Stale", json::member("table", &Stale::table), json::member("rows", &Stale::rows));

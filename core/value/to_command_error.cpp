@@ -61,10 +61,12 @@ CommandError to_command_error(const CoreError& error) {
             return NotFound{"table '" + e.table + "'", said("schema.noSuchTable", {{"table", e.table}})};
           },
           [&](const errors::TableTaken& e) -> CommandError {
-            return Conflict{
-                "a table named '" + e.table + "' already exists", said("schema.tableTaken", {{"table", e.table}}), {}};
+            return Conflict{"a table named '" + e.table + "' already exists",
+                            said("schema.tableTaken", {{"table", e.table}}),
+                            {},
+                            {}};
           },
-          [&](const errors::Conflict& e) -> CommandError { return Conflict{e.text, {}, {}}; },
+          [&](const errors::Conflict& e) -> CommandError { return Conflict{e.text, {}, {}, {}}; },
           [&](const errors::Stale& e) -> CommandError { return Stale{e.table, e.rows}; },
           [&](const errors::Invalid& e) -> CommandError { return Invalid{e.text, {}, {}}; },
           [&](const errors::Said& e) -> CommandError {

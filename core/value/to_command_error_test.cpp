@@ -37,8 +37,8 @@ TEST(ToCommandError, EachVariantHasItsKind) {
                {}}},
       {errors::NoSuchTable{"Orders"}, NotFound{"table 'Orders'", said("schema.noSuchTable", {{"table", "Orders"}})}},
       {errors::TableTaken{"Orders"},
-       Conflict{"a table named 'Orders' already exists", said("schema.tableTaken", {{"table", "Orders"}}), {}}},
-      {CoreError::conflict("y"), Conflict{"y", {}, {}}},
+       Conflict{"a table named 'Orders' already exists", said("schema.tableTaken", {{"table", "Orders"}}), {}, {}}},
+      {CoreError::conflict("y"), Conflict{"y", {}, {}, {}}},
       {errors::Stale{"Orders", {4, 9}}, Stale{"Orders", {4, 9}}},
       {CoreError::invalid("x"), Invalid{"x", {}, {}}},
   };
@@ -52,7 +52,7 @@ TEST(ToCommandError, WrappersAddTheirPartWhateverTheirOrder) {
   EXPECT_EQ(to_command_error(with_position(with_said(CoreError::invalid("x"), s), 2)),
             CommandError(Invalid{"x", s, 2}));
   EXPECT_EQ(to_command_error(with_said(with_position(CoreError::conflict("y"), 4), s)),
-            CommandError(Conflict{"y", s, 4}));
+            CommandError(Conflict{"y", s, 4, {}}));
   EXPECT_EQ(to_command_error(with_said(CoreError(SqliteError{1, "boom"}), s)), CommandError(Internal{"sqlite: boom"}));
   EXPECT_EQ(to_command_error(with_position(errors::Stale{"t", {1}}, 1)), CommandError(Stale{"t", {1}}));
   EXPECT_EQ(to_command_error(with_position(errors::NoSuchTable{"t"}, 1)),

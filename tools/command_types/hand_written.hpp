@@ -138,10 +138,15 @@ struct HandWritten<core::value::CommandError> {
     types.declare("Said",
                   "/** A user-facing message: a key (without the \"engine.\" prefix) and text parameters. */\n"
                   "export type Said = {\n  key: string;\n  params: Record<string, string>;\n};\n");
+    types.declare("StrandedRecords",
+                  "/** Records of another table that one edit of a commit would leave matching nothing. */\n"
+                  "export type StrandedRecords = {\n  at: number;\n  relationship: string;\n  table: string;\n"
+                  "  count: number;\n  fields: string[];\n};\n");
     return types.declare("CommandError",
                          "export type CommandError =\n"
                          "  | { error: 'not_found'; data: { what: string; said: Said | null } }\n"
-                         "  | { error: 'conflict'; data: { what: string; said: Said | null; at?: number } }\n"
+                         "  | { error: 'conflict'; data: { what: string; said: Said | null; at?: number; stranded?: "
+                         "StrandedRecords[] } }\n"
                          "  | { error: 'stale'; data: { table: string; rows: Json[] } }\n"
                          "  | { error: 'invalid'; data: { message: string; said: Said | null; at?: number } }\n"
                          "  | { error: 'denied'; data: { action: string; said: Said | null } }\n"

@@ -12,6 +12,7 @@
 #include "core/data/removed_record.hpp"
 #include "core/data/write_record.hpp"
 #include "core/engine/caller_formula_scope.hpp"
+#include "core/engine/commit_stranding.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/engine/message_filing.hpp"
@@ -75,9 +76,23 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
     if (!kept) return failed(kept.error());
     shape = *kept;
   }
+  // Counted before the write, since a deletion or a new key takes away what the count joins on.
+  std::vector<StrandWatch> watched;
+  if (args.refuse_stranding) {
+    auto watching = watch_stranding(engine, caller, table, args.edits);
+    if (!watching) return std::unexpected(watching.error());
+    watched = std::move(*watching);
+  }
   auto written = write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged,
                               &engine.read_memo.statements(), shape);
   if (!written) return failed(written.error());
+  // After a write that stands (a stale version is answered first), and refused with the handler's
+  // savepoint rolling the write back.
+  if (!watched.empty()) {
+    auto stranded = stranded_after(engine, table, std::move(watched));
+    if (!stranded) return std::unexpected(stranded.error());
+    if (!stranded->empty()) return std::unexpected(stranding_refusal(std::move(*stranded)));
+  }
   // A filing commit keeps its messages' originals in the same transaction as their rows: a
   // failure here rolls the rows back with the handler's savepoint.
   if (filing) {

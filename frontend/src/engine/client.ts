@@ -104,9 +104,10 @@ export class EngineClient {
 
   locateRecord = async (table: string, id: Whole, find: FindInput | null, sort: SortKeyInput[], made: string | null = null) =>
     positionOf((await this.call('locate_record', { table, id, find, sort, made })).position);
-  commit = async (table: string, edits: RowEdit[]) => {
+  /** Asked to refuse stranding, the engine writes nothing when the edits would leave related records matching nothing, and names them. */
+  commit = async (table: string, edits: RowEdit[], refuseStranding = false) => {
     await this.refuseBeyondI64(table, edits);
-    return this.call('commit_edit', { table, edits });
+    return this.call('commit_edit', refuseStranding ? { table, edits, refuse_stranding: true } : { table, edits });
   };
   fillField = async (table: string, find: FindInput | null, field: string, formula: string, expect: Whole) =>
     (await this.call('fill_field', { table, find, field, formula, expect })).changed;

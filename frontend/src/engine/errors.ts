@@ -1,5 +1,5 @@
 // The page's one error type for engine work, its page-side message error, and their helpers.
-import type { CommandError, Said } from '../wire/protocol';
+import type { CommandError, Said, StrandedRecords } from '../wire/protocol';
 import type { Params } from '../i18n';
 import { tEnglish } from '../i18n';
 
@@ -19,6 +19,10 @@ export class HostError extends Error {
   }
   get staleRows(): unknown[] {
     return this.cause.error === 'stale' ? this.cause.data.rows : [];
+  }
+  /** What a commit asked to refuse stranding would have left matching nothing; empty for every other refusal. */
+  get stranded(): StrandedRecords[] {
+    return this.cause.error === 'conflict' ? (this.cause.data.stranded ?? []) : [];
   }
 }
 

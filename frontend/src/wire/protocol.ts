@@ -50,6 +50,7 @@ export type {
   Side,
   SortKey,
   SortKeyInput,
+  StrandedRecords,
   TableDef,
   TableSummary,
   Test,

@@ -858,9 +858,18 @@ export type MessageTables = {
   adoptable?: Array<Adoptable>;
 };
 
+/** Records of another table that one edit of a commit would leave matching nothing. */
+export type StrandedRecords = {
+  at: number;
+  relationship: string;
+  table: string;
+  count: number;
+  fields: string[];
+};
+
 export type CommandError =
   | { error: 'not_found'; data: { what: string; said: Said | null } }
-  | { error: 'conflict'; data: { what: string; said: Said | null; at?: number } }
+  | { error: 'conflict'; data: { what: string; said: Said | null; at?: number; stranded?: StrandedRecords[] } }
   | { error: 'stale'; data: { table: string; rows: Json[] } }
   | { error: 'invalid'; data: { message: string; said: Said | null; at?: number } }
   | { error: 'denied'; data: { action: string; said: Said | null } }
@@ -1405,6 +1414,7 @@ export type CommitEditArgs = {
   table: string;
   edits: Array<RowEdit>;
   import_run?: ImportProgress | null;
+  refuse_stranding?: boolean;
 };
 
 export type FillFieldArgs = {
@@ -2197,6 +2207,9 @@ export const memberNeeds: {
     { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=find_again]', test: 'given', since: [1, 7, 0] },
     { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=show_related].form', test: 'given', since: [1, 7, 0] },
   ],
+  commit_edit: [
+    { path: 'refuse_stranding', test: 'true', since: [1, 7, 5] },
+  ],
 };
 
 /** The engine client's call of one command, its arguments and answer typed by the command table. */
@@ -2395,7 +2408,7 @@ export const commandMembers: {
   delete_relationship: [['name', 'text', true], ['take_dependants', 'boolean', false]],
   related_rows: [['relationship', 'text', true], ['table', 'text', true], ['id', 'i64', true], ['sort', { list: { record: 24 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
   ensure_sort_index: [['table', 'text', true], ['field', 'text', true]],
-  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 77 } }, true], ['import_run', { nullable: { record: 9 } }, false]],
+  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 77 } }, true], ['import_run', { nullable: { record: 9 } }, false], ['refuse_stranding', 'boolean', false]],
   restore_deleted: [['table', 'text', true], ['ids', { list: 'i64' }, true]],
   fill_field: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['field', 'text', true], ['formula', 'text', true], ['expect', 'u64', true]],
   list_users: null,

@@ -7,6 +7,7 @@ import { changeRecordsDenied, denied, invalid, placedAt, Refusal, refuse, said }
 import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from '../state';
 import { counterSawValue, defaultFor, nextCounterValue } from './fieldDefaults';
 import { checkChoiceValue, listChecksFor } from '../schema/tableLists';
+import { strandedAfter, strandingRefusal, watchStranding, type RelatedCount } from './commitStranding';
 
 const num = (w: Whole): number => Number(w);
 
@@ -46,8 +47,9 @@ function outside(t: TableState, adding: boolean): never {
 // As the host commits: the rights and the locks of every edit first; then each edit in turn is
 // typed, fitted to its lists and checked against the table's rules before the next is taken; a
 // stale version is told only once every edit has been taken, naming every stale record. A
-// refusal leaves nothing written.
-export function commitEdits(e: EngineCore, t: TableState, edits: RowEdit[], freeLocks = true): EngineResponse {
+// refusal leaves nothing written. Given a count of related records, the commit is refused, after
+// its stale versions, when it would leave records of other tables matching nothing.
+export function commitEdits(e: EngineCore, t: TableState, edits: RowEdit[], freeLocks = true, strandingCount: RelatedCount | null = null): EngineResponse {
   edits.forEach((edit) => recordRightDenied(e, t, edit));
   edits.forEach((edit, at) => {
     if (edit.edit === 'insert') return;
@@ -77,6 +79,8 @@ export function commitEdits(e: EngineCore, t: TableState, edits: RowEdit[], free
     history: e.state.history.length,
     fields: t.def.fields.map((f) => ({ ...f })),
   };
+  // Counted before the write, since a deletion or a new key takes away what the count joins on.
+  const watched = strandingCount ? watchStranding(e, t, edits, strandingCount) : [];
   const inserted: number[] = [];
   const changedIds: number[] = [];
   const deletedIds: number[] = [];
@@ -167,6 +171,8 @@ export function commitEdits(e: EngineCore, t: TableState, edits: RowEdit[], free
       }
     });
     if (stale.length > 0) refuse({ error: 'stale', data: { table: t.def.ident, rows: stale } });
+    const stranded = strandedAfter(e, t, watched);
+    if (stranded.length > 0) refuse(strandingRefusal(stranded));
   } catch (failure) {
     t.rows = before.rows;
     t.nextId = before.nextId;

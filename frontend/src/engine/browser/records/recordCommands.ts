@@ -135,7 +135,14 @@ export const recordHandlers = {
       table_total: found.length,
     });
   },
-  commit_edit: (e, a) => commitEdits(e, e.table(a.table), a.edits),
+  commit_edit: (e, a) => {
+    const related = recordHandlers.related_rows;
+    const count = (relationship: string, id: number) => {
+      const page = related(e, { relationship, table: a.table, id, sort: [], offset: 0, limit: 1 });
+      return page.response === 'rows' ? Number(page.data.total) : 0;
+    };
+    return commitEdits(e, e.table(a.table), a.edits, true, a.refuse_stranding ? count : null);
+  },
   restore_deleted: (e, a) => {
     const t = e.table(a.table);
     const name = t.def.display_name;
