@@ -2,8 +2,9 @@
 // records), the record locks they hold, saving them in one commit, the conflicts a stale save leaves, and
 // putting deleted records back.
 import { engineClient } from '../../../engine/client';
-import { HostError, toHostError } from '../../../engine/errors';
-import type { FieldDef, RowEdit, Row, TableDef, Value } from '../../../wire/protocol';
+import { errorSaid, HostError, toHostError } from '../../../engine/errors';
+import { olderHostKey } from '../../../engine/versions';
+import type { CommitOutcome, FieldDef, RowEdit, Row, TableDef, Value } from '../../../wire/protocol';
 import { schema } from '../../../app/schema.svelte';
 import { checkFormula } from '../../../formula';
 import { clockDefaults } from '../../../values/defaults';
@@ -12,7 +13,7 @@ import { RecordLeases } from '../../../app/recordLeases';
 import { panels } from '../../../app/panels.svelte';
 import { connection } from '../../../app/connection.svelte';
 import { saveRefusal, type SaveRefusal } from './saveProblems';
-import { strandedBy, type Stranded } from './stranding';
+import { strandedBy, strandedFrom, type Stranded } from './stranding';
 import type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions } from './editTypes';
 
 export type { Conflict, ConflictField, Draft, EditSite, Pending, SaveOptions, Stranded };
@@ -21,6 +22,9 @@ const nothing: Value = { type: 'null' };
 
 /** A save at a host that has had no answer for this long says that the host is not answering. */
 export const hostSilentAfter = 4000;
+
+/** The most records one reading of records by id answers. */
+const mostRecordsRead = 1000;
 
 export function idsOf(list: unknown[]): number[] {
   const out: number[] = [];
@@ -396,25 +400,13 @@ export class EditSession {
       const edits = this.edits();
       // The new records in the order of their inserts, for telling which one a refusal is about.
       const drafts = this.drafts.map((d) => d.key);
-      if (options.stranding?.answer !== true) {
-        // One save at a time, the question about stranded records included.
-        this.saving = true;
-        let allowed = false;
-        try {
-          allowed = await this.strandingAllowed(table, edits, options);
-        } finally {
-          this.saving = false;
-        }
-        if (!allowed) return false;
-      }
-      if (!(await this.commitOwn(table, edits, drafts))) return false;
+      if (!(await this.commitOwn(table, edits, drafts, options))) return false;
     }
     return panels.count > 0 ? panels.saveAll() : true;
   }
 
-  /** Asks the person when the edits would leave related records matching nothing; true to go on. */
-  private async strandingAllowed(table: string, edits: RowEdit[], options: SaveOptions): Promise<boolean> {
-    const stranded = await strandedBy(table, edits, this.site, (ident, values) => this.movesWith(ident, values));
+  /** Asks the person about records the edits would leave matching nothing; true to go on. */
+  private async askStranding(stranded: Stranded[], options: SaveOptions): Promise<boolean> {
     if (stranded.length === 0) return true;
     const answer = await new Promise<boolean>((resolve) => {
       this.strandingAnswer = resolve;
@@ -430,16 +422,26 @@ export class EditSession {
     this.strandingAnswer?.(answer);
   }
 
-  private async commitOwn(table: string, edits: RowEdit[], drafts: string[]): Promise<boolean> {
+  /**
+   * Commits the edits, asking the engine to refuse them when they would strand related records
+   * (unless the person already said to save anyway); after such a refusal the person is asked, and
+   * the same edits are sent again only when they say so. One request when nothing is stranded.
+   */
+  private async commitOwn(table: string, edits: RowEdit[], drafts: string[], options: SaveOptions): Promise<boolean> {
     this.saving = true;
     this.saveError = null;
     this.storedLate = null;
-    const silence = connection.remote ? setTimeout(() => (this.hostSilent = true), hostSilentAfter) : null;
     try {
-      const outcome = await engineClient().commit(table, edits);
-      if (silence) clearTimeout(silence);
-      if (this.hostSilent) this.storedLate = new Date();
-      this.hostSilent = false;
+      let outcome: CommitOutcome;
+      const asked = options.stranding?.answer !== true;
+      try {
+        outcome = await this.send(table, edits, asked);
+      } catch (failure) {
+        const stranded = asked ? await this.strandedOf(failure, table, edits) : null;
+        if (stranded === null) throw failure;
+        if (!(await this.askStranding(stranded, options))) return false;
+        outcome = await this.send(table, edits, false);
+      }
       const inserted = idsOf(outcome.inserted ?? []);
       const deleted: number[] = [];
       for (const e of edits) {
@@ -465,10 +467,33 @@ export class EditSession {
       if (this.stale.length) await this.site.refreshKeepingEdits();
       return false;
     } finally {
-      if (silence) clearTimeout(silence);
-      this.hostSilent = false;
       this.saving = false;
     }
+  }
+
+  /** One commit request; at a desk, a host slow to answer is said to be so, and when it stored the save. */
+  private async send(table: string, edits: RowEdit[], refuseStranding: boolean): Promise<CommitOutcome> {
+    const silence = connection.remote ? setTimeout(() => (this.hostSilent = true), hostSilentAfter) : null;
+    try {
+      const outcome = await engineClient().commit(table, edits, refuseStranding);
+      if (this.hostSilent) this.storedLate = new Date();
+      return outcome;
+    } finally {
+      if (silence) clearTimeout(silence);
+      this.hostSilent = false;
+    }
+  }
+
+  /**
+   * The stranded records a refused commit names, in the person's words; null for any other refusal.
+   * A host older than the engine's own refusal cannot be asked for it: the records are then asked
+   * after piece by piece, and an empty list lets the commit go on.
+   */
+  private async strandedOf(failure: unknown, table: string, edits: RowEdit[]): Promise<Stranded[] | null> {
+    if (!(failure instanceof HostError)) return null;
+    if (failure.stranded.length > 0) return strandedFrom(failure.stranded, edits, this.site);
+    if (errorSaid(failure.cause)?.key !== olderHostKey) return null;
+    return strandedBy(table, edits, this.site, (ident, values) => this.movesWith(ident, values));
   }
 
   /** The note that a slow save was stored was read. */
@@ -496,16 +521,18 @@ export class EditSession {
    */
   private async outOfSight(table: string, edits: RowEdit[]): Promise<number> {
     const gone = edits.flatMap((e) => (e.edit === 'update' && this.site.rowOf(e.id as number) === null ? [e.id as number] : []));
-    let count = 0;
-    for (const id of gone) {
-      try {
-        const position = await engineClient().locateRecord(table, id, null, []);
-        if (position === null || position === undefined) count++;
-      } catch {
-        // Not known: nothing is said.
+    if (gone.length === 0) return 0;
+    // One reading of them all: the records the person may still see come back, the others do not.
+    let seen = 0;
+    try {
+      for (let at = 0; at < gone.length; at += mostRecordsRead) {
+        seen += (await engineClient().records(table, gone.slice(at, at + mostRecordsRead))).rows.length;
       }
+    } catch {
+      // Not known: nothing is said.
+      return 0;
     }
-    return count;
+    return gone.length - seen;
   }
 
   /** Drops every unsaved change and lets go of every lock. */

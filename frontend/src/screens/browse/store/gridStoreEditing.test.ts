@@ -36,6 +36,7 @@ describe('the grid store: editing', () => {
           { edit: 'update', id: 3, version: 1, values: { name: text('Zed') } },
           { edit: 'delete', id: 2, version: 1 },
         ],
+        refuse_stranding: true,
       },
     ]);
     expect(store.session.dirty).toBe(false);
@@ -76,19 +77,39 @@ describe('the grid store: editing', () => {
   });
 
   it.each([
-    { case: 'still on the page', after: [1, 2, 3], located: 0, told: 0, asked: 0 },
-    { case: 'moved to another page by the sort', after: [1, 3], located: 60, told: 0, asked: 1 },
-    { case: 'now outside what the person may see', after: [1, 3], located: null, told: 1, asked: 1 },
-  ])('a changed record $case: saved, and said so only when it left what the person sees', async ({ after, located, told, asked }) => {
+    { case: 'still on the page', after: [1, 2, 3], inSight: true, told: 0, asked: 0 },
+    { case: 'moved to another page by the sort', after: [1, 3], inSight: true, told: 0, asked: 1 },
+    { case: 'now outside what the person may see', after: [1, 3], inSight: false, told: 1, asked: 1 },
+  ])('a changed record $case: saved, and said so only when it left what the person sees', async ({ after, inSight, told, asked }) => {
     const { engine, store } = await opened(3, {
       commit_edit: () => ({ response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } }),
-      locate_record: () => ({ response: 'located', data: { position: located } }),
+      read_records: (a) => ({
+        response: 'records',
+        data: { columns: ['name', 'visits', 'joined'], rows: inSight ? (a.ids as number[]).map((id) => row(id, 2)) : [] },
+      }),
     });
     store.edit(2, 'visits', whole(9));
     engine.setRows(() => after.map((id) => row(id, 2)));
     expect(await store.session.save()).toBe(true);
     expect(store.session.savedOutOfSight).toBe(told);
-    expect(engine.named('locate_record').map((c) => c.args)).toEqual(asked ? [{ table: 'people', id: 2, find: null, sort: [], made: null }] : []);
+    expect(engine.named('read_records').map((c) => c.args)).toEqual(asked ? [{ table: 'people', ids: [2] }] : []);
+  });
+
+  it('reads the changed records the page no longer shows a thousand at a time, the most one reading answers', async () => {
+    const ids = Array.from({ length: 1203 }, (_, i) => i + 1);
+    const { engine, store } = await opened(1203, {
+      commit_edit: () => ({ response: 'committed', data: { inserted: [], updated: ids.length, deleted: 0 } }),
+      // Every other record is still in sight.
+      read_records: (a) => ({
+        response: 'records',
+        data: { columns: ['name', 'visits', 'joined'], rows: (a.ids as number[]).filter((id) => id % 2 === 0).map((id) => row(id, 2)) },
+      }),
+    });
+    for (const id of ids) store.session.pending[id] = { version: 1, values: { visits: whole(id) } };
+    engine.setRows(() => []);
+    expect(await store.session.save()).toBe(true);
+    expect(store.session.savedOutOfSight).toBe(602);
+    expect(engine.named('read_records').map((c) => (c.args!.ids as number[]).length)).toEqual([1000, 203]);
   });
 
   it('typing a value back removes the pending field and lets go of the lock, which nothing holds any more', async () => {
@@ -387,7 +408,8 @@ describe('the grid store: calculated fields that move with a change', () => {
     ]).toEqual([true, true, false, false]);
   });
 
-  it('asks about stranded records when a join field moves through its formula', async () => {
+  // This release's engine sees the worked-out join value change itself; an older host leaves it to the page.
+  it('at an older host, asks about stranded records when a join field moves through its formula', async () => {
     const join: Related = {
       name: 'tags of',
       from: { table: 'people', fields: ['label'] },
@@ -402,6 +424,10 @@ describe('the grid store: calculated fields that move with a change', () => {
     const { store } = await labelled({
       list_relationships: () => ({ response: 'relationships', data: [join] }),
       related_rows: () => ({ response: 'rows', data: { columns: [], rows: [], offset: 0, total: 2, table_total: 2 } }),
+      commit_edit: (a) => {
+        if (a.refuse_stranding === true) throw { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
+        return { response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } };
+      },
     });
     store.edit(1, 'name', text('x'));
     const saving = store.session.save();

@@ -171,16 +171,45 @@ describe('the grid store: stranded records', () => {
     { name: 'orders of', from: { table: 'people', fields: ['name'] }, to: { table: 'orders', fields: ['person'] }, from_many: 'one', to_many: 'many' },
     { name: 'self', from: { table: 'people', fields: ['name'] }, to: { table: 'people', fields: ['name'] }, from_many: 'one', to_many: 'many' },
   ];
-  const related =
-    (count: number): Handler =>
-    () => ({ response: 'rows', data: { columns: [], rows: [], offset: 0, total: count, table_total: count } });
-  const withJoins = (count: number) => ({ list_relationships: () => ({ response: 'relationships', data: joins }) as Response, related_rows: related(count) });
+  const committed = { response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } } as Response;
+  const olderHost = { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
+  // This release's host refuses a commit asked to refuse stranding, naming what it would strand (here,
+  // through the first edit); an older one cannot be asked, so the desk refuses to send it and the page
+  // asks for each relationship and record.
+  const roads = {
+    'this release': (count: number): Record<string, Handler> => ({
+      commit_edit: (a) => {
+        if (a.refuse_stranding !== true || count === 0) return committed;
+        const edit = (a.edits as { edit: string }[])[0]!;
+        const fields = edit.edit === 'delete' ? [] : ['name'];
+        throw {
+          error: 'conflict',
+          data: {
+            what: 'strands',
+            said: { key: 'record.strands', params: { count: String(count) } },
+            stranded: [{ at: 0, relationship: 'orders of', table: 'orders', count, fields }],
+          },
+        };
+      },
+    }),
+    'an older host': (count: number): Record<string, Handler> => ({
+      list_relationships: () => ({ response: 'relationships', data: joins }) as Response,
+      related_rows: () => ({ response: 'rows', data: { columns: [], rows: [], offset: 0, total: count, table_total: count } }),
+      commit_edit: (a) => {
+        if (a.refuse_stranding === true) throw olderHost;
+        return committed;
+      },
+    }),
+  };
+  const sentWith = (engine: ReturnType<typeof fakeEngine>) => engine.named('commit_edit').map((c) => c.args.refuse_stranding === true);
 
   it.each([
-    { answer: false, commits: 0, result: false },
-    { answer: true, commits: 1, result: true },
-  ])('asks before a deletion strands related records; answering $answer', async ({ answer, commits, result }) => {
-    const { engine, store } = await opened(3, withJoins(2));
+    { road: 'this release', answer: false, commits: [true], asks: 0, result: false },
+    { road: 'this release', answer: true, commits: [true, false], asks: 0, result: true },
+    { road: 'an older host', answer: false, commits: [true], asks: 1, result: false },
+    { road: 'an older host', answer: true, commits: [true, false], asks: 1, result: true },
+  ] as const)('at $road, asks before a deletion strands related records; answering $answer', async ({ road, answer, commits, asks, result }) => {
+    const { engine, store } = await opened(3, roads[road](2));
     store.toggleDelete(1);
     const carried: { answer?: boolean } = {};
     const saving = store.session.save({ stranding: carried });
@@ -191,20 +220,52 @@ describe('the grid store: stranded records', () => {
     expect(await saving).toBe(result);
     expect(carried.answer).toBe(answer);
     expect(store.session.stranding).toBeNull();
-    expect(engine.named('commit_edit')).toHaveLength(commits);
-    expect(engine.named('related_rows').map((c) => c.args)).toEqual([{ relationship: 'orders of', table: 'people', id: 1, sort: [], offset: 0, limit: 1 }]);
+    expect(store.session.saveError).toBeNull();
+    expect(sentWith(engine)).toEqual(commits);
+    expect(engine.named('related_rows').map((c) => c.args)).toEqual(
+      asks ? [{ relationship: 'orders of', table: 'people', id: 1, sort: [], offset: 0, limit: 1 }] : [],
+    );
   });
 
-  it('asks nothing for a change that leaves the join fields alone, when nothing is related, or when already answered', async () => {
-    const { engine, store } = await opened(3, withJoins(0));
-    store.edit(1, 'visits', whole(4));
-    expect(await store.session.save()).toBe(true);
-    expect(engine.named('related_rows')).toEqual([]);
+  it.each(['this release', 'an older host'] as const)(
+    'at %s, asks nothing for a change that leaves the join fields alone, when nothing is related, or when already answered',
+    async (road) => {
+      const { engine, store } = await opened(3, roads[road](0));
+      store.edit(1, 'visits', whole(4));
+      expect(await store.session.save()).toBe(true);
+      store.edit(2, 'name', text('Bo'));
+      expect(await store.session.save()).toBe(true);
+      store.edit(3, 'name', text('Cy'));
+      expect(await store.session.save({ stranding: { answer: true } })).toBe(true);
+      expect(store.session.stranding).toBeNull();
+      // One request each on this release; an older host is asked only about the change of a join field.
+      expect(sentWith(engine)).toEqual(road === 'this release' ? [true, true, false] : [true, false, true, false, false]);
+      expect(engine.named('related_rows')).toHaveLength(road === 'this release' ? 0 : 1);
+    },
+  );
+
+  it('a changed join field is named as the table shows it, and a refusal of another kind stays a refusal', async () => {
+    const strands = roads['this release'](1).commit_edit!;
+    let held = false;
+    const { engine, store } = await opened(3, {
+      commit_edit: (a) => {
+        if (held) throw { error: 'invalid', data: { message: 'held', said: { key: 'lock.held', params: { holder: 'Mo' } }, at: 0 } };
+        return strands(a);
+      },
+    });
     store.edit(2, 'name', text('Bo'));
-    expect(await store.session.save()).toBe(true);
-    expect(engine.named('related_rows')).toHaveLength(1);
-    store.edit(3, 'name', text('Cy'));
-    expect(await store.session.save({ stranding: { answer: true } })).toBe(true);
-    expect(engine.named('related_rows')).toHaveLength(1);
+    const saving = store.session.save();
+    await vi.waitFor(() => expect(store.session.stranding).not.toBeNull());
+    expect(store.session.stranding!.stranded).toEqual([{ how: 'changing', record: 'P2', fields: ['Name'], count: 1, table: 'orders' }]);
+    store.session.answerStranding(false);
+    expect(await saving).toBe(false);
+    expect(store.session.pending[2]?.values).toEqual({ name: text('Bo') });
+    held = true;
+    expect(await store.session.save()).toBe(false);
+    expect([store.session.stranding, store.session.saveError?.cause.data]).toEqual([
+      null,
+      expect.objectContaining({ said: { key: 'lock.held', params: { holder: 'Mo' } } }),
+    ]);
+    expect(sentWith(engine)).toEqual([true, true]);
   });
 });

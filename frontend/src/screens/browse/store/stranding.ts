@@ -1,7 +1,9 @@
-// Before a save: the records of other tables that the changes and deletions of this table's records would
-// leave matching nothing, through the relationships whose "one" side is this table.
+// The records of other tables that the changes and deletions of this table's records would leave
+// matching nothing, through the relationships whose "one" side is this table, in the person's words.
+// The engine answers it in the commit's own refusal, under its lock, so nothing can change between
+// the count and the write; a host older than that is asked piece by piece before the commit.
 import { engineClient } from '../../../engine/client';
-import type { RowEdit, Value } from '../../../wire/protocol';
+import type { RowEdit, StrandedRecords, Value } from '../../../wire/protocol';
 import { schema } from '../../../app/schema.svelte';
 import { relationships } from '../../../app/relationships.svelte';
 import type { EditSite } from './editTypes';
@@ -15,7 +17,27 @@ export interface Stranded {
   table: string;
 }
 
-/** For each relationship whose "one" side is this table, the records the changes and deletions would strand. */
+/** What the engine's refusal of a commit names, said of the records and tables as the page shows them. */
+export function strandedFrom(refused: StrandedRecords[], edits: RowEdit[], site: EditSite): Stranded[] {
+  const out: Stranded[] = [];
+  for (const s of refused) {
+    const edit = edits[s.at];
+    if (!edit || edit.edit === 'insert') continue;
+    out.push({
+      how: edit.edit === 'delete' ? 'deleting' : 'changing',
+      record: recordName(site, Number(edit.id)),
+      fields: edit.edit === 'delete' ? [] : s.fields.map((f) => site.fields.find((x) => x.ident === f)?.display_name ?? f),
+      count: s.count,
+      table: schema.displayName(s.table),
+    });
+  }
+  return out;
+}
+
+/**
+ * For a host that cannot be asked to refuse: for each relationship whose "one" side is this table, the
+ * records the changes and deletions would strand, one question per relationship and record.
+ */
 export async function strandedBy(
   table: string,
   edits: RowEdit[],
