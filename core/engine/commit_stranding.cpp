@@ -37,8 +37,8 @@ velk::Expected<std::optional<std::vector<SqlValue>>, CommandError> join_values(c
                                                                                std::int64_t id) {
   std::vector<std::string> columns;
   for (const std::string& field : fields) columns.push_back(quote_ident(field));
-  auto stmt = db.prepare(fmt::format("SELECT {} FROM {} WHERE {} = ?1", fmt::join(columns, ", "), source,
-                                     quote_ident("_id")));
+  auto stmt =
+      db.prepare(fmt::format("SELECT {} FROM {} WHERE {} = ?1", fmt::join(columns, ", "), source, quote_ident("_id")));
   if (!stmt) return std::unexpected(to_command_error(CoreError(stmt.error())));
   stmt->bind(1, id);
   auto row = stmt->step();
@@ -63,7 +63,8 @@ velk::Expected<std::vector<StrandWatch>, CommandError> watch_stranding(Engine& e
                                                                        const std::vector<RowEdit>& edits) {
   const Connection& db = engine.database.connection;
   std::vector<StrandWatch> watched;
-  const bool any = std::ranges::any_of(edits, [](const RowEdit& e) { return !std::holds_alternative<row_edit::Insert>(e); });
+  const bool any =
+      std::ranges::any_of(edits, [](const RowEdit& e) { return !std::holds_alternative<row_edit::Insert>(e); });
   if (!any) return watched;
   auto listed = read_relationships(db);
   if (!listed) return std::unexpected(to_command_error(listed.error()));
@@ -91,7 +92,8 @@ velk::Expected<std::vector<StrandWatch>, CommandError> watch_stranding(Engine& e
         id = d->id;
         deleting = true;
       } else if (const auto* u = std::get_if<row_edit::Update>(&edits[at])) {
-        const bool names = std::ranges::any_of(side->fields, [&](const std::string& f) { return u->values.contains(f); });
+        const bool names =
+            std::ranges::any_of(side->fields, [&](const std::string& f) { return u->values.contains(f); });
         if (!names && !moves) continue;
         id = u->id;
       } else {
@@ -125,7 +127,8 @@ velk::Expected<std::vector<StrandedRecords>, CommandError> stranded_after(Engine
       }
       if (changed.empty()) continue;
     }
-    stranded.push_back(StrandedRecords{w.at, std::move(w.relationship), std::move(w.far_table), w.count, std::move(changed)});
+    stranded.push_back(
+        StrandedRecords{w.at, std::move(w.relationship), std::move(w.far_table), w.count, std::move(changed)});
   }
   return stranded;
 }
@@ -133,8 +136,8 @@ velk::Expected<std::vector<StrandedRecords>, CommandError> stranded_after(Engine
 CommandError stranding_refusal(std::vector<StrandedRecords> stranded) {
   std::uint64_t count = 0;
   for (const StrandedRecords& s : stranded) count += s.count;
-  CommandError error = CommandError::conflict(fmt::format(
-      "saving this would leave {} related record{} matching nothing", count, count == 1 ? "" : "s"));
+  CommandError error = CommandError::conflict(
+      fmt::format("saving this would leave {} related record{} matching nothing", count, count == 1 ? "" : "s"));
   error.with_said(said("record.strands", {{"count", std::to_string(count)}}));
   std::get<command_error::Conflict>(error.kind).stranded = std::move(stranded);
   return error;

@@ -36,9 +36,10 @@ struct CommitStranding : LivedInFixture {
     send(fmt::format(R"({{"command":"save_relationship","args":{{"relationship":{{"name":"By code",)"
                      R"("from":{{"table":"t_people","fields":["code"]}},"to":{{"table":"{}","fields":["{}"]}}}}}}}})",
                      lived.orders, code));
-    const auto coded = db().exec(fmt::format("UPDATE {} SET {} = CASE \"_id\" WHEN 2 THEN 'bob@example.org' "
-                                             "ELSE 'ann@example.com' END",
-                                             db::quote_ident(lived.orders), db::quote_ident(code)));
+    const auto coded =
+        db().exec(fmt::format("UPDATE {} SET {} = CASE \"_id\" WHEN 2 THEN 'bob@example.org' "
+                              "ELSE 'ann@example.com' END",
+                              db::quote_ident(lived.orders), db::quote_ident(code)));
     ASSERT_TRUE(coded) << coded.error().message;
     auto another = open_database_file(engine->database.path, rebuild_view_at_opening);
     ASSERT_TRUE(another) << another.error().text();
@@ -51,7 +52,10 @@ struct CommitStranding : LivedInFixture {
     ASSERT_FALSE(answer.starts_with(R"({"error")")) << request << " -> " << answer;
   }
   std::int64_t version_of(std::int64_t id) {
-    return db().first_int64(fmt::format("SELECT \"_version\" FROM t_people WHERE \"_id\" = {}", id)).value().value_or(-1);
+    return db()
+        .first_int64(fmt::format("SELECT \"_version\" FROM t_people WHERE \"_id\" = {}", id))
+        .value()
+        .value_or(-1);
   }
   RowEdit update(std::int64_t id, std::string field, Value value) {
     return row_edit::Update{id, version_of(id), {{std::move(field), std::move(value)}}};
@@ -65,7 +69,8 @@ struct CommitStranding : LivedInFixture {
   std::vector<std::string> outcome(const Answer& a) {
     if (a) return {"committed"};
     const auto* conflict = std::get_if<command_error::Conflict>(&a.error().kind);
-    if (conflict == nullptr || conflict->stranded.empty()) return {std::string(a.error().name()) + " " + t::said_key(a)};
+    if (conflict == nullptr || conflict->stranded.empty())
+      return {std::string(a.error().name()) + " " + t::said_key(a)};
     std::vector<std::string> out;
     for (const StrandedRecords& s : conflict->stranded) {
       const std::string table = s.table == lived.orders ? "sales" : s.table == lived.mail ? "mail" : s.table;
@@ -74,8 +79,10 @@ struct CommitStranding : LivedInFixture {
     return out;
   }
   std::string people() {
-    return db().first_text("SELECT group_concat(name || ' ' || coalesce(code, '-'), ', ') FROM "
-                           "(SELECT name, code FROM t_people ORDER BY \"_id\")")
+    return db()
+        .first_text(
+            "SELECT group_concat(name || ' ' || coalesce(code, '-'), ', ') FROM "
+            "(SELECT name, code FROM t_people ORDER BY \"_id\")")
         .value()
         .value_or("");
   }
@@ -92,15 +99,24 @@ TEST_F(CommitStranding, NamesWhatEachEditWouldStrandWithinTheCallersSightAndWrit
     Strings named;
   };
   const std::vector<Case> cases{
-      {"deleting a person with sales and mail", &t::full_caller, [&] { return std::vector{remove(1)}; },
+      {"deleting a person with sales and mail",
+       &t::full_caller,
+       [&] { return std::vector{remove(1)}; },
        {"0 By code sales 2 []", "0 Orders of people sales 2 []", "0 People mail mail 1 []"}},
-      {"a new code on a person sales name", &t::full_caller,
-       [&] { return std::vector{update(2, "code", text("robert@example.org"))}; }, {"0 By code sales 1 [code]"}},
-      {"a code taken away", &t::full_caller, [&] { return std::vector{update(2, "code", Value::null())}; },
+      {"a new code on a person sales name",
+       &t::full_caller,
+       [&] { return std::vector{update(2, "code", text("robert@example.org"))}; },
        {"0 By code sales 1 [code]"}},
-      {"the clerk is told only of the sales the clerk may see", &t::clerk_caller,
-       [&] { return std::vector{update(1, "code", text("ann@example.net"))}; }, {"0 By code sales 1 [code]"}},
-      {"of several edits, only the one that strands", &t::full_caller,
+      {"a code taken away",
+       &t::full_caller,
+       [&] { return std::vector{update(2, "code", Value::null())}; },
+       {"0 By code sales 1 [code]"}},
+      {"the clerk is told only of the sales the clerk may see",
+       &t::clerk_caller,
+       [&] { return std::vector{update(1, "code", text("ann@example.net"))}; },
+       {"0 By code sales 1 [code]"}},
+      {"of several edits, only the one that strands",
+       &t::full_caller,
        [&] { return std::vector{update(1, "name", text("Anne")), remove(2)}; },
        {"1 By code sales 1 []", "1 Orders of people sales 1 []", "1 People mail mail 1 []"}},
   };
@@ -126,22 +142,41 @@ TEST_F(CommitStranding, SaysNothingOnAnOrdinarySave) {
     Strings outcome;
   };
   const std::vector<Case> cases{
-      {"a name and a salary changed", &t::full_caller,
-       [&] { return std::vector{update(1, "name", text("Anne")), update(2, "salary", Value::integer(30))}; }, true,
+      {"a name and a salary changed",
+       &t::full_caller,
+       [&] { return std::vector{update(1, "name", text("Anne")), update(2, "salary", Value::integer(30))}; },
+       true,
        {"committed"}},
-      {"a code set to what it was", &t::full_caller, [&] { return std::vector{update(2, "code", text("bob@example.org"))}; },
-       true, {"committed"}},
-      {"a code given to a person without one", &t::full_caller,
-       [&] { return std::vector{update(3, "code", text("cy@example.com"))}; }, true, {"committed"}},
-      {"deleting a person nothing refers to", &t::full_caller, [&] { return std::vector{remove(3)}; }, true,
+      {"a code set to what it was",
+       &t::full_caller,
+       [&] { return std::vector{update(2, "code", text("bob@example.org"))}; },
+       true,
        {"committed"}},
-      {"new records only", &t::full_caller,
+      {"a code given to a person without one",
+       &t::full_caller,
+       [&] { return std::vector{update(3, "code", text("cy@example.com"))}; },
+       true,
+       {"committed"}},
+      {"deleting a person nothing refers to",
+       &t::full_caller,
+       [&] { return std::vector{remove(3)}; },
+       true,
+       {"committed"}},
+      {"new records only",
+       &t::full_caller,
        [&] { return std::vector<RowEdit>{row_edit::Insert{{{"name", text("Di")}, {"code", text("di@example.com")}}}}; },
-       true, {"committed"}},
-      {"a commit that does not ask: older desks, and saving anyway", &t::full_caller,
-       [&] { return std::vector{update(2, "code", text("robert@example.org"))}; }, false, {"committed"}},
-      {"a stale version is answered first", &t::full_caller,
-       [&] { return std::vector<RowEdit>{row_edit::Delete{1, 7}}; }, true, {"stale (no said)"}},
+       true,
+       {"committed"}},
+      {"a commit that does not ask: older desks, and saving anyway",
+       &t::full_caller,
+       [&] { return std::vector{update(2, "code", text("robert@example.org"))}; },
+       false,
+       {"committed"}},
+      {"a stale version is answered first",
+       &t::full_caller,
+       [&] { return std::vector<RowEdit>{row_edit::Delete{1, 7}}; },
+       true,
+       {"stale (no said)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,8 +186,9 @@ TEST_F(CommitStranding, SaysNothingOnAnOrdinarySave) {
 }
 
 TEST_F(CommitStranding, UnderLoadOnlyTheEditThatStrandsIsNamed) {
-  ASSERT_TRUE(db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-                        "INSERT INTO t_people (name, salary) SELECT 'P' || i, i FROM n"));
+  ASSERT_TRUE(
+      db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                "INSERT INTO t_people (name, salary) SELECT 'P' || i, i FROM n"));
   std::vector<RowEdit> edits;
   for (std::int64_t id = 3; id <= 302; ++id) edits.push_back(update(id, "salary", Value::integer(id * 2)));
   EXPECT_EQ(outcome(commit(t::full_caller, edits)), Strings{"committed"});
@@ -175,17 +211,21 @@ TEST_F(CommitStranding, CountsWhatTheCommitLandsOnWhateverChangedSinceTheLook) {
   struct Case {
     const char* name;
     std::string between;  // run on the other connection after the look
-    const char* field;     // Bob's field the commit changes
+    const char* field;    // Bob's field the commit changes
     Strings outcome;
   };
   const std::string checkpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
   // The deletion comes last: the others are put back as they were after each.
   const std::vector<Case> cases{
-      {"a sale given Bob's code since the look", fmt::format("UPDATE {} SET {} = 'bob@example.org'", sales, code_column),
-       "code", {"0 By code sales 3 [code]"}},
+      {"a sale given Bob's code since the look",
+       fmt::format("UPDATE {} SET {} = 'bob@example.org'", sales, code_column),
+       "code",
+       {"0 By code sales 3 [code]"}},
       {"nothing changed, the other connection checkpoints", checkpoint, "code", {"0 By code sales 1 [code]"}},
       {"an ordinary change while the other connection checkpoints", checkpoint, "name", {"committed"}},
-      {"Bob's one sale deleted since the look", fmt::format("DELETE FROM {} WHERE \"_id\" = 2", sales), "code",
+      {"Bob's one sale deleted since the look",
+       fmt::format("DELETE FROM {} WHERE \"_id\" = 2", sales),
+       "code",
        {"committed"}},
   };
   const Connection& other = second->database.connection;
