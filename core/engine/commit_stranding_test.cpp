@@ -78,6 +78,12 @@ struct CommitStranding : LivedInFixture {
     }
     return out;
   }
+  // Bob's mail, as the related-records page counts it: one message, two when the Outlook sample is
+  // there to be filed on him too.
+  std::string bobs_mail(std::size_t at) {
+    const Answer a = run(t::full_caller, Command::make<K::related_rows>({"People mail", "t_people", 2, {}, 0, 1}));
+    return fmt::format("{} People mail mail {} []", at, a ? t::data_of<ResponseKind::rows>(*a).total : 0);
+  }
   std::string people() {
     return db()
         .first_text(
@@ -118,7 +124,7 @@ TEST_F(CommitStranding, NamesWhatEachEditWouldStrandWithinTheCallersSightAndWrit
       {"of several edits, only the one that strands",
        &t::full_caller,
        [&] { return std::vector{update(1, "name", text("Anne")), remove(2)}; },
-       {"1 By code sales 1 []", "1 Orders of people sales 1 []", "1 People mail mail 1 []"}},
+       {"1 By code sales 1 []", "1 Orders of people sales 1 []", bobs_mail(1)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +201,7 @@ TEST_F(CommitStranding, UnderLoadOnlyTheEditThatStrandsIsNamed) {
   for (RowEdit& e : edits) std::get<row_edit::Update>(e).version += 1;
   edits.push_back(remove(2));
   EXPECT_EQ(outcome(commit(t::full_caller, edits)),
-            (Strings{"300 By code sales 1 []", "300 Orders of people sales 1 []", "300 People mail mail 1 []"}));
+            (Strings{"300 By code sales 1 []", "300 Orders of people sales 1 []", bobs_mail(300)}));
 }
 
 // The page looks (as it once asked, record by record, before sending the commit); then another
