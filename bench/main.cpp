@@ -75,6 +75,9 @@ int run(int argc, char** argv);
 namespace sqlite_baseline_bench {
 int run(int argc, char** argv);
 }
+namespace stranding_bench {
+int run(int argc, char** argv);
+}
 namespace upload_bench {
 int run(int argc, char** argv);
 }
@@ -112,6 +115,7 @@ constexpr Suite suites[] = {
     {"sign_in", sign_in_bench::run},
     {"snapshot", snapshot_bench::run},
     {"sqlite_baseline", sqlite_baseline_bench::run},
+    {"stranding", stranding_bench::run},
     {"upload", upload_bench::run},
     {"window_road", window_road_bench::run},
 };
