@@ -23,7 +23,9 @@ async function office() {
     ['ben', 'Ben Booker'],
   ])
     await engineCall(three.office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
-  const customers = (await engineCall(three.office, 'create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })).data;
+  const customers = (
+    await engineCall(three.office, 'create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })
+  ).data;
   const orders = (
     await engineCall(three.office, 'create_table', {
       display_name: 'Orders',
@@ -36,8 +38,14 @@ async function office() {
   const name = customers.fields[0].ident;
   const [customer, item] = orders.fields.map((f) => f.ident);
   const text = (value) => ({ type: 'text', value });
-  await engineCall(three.office, 'commit_edit', { table: customers.ident, edits: ['Ann', 'Bob'].map((n) => ({ edit: 'insert', values: { [name]: text(n) } })) });
-  await engineCall(three.office, 'commit_edit', { table: orders.ident, edits: [{ edit: 'insert', values: { [customer]: { type: 'integer', value: 1 }, [item]: text('Tea') } }] });
+  await engineCall(three.office, 'commit_edit', {
+    table: customers.ident,
+    edits: ['Ann', 'Bob'].map((n) => ({ edit: 'insert', values: { [name]: text(n) } })),
+  });
+  await engineCall(three.office, 'commit_edit', {
+    table: orders.ident,
+    edits: [{ edit: 'insert', values: { [customer]: { type: 'integer', value: 1 }, [item]: text('Tea') } }],
+  });
   await engineCall(three.office, 'save_relationship', {
     relationship: { name: 'Their orders', from: { table: customers.ident, fields: ['_id'] }, to: { table: orders.ident, fields: [customer] } },
   });
@@ -45,7 +53,11 @@ async function office() {
   const port = Number((shared.address ?? '').split(':').pop());
   const host = { instance: '', database: '', server: '', address: null, addresses: [`127.0.0.1:${port}`], fingerprint: shared.fingerprint, protocol: 1 };
   /** An order for a customer, placed by the second desk. */
-  const order = (bridge, id, what) => engineCall(bridge, 'commit_edit', { table: orders.ident, edits: [{ edit: 'insert', values: { [customer]: { type: 'integer', value: id }, [item]: text(what) } }] });
+  const order = (bridge, id, what) =>
+    engineCall(bridge, 'commit_edit', {
+      table: orders.ident,
+      edits: [{ edit: 'insert', values: { [customer]: { type: 'integer', value: id }, [item]: text(what) } }],
+    });
   const names = async () => {
     const read = await engineCall(three.office, 'query_rows', { table: customers.ident, sort: [], offset: 0, limit: 50, find: null });
     return read.data.rows.map((r) => r.values[read.data.columns.indexOf(name)].value);
@@ -67,44 +79,48 @@ async function openCustomers(page) {
 
 const rowOf = (page, name) => page.locator('[data-grid-sheet] [role="row"]', { has: page.getByRole('button', { name: `Name: ${name}`, exact: true }) });
 
-test('a deletion that strands what another desk added since asks first, and an ordinary save asks nothing', { skip: missing ?? false, timeout: 120_000 }, async () => {
-  const { host, order, names } = await office();
-  const clara = await signIn(three.desks[0], host, 'clara');
-  const ben = await signIn(three.desks[1], host, 'ben');
-  const dialog = clara.getByRole('dialog', { name: question });
+test(
+  'a deletion that strands what another desk added since asks first, and an ordinary save asks nothing',
+  { skip: missing ?? false, timeout: 120_000 },
+  async () => {
+    const { host, order, names } = await office();
+    const clara = await signIn(three.desks[0], host, 'clara');
+    const ben = await signIn(three.desks[1], host, 'ben');
+    const dialog = clara.getByRole('dialog', { name: question });
 
-  // Bob has no orders when Clara marks him; Ben places one for him before she saves.
-  await rowOf(clara, 'Bob').getByRole('button', { name: 'Delete this record' }).click();
-  await order(three.desks[1].bridge, 2, 'Cake');
-  await clara.keyboard.press('Control+s');
-  await dialog.waitFor();
-  await dialog.getByText('Deleting Bob leaves 1 record in Orders that matches nothing.', { exact: true }).waitFor();
-  await clara.screenshot({ path: join(shots, 'sharing-stranding-asked.png') });
-  // Escape goes back: nothing is deleted, and a reload shows Bob still there.
-  await clara.keyboard.press('Escape');
-  await dialog.waitFor({ state: 'detached' });
-  assert.deepEqual(await names(), ['Ann', 'Bob']);
-  await clara.reload();
-  await openCustomers(clara);
+    // Bob has no orders when Clara marks him; Ben places one for him before she saves.
+    await rowOf(clara, 'Bob').getByRole('button', { name: 'Delete this record' }).click();
+    await order(three.desks[1].bridge, 2, 'Cake');
+    await clara.keyboard.press('Control+s');
+    await dialog.waitFor();
+    await dialog.getByText('Deleting Bob leaves 1 record in Orders that matches nothing.', { exact: true }).waitFor();
+    await clara.screenshot({ path: join(shots, 'sharing-stranding-asked.png') });
+    // Escape goes back: nothing is deleted, and a reload shows Bob still there.
+    await clara.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.deepEqual(await names(), ['Ann', 'Bob']);
+    await clara.reload();
+    await openCustomers(clara);
 
-  // Marked again, and saved anyway.
-  await rowOf(clara, 'Bob').getByRole('button', { name: 'Delete this record' }).click();
-  await clara.keyboard.press('Control+s');
-  await dialog.getByRole('button', { name: 'Save anyway' }).click();
-  await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
-  assert.deepEqual(await names(), ['Ann']);
+    // Marked again, and saved anyway.
+    await rowOf(clara, 'Bob').getByRole('button', { name: 'Delete this record' }).click();
+    await clara.keyboard.press('Control+s');
+    await dialog.getByRole('button', { name: 'Save anyway' }).click();
+    await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+    assert.deepEqual(await names(), ['Ann']);
 
-  // Ann's name changes while Ben places her another order: nothing is stranded, nothing is asked.
-  await clara.getByRole('button', { name: 'Name: Ann', exact: true }).click();
-  await clara.keyboard.press('Control+a');
-  await clara.keyboard.type('Anna');
-  await clara.keyboard.press('Enter');
-  await order(three.desks[1].bridge, 1, 'Scones');
-  await clara.keyboard.press('Control+s');
-  await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
-  assert.equal(await dialog.count(), 0);
-  assert.deepEqual(await names(), ['Anna']);
-  await ben.getByRole('button', { name: 'Name: Anna', exact: true }).waitFor();
-  await clara.close();
-  await ben.close();
-});
+    // Ann's name changes while Ben places her another order: nothing is stranded, nothing is asked.
+    await clara.getByRole('button', { name: 'Name: Ann', exact: true }).click();
+    await clara.keyboard.press('Control+a');
+    await clara.keyboard.type('Anna');
+    await clara.keyboard.press('Enter');
+    await order(three.desks[1].bridge, 1, 'Scones');
+    await clara.keyboard.press('Control+s');
+    await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+    assert.equal(await dialog.count(), 0);
+    assert.deepEqual(await names(), ['Anna']);
+    await ben.getByRole('button', { name: 'Name: Anna', exact: true }).waitFor();
+    await clara.close();
+    await ben.close();
+  },
+);
