@@ -3,7 +3,7 @@
 // between the look and the save is what the question names, and records that a save took out of the
 // person's sight are told of after one reading.
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { EngineCommand, Value } from '../../../wire/protocol';
+import type { EngineCommand, Value } from '../../../wire/generated/commands';
 import { BrowserEngine } from '../../../engine/browser/browserEngine';
 import { fakeHost } from '../../../testing/fakeHost';
 import { schema } from '../../../app/schema.svelte';
