@@ -19,13 +19,26 @@ const whole = (value: number): Value => ({ type: 'integer', value });
 // only the people of Oslo.
 async function office(asUser = false) {
   const e = new BrowserEngine();
+  // This release's engine; a test may have it answer as an older host once the office is made.
   e.actingAs('Local user');
   const run = async (command: EngineCommand) => {
     const answer = await e.execute(command);
     return answer as { response: string; data: { ident: string; fields: { ident: string }[] } };
   };
-  const people = (await run({ command: 'create_table', args: { display_name: 'People', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }, { display_name: 'Town', field_type: { kind: 'text' } }] } })).data;
-  const orders = (await run({ command: 'create_table', args: { display_name: 'Orders', fields: [{ display_name: 'Who', field_type: { kind: 'integer' } }] } })).data;
+  const people = (
+    await run({
+      command: 'create_table',
+      args: {
+        display_name: 'People',
+        fields: [
+          { display_name: 'Name', field_type: { kind: 'text' } },
+          { display_name: 'Town', field_type: { kind: 'text' } },
+        ],
+      },
+    })
+  ).data;
+  const orders = (await run({ command: 'create_table', args: { display_name: 'Orders', fields: [{ display_name: 'Who', field_type: { kind: 'integer' } }] } }))
+    .data;
   const [name, town] = people.fields.map((f) => f.ident);
   const who = orders.fields[0]!.ident;
   await run({
@@ -39,7 +52,10 @@ async function office(asUser = false) {
     },
   });
   await run({ command: 'commit_edit', args: { table: orders.ident, edits: [1, 1].map((id) => ({ edit: 'insert', values: { [who]: whole(id) } })) } });
-  await run({ command: 'save_relationship', args: { relationship: { name: 'Their orders', from: { table: people.ident, fields: ['_id'] }, to: { table: orders.ident, fields: [who] } } } });
+  await run({
+    command: 'save_relationship',
+    args: { relationship: { name: 'Their orders', from: { table: people.ident, fields: ['_id'] }, to: { table: orders.ident, fields: [who] } } },
+  });
   if (asUser) {
     const all = { read: true, create: true, update: true, delete: true };
     await run({ command: 'grant', args: { role: 'User', table: people.ident, permissions: all, filter: "Town = 'Oslo'" } });
@@ -72,8 +88,27 @@ describe('the grid store over the page’s own engine', () => {
     expect(host.named('related_rows')).toEqual([]);
   });
 
+  it('at a host older than the question in the commit, asks record by record first, in the same words', async () => {
+    const { e, host, store, stored } = await office();
+    e.options.hostVersion = '1.7.4';
+    store.toggleDelete(1);
+    const saving = store.session.save();
+    await vi.waitFor(() => expect(store.session.stranding).not.toBeNull());
+    expect(store.session.stranding!.stranded).toEqual([{ how: 'deleting', record: 'Ann', fields: [], count: 2, table: 'Orders' }]);
+    store.session.answerStranding(true);
+    expect(await saving).toBe(true);
+    expect(stored()).toEqual(['Bob']);
+    // The first commit never left the desk: the older host is not sent what it would pass over.
+    expect(host.named('commit_edit').map((c) => c.args.refuse_stranding === true)).toEqual([true, false]);
+    expect(host.named('related_rows').map((c) => c.args.id)).toEqual([1]);
+  });
+
   it.each([
-    { case: 'a colleague gives Bob an order after the page looked', colleague: true, question: [{ how: 'deleting', record: 'Bob', fields: [], count: 1, table: 'Orders' }] },
+    {
+      case: 'a colleague gives Bob an order after the page looked',
+      colleague: true,
+      question: [{ how: 'deleting', record: 'Bob', fields: [], count: 1, table: 'Orders' }],
+    },
     { case: 'nobody else is at work', colleague: false, question: null },
   ])('when $case, the deletion of Bob asks what the commit would strand as it lands', async ({ colleague, question }) => {
     const { e, store, orders, who, stored } = await office();
