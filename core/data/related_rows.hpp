@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -30,5 +31,25 @@ struct RelatedRequest {
 velk::Expected<RowPage, CoreError> read_related_rows(const Connection& db, const Relationship& rel,
                                                      const RelatedRequest& request, const Sight& near_sight,
                                                      const Sight& far_sight);
+
+// The `total` of that page for record after record of the near table, the definitions and the join
+// read once: what a commit counts before it strands anything. Each count refuses as the page does.
+class RelatedCounter {
+ public:
+  static velk::Expected<RelatedCounter, CoreError> prepare(const Connection& db, const Relationship& rel,
+                                                           std::string_view table, const Sight& near_sight,
+                                                           const Sight& far_sight);
+  velk::Expected<std::uint64_t, CoreError> count(std::int64_t id);
+
+  RelatedCounter(RelatedCounter&&) noexcept;
+  RelatedCounter& operator=(RelatedCounter&&) = delete;
+  ~RelatedCounter();
+
+ private:
+  struct Join;
+  RelatedCounter(const Connection& db, std::unique_ptr<Join> join);
+  const Connection& db_;
+  std::unique_ptr<Join> join_;
+};
 
 }  // namespace velk::core::data

@@ -1,6 +1,6 @@
 // The related records a commit would leave matching nothing, counted as the related-records page
-// counts them (within the caller's sight of both tables) before the write, and kept only where the
-// write really took the record's join values away.
+// counts them (its total, within the caller's sight of both tables, the join read once per
+// relationship) before the write, and kept only where the write really took the join values away.
 #include "core/engine/commit_stranding.hpp"
 
 #include <algorithm>
@@ -74,7 +74,6 @@ velk::Expected<std::vector<StrandWatch>, CommandError> watch_stranding(Engine& e
   if (!source) return std::unexpected(to_command_error(source.error()));
   auto near_sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!near_sight) return std::unexpected(near_sight.error());
-  const std::vector<SortKey> unsorted;
   for (const Related& related : *listed) {
     const Side* side = one_side_here(related, table);
     if (side == nullptr) continue;
@@ -84,6 +83,9 @@ velk::Expected<std::vector<StrandWatch>, CommandError> watch_stranding(Engine& e
     if (!check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{ClassKind::ReadTable, far})) continue;
     auto far_sight = table_rights_for(engine, caller.user_id, caller.full_rights, far);
     if (!far_sight) return std::unexpected(far_sight.error());
+    // A join the caller cannot follow at all (a key field hidden from them) counts nothing.
+    auto counter = data::RelatedCounter::prepare(db, rel, table, *near_sight, *far_sight);
+    if (!counter) continue;
     const bool moves = worked_out(*def, side->fields);
     for (std::size_t at = 0; at < edits.size(); ++at) {
       std::int64_t id = 0;
@@ -99,12 +101,12 @@ velk::Expected<std::vector<StrandWatch>, CommandError> watch_stranding(Engine& e
       } else {
         continue;
       }
-      auto page = read_related_rows(db, rel, data::RelatedRequest{table, id, unsorted, 0, 1}, *near_sight, *far_sight);
-      if (!page || page->total == 0) continue;
+      auto related = counter->count(id);
+      if (!related || *related == 0) continue;
       auto before = join_values(db, *source, side->fields, id);
       if (!before) return std::unexpected(before.error());
       if (!*before) continue;
-      watched.push_back(StrandWatch{at, id, deleting, rel.name, far, side->fields, std::move(**before), page->total});
+      watched.push_back(StrandWatch{at, id, deleting, rel.name, far, side->fields, std::move(**before), *related});
     }
   }
   return watched;
