@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
-import { engineCall } from '../lib/customers.js';
+import { engineCall, makeTable, valueOf } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
 import { hostAndTwoDesks, signedInPage } from '../lib/two-desks.js';
 
@@ -23,29 +23,10 @@ async function office() {
     ['ben', 'Ben Booker'],
   ])
     await engineCall(three.office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
-  const customers = (
-    await engineCall(three.office, 'create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })
-  ).data;
-  const orders = (
-    await engineCall(three.office, 'create_table', {
-      display_name: 'Orders',
-      fields: [
-        { display_name: 'Customer', field_type: { kind: 'integer' } },
-        { display_name: 'Item', field_type: { kind: 'text' } },
-      ],
-    })
-  ).data;
-  const name = customers.fields[0].ident;
-  const [customer, item] = orders.fields.map((f) => f.ident);
-  const text = (value) => ({ type: 'text', value });
-  await engineCall(three.office, 'commit_edit', {
-    table: customers.ident,
-    edits: ['Ann', 'Bob'].map((n) => ({ edit: 'insert', values: { [name]: text(n) } })),
-  });
-  await engineCall(three.office, 'commit_edit', {
-    table: orders.ident,
-    edits: [{ edit: 'insert', values: { [customer]: { type: 'integer', value: 1 }, [item]: text('Tea') } }],
-  });
+  const customers = await makeTable(three.office, 'Customers', ['Name'], ['Ann', 'Bob']);
+  const orders = await makeTable(three.office, 'Orders', [['Customer', 'integer'], 'Item'], [[1, 'Tea']]);
+  const [name] = customers.idents;
+  const [customer, item] = orders.idents;
   await engineCall(three.office, 'save_relationship', {
     relationship: { name: 'Their orders', from: { table: customers.ident, fields: ['_id'] }, to: { table: orders.ident, fields: [customer] } },
   });
@@ -56,7 +37,7 @@ async function office() {
   const order = (bridge, id, what) =>
     engineCall(bridge, 'commit_edit', {
       table: orders.ident,
-      edits: [{ edit: 'insert', values: { [customer]: { type: 'integer', value: id }, [item]: text(what) } }],
+      edits: [{ edit: 'insert', values: { [customer]: valueOf(id), [item]: valueOf(what) } }],
     });
   const names = async () => {
     const read = await engineCall(three.office, 'query_rows', { table: customers.ident, sort: [], offset: 0, limit: 50, find: null });
