@@ -142,6 +142,8 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
   std::optional<std::string> created_at;
   bool has_accounts = true;
   {
+    // Taken before the engine's lock, so no request waits behind a mapping of the hashing memory.
+    const core::people::WorkMemoryPool::Lease memory = host->sign_in_memory.lend(host->now());
     std::lock_guard lock(host->engine->mutex());
     const auto& db = host->engine->database.connection;
     auto touched = core::people::touch_device(db, g.device_token);
@@ -153,7 +155,7 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
       device.reset();
     } else {
       device = **touched;
-      if (auto checked = core::people::check_sign_in(db, g.login, g.password)) outcome = std::move(*checked);
+      if (auto checked = core::people::check_sign_in(db, g.login, g.password, memory)) outcome = std::move(*checked);
       std::optional<std::int64_t> user_id;
       SignInOutcome logged = SignInOutcome::unknown_login;
       std::visit(core::value::Overload{[&](const core::people::sign_in::SignedIn& s) {
