@@ -248,11 +248,11 @@ DeskStanding desk_standing(ReadPlace place, std::int64_t device_id, std::int64_t
                            const std::optional<std::string>& created_at) {
   ReadMemo* memo = trusted_memo(place);
   const std::string key = fmt::format("sharing desk {} {} {}", device_id, user_id, created_at.value_or(""));
-  if (memo != nullptr && memo->fact(key) == true) return DeskStanding::holds;
+  if (memo != nullptr && memo->desk_holds(key)) return DeskStanding::holds;
   auto standing =
       read_desk_standing(place.db, device_id, user_id, created_at, memo != nullptr ? &memo->statements() : nullptr);
   if (!standing) return DeskStanding::device_revoked;
-  if (*standing == DeskStanding::holds && memo != nullptr) memo->keep_fact(key, true);
+  if (*standing == DeskStanding::holds && memo != nullptr) memo->keep_desk_holds(key);
   return *standing;
 }
 
