@@ -35,7 +35,9 @@ TEST(WorkMemoryPool, LendsUpToItsBuffersAndTakesThemBack) {
   EXPECT_FALSE(c) << "a third sign-in at once maps its own memory";
   EXPECT_EQ(pool.mapped(), 2u);
   std::uint8_t* const first = a.data();
-  { auto gone = std::move(a); }
+  {
+    auto gone = std::move(a);
+  }
   auto again = pool.lend(t0);
   EXPECT_EQ(again.data(), first) << "the next sign-in writes over the buffer already mapped";
   EXPECT_EQ(pool.mapped(), 2u);
@@ -50,7 +52,9 @@ TEST(WorkMemoryPool, PoolOfNoneLendsNothing) {
 // Buffers unused for a while go back to the system; those lent or used lately stay.
 TEST(WorkMemoryPool, GivesBackWhatWaitedUnused) {
   WorkMemoryPool pool(3, 4096);
-  { auto early = pool.lend(t0); }
+  {
+    auto early = pool.lend(t0);
+  }
   {
     auto a = pool.lend(t0 + 90s);  // takes the early buffer again, now used at 90 s
     auto b = pool.lend(t0 + 10s);
@@ -61,7 +65,9 @@ TEST(WorkMemoryPool, GivesBackWhatWaitedUnused) {
   EXPECT_EQ(pool.mapped(), 1u);
   EXPECT_EQ(pool.give_back_unused_since(t0 + 60s), 0u) << "a lent buffer is never taken from its sign-in";
   EXPECT_EQ(pool.give_back_all(), 0u);
-  { auto gone = std::move(held); }
+  {
+    auto gone = std::move(held);
+  }
   EXPECT_EQ(pool.give_back_all(), 1u);
   EXPECT_EQ(pool.mapped(), 0u);
   EXPECT_TRUE(pool.lend(t0 + 120s)) << "a pool given back maps again when the next desk comes";

@@ -142,9 +142,10 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
   std::optional<std::string> created_at;
   bool has_accounts = true;
   {
-    // Taken before the engine's lock, so no request waits behind a mapping of the hashing memory.
-    const core::people::WorkMemoryPool::Lease memory = host->sign_in_memory.lend(host->now());
     std::lock_guard lock(host->engine->mutex());
+    // Taken under the lock the check runs in: one sign-in hashes at a time, so one buffer serves
+    // them all, and a desk's two connections signing in together do not map two.
+    const core::people::WorkMemoryPool::Lease memory = host->sign_in_memory.lend(host->now());
     const auto& db = host->engine->database.connection;
     auto touched = core::people::touch_device(db, g.device_token);
     if (!touched || !*touched) {
