@@ -271,11 +271,29 @@ TEST_F(KeptGates, AnswersKeptAcrossOwnCommitsOfRecordsAndNoFurther) {
              Command::make<K::grant>(GrantArgs{"Clerk", "t_people", {true, false, true, false}, "Name <> 'Ann'", {}})));
        },
        "name salary code | Bob"},
+      {"the account suspended by a commit of records into the accounts, as a crafted file describes them",
+       [&] {
+         ASSERT_TRUE(behind->connection.exec(
+             "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('_sys_users', 'Accounts');"
+             "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, "
+             "display_order) VALUES ('_sys_users', 'is_active', 'Active', 'integer', '{\"kind\":\"integer\"}', 1);"));
+         raise(t::full_caller);
+         std::vector<RowEdit> edits{row_edit::Update{13, 0, {{"is_active", Value::integer(0)}}}};
+         // Refused or not, what the gates learnt before it does not outlive it.
+         velk::ignore(run(t::full_caller, Command::make<K::commit_edit>({"_sys_users", std::move(edits)})),
+                      "either answer is told by the next request");
+       },
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     raise(t::full_caller);
     c.change();
+    if (c.after.empty()) {
+      const bool suspended = **db.first_int64("SELECT is_active FROM _sys_users WHERE id = 13") == 0;
+      EXPECT_EQ(seen(t::clerk_caller).starts_with("denied.accountGone"), suspended) << seen(t::clerk_caller);
+      continue;
+    }
     EXPECT_FALSE(kept()) << "everything the gates learnt is learnt again";
     EXPECT_TRUE(seen(t::clerk_caller).starts_with(c.after)) << seen(t::clerk_caller);
     raise(t::full_caller);
