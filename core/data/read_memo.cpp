@@ -244,6 +244,7 @@ void ReadMemo::forget() {
   rights_.clear();
   sights_.clear();
   desks_holding_.clear();
+  tables_found_.clear();
   own_records_to_.reset();
 }
 
@@ -264,6 +265,11 @@ void ReadMemo::note_own_record_commit(std::int64_t before, std::int64_t after) {
   } else {
     own_records_to_.reset();
   }
+}
+
+void ReadMemo::keep_table_found(std::string table) {
+  if (tables_found_.size() >= most_gate_answers) tables_found_.clear();
+  tables_found_.insert(std::move(table));
 }
 
 void ReadMemo::keep_desk_holds(std::string key) {

@@ -210,6 +210,10 @@ class ReadMemo {
   const Sight* sight(std::int64_t user, std::string_view table) const;
   void keep_sight(std::int64_t user, std::string_view table, Sight sight);
 
+  // Whether a table of records was found in the file, by its ident.
+  bool table_found(std::string_view table) const { return tables_found_.contains(table); }
+  void keep_table_found(std::string table);
+
   // Whether a sharing desk's device and account were found to hold, by the desk's key.
   bool desk_holds(std::string_view key) const { return desks_holding_.contains(key); }
   void keep_desk_holds(std::string key);
@@ -284,6 +288,7 @@ class ReadMemo {
   std::map<std::string, TableRights, std::less<>> rights_;  // by user_table_key
   std::map<std::string, Sight, std::less<>> sights_;        // by user_table_key
   std::set<std::string, std::less<>> desks_holding_;
+  std::set<std::string, std::less<>> tables_found_;
   // Where this connection's own count of changed rows stands after the record commits told since
   // mark_ was read, all of them joined to it; none when something else may have come between.
   std::optional<std::int64_t> own_records_to_;

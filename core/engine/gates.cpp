@@ -12,6 +12,7 @@
 #include "core/formula/compile_formula.hpp"
 
 #include "core/people/record_filter_check.hpp"
+#include "core/schema/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
@@ -242,6 +243,14 @@ velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(ReadPlace 
 std::string table_display_name(ReadPlace place, std::string_view table) {
   auto def = definition_of(place, table);
   return def ? def->display_name : std::string(table);
+}
+
+velk::Expected<bool, CoreError> table_is_there(ReadPlace place, std::string_view table) {
+  ReadMemo* memo = trusted_memo(place);
+  if (memo != nullptr && memo->table_found(table)) return true;
+  auto there = schema::table_exists(place.db, table, &place.memo.statements());
+  if (there && *there && memo != nullptr) memo->keep_table_found(std::string(table));
+  return there;
 }
 
 DeskStanding desk_standing(ReadPlace place, std::int64_t device_id, std::int64_t user_id,
