@@ -55,9 +55,10 @@ struct HostSettings {
   // The version answered to desks as this host's own; tests play an older host with it.
   core::compat::DeskVersion own_version = core::compat::own_desk_version();
   // The hashing memory kept for sign-ins: how many checks at once find a buffer waiting, and how
-  // long one waits unused before it is given back.
+  // long one waits unused before it is given back (the desks of an office sign in within seconds of
+  // each other, at nine or when the host starts again; a lone sign-in later maps its own).
   std::size_t sign_in_buffers = 2;
-  std::chrono::milliseconds sign_in_buffer_idle{60000};
+  std::chrono::milliseconds sign_in_buffer_idle{10000};
 };
 
 struct HostState {

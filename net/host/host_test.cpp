@@ -596,7 +596,7 @@ TEST_F(SharingHost, OnceTheLastDeskHasGoneOneReadLaneIsLeft) {
 
 // The sign-ins' hashing memory: one buffer serves every sign-in (they hash one at a time), a
 // wrong password and an unknown login as much as a right one; it goes back once it has waited
-// unused a minute, with the desks still at work, and when the last desk has gone.
+// unused ten seconds, with the desks still at work, and when the last desk has gone.
 TEST_F(SharingHost, SignInsHashInOneKeptBufferGivenBackWhenUnused) {
   auto ahead = std::make_shared<std::atomic<std::int64_t>>(0);
   settings.now = [ahead] { return MonoClock::now() + std::chrono::seconds(ahead->load()); };
@@ -620,8 +620,8 @@ TEST_F(SharingHost, SignInsHashInOneKeptBufferGivenBackWhenUnused) {
   };
   std::this_thread::sleep_for(std::chrono::milliseconds{200});
   EXPECT_EQ(state->sign_in_memory.mapped(), 1u) << "kept while sign-ins may follow";
-  ahead->store(61);
-  EXPECT_TRUE(mapped_becomes(0)) << "given back after a minute unused";
+  ahead->store(11);
+  EXPECT_TRUE(mapped_becomes(0)) << "given back after ten seconds unused";
   auto pong = links[0].send_command(command(R"({"command":"ping","args":{"token":"t"}})"));
   EXPECT_TRUE(pong) << "the desks work on";
   auto another = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
