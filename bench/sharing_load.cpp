@@ -1,13 +1,16 @@
 // sharing_load: a sharing host in its own process and many paired desks, each with a request and a
 // news connection, reading pages, adding their own records and raising one shared count under
 // lock_record and commit_edit; then the same work by as many threads calling the engine in this
-// process on a copy of the same file. At the end of each run nothing may be lost: the shared count
-// equals the raises that succeeded, every record added is there, and no desk has dropped.
+// process on a copy of the same file. Before them SQLite alone makes the same one-record commits
+// back to back on a third copy, the floor the host's write rate is read against. At the end of
+// each run nothing may be lost: the shared count equals the raises that succeeded, every record
+// added is there, and no desk has dropped.
 //
-//   sharing_load [--desks N] [--seconds S] [--only host|in_process] [--velk_small]
+//   sharing_load [--desks N] [--seconds S] [--only host|in_process|floor[,...]] [--velk_small]
 //
-// It prints p50 and p99 of the requests (and of each command) and their throughput for both runs and the ratios, and
-// exits 1 when anything was lost or a desk dropped (the times are reported, never judged here).
+// It prints p50 and p99 of the requests (and of each command) and their throughput for the runs,
+// the writes a second of each against the floor's, and the ratios, and exits 1 when anything was
+// lost or a desk dropped (the times are reported, never judged here).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +40,7 @@
 #include "core/people/accounts.hpp"
 #include "core/protocol/command.hpp"
 #include "core/value/command_error.hpp"
+#include "bench/commit_floor.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "net/host/host.hpp"
 #include "net/tls/identity.hpp"
@@ -68,8 +72,9 @@ constexpr const char* load_setup =
 struct LoadOptions {
   int desks = 50;
   int seconds = 180;
-  bool through_host = true;  // --only picks one of the two runs (to profile it alone)
+  bool through_host = true;  // --only picks some of the runs (one alone, to profile it)
   bool in_process = true;
+  bool floor = true;
 };
 
 LoadOptions read_load_options(int argc, char** argv) {
@@ -83,12 +88,23 @@ LoadOptions read_load_options(int argc, char** argv) {
       if (n <= 0) give_up("--desks and --seconds take a whole number above 0");
       (arg == "--desks" ? o.desks : o.seconds) = n;
     } else if (arg == "--only" && i + 1 < argc) {
-      const std::string_view run = argv[++i];
-      if (run != "host" && run != "in_process") give_up("--only takes host or in_process");
-      o.through_host = run == "host";
-      o.in_process = run == "in_process";
+      o.through_host = o.in_process = o.floor = false;
+      for (std::string_view runs = argv[++i]; !runs.empty();) {
+        const std::size_t comma = runs.find(',');
+        const std::string_view run = runs.substr(0, comma);
+        runs = comma == std::string_view::npos ? std::string_view{} : runs.substr(comma + 1);
+        if (run == "host") {
+          o.through_host = true;
+        } else if (run == "in_process") {
+          o.in_process = true;
+        } else if (run == "floor") {
+          o.floor = true;
+        } else {
+          give_up("--only takes host, in_process or floor, or several with commas");
+        }
+      }
     } else {
-      give_up("usage: sharing_load [--desks N] [--seconds S] [--only host|in_process] [--velk_small]");
+      give_up("usage: sharing_load [--desks N] [--seconds S] [--only host|in_process|floor[,...]] [--velk_small]");
     }
   }
   return o;
@@ -218,6 +234,7 @@ struct RunFigures {
   double p50_ms = 0;
   double p99_ms = 0;
   double per_second = 0;
+  double writes_per_second = 0;  // the commits that succeeded
   std::uint64_t requests = 0;
   bool sound = true;
 };
@@ -251,6 +268,7 @@ RunFigures judge_run(std::string name, const std::vector<DeskTally>& tallies, do
     out.p99_ms = all[std::min(all.size() - 1, all.size() * 99 / 100)] / 1000.0;
   }
   out.per_second = static_cast<double>(all.size()) / seconds;
+  out.writes_per_second = static_cast<double>(inserted + raised) / seconds;
 
   auto answer = read(page_command(0, 1));
   const auto* page = answer ? answer->data_if<core::protocol::ResponseKind::rows>() : nullptr;
@@ -274,7 +292,8 @@ RunFigures judge_run(std::string name, const std::vector<DeskTally>& tallies, do
       static_cast<unsigned long long>(raised), static_cast<long long>(shared), static_cast<unsigned long long>(busy),
       static_cast<unsigned long long>(failed), static_cast<unsigned long long>(dropped),
       out.sound ? "" : "  <- NOT SOUND");
-  std::printf("  p50 %.3f ms, p99 %.3f ms, %.0f requests/s\n", out.p50_ms, out.p99_ms, out.per_second);
+  std::printf("  p50 %.3f ms, p99 %.3f ms, %.0f requests/s, %.0f commits/s\n", out.p50_ms, out.p99_ms, out.per_second,
+              out.writes_per_second);
   return out;
 }
 
@@ -447,20 +466,39 @@ int run(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const auto shared = folder / "Office.vlk";
   const auto local = folder / "Local.vlk";
+  const auto alone = folder / "Floor.vlk";
   const auto ids = make_load_database(shared, o.desks);
   std::filesystem::copy_file(shared, local);
+  std::filesystem::copy_file(shared, alone);
   std::printf("%d desks for %d s each run\n", o.desks, o.seconds);
+  // SQLite's rate is steady within seconds; a long floor would only grow its copy.
+  const sharing_floor::FloorFigures floor_run =
+      o.floor ? sharing_floor::sqlite_commit_floor(alone, std::chrono::seconds(std::min(o.seconds, 30)))
+              : sharing_floor::FloorFigures{};
+  if (o.floor) {
+    std::printf("SQLite alone: %llu one-record commits, %.0f commits/s%s\n",
+                static_cast<unsigned long long>(floor_run.commits), floor_run.per_second,
+                floor_run.sound ? "" : "  <- NOT SOUND");
+  }
   const RunFigures remote = o.through_host ? run_through_host(shared, o) : RunFigures{};
   const RunFigures here = o.in_process ? run_in_process(local, o, ids) : RunFigures{};
   std::filesystem::remove_all(folder);
-  if (!o.through_host || !o.in_process) return remote.sound && here.sound ? 0 : 1;
+  if (o.floor && floor_run.per_second > 0) {
+    if (o.through_host)
+      std::printf("writes through the host %.0f/s against SQLite alone %.0f/s (%.3fx)\n", remote.writes_per_second,
+                  floor_run.per_second, remote.writes_per_second / floor_run.per_second);
+    if (o.in_process)
+      std::printf("writes in process %.0f/s against SQLite alone %.0f/s (%.3fx)\n", here.writes_per_second,
+                  floor_run.per_second, here.writes_per_second / floor_run.per_second);
+  }
+  if (!o.through_host || !o.in_process) return remote.sound && here.sound && floor_run.sound ? 0 : 1;
   const double p99_ratio = here.p99_ms > 0 ? remote.p99_ms / here.p99_ms : 0;
   const double rate_ratio = here.per_second > 0 ? remote.per_second / here.per_second : 0;
   std::printf("p99 %.3f ms against %.3f ms in process (%.2fx; targets under 100 ms and within 2x)\n", remote.p99_ms,
               here.p99_ms, p99_ratio);
   std::printf("throughput %.0f against %.0f requests/s in process (%.2fx; target at least 0.5x)\n", remote.per_second,
               here.per_second, rate_ratio);
-  return remote.sound && here.sound ? 0 : 1;
+  return remote.sound && here.sound && floor_run.sound ? 0 : 1;
 }
 
 }  // namespace sharing_load

@@ -1,14 +1,18 @@
 // A sign-in check of a login and password against a direct Argon2id verification of the same
-// stored string: the check should cost little beyond the one hashing it must do.
+// stored string: the check should cost little beyond the one hashing it must do. The check runs as
+// a host makes it, hashing in a buffer of the pool the host keeps, and as a check without one,
+// which maps its hashing memory afresh.
 #include <benchmark/benchmark.h>
 
 #include <argon2.h>
 
+#include <chrono>
 #include <string>
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/people/accounts.hpp"
+#include "core/people/password_hash.hpp"
 #include "core/people/sign_in_check.hpp"
 
 namespace sign_in_bench {
@@ -30,6 +34,16 @@ Bench* bench = nullptr;
 const PasswordText password("right password");
 
 void BM_CheckSignIn(benchmark::State& state) {
+  velk::core::people::WorkMemoryPool pool(2, std::size_t{velk::core::people::hash_memory_kib} * 1024);
+  for (auto _ : state) {
+    const auto memory = pool.lend(std::chrono::steady_clock::now());
+    auto check = check_sign_in(bench->engine->database.connection, "clerk", password, memory);
+    if (!check || !std::holds_alternative<sign_in::SignedIn>(*check)) state.SkipWithError("the sign-in failed");
+    benchmark::DoNotOptimize(check);
+  }
+}
+
+void BM_CheckSignInFreshMemory(benchmark::State& state) {
   for (auto _ : state) {
     auto check = check_sign_in(bench->engine->database.connection, "clerk", password);
     if (!check || !std::holds_alternative<sign_in::SignedIn>(*check)) state.SkipWithError("the sign-in failed");
@@ -52,6 +66,8 @@ int run(int argc, char** argv) {
   Bench b;
   bench = &b;
   benchmark::RegisterBenchmark("engine/check_sign_in", BM_CheckSignIn)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("engine/check_sign_in_fresh_memory", BM_CheckSignInFreshMemory)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("direct/argon2id_verify", BM_Argon2idVerify)->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }

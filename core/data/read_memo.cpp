@@ -138,7 +138,14 @@ bool ReadMemo::refresh(const Connection& db) {
     // by itself when the schema moved, but the memo lets go of them then too, so a dropped
     // table's statements go with it.
     if (!mark_ || mark_->schema_version != mark.schema_version) statements_.clear();
-    forget();
+    const bool own_records_alone = mark_ && own_records_to_ && mark.data_version == mark_->data_version &&
+                                   mark.schema_version == mark_->schema_version && mark.own_changes == *own_records_to_;
+    if (own_records_alone) {
+      forget_records();
+    } else {
+      forget();
+    }
+    own_records_to_.reset();
     mark_ = mark;
   }
   return true;
@@ -231,15 +238,43 @@ void ReadMemo::keep_sight(std::int64_t user, std::string_view table, Sight sight
 }
 
 void ReadMemo::forget() {
-  counts_.clear();
-  facts_.clear();
+  forget_records();
   shapes_.clear();
   standings_.clear();
   rights_.clear();
   sights_.clear();
+  desks_holding_.clear();
+  tables_found_.clear();
+  own_records_to_.reset();
+}
+
+void ReadMemo::forget_records() {
+  counts_.clear();
+  facts_.clear();
   orders_.clear();
   order_bytes_ = 0;
   retire(std::move(aside_));
+}
+
+void ReadMemo::note_own_record_commit(std::int64_t before, std::int64_t after) {
+  // The commit joins on only where the memo's knowledge ends: at the mark, or at the last such
+  // commit told since.
+  const bool joins = mark_ && (own_records_to_ ? *own_records_to_ == before : mark_->own_changes == before);
+  if (joins) {
+    own_records_to_ = after;
+  } else {
+    own_records_to_.reset();
+  }
+}
+
+void ReadMemo::keep_table_found(std::string table) {
+  if (tables_found_.size() >= most_gate_answers) tables_found_.clear();
+  tables_found_.insert(std::move(table));
+}
+
+void ReadMemo::keep_desk_holds(std::string key) {
+  if (desks_holding_.size() >= most_gate_answers) desks_holding_.clear();
+  desks_holding_.insert(std::move(key));
 }
 
 void ReadMemo::retire(std::shared_ptr<OrderJob> job) {

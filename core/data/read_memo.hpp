@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -209,6 +210,23 @@ class ReadMemo {
   const Sight* sight(std::int64_t user, std::string_view table) const;
   void keep_sight(std::int64_t user, std::string_view table, Sight sight);
 
+  // Whether a table of records was found in the file, by its ident.
+  bool table_found(std::string_view table) const { return tables_found_.contains(table); }
+  void keep_table_found(std::string table);
+
+  // Whether a sharing desk's device and account were found to hold, by the desk's key.
+  bool desk_holds(std::string_view key) const { return desks_holding_.contains(key); }
+  void keep_desk_holds(std::string key);
+
+  // Told after this connection committed row edits of a table of records and nothing else, from
+  // `before` to `after` in its count of changed rows. Such a commit changes records, history and
+  // counters, never accounts, roles, grants, devices or a design: so when the next refresh finds
+  // the file moved by those rows alone (no other connection's commit, no schema change, no other
+  // row of this connection's), the gates' answers and the shapes are kept and only what was learnt
+  // of records goes. Commits told one after another join; anything else leaves the next refresh
+  // to forget it all.
+  void note_own_record_commit(std::int64_t before, std::int64_t after);
+
   KeptStatements& statements() { return statements_; }
   const MemoLimits& limits() const { return limits_; }
   // The tables' totals by state of the file, shared with the other connections on the same file
@@ -223,6 +241,9 @@ class ReadMemo {
 
  private:
   void forget();
+  // What holds only while the records stay as they were: counts, facts, found orders, the order
+  // being read aside.
+  void forget_records();
   // Lets go of a reading aside without waiting for it under the engine's lock: one still under
   // way is kept among the retired until it ends (stopped unless someone waits for it).
   void retire(std::shared_ptr<OrderJob> job);
@@ -266,7 +287,12 @@ class ReadMemo {
   std::map<std::int64_t, AccountStanding> standings_;
   std::map<std::string, TableRights, std::less<>> rights_;  // by user_table_key
   std::map<std::string, Sight, std::less<>> sights_;        // by user_table_key
-  std::list<KeptOrder> orders_;                             // the most recently used first
+  std::set<std::string, std::less<>> desks_holding_;
+  std::set<std::string, std::less<>> tables_found_;
+  // Where this connection's own count of changed rows stands after the record commits told since
+  // mark_ was read, all of them joined to it; none when something else may have come between.
+  std::optional<std::int64_t> own_records_to_;
+  std::list<KeptOrder> orders_;  // the most recently used first
   std::size_t order_bytes_ = 0;
   std::string aside_key_;
   std::vector<SqlValue> aside_params_;

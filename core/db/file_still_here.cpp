@@ -129,6 +129,10 @@ bool take_header(const Connection& db, const FileSeen& seen) {
 
 std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen& seen) {
   if (!has_file(db)) return std::nullopt;
+  // What was seen is taken before the file is looked at: a checkpoint beside the commit grows the
+  // file and says so at any moment, and a size it saw after this look could only be larger than
+  // the one looked at, never a cut.
+  const std::uint64_t seen_before = seen.bytes();
   int moved = 0;
   if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
     return FileGone::moved;
@@ -138,7 +142,7 @@ std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen&
   // An empty file is a new one no page has been checkpointed into yet.
   if (look->size > 0 && !look->header) return FileGone::cut_short;
   if (writes_through_log(db) && header_written_over(file, seen)) return FileGone::written_over;
-  if (look->size < seen.bytes()) return FileGone::cut_short;
+  if (look->size < seen_before) return FileGone::cut_short;
   seen.saw(look->size);
   return std::nullopt;
 }

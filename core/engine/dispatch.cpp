@@ -151,6 +151,10 @@ void carry_totals(Engine& engine, const Command& command, const Response& answer
   engine.table_totals.carry(step->before, step->after, args.table, rows);
 }
 
+// A table of the system's own, which a crafted file could describe as a table of records, holds
+// accounts, grants or designs: a commit into it is not one of records alone.
+bool records_table(std::string_view table) { return !table.starts_with("_sys_") && !table.starts_with("sqlite_"); }
+
 Answer run_handler(Engine& engine, const Caller& caller, const Command& command, const CommandRow& row) {
   const Handler handler = handler_table()[static_cast<std::size_t>(command.kind())];
   // SQLite ignores the foreign-keys setting inside a transaction, so a schema change that
@@ -160,6 +164,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   if (row.cls == ClassKind::Schema) {
     if (auto off = ForeignKeysOff::begin(engine.database.connection)) keys_off.emplace(std::move(*off));
   }
+  const std::int64_t rows_before = sqlite3_total_changes64(engine.database.connection.handle());
   std::optional<HandlerSavepoint> savepoint;
   if (row.checkpoint) {
     savepoint.emplace(engine.database.connection, engine.file_seen);
@@ -176,6 +181,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   };
   try {
     Answer answer = handler(engine, caller, command);
+    const std::int64_t rows_after = sqlite3_total_changes64(engine.database.connection.handle());
     // A handler that failed in a file cut or gone meanwhile met the loss, not the fault it names
     // (a join, a field, a damaged page): the person is told what happened to the file.
     if (!answer && row.checkpoint && (!savepoint || savepoint->commits())) {
@@ -200,6 +206,12 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
         std::optional<CarryComing> coming;
         if (command.kind() == CommandKind::commit_edit) coming.emplace(engine.table_totals);
         carry_totals(engine, command, *answer);
+        // The rows its handler changed were the commit's records and their history, and no hook
+        // wrote after it: the gates' answers learnt before it still hold after it.
+        if (command.kind() == CommandKind::commit_edit &&
+            records_table(command.args<CommandKind::commit_edit>().table) &&
+            sqlite3_total_changes64(engine.database.connection.handle()) == rows_after)
+          engine.read_memo.note_own_record_commit(rows_before, rows_after);
       }
     }
     return answer;

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <chrono>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -15,6 +20,9 @@
 #include <iterator>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "core/db/connection_setup.hpp"
 #include "core/db/create_database.hpp"
 #include "core/db/file_still_here.hpp"
 #include "core/db/mapped_reads.hpp"
@@ -331,6 +339,63 @@ TEST_F(FileGoneWhileOpen, AFileLeftAloneGoesOnCommittingThroughCheckpoints) {
     if (i % 5 == 0) ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(PASSIVE)"));
   }
   EXPECT_FALSE(db::file_left_its_path(engine->database.connection, engine->file_seen));
+}
+
+// The checkpoint after each commit runs beside the next one's check, outside the engine's lock,
+// growing the file and noting its size at any moment: desks committing at once, each followed by
+// its checkpoint, never find the file cut.
+TEST_F(FileGoneWhileOpen, CommitsBesideEachOthersCheckpointsNeverFindTheFileCut) {
+  grow_and_checkpoint();
+  std::atomic<int> refused{0};
+  std::string first;
+  std::mutex first_lock;
+  std::vector<std::thread> desks;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (int d = 0; d < 3; ++d) {
+    desks.emplace_back([&, d] {
+      for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+        // Records with history grow the file a page every few commits.
+        std::vector<RowEdit> edits{row_edit::Insert{
+            {{"name", Value::text(fmt::format("desk {} record {} {}", d, i, std::string(300, 'x')))}}}};
+        const Answer a = run(t::full_caller, Command::make<CommandKind::commit_edit>({"t_people", std::move(edits)}));
+        if (!a) {
+          ++refused;
+          std::scoped_lock hold(first_lock);
+          if (first.empty()) first = command_error_text(a.error());
+        }
+      }
+    });
+  }
+  for (auto& d : desks) d.join();
+  EXPECT_EQ(refused.load(), 0) << first;
+  EXPECT_GT(engine->checkpoint_turn.runs(), 0u);
+}
+
+// The same at the check itself: checked again and again while another connection grows the file
+// by its checkpoints and notes each size it leaves, the file is never taken for cut.
+TEST_F(FileGoneWhileOpen, TheCheckBesideACheckpointGrowingTheFileNeverFindsItCut) {
+  grow_and_checkpoint();
+  auto other = db::Connection::open(path().native(), SQLITE_OPEN_READWRITE);
+  ASSERT_TRUE(other);
+  db::grow_file_before_checkpoints(*other);
+  std::atomic<bool> done{false};
+  std::thread grower([&] {
+    for (int i = 0; i < 400; ++i) {
+      if (!other->exec("INSERT INTO t_filler VALUES (randomblob(4000))") ||
+          !other->exec("PRAGMA wal_checkpoint(PASSIVE)"))
+        break;
+      if (auto size = db::file_size_now(*other)) engine->file_seen.saw(*size);
+    }
+    done = true;
+  });
+  int cut = 0;
+  int checks = 0;
+  for (; !done.load(); ++checks) {
+    if (db::file_left_its_path(engine->database.connection, engine->file_seen) == db::FileGone::cut_short) ++cut;
+  }
+  grower.join();
+  EXPECT_EQ(cut, 0) << "of " << checks << " checks";
+  EXPECT_GT(checks, 0);
 }
 
 // The check looks at the file through SQLite's own handle: a descriptor of its own, once closed,

@@ -12,6 +12,7 @@
 #include "core/formula/compile_formula.hpp"
 
 #include "core/people/record_filter_check.hpp"
+#include "core/schema/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
@@ -244,15 +245,23 @@ std::string table_display_name(ReadPlace place, std::string_view table) {
   return def ? def->display_name : std::string(table);
 }
 
+velk::Expected<bool, CoreError> table_is_there(ReadPlace place, std::string_view table) {
+  ReadMemo* memo = trusted_memo(place);
+  if (memo != nullptr && memo->table_found(table)) return true;
+  auto there = schema::table_exists(place.db, table, &place.memo.statements());
+  if (there && *there && memo != nullptr) memo->keep_table_found(std::string(table));
+  return there;
+}
+
 DeskStanding desk_standing(ReadPlace place, std::int64_t device_id, std::int64_t user_id,
                            const std::optional<std::string>& created_at) {
   ReadMemo* memo = trusted_memo(place);
   const std::string key = fmt::format("sharing desk {} {} {}", device_id, user_id, created_at.value_or(""));
-  if (memo != nullptr && memo->fact(key) == true) return DeskStanding::holds;
+  if (memo != nullptr && memo->desk_holds(key)) return DeskStanding::holds;
   auto standing =
       read_desk_standing(place.db, device_id, user_id, created_at, memo != nullptr ? &memo->statements() : nullptr);
   if (!standing) return DeskStanding::device_revoked;
-  if (*standing == DeskStanding::holds && memo != nullptr) memo->keep_fact(key, true);
+  if (*standing == DeskStanding::holds && memo != nullptr) memo->keep_desk_holds(key);
   return *standing;
 }
 

@@ -61,4 +61,8 @@ velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(ReadPlace 
 // The table's display name, or the ident as given when the definition cannot be read.
 std::string table_display_name(ReadPlace place, std::string_view table);
 
+// Whether the table of records is in the file, kept in the memo once found: a record lock asks it
+// of the same table at every raise of a shared count.
+velk::Expected<bool, CoreError> table_is_there(ReadPlace place, std::string_view table);
+
 }  // namespace velk::core::engine

@@ -7,6 +7,7 @@
 
 #include "core/db/open_database.hpp"
 #include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_turn.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/read_aside.hpp"
 #include "core/people/devices.hpp"
@@ -207,6 +208,118 @@ TEST_F(KeptGates, CommitsAfterTheTableWasMadeAgainBehindEveryEngineWriteWhatItHo
   ASSERT_TRUE(plain) << command_error_text(plain.error());
   EXPECT_EQ(**count(), 1);
   EXPECT_EQ(**behind->connection.first_text("SELECT name FROM t_people"), "Cy");
+}
+
+// The engine's own commits of records change no account, grant, device or design, so what the
+// gates learnt stays kept across them; and whatever else comes after one (a grant by this engine, a
+// row written on its own connection, another engine's change, a change behind every engine, a
+// grant in the same turn as a commit) still shows in the very next request.
+TEST_F(KeptGates, AnswersKeptAcrossOwnCommitsOfRecordsAndNoFurther) {
+  const Connection& db = engine->database.connection;
+  std::int64_t salary = 100;
+  auto raise_by = [&](const Caller&) {
+    const std::int64_t version = **db.first_int64("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1");
+    std::vector<RowEdit> edits{row_edit::Update{1, version, {{"salary", Value::integer(++salary)}}}};
+    return Command::make<K::commit_edit>({"t_people", std::move(edits)});
+  };
+  auto raise = [&](const Caller& who) {
+    const Answer a = run(who, raise_by(who));
+    ASSERT_TRUE(a) << command_error_text(a.error());
+  };
+  // Whether the clerk's standing and rights are still kept once the memo has met the file as it is.
+  auto kept = [&] {
+    std::scoped_lock hold(engine->mutex());
+    if (!engine->read_memo.refresh(db)) return false;
+    return engine->read_memo.standing(13).has_value() && engine->read_memo.rights(13, "t_people").has_value();
+  };
+  auto grant_by = [](Engine& by, std::optional<std::string> filter) {
+    return [&by, filter] {
+      const Answer a = handle_request(
+          by, t::full_caller,
+          Command::make<K::grant>(GrantArgs{"Clerk", "t_people", {true, false, true, false}, filter, {}}));
+      ASSERT_TRUE(a) << command_error_text(a.error());
+    };
+  };
+
+  EXPECT_EQ(seen(t::clerk_caller), "name salary code | Ann");
+  // The clerk's first commit asks the gates under the engine's lock (a page is read on a lane).
+  raise(t::clerk_caller);
+  EXPECT_TRUE(kept());
+  for (const Caller* who : {&t::clerk_caller, &t::full_caller, &t::clerk_caller}) raise(*who);
+  EXPECT_TRUE(kept()) << "three commits of records, one after another, by the clerk and by the window";
+  EXPECT_EQ(seen(t::clerk_caller), "name salary code | Ann");
+  EXPECT_EQ(**behind->connection.first_int64("SELECT salary FROM t_people WHERE \"_id\" = 1"), salary);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a filter set by this engine", grant_by(*engine, "Name = 'Bob'"), "name salary code | Bob"},
+      {"the account suspended on the engine's own connection",
+       [&] { ASSERT_TRUE(db.exec("UPDATE _sys_users SET is_active = 0 WHERE id = 13")); }, "denied.accountGone"},
+      {"and back behind every engine", behind_sql_of("UPDATE _sys_users SET is_active = 1 WHERE id = 13"),
+       "name salary code | Bob"},
+      {"a filter lifted by another engine", grant_by(*second, std::nullopt), "name salary code | Ann Bob"},
+      {"a filter set in the same turn as a commit",
+       [&] {
+         EngineTurn turn(*engine);
+         ASSERT_TRUE(turn.run(t::clerk_caller, raise_by(t::clerk_caller)));
+         ASSERT_TRUE(turn.run(
+             t::full_caller,
+             Command::make<K::grant>(GrantArgs{"Clerk", "t_people", {true, false, true, false}, "Name <> 'Ann'", {}})));
+       },
+       "name salary code | Bob"},
+      {"the account suspended by a commit of records into the accounts, as a crafted file describes them",
+       [&] {
+         ASSERT_TRUE(behind->connection.exec(
+             "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('_sys_users', 'Accounts');"
+             "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, "
+             "display_order) VALUES ('_sys_users', 'is_active', 'Active', 'integer', '{\"kind\":\"integer\"}', 1);"));
+         raise(t::full_caller);
+         std::vector<RowEdit> edits{row_edit::Update{13, 0, {{"is_active", Value::integer(0)}}}};
+         // Refused or not, what the gates learnt before it does not outlive it.
+         velk::ignore(run(t::full_caller, Command::make<K::commit_edit>({"_sys_users", std::move(edits)})),
+                      "either answer is told by the next request");
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raise(t::full_caller);
+    c.change();
+    if (c.after.empty()) {
+      const bool suspended = **db.first_int64("SELECT is_active FROM _sys_users WHERE id = 13") == 0;
+      EXPECT_EQ(seen(t::clerk_caller).starts_with("denied.accountGone"), suspended) << seen(t::clerk_caller);
+      continue;
+    }
+    EXPECT_FALSE(kept()) << "everything the gates learnt is learnt again";
+    EXPECT_TRUE(seen(t::clerk_caller).starts_with(c.after)) << seen(t::clerk_caller);
+    raise(t::full_caller);
+    EXPECT_TRUE(seen(t::clerk_caller).starts_with(c.after)) << "and after another commit of records";
+  }
+
+  // A desk's standing too: kept across a commit, and not past its device revoked on the engine's
+  // own connection right after one.
+  ASSERT_TRUE(people::add_device(db, "Front desk"));
+  const std::int64_t device = people::read_devices(db).value()[0].id;
+  const std::optional<std::string> created = db.first_text("SELECT created_at FROM _sys_users WHERE id = 13").value();
+  auto standing = [&] {
+    std::scoped_lock hold(engine->mutex());
+    const data::MemoTurn turn(engine->read_memo);
+    return desk_standing(*engine, device, 13, created);
+  };
+  EXPECT_EQ(standing(), people::DeskStanding::holds);
+  raise(t::full_caller);
+  {
+    std::scoped_lock hold(engine->mutex());
+    ASSERT_TRUE(engine->read_memo.refresh(db));
+    EXPECT_TRUE(engine->read_memo.desk_holds(fmt::format("sharing desk {} 13 {}", device, created.value_or(""))));
+  }
+  raise(t::full_caller);
+  ASSERT_TRUE(db.exec("UPDATE _sys_devices SET revoked = 1"));
+  EXPECT_EQ(standing(), people::DeskStanding::device_revoked);
 }
 
 }  // namespace kept_gate_test

@@ -56,10 +56,38 @@ std::optional<argon2_type> type_of(std::string_view algorithm) {
 constexpr std::size_t salt_bytes = 16;
 constexpr std::size_t hash_bytes = 32;
 
-// The hashing's working memory (19 MiB for ours) is mapped for each hash and unmapped after it.
-// From malloc it would stay with the arena of the thread that signed in, so every connection
-// thread kept one such block resident long after its sign-in.
+// The buffer lent to the one hashing running on this thread. Argon2's allocator callback carries
+// no context, so the lease is handed to it through this slot, set just before the library call and
+// cleared just after it, on the thread that makes the call (the library allocates there, before
+// any thread of its own lanes starts). Nothing else reads or writes it.
+struct LentMemory {
+  std::uint8_t* data = nullptr;
+  std::size_t bytes = 0;
+  bool taken = false;
+};
+thread_local LentMemory* lent_here = nullptr;
+
+class LendForOneCall {
+ public:
+  explicit LendForOneCall(LentMemory* lent) : before_(lent_here) { lent_here = lent; }
+  ~LendForOneCall() { lent_here = before_; }
+  LendForOneCall(const LendForOneCall&) = delete;
+  LendForOneCall& operator=(const LendForOneCall&) = delete;
+
+ private:
+  LentMemory* before_;
+};
+
+// The hashing's working memory (19 MiB for ours) is the lent buffer when there is one large
+// enough, and otherwise mapped for the one hash and unmapped after it. From malloc it would stay
+// with the arena of the thread that signed in, so every connection thread kept one such block
+// resident long after its sign-in. The library wipes the memory before it hands it back either way.
 int map_work_memory(std::uint8_t** memory, std::size_t bytes) {
+  if (LentMemory* lent = lent_here; lent != nullptr && !lent->taken && bytes <= lent->bytes) {
+    lent->taken = true;
+    *memory = lent->data;
+    return ARGON2_OK;
+  }
   void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
   *memory = static_cast<std::uint8_t*>(mapped);
@@ -67,6 +95,10 @@ int map_work_memory(std::uint8_t** memory, std::size_t bytes) {
 }
 
 void unmap_work_memory(std::uint8_t* memory, std::size_t bytes) {
+  if (LentMemory* lent = lent_here; lent != nullptr && lent->taken && memory == lent->data) {
+    lent->taken = false;
+    return;
+  }
   velk::ignore(::munmap(memory, bytes), "the work memory is given back with the process if it cannot be now");
 }
 
@@ -112,7 +144,7 @@ std::optional<std::vector<std::uint8_t>> from_unpadded_base64(std::string_view t
   return out;
 }
 
-// A context over the caller's buffers whose working memory is mapped for the one hash.
+// A context over the caller's buffers whose working memory is lent or mapped for the one hash.
 argon2_context context_for(const std::string& password, std::span<const std::uint8_t> salt, std::span<std::uint8_t> out,
                            std::uint32_t version, std::uint32_t memory_kib, std::uint32_t passes, std::uint32_t lanes) {
   argon2_context context{};
@@ -191,6 +223,10 @@ velk::Expected<std::string, CoreError> hash_password(const PasswordText& passwor
 }
 
 bool password_matches(std::string_view phc, const PasswordText& password) {
+  return password_matches(phc, password, WorkMemoryPool::Lease{});
+}
+
+bool password_matches(std::string_view phc, const PasswordText& password, const WorkMemoryPool::Lease& memory) {
   auto costs = read_phc_costs(phc);
   if (!costs) return false;
   // read_phc_costs saw the costs and then "salt$hash", each part non-empty; a string with more
@@ -204,6 +240,8 @@ bool password_matches(std::string_view phc, const PasswordText& password) {
   std::vector<std::uint8_t> out(hash->size());
   argon2_context context =
       context_for(password.reveal(), *salt, out, costs->version, costs->memory_kib, costs->passes, costs->lanes);
+  LentMemory lent{memory.data(), memory.bytes()};
+  LendForOneCall lending(memory ? &lent : nullptr);
   // The library checks the lengths and costs, and compares the hashes without stopping at the
   // first difference.
   return argon2_verify_ctx(&context, reinterpret_cast<const char*>(hash->data()), *type_of(costs->algorithm)) ==
@@ -212,8 +250,10 @@ bool password_matches(std::string_view phc, const PasswordText& password) {
 
 std::string_view comparison_phc() { return comparison_text; }
 
-void spend_verification(const PasswordText& password) {
-  velk::ignore(password_matches(comparison_phc(), password),
+void spend_verification(const PasswordText& password) { spend_verification(password, WorkMemoryPool::Lease{}); }
+
+void spend_verification(const PasswordText& password, const WorkMemoryPool::Lease& memory) {
+  velk::ignore(password_matches(comparison_phc(), password, memory),
                "only the time a check takes is wanted, so an unknown name takes as long as a known one");
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/expected.hpp"
 #include "core/people/password_text.hpp"
+#include "core/people/work_memory_pool.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::people {
@@ -43,10 +44,14 @@ velk::Expected<std::string, CoreError> hash_password(const PasswordText& passwor
 // Whether the password matches the string, with the costs the string names. A string that does not
 // read, or names costs over the caps, matches no password and costs no hashing.
 bool password_matches(std::string_view phc, const PasswordText& password);
+// The same, hashing in the lent buffer when it is large enough for the costs the string names
+// (an empty lease, or a string naming more memory, maps its own for the one hash).
+bool password_matches(std::string_view phc, const PasswordText& password, const WorkMemoryPool::Lease& memory);
 
 // Spends the work of one verification against a string no password is known to match, so a check
 // without a stored string takes as long as one with.
 void spend_verification(const PasswordText& password);
+void spend_verification(const PasswordText& password, const WorkMemoryPool::Lease& memory);
 // The string spend_verification checks against: it reads, with the costs of a hash of ours.
 std::string_view comparison_phc();
 

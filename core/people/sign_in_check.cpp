@@ -32,6 +32,12 @@ velk::Expected<void, CoreError> change_password(const Connection& db, std::int64
 
 velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login_sent,
                                                      const PasswordText& password) {
+  return check_sign_in(db, login_sent, password, WorkMemoryPool::Lease{});
+}
+
+velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login_sent,
+                                                     const PasswordText& password,
+                                                     const WorkMemoryPool::Lease& memory) {
   const std::string_view login = trim_white_space(login_sent);
   struct Found {
     User user;
@@ -55,11 +61,11 @@ velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::
   };
   auto found = find();
   if (!found) {
-    spend_verification(password);
+    spend_verification(password, memory);
     return sign_in::UnknownLogin{};
   }
   // A string that does not read matches nothing; password_matches spends no hashing on it.
-  if (!password_matches(found->phc, password)) return sign_in::WrongPassword{found->user.id};
+  if (!password_matches(found->phc, password, memory)) return sign_in::WrongPassword{found->user.id};
   if (!found->user.is_active) return sign_in::Suspended{found->user.id};
   auto admins = db.first_int64(
       "SELECT count(*) FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id"

@@ -11,6 +11,7 @@
 #include "core/expected.hpp"
 #include "core/people/account_records.hpp"
 #include "core/people/password_text.hpp"
+#include "core/people/work_memory_pool.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::people {
@@ -40,6 +41,9 @@ velk::Expected<void, CoreError> change_password(const Connection& db, std::int64
 // One Argon2id computation whether or not the login exists.
 velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login,
                                                      const PasswordText& password);
+// The same, hashing in the lent buffer, as a host does with the pool it keeps for its sign-ins.
+velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login,
+                                                     const PasswordText& password, const WorkMemoryPool::Lease& memory);
 
 // The account's created_at, or none when it is gone.
 velk::Expected<std::optional<std::string>, CoreError> user_created_at(const Connection& db, std::int64_t user_id);

@@ -1,7 +1,14 @@
 // Passwords against accounts on a real database file: verifying, changing, signing in.
 #include "core/people/sign_in_check.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include <fmt/format.h>
+
 #include "core/people/accounts.hpp"
+#include "core/people/password_hash.hpp"
 #include "core/people/people_test_db.hpp"
 
 namespace velk::core::people {
@@ -35,6 +42,31 @@ TEST_F(SignInChecks, OutcomesOfASignIn) {
   EXPECT_TRUE(std::holds_alternative<sign_in::UnknownLogin>(check("nohash", "right password")));
   EXPECT_FALSE(verify_password(db(), nohash, PasswordText("right password")).value());
   EXPECT_FALSE(verify_password(db(), 999, PasswordText("right password")).value());
+}
+
+// Through a host's pool each outcome is the one without it, and an unknown login or an account
+// without a password spends its hashing in the lent buffer too, as long as a real check does.
+TEST_F(SignInChecks, OutcomesAreTheSameHashingInALentBuffer) {
+  add("Ann", "Administrator");
+  const auto nohash = add("nohash");
+  ASSERT_TRUE(db().run("UPDATE _sys_users SET password_hash = NULL WHERE id = ?1", nohash));
+  WorkMemoryPool pool(1, std::size_t{hash_memory_kib} * 1024);
+  const auto lease = pool.lend(std::chrono::steady_clock::now());
+  ASSERT_TRUE(lease);
+  struct Case {
+    const char* login;
+    const char* password;
+  };
+  for (const Case c : {Case{"ann", "right password"}, Case{"Ann", "wrong password"}, Case{"nobody", "right password"},
+                       Case{"nohash", "right password"}}) {
+    SCOPED_TRACE(fmt::format("{} / {}", c.login, c.password));
+    std::memset(lease.data(), 0xab, lease.bytes());
+    auto pooled = check_sign_in(db(), c.login, PasswordText(c.password), lease);
+    ASSERT_TRUE(pooled);
+    EXPECT_EQ(pooled->index(), check(c.login, c.password).index());
+    EXPECT_TRUE(std::all_of(lease.data(), lease.data() + lease.bytes(), [](std::uint8_t b) { return b == 0; }))
+        << "the hashing ran in the buffer, which came back wiped";
+  }
 }
 
 TEST_F(SignInChecks, ExactLoginWinsOverOtherCase) {

@@ -143,6 +143,9 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
   bool has_accounts = true;
   {
     std::lock_guard lock(host->engine->mutex());
+    // Taken under the lock the check runs in: one sign-in hashes at a time, so one buffer serves
+    // them all, and a desk's two connections signing in together do not map two.
+    const core::people::WorkMemoryPool::Lease memory = host->sign_in_memory.lend(host->now());
     const auto& db = host->engine->database.connection;
     auto touched = core::people::touch_device(db, g.device_token);
     if (!touched || !*touched) {
@@ -153,7 +156,7 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
       device.reset();
     } else {
       device = **touched;
-      if (auto checked = core::people::check_sign_in(db, g.login, g.password)) outcome = std::move(*checked);
+      if (auto checked = core::people::check_sign_in(db, g.login, g.password, memory)) outcome = std::move(*checked);
       std::optional<std::int64_t> user_id;
       SignInOutcome logged = SignInOutcome::unknown_login;
       std::visit(core::value::Overload{[&](const core::people::sign_in::SignedIn& s) {

@@ -17,6 +17,8 @@
 #include "core/access/caller.hpp"
 #include "core/compat/desk_version.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/people/password_hash.hpp"
+#include "core/people/work_memory_pool.hpp"
 #include "net/host/handshake_room.hpp"
 #include "net/pairing/proofs.hpp"
 #include "net/signin/sign_in_log_limit.hpp"
@@ -52,6 +54,11 @@ struct HostSettings {
   std::function<void(std::string_view)> journal_line;
   // The version answered to desks as this host's own; tests play an older host with it.
   core::compat::DeskVersion own_version = core::compat::own_desk_version();
+  // The hashing memory kept for sign-ins: how many checks at once find a buffer waiting, and how
+  // long one waits unused before it is given back (the desks of an office sign in within seconds of
+  // each other, at nine or when the host starts again; a lone sign-in later maps its own).
+  std::size_t sign_in_buffers = 2;
+  std::chrono::milliseconds sign_in_buffer_idle{10000};
 };
 
 struct HostState {
@@ -65,6 +72,7 @@ struct HostState {
         settings(std::move(settings_)),
         throttle(settings.throttle),
         sign_in_log(settings.sign_in_log),
+        sign_in_memory(settings.sign_in_buffers, std::size_t{core::people::hash_memory_kib} * 1024),
         handshakes(settings.handshake) {}
 
   const HostIdentity identity;
@@ -80,6 +88,8 @@ struct HostState {
   std::optional<std::string> here_secret;
   SignInThrottle throttle;
   SignInLogLimit sign_in_log;
+  // Each sign-in's 19 MiB of hashing memory, kept for the next rather than mapped afresh.
+  core::people::WorkMemoryPool sign_in_memory;
 
   struct DeskEntry {
     ConnectedDesk desk;

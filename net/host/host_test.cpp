@@ -749,6 +749,44 @@ TEST_F(SharingHost, OnceTheLastDeskHasGoneOneReadLaneIsLeft) {
   EXPECT_FALSE(core::testing::process_maps(folder / "Office.vlk"));
 }
 
+// The sign-ins' hashing memory: one buffer serves every sign-in (they hash one at a time), a
+// wrong password and an unknown login as much as a right one; it goes back once it has waited
+// unused ten seconds, with the desks still at work, and when the last desk has gone.
+TEST_F(SharingHost, SignInsHashInOneKeptBufferGivenBackWhenUnused) {
+  auto ahead = std::make_shared<std::atomic<std::int64_t>>(0);
+  settings.now = [ahead] { return MonoClock::now() + std::chrono::seconds(ahead->load()); };
+  settings.read_slice = std::chrono::milliseconds{50};
+  start();
+  EXPECT_EQ(state->sign_in_memory.mapped(), 0u);
+  StoredPairing pairing = paired();
+  std::vector<HostLink> links;
+  for (int i = 0; i < 3; ++i) {
+    auto link = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
+    ASSERT_TRUE(link) << link.error().text();
+    links.push_back(std::move(*link));
+  }
+  EXPECT_FALSE(sign_in(addresses, pairing, "clerk", PasswordText("wrong horse")));
+  EXPECT_FALSE(sign_in(addresses, pairing, "nobody", PasswordText("correct horse")));
+  EXPECT_EQ(state->sign_in_memory.mapped(), 1u);
+  auto mapped_becomes = [&](std::size_t n) {
+    for (int i = 0; i < 400 && state->sign_in_memory.mapped() != n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds{25});
+    return state->sign_in_memory.mapped() == n;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds{200});
+  EXPECT_EQ(state->sign_in_memory.mapped(), 1u) << "kept while sign-ins may follow";
+  ahead->store(11);
+  EXPECT_TRUE(mapped_becomes(0)) << "given back after ten seconds unused";
+  auto pong = links[0].send_command(command(R"({"command":"ping","args":{"token":"t"}})"));
+  EXPECT_TRUE(pong) << "the desks work on";
+  auto another = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
+  ASSERT_TRUE(another) << another.error().text();
+  links.push_back(std::move(*another));
+  EXPECT_EQ(state->sign_in_memory.mapped(), 1u);
+  links.clear();
+  EXPECT_TRUE(mapped_becomes(0)) << "given back once the last desk has gone";
+}
+
 TEST(ReplyText, AnAnswerOverTheFrameLimitIsRefusedUnderItsNumber) {
   core::protocol::Reply huge{
       9, core::protocol::ReplyResult{core::value::CommandError::internal(std::string(frame_limit, 'x'))}};

@@ -24,6 +24,7 @@ namespace {
 // had idle; the next desks' readings open lanes and fill the caches again.
 void give_back_idle_memory(HostState& state) {
   if (state.engine) core::engine::release_idle_memory(*state.engine);
+  velk::ignore(state.sign_in_memory.give_back_all(), "how many buffers went is not needed");
   velk::ignore(::malloc_trim(0), "giving back memory is a hint");
 }
 
@@ -37,6 +38,8 @@ void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& stat
     const int polled = errno;
     if (!running.load()) return;
     state->handshakes.expire(MonoClock::now());
+    velk::ignore(state->sign_in_memory.give_back_unused_since(state->now() - state->settings.sign_in_buffer_idle),
+                 "how many buffers went is not needed");
     if (ready < 0 && polled != EINTR) return;
     if (ready <= 0) {
       if (connections.reap() > 0 && connections.unjoined() == 0) give_back_idle_memory(*state);

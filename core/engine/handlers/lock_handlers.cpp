@@ -14,7 +14,7 @@ Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c
   const auto& args = c.args<CommandKind::lock_record>();
   const Connection& db = engine.database.connection;
   // A table that is not there is not found, rather than a failed statement.
-  auto exists = table_exists(db, args.table, &engine.read_memo.statements());
+  auto exists = table_is_there(engine, args.table);
   if (!exists) return std::unexpected(to_command_error(exists.error()));
   if (!*exists) return std::unexpected(to_command_error(errors::NoSuchTable{args.table}));
   // A lock keeps others out while someone edits, so only those who may change or delete take one.
