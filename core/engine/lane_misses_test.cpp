@@ -23,9 +23,9 @@ using K = CommandKind;
 TEST(LaneMisses, ANoteStandsOnlyAtTheChangesItWasTakenAfter) {
   struct Case {
     const char* what;
-    int before;      // changes before the count is read
-    int meanwhile;   // changes between reading the count and the note
-    int after;       // changes after the note
+    int before;     // changes before the count is read
+    int meanwhile;  // changes between reading the count and the note
+    int after;      // changes after the note
     bool known;
   };
   const std::vector<Case> cases{
@@ -94,7 +94,8 @@ struct LaneMissesAtWork : LivedInFixture {
   }
   std::vector<RowEdit> inserts(int n) {
     std::vector<RowEdit> edits;
-    for (int i = 0; i < n; ++i) edits.push_back(row_edit::Insert{{{"name", Value::text(fmt::format("n{:02}", 40 - i))}}});
+    for (int i = 0; i < n; ++i)
+      edits.push_back(row_edit::Insert{{{"name", Value::text(fmt::format("n{:02}", 40 - i))}}});
     return edits;
   }
 };
@@ -124,7 +125,8 @@ TEST_F(LaneMissesAtWork, ASortedPageOfALargeTableGoesToTheLockUntilTheEngineChan
   // The engine's own change forgets it: a table made small is read on a lane again.
   const RowPage all = page({});
   std::vector<RowEdit> deletes;
-  for (std::size_t i = 3; i < all.rows.size(); ++i) deletes.push_back(row_edit::Delete{all.rows[i].id, all.rows[i].version});
+  for (std::size_t i = 3; i < all.rows.size(); ++i)
+    deletes.push_back(row_edit::Delete{all.rows[i].id, all.rows[i].version});
   ASSERT_TRUE(commit(std::move(deletes)));
   EXPECT_FALSE(engine->read_lanes.misses.known("t_people"));
   on_lane = 0;
