@@ -545,7 +545,13 @@ void write_stock(const std::filesystem::path& path, std::int64_t rows, int shift
   for (std::int64_t i = 1; i <= rows; ++i) out << fmt::format("{},Item {},{}\n", i, i % 977, (i + shift) % 40);
 }
 
+// On an engine over a file of its own, as its baselines have theirs: on the file the other
+// imports filled, its history rows and record updates would meet the millions of history rows
+// they left behind, a deeper index that SQLite's page cache holds less of, and the figure would
+// depend on which benchmarks ran before it.
 void BM_UpdateImport(benchmark::State& state) {
+  velk::bench::BenchEngine own("import-update", "");
+  core::engine::Engine& engine = *own.engine;
   const int round = ++bench->round;
   const auto first = bench->folder / fmt::format("stock {}.csv", round);
   const auto changed = bench->folder / fmt::format("stock {} changed.csv", round);
@@ -554,17 +560,17 @@ void BM_UpdateImport(benchmark::State& state) {
   auto preview = import::preview_import(first, {});
   if (!preview) return state.SkipWithError(import::import_error_text(preview.error()).c_str());
   auto made = [&] {
-    EngineTarget target(*bench->engine);
+    EngineTarget target(engine);
     return import::import_into_database(target, bench->caller, first, {}, preview->plan);
   }();
   if (!made) return state.SkipWithError(import::import_error_text(made.error()).c_str());
-  auto tables = core::engine::handle_request(*bench->engine, bench->caller,
+  auto tables = core::engine::handle_request(engine, bench->caller,
                                              core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   std::string ident;
   for (const auto& t : tables->data<core::protocol::ResponseKind::tables>())
     if (t.display_name == made->table) ident = t.ident;
   auto table = [&] {
-    EngineTarget target(*bench->engine);
+    EngineTarget target(engine);
     return import::describe_into_table(target, bench->caller, ident);
   }();
   if (!table) return state.SkipWithError("the stock table cannot be described");
@@ -576,14 +582,14 @@ void BM_UpdateImport(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     {
-      EngineTarget checking(*bench->engine);
+      EngineTarget checking(engine);
       auto check = import::check_import_in_database(checking, bench->caller, changed, {}, plan);
       if (!check || !check->update) return state.SkipWithError("the update check failed");
       plan.update->read = check->update->reading;
     }
     state.ResumeTiming();
     // The run's turn ends with the iteration, and its checkpoint with it.
-    EngineTarget target(*bench->engine);
+    EngineTarget target(engine);
     auto outcome = import::import_into_database(target, bench->caller, changed, {}, plan);
     if (!outcome) return state.SkipWithError(import::import_error_text(outcome.error()).c_str());
     if (outcome->updated != static_cast<std::uint64_t>(bench->update_rows))
