@@ -28,6 +28,7 @@
 #include "bench/bench_main.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/schema_sql.hpp"
+#include "core/engine/engine_turn.hpp"
 #include "import/run/import_run.hpp"
 #include "import/run/target_steps.hpp"
 
@@ -36,18 +37,19 @@ namespace import_bench {
 namespace import = velk::import;
 namespace core = velk::core;
 
-// The engine as the import's target, as a database open in the window is.
+// The engine as the import's target, as a database open in the window is: one turn on the engine
+// for the whole check or run, whose checkpoint runs once the turn is let go.
 class EngineTarget final : public import::CommandTarget {
  public:
-  explicit EngineTarget(core::engine::Engine& engine) : engine_(engine) {}
+  explicit EngineTarget(core::engine::Engine& engine) : turn_(engine, core::engine::TurnFor{"Bench", "the import"}) {}
   import::TargetAnswer run_command(const core::access::Caller& caller,
                                    const core::protocol::Command& command) override {
-    return core::engine::handle_request(engine_, caller, command);
+    return turn_.run(caller, command);
   }
   std::optional<std::uint64_t> request_limit() const override { return std::nullopt; }
 
  private:
-  core::engine::Engine& engine_;
+  core::engine::EngineTurn turn_;
 };
 
 struct Bench : velk::bench::BenchEngine {
@@ -216,8 +218,9 @@ bool ensure_workbook() {
 }
 
 void import_file(benchmark::State& state, const std::filesystem::path& path) {
-  EngineTarget target(*bench->engine);
   for (auto _ : state) {
+    // The run's turn ends with the iteration, and its checkpoint with it.
+    EngineTarget target(*bench->engine);
     auto preview = import::preview_import(path, {});
     if (!preview) {
       state.SkipWithError(import::import_error_text(preview.error()).c_str());
@@ -542,8 +545,13 @@ void write_stock(const std::filesystem::path& path, std::int64_t rows, int shift
   for (std::int64_t i = 1; i <= rows; ++i) out << fmt::format("{},Item {},{}\n", i, i % 977, (i + shift) % 40);
 }
 
+// On an engine over a file of its own, as its baselines have theirs: on the file the other
+// imports filled, its history rows and record updates would meet the millions of history rows
+// they left behind, a deeper index that SQLite's page cache holds less of, and the figure would
+// depend on which benchmarks ran before it.
 void BM_UpdateImport(benchmark::State& state) {
-  EngineTarget target(*bench->engine);
+  velk::bench::BenchEngine own("import-update", "");
+  core::engine::Engine& engine = *own.engine;
   const int round = ++bench->round;
   const auto first = bench->folder / fmt::format("stock {}.csv", round);
   const auto changed = bench->folder / fmt::format("stock {} changed.csv", round);
@@ -551,14 +559,20 @@ void BM_UpdateImport(benchmark::State& state) {
   write_stock(changed, bench->update_rows, 1);
   auto preview = import::preview_import(first, {});
   if (!preview) return state.SkipWithError(import::import_error_text(preview.error()).c_str());
-  auto made = import::import_into_database(target, bench->caller, first, {}, preview->plan);
+  auto made = [&] {
+    EngineTarget target(engine);
+    return import::import_into_database(target, bench->caller, first, {}, preview->plan);
+  }();
   if (!made) return state.SkipWithError(import::import_error_text(made.error()).c_str());
-  auto tables = core::engine::handle_request(*bench->engine, bench->caller,
+  auto tables = core::engine::handle_request(engine, bench->caller,
                                              core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   std::string ident;
   for (const auto& t : tables->data<core::protocol::ResponseKind::tables>())
     if (t.display_name == made->table) ident = t.ident;
-  auto table = import::describe_into_table(target, bench->caller, ident);
+  auto table = [&] {
+    EngineTarget target(engine);
+    return import::describe_into_table(target, bench->caller, ident);
+  }();
   if (!table) return state.SkipWithError("the stock table cannot be described");
   import::ImportPlan plan = preview->plan;
   plan.into = ident;
@@ -567,10 +581,15 @@ void BM_UpdateImport(benchmark::State& state) {
   plan.update = import::Updating{{table->fields[0].ident}, false, false, std::nullopt};
   for (auto _ : state) {
     state.PauseTiming();
-    auto check = import::check_import_in_database(target, bench->caller, changed, {}, plan);
-    if (!check || !check->update) return state.SkipWithError("the update check failed");
-    plan.update->read = check->update->reading;
+    {
+      EngineTarget checking(engine);
+      auto check = import::check_import_in_database(checking, bench->caller, changed, {}, plan);
+      if (!check || !check->update) return state.SkipWithError("the update check failed");
+      plan.update->read = check->update->reading;
+    }
     state.ResumeTiming();
+    // The run's turn ends with the iteration, and its checkpoint with it.
+    EngineTarget target(engine);
     auto outcome = import::import_into_database(target, bench->caller, changed, {}, plan);
     if (!outcome) return state.SkipWithError(import::import_error_text(outcome.error()).c_str());
     if (outcome->updated != static_cast<std::uint64_t>(bench->update_rows))

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/db/connection_setup.hpp"
 #include "core/db/integrity.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
@@ -61,7 +62,11 @@ velk::Expected<std::uint64_t, BackupError> count_paired_devices(const Connection
   return static_cast<std::uint64_t>(count->value_or(0));
 }
 
-velk::Expected<SnapshotInfo, BackupError> read_snapshot_info(const std::filesystem::path& path) {
+namespace {
+
+// The reading behind read_snapshot_info; a copy being checked before it is kept skips the count of
+// its records, which no check looks at, as it would be one more pass over every table.
+velk::Expected<SnapshotInfo, BackupError> read_snapshot_file(const std::filesystem::path& path, bool count_records) {
   SnapshotInfo info;
   info.path = path;
   std::error_code ec;
@@ -71,12 +76,17 @@ velk::Expected<SnapshotInfo, BackupError> read_snapshot_info(const std::filesyst
   auto db = open_read_only(path);
   if (!db) return std::unexpected(BackupError::database(db.error()));
   const Connection& c = db->connection;
+  // The integrity check reads every page of the file; through a mapping it reads them where the
+  // system keeps them instead of copying each one out.
+  velk::ignore(map_for_reading(c), "unmapped, the file is read as before, only more slowly");
   auto tables = table_summaries(c);
   if (!tables) return std::unexpected(BackupError::database(tables.error()));
   info.tables = tables->size();
-  auto rows = count_all_records(c);
-  if (!rows) return std::unexpected(rows.error());
-  info.total_rows = *rows;
+  if (count_records) {
+    auto rows = count_all_records(c);
+    if (!rows) return std::unexpected(rows.error());
+    info.total_rows = *rows;
+  }
   auto name = meta_value(c, "display_name");
   if (!name) return std::unexpected(BackupError::database(name.error()));
   info.database_name = name->value_or("");
@@ -98,6 +108,12 @@ velk::Expected<SnapshotInfo, BackupError> read_snapshot_info(const std::filesyst
   return info;
 }
 
+}  // namespace
+
+velk::Expected<SnapshotInfo, BackupError> read_snapshot_info(const std::filesystem::path& path) {
+  return read_snapshot_file(path, true);
+}
+
 std::string problem_list(const std::vector<IntegrityProblem>& problems, std::string_view indent,
                          std::string_view separator) {
   std::string out;
@@ -111,7 +127,7 @@ std::string problem_list(const std::vector<IntegrityProblem>& problems, std::str
 
 std::optional<std::string> verify_snapshot(const std::filesystem::path& path) {
   std::optional<std::string> bad;
-  if (auto info = read_snapshot_info(path); !info) {
+  if (auto info = read_snapshot_file(path, false); !info) {
     bad = backup_error_text(info.error());
   } else if (has_blocking_problem(info->problems)) {
     bad = problem_list(info->problems, "", "; ");

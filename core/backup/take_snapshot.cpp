@@ -1,6 +1,12 @@
 // One snapshot run and the copy it makes.
 #include "core/backup/take_snapshot.hpp"
 
+#include <exception>
+#include <functional>
+#include <future>
+
+#include <sqlite3.h>
+
 #include <fmt/format.h>
 
 #include "core/backup/snapshot_check.hpp"
@@ -21,6 +27,27 @@ constexpr std::string_view no_stamp = "00000000-000000";
 
 void release(std::optional<Database>& db) { db.reset(); }
 
+// The source's fingerprint read on a connection of its own, so that it can be read while the copy
+// is made. Never immutable: the live log holds commits the file does not have yet.
+velk::Expected<Fingerprint, CoreError> fingerprint_on_own_connection(const std::filesystem::path& database) {
+  std::error_code ignored;
+  std::filesystem::path absolute = std::filesystem::absolute(database, ignored);
+  if (absolute.empty()) absolute = database;
+  auto opened =
+      open_connection(read_only_uri(absolute, false), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!opened) return std::unexpected(CoreError(opened.error()));
+  if (auto done = set_up_connection(*opened); !done) return std::unexpected(done.error());
+  velk::ignore(map_for_reading(*opened), "unmapped, the file is read as before, only more slowly");
+  return database_fingerprint(*opened);
+}
+
+// What gives the source's reading once the copy is made, when it was read beside the copy.
+using ReadingBeside = std::function<std::optional<SourceReading>()>;
+
+velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& source, const std::filesystem::path& target,
+                                                            std::optional<SourceReading> before,
+                                                            const ReadingBeside& beside);
+
 }  // namespace
 
 std::string local_snapshot_stamp(const Connection& db) {
@@ -36,6 +63,14 @@ std::optional<std::int64_t> data_version(const Connection& watching) {
 
 velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
                                                           std::optional<SourceReading> before) {
+  return copy_and_record(source, target, std::move(before), {});
+}
+
+namespace {
+
+velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& source, const std::filesystem::path& target,
+                                                            std::optional<SourceReading> before,
+                                                            const ReadingBeside& beside) {
   if (file_is_there(target)) {
     return std::unexpected(BackupError::message(
         fmt::format("{} already exists; choose another name rather than writing over a backup", target.string())));
@@ -47,12 +82,14 @@ velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source
   }
   const std::filesystem::path unfinished = unfinished_copy_path(target);
   remove_database_files(unfinished);
-  if (!before) {
+  if (!before && !beside) {
     if (auto read = database_fingerprint(source.connection)) before = SourceReading{std::move(*read), std::nullopt};
   }
-  if (auto done = source.connection.run("VACUUM INTO ?1", lossy_utf8(unfinished.native())); !done) {
-    return std::unexpected(BackupError::database(done.error()));
-  }
+  auto copied_in = source.connection.run("VACUUM INTO ?1", lossy_utf8(unfinished.native()));
+  // The reading beside is awaited before anything below asks whether the source moved meanwhile,
+  // and before a failed copy returns, so that it never outlives the run.
+  if (!before && beside) before = beside();
+  if (!copied_in) return std::unexpected(BackupError::database(copied_in.error()));
   CopiedSnapshot copied{target, {}, 0, std::nullopt};
   {
     auto copy = check_database_file(unfinished);
@@ -88,6 +125,8 @@ velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source
   return copied;
 }
 
+}  // namespace
+
 velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
                                                            const BackupSettings& settings, const LastSnapshot& last,
                                                            const Connection* watching,
@@ -105,21 +144,47 @@ velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem
   if (!opened) return std::unexpected(BackupError::database(opened.error()));
   std::optional<Database> db = std::move(*opened);
   leave_checkpoints_to_the_engine(db->connection);
+  // The fingerprint and the copy each read every page of the file: through a mapping, where the
+  // system keeps them, rather than each copied out by a read of its own.
+  velk::ignore(map_for_reading(db->connection), "unmapped, the file is read as before, only more slowly");
 
   const std::optional<std::int64_t> version_read = data_version(db->connection);
-  if (auto fingerprint = database_fingerprint(db->connection)) outcome.fingerprint = std::move(*fingerprint);
-  const bool same_fingerprint = outcome.fingerprint && last.fingerprint && *outcome.fingerprint == *last.fingerprint;
   const bool same_version = !watching || (outcome.data_version && outcome.data_version == last.data_version);
-  // Without a version of the last snapshot (the first run), the fingerprint alone decides.
-  if (same_fingerprint && (same_version || !last.data_version)) {
-    release(db);
-    outcome.kind = snapshot_outcome::Unchanged{};
-    return outcome;
+  // Where no fingerprint could make this run find the database unchanged (none kept from the last
+  // run, or a data version that moved since it), the fingerprint is read on a connection of its
+  // own while the copy is made, instead of in a pass of its own before it.
+  const bool copies_anyway = !last.fingerprint || (!same_version && last.data_version);
+  std::future<velk::Expected<Fingerprint, CoreError>> reading_beside;
+  if (copies_anyway) {
+    try {
+      reading_beside = std::async(std::launch::async, fingerprint_on_own_connection, database);
+    } catch (const std::exception&) {
+      // No thread to spare: the fingerprint is read first, as below.
+    }
   }
+  if (!reading_beside.valid()) {
+    if (auto fingerprint = database_fingerprint(db->connection)) outcome.fingerprint = std::move(*fingerprint);
+    const bool same_fingerprint = outcome.fingerprint && last.fingerprint && *outcome.fingerprint == *last.fingerprint;
+    // Without a version of the last snapshot (the first run), the fingerprint alone decides.
+    if (same_fingerprint && (same_version || !last.data_version)) {
+      release(db);
+      outcome.kind = snapshot_outcome::Unchanged{};
+      return outcome;
+    }
+  }
+  // Awaited on every road out of the copy, so the reading never outlives the run.
+  const ReadingBeside await_reading = [&]() -> std::optional<SourceReading> {
+    if (!reading_beside.valid()) return std::nullopt;
+    auto fingerprint = reading_beside.get();
+    if (!fingerprint) return std::nullopt;
+    outcome.fingerprint = *fingerprint;
+    return SourceReading{std::move(*fingerprint), version_read};
+  };
 
   const std::string stamp = stamp_clock(db->connection);
   const auto candidate = free_snapshot_name(settings.folder, stem, stamp);
   if (!candidate) {
+    velk::ignore(await_reading(), "no copy is made, so the reading only ends with the run");
     release(db);
     outcome.kind = snapshot_outcome::NotKept{fmt::format(
         "there are already 99 snapshots stamped {}; the backup folder is being written to far faster than it can be "
@@ -130,7 +195,9 @@ velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem
   auto database_id = read_database_id(db->connection);
   std::optional<SourceReading> reading;
   if (outcome.fingerprint) reading = SourceReading{*outcome.fingerprint, version_read};
-  auto copied = copy_database(*db, *candidate, reading);
+  auto copied = copy_and_record(*db, *candidate, reading, reading_beside.valid() ? await_reading : ReadingBeside());
+  // A copy refused before it began left the reading running.
+  velk::ignore(await_reading(), "the copy's own road awaited it where it began");
   release(db);
   const std::filesystem::path unfinished = unfinished_copy_path(*candidate);
   if (!copied) {

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "core/backup/backup_test_support.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
@@ -169,6 +174,47 @@ TEST_F(Snapshots, ACopyRecordsTheFingerprintOnlyWhenNothingChangedAroundIt) {
   ASSERT_TRUE(late);
   EXPECT_EQ(recorded(folder / "late.vlk"), std::nullopt);
   ASSERT_TRUE(late->note);
+}
+
+// Whether the fingerprint is read beside the copy (no last fingerprint, or a data version that
+// moved since it) or before it (the fingerprint alone may find the database unchanged), the copy
+// records the fingerprint the database has, and the run hands back the same.
+TEST_F(Snapshots, EveryRoadOfARunRecordsTheFingerprintTheDatabaseHas) {
+  Connection watching = watcher();
+  struct Road {
+    const char* what;
+    std::function<LastSnapshot(const SnapshotOutcome& earlier)> last;
+    bool watched;
+  };
+  const std::vector<Road> roads{
+      {"the first run", [](const SnapshotOutcome&) { return LastSnapshot{}; }, true},
+      {"a change the data version shows",
+       [](const SnapshotOutcome& earlier) { return LastSnapshot{earlier.fingerprint, earlier.data_version}; }, true},
+      {"a change only the fingerprint shows",
+       [](const SnapshotOutcome& earlier) { return LastSnapshot{earlier.fingerprint, std::nullopt}; }, false},
+  };
+  SnapshotOutcome earlier;
+  int visits = 10;
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    run_sql(db, fmt::format("UPDATE t_customers SET visits = {} WHERE \"_id\" = 1", ++visits));
+    const SnapshotOutcome outcome = run(road.last(earlier), road.watched ? &watching : nullptr);
+    const auto* taken = std::get_if<snapshot_outcome::Taken>(&outcome.kind);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_FALSE(outcome.note);
+    auto source = open_read_only(db);
+    ASSERT_TRUE(source);
+    auto now = database_fingerprint(source->connection);
+    ASSERT_TRUE(now && outcome.fingerprint);
+    EXPECT_EQ(*outcome.fingerprint, *now);
+    auto copy = open_read_only(taken->path);
+    ASSERT_TRUE(copy);
+    auto recorded =
+        json::from_text<Fingerprint>(meta_value(copy->connection, "backup_source_fingerprint").value().value());
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(*recorded, *now);
+    earlier = outcome;
+  }
 }
 
 TEST_F(Snapshots, AFolderThatCannotBeMadeFailsTheRunWithAnIoError) {

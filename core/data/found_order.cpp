@@ -244,6 +244,14 @@ velk::Expected<void, CoreError> read_order_aside(const Connection& db, const Ord
   std::string key = found_order_key(source.name, source.records, sort);
   if (memo.order_aside(key, source.records.params)) return {};
   if (auto kept = memo.order(key, source.records.params); kept && kept->whole()) return {};
+  // Every page near an end of the same found set asks again; that its deep pages read stretches
+  // is kept as a fact of the memo's state, under the set's key (which holds its condition) where
+  // the set takes no parameters.
+  std::string stretches;
+  if (limits.window_rows > 0 && source.records.params.empty()) {
+    stretches = "read in stretches\x1f" + key;
+    if (memo.fact(stretches).value_or(false)) return {};
+  }
   auto deep = deep_terms(db, source, sort, memo);
   if (!deep) return std::unexpected(std::move(deep.error()));
   const std::string sql = ids_sql(source.name, source.records, deep->terms);
@@ -256,7 +264,10 @@ velk::Expected<void, CoreError> read_order_aside(const Connection& db, const Ord
       if (!walked) return std::unexpected(std::move(walked.error()));
       stretch = *walked;
     }
-    if (stretch) return {};
+    if (stretch) {
+      if (!stretches.empty()) memo.keep_fact(std::move(stretches), true);
+      return {};
+    }
   }
   memo.read_order_aside(db, std::move(key), source.records.params,
                         OrderReading{std::string(source.name),

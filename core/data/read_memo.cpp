@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <span>
 #include <array>
 #include <cctype>
 #include <string>
@@ -44,28 +45,39 @@ void keep_bounded(Map& map, Key key, Value value) {
 }  // namespace
 
 bool answers_steadily(std::string_view sql) {
-  std::string lower(sql);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // Read in place, with no lowered copy of the text: it is asked of every page's statements.
+  const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  const auto named_at = [&](std::string_view text, std::size_t at, std::string_view word) {
+    if (text.size() - at < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (lower(text[at + i]) != word[i]) return false;
+    }
+    return true;
+  };
+  const auto names_any = [&](std::string_view text, std::span<const std::string_view> words) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (std::ranges::any_of(words, [&](std::string_view word) { return named_at(text, at, word); })) return true;
+    }
+    return false;
+  };
   // Reading views and SQLite's own tables and functions, wherever the name stands.
   static constexpr std::array<std::string_view, 2> unsteady_names{"_view_", "sqlite_"};
-  if (std::ranges::any_of(unsteady_names,
-                          [&](std::string_view word) { return lower.find(word) != std::string::npos; })) {
-    return false;
-  }
+  if (names_any(sql, unsteady_names)) return false;
   // Names of the clock and chance functions and the clock keywords, outside quoted names, so a
-  // field called "due_date" or "updated" does not count as reading the clock.
-  bool quoted = false;
-  for (char& c : lower) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (quoted) {
-      c = ' ';
-    }
-  }
+  // field called "due_date" or "updated" does not count as reading the clock. No word holds a
+  // quote, so each is looked for within the stretches between quotes.
   static constexpr std::array<std::string_view, 11> unsteady{
       "date",     "time", "julianday", "unixepoch",         "strftime", "random",
       "current_", "now",  "changes",   "last_insert_rowid", "pragma"};
-  return std::ranges::none_of(unsteady, [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+  bool quoted = false;
+  std::size_t from = 0;
+  while (from <= sql.size()) {
+    const std::size_t quote = std::min(sql.find('"', from), sql.size());
+    if (!quoted && names_any(sql.substr(from, quote - from), unsteady)) return false;
+    quoted = !quoted;
+    from = quote + 1;
+  }
+  return true;
 }
 
 std::optional<ReadMemo::MarkRead> ReadMemo::read_mark(const Connection& db) {

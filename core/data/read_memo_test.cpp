@@ -95,6 +95,16 @@ TEST(ReadMemoSteadiness, ClockChanceAndViewsAreNeverKept) {
       {R"(SELECT count(*) FROM "t_big" WHERE (x < julianday(y)))", false},
       {R"(SELECT "_id" FROM "t_big" WHERE ("due_date" > ?1) ORDER BY "updated" ASC, "_id" ASC)", true},
       {R"(SELECT count(*) FROM "t_big" WHERE ("we""ird date" < date("now")))", false},
+      // Case does not hide a name, a quoted one shows nothing, and a word at either end counts.
+      {R"(SELECT count(*) FROM "T_BIG" WHERE (due < DATE('NOW')))", false},
+      {R"(SELECT count(*) FROM "_VIEW_t_big")", false},
+      {R"(SELECT "sqlite_like" FROM "t_big")", false},
+      {R"(SELECT "now", "random", "pragma" FROM "t_big")", true},
+      {R"(SELECT "a" FROM "t_big" ORDER BY "b""c" ASC)", true},
+      {R"(random)", false},
+      {R"(SELECT 1 FROM "t" WHERE x = "unclosed now)", true},
+      {R"(SELECT 1 FROM "t" WHERE x = "closed" AND now)", false},
+      {"", true},
   };
   for (const Case& c : cases) EXPECT_EQ(answers_steadily(c.sql), c.steady) << c.sql;
 }

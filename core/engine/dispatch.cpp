@@ -263,6 +263,8 @@ Answer execute_command(Engine& engine, const Caller& caller, const Command& comm
   if (carries_variable_find(command)) return std::unexpected(to_command_error(find_sent_error()));
 
   Answer answer = run_handler(engine, caller, command, row);
+  // A change may have made a table small enough for a lane again.
+  if (row.checkpoint) engine.read_lanes.misses.changed();
   if (!answer) return answer;
 
   if (row.notice == FrameNotice::schema_changed) publish_notice(engine, notice::SchemaChanged{});

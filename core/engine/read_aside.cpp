@@ -85,11 +85,17 @@ bool small_for_lane(ReadPlace place, const std::string& table) {
 // state the lane reads, or can be read there (MemoLimits::id_places_read_below): such a page steps
 // over a few hundred records however large the table, so it is read on a lane even when the
 // table is too large to be read whole there.
-bool page_kept_for_lane(ReadPlace place, const Command& command, const std::string& table) {
+// Whether the request is a page of the whole table in id order, which kept places may serve on a
+// lane however large the table.
+bool page_in_id_order(const Command& command) {
   if (command.kind() != CommandKind::query_rows) return false;
   const auto& args = command.args<CommandKind::query_rows>();
+  return !args.find && args.sort.empty();
+}
+
+bool page_kept_for_lane(ReadPlace place, const Command& command, const std::string& table) {
   const TableTotals* totals = place.memo.totals();
-  if (args.find || !args.sort.empty() || totals == nullptr) return false;
+  if (!page_in_id_order(command) || totals == nullptr) return false;
   const std::optional<FileState> state = file_state(place.db);
   if (!state) return false;
   auto kept = [&] { return totals->total(*state, table) && totals->places(*state, table) != nullptr; };
@@ -140,6 +146,14 @@ Answer named_if_cut(const Engine& engine, const Connection& db, std::uint64_t lo
 template <class Read>
 std::optional<Answer> on_lane(Engine& engine, const Command& command, Read&& read) {
   if (!served_aside(command.kind())) return std::nullopt;
+  const CommandClass cls = classify_command(command);
+  // A reading of a table a lane found too large since the engine last changed anything goes to
+  // the lock at once, without opening a snapshot only to find that again; unless it is a page in
+  // id order, which places kept for the lane's state may serve there.
+  LaneMisses& misses = engine.read_lanes.misses;
+  const bool by_places = page_in_id_order(command);
+  if (!by_places && misses.known(cls.table)) return std::nullopt;
+  const std::uint64_t changes = misses.changes();
   // The memo's limits are set before the engine serves anyone and never change after.
   std::optional<LaneLease> lease = engine.read_lanes.take(engine.read_memo.limits());
   if (!lease) return std::nullopt;
@@ -149,8 +163,13 @@ std::optional<Answer> on_lane(Engine& engine, const Command& command, Read&& rea
   const ReadSnapshot snapshot(place.db, place.memo);
   if (!place.db.in_transaction()) return std::nullopt;
   // The first reading fixes the state every later one of the request sees.
-  const CommandClass cls = classify_command(command);
-  if (!small_for_lane(place, cls.table) && !page_kept_for_lane(place, command, cls.table)) return std::nullopt;
+  if (!small_for_lane(place, cls.table)) {
+    if (!by_places) {
+      misses.note(cls.table, changes);
+      return std::nullopt;
+    }
+    if (!page_kept_for_lane(place, command, cls.table)) return std::nullopt;
+  }
   if (engine.read_lanes.in_snapshot) engine.read_lanes.in_snapshot();
   std::optional<Answer> answer = read(place, cls);
   if (!answer) return answer;

@@ -14,6 +14,7 @@
 
 #include "core/data/read_memo.hpp"
 #include "core/db/connection.hpp"
+#include "core/engine/lane_misses.hpp"
 
 namespace velk::core::engine {
 
@@ -78,6 +79,9 @@ class ReadLanes {
 
   // The totals every lane's memo shares from then on; set before any lane is taken.
   void share_totals(TableTotals* totals) { totals_ = totals; }
+
+  // The tables a lane found too large to read whole since the engine last changed anything.
+  LaneMisses misses;
 
   // Runs on the lane's request inside its read snapshot, once the state it reads is fixed and
   // before any gate (tests hold a reading there and change the file beside it).
