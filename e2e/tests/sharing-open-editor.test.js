@@ -100,7 +100,11 @@ test(
         what: 'a record above leaves',
         sorted: false,
         other: async () => {
-          await ben.getByRole('row').filter({ has: cell(ben, 'Earlier 2') }).getByRole('button', { name: 'Delete this record' }).click();
+          await ben
+            .getByRole('row')
+            .filter({ has: cell(ben, 'Earlier 2') })
+            .getByRole('button', { name: 'Delete this record' })
+            .click();
           await save(ben);
         },
         seen: () => cell(clara, 'Earlier 2').waitFor({ state: 'detached' }),
@@ -111,7 +115,11 @@ test(
         sorted: false,
         other: async () => {
           for (const n of ['Earlier 1', 'Earlier 5'])
-            await ben.getByRole('row').filter({ has: cell(ben, n) }).getByRole('button', { name: 'Delete this record' }).click();
+            await ben
+              .getByRole('row')
+              .filter({ has: cell(ben, n) })
+              .getByRole('button', { name: 'Delete this record' })
+              .click();
           await save(ben);
         },
         seen: () => cell(clara, 'Earlier 5').waitFor({ state: 'detached' }),
