@@ -58,7 +58,14 @@ export async function startSessionBus({ keyring = false } = {}) {
       new Promise((resolve) =>
         execFile(
           'dbus-send',
-          ['--session', '--dest=org.freedesktop.DBus', '--print-reply', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'],
+          [
+            '--session',
+            '--dest=org.freedesktop.DBus',
+            '--print-reply',
+            '/org/freedesktop/DBus',
+            'org.freedesktop.DBus.NameHasOwner',
+            'string:org.freedesktop.secrets',
+          ],
           { env: { ...process.env, ...env } },
           (error, stdout) => resolve(!error && /boolean true/.test(stdout)),
         ),

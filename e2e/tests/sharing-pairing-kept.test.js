@@ -49,66 +49,70 @@ after(async () => {
   );
 });
 
-test('a pairing this computer cannot keep says it lasts until the program closes, and one it keeps says nothing', { skip: missing ?? false, timeout: 240_000 }, async () => {
-  await createDatabaseOk(all.office, { path: join(all.folder, 'Office.vlk'), displayName: 'Office' });
-  await liveIn((command, args) => engineCall(all.office, command, args));
-  await engineCall(all.office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
-  const shared = await invokeOk(all.office, 'start_sharing', {});
-  const host = {
-    instance: '',
-    database: '',
-    server: '',
-    address: null,
-    addresses: [`127.0.0.1:${Number(shared.address.split(':').pop())}`],
-    fingerprint: shared.fingerprint,
-    protocol: 1,
-  };
-  for (const desk of all.desks) {
-    const offered = await invokeOk(all.office, 'begin_pairing', {});
-    const paired = await invokeOk(desk.bridge, 'pair_with_host', { host, code: offered.pairing.code });
-    assert.equal(paired.remembered, desk.kept, desk.what);
+test(
+  'a pairing this computer cannot keep says it lasts until the program closes, and one it keeps says nothing',
+  { skip: missing ?? false, timeout: 240_000 },
+  async () => {
+    await createDatabaseOk(all.office, { path: join(all.folder, 'Office.vlk'), displayName: 'Office' });
+    await liveIn((command, args) => engineCall(all.office, command, args));
+    await engineCall(all.office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
+    const shared = await invokeOk(all.office, 'start_sharing', {});
+    const host = {
+      instance: '',
+      database: '',
+      server: '',
+      address: null,
+      addresses: [`127.0.0.1:${Number(shared.address.split(':').pop())}`],
+      fingerprint: shared.fingerprint,
+      protocol: 1,
+    };
+    for (const desk of all.desks) {
+      const offered = await invokeOk(all.office, 'begin_pairing', {});
+      const paired = await invokeOk(desk.bridge, 'pair_with_host', { host, code: offered.pairing.code });
+      assert.equal(paired.remembered, desk.kept, desk.what);
 
-    await servePageFolder(all.browser.context, desk.bridge.origin);
-    const page = await all.browser.context.newPage();
-    await page.setViewportSize({ width: 1000, height: 760 });
-    await page.goto(desk.bridge.url);
-    await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
-    for (const visit of ['first', 'after a reload']) {
-      if (visit !== 'first') await page.reload();
-      await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Sharing', exact: true }).click();
-      const known = page.locator('[data-sharing-known]');
-      await known.getByText('Office').waitFor();
-      assert.equal(await known.getByText(thisRun).count(), desk.kept ? 0 : 1, `${desk.what}, ${visit}: the list`);
-      await page.screenshot({ path: join(shots, `sharing-pairing-kept-${desk.kept ? 'kept' : 'this-run'}.png`) });
-      // Signing in again says it too, and the sign-in works all the same.
-      await known.getByRole('button', { name: 'Connect…' }).click();
-      const dialog = page.getByRole('dialog');
-      await dialog.getByText('This computer is already paired with').waitFor();
-      assert.equal(await dialog.getByText(notKept).count(), desk.kept ? 0 : 1, `${desk.what}, ${visit}: the sign-in`);
-      if (visit === 'first') {
-        await dialog.locator('[data-join-login]').fill('clerk');
-        await dialog.locator('[data-join-password]').fill('correct horse');
-        await page.keyboard.press('Enter');
-        await dialog.locator('[data-join-connected]').waitFor();
-        await dialog.getByRole('button', { name: 'Close' }).click();
-        // A connection that noted where the host answered leaves the pairing as kept as it was.
-        const again = await invokeOk(desk.bridge, 'known_hosts', {});
-        assert.equal(again[0].this_run_only === true, !desk.kept, desk.what);
-        await invokeOk(desk.bridge, 'disconnect_from_host', {});
-      } else await page.keyboard.press('Escape');
+      await servePageFolder(all.browser.context, desk.bridge.origin);
+      const page = await all.browser.context.newPage();
+      await page.setViewportSize({ width: 1000, height: 760 });
+      await page.goto(desk.bridge.url);
+      await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
+      for (const visit of ['first', 'after a reload']) {
+        if (visit !== 'first') await page.reload();
+        await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Sharing', exact: true }).click();
+        const known = page.locator('[data-sharing-known]');
+        await known.getByText('Office').waitFor();
+        assert.equal(await known.getByText(thisRun).count(), desk.kept ? 0 : 1, `${desk.what}, ${visit}: the list`);
+        await page.screenshot({ path: join(shots, `sharing-pairing-kept-${desk.kept ? 'kept' : 'this-run'}.png`) });
+        // Signing in again says it too, and the sign-in works all the same.
+        await known.getByRole('button', { name: 'Connect…' }).click();
+        const dialog = page.getByRole('dialog');
+        await dialog.getByText('This computer is already paired with').waitFor();
+        assert.equal(await dialog.getByText(notKept).count(), desk.kept ? 0 : 1, `${desk.what}, ${visit}: the sign-in`);
+        if (visit === 'first') {
+          await dialog.locator('[data-join-login]').fill('clerk');
+          await dialog.locator('[data-join-password]').fill('correct horse');
+          await page.keyboard.press('Enter');
+          await dialog.locator('[data-join-connected]').waitFor();
+          await dialog.getByRole('button', { name: 'Close' }).click();
+          // A connection that noted where the host answered leaves the pairing as kept as it was.
+          const again = await invokeOk(desk.bridge, 'known_hosts', {});
+          assert.equal(again[0].this_run_only === true, !desk.kept, desk.what);
+          await invokeOk(desk.bridge, 'disconnect_from_host', {});
+        } else await page.keyboard.press('Escape');
+      }
+      await page.close();
     }
-    await page.close();
-  }
 
-  // The programs start again on the same desktops: only the keyring kept its pairing.
-  for (const desk of all.desks) {
-    await desk.bridge.stop();
-    desk.bridge = await startLoopbackBridge({ env: desk.env });
-    const known = await invokeOk(desk.bridge, 'known_hosts', {});
-    assert.deepEqual(
-      known.map((k) => [k.fingerprint, k.this_run_only ?? false]),
-      desk.kept ? [[shared.fingerprint, false]] : [],
-      desk.what,
-    );
-  }
-});
+    // The programs start again on the same desktops: only the keyring kept its pairing.
+    for (const desk of all.desks) {
+      await desk.bridge.stop();
+      desk.bridge = await startLoopbackBridge({ env: desk.env });
+      const known = await invokeOk(desk.bridge, 'known_hosts', {});
+      assert.deepEqual(
+        known.map((k) => [k.fingerprint, k.this_run_only ?? false]),
+        desk.kept ? [[shared.fingerprint, false]] : [],
+        desk.what,
+      );
+    }
+  },
+);

@@ -37,9 +37,10 @@ function pageDeps(): ReportStepDeps {
 }
 
 export function reportStepRunner(deps: ReportStepDeps = pageDeps()): ReportSteps {
+  // Opened to be looked at, not designed: the screen shows its first page.
   const open = (entry: SavedReport) => {
     deps.show(entry.report.table);
-    deps.store.openNow(entry);
+    deps.store.openNow(entry, true);
   };
   return {
     async run(kind, name, path, t: Translate) {
