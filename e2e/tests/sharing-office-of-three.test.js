@@ -158,7 +158,9 @@ test(
     const read = await engine(three.office, 'query_rows', { table, sort: [], offset: 0, limit: 100_000, find: null });
     const at = (ident) => read.data.columns.indexOf(ident);
     const stored = new Map(read.data.rows.map((r) => [r.values[at(nameField)].value ?? '', r.values[at(cityField)].value ?? '']));
-    const wrong = [...expected].filter(([name, city]) => stored.get(name) !== city).map(([name, city]) => `${name} | ${city} → ${stored.get(name) ?? 'missing'}`);
+    const wrong = [...expected]
+      .filter(([name, city]) => stored.get(name) !== city)
+      .map(([name, city]) => `${name} | ${city} → ${stored.get(name) ?? 'missing'}`);
     const extra = [...stored.keys()].filter((name) => !expected.has(name));
     const typed = [...expected.keys()].filter((name) => !name.startsWith('Earlier ')).length;
     console.log(

@@ -44,7 +44,7 @@ export function reportStepRunner(deps: ReportStepDeps = pageDeps()): ReportSteps
   };
   return {
     async run(kind, name, path, t: Translate) {
-      if (kind === 'webPage') return saveReportAsWebPage(name, path, t);
+      if (kind === 'webPage') return saveReportAsWebPage(name, path, t, (report) => deps.store.browseFound(report as never));
       let saved: SavedReport | undefined;
       try {
         saved = (await deps.list()).find((r) => r.report.name === name);
