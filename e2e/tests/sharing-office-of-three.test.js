@@ -91,6 +91,25 @@ test(
     const stuck = [];
     const deadline = minutes > 0 ? Date.now() + minutes * 60_000 : Infinity;
     const saved = (page) => page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached', timeout: 30_000 });
+    // Each person's steps, and each record read back as soon as its page says it is saved: a value lost or put
+    // elsewhere is caught at the step that lost it, with what the page showed then.
+    const steps = [];
+    const lost = [];
+    const readBack = async (who, n, what, name, city, page) => {
+      const find = { requests: [{ criteria: [{ field: nameField, test: 'is', value: text(name) }], omit: false }] };
+      const read = await engine(three.office, 'query_rows', { table, sort: [], offset: 0, limit: 2, find });
+      const at = read.data.columns.indexOf(cityField);
+      const got = read.data.rows.map((r) => r.values[at].value ?? '');
+      if (got.length === 1 && got[0] === city) return;
+      const shows = await page
+        .locator(`[data-grid-sheet] [role="row"]`)
+        .filter({ has: page.locator(`[data-cell-face][aria-label="Name: ${name}"]`) })
+        .locator('[data-cell-face][aria-label^="City: "]')
+        .getAttribute('aria-label', { timeout: 1000 })
+        .catch(() => 'not drawn');
+      lost.push(`${who}, turn ${n}, ${what} ${name} | ${city}: stored ${JSON.stringify(got)}, the page shows ${shows}`);
+      await page.screenshot({ path: join(shots, `office-of-three-lost-${who}-${n}.png`) });
+    };
     const work = async ({ who, page }, seed) => {
       const random = randomFrom(seed);
       const pick = (list) => list[Math.floor(random() * list.length)];
@@ -120,6 +139,7 @@ test(
               counts.deleted++;
             } else {
               const city = pick(cities);
+              const was = expected.get(own);
               await row.locator('[data-cell-face][aria-label^="City: "]').click();
               await page.keyboard.press('Control+a');
               await page.keyboard.type(city, { delay });
@@ -127,6 +147,8 @@ test(
               await page.keyboard.press('Control+s');
               await saved(page);
               expected.set(own, city);
+              steps.push(`${who} ${n}: ${own} from ${was} to ${city}`);
+              if (city !== was) await readBack(who, n, 'changed', own, city, page);
               counts.changed++;
             }
             continue;
@@ -142,6 +164,8 @@ test(
           await saved(page);
           expected.set(name, city);
           mine.push(name);
+          steps.push(`${who} ${n}: ${name} added in ${city}`);
+          await readBack(who, n, 'added', name, city, page);
           counts.added++;
         } catch (failure) {
           stuck.push(`${who}, turn ${n}: ${failure.message.split('\n')[0]}`);
@@ -168,6 +192,11 @@ test(
         `${typed - wrong.length} of ${typed} new records stored as typed; ${extra.length} stored that nobody typed; ${stuck.length} turns stuck`,
     );
     for (const p of people) await p.page.screenshot({ path: join(shots, `office-of-three-${p.who}.png`) });
+    for (const line of wrong) {
+      const name = line.split(' | ')[0];
+      console.log(`${line}; its steps: ${steps.filter((step) => step.includes(`: ${name} `)).join('; ')}`);
+    }
+    assert.deepEqual(lost, []);
     assert.deepEqual(stuck, []);
     assert.deepEqual(wrong, []);
     assert.deepEqual(extra, []);
