@@ -95,12 +95,25 @@ test(
     // elsewhere is caught at the step that lost it, with what the page showed then.
     const steps = [];
     const lost = [];
+    // A record read back later than at once is counted, with the longest wait, and lost after five seconds.
+    const late = { count: 0, longest: 0 };
     const readBack = async (who, n, what, name, city, page) => {
       const find = { requests: [{ criteria: [{ field: nameField, test: 'is', value: text(name) }], omit: false }] };
-      const read = await engine(three.office, 'query_rows', { table, sort: [], offset: 0, limit: 2, find });
-      const at = read.data.columns.indexOf(cityField);
-      const got = read.data.rows.map((r) => r.values[at].value ?? '');
-      if (got.length === 1 && got[0] === city) return;
+      const started = Date.now();
+      let got = [];
+      for (let tries = 0; Date.now() - started < 5000; tries++) {
+        const read = await engine(three.office, 'query_rows', { table, sort: [], offset: 0, limit: 2, find });
+        const at = read.data.columns.indexOf(cityField);
+        got = read.data.rows.map((r) => r.values[at].value ?? '');
+        if (got.length === 1 && got[0] === city) {
+          if (tries > 0) {
+            late.count++;
+            late.longest = Math.max(late.longest, Date.now() - started);
+          }
+          return;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
       const shows = await page
         .locator(`[data-grid-sheet] [role="row"]`)
         .filter({ has: page.locator(`[data-cell-face][aria-label="Name: ${name}"]`) })
@@ -189,7 +202,8 @@ test(
     const typed = [...expected.keys()].filter((name) => !name.startsWith('Earlier ')).length;
     console.log(
       `office of three${minutes > 0 ? `, ${minutes} min` : ''}: ${counts.added} added, ${counts.changed} changed, ${counts.deleted} deleted; ` +
-        `${typed - wrong.length} of ${typed} new records stored as typed; ${extra.length} stored that nobody typed; ${stuck.length} turns stuck`,
+        `${typed - wrong.length} of ${typed} new records stored as typed; ${extra.length} stored that nobody typed; ${stuck.length} turns stuck; ` +
+        `${late.count} read back late (longest ${late.longest} ms)`,
     );
     for (const p of people) await p.page.screenshot({ path: join(shots, `office-of-three-${p.who}.png`) });
     for (const line of wrong) {
