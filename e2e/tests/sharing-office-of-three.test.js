@@ -90,7 +90,8 @@ test(
     const counts = { added: 0, changed: 0, deleted: 0 };
     const stuck = [];
     const deadline = minutes > 0 ? Date.now() + minutes * 60_000 : Infinity;
-    const saved = (page) => page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached', timeout: 30_000 });
+    // Saved once the bar's button is gone: while the host stores the changes it reads "Saving…" instead.
+    const saved = (page) => page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
     // Each person's steps, and each record read back as soon as its page says it is saved: a value lost or put
     // elsewhere is caught at the step that lost it, with what the page showed then.
     const steps = [];
@@ -145,7 +146,7 @@ test(
             const row = page.locator('[data-grid-sheet] [role="row"]').filter({ has: page.locator(`[data-cell-face][aria-label="Name: ${own}"]`) });
             if (roll < 0.1) {
               await row.getByRole('button', { name: 'Delete this record' }).click();
-              await page.getByRole('button', { name: 'Save changes' }).click();
+              await page.getByRole('button', { name: 'Save changes', exact: true }).click();
               await saved(page);
               expected.delete(own);
               mine.splice(mine.indexOf(own), 1);
