@@ -76,7 +76,7 @@ test(
     const cell = (page, value) => page.getByRole('button', { name: `Name: ${value}`, exact: true });
     const save = async (page) => {
       await page.getByRole('button', { name: 'Save changes' }).click();
-      await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached', timeout: 30_000 });
+      await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
     };
 
     // What the other desk does while the name is half typed, and what the first desk then sees of it.
@@ -91,7 +91,7 @@ test(
           await ben.keyboard.type('Narvik', { delay: 40 });
           await ben.keyboard.press('Enter');
           await ben.keyboard.press('Control+s');
-          await ben.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached', timeout: 30_000 });
+          await ben.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
         },
         seen: () => cell(clara, 'Ben arrived').waitFor(),
         after: ['Ben arrived | Narvik'],
@@ -162,7 +162,7 @@ test(
       await clara.keyboard.press('Enter');
       await clara.screenshot({ path: join(shots, `sharing-open-editor-${n + 1}.png`) });
       await clara.keyboard.press('Control+s');
-      await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached', timeout: 30_000 });
+      await clara.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
       expected = expected.filter((line) => !(c.gone ?? []).includes(line));
       expected.push(...(c.after ?? []), `${typed} | Tromsø`);
       assert.deepEqual(await stored(table, name, city), [...expected].sort(), c.what);
