@@ -170,8 +170,9 @@ std::optional<ConnectedHost> Desk::connection_status() {
 std::vector<KnownHost> Desk::known_hosts() {
   std::vector<KnownHost> out;
   for (auto& p : services_->pairings->list()) {
+    const bool this_run_only = !services_->pairings->kept(p.fingerprint);
     out.push_back(KnownHost{std::move(p.database), std::move(p.server), std::move(p.fingerprint), std::move(p.address),
-                            std::move(p.database_id), std::move(p.last_connected)});
+                            std::move(p.database_id), std::move(p.last_connected), this_run_only});
   }
   return out;
 }

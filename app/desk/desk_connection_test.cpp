@@ -96,6 +96,12 @@ TEST_F(ConnectedWindow, PairsConnectsRunsRequestsAndHearsTheNews) {
   EXPECT_EQ(known[0].fingerprint, host.fingerprint);
   EXPECT_TRUE(known[0].last_connected);
   EXPECT_EQ(core::json::to_text(known).find("device_token"), std::string::npos);
+  EXPECT_TRUE(known[0].this_run_only) << "the page is told the pairing lasts until the program closes";
+  EXPECT_NE(core::json::to_text(known).find(R"("this_run_only":true)"), std::string::npos);
+  KnownHost kept = known[0];
+  kept.this_run_only = false;
+  EXPECT_EQ(core::json::to_text(kept).find("this_run_only"), std::string::npos)
+      << "a kept pairing is written with the members it always had";
 
   auto connected = connect();
   ASSERT_TRUE(connected) << sharing_error_text(connected.error());

@@ -80,6 +80,7 @@ bool RememberedPairings::save_locked() {
     if (journal_) journal_("the remembered pairings could not be saved: " + written.error());
     return false;
   }
+  unkept_.clear();
   return true;
 }
 
@@ -102,8 +103,17 @@ bool RememberedPairings::remember(net::StoredPairing pairing) {
   std::lock_guard hold(lock_);
   load_locked();
   std::erase_if(list_, [&](const net::StoredPairing& p) { return p.fingerprint == pairing.fingerprint; });
+  std::string fingerprint = pairing.fingerprint;
   list_.push_back(std::move(pairing));
-  return save_locked();
+  if (save_locked()) return true;
+  unkept_.insert(std::move(fingerprint));
+  return false;
+}
+
+bool RememberedPairings::kept(std::string_view fingerprint) {
+  std::lock_guard hold(lock_);
+  load_locked();
+  return !unkept_.contains(fingerprint);
 }
 
 void RememberedPairings::note_connected(std::string_view fingerprint, const std::optional<std::string>& address,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,10 @@ class RememberedPairings {
   // Takes out every entry with the pairing's fingerprint and appends it. False when the list could
   // not be saved: the pairing then lasts for this run only (and the journal says why).
   bool remember(net::StoredPairing pairing);
+  // Whether the pairing of that fingerprint is in the credential store: false for one made in this
+  // run while the store could not be written (none there, or refusing), which lasts until the
+  // program closes. A later write of the whole list keeps it after all.
+  bool kept(std::string_view fingerprint);
   // What a connection taught of the host: where it answered, its database's id, when. Saved only
   // when something changed.
   void note_connected(std::string_view fingerprint, const std::optional<std::string>& address,
@@ -76,6 +81,7 @@ class RememberedPairings {
   bool loaded_ = false;
   bool writable_ = false;  // loaded from a store that answered
   std::vector<net::StoredPairing> list_;
+  std::set<std::string, std::less<>> unkept_;  // fingerprints remembered since the store last took the list
 };
 
 // The local time as "%Y-%m-%d %H:%M:%S".

@@ -88,6 +88,10 @@ TEST(RememberedPairings, AStoreThatCannotBeReadOrWrittenNeverLosesWhatItHolds) {
     EXPECT_EQ(s.store->entry, c.after) << c.name;
     EXPECT_EQ(s.store->aside, c.aside) << c.name;
     EXPECT_EQ(s.pairings.list().size(), c.listed) << c.name << ": the run keeps what it paired";
+    EXPECT_EQ(s.pairings.kept("bb"), c.remembered) << c.name << ": the page is told it lasts for the run";
+    if (c.listed == 2) {
+      EXPECT_TRUE(s.pairings.kept("aa")) << c.name << ": what the store held stays kept";
+    }
     if (!c.remembered) {
       EXPECT_FALSE(s.notes.empty()) << c.name << ": the journal says why";
     }
@@ -98,6 +102,23 @@ TEST(RememberedPairings, WithoutAStorePairingsLastForTheRun) {
   RememberedPairings run_only;
   EXPECT_FALSE(run_only.remember(pairing("aa", "t1")));
   EXPECT_EQ(run_only.list().size(), 1u);
+  EXPECT_FALSE(run_only.kept("aa"));
+}
+
+TEST(RememberedPairings, APairingTheStoreRefusedIsKeptByTheNextWholeWrite) {
+  Store s;
+  s.store->write_fault = "the keyring is locked";
+  EXPECT_FALSE(s.pairings.remember(pairing("aa", "t1")));
+  EXPECT_FALSE(s.pairings.kept("aa"));
+  // A connection's note that cannot be written either leaves it for the run.
+  s.pairings.note_connected("aa", std::string("10.0.0.2:5000"), std::nullopt, "2026-12-17 10:00:00");
+  EXPECT_FALSE(s.pairings.kept("aa"));
+  // Unlocked, the next change writes the whole list, this pairing in it.
+  s.store->write_fault.reset();
+  s.pairings.note_connected("aa", std::string("10.0.0.2:5001"), std::nullopt, "2026-12-17 10:01:00");
+  EXPECT_TRUE(s.pairings.kept("aa"));
+  RememberedPairings later{s.store};
+  EXPECT_EQ(later.find("aa")->address, "10.0.0.2:5001");
 }
 
 TEST(NowText, IsALocalTimeOfNineteenCharacters) {

@@ -112,6 +112,9 @@ struct KnownHost {
   std::optional<std::string> address;
   std::optional<std::string> database_id;
   std::optional<std::string> last_connected;
+  // The pairing is not in the credential store (this computer has none, or it refused), so it lasts
+  // until the program closes; written only then.
+  bool this_run_only = false;
   bool operator==(const KnownHost&) const = default;
 };
 constexpr auto describe(core::json::For<KnownHost>) {
@@ -119,7 +122,8 @@ constexpr auto describe(core::json::For<KnownHost>) {
   return json::record(
       "KnownHost", json::member("database", &KnownHost::database), json::member("server", &KnownHost::server),
       json::member("fingerprint", &KnownHost::fingerprint), json::member("address", &KnownHost::address),
-      json::member("database_id", &KnownHost::database_id), json::member("last_connected", &KnownHost::last_connected));
+      json::member("database_id", &KnownHost::database_id), json::member("last_connected", &KnownHost::last_connected),
+      json::member("this_run_only", &KnownHost::this_run_only, json::omit_default));
 }
 
 // What joining a database shared on this computer gave: the connection, or the file itself when it

@@ -4,12 +4,12 @@
 // record of a find asks with the count and ends with its sentence; renaming and deleting the macro moves
 // the side panel and the key with it; a key whose step shows related records follows a relationship.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openAppPage, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { engineCall, makeTable } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -307,3 +307,149 @@ test('a step shows the records related to the one on screen', { skip: missing ??
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test(
+  'a key whose steps find records and preview a report, or save it as a web page, covers the records found, and the preview opens on its first page',
+  { skip: missing ?? false },
+  async () => {
+    const made = (
+      await engine('create_table', {
+        display_name: 'Members',
+        fields: [
+          { display_name: 'Member', field_type: { kind: 'text' } },
+          { display_name: 'Town', field_type: { kind: 'text' } },
+        ],
+      })
+    ).data;
+    const [member, town] = made.fields.map((f) => f.ident);
+    // Enough records that the whole list runs over several screens: a preview scrolled to its foot shows no title.
+    const edits = Array.from({ length: 120 }, (_, i) => ({
+      edit: 'insert',
+      values: { [member]: text(`Member ${i + 1}`), [town]: text(i % 10 === 0 ? 'Moss' : 'Hamar') },
+    }));
+    assert.equal((await engine('commit_edit', { table: made.ident, edits })).response, 'committed');
+    const find = { requests: [{ criteria: [{ field: town, test: 'is', value: text('Moss') }], omit: false }] };
+    assert.equal((await engine('save_find', { table: made.ident, name: 'In Moss', find })).response, 'done');
+    const report = (name, cover) => ({
+      name,
+      table: made.ident,
+      title: name,
+      page: { paper: 'a4', orientation: 'portrait', margin_mm: 15 },
+      layout: { layout: 'list', columns: [{ field: member }, { field: town }], group_by: null, totals: [] },
+      records: { records: 'all' },
+      found_set: cover === 'found',
+      every_record: cover === 'every',
+      sort: [],
+      parameters: [],
+      text_pt: null,
+      web_template: null,
+    });
+    for (const [name, cover] of [
+      ['Members found', 'found'],
+      ['Every member', 'every'],
+    ]) {
+      const saved = await engine('save_report', { report: report(name, cover) });
+      assert.equal(saved.response, 'report', JSON.stringify(saved));
+    }
+    for (const [name, key, steps] of [
+      [
+        'Moss list',
+        'F7',
+        [
+          { step: 'run_find', name: 'In Moss' },
+          { step: 'preview_report', name: 'Members found' },
+        ],
+      ],
+      ['Found list', 'F8', [{ step: 'preview_report', name: 'Members found' }]],
+      ['Whole list', 'F9', [{ step: 'preview_report', name: 'Every member' }]],
+      [
+        'Moss page',
+        'F10',
+        [
+          { step: 'run_find', name: 'In Moss' },
+          { step: 'export_records', web_page: { report: 'Members found', path: 'moss.html' } },
+        ],
+      ],
+    ])
+      await engine('save_macro', { table: made.ident, macro: { name, steps, key }, rename_from: null });
+
+    const errors = [];
+    const page = await openAppPage(browser, bridge, { width: 1000, height: 700, errors });
+    const side = page.getByRole('navigation', { name: 'Side panel' });
+    const screen = page.locator('[data-reports-screen]');
+    const rows = () => screen.locator('[data-report-pages] tr[data-row]').count();
+    /** Presses the key in Browse of Members and answers how many records the preview lists, once it is drawn. */
+    const press = async (key, title) => {
+      await side.getByRole('button', { name: 'Members', exact: true }).click();
+      await page.locator('#grid-title', { hasText: 'Members' }).waitFor();
+      await page.locator('[data-grid-sheet]').getByText('Member 1', { exact: true }).first().waitFor();
+      await page.locator('body').press(key);
+      await screen.locator('[data-report-pages]').getByRole('heading', { name: title }).waitFor();
+      await page.waitForTimeout(500);
+      return rows();
+    };
+    /** Whether the report's own title stands in the view, as it does on a preview opened on its first page. */
+    const titleInView = (title) =>
+      screen
+        .locator('[data-report-pages]')
+        .getByRole('heading', { name: title })
+        .evaluate((el) => {
+          const box = el.getBoundingClientRect();
+          return box.top >= 0 && box.bottom <= window.innerHeight;
+        });
+
+    // 1. A find, then the preview: the report covers the 12 records found, and opens on its first page (on this
+    // narrow window the settings stand above the pages), the focus off the report's name.
+    assert.equal(await press('F7', 'Members found'), 12);
+    await screen.getByText('12 records found in Browse', { exact: false }).waitFor();
+    await page.screenshot({ path: join(shots, 'macros-preview-found.png') });
+    assert.equal(await titleInView('Members found'), true, 'the preview opens on its first page');
+    assert.equal(await page.evaluate(() => document.activeElement?.matches('[data-report-name]')), false);
+    // Keys typed next rename nothing.
+    await page.keyboard.type('xyz');
+    assert.equal(await screen.locator('[data-report-name]').inputValue(), 'Members found');
+    // 2. The find run by hand in Browse, then a key that only previews: the same records.
+    await side.getByRole('button', { name: 'In Moss' }).click();
+    await page.locator('[data-grid-sheet]').getByText('Member 11', { exact: true }).waitFor();
+    await page.locator('body').press('F8');
+    await screen.locator('[data-report-pages]').getByRole('heading', { name: 'Members found' }).waitFor();
+    await page.waitForTimeout(500);
+    assert.equal(await rows(), 12);
+    assert.equal(await titleInView('Members found'), true);
+    // 3. A report that covers every record, whatever Browse found, lists all of them, from its top too.
+    await side.getByRole('button', { name: 'In Moss' }).click();
+    await page.locator('[data-grid-sheet]').getByText('Member 11', { exact: true }).waitFor();
+    await page.locator('body').press('F9');
+    await screen.locator('[data-report-pages]').getByRole('heading', { name: 'Every member' }).waitFor();
+    await page.waitForTimeout(500);
+    assert.equal(await rows(), 120);
+    assert.equal(await titleInView('Every member'), true);
+    // Opened from the list to be designed, a report still puts the focus on its name, and the view stays where the
+    // person scrolls it when a change runs it again.
+    await screen.getByRole('button', { name: 'Close', exact: true }).click();
+    await side.getByRole('button', { name: 'Members found', exact: true }).click();
+    await page.waitForFunction(() => document.activeElement?.matches('[data-report-name]') ?? false);
+    await page.locator('[data-main-pane]').evaluate((el) => (el.scrollTop = 0));
+    await screen.locator('[data-report-heading]').fill('Members, found');
+    await screen.locator('[data-report-pages]').getByRole('heading', { name: 'Members, found' }).waitFor();
+    await page.waitForTimeout(300);
+    assert.equal(await page.locator('[data-main-pane]').evaluate((el) => el.scrollTop), 0);
+    // 4. Saved as a web page by a step after a find, the report holds the records found, as its preview does.
+    const webPage = join(bridge.home, 'moss.html');
+    assert.equal(await queueDialogAnswers(bridge, [webPage]), 200);
+    await side.getByRole('button', { name: 'Members', exact: true }).click();
+    await page.locator('#grid-title', { hasText: 'Members' }).waitFor();
+    await page.locator('[data-grid-sheet]').getByText('Member 1', { exact: true }).first().waitFor();
+    await page.locator('body').press('F10');
+    await page.locator('[data-grid-sheet]').getByText('Member 11', { exact: true }).waitFor();
+    let html = '';
+    for (let tries = 0; tries < 100 && !html.includes('</html>'); tries++) {
+      html = await readFile(webPage, 'utf8').catch(() => '');
+      if (!html.includes('</html>')) await page.waitForTimeout(100);
+    }
+    assert.ok(html.includes('>Member 11<'), html.slice(0, 400));
+    assert.ok(!html.includes('>Member 2<'), 'a record not found is not on the page');
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+);

@@ -29,7 +29,7 @@ async function signIn(desk, host, login) {
   return page;
 }
 
-/** Adds one record by the keyboard, as a person does: Ctrl+N, the name, Tab, the city, Enter, Ctrl+S. */
+/** Adds one record by the keyboard, as a person does: Ctrl+N, the name, Tab, the city, Enter, Ctrl+S; done once stored. */
 async function addRecord(page, name, city, delay) {
   await page.keyboard.press('Control+n');
   await page.keyboard.type(name, { delay });
@@ -37,7 +37,7 @@ async function addRecord(page, name, city, delay) {
   await page.keyboard.type(city, { delay });
   await page.keyboard.press('Enter');
   await page.keyboard.press('Control+s');
-  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached', timeout: 30_000 });
+  await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
 }
 
 /** Every stored record, as "name | city", sorted. */

@@ -8,6 +8,7 @@ import { messageOf } from '../../engine/said';
 import { schema } from '../../app/schema.svelte';
 import { exportWebPage, type ReportRun } from '../webpage/exportWebPage';
 import { StepFailure } from './stops';
+import type { FindInput, SavedReport } from '../../wire/generated/commands';
 
 export interface ReportSteps {
   /** Carries out the report step, or throws a stop of the step runner. */
@@ -21,14 +22,23 @@ export function provideReportSteps(steps: ReportSteps | null): void {
   given = steps;
 }
 
-/** Runs the report of that exact name and writes it as a web page at the step's path; an empty path writes nothing. */
-export async function saveReportAsWebPage(name: string, path: string | null, t: Translate): Promise<void> {
+/**
+ * Runs the report of that exact name and writes it as a web page at the step's path; an empty path writes nothing.
+ * `browseFound` gives the find Browse shows when the report covers the records found in Browse, as a preview of it
+ * would cover them.
+ */
+export async function saveReportAsWebPage(
+  name: string,
+  path: string | null,
+  t: Translate,
+  browseFound: (report: SavedReport['report']) => FindInput | null = () => null,
+): Promise<void> {
   const saved = (await engineClient().reports()).find((r) => r.report.name === name);
   if (!saved) throw new StepFailure(t('webPage.step.noReport', { name }));
   const to = path?.trim() ?? '';
   if (to === '') return;
   try {
-    const run = (await engineClient().runReport(saved.report)) as unknown as ReportRun;
+    const run = (await engineClient().runReport(saved.report, [], browseFound(saved.report))) as unknown as ReportRun;
     const def = await schema.describe(saved.report.table);
     const template = typeof saved.report.web_template === 'string' ? saved.report.web_template : null;
     await exportWebPage(run, def.fields, { to, template });

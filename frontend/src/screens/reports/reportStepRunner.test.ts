@@ -20,7 +20,8 @@ function world(opts: { stays?: boolean; rows?: number; fails?: unknown; listFail
   const seen: Seen = { shown: [], opened: [], runs: 0, printed: 0 };
   const store = {
     error: null as unknown,
-    openNow: (entry: SavedReport) => seen.opened.push(entry.report.name),
+    // A step opens the report to be looked at: on its first page, the focus off its name.
+    openNow: (entry: SavedReport, preview?: boolean) => seen.opened.push(preview ? `${entry.report.name}, previewed` : entry.report.name),
     run: async () => {
       seen.runs++;
       if (opts.fails) {
@@ -64,7 +65,7 @@ describe('report steps of a press', () => {
   it('a preview shows the report on its table and runs it without waiting', async () => {
     const { steps, seen } = world();
     await steps.run('preview', 'Monthly', null, t);
-    expect(seen).toEqual({ shown: ['sales'], opened: ['Monthly'], runs: 1, printed: 0 });
+    expect(seen).toEqual({ shown: ['sales'], opened: ['Monthly, previewed'], runs: 1, printed: 0 });
   });
 
   it('a preview shows nothing when the person stays with their design, and the press goes on', async () => {
@@ -76,6 +77,6 @@ describe('report steps of a press', () => {
   it('a print runs the report and prints what was drawn', async () => {
     const { steps, seen } = world({ rows: 2 });
     await steps.run('print', 'Monthly', null, t);
-    expect(seen).toEqual({ shown: ['sales'], opened: ['Monthly'], runs: 1, printed: 1 });
+    expect(seen).toEqual({ shown: ['sales'], opened: ['Monthly, previewed'], runs: 1, printed: 1 });
   });
 });

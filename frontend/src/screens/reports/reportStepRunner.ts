@@ -37,13 +37,14 @@ function pageDeps(): ReportStepDeps {
 }
 
 export function reportStepRunner(deps: ReportStepDeps = pageDeps()): ReportSteps {
+  // Opened to be looked at, not designed: the screen shows its first page.
   const open = (entry: SavedReport) => {
     deps.show(entry.report.table);
-    deps.store.openNow(entry);
+    deps.store.openNow(entry, true);
   };
   return {
     async run(kind, name, path, t: Translate) {
-      if (kind === 'webPage') return saveReportAsWebPage(name, path, t);
+      if (kind === 'webPage') return saveReportAsWebPage(name, path, t, (report) => deps.store.browseFound(report as never));
       let saved: SavedReport | undefined;
       try {
         saved = (await deps.list()).find((r) => r.report.name === name);

@@ -157,6 +157,11 @@ export class ReportsStore {
   dirty = $state(false);
   answers = $state<string[]>([]);
   openings = $state(0);
+  /**
+   * The report was opened by a step that previews or prints it: the screen shows its first page rather than its
+   * settings, and the focus stays off its name box, where keys the person types next would rename it.
+   */
+  previewing = $state(false);
   ran = $state.raw<RunReport | null>(null);
   ranOn = $state.raw<{ found: Find; what: string } | null>(null);
   running = $state(false);
@@ -277,6 +282,7 @@ export class ReportsStore {
   create(name: string, kind: ReportKind): void {
     const table = this.table;
     if (!table || name.trim() === '') return;
+    this.previewing = false;
     this.dropRuns();
     this.clearNotes();
     this.report = newReport(name.trim(), kind, table.ident, table.fields, t, this.hostBefore171);
@@ -302,7 +308,8 @@ export class ReportsStore {
     );
   }
 
-  openNow(entry: SavedReport): void {
+  openNow(entry: SavedReport, preview = false): void {
+    this.previewing = preview;
     this.dropRuns();
     this.clearNotes();
     this.report = { ...entry.report, web_template: entry.report.web_template ?? null, found_set: entry.report.found_set ?? false };
@@ -335,6 +342,7 @@ export class ReportsStore {
   }
 
   close(): void {
+    this.previewing = false;
     this.dropRuns();
     this.report = null;
     this.openedAs = null;

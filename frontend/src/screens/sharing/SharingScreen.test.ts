@@ -120,6 +120,37 @@ describe('the sharing screen', () => {
     expect(document.querySelector('[data-join-fingerprint]')?.textContent).toBe(groupedFingerprint(fingerprint));
   });
 
+  it.each([
+    // what the desk knows of the pairing, the note under it, whether the sign-in says it is not kept
+    ['kept in the password store', {}, false],
+    ['lasting until the program closes', { this_run_only: true }, true],
+  ])('lists a paired computer %s where discovery hears it now', async (_, over, thisRun) => {
+    const sharing = adapter();
+    const office = { database: 'Office', server: 'Front Desk', fingerprint, address: '10.0.0.2:5000', database_id: null, last_connected: null, ...over };
+    sharing.known = vi.fn(async () => [office]);
+    // The host shares again at another port: the list says where it is now, not where it answered last.
+    const near = {
+      instance: 'Front-Desk',
+      database: 'Office',
+      server: 'Front Desk',
+      address: '10.0.0.2:6111',
+      addresses: ['10.0.0.2:6111'],
+      fingerprint,
+      protocol: 1,
+    };
+    sharing.nearby = vi.fn(async () => [near]);
+    giveServices({ sharing });
+    render(SharingScreen);
+    // The list of the earlier render stands until this one is read: wait for both lines together.
+    await waitFor(() => {
+      expect(document.querySelector('[data-sharing-known-where]')?.textContent).toBe(`${en('sharing.known.where', { server: 'Front Desk' })} · 10.0.0.2:6111`);
+      expect(document.querySelector('[data-sharing-known-this-run]')?.textContent ?? null).toBe(thisRun ? en('sharing.known.thisRun') : null);
+    });
+    await fireEvent.click(screen.getByText(en('sharing.known.connect')));
+    await screen.findByText(en('sharing.join.remembered', { server: 'Front Desk' }));
+    expect(document.querySelector('[data-join-not-kept]') !== null).toBe(thisRun);
+  });
+
   it('keeps the share-on-open box in the database, and puts it back when the change is refused', async () => {
     let stored = false;
     let refuse = false;

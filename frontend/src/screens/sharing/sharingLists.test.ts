@@ -1,7 +1,7 @@
 // The sharing screen's list rules: their orders, and the host a reconnection dials.
 import { describe, expect, it } from 'vitest';
 import type { KnownHost, NearbyHost } from '../../wire/protocol';
-import { reconnectionHost, sortDesks, sortKnown, sortNearby } from './sharingLists';
+import { knownAddress, reconnectionHost, sortDesks, sortKnown, sortNearby } from './sharingLists';
 
 const known = (database: string, server: string, fingerprint: string, address: string | null = null): KnownHost => ({
   database,
@@ -50,5 +50,16 @@ describe('the sharing lists', () => {
       nearby({ instance: 'Front Desk', addresses: ['10.0.0.2:5000'], address: '10.0.0.2:5000' }),
     );
     expect(reconnectionHost(known('Office', 'pc', 'f1'), []).address).toBeNull();
+  });
+
+  it.each([
+    // heard nearby at, what the list says
+    [[], '10.0.0.2:5000'],
+    [['10.0.0.2:6111', '[fe80::2]:6111'], '10.0.0.2:6111'],
+    [['10.0.0.2:5000'], '10.0.0.2:5000'],
+  ])('say a paired host is where discovery hears it (%j), else where it answered last', (heard, shown) => {
+    const paired = known('Office', 'Front Desk', 'f1', '10.0.0.2:5000');
+    const near = heard.length ? [nearby({ addresses: heard, address: heard[0] }), nearby({ fingerprint: 'other', addresses: ['10.9.9.9:1'] })] : [];
+    expect(knownAddress(paired, near)).toBe(shown);
   });
 });

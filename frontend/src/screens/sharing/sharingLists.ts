@@ -51,3 +51,11 @@ export function reconnectionHost(known: KnownHost, nearby: readonly NearbyHost[]
     protocol: near?.protocol ?? 1,
   };
 }
+
+/**
+ * Where a paired host is said to be: where discovery hears it now, since a host that shares again answers at
+ * another port, else where it answered last.
+ */
+export function knownAddress(known: KnownHost, nearby: readonly NearbyHost[]): string | null {
+  return reconnectionHost(known, nearby).address;
+}

@@ -162,7 +162,7 @@ class SharingScreenStore {
       database: known.database,
       server: known.server,
       fingerprint: known.fingerprint,
-      remembered: true,
+      remembered: known.this_run_only !== true,
     });
 
   /** Opens the sign-in for the paired host of that server and database, when this computer knows it. */

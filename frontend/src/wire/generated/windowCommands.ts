@@ -364,6 +364,7 @@ export type KnownHost = {
   address: string | null;
   database_id: string | null;
   last_connected: string | null;
+  this_run_only?: boolean;
 };
 
 export type UpdateOffer = {

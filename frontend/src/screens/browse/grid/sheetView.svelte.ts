@@ -5,7 +5,7 @@ import { focusQuietly } from '../../../ui/focus';
 import type { FieldDef } from '../../../wire/protocol';
 import type { Wake } from '../cells/cellFace';
 import type { CellPlace } from './gridMoves';
-import { keepBeyondView, keepSlotsByKey, rowWindow, rowsBySlot, scrollFor, slotCount, type SlotRows } from '../store/rowWindow';
+import { keepBeyondView, keepSlotsByKey, rowWindow, rowsBySlot, scrollFor, slotCount, vacant, type SlotRows } from '../store/rowWindow';
 
 export const rowHeight = 32;
 // Rows drawn beyond each edge of the view: enough for a wheel step to land on drawn rows, few enough that a long
@@ -63,7 +63,12 @@ export class SheetView {
     return out;
   });
   readonly drawn = $derived.by(() => this.placed.rows);
-  readonly firstDrawn = $derived.by(() => (this.placed.hidden ? this.win.first : this.drawn.length ? Math.min(...this.drawn) : 0));
+  readonly firstDrawn = $derived.by(() => {
+    const rows = this.drawn.filter((row) => row !== vacant);
+    return this.placed.hidden ? this.win.first : rows.length ? Math.min(...rows) : 0;
+  });
+  /** How many slots draw a row: on a short sheet a slot whose record left stays vacant until another takes it. */
+  readonly filled = $derived.by(() => this.drawn.reduce((n, row) => (row === vacant ? n : n + 1), 0));
 
   private focusTurn = 0;
 
@@ -77,8 +82,9 @@ export class SheetView {
     readonly keyAt: (row: number) => string | null = () => null,
   ) {}
 
-  /** The name of the record a row shows, its place standing in while it is not read. */
+  /** The name of the record a row shows, its place standing in while it is not read; a vacant slot names none. */
   keyOf(row: number): string {
+    if (row === vacant) return '';
     return this.keyAt(row) ?? `@${row}`;
   }
 
@@ -115,7 +121,7 @@ export class SheetView {
 
   /** The drawn row that shows the record of that id, if one does. */
   drawnRowOf(id: number, idAt: (row: number) => number | null): number | undefined {
-    return this.drawn.find((index) => idAt(index) === id);
+    return this.drawn.find((index) => index !== vacant && idAt(index) === id);
   }
 
   /**

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { grid, GridStore, pageSize } from './grid.svelte';
 import { panels } from '../../../app/panels.svelte';
-import { keepBeyondView, keepSlotsByKey, landsApart, pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
+import { keepBeyondView, keepSlotsByKey, landsApart, pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount, vacant } from './rowWindow';
 import { people, text, row, type Handler, fakeEngine, opened, settle, resetAroundEachTest } from './gridStoreTestKit';
 
 resetAroundEachTest();
@@ -398,7 +398,7 @@ describe('the rows a scrolled sheet draws', () => {
     const drawnFor = (count: number, names: (row: number) => string, before: { keys: string[]; rows: number[] }) => {
       const base = rowsBySlot(rowWindow({ ...ask, count }), slots, count);
       const rows = keepSlotsByKey(base, base.map(names), before.keys, before.rows);
-      return { rows, keys: rows.map(names) };
+      return { rows, keys: rows.map((row) => (row === vacant ? '' : names(row))) };
     };
     // Five records and a new one typed in; another person's record arrives before it, then a second one.
     const first = drawnFor(6, (row) => (row === 5 ? 'draft new-1' : `record ${row}`), { keys: [], rows: [] });
@@ -409,14 +409,55 @@ describe('the rows a scrolled sheet draws', () => {
     const again = drawnFor(8, (row) => (row === 7 ? 'draft new-1' : row === 6 ? 'record again' : row === 5 ? 'record arrived' : `record ${row}`), arrived);
     expect(again.keys.slice(0, 7)).toEqual(arrived.keys);
     expect(again.keys[7]).toBe('record again');
-    // A record above leaves: every record still drawn keeps its slot but the one of the slot taken away.
+    // A record above leaves: every record still drawn keeps its slot, the new one in the last among them, and the
+    // slot of the one that left draws nothing rather than taking the last slot's record.
     const left = drawnFor(
       7,
       (row) => (row === 6 ? 'draft new-1' : row === 5 ? 'record again' : row === 4 ? 'record arrived' : `record ${row < 2 ? row : row + 1}`),
       again,
     );
-    expect(left.keys[5]).toBe('draft new-1');
-    expect([...left.rows].sort((a, b) => a - b)).toEqual([0, 1, 2, 3, 4, 5, 6]);
+    expect(left.keys).toEqual(['record 0', 'record 1', '', 'record 3', 'record 4', 'draft new-1', 'record arrived', 'record again']);
+    expect(left.rows[2]).toBe(vacant);
+    expect(left.rows.filter((row) => row !== vacant).sort((a, b) => a - b)).toEqual([0, 1, 2, 3, 4, 5, 6]);
+  });
+
+  it.each([
+    // what happens, the rows before (by their records), the records after, the records each slot draws after
+    ['a record above leaves', ['a', 'b', 'c', 'draft'], ['a', 'c', 'draft'], ['a', '', 'c', 'draft']],
+    ['two records above leave', ['a', 'b', 'c', 'd', 'draft'], ['b', 'd', 'draft'], ['', 'b', '', 'd', 'draft']],
+    ['the last record leaves, and its slot with it', ['a', 'b', 'c'], ['a', 'b'], ['a', 'b']],
+    ['a record after the vacant slot leaves too', ['a', '', 'c', 'draft'], ['a', 'c'], ['a', '', 'c']],
+    ['a record arrives into the vacant slot', ['a', '', 'c', 'draft'], ['a', 'c', 'new', 'draft'], ['a', 'new', 'c', 'draft']],
+    ['two arrive: the vacant slot, then one added', ['a', '', 'c', 'draft'], ['a', 'c', 'x', 'y', 'draft'], ['a', 'x', 'c', 'draft', 'y']],
+    ['the new record is saved, the others left', ['a', 'b', 'draft'], ['a', 'saved'], ['a', 'saved']],
+    ['everything leaves', ['a', 'b', 'draft'], [], []],
+  ])('on a short sheet, when %s, no record drawn before changes slot', (_, before, after, slots) => {
+    const rows = (keys: string[]) => keys.map((key, i) => (key === '' ? vacant : i));
+    // The rows of a short sheet by slot are its rows in order; a vacant slot before is named by none.
+    const beforeRows = rows(before).map((row, slot) => (row === vacant ? vacant : before.slice(0, slot).filter((k) => k !== '').length));
+    const base = after.map((_, i) => i);
+    const out = keepSlotsByKey(base, after, before, beforeRows);
+    expect(out.map((row) => (row === vacant ? '' : after[row]!))).toEqual(slots);
+  });
+
+  it('keeps every slot drawn on a sheet as long as its view, whatever leaves: a vacant slot only comes on a short one', () => {
+    const ask = { viewport: 600, rowHeight: 30, overscan: 3, scrollTop: 10_000 };
+    const slots = slotCount(ask.viewport, ask.rowHeight, 3);
+    const names = (gone: number) => (row: number) => `record ${row < gone ? row : row + 1}`;
+    const base = (count: number) => rowsBySlot(rowWindow({ ...ask, count }), slots, count);
+    const first = base(200);
+    const firstKeys = first.map(names(1_000));
+    // A record above the view leaves: every slot still draws a row, each record drawn before in its slot.
+    const left = keepSlotsByKey(base(199), base(199).map(names(20)), firstKeys, first);
+    expect(left).toHaveLength(slots);
+    expect(left).not.toContain(vacant);
+    // One in view leaves.
+    const gone = first[5]!;
+    const inView = keepSlotsByKey(base(199), base(199).map(names(gone)), firstKeys, first);
+    expect(inView).not.toContain(vacant);
+    inView.forEach((row, slot) => {
+      if (first[slot] !== gone) expect(names(gone)(row)).toBe(firstKeys[slot]);
+    });
   });
 
   it('names the pages a span of rows lies on', () => {

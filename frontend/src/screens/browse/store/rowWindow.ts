@@ -85,14 +85,20 @@ export function rowsBySlot({ first, end }: Pick<RowWindow, 'first' | 'end'>, slo
   return Array.from({ length: size }, (_, slot) => start + ((slot - shift + size) % size));
 }
 
+/** A slot that draws no row: its record left a short sheet while records after it kept their slots. */
+export const vacant = -1;
+
 /**
  * The rows by slot as `rowsBySlot` gives them, moved so that every row whose record was drawn before stays in the
  * slot that drew it: a record (or a new record) keeps its slot, and with it its open editor, when others arrive,
  * leave or are sorted in above it and its place changes. `keys` names the record of each row of `rows` (unique;
- * a row not read yet is named by its place), `before` the record each slot drew and `beforeRows` the row. A row
- * whose record was not drawn takes the slot that drew its place before, else its own slot, else any slot left.
+ * a row not read yet is named by its place), `before` the record each slot drew (a vacant slot named by none) and
+ * `beforeRows` the row. A row whose record was not drawn takes the slot that drew its place before, else its own
+ * slot, else any slot left.
  * A sheet of fewer rows than slots has a slot per row, so the slots grow and shrink with its rows: a record that
- * arrives takes the slot added, and the others keep theirs; of slots taken away, their records move.
+ * arrives takes a slot left vacant, else the slot added. A record that leaves leaves its slot `vacant` rather than
+ * moving a record drawn after it into it, since a slot taken away takes its cells (and an open editor) with it;
+ * only vacant slots at the end are taken away, so the slots never outnumber the rows drawn before.
  */
 export function keepSlotsByKey(rows: readonly number[], keys: readonly string[], before: readonly string[], beforeRows: readonly number[]): number[] {
   const size = rows.length;
@@ -101,24 +107,29 @@ export function keepSlotsByKey(rows: readonly number[], keys: readonly string[],
   keys.forEach((key, i) => {
     if (!at.has(key)) at.set(key, i);
   });
-  const out: (number | undefined)[] = new Array(size).fill(undefined);
+  // As many slots as the rows, or as reach the last slot whose record is still drawn.
+  let length = size;
+  before.forEach((key, slot) => {
+    if (beforeRows[slot] !== vacant && at.has(key)) length = Math.max(length, slot + 1);
+  });
+  const out: (number | undefined)[] = new Array(length).fill(undefined);
   const placed = new Array<boolean>(size).fill(false);
   const put = (slot: number, i: number) => {
     out[slot] = rows[i];
     placed[i] = true;
   };
   before.forEach((key, slot) => {
-    const i = at.get(key);
-    if (slot < size && i !== undefined && !placed[i]) put(slot, i);
+    const i = beforeRows[slot] === vacant ? undefined : at.get(key);
+    if (slot < length && i !== undefined && !placed[i]) put(slot, i);
   });
   const slotOfRow = new Map<number, number>();
-  beforeRows.forEach((row, slot) => slot < size && slotOfRow.set(row, slot));
+  beforeRows.forEach((row, slot) => row !== vacant && slot < length && slotOfRow.set(row, slot));
   rows.forEach((row, i) => {
     const slot = slotOfRow.get(row);
     if (!placed[i] && slot !== undefined && out[slot] === undefined) put(slot, i);
   });
   rows.forEach((_, i) => {
-    if (!placed[i] && out[i] === undefined) put(i, i);
+    if (!placed[i] && i < length && out[i] === undefined) put(i, i);
   });
   let free = 0;
   rows.forEach((_, i) => {
@@ -126,7 +137,9 @@ export function keepSlotsByKey(rows: readonly number[], keys: readonly string[],
     while (out[free] !== undefined) free++;
     put(free, i);
   });
-  return out as number[];
+  let end = length;
+  while (end > size && out[end - 1] === undefined) end--;
+  return out.slice(0, end).map((row) => row ?? vacant);
 }
 
 /** What each slot draws, and which slots are left out of the sheet. */
@@ -143,11 +156,11 @@ export interface SlotRows {
  */
 export function keepBeyondView(rows: readonly number[], before: readonly number[], { first, end }: Pick<RowWindow, 'first' | 'end'>): SlotRows {
   const same = before.length === rows.length;
-  const hidden = rows.map((row) => row < first || row >= end);
-  return { rows: rows.map((row, slot) => (hidden[slot] && same ? before[slot]! : row)), hidden };
+  const hidden = rows.map((row) => row === vacant || row < first || row >= end);
+  return { rows: rows.map((row, slot) => (hidden[slot] && same && row !== vacant ? before[slot]! : row)), hidden };
 }
 
 /** Whether rows first .. end − 1 share none with the rows drawn, so that a jump there refills every slot anyway. */
 export function landsApart({ first, end }: Pick<RowWindow, 'first' | 'end'>, drawn: readonly number[]): boolean {
-  return drawn.every((row) => row < first || row >= end);
+  return drawn.every((row) => row === vacant || row < first || row >= end);
 }

@@ -1,0 +1,221 @@
+// An office of three at one table: the host's own window and two desks add records by the keyboard, change and
+// delete some of their own, all at once, each at a pace of its own (60 to 200 ms a key); then every stored record
+// is checked against what each person typed. A short round by default; VELK_OFFICE_MINUTES=15 makes it the long
+// check, which prints how many new records were stored as typed.
+import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
+import { liveIn } from '../lib/lived-in.js';
+import { servePageFolder } from '../lib/page-folder.js';
+import { servesPage } from '../lib/server.js';
+import { hostAndTwoDesks, signedInPage } from '../lib/two-desks.js';
+
+const missing = servesPage();
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
+const minutes = Number(process.env.VELK_OFFICE_MINUTES ?? 0);
+// Without minutes, each person adds this many records (and changes or deletes a few on the way).
+const shortRound = 6;
+const three = hostAndTwoDesks('velk-office-of-three-', missing);
+const engine = engineCall;
+const cities = ['Oslo', 'Tromsø', 'Bergen', 'Molde', 'Narvik', 'Hamar', 'Skien', 'Alta', 'Bodø', 'Ålesund'];
+
+/** A small generator of its own per person, so that a failing run can be told again by its seed. */
+function randomFrom(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s / 2 ** 32;
+  };
+}
+
+test(
+  'three people adding, changing and deleting records at once find every record stored as they typed it',
+  { skip: missing ?? false, timeout: (minutes > 0 ? minutes * 60 + 600 : 600) * 1000 },
+  async () => {
+    await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
+    await liveIn((command, args) => engine(three.office, command, args));
+    for (const [login, who] of [
+      ['clara', 'Clara Clerk'],
+      ['ben', 'Ben Booker'],
+    ])
+      await engine(three.office, 'create_user', { login, display_name: who, password: 'correct horse', role: 'Administrator' });
+    const made = await engine(three.office, 'create_table', {
+      display_name: 'Visits',
+      fields: [
+        { display_name: 'Name', field_type: { kind: 'text' } },
+        { display_name: 'City', field_type: { kind: 'text' } },
+      ],
+    });
+    const table = made.data.ident;
+    const [nameField, cityField] = made.data.fields.map((f) => f.ident);
+    const text = (value) => ({ type: 'text', value });
+    await engine(three.office, 'commit_edit', {
+      table,
+      edits: [1, 2, 3].map((n) => ({ edit: 'insert', values: { [nameField]: text(`Earlier ${n}`), [cityField]: text('Bodø') } })),
+    });
+    const shared = await invokeOk(three.office, 'start_sharing', {});
+    const host = {
+      instance: '',
+      database: '',
+      server: '',
+      address: null,
+      addresses: [`127.0.0.1:${Number(shared.address.split(':').pop())}`],
+      fingerprint: shared.fingerprint,
+      protocol: 1,
+    };
+    const openVisits = async (page, url) => {
+      await page.goto(url);
+      await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Visits', exact: true }).click();
+      await page.getByRole('button', { name: 'Name: Earlier 1', exact: true }).waitFor();
+    };
+    // The host's own window works in the file itself; its page is served by the host's program.
+    await servePageFolder(three.desks[0].browser.context, three.office.origin);
+    const hostPage = await three.desks[0].browser.context.newPage();
+    await hostPage.setViewportSize({ width: 1000, height: 700 });
+    await openVisits(hostPage, three.office.url);
+    const people = [{ who: 'host', page: hostPage }];
+    for (const [i, login] of ['clara', 'ben'].entries()) {
+      const page = await signedInPage(three.office, three.desks[i], host, login);
+      await openVisits(page, three.desks[i].bridge.url);
+      people.push({ who: login, page });
+    }
+    const errors = [];
+    for (const p of people) p.page.on('pageerror', (e) => errors.push(`${p.who}: ${e.message}`));
+
+    // What each person has stored, by name; what went wrong on the way.
+    /** @type {Map<string, string>} */ const expected = new Map([1, 2, 3].map((n) => [`Earlier ${n}`, 'Bodø']));
+    const counts = { added: 0, changed: 0, deleted: 0 };
+    const stuck = [];
+    const deadline = minutes > 0 ? Date.now() + minutes * 60_000 : Infinity;
+    // Saved once the bar's button is gone: while the host stores the changes it reads "Saving…" instead.
+    const saved = (page) => page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
+    // Each person's steps, and each record read back as soon as its page says it is saved: a value lost or put
+    // elsewhere is caught at the step that lost it, with what the page showed then.
+    const steps = [];
+    const lost = [];
+    // A record read back later than at once is counted, with the longest wait, and lost after five seconds.
+    const late = { count: 0, longest: 0 };
+    const readBack = async (who, n, what, name, city, page) => {
+      const find = { requests: [{ criteria: [{ field: nameField, test: 'is', value: text(name) }], omit: false }] };
+      const started = Date.now();
+      let got = [];
+      for (let tries = 0; Date.now() - started < 5000; tries++) {
+        const read = await engine(three.office, 'query_rows', { table, sort: [], offset: 0, limit: 2, find });
+        const at = read.data.columns.indexOf(cityField);
+        got = read.data.rows.map((r) => r.values[at].value ?? '');
+        if (got.length === 1 && got[0] === city) {
+          if (tries > 0) {
+            late.count++;
+            late.longest = Math.max(late.longest, Date.now() - started);
+          }
+          return;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      const shows = await page
+        .locator(`[data-grid-sheet] [role="row"]`)
+        .filter({ has: page.locator(`[data-cell-face][aria-label="Name: ${name}"]`) })
+        .locator('[data-cell-face][aria-label^="City: "]')
+        .getAttribute('aria-label', { timeout: 1000 })
+        .catch(() => 'not drawn');
+      lost.push(`${who}, turn ${n}, ${what} ${name} | ${city}: stored ${JSON.stringify(got)}, the page shows ${shows}`);
+      await page.screenshot({ path: join(shots, `office-of-three-lost-${who}-${n}.png`) });
+    };
+    const work = async ({ who, page }, seed) => {
+      const random = randomFrom(seed);
+      const pick = (list) => list[Math.floor(random() * list.length)];
+      const mine = [];
+      for (let n = 1; minutes > 0 ? Date.now() < deadline : n <= shortRound; n++) {
+        const delay = 60 + Math.floor(random() * 140);
+        // A short round changes one of its own records and deletes another on set turns, a long one by chance.
+        const set = minutes > 0 ? null : n === 4 ? 0.2 : n === 6 ? 0.05 : 1;
+        const roll = set ?? random();
+        // A record of one's own in view, to change or delete.
+        const own = mine.length > 0 && roll < 0.3 ? pick(mine) : null;
+        // Found by its face whether or not the sheet has it in view; a face that takes no typing has no name.
+        const cell = own ? page.locator(`[data-grid-sheet] [data-cell-face][aria-label="Name: ${own}"]`) : null;
+        try {
+          // Only a record drawn is taken (its face comes back a moment after the sheet is read again); one
+          // scrolled out of the rows drawn is left for an addition.
+          if (own && cell) await cell.waitFor({ state: 'attached', timeout: 3000 }).catch(() => undefined);
+          if (own && cell && (await cell.count()) === 1) {
+            await cell.scrollIntoViewIfNeeded();
+            const row = page.locator('[data-grid-sheet] [role="row"]').filter({ has: page.locator(`[data-cell-face][aria-label="Name: ${own}"]`) });
+            if (roll < 0.1) {
+              await row.getByRole('button', { name: 'Delete this record' }).click();
+              await page.getByRole('button', { name: 'Save changes', exact: true }).click();
+              await saved(page);
+              expected.delete(own);
+              mine.splice(mine.indexOf(own), 1);
+              counts.deleted++;
+            } else {
+              const city = pick(cities);
+              const was = expected.get(own);
+              await row.locator('[data-cell-face][aria-label^="City: "]').click();
+              await page.keyboard.press('Control+a');
+              await page.keyboard.type(city, { delay });
+              await page.keyboard.press('Enter');
+              await page.keyboard.press('Control+s');
+              await saved(page);
+              expected.set(own, city);
+              steps.push(`${who} ${n}: ${own} from ${was} to ${city}`);
+              if (city !== was) await readBack(who, n, 'changed', own, city, page);
+              counts.changed++;
+            }
+            continue;
+          }
+          const name = `${who}-${n}-${pick(['arrived', 'visit', 'call', 'stop'])}`;
+          const city = pick(cities);
+          await page.keyboard.press('Control+n');
+          await page.keyboard.type(name, { delay });
+          await page.keyboard.press('Tab');
+          await page.keyboard.type(city, { delay });
+          await page.keyboard.press('Enter');
+          await page.keyboard.press('Control+s');
+          await saved(page);
+          expected.set(name, city);
+          mine.push(name);
+          steps.push(`${who} ${n}: ${name} added in ${city}`);
+          await readBack(who, n, 'added', name, city, page);
+          counts.added++;
+        } catch (failure) {
+          stuck.push(`${who}, turn ${n}: ${failure.message.split('\n')[0]}`);
+          await page.screenshot({ path: join(shots, `office-of-three-stuck-${who}-${n}.png`) });
+          // Back to a sheet at rest: what this turn left unsaved is let go.
+          await page.keyboard.press('Escape');
+          const discard = page.getByRole('button', { name: 'Discard', exact: true });
+          if (await discard.isVisible()) await discard.click();
+        }
+      }
+    };
+    await Promise.all(people.map((p, i) => work(p, 83 + i * 7919)));
+
+    const read = await engine(three.office, 'query_rows', { table, sort: [], offset: 0, limit: 100_000, find: null });
+    const at = (ident) => read.data.columns.indexOf(ident);
+    const stored = new Map(read.data.rows.map((r) => [r.values[at(nameField)].value ?? '', r.values[at(cityField)].value ?? '']));
+    const wrong = [...expected]
+      .filter(([name, city]) => stored.get(name) !== city)
+      .map(([name, city]) => `${name} | ${city} → ${stored.get(name) ?? 'missing'}`);
+    const extra = [...stored.keys()].filter((name) => !expected.has(name));
+    const typed = [...expected.keys()].filter((name) => !name.startsWith('Earlier ')).length;
+    console.log(
+      `office of three${minutes > 0 ? `, ${minutes} min` : ''}: ${counts.added} added, ${counts.changed} changed, ${counts.deleted} deleted; ` +
+        `${typed - wrong.length} of ${typed} new records stored as typed; ${extra.length} stored that nobody typed; ${stuck.length} turns stuck; ` +
+        `${late.count} read back late (longest ${late.longest} ms)`,
+    );
+    for (const p of people) await p.page.screenshot({ path: join(shots, `office-of-three-${p.who}.png`) });
+    for (const line of wrong) {
+      const name = line.split(' | ')[0];
+      console.log(`${line}; its steps: ${steps.filter((step) => step.includes(`: ${name} `)).join('; ')}`);
+    }
+    assert.deepEqual(lost, []);
+    assert.deepEqual(stuck, []);
+    assert.deepEqual(wrong, []);
+    assert.deepEqual(extra, []);
+    assert.deepEqual(errors, []);
+    for (const p of people) await p.page.close();
+  },
+);
