@@ -66,26 +66,27 @@ velk::Expected<std::vector<std::int64_t>, CoreError> step_ids(Statement& stmt, s
   }
 }
 
-// The ids at places [from, to) of the order, read from the nearer end so SQLite never walks more
-// than it must: forwards in `terms`, or backwards in `back` from the last record.
-velk::Expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connection& db, const OrderSource& source,
-                                                                  const std::vector<std::string>& terms,
-                                                                  const std::vector<std::string>& back,
-                                                                  std::uint64_t from, std::uint64_t to,
-                                                                  std::uint64_t total, ReadMemo& memo) {
-  const bool backwards = total - from < to;
+// The reading of the ids at places [from, to) of the order from the nearer end, so SQLite never
+// walks more than it must: forwards in `terms`, or backwards in `back` from the last record.
+StretchRead plan_stretch(const OrderSource& source, std::string key, std::vector<std::string> terms,
+                         const std::vector<std::string>& back, bool collation, std::uint64_t from, std::uint64_t to,
+                         std::uint64_t total) {
+  StretchRead read;
+  read.backwards = total - from < to;
   const std::size_t k = source.records.params.size();
-  auto stmt = prepare_kept(db,
-                           fmt::format("{} LIMIT ?{} OFFSET ?{}",
-                                       ids_sql(source.name, source.records, backwards ? back : terms), k + 1, k + 2),
-                           &memo.statements());
-  if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  bind_values(**stmt, source.records.params);
-  (*stmt)->bind(static_cast<int>(k + 1), static_cast<std::int64_t>(to - from));
-  (*stmt)->bind(static_cast<int>(k + 2), static_cast<std::int64_t>(backwards ? total - to : from));
-  auto ids = step_ids(**stmt, static_cast<std::size_t>(to - from));
-  if (ids && backwards) std::ranges::reverse(*ids);
-  return ids;
+  read.sql = fmt::format("{} LIMIT ?{} OFFSET ?{}", ids_sql(source.name, source.records, read.backwards ? back : terms),
+                         k + 1, k + 2);
+  read.key = std::move(key);
+  read.params = source.records.params;
+  read.binds = source.records.params;
+  read.binds.push_back(SqlValue(static_cast<std::int64_t>(to - from)));
+  read.binds.push_back(SqlValue(static_cast<std::int64_t>(read.backwards ? total - to : from)));
+  read.terms = std::move(terms);
+  read.collation = collation;
+  read.from = from;
+  read.to = to;
+  read.total = total;
+  return read;
 }
 
 // The places of the stretch to read for `page`: the rows next to the kept stretch when the page
@@ -129,6 +130,38 @@ velk::Expected<DeepTerms, CoreError> deep_terms(const Connection& db, const Orde
 
 }  // namespace
 
+velk::Expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connection& db, const StretchRead& stretch,
+                                                                  KeptStatements* statements) {
+  auto stmt = prepare_kept(db, stretch.sql, statements);
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  bind_values(**stmt, stretch.binds);
+  auto ids = step_ids(**stmt, static_cast<std::size_t>(stretch.to - stretch.from));
+  if (ids && stretch.backwards) std::ranges::reverse(*ids);
+  return ids;
+}
+
+std::shared_ptr<const FoundOrder> keep_stretch(ReadMemo& memo, const StretchRead& stretch,
+                                               std::vector<std::int64_t> ids) {
+  // Fewer ids than places: the found set moved under the count, and the page goes the plain way.
+  if (ids.size() != stretch.to - stretch.from) return nullptr;
+  // Where the collation serves, every text sort column holds only texts (the probe behind
+  // collation_order_serves), so the stretch serves the sort key's order as well.
+  FoundOrder order{std::move(ids), stretch.terms, stretch.collation, stretch.from, stretch.total};
+  // A kept stretch of the same reading that this one borders on or overlaps grows by it.
+  auto kept = memo.order(stretch.key, stretch.params);
+  const FoundOrder* joined =
+      kept && kept->total == stretch.total && kept->terms == stretch.terms ? kept.get() : nullptr;
+  if (joined != nullptr && joined->from <= stretch.to && stretch.from <= joined->end()) {
+    const std::uint64_t start = std::min(stretch.from, joined->from);
+    std::vector<std::int64_t> all(static_cast<std::size_t>(std::max(stretch.to, joined->end()) - start));
+    std::ranges::copy(joined->ids, all.begin() + static_cast<std::ptrdiff_t>(joined->from - start));
+    std::ranges::copy(order.ids, all.begin() + static_cast<std::ptrdiff_t>(stretch.from - start));
+    order.ids = std::move(all);
+    order.from = start;
+  }
+  return memo.keep_order(stretch.key, stretch.params, std::move(order));
+}
+
 std::string found_order_key(std::string_view source_name, const FindSql& records, const std::vector<SortKey>& sort) {
   // The unit separator cannot occur in an ident, so no two keys of different sets meet.
   std::string key = fmt::format("{}\x1f{}", source_name, records.condition.value_or(""));
@@ -145,9 +178,12 @@ std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, co
   return memo.order(found_order_key(source.name, source.records, sort), source.records.params);
 }
 
-velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(
-    const Connection& db, const OrderSource& source, const std::vector<SortKey>& sort, bool read, ReadMemo& memo,
-    std::optional<OrderPage> page, std::shared_ptr<OrderJob>* aside, bool* unread) {
+velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
+                                                                         const OrderSource& source,
+                                                                         const std::vector<SortKey>& sort, bool read,
+                                                                         ReadMemo& memo, std::optional<OrderPage> page,
+                                                                         std::shared_ptr<OrderJob>* aside, bool* unread,
+                                                                         std::optional<StretchRead>* stretch_aside) {
   std::string key = found_order_key(source.name, source.records, sort);
   auto kept = memo.order(key, source.records.params);
   if (kept && (kept->whole() || (page && kept->total == page->total && kept->covers(page->offset, page->size)))) {
@@ -198,22 +234,15 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(
       // A kept stretch of the same reading that this one borders on or overlaps grows by it.
       const FoundOrder* joined = kept && kept->total == page->total && kept->terms == terms ? kept.get() : nullptr;
       const auto [from, to] = stretch_for(*page, joined, limits.window_rows);
-      auto ids = read_stretch(db, source, terms, *back, from, to, page->total, memo);
-      if (!ids) return std::unexpected(std::move(ids.error()));
-      // Fewer ids than places: the found set moved under the count, and the page goes the plain way.
-      if (ids->size() != to - from) return nullptr;
-      // Where the collation serves, every text sort column holds only texts (the probe behind
-      // collation_order_serves), so the stretch serves the sort key's order as well.
-      FoundOrder order{std::move(*ids), std::move(terms), collation, from, page->total};
-      if (joined != nullptr && joined->from <= to && from <= joined->end()) {
-        const std::uint64_t start = std::min(from, joined->from);
-        std::vector<std::int64_t> all(static_cast<std::size_t>(std::max(to, joined->end()) - start));
-        std::ranges::copy(joined->ids, all.begin() + static_cast<std::ptrdiff_t>(joined->from - start));
-        std::ranges::copy(order.ids, all.begin() + static_cast<std::ptrdiff_t>(from - start));
-        order.ids = std::move(all);
-        order.from = start;
+      StretchRead read =
+          plan_stretch(source, std::move(key), std::move(terms), *back, collation, from, to, page->total);
+      if (stretch_aside != nullptr) {
+        *stretch_aside = std::move(read);
+        return nullptr;
       }
-      return memo.keep_order(std::move(key), source.records.params, std::move(order));
+      auto ids = read_stretch(db, read, &memo.statements());
+      if (!ids) return std::unexpected(std::move(ids.error()));
+      return keep_stretch(memo, read, std::move(*ids));
     }
   }
   if (aside != nullptr || unread != nullptr) {

@@ -47,6 +47,29 @@ struct OrderPage {
   std::uint64_t total = 0;
 };
 
+// A stretch of an order an index walks, to be read for a deep page: where it is kept, its statement
+// (the walk from the nearer end) and what that binds (the find's, then the limit and the offset),
+// the terms and places it covers, and whether collation and sort key agree on it.
+struct StretchRead {
+  std::string key;
+  std::vector<SqlValue> params;  // the find's, under which the stretch is kept
+  std::string sql;
+  std::vector<SqlValue> binds;
+  bool backwards = false;  // read from the end, in the backwards terms
+  std::vector<std::string> terms;
+  bool collation = false;
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  std::uint64_t total = 0;
+};
+// The stretch's ids in the forwards order, read on `db` (any connection at the state it was planned at).
+velk::Expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connection& db, const StretchRead& stretch,
+                                                                  KeptStatements* statements);
+// Keeps the ids read, joined to the kept stretch of the same reading they border on, for the state
+// of the file the memo shows; null when they do not fill the stretch (the found set moved under its count).
+std::shared_ptr<const FoundOrder> keep_stretch(ReadMemo& memo, const StretchRead& stretch,
+                                               std::vector<std::int64_t> ids);
+
 // The kept order of the found set in `sort`: the whole order, or for `page` a kept stretch that
 // holds it. When none serves and `read` allows, it is read now in the order a deep page takes
 // (the collation where it serves, else the sort key): for a page of an order an index walks, a
@@ -59,9 +82,13 @@ struct OrderPage {
 // Given `unread`, such an order is not waited for either: its reading aside is started (when none
 // is under way) and left to go on, and `unread` is set with a null order, for a page that answers
 // at once that its order is still being read; where none can start aside, as without it.
+// Given `stretch_aside`, a stretch an index walks that is not kept is not read here either: its
+// reading is handed back there with a null order, to be read beside the lock (read_stretch,
+// keep_stretch).
 velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(
     const Connection& db, const OrderSource& source, const std::vector<SortKey>& sort, bool read, ReadMemo& memo,
-    std::optional<OrderPage> page = std::nullopt, std::shared_ptr<OrderJob>* aside = nullptr, bool* unread = nullptr);
+    std::optional<OrderPage> page = std::nullopt, std::shared_ptr<OrderJob>* aside = nullptr, bool* unread = nullptr,
+    std::optional<StretchRead>* stretch_aside = nullptr);
 
 // For a page near the start of a large found set in `sort`, whose deep pages would read the whole
 // order: starts reading that order aside (see ReadMemo::read_order_aside), so the deep page that

@@ -325,9 +325,20 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
     if (!forwards) return std::unexpected(std::move(forwards.error()));
     std::shared_ptr<OrderJob> aside;
     bool unread = false;
-    auto order = found_order(db, order_source(table, *source), sort, deep, *memo, wanted,
-                             wait_aside && deep ? &aside : nullptr, asides.early && deep ? &unread : nullptr);
+    // The walk to a deep place of a large table steps over every record before it, so it too is
+    // made beside the lock.
+    std::optional<StretchRead> stretch;
+    bool stretch_aside = false;
+    if (asides.stretches && deep) {
+      auto large = large_table(db, table, *memo);
+      if (!large) return std::unexpected(std::move(large.error()));
+      stretch_aside = *large;
+    }
+    auto order =
+        found_order(db, order_source(table, *source), sort, deep, *memo, wanted, wait_aside && deep ? &aside : nullptr,
+                    asides.early && deep ? &unread : nullptr, stretch_aside ? &stretch : nullptr);
     if (!order) return std::unexpected(std::move(order.error()));
+    if (stretch) return StretchAside{std::move(*stretch)};
     if (unread) {
       page.order_reading = true;
       return std::move(page);
@@ -396,8 +407,9 @@ velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std:
                                                       std::uint32_t limit, const ReadSight& sight, ReadMemo& memo,
                                                       AsideReadings asides) {
   const bool aside = memo.may_wait_aside();
-  return read_page(db, table, find, sort, offset, limit, sight, &memo, aside,
-                   AsideReadings{aside && asides.counts, aside && asides.edges, asides.early});
+  return read_page(
+      db, table, find, sort, offset, limit, sight, &memo, aside,
+      AsideReadings{aside && asides.counts, aside && asides.edges, asides.early, aside && asides.stretches});
 }
 
 velk::Expected<std::vector<std::uint64_t>, CoreError> make_counts(const Connection& db, const CountsAside& counts) {

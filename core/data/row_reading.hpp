@@ -96,9 +96,16 @@ struct EdgeAside {
   EdgeRead edge;
 };
 
+// The stretch of an order an index walks that a deep page of a large table reads its records from,
+// to be read beside the engine's lock at the state the page began in: the walk to a deep place
+// steps over every record before it.
+struct StretchAside {
+  StretchRead stretch;
+};
+
 // A page read whole, one left pending on the whole order a reading aside reads, or the counts or
-// the edge stretch to make before it is read.
-using PageReading = std::variant<RowPage, PendingPage, CountsAside, EdgeAside>;
+// the edge stretch or deep stretch to make before it is read.
+using PageReading = std::variant<RowPage, PendingPage, CountsAside, EdgeAside, StretchAside>;
 
 // read_row_page with the memo, for a request that may wait for a reading aside with the engine's
 // lock let go (ReadMemo::may_wait_aside): a deep page whose whole order is not read yet is not
@@ -108,13 +115,16 @@ using PageReading = std::variant<RowPage, PendingPage, CountsAside, EdgeAside>;
 // keep, reads nothing more but hands back those counts (make_counts, keep_counts, then this again
 // without); with `edges_aside`, such a page near either end of an order SQLite sorts, whose edge
 // stretch is not kept, hands that stretch back to read (read_edge, keep_edge, then this again
-// without). Any other page is read whole, as read_row_page reads it.
+// without); with `stretches_aside`, such a deep page of an order an index walks, whose stretch is
+// not kept, hands that stretch back to read (read_stretch, keep_stretch, then this again without).
+// Any other page is read whole, as read_row_page reads it.
 // With `early`, a deep page whose whole order is being read aside (or starts to be now) waits for
 // nothing: it comes back at once with its counts, no records and RowPage::order_reading.
 struct AsideReadings {
   bool counts = false;
   bool edges = false;
   bool early = false;
+  bool stretches = false;
 };
 velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std::string_view table, const Find& find,
                                                       const std::vector<SortKey>& sort, std::uint64_t offset,

@@ -65,7 +65,7 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
     return start_row_page(db, args.table, find_or_all(args.find), args.sort, args.offset, args.limit, *sight,
                           engine.read_memo, asides);
   };
-  auto reading = start({.counts = true, .edges = true, .early = args.early});
+  auto reading = start({.counts = true, .edges = true, .early = args.early, .stretches = true});
   if (!reading) return std::unexpected(to_command_error(reading.error()));
   // Counts of a large table, and the stretch at either end of an order SQLite sorts, are made beside
   // the lock, at the state the page began in, and kept when the file is still in that state once
@@ -100,7 +100,7 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
     auto made = aside([&](const Connection& reader) { return make_counts(reader, *counts); },
                       [&](const std::vector<std::uint64_t>& got) { keep_counts(engine.read_memo, *counts, got); });
     if (!made) return std::unexpected(made.error());
-    reading = start({.counts = false, .edges = true, .early = args.early});
+    reading = start({.counts = false, .edges = true, .early = args.early, .stretches = true});
     if (!reading) return std::unexpected(to_command_error(reading.error()));
   }
   // The bounded sort of a first look or of the jump to the end walks every found record, however
@@ -113,6 +113,19 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
           return read_edge_in_parts(reader, edge->edge, engine.read_memo.limits());
         },
         [&](const std::vector<std::int64_t>& ids) { keep_edge(engine.read_memo, edge->edge, ids); });
+    if (!made) return std::unexpected(made.error());
+    reading = start({.early = args.early});
+    if (!reading) return std::unexpected(to_command_error(reading.error()));
+  }
+  // So is the walk of an index to a deep place of a large table, however few records it keeps.
+  if (const auto* stretch = std::get_if<StretchAside>(&*reading)) {
+    const std::function<void()> pause = engine.read_memo.limits().aside_pause;
+    auto made = aside(
+        [&](const Connection& reader) {
+          if (pause) pause();
+          return read_stretch(reader, stretch->stretch, nullptr);
+        },
+        [&](const std::vector<std::int64_t>& ids) { keep_stretch(engine.read_memo, stretch->stretch, ids); });
     if (!made) return std::unexpected(made.error());
     reading = start({.early = args.early});
     if (!reading) return std::unexpected(to_command_error(reading.error()));
