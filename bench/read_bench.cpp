@@ -2,7 +2,8 @@
 // same file: 50-record pages sorted by a text, a number and a date field (the first page, a deep
 // page read afresh, and the page after it, before it and the last page once it was read; the first
 // and the last page with nothing kept, the last right after the first, the one before the last
-// right after the last), the
+// right after the last; a jump to 1% of the order right after the first look, asked as the grid asks
+// until its rows come), the
 // place of the record at 70% of the order (once a deep page was read, and the first time after
 // it), a find's count, and how long another request waits while a deep page builds its order; on
 // a table with an index for each
@@ -185,6 +186,33 @@ void BM_FirstLookAtEnd(benchmark::State& state) { fresh_page(state, last(), std:
 void BM_EndAfterFirstLook(benchmark::State& state) { fresh_page(state, last(), 0); }
 void BM_BeforeEndAfterEnd(benchmark::State& state) { fresh_page(state, last() - 50, last()); }
 
+// A jump of the grid to 1% of the order right after the first look, while the whole order the first
+// look set going is still being read: how long until its rows come, asked for as the grid asks for a
+// place it scrolls to (`early`) and asked again every 10 ms while it is answered as still being read.
+void BM_JumpAfterFirstLook(benchmark::State& state) {
+  const std::string request = fmt::format(
+      R"({{"command":"query_rows","args":{{"table":"{}","find":null,"sort":[{{"field":"{}","descending":false}}],"offset":{},"limit":50,"early":true}}}})",
+      table_of(state), field_of(state), bench->records / 100);
+  std::int64_t asked = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    forget_kept_readings(*bench->engine);
+    page(state, 0);
+    state.ResumeTiming();
+    while (true) {
+      const std::string answer = velk::bench::page_answer(*bench->engine, bench->caller, request);
+      ++asked;
+      if (!answer.starts_with("{\"response\":\"rows\"")) {
+        state.SkipWithError(answer.substr(0, 200).c_str());
+        break;
+      }
+      if (answer.find("\"order_reading\":true") == std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  state.counters["asked"] = static_cast<double>(asked) / static_cast<double>(state.iterations());
+}
+
 // Another request (catch_up, as every window and desk asks for news) while a deep page with
 // nothing kept builds its whole order: the longest any of them waited, asked one after another
 // from the deep page's start to its answer, against the same request with nothing else running.
@@ -327,6 +355,7 @@ int run(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("engine/first_look_at_end", BM_FirstLookAtEnd)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/end_after_first_look", BM_EndAfterFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/before_end_after_end", BM_BeforeEndAfterEnd)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/jump_after_first_look", BM_JumpAfterFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/answer_while_order_builds", BM_AnswerWhileOrderBuilds)
            ->Iterations(1)
            ->UseManualTime());
