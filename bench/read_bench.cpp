@@ -2,8 +2,8 @@
 // same file: 50-record pages sorted by a text, a number and a date field (the first page, a deep
 // page read afresh, and the page after it, before it and the last page once it was read; the first
 // and the last page with nothing kept, the last right after the first, the one before the last
-// right after the last; a jump to 1% of the order right after the first look, asked as the grid asks
-// until its rows come), the
+// right after the last; a jump to 1% of the order right after the first look and late in the
+// reading of the order it set going, asked as the grid asks until its rows come), the
 // place of the record at 70% of the order (once a deep page was read, and the first time after
 // it), a find's count, and how long another request waits while a deep page builds its order; on
 // a table with an index for each
@@ -186,31 +186,61 @@ void BM_FirstLookAtEnd(benchmark::State& state) { fresh_page(state, last(), std:
 void BM_EndAfterFirstLook(benchmark::State& state) { fresh_page(state, last(), 0); }
 void BM_BeforeEndAfterEnd(benchmark::State& state) { fresh_page(state, last() - 50, last()); }
 
-// A jump of the grid to 1% of the order right after the first look, while the whole order the first
-// look set going is still being read: how long until its rows come, asked for as the grid asks for a
-// place it scrolls to (`early`) and asked again every 10 ms while it is answered as still being read.
+// A jump of the grid to 1% of the order, asked as the grid asks for a place it scrolls to (`early`),
+// or as an older desk asks, waiting for the order.
+std::string jump_request(const benchmark::State& state, bool early) {
+  return fmt::format(
+      R"({{"command":"query_rows","args":{{"table":"{}","find":null,"sort":[{{"field":"{}","descending":false}}],"offset":{},"limit":50,"early":{}}}}})",
+      table_of(state), field_of(state), bench->records / 100, early);
+}
+
+// Asks for the jump until its rows come, again every 10 ms while it is answered as still being read;
+// gives how many times it was asked.
+std::int64_t jump_until_rows(benchmark::State& state, const std::string& request) {
+  for (std::int64_t asked = 1;; ++asked) {
+    const std::string answer = velk::bench::page_answer(*bench->engine, bench->caller, request);
+    if (!answer.starts_with("{\"response\":\"rows\"")) {
+      state.SkipWithError(answer.substr(0, 200).c_str());
+      return asked;
+    }
+    if (answer.find("\"order_reading\":true") == std::string::npos) return asked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The jump right after the first look, while the whole order the first look set going is still
+// being read: how long until its rows come.
 void BM_JumpAfterFirstLook(benchmark::State& state) {
-  const std::string request = fmt::format(
-      R"({{"command":"query_rows","args":{{"table":"{}","find":null,"sort":[{{"field":"{}","descending":false}}],"offset":{},"limit":50,"early":true}}}})",
-      table_of(state), field_of(state), bench->records / 100);
+  const std::string request = jump_request(state, true);
   std::int64_t asked = 0;
   for (auto _ : state) {
     state.PauseTiming();
     forget_kept_readings(*bench->engine);
     page(state, 0);
     state.ResumeTiming();
-    while (true) {
-      const std::string answer = velk::bench::page_answer(*bench->engine, bench->caller, request);
-      ++asked;
-      if (!answer.starts_with("{\"response\":\"rows\"")) {
-        state.SkipWithError(answer.substr(0, 200).c_str());
-        break;
-      }
-      if (answer.find("\"order_reading\":true") == std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    asked += jump_until_rows(state, request);
   }
   state.counters["asked"] = static_cast<double>(asked) / static_cast<double>(state.iterations());
+}
+
+// The same jump landing late in the order's reading, four fifths of the time the whole order takes
+// after the first look (timed first by the jump waiting for it): how long until its rows come.
+void BM_JumpLateInTheOrder(benchmark::State& state) {
+  forget_kept_readings(*bench->engine);
+  page(state, 0);
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, jump_request(state, false)));
+  const auto whole = std::chrono::steady_clock::now() - start;
+  const std::string request = jump_request(state, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    forget_kept_readings(*bench->engine);
+    page(state, 0);
+    std::this_thread::sleep_for(whole * 4 / 5);
+    state.ResumeTiming();
+    jump_until_rows(state, request);
+  }
+  state.counters["order_s"] = std::chrono::duration<double>(whole).count();
 }
 
 // Another request (catch_up, as every window and desk asks for news) while a deep page with
@@ -356,6 +386,7 @@ int run(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("engine/end_after_first_look", BM_EndAfterFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/before_end_after_end", BM_BeforeEndAfterEnd)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/jump_after_first_look", BM_JumpAfterFirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/jump_late_in_the_order", BM_JumpLateInTheOrder)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/answer_while_order_builds", BM_AnswerWhileOrderBuilds)
            ->Iterations(1)
            ->UseManualTime());
