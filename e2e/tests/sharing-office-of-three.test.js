@@ -156,7 +156,13 @@ test(
             } else {
               const city = pick(cities);
               const was = expected.get(own);
-              await row.locator('[data-cell-face][aria-label^="City: "]').click();
+              // The press opens the editor as it focuses the face, so the face is gone before the click ends: a click
+              // the driver tries again (its first event met another element than the one it aimed at) waits for a
+              // face that is no longer there. Where the press went is told by the editor it opened.
+              await row
+                .locator('[data-cell-face][aria-label^="City: "]')
+                .click({ timeout: 5000 })
+                .catch(() => undefined);
               // The click lands where the row stood when it was aimed: a record deleted above it in the moment
               // between moves the rows up under the pointer, and the editor opens on the record below, as the person
               // would see. Such a turn is let go and counted; a click that opened no editor at all is a loss.
