@@ -89,6 +89,8 @@ test(
     /** @type {Map<string, string>} */ const expected = new Map([1, 2, 3].map((n) => [`Earlier ${n}`, 'Bodø']));
     const counts = { added: 0, changed: 0, deleted: 0 };
     const stuck = [];
+    // Turns whose click landed on another record, which moved under the pointer: let go, not typed.
+    const retried = [];
     const deadline = minutes > 0 ? Date.now() + minutes * 60_000 : Infinity;
     // Saved once the bar's button is gone: while the host stores the changes it reads "Saving…" instead.
     const saved = (page) => page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
@@ -154,7 +156,28 @@ test(
             } else {
               const city = pick(cities);
               const was = expected.get(own);
-              await row.locator('[data-cell-face][aria-label^="City: "]').click();
+              // The press opens the editor as it focuses the face, so the face is gone before the click ends: a click
+              // the driver tries again (its first event met another element than the one it aimed at) waits for a
+              // face that is no longer there. Where the press went is told by the editor it opened.
+              await row
+                .locator('[data-cell-face][aria-label^="City: "]')
+                .click({ timeout: 5000 })
+                .catch(() => undefined);
+              // The click lands where the row stood when it was aimed: a record deleted above it in the moment
+              // between moves the rows up under the pointer, and the editor opens on the record below, as the person
+              // would see. Such a turn is let go and counted; a click that opened no editor at all is a loss.
+              const opened = await row
+                .locator('input[aria-label="City"]')
+                .waitFor({ timeout: 2000 })
+                .then(() => true)
+                .catch(() => false);
+              if (!opened) {
+                const elsewhere = await page.locator('[data-grid-sheet] input[aria-label="City"]').count();
+                if (elsewhere === 0) lost.push(`${who}, turn ${n}, clicked the City of ${own}: no editor opened`);
+                else retried.push(`${who}, turn ${n}: the click on ${own} opened another record`);
+                await page.keyboard.press('Escape');
+                continue;
+              }
               await page.keyboard.press('Control+a');
               await page.keyboard.type(city, { delay });
               await page.keyboard.press('Enter');
@@ -204,8 +227,9 @@ test(
     console.log(
       `office of three${minutes > 0 ? `, ${minutes} min` : ''}: ${counts.added} added, ${counts.changed} changed, ${counts.deleted} deleted; ` +
         `${typed - wrong.length} of ${typed} new records stored as typed; ${extra.length} stored that nobody typed; ${stuck.length} turns stuck; ` +
-        `${late.count} read back late (longest ${late.longest} ms)`,
+        `${late.count} read back late (longest ${late.longest} ms); ${retried.length} turns retried`,
     );
+    for (const line of retried) console.log(line);
     for (const p of people) await p.page.screenshot({ path: join(shots, `office-of-three-${p.who}.png`) });
     for (const line of wrong) {
       const name = line.split(' | ')[0];

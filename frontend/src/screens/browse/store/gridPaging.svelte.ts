@@ -2,7 +2,7 @@
 // definition, the pages read around it as the sheet scrolls, and turning to another page.
 import { engineClient } from '../../../engine/client';
 import { HostError, toHostError } from '../../../engine/errors';
-import type { FindInput, RowPage, SortKey, TableDef } from '../../../wire/protocol';
+import type { FindInput, Row, RowPage, SortKey, TableDef } from '../../../wire/protocol';
 import { schema } from '../../../app/schema.svelte';
 import type { RowPages } from './rowPages.svelte';
 import type { RecordVisits } from './gridVisits.svelte';
@@ -95,17 +95,27 @@ export class GridPaging {
         await site.visits.read(table, visiting, current);
         return;
       }
+      // The pages the sheet draws beside the page the counts follow are read again with it and land with it.
+      const alongside = site.window.keptInView();
+      const besides = Promise.all(alongside.map((start) => this.fetch(table, start, true).catch(() => null)));
       let page = await this.fetch(table, this.offset);
+      let readBeside = await besides;
       if (!current()) return await this.overtaken(table, ticket);
       if (page.rows.length === 0 && this.offset > 0) {
         this.offset = Math.max(0, Math.floor((Number(page.total) - 1) / this.size) * this.size);
+        readBeside = [];
         page = await this.fetch(table, this.offset);
         if (!current()) return await this.overtaken(table, ticket);
       }
+      // A page of an order still being read, or that could not be read, is left to the sheet to ask for again.
+      const kept = new Map<number, Row[]>();
+      readBeside.forEach((got, at) => {
+        if (got && !got.order_reading) kept.set(alongside[at]!, got.rows);
+      });
       // The form on a new record stays on it: the new records follow the page's rows, which a read may make more.
       const rowsBefore = site.window.rows.length;
       const draftShown = site.window.page && site.formIndex >= rowsBefore && site.formIndex < site.formCount ? site.formIndex - rowsBefore : -1;
-      site.window.settle(page);
+      site.window.settle(page, kept);
       if (draftShown >= 0) site.formIndex = site.window.rows.length + draftShown;
       site.formIndex = Math.min(site.formIndex, Math.max(0, site.formCount - 1));
     } catch (failure) {

@@ -79,10 +79,31 @@ export class RowPages {
     return this.#tableTotal;
   }
 
-  /** Takes a page read afresh: the pages kept for scrolling are let go, and reads under way no longer land. */
-  settle(page: RowPage): void {
+  /**
+   * Takes a page read afresh: the pages kept for scrolling are let go, and reads under way no longer land. The
+   * pages read again beside it (`alongside`, by their first position) take their place in the same change, so
+   * that a row drawn from a kept page is never left unread between the two reads.
+   */
+  settle(page: RowPage, alongside: ReadonlyMap<number, Row[]> = new Map()): void {
     this.page = page;
     this.dropKept();
+    const kept: Record<number, Row[]> = {};
+    for (const [start, rows] of alongside) if (start !== Number(page.offset) && rows.length > 0) kept[start] = rows;
+    if (Object.keys(kept).length > 0) this.pages = kept;
+  }
+
+  /**
+   * The kept pages that hold rows of the place the sheet last wanted (the rows it draws), other than the page the
+   * counts follow: a page read afresh is read with them, since the sheet would otherwise draw those rows as not
+   * read for a moment, and a row that is being typed in would lose its editor.
+   */
+  keptInView(): number[] {
+    const wanted = this.wanted;
+    const page = this.#page;
+    if (!wanted || !page) return [];
+    return pagesOf(wanted.first, Math.min(wanted.end, this.total), this.size).filter(
+      (start) => start !== Number(page.offset) && this.pages[start] !== undefined,
+    );
   }
 
   /** Lets go of the pages kept for scrolling. */
