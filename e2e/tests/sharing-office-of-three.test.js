@@ -159,10 +159,11 @@ test(
               // The press opens the editor as it focuses the face, so the face is gone before the click ends: a click
               // the driver tries again (its first event met another element than the one it aimed at) waits for a
               // face that is no longer there. Where the press went is told by the editor it opened.
-              await row
+              const clicked = await row
                 .locator('[data-cell-face][aria-label^="City: "]')
                 .click({ timeout: 5000 })
-                .catch(() => undefined);
+                .then(() => 'clicked')
+                .catch((failure) => failure.message.split('\n')[0]);
               // The click lands where the row stood when it was aimed: a record deleted above it in the moment
               // between moves the rows up under the pointer, and the editor opens on the record below, as the person
               // would see. Such a turn is let go and counted; a click that opened no editor at all is a loss.
@@ -173,8 +174,10 @@ test(
                 .catch(() => false);
               if (!opened) {
                 const elsewhere = await page.locator('[data-grid-sheet] input[aria-label="City"]').count();
-                if (elsewhere === 0) lost.push(`${who}, turn ${n}, clicked the City of ${own}: no editor opened`);
-                else retried.push(`${who}, turn ${n}: the click on ${own} opened another record`);
+                if (elsewhere === 0) {
+                  lost.push(`${who}, turn ${n}, clicked the City of ${own}: no editor opened (${clicked})`);
+                  await page.screenshot({ path: join(shots, `office-of-three-no-editor-${who}-${n}.png`) });
+                } else retried.push(`${who}, turn ${n}: the click on ${own} opened another record`);
                 await page.keyboard.press('Escape');
                 continue;
               }
