@@ -15,13 +15,13 @@ export const engineCall = (bridge, command, args) => invokeOk(bridge, 'execute',
 /**
  * A field as create_table takes it: a name alone is a text field, [name, kind] a field of that kind, and a
  * record is taken as it stands (required, unique, a formula, a kind's own settings).
- * @typedef {string | [string, string] | { display_name: string, field_type: Record<string, unknown>, [more: string]: unknown }} FieldSpec
- * @param {FieldSpec} spec
+ * @typedef {string | [string, string] | { display_name: string, field_type: Record<string, unknown>, [more: string]: unknown }} FieldNamed
+ * @param {FieldNamed} named
  */
-export function fieldOf(spec) {
-  if (typeof spec === 'string') return { display_name: spec, field_type: { kind: 'text' } };
-  if (Array.isArray(spec)) return { display_name: spec[0], field_type: { kind: spec[1] } };
-  return spec;
+export function fieldOf(named) {
+  if (typeof named === 'string') return { display_name: named, field_type: { kind: 'text' } };
+  if (Array.isArray(named)) return { display_name: named[0], field_type: { kind: named[1] } };
+  return named;
 }
 
 /**
@@ -42,7 +42,7 @@ export function valueOf(value) {
  * made, its fields' idents in order, and a reader of its records.
  * @param {{ origin: string, token: string }} bridge
  * @param {string} name
- * @param {FieldSpec[]} fields
+ * @param {FieldNamed[]} fields
  * @param {unknown[]} [records]
  * @param {Record<string, unknown>} [more]
  */
@@ -73,7 +73,7 @@ export async function makeTable(bridge, name, fields, records = [], more = {}) {
  * the first field); answers the table and a reader of its records.
  * @param {{ origin: string, token: string }} bridge
  * @param {string} path
- * @param {FieldSpec[]} fields
+ * @param {FieldNamed[]} fields
  * @param {string[]} names
  */
 export async function customersDatabase(bridge, path, fields, names) {
