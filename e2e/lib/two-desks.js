@@ -50,3 +50,16 @@ export async function signedInPage(office, desk, host, login) {
   await page.setViewportSize({ width: 1000, height: 700 });
   return page;
 }
+
+/** The host a desk dials, as the answer of `start_sharing` on this computer's loopback names it. */
+export function hostOnLoopback(shared) {
+  return {
+    instance: '',
+    database: '',
+    server: '',
+    address: null,
+    addresses: [`127.0.0.1:${Number(shared.address.split(':').pop())}`],
+    fingerprint: shared.fingerprint,
+    protocol: 1,
+  };
+}

@@ -10,6 +10,7 @@ import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback
 import { pointAtStore } from '../lib/bucket.js';
 import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
+import { hostOnLoopback } from '../lib/two-desks.js';
 
 const missing = servesPage();
 
@@ -64,15 +65,7 @@ test('a store that never answers holds up neither opening the database nor servi
   const status = await invokeOk(office, 'backup_status', {});
   assert.equal(status.remote_error, null);
   const offered = await invokeOk(office, 'begin_pairing', {});
-  const host = {
-    instance: '',
-    database: '',
-    server: '',
-    address: null,
-    addresses: [`127.0.0.1:${Number(shared.address.split(':').pop())}`],
-    fingerprint: shared.fingerprint,
-    protocol: 1,
-  };
+  const host = hostOnLoopback(shared);
   await invokeOk(desk, 'pair_with_host', { host, code: offered.pairing.code });
   const connected = await invokeOk(desk, 'connect_to_host', { host, login: 'clerk', password: 'correct horse' });
   assert.equal(connected.database, 'Shop');

@@ -11,7 +11,7 @@ import { engineCall } from '../lib/customers.js';
 import { liveIn } from '../lib/lived-in.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, hostOnLoopback, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -57,15 +57,7 @@ test(
       edits: [1, 2, 3].map((n) => ({ edit: 'insert', values: { [nameField]: text(`Earlier ${n}`), [cityField]: text('Bodø') } })),
     });
     const shared = await invokeOk(three.office, 'start_sharing', {});
-    const host = {
-      instance: '',
-      database: '',
-      server: '',
-      address: null,
-      addresses: [`127.0.0.1:${Number(shared.address.split(':').pop())}`],
-      fingerprint: shared.fingerprint,
-      protocol: 1,
-    };
+    const host = hostOnLoopback(shared);
     const openVisits = async (page, url) => {
       await page.goto(url);
       await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Visits', exact: true }).click();

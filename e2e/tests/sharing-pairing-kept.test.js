@@ -11,6 +11,7 @@ import { closeAll, startBrowser } from '../lib/browser.js';
 import { engineCall } from '../lib/customers.js';
 import { liveIn } from '../lib/lived-in.js';
 import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { hostOnLoopback } from '../lib/two-desks.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 import { startSessionBus } from '../lib/session-bus.js';
@@ -57,15 +58,7 @@ test(
     await liveIn((command, args) => engineCall(all.office, command, args));
     await engineCall(all.office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
     const shared = await invokeOk(all.office, 'start_sharing', {});
-    const host = {
-      instance: '',
-      database: '',
-      server: '',
-      address: null,
-      addresses: [`127.0.0.1:${Number(shared.address.split(':').pop())}`],
-      fingerprint: shared.fingerprint,
-      protocol: 1,
-    };
+    const host = hostOnLoopback(shared);
     for (const desk of all.desks) {
       const offered = await invokeOk(all.office, 'begin_pairing', {});
       const paired = await invokeOk(desk.bridge, 'pair_with_host', { host, code: offered.pairing.code });
