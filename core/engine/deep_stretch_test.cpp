@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,7 @@
 #include "core/data/row_reading.hpp"
 #include "core/db/open_database.hpp"
 #include "core/engine/lived_in_fixture.hpp"
+#include "core/engine/request_turn.hpp"
 #include "core/schema/table_view.hpp"
 
 namespace velk::core::engine {
@@ -177,6 +179,43 @@ TEST_F(DeepStretch, TheWalkToADeepPlaceIsReadBesideTheLockAndEveryPageEqualsAPla
       }
     }
   }
+}
+
+// A deep page left in line behind another request is read by that request's thread, which holds
+// the lock when the page's turn comes: the walk still goes aside with the lock let go, the one
+// behind is answered meanwhile, and the page reaches its own caller equal to a plain reading.
+TEST_F(DeepStretch, ADeepPageAnsweredInLineStillWalksBesideTheLock) {
+  start_over(0);
+  const std::vector<SortKey> sort{{"label", false}};
+  auto first = read_row_page(db(), "t_deals", Find{}, sort, 0, 1, {});
+  ASSERT_TRUE(first);
+  const std::uint64_t deep = first->total / 2;
+  engine->mutex().lock();
+  auto asked = std::async(std::launch::async, [&] {
+    return handle_request(*engine, t::full_caller,
+                          Command::make<K::query_rows>({"t_deals", std::nullopt, sort, deep, 4}));
+  });
+  while (engine->mutex().waiting() < 1) std::this_thread::yield();
+  // The holder answers the deep page in its place, on its own thread.
+  auto holder = std::async(std::launch::async, [&] { engine->mutex().unlock_answering(answered_per_turn); });
+  if (!wait_for_start()) {
+    let_go();
+    FAIL() << "the deep page's stretch was never read aside";
+  }
+  auto answered = std::async(std::launch::async,
+                             [&] { return handle_request(*engine, t::full_caller, Command::make<K::ping>({"deep"})); });
+  if (answered.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    let_go();
+    FAIL() << "a request waited for the deep page's walk";
+  }
+  EXPECT_TRUE(answered.get());
+  let_go();
+  holder.get();
+  const Answer at_deep = asked.get();
+  auto plain = read_row_page(db(), "t_deals", Find{}, sort, deep, 4, {});
+  ASSERT_TRUE(at_deep && plain) << (at_deep ? "" : command_error_text(at_deep.error()));
+  EXPECT_EQ(t::data_of<ResponseKind::rows>(*at_deep), *plain);
+  EXPECT_EQ(engine->mutex().waiting(), 0u);
 }
 
 // On an ordinary day the guard stays out of the way: a table below the size that counts as large

@@ -2,8 +2,6 @@
 // gates, the older-desk checks, the command, and the answer as the desk's release reads it.
 #include "core/engine/desk_request.hpp"
 
-#include <mutex>
-
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/gates.hpp"
@@ -30,19 +28,16 @@ DeskAnswer handle_desk_request(Engine& engine, const DeskAtWork& desk, const Com
   if (auto aside = answer_desk_aside(engine, desk.caller, desk.device_id, desk.created_at, desk.version, command)) {
     return {std::move(*aside)};
   }
-  std::unique_lock lock(engine.mutex(), std::defer_lock);
-  if (!lock.try_lock()) {
-    // Behind an import's turn a desk of this release is told whose import it is and asks again;
-    // an older desk, which would take the answer for a failure, waits in line as it always did.
-    if (desk.version >= desk_told_of_imports) {
-      if (auto held = engine.turn_for.held()) return {std::unexpected(waiting_for_turn(*held))};
-    }
-    lock.lock();
+  const bool held = engine.mutex().try_lock();
+  // Behind an import's turn a desk of this release is told whose import it is and asks again; an
+  // older desk, which would take the answer for a failure, waits in line as it always did.
+  if (!held && desk.version >= desk_told_of_imports) {
+    if (auto turn = engine.turn_for.held()) return {std::unexpected(waiting_for_turn(*turn))};
   }
   bool account_gone = false;
   // The standing, the gates and the command's own reading check the file's state once between
   // them, in the memo's one turn.
-  Answer answer = answer_in_turn(engine, lock, [&]() -> Answer {
+  Answer answer = answer_in_turn(engine, held, [&]() -> Answer {
     const people::DeskStanding standing = desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
     if (standing == people::DeskStanding::account_gone) {
       account_gone = true;

@@ -98,8 +98,7 @@ void release_idle_memory(Engine& engine) {
 
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
   if (auto aside = answer_aside(engine, caller, command)) return std::move(*aside);
-  std::unique_lock lock(engine.mutex());
-  return answer_in_turn(engine, lock, [&] { return handle_request_locked(engine, caller, command); });
+  return answer_in_turn(engine, false, [&] { return handle_request_locked(engine, caller, command); });
 }
 
 Answer handle_request_locked(Engine& engine, const Caller& caller, const Command& command) {

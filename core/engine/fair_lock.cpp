@@ -1,4 +1,5 @@
-// The first-come lock: a queue of sleeping waiters, each handed the lock in turn.
+// The first-come lock: a queue of sleeping waiters, each handed the lock in turn or its errand
+// done for it.
 #include "core/engine/fair_lock.hpp"
 
 namespace velk::core::engine {
@@ -22,8 +23,7 @@ bool FairLock::try_lock() {
   return true;
 }
 
-void FairLock::unlock() {
-  std::lock_guard hold(guard_);
+void FairLock::hand_on() {
   if (queue_.empty()) {
     held_ = false;
     return;
@@ -33,6 +33,40 @@ void FairLock::unlock() {
   // The waiter cannot leave before the guard is let go, so it is still there to be woken.
   next->granted = true;
   next->wake.notify_one();
+}
+
+void FairLock::unlock() {
+  std::unique_lock hold(guard_);
+  hand_on();
+}
+
+bool FairLock::lock_or_leave(Errand& errand) {
+  std::unique_lock hold(guard_);
+  if (!held_ && queue_.empty()) {
+    held_ = true;
+    return false;
+  }
+  Waiter self;
+  self.errand = &errand;
+  queue_.push_back(&self);
+  self.wake.wait(hold, [&] { return self.granted || self.done; });
+  return self.done;
+}
+
+void FairLock::unlock_answering(std::size_t at_most) {
+  std::unique_lock hold(guard_);
+  for (std::size_t answered = 0; answered < at_most && !queue_.empty() && queue_.front()->errand != nullptr;
+       ++answered) {
+    Waiter* next = queue_.front();
+    queue_.pop_front();
+    // Out of the line, the waiter is reached by nobody else; the lock stays held for its errand.
+    hold.unlock();
+    next->errand->run();
+    hold.lock();
+    next->done = true;
+    next->wake.notify_one();
+  }
+  hand_on();
 }
 
 std::size_t FairLock::waiting() {

@@ -18,6 +18,19 @@ namespace velk::core::engine {
 // everyone waits for.
 class FairLock {
  public:
+  // A piece of work a waiter leaves in its place in the queue, for whoever holds the lock when its
+  // turn comes to do for it. The waiter sleeps meanwhile and is woken with the work done: the lock
+  // never waits for a sleeping thread to wake before the next piece is begun.
+  class Errand {
+   public:
+    // Runs under the lock, on the holder's thread; must not throw (it keeps what went wrong for its
+    // waiter to raise).
+    virtual void run() noexcept = 0;
+
+   protected:
+    ~Errand() = default;
+  };
+
   FairLock() = default;
   FairLock(const FairLock&) = delete;
   FairLock& operator=(const FairLock&) = delete;
@@ -26,14 +39,27 @@ class FairLock {
   bool try_lock();
   void unlock();
 
+  // Takes the lock, or waits in line with `errand`. False: the caller holds the lock now (it was
+  // free, or its turn came from a holder that let go plainly) and runs the errand itself, then lets
+  // go with unlock_answering(). True: a holder ran the errand; the caller does not hold the lock.
+  bool lock_or_leave(Errand& errand);
+  // Lets go after answering the errands at the front of the line, at most `at_most` of them, in
+  // the order they came; the first waiter that is not an errand, or the one after the last
+  // answered, is handed the lock as unlock() hands it.
+  void unlock_answering(std::size_t at_most);
+
   // How many wait for the lock now (tests line callers up by it).
   std::size_t waiting();
 
  private:
   struct Waiter {
     std::condition_variable wake;
+    Errand* errand = nullptr;  // none for a caller of lock()
     bool granted = false;
+    bool done = false;  // its errand was run by a holder
   };
+  // Hands the lock to the front waiter, or frees it when none waits; called with guard_ held.
+  void hand_on();
   std::mutex guard_;  // guards held_, queue_ and each waiter's `granted`; held only for a moment
   bool held_ = false;
   std::deque<Waiter*> queue_;  // the waiters in the order they came, each on its own stack

@@ -78,5 +78,117 @@ TEST(FairLock, ManyCallersEachGetItAndNothingIsLost) {
   EXPECT_EQ(lock.waiting(), 0u);
 }
 
+// An errand that notes who ran it and in what order.
+struct Noted final : FairLock::Errand {
+  int index = 0;
+  std::vector<int>* served = nullptr;
+  std::thread::id ran_on;
+  void run() noexcept override {
+    served->push_back(index);
+    ran_on = std::this_thread::get_id();
+  }
+};
+
+// The holder answers the errands at the front of the line in the order they came, at most as many
+// as it is asked to; a caller of lock() among them is handed the lock as before, and the errand after
+// the last one answered is handed the lock to run itself and answer those behind it.
+TEST(FairLock, TheHolderAnswersTheErrandsAtTheFrontAndHandsOnTheRest) {
+  struct Case {
+    const char* what;
+    std::vector<bool> errands;  // in the order they queue: true an errand, false a caller of lock()
+    std::size_t at_most;
+    std::vector<int> ran_by_holder;
+  };
+  const Case cases[] = {
+      {"all errands, all answered", {true, true, true, true}, 8, {0, 1, 2, 3}},
+      {"a caller of lock() ends the run", {true, true, false, true}, 8, {0, 1}},
+      {"the run is at most as long as asked", {true, true, true, true, true}, 2, {0, 1}},
+      {"a caller of lock() first", {false, true, true}, 8, {}},
+      {"answering none is a plain unlock", {true, true}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FairLock lock;
+    std::vector<int> served;  // written only by whoever holds the lock
+    std::vector<Noted> noted(c.errands.size());
+    std::vector<char> left(c.errands.size(), 0);  // 1: the errand was run by a holder
+    std::vector<std::thread::id> own(c.errands.size());
+    lock.lock();
+    {
+      std::vector<std::jthread> callers;
+      for (std::size_t i = 0; i < c.errands.size(); ++i) {
+        noted[i].index = static_cast<int>(i);
+        noted[i].served = &served;
+        callers.emplace_back([&, i] {
+          own[i] = std::this_thread::get_id();
+          if (!c.errands[i]) {
+            lock.lock();
+            served.push_back(static_cast<int>(i));
+            lock.unlock_answering(c.at_most);
+            return;
+          }
+          if (lock.lock_or_leave(noted[i])) {
+            left[i] = 1;
+            return;
+          }
+          noted[i].run();
+          lock.unlock_answering(c.at_most);
+        });
+        wait_for_queue(lock, i + 1);
+      }
+      lock.unlock_answering(c.at_most);
+    }
+    std::vector<int> expected(c.errands.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    EXPECT_EQ(served, expected);
+    std::vector<int> by_holder;
+    for (std::size_t i = 0; i < noted.size(); ++i) {
+      if (c.errands[i] && noted[i].ran_on == std::this_thread::get_id()) by_holder.push_back(static_cast<int>(i));
+    }
+    EXPECT_EQ(by_holder, c.ran_by_holder);
+    for (std::size_t i = 0; i < noted.size(); ++i) {
+      // A waiter is told its errand was run exactly when another thread ran it; one handed the lock
+      // ran it itself.
+      if (c.errands[i]) EXPECT_EQ(left[i] == 1, noted[i].ran_on != own[i]) << i;
+    }
+    EXPECT_EQ(lock.waiting(), 0u);
+    ASSERT_TRUE(lock.try_lock());
+    lock.unlock();
+  }
+}
+
+// Many callers leaving errands and taking the lock plainly, with none of them ever lost or run
+// twice, and the count they raise under the lock exact.
+TEST(FairLock, ErrandsAndPlainCallersTogetherLoseNothing) {
+  FairLock lock;
+  long total = 0;
+  struct Add final : FairLock::Errand {
+    long* total = nullptr;
+    void run() noexcept override { ++*total; }
+  };
+  {
+    std::vector<std::jthread> callers;
+    for (int t = 0; t < 8; ++t) {
+      callers.emplace_back([&, t] {
+        for (int i = 0; i < 2000; ++i) {
+          if (t % 3 == 0) {
+            std::unique_lock hold(lock);
+            ++total;
+            continue;
+          }
+          Add add;
+          add.total = &total;
+          if (!lock.lock_or_leave(add)) {
+            add.run();
+            lock.unlock_answering(static_cast<std::size_t>(t));
+          }
+        }
+      });
+    }
+  }
+  EXPECT_EQ(total, 8 * 2000);
+  EXPECT_EQ(lock.waiting(), 0u);
+}
+
 }  // namespace fair_lock_test
 }  // namespace velk::core::engine

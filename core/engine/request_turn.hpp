@@ -3,8 +3,11 @@
 // run once the lock is let go so that the next request need not wait for it.
 #pragma once
 
-#include <mutex>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "core/data/read_memo.hpp"
@@ -14,16 +17,56 @@
 
 namespace velk::core::engine {
 
-// Runs `body` under the held `lock` in a memo turn, lets the lock go and runs the checkpoint.
+// How many requests waiting in line the holder of the lock answers before it hands the lock on.
+// Each one answered so saves the time a sleeping thread takes to wake and take the lock, during
+// which nobody works; the holder's own caller waits for them, so the run is kept short.
+inline constexpr std::size_t answered_per_turn = 32;
+
+// One request's work under the lock, run by its own thread or by whoever holds the lock when its
+// turn comes.
 template <class Body>
-Answer answer_in_turn(Engine& engine, std::unique_lock<FairLock>& lock, Body&& body) {
-  std::optional<data::MemoTurn> turn(std::in_place, engine.read_memo);
-  Answer answer = std::forward<Body>(body)();
-  turn.reset();
-  const std::uint64_t change = claim_checkpoint(engine);
-  lock.unlock();
-  run_checkpoint(engine, change);
-  return answer;
+class RequestErrand final : public FairLock::Errand {
+ public:
+  RequestErrand(Engine& engine, Body& body) : engine_(engine), body_(body) {}
+
+  void run() noexcept override {
+    try {
+      {
+        data::MemoTurn turn(engine_.read_memo);
+        answer_.emplace(body_());
+      }
+      change_ = claim_checkpoint(engine_);
+    } catch (...) {
+      failed_ = std::current_exception();
+    }
+  }
+
+  // On the request's own thread, with the lock let go.
+  Answer finish() {
+    if (failed_) std::rethrow_exception(failed_);
+    run_checkpoint(engine_, change_);
+    return std::move(*answer_);
+  }
+
+ private:
+  Engine& engine_;
+  Body& body_;
+  std::optional<Answer> answer_;
+  std::uint64_t change_ = 0;
+  std::exception_ptr failed_;
+};
+
+// Runs `body` under the engine's lock in a memo turn (taking the lock first unless `held`), lets
+// the lock go, answering some of those in line behind it, and runs the checkpoint. A request that
+// finds the lock taken leaves its body in line and sleeps until it is answered or handed the lock.
+template <class Body>
+Answer answer_in_turn(Engine& engine, bool held, Body&& body) {
+  RequestErrand<std::remove_reference_t<Body>> errand(engine, body);
+  if (held || !engine.mutex().lock_or_leave(errand)) {
+    errand.run();
+    engine.mutex().unlock_answering(answered_per_turn);
+  }
+  return errand.finish();
 }
 
 }  // namespace velk::core::engine
