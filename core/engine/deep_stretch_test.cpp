@@ -13,6 +13,7 @@
 #include "core/data/memo_modes.hpp"
 #include "core/data/row_reading.hpp"
 #include "core/db/open_database.hpp"
+#include "core/engine/deals_fixture.hpp"
 #include "core/engine/lived_in_fixture.hpp"
 #include "core/engine/request_turn.hpp"
 #include "core/schema/table_view.hpp"
@@ -22,29 +23,6 @@ namespace deep_stretch_test {
 
 namespace t = velk::core::testing;
 using K = CommandKind;
-
-constexpr const char* deals_setup =
-    "CREATE TABLE t_deals (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
-    "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, "
-    "label TEXT, qty INTEGER, due TEXT);"
-    "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_deals', 'Deals');"
-    "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-    " ('t_deals', 'label', 'Label', 'text', '{\"kind\":\"text\"}', 1),"
-    " ('t_deals', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2),"
-    " ('t_deals', 'due', 'Due', 'date', '{\"kind\":\"date\"}', 3);"
-    "CREATE INDEX i_deals_label ON t_deals (label COLLATE velk_text);"
-    "CREATE INDEX i_deals_qty ON t_deals (qty); CREATE INDEX i_deals_due ON t_deals (due);";
-
-// Eighty deals whose labels hold ties, both cases, empty texts and no text at all.
-std::string eighty_deals() {
-  std::string fill = "INSERT INTO t_deals (label, qty, due) VALUES ";
-  for (int i = 0; i < 80; ++i) {
-    const char* words[] = {"apple", "Apple", "pear", "", "fig", "Zest"};
-    fill += fmt::format("{}({}, {}, '2024-01-{:02}')", i == 0 ? "" : ", ",
-                        i % 7 == 0 ? std::string("NULL") : fmt::format("'{}'", words[(i * 5) % 6]), i % 4, 1 + i % 28);
-  }
-  return fill;
-}
 
 struct DeepStretch : t::EngineFixture {
   std::optional<Database> behind;  // a connection that writes without the engine knowing
@@ -62,7 +40,8 @@ struct DeepStretch : t::EngineFixture {
     const LivedIn lived = live_in(*engine);
     ASSERT_TRUE(lived.failures.empty()) << lived.failures.front();
     ASSERT_TRUE(db().exec(deals_setup));
-    ASSERT_TRUE(db().exec(eighty_deals()));
+    ASSERT_TRUE(db().exec(deals_indexes));
+    ASSERT_TRUE(db().exec(tied_deals(80)));
     MemoLimits limits = t::memo_limits(t::MemoMode::aside);
     // Stretches of six records along the index; pages reaching past ten records are deep.
     limits.window_rows = 6;

@@ -15,6 +15,7 @@
 #include "core/data/row_reading.hpp"
 #include "core/data/memo_modes.hpp"
 #include "core/db/open_database.hpp"
+#include "core/engine/deals_fixture.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/schema/table_view.hpp"
 
@@ -24,28 +25,7 @@ namespace kept_order_test {
 namespace t = velk::core::testing;
 using K = CommandKind;
 
-constexpr const char* deals_setup =
-    "CREATE TABLE t_deals (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
-    "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, "
-    "label TEXT, qty INTEGER, due TEXT);"
-    "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_deals', 'Deals');"
-    "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-    " ('t_deals', 'label', 'Label', 'text', '{\"kind\":\"text\"}', 1),"
-    " ('t_deals', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2),"
-    " ('t_deals', 'due', 'Due', 'date', '{\"kind\":\"date\"}', 3);";
-
 constexpr int first_records = 120;
-
-// Sixty deals whose labels hold ties, both cases, empty texts and no text at all.
-std::string sixty_deals() {
-  std::string fill = "INSERT INTO t_deals (label, qty, due) VALUES ";
-  for (int i = 0; i < 60; ++i) {
-    const char* words[] = {"apple", "Apple", "pear", "", "fig", "Zest"};
-    fill += fmt::format("{}({}, {}, '2024-01-{:02}')", i == 0 ? "" : ", ",
-                        i % 7 == 0 ? std::string("NULL") : fmt::format("'{}'", words[(i * 5) % 6]), i % 4, 1 + i % 28);
-  }
-  return fill;
-}
 
 struct KeptOrders : t::EngineFixture, ::testing::WithParamInterface<t::MemoMode> {
   std::unique_ptr<Engine> second;
@@ -64,9 +44,7 @@ struct KeptOrders : t::EngineFixture, ::testing::WithParamInterface<t::MemoMode>
     }
     ASSERT_TRUE(db().exec(fill));
     if (t::memo_mode_indexes(GetParam())) {
-      ASSERT_TRUE(
-          db().exec("CREATE INDEX i_deals_label ON t_deals (label COLLATE velk_text);"
-                    "CREATE INDEX i_deals_qty ON t_deals (qty); CREATE INDEX i_deals_due ON t_deals (due)"));
+      ASSERT_TRUE(db().exec(deals_indexes));
     }
     // Every page of this engine reads from a kept order, however near the start: the whole order,
     // or short stretches of it that the pages grow and meet the edges of.
@@ -216,7 +194,7 @@ struct OrderAside : t::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     ASSERT_TRUE(db().exec(deals_setup));
-    ASSERT_TRUE(db().exec(sixty_deals()));
+    ASSERT_TRUE(db().exec(tied_deals(60)));
     MemoLimits limits = t::memo_limits(t::MemoMode::aside);
     limits.aside_pause = [this] {
       std::unique_lock lock(held);
@@ -559,7 +537,7 @@ struct EndStretch : t::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     ASSERT_TRUE(db().exec(deals_setup));
-    ASSERT_TRUE(db().exec(sixty_deals()));
+    ASSERT_TRUE(db().exec(tied_deals(60)));
     // Stretches of six records at either end; pages past them read plainly or from a whole order.
     engine->read_memo = ReadMemo(MemoLimits{.window_rows = 6, .windows_everywhere = true});
   }
