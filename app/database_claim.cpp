@@ -3,15 +3,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "app/app_data_file.hpp"
 #include "app/journal.hpp"
+#include "app/owned_descriptor.hpp"
 #include "core/db/read_only_place.hpp"
 #include "net/tls/identity.hpp"
 #include "net/wire/socket.hpp"
@@ -64,7 +65,13 @@ WindowError held_elsewhere(const std::filesystem::path& database) {
 
 }  // namespace
 
-std::filesystem::path lock_file_for(const std::filesystem::path& database) { return with_suffix(database, ".lock"); }
+std::filesystem::path lock_file_for(const std::filesystem::path& database) {
+  // A link, or a folder reached through one, leads to the same file as its real path; the lock
+  // goes beside the file itself, where SQLite puts its log, so both roads meet at one claim.
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::weakly_canonical(database, ec);
+  return with_suffix(ec || real.empty() ? database : real, ".lock");
+}
 std::filesystem::path host_folder_for(const std::filesystem::path& database) { return with_suffix(database, ".host"); }
 std::filesystem::path presence_file_for(const std::filesystem::path& database) {
   return host_folder_for(database) / "open-here.json";
@@ -112,38 +119,35 @@ DatabaseLock& DatabaseLock::operator=(DatabaseLock&& other) noexcept {
 
 DatabaseLock::~DatabaseLock() { release(); }
 
-namespace {
-
-// The file's device, inode and, where the file system keeps it, the time it was made: an inode
-// freed by a deletion is soon given to the next file made, never at the same moment.
-std::optional<std::string> identity_text(const std::filesystem::path& file) {
-  struct ::statx info{};
-  if (::statx(AT_FDCWD, file.c_str(), 0, STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
-  const bool born = (info.stx_mask & STATX_BTIME) != 0;
-  return "file " + std::to_string(::makedev(info.stx_dev_major, info.stx_dev_minor)) + " " +
-         std::to_string(info.stx_ino) + " " + std::to_string(born ? info.stx_btime.tv_sec : 0) + "." +
-         std::to_string(born ? info.stx_btime.tv_nsec : 0) + "\n";
-}
-
-}  // namespace
-
-bool DatabaseLock::another_file_than_noted() const {
-  if (fd_ < 0) return false;
-  char text[128] = {};
+std::optional<core::db::LogMark> DatabaseLock::kept_log_mark() const {
+  if (fd_ < 0) return std::nullopt;
+  char text[1024] = {};
   const ssize_t got = ::pread(fd_, text, sizeof text - 1, 0);
-  if (got <= 0) return false;
-  const std::string noted(text, static_cast<std::size_t>(got));
-  if (!noted.starts_with("file ") || !noted.ends_with('\n')) return false;
-  const std::optional<std::string> now = identity_text(database_);
-  return now && *now != noted;
+  if (got <= 0) return std::nullopt;
+  return core::db::read_log_mark(std::string_view(text, static_cast<std::size_t>(got)));
 }
 
-void DatabaseLock::note_file() const {
-  if (fd_ < 0) return;
-  const std::optional<std::string> text = identity_text(database_);
-  if (!text || ::ftruncate(fd_, 0) != 0) return;
-  velk::ignore(::pwrite(fd_, text->data(), text->size(), 0),
-               "a lock file that names no file leaves the next opening to replay the log, as SQLite would");
+core::db::FileSeen::MarkKeeper DatabaseLock::log_mark_keeper(std::string database_id) const {
+  if (fd_ < 0) return {};
+  struct Kept {
+    Kept(int fd, std::optional<core::db::LogMark> mark) : lock(fd), last(std::move(mark)) {}
+    OwnedDescriptor lock;
+    std::optional<core::db::LogMark> last;
+  };
+  auto kept = std::make_shared<Kept>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0), kept_log_mark());
+  if (kept->lock.fd < 0) return {};
+  return [kept, id = std::move(database_id)](const core::db::FileSeen::Header& header,
+                                             const core::db::FileSeen::LogState& log) {
+    core::db::LogMark mark = core::db::next_log_mark(kept->last, id, header, log);
+    if (kept->last == mark) return;
+    const std::string text = core::db::log_mark_text(mark);
+    // Written whole over the old mark, which has the same length, then cut to it: a run killed at
+    // any moment leaves one whole mark or, after an older release, a note no mark is read from.
+    if (::pwrite(kept->lock.fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
+    velk::ignore(::ftruncate(kept->lock.fd, static_cast<off_t>(text.size())),
+                 "an older release's longer note left past the mark is never read as one");
+    kept->last = std::move(mark);
+  };
 }
 
 void DatabaseLock::release() {

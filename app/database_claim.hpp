@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/window_errors.hpp"
+#include "core/db/log_owner.hpp"
 #include "core/expected.hpp"
 #include "core/json/json.hpp"
 
@@ -63,7 +64,9 @@ void clear_sharing_presence(const std::filesystem::path& database, std::string_v
 std::optional<HereShare> current_here_share(const std::filesystem::path& database);
 
 // Held for as long as a window keeps the database. An open file description's lock (not a
-// classic per-process lock), so a second window of this same process is kept out too.
+// classic per-process lock), so a second window of this same process is kept out too. The lock file
+// lies beside the file itself, wherever the path given leads (a link followed), so one program holds
+// a file however it is reached.
 // Giving it up deletes the presence note, then closes the handle.
 class DatabaseLock {
  public:
@@ -76,13 +79,13 @@ class DatabaseLock {
 
   const std::filesystem::path& database() const { return database_; }
 
-  // Whether the file at the database's path is another than the one a window last opened under
-  // this lock (noted in the lock file: its device, inode and making time); false when none was
-  // noted or the place cannot be written. A run killed after its file was deleted leaves that
-  // file's log at the path, which must not be replayed onto a file put there since.
-  bool another_file_than_noted() const;
-  // Notes the file at the database's path now as the one this lock's window opened.
-  void note_file() const;
+  // The mark the last window of this file kept of its log (none when the lock file holds none, as
+  // one of an older release does): with it an opening tells the file's own log, which a copy or a
+  // move of the folder carries along, from another file's left at the path.
+  std::optional<core::db::LogMark> kept_log_mark() const;
+  // What keeps the engine's marks in the lock file from now on. It holds a descriptor of its own
+  // on the lock, so the claim stands for as long as an engine may write.
+  core::db::FileSeen::MarkKeeper log_mark_keeper(std::string database_id) const;
 
  private:
   void release();

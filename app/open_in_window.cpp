@@ -12,6 +12,7 @@
 #include "core/db/create_database.hpp"
 #include "core/db/file_still_here.hpp"
 #include "core/db/leftovers.hpp"
+#include "core/db/log_owner.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
 #include "core/db/read_only_place.hpp"
@@ -137,10 +138,13 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
                  "leftovers that cannot be removed now are removed at the next opening");
     velk::ignore(core::backup::remove_backup_leftovers(path, core::backup::backup_folder_for(path)),
                  "leftovers that cannot be removed now are removed at the next opening");
-    // A run killed after its file left the path leaves that file's log and shared memory here, and
-    // SQLite would replay them onto whatever file lies here now. The lock notes the file its last
-    // window opened: when the file here is another, they are set aside, never deleted.
-    if (lock->another_file_than_noted()) core::db::set_aside_side_files(path);
+    // A run killed after its file left the path, or another file copied or moved over it since,
+    // leaves that file's log and shared memory here, and SQLite would replay them onto whatever file
+    // lies here now. The lock file keeps the mark the last window's engine kept of its log: a log
+    // shown to be another file's is set aside, never deleted, and the person told; any other is
+    // this file's, carried along by a copy or a move of the folder, and SQLite replays it.
+    if (core::db::log_owner(path, lock->kept_log_mark()) == core::db::LogOwner::another)
+      report.logs_set_aside = core::db::set_aside_side_files(path);
   }
 
   velk::Expected<core::db::Database, WindowError> db = std::unexpected(no_database_at(path));
@@ -167,7 +171,10 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
 
   auto engine = make_engine(std::move(*db));
   if (!engine) return std::unexpected(opening_error(path, engine.error()));
-  if (!read_only) lock->note_file();
+  if (!read_only) {
+    if (auto shared = (*engine)->shared_engine())
+      shared->file_seen.keep_marks_with(lock->log_mark_keeper(report.database_id.value_or("")));
+  }
   report.unfinished_imports = (*engine)->unfinished_imports();
   core::backup::BackupSettings settings = core::backup::default_backup_settings(path);
   // A broken offsite.json never keeps the database from opening: the backups run without a store.

@@ -50,6 +50,9 @@ struct OpenReport {
   std::optional<SharedAtOpen> shared_at_open;                                  // left out when absent
   std::vector<core::schema_change::UnfinishedImport> unfinished_imports = {};  // left out when none
   bool read_only = false;  // opened for looking only: the file cannot be written where it lies; left out when not
+  // The log (and shared memory) found beside the file that belonged to another file, under the names
+  // they were set aside with; left out when none.
+  std::vector<std::filesystem::path> logs_set_aside = {};
   bool operator==(const OpenReport&) const = default;
 };
 constexpr auto describe(json::For<OpenReport>) {
@@ -63,7 +66,8 @@ constexpr auto describe(json::For<OpenReport>) {
                       json::member("database_id", &OpenReport::database_id),
                       json::member("shared_at_open", &OpenReport::shared_at_open, json::omit_default),
                       json::member("unfinished_imports", &OpenReport::unfinished_imports, json::omit_default),
-                      json::member("read_only", &OpenReport::read_only, json::omit_default));
+                      json::member("read_only", &OpenReport::read_only, json::omit_default),
+                      json::member("logs_set_aside", &OpenReport::logs_set_aside, json::omit_default));
 }
 
 struct DatabaseNotFound {

@@ -207,13 +207,14 @@ TEST(LeftoversAtOpening, AKilledCreateIsSweptWhenItsNameIsOpened) {
   EXPECT_TRUE(created) << window_error_text(created.error());
 }
 
-// A run killed after its database was deleted leaves that file's log and shared memory at the
-// path, and the restore point the person copies there would have that log replayed onto it: it
-// opens as it was, the old log set aside beside it. A run killed with its file in place keeps its
-// log, and what it committed is there at the next opening.
-TEST(LeftoversAtOpening, AKilledRunsLogIsReplayedOntoItsOwnFileOnly) {
+// A log written by a program that keeps no mark in the lock file (SQLite's own command line, an
+// older release) is not shown to be another file's, so it is replayed as SQLite would: onto the
+// file left in place, and onto a byte-for-byte copy of it put there after a deletion, which is the
+// same file as far as anything it holds can tell. What it committed is there at the next opening.
+// Files put in another's place are told by their marks (log_beside_file_test.cpp).
+TEST(LeftoversAtOpening, AnUnmarkedLogIsReplayedAsSqliteWould) {
   for (const bool deleted : {true, false}) {
-    SCOPED_TRACE(deleted ? "deleted, a restore point put there" : "left in place");
+    SCOPED_TRACE(deleted ? "deleted, a copy of it put there" : "left in place");
     TestFolder folder;
     const fs::path db = folder / "Shop.vlk";
     make_shop(db);
@@ -252,8 +253,8 @@ TEST(LeftoversAtOpening, AKilledRunsLogIsReplayedOntoItsOwnFileOnly) {
     EXPECT_EQ(look->first_text("PRAGMA integrity_check")->value_or(""), "ok");
     const auto kept = look->first_int64("SELECT count(*) FROM sqlite_schema WHERE name = 't_kept'");
     ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->value_or(-1), deleted ? 0 : 1);
-    EXPECT_EQ(fs::exists(db.string() + "-wal.set-aside-1"), deleted);
+    EXPECT_EQ(kept->value_or(-1), 1);
+    EXPECT_FALSE(fs::exists(db.string() + "-wal.set-aside-1"));
   }
 }
 

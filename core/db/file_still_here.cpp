@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <system_error>
 
 namespace velk::core::db {
 namespace {
@@ -104,6 +105,16 @@ bool file_cut_short(const std::filesystem::path& path) {
   auto look = look_at(main_file(*looking));
   if (!look) return false;
   return !look->header || look->size < look->counted;
+}
+
+std::optional<FileSeen::Header> database_header_at(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  auto looking = Connection::open(path.native(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!looking) return std::nullopt;
+  auto look = look_at(main_file(*looking));
+  if (!look || !look->header) return std::nullopt;
+  return look->bytes;
 }
 
 std::uint64_t size_at_opening(const Connection& db) {

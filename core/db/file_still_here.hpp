@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -34,6 +35,10 @@ enum class FileGone {
 // copy frames before it writes a page, and how far it got once done. So while that state stays as it
 // was, and no checkpoint is midway, the header stays as it was too; a header that changed all the
 // same was written by someone who is not SQLite: another file copied over this one in place.
+//
+// The last header taken, with its log's salt, is what the file holds beside its log: it is handed
+// to whoever keeps it outside the process (`keep_marks_with`), so that an opening after a crash can
+// tell the file this log was written onto from another put in its place.
 class FileSeen {
  public:
   using Header = std::array<unsigned char, 100>;
@@ -65,7 +70,10 @@ class FileSeen {
       forsaken_ = true;
       return true;
     }
-    mark_ = Mark{header, after};
+    const Mark taken{header, after};
+    if (mark_ == taken) return false;
+    mark_ = taken;
+    if (keeper_) keeper_(header, after);
     return false;
   }
   // Whether the file was found written over: nothing more is written into it.
@@ -74,15 +82,27 @@ class FileSeen {
     return forsaken_;
   }
 
+  // Each new header taken, with the log's state beside it, goes to `keep` (on the thread that took
+  // it, under this object's lock, so the last one kept is the last one taken); the one taken last
+  // goes at once.
+  using MarkKeeper = std::function<void(const Header&, const LogState&)>;
+  void keep_marks_with(MarkKeeper keep) const {
+    std::lock_guard hold(mutex_);
+    keeper_ = std::move(keep);
+    if (keeper_ && mark_) keeper_(mark_->header, mark_->log);
+  }
+
  private:
   struct Mark {
     Header header;
     LogState log;
+    bool operator==(const Mark&) const = default;
   };
   mutable std::atomic<std::uint64_t> bytes_{0};
   mutable std::mutex mutex_;
   mutable std::optional<Mark> mark_;
   mutable bool forsaken_ = false;
+  mutable MarkKeeper keeper_;
 };
 
 // Takes the header the connection's file has now, beside its log's state, for the file's own (as
@@ -105,6 +125,10 @@ std::optional<std::uint64_t> file_size_now(const Connection& db);
 // (":memory:") is never gone. Never waits: nothing another connection of this program does
 // midway makes the file look cut.
 std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen& seen);
+
+// The first 100 bytes of the file at `path` when it starts with a database header; none without a
+// file or such a header. Read through a connection that runs no SQL, so no log is replayed.
+std::optional<FileSeen::Header> database_header_at(const std::filesystem::path& path);
 
 // Whether the file at `path` holds fewer pages than its own header counts, or no whole header:
 // what a cut leaves, which SQLite reads as a malformed file. Reads only the first 100 bytes. Only

@@ -20,7 +20,8 @@ std::vector<SideFile> side_files_at(const std::filesystem::path& database) {
   return found;
 }
 
-void clear_side_files_of_a_gone_file(const std::vector<SideFile>& had, bool copied_in) {
+std::vector<std::filesystem::path> clear_side_files_of_a_gone_file(const std::vector<SideFile>& had, bool copied_in) {
+  std::vector<std::filesystem::path> set_aside;
   for (const SideFile& side : had) {
     struct stat info{};
     if (::stat(side.path.c_str(), &info) != 0 || info.st_dev != side.device || info.st_ino != side.inode) continue;
@@ -34,13 +35,15 @@ void clear_side_files_of_a_gone_file(const std::vector<SideFile>& had, bool copi
       aside += ".set-aside-" + std::to_string(n);
       if (std::filesystem::exists(aside, ignored)) continue;
       std::filesystem::rename(side.path, aside, ignored);
+      if (!ignored) set_aside.push_back(aside);
       break;
     }
   }
+  return set_aside;
 }
 
-void set_aside_side_files(const std::filesystem::path& database) {
-  clear_side_files_of_a_gone_file(side_files_at(database), false);
+std::vector<std::filesystem::path> set_aside_side_files(const std::filesystem::path& database) {
+  return clear_side_files_of_a_gone_file(side_files_at(database), false);
 }
 
 }  // namespace velk::core::db

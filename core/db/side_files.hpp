@@ -23,11 +23,13 @@ std::vector<SideFile> side_files_at(const std::filesystem::path& database);
 // whatever file is put at the path next, a restore point included. Of `had` (taken while the file
 // was still open), those still at the path as the same files are removed when `copied_in` (the log
 // was checkpointed into the file that left), else set aside under a name SQLite never reads, so
-// nothing is lost; files that are not the same (another's) are left alone.
-void clear_side_files_of_a_gone_file(const std::vector<SideFile>& had, bool copied_in);
+// nothing is lost; files that are not the same (another's) are left alone. Answers where those set
+// aside went.
+std::vector<std::filesystem::path> clear_side_files_of_a_gone_file(const std::vector<SideFile>& had, bool copied_in);
 
 // Sets aside the log and shared memory at the database's path, under names SQLite never reads:
-// for side files known to be another file's, which must never be replayed onto this one.
-void set_aside_side_files(const std::filesystem::path& database);
+// for side files known to be another file's, which must never be replayed onto this one. Answers
+// the names they were set aside under.
+std::vector<std::filesystem::path> set_aside_side_files(const std::filesystem::path& database);
 
 }  // namespace velk::core::db

@@ -33,8 +33,10 @@ void CheckpointTurn::cover(std::uint64_t change) {
     if (!hold.try_lock()) return;
   }
   for (int turn = 0; turn < 2 && covered_ < std::max(change, wanted_.load()); ++turn) {
-    // A file found written over by another takes nothing more of this program's log.
-    if (seen_ != nullptr && seen_->forsaken()) return;
+    // A file found written over by another takes nothing more of this program's log. It is looked
+    // at before each checkpoint too: one copied over while the log still held frames not yet in the
+    // file would otherwise take them, and the header they left would pass for the file's own.
+    if (seen_ != nullptr && (seen_->forsaken() || db::take_header(connection_, *seen_))) return;
     // Every change noted by now was committed before it was noted, so this checkpoint covers them all.
     const std::uint64_t covering = changes_.load();
     if (before_run) before_run();

@@ -265,13 +265,27 @@ TEST_F(FileGoneWhileOpen, AFileCopiedOverInPlaceIsRefusedAndNeverWrittenInto) {
   struct Case {
     const char* what;
     int other_rows;  // the copied-in database is smaller or larger than the open one
+    // A reader keeps the checkpoints from copying the last commits into the file until after the
+    // copy, as the opening snapshot of a large database does; the checkpoint that then runs
+    // before the next commit would copy them into the copied-in file.
+    bool held_back = false;
   };
-  for (const Case& c : {Case{"a smaller database", 1}, Case{"a larger database", 3000}}) {
+  for (const Case& c : {Case{"a smaller database", 1}, Case{"a larger database", 3000},
+                        Case{"a larger database, the log held back", 3000, true},
+                        Case{"a smaller database, the log held back", 1, true}}) {
     SCOPED_TRACE(c.what);
     SetUp();
     grow_and_checkpoint();
+    std::optional<db::Connection> reader;
+    if (c.held_back) {
+      auto opened = db::Connection::open(path().native(), SQLITE_OPEN_READONLY);
+      ASSERT_TRUE(opened);
+      ASSERT_TRUE(opened->exec("BEGIN; SELECT count(*) FROM sqlite_schema"));
+      reader = std::move(*opened);
+    }
     ASSERT_TRUE(save("Before"));
-    const fs::path other = folder / ("other-" + std::to_string(c.other_rows) + ".vlk");
+    ASSERT_TRUE(save("Before, too"));
+    const fs::path other = folder / ("other-" + std::to_string(c.other_rows) + (c.held_back ? "-held" : "") + ".vlk");
     ASSERT_TRUE(db::create_database_file(other, "Other"));
     {
       auto o = db::Connection::open(other.native(), SQLITE_OPEN_READWRITE);
@@ -291,6 +305,10 @@ TEST_F(FileGoneWhileOpen, AFileCopiedOverInPlaceIsRefusedAndNeverWrittenInto) {
     struct stat after{};
     ASSERT_EQ(::stat(path().c_str(), &after), 0);
     ASSERT_EQ(before.st_ino, after.st_ino) << "copied in place";
+    if (reader) {
+      reader.reset();
+      engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+    }
 
     const Answer refused = save("After the copy");
     ASSERT_FALSE(refused);

@@ -5,7 +5,7 @@ import { galleryKeys, galleryStates, stateById, stateKey } from './states';
 import { catalogues, chooseLanguage, languages } from '../i18n';
 
 const ids =
-  'bookshop new readonly slow silent unreachable waiting restored telmstart telmstart2 report crosstablevels crosstabtotals telmcrosstab telmyears form news closed merge pairing seated workedout rules choices lookuplists startsas summary twofield uniquetogether joinedreport exportcsv macro panel lines linesstyled wideform formgone finds guessed importrefused approach importupdate update update-flatpak apps nobackups members telmdesigner telmdesigner2 contacts telmbrowse telmgrids telmnumbers telmadopt telmvariables telmback telmrds telmmessages'.split(
+  'bookshop new readonly slow silent unreachable waiting restored setaside telmstart telmstart2 report crosstablevels crosstabtotals telmcrosstab telmyears form news closed merge pairing seated workedout rules choices lookuplists startsas summary twofield uniquetogether joinedreport exportcsv macro panel lines linesstyled wideform formgone finds guessed importrefused approach importupdate update update-flatpak apps nobackups members telmdesigner telmdesigner2 contacts telmbrowse telmgrids telmnumbers telmadopt telmvariables telmback telmrds telmmessages'.split(
     ' ',
   );
 
@@ -18,14 +18,14 @@ const customerNames = async (engine: unknown) => {
 };
 
 describe('the demo gallery', () => {
-  it('has its 58 states in order, each building without a seed mistake', () => {
+  it('has its 59 states in order, each building without a seed mistake', () => {
     vi.useFakeTimers();
     expect(galleryStates.map((s) => s.id)).toEqual(ids);
     for (const state of galleryStates) expect(() => state.build(), state.id).not.toThrow();
   });
 
   it('names every state and its note in all nine languages, and relabels the bar when the language changes', () => {
-    expect(galleryKeys).toHaveLength(1 + 2 * 58);
+    expect(galleryKeys).toHaveLength(1 + 2 * 59);
     for (const language of languages)
       expect(
         galleryKeys.filter((k) => !catalogues[language]![k]),

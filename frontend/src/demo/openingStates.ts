@@ -1,5 +1,6 @@
 // The gallery's states of opening a database and reaching the program: a fresh start, read-only,
-// slow, silent and unreachable programs, a restore, older files, and the reports pinned at home.
+// slow, silent and unreachable programs, a restore, another file's log set aside at opening, older
+// files, and the reports pinned at home.
 import { emptySeed, olderFileSeed } from '../engine/browser/seeds/smallSeeds';
 import { filesSubstitute } from '../engine/browser/substitutes';
 import { type GalleryState, on, shop, bookshopState, failingEngine, nothingOpen, withReport } from './stateKit';
@@ -62,6 +63,17 @@ export const openingStates: GalleryState[] = [
       ...shop(),
       restore: {
         report: { restore: { restored_from: '20260823-180000', previous_database: '/home/demo/Documents/Bookshop before restore.vlk', other_database: false } },
+      },
+    }),
+  },
+  {
+    id: 'setaside',
+    build: () => ({
+      ...shop(),
+      restore: {
+        report: {
+          logs_set_aside: ['/home/demo/Documents/Bookshop.vlk-wal.set-aside-1', '/home/demo/Documents/Bookshop.vlk-shm.set-aside-1'],
+        },
       },
     }),
   },

@@ -45,6 +45,7 @@ export type OpenReport = {
   shared_at_open?: SharedAtOpen | null;
   unfinished_imports?: Array<UnfinishedImport>;
   read_only?: boolean;
+  logs_set_aside?: Array<string>;
 };
 
 export type RecentDatabase = {
