@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/backup/offsite_copies.hpp"
+#include "core/backup/restore_points.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/db/fingerprint_json.hpp"
 #include "core/db/meta.hpp"
@@ -60,12 +61,14 @@ BackupStatus read_backup_status(const std::filesystem::path& database, const Bac
   for (const Snapshot& s : local) status.total_bytes += s.size;
   if (settings.store) {
     status.remote = settings.store->describe();
-    auto listed = settings.store->list(listing_prefix(settings.key_prefix));
+    // Only this database's own copies count: another database of the same name may keep its
+    // copies under the same prefix, and they are none of this one's backups.
+    auto own = list_offsite_snapshots(settings, database_stem(database), live_database_id(database));
     // A store that refuses or does not answer is said as such, never counted as holding nothing.
-    if (listed) {
-      status.remote_snapshots = listed->size();
+    if (own) {
+      status.remote_snapshots = own->size();
     } else {
-      status.remote_listing_error = listed.error();
+      status.remote_listing_error = own.error();
     }
   }
   count_replaced_copies(database, status);
