@@ -68,8 +68,8 @@ OtherCopies other_copies_on(const std::filesystem::path& database, const BackupS
       if (!at) continue;
       const auto held = db::read_file_database_id(s.name);
       if (!held || held->empty() || *held == id) continue;
-      answer.copies.push_back({s.stamp, *at, days_from(today, *at), s.size, std::filesystem::path(s.name),
-                               std::nullopt, std::nullopt, *held});
+      answer.copies.push_back({s.stamp, *at, days_from(today, *at), s.size, std::filesystem::path(s.name), std::nullopt,
+                               std::nullopt, *held});
     }
   }
   if (settings.store) {

@@ -97,12 +97,6 @@ std::int64_t day_number(std::int32_t year, std::uint32_t month, std::uint32_t da
   return era * 146097 + doe - 719468;
 }
 
-bool snapshot_is_own(const std::filesystem::path& snapshot, std::string_view database_id) {
-  if (database_id.empty()) return true;
-  const auto held = db::read_file_database_id(snapshot);
-  return !held || held->empty() || *held == database_id;
-}
-
 std::string live_database_id(const std::filesystem::path& database) {
   auto db = open_database_file(database, rebuild_view_at_opening);
   if (!db) return {};

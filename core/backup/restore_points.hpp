@@ -21,11 +21,6 @@ std::string current_stamp(const std::filesystem::path& database);
 // The live database's id, read on a connection of its own; empty when it has none or cannot be read.
 std::string live_database_id(const std::filesystem::path& database);
 
-// Whether a snapshot in the backups folder is this database's: it holds this database's id, or
-// none (taken before the database had one), or this database has none to tell by. A folder
-// carried over from another computer holds another's, which are listed apart (`other_copies.hpp`).
-bool snapshot_is_own(const std::filesystem::path& snapshot, std::string_view database_id);
-
 // Days since 1970-01-01 in the proleptic Gregorian calendar.
 std::int64_t day_number(std::int32_t year, std::uint32_t month, std::uint32_t day);
 
