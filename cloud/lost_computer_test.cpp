@@ -82,8 +82,8 @@ struct LostComputer : core::engine::LivedInFixture {
       ASSERT_TRUE(taken) << b::backup_error_text(taken.error());
       const std::filesystem::path named = old_settings.folder / (std::string("test-") + stamp + ".vlk");
       std::filesystem::rename(std::get<b::snapshot_outcome::Taken>(taken->kind).path, named);
-      ASSERT_TRUE(std::holds_alternative<b::upload_outcome::Uploaded>(
-          b::upload_snapshot(old_settings, named, "test", old_id)));
+      ASSERT_TRUE(
+          std::holds_alternative<b::upload_outcome::Uploaded>(b::upload_snapshot(old_settings, named, "test", old_id)));
     }
     old_records = records_in(old_settings.folder / "test-20250102-100000.vlk");
     ASSERT_FALSE(old_records.empty());
@@ -227,7 +227,9 @@ TEST_F(LostComputer, ACarriedBackupsFolderIsListedApartAndRestoredTheSameWay) {
     const b::RestorePoints own = b::restore_points(db, settings);
     ASSERT_EQ(own.points.size(), 1u);
     EXPECT_GT(own.points[0].stamp, std::string("20250102-100000"));
-    EXPECT_EQ(b::read_backup_status(db, settings).remote_snapshots, with_store ? 1u : 0u);
+    const b::BackupStatus status = b::read_backup_status(db, settings);
+    EXPECT_EQ(status.snapshots, 1u);
+    EXPECT_EQ(status.remote_snapshots, with_store ? 1u : 0u);
     auto refused = b::examine_restore_point(db, settings, "20250101-100000");
     ASSERT_FALSE(refused);
 
