@@ -9,6 +9,8 @@ namespace velk::app {
 namespace json = core::json;
 using core::backup::BackupStatus;
 using core::backup::IntegrityProblem;
+using core::backup::OtherCopies;
+using core::backup::OtherCopy;
 using core::backup::PendingRestore;
 using core::backup::RestoreCheck;
 using core::backup::RestorePoint;

@@ -55,7 +55,7 @@ void BM_UploadInParts(benchmark::State& state) {
   if (std::filesystem::file_size(upload->file) < sizes.single_put_limit) sizes.single_put_limit = 1;
   auto store = cloud::new_s3_store(upload->server.settings(), {}, sizes);
   for (auto _ : state) {
-    if (auto sent = store->upload("bench/parts.vlk", upload->file, "id"); !sent) {
+    if (auto sent = store->upload("bench/parts.vlk", upload->file, core::backup::CopyTags{"id", std::nullopt}); !sent) {
       state.SkipWithError(sent.error().c_str());
       return;
     }

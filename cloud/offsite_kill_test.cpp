@@ -36,10 +36,10 @@ class TellingStore final : public core::backup::OffsiteStore {
       : inner_(std::move(inner)), tell_(tell) {}
   std::string describe() const override { return inner_->describe(); }
   velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
-                                           std::string_view database_id) const override {
+                                           const core::backup::CopyTags& tags) const override {
     const char begun = 'u';
     (void)::write(tell_, &begun, 1);
-    return inner_->upload(key, file, database_id);
+    return inner_->upload(key, file, tags);
   }
   velk::Expected<void, std::string> download(const std::string& key, const std::filesystem::path& to) const override {
     return inner_->download(key, to);
@@ -48,8 +48,8 @@ class TellingStore final : public core::backup::OffsiteStore {
     return inner_->list(prefix);
   }
   velk::Expected<void, std::string> remove(const std::string& key) const override { return inner_->remove(key); }
-  velk::Expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const override {
-    return inner_->database_id_of(key);
+  velk::Expected<core::backup::CopyTags, std::string> tags_of(const std::string& key) const override {
+    return inner_->tags_of(key);
   }
 
  private:

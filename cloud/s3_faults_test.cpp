@@ -201,8 +201,12 @@ TEST(S3Faults, EachReplyIsTriedAgainOrNotAsItsStatusAndCodeSay) {
     write_bytes(folder / "large.vlk", large_size);
     velk::Expected<void, std::string> done;
     switch (c.operation) {
-      case Operation::upload_small: done = store->upload(key, folder / "small.vlk", "id-1"); break;
-      case Operation::upload_large: done = store->upload(key, folder / "large.vlk", "id-1"); break;
+      case Operation::upload_small:
+        done = store->upload(key, folder / "small.vlk", core::backup::CopyTags{"id-1", std::nullopt});
+        break;
+      case Operation::upload_large:
+        done = store->upload(key, folder / "large.vlk", core::backup::CopyTags{"id-1", std::nullopt});
+        break;
       case Operation::remove: done = store->remove(key); break;
       case Operation::download:
         done = store->download(key, folder / "new" / "backup.vlk");
@@ -287,7 +291,7 @@ TEST(S3Faults, AnUploadKeepsOneConnectionAndAForkedProcessOpensItsOwn) {
   auto store = new_s3_store(fake.settings(), {}, sizes);
   TestFolder folder;
   write_bytes(folder / "large.vlk", large_size);
-  ASSERT_TRUE(store->upload(key, folder / "large.vlk", "id-1"));
+  ASSERT_TRUE(store->upload(key, folder / "large.vlk", core::backup::CopyTags{"id-1", std::nullopt}));
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

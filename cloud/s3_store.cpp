@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cloud/s3_xml.hpp"
+#include "core/backup/offsite_copies.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/db/digest.hpp"
 #include "core/db/file_ops.hpp"
@@ -90,12 +91,14 @@ class S3Store final : public core::backup::OffsiteStore {
   }
 
   velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
-                                           std::string_view database_id) const override {
+                                           const core::backup::CopyTags& tags) const override {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) return std::unexpected(file.string() + ": " + ec.message());
     Pairs tag;
-    if (!database_id.empty()) tag.emplace_back(std::string(database_id_header), std::string(database_id));
+    if (tags.database_id && !tags.database_id->empty())
+      tag.emplace_back(std::string(database_id_header), *tags.database_id);
+    if (tags.computer && !tags.computer->empty()) tag.emplace_back(std::string(computer_header), *tags.computer);
     if (size >= sizes_.single_put_limit) return text_of(upload_in_parts(key, file, size, tag));
     const std::string step = "uploading " + key;
     return text_of(retried<HttpReply>(step, [&]() -> Step<HttpReply> {
@@ -153,15 +156,20 @@ class S3Store final : public core::backup::OffsiteStore {
     }));
   }
 
-  velk::Expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const override {
+  velk::Expected<core::backup::CopyTags, std::string> tags_of(const std::string& key) const override {
     const std::string step = "reading " + key;
     auto reply = retried<HttpReply>(step, [&] {
       return checked(step, send(step, "HEAD", key, {}, {}, std::string(empty_payload_hash), {}), true);
     });
     if (!reply) return std::unexpected(reply.error().text);
-    const auto found = reply->headers.find(std::string(database_id_header));
-    if (found == reply->headers.end()) return std::optional<std::string>();
-    return std::optional<std::string>(found->second);
+    core::backup::CopyTags tags;
+    // The id is compared whole, as it came; the computer's name is only shown, so it is kept to
+    // what a header and the page may safely carry.
+    if (const auto found = reply->headers.find(std::string(database_id_header)); found != reply->headers.end())
+      tags.database_id = found->second;
+    if (const auto found = reply->headers.find(std::string(computer_header)); found != reply->headers.end())
+      tags.computer = core::backup::tag_text(found->second);
+    return tags;
   }
 
  private:

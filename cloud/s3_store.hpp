@@ -42,8 +42,9 @@ struct StoreSizes {
   std::uint64_t part_size = 16ull << 20;
 };
 
-// The tag that tells whose copy an object is.
+// The tag that tells whose copy an object is, and the one that names the computer it came from.
 inline constexpr std::string_view database_id_header = "x-amz-meta-velk-database-id";
+inline constexpr std::string_view computer_header = "x-amz-meta-velk-computer";
 
 // Builds the store; sends nothing. Its credentials never leave it.
 std::shared_ptr<const core::backup::OffsiteStore> new_s3_store(const RemoteSettings& settings, StoreClock clock = {},

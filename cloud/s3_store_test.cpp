@@ -42,11 +42,11 @@ TEST_F(StrictServer, AFileGoesUpInOneRequestAndComesBackWhole) {
   auto store = new_s3_store(server->settings(), instant());
   EXPECT_EQ(store->describe(), "the bucket 'backups' on 127.0.0.1:" + std::to_string(*server->port()));
   write_bytes(folder / "a.vlk", 100000);
-  ASSERT_TRUE(store->upload("shop/a b+c.vlk", folder / "a.vlk", "id-7").has_value());
+  ASSERT_TRUE(store->upload("shop/a b+c.vlk", folder / "a.vlk", {"id-7", "office-pc"}).has_value());
   ASSERT_TRUE(store->download("shop/a b+c.vlk", folder / "back.vlk").has_value());
   EXPECT_EQ(read_all(folder / "back.vlk"), read_all(folder / "a.vlk"));
   EXPECT_FALSE(std::filesystem::exists(folder / "back.partial"));
-  EXPECT_EQ(store->database_id_of("shop/a b+c.vlk").value(), "id-7");
+  EXPECT_EQ(store->tags_of("shop/a b+c.vlk").value(), (core::backup::CopyTags{"id-7", "office-pc"}));
   ASSERT_TRUE(store->remove("shop/a b+c.vlk").has_value());
   EXPECT_TRUE(store->remove("shop/a b+c.vlk").has_value());  // gone counts as removed
 }
@@ -57,15 +57,17 @@ TEST_F(StrictServer, ALargeFileGoesUpInParts) {
   sizes.part_size = 5 << 20;
   auto store = new_s3_store(server->settings(), instant(), sizes);
   write_bytes(folder / "big.vlk", (11 << 20) + 17);
-  ASSERT_TRUE(store->upload("big.vlk", folder / "big.vlk", "").has_value());
+  ASSERT_TRUE(store->upload("big.vlk", folder / "big.vlk", {std::nullopt, "office-pc"}).has_value());
   ASSERT_TRUE(store->download("big.vlk", folder / "back.vlk").has_value());
   EXPECT_EQ(read_all(folder / "back.vlk"), read_all(folder / "big.vlk"));
+  // Tags travel with an upload in parts too, and a missing one stays missing.
+  EXPECT_EQ(store->tags_of("big.vlk").value(), (core::backup::CopyTags{std::nullopt, "office-pc"}));
 }
 
 TEST_F(StrictServer, AWrongSecretIsRefusedOnceAndAMissingObjectLeavesNoFile) {
   auto wrong = new_s3_store(server->settings("not the secret"), instant());
   write_bytes(folder / "a.vlk", 10);
-  auto refused = wrong->upload("a.vlk", folder / "a.vlk", "");
+  auto refused = wrong->upload("a.vlk", folder / "a.vlk", {});
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().starts_with("403 from uploading a.vlk: SignatureDoesNotMatch — ")) << refused.error();
 
@@ -86,7 +88,7 @@ TEST_F(LooseServer, ListingsGiveEveryKeyUnderThePrefixInOrder) {
   auto store = new_s3_store(server->settings(), instant());
   write_bytes(folder / "a.vlk", 3);
   for (const char* key : {"shop/Shop-20260101-000002.vlk", "shop/Shop-20260101-000001.vlk", "other/x.vlk"}) {
-    ASSERT_TRUE(store->upload(key, folder / "a.vlk", "").has_value());
+    ASSERT_TRUE(store->upload(key, folder / "a.vlk", {}).has_value());
   }
   auto listed = store->list("shop/");
   ASSERT_TRUE(listed) << listed.error();

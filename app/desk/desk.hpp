@@ -115,6 +115,13 @@ class Desk {
   velk::Expected<StagedRestore, WindowError> examine_restore_point(std::string_view stamp);
   velk::Expected<PendingRestore, WindowError> stage_restore(std::string_view stamp);
   velk::Expected<void, WindowError> cancel_restore();
+  // The copies of other databases of this file name, listed apart from the restore points with the
+  // slot let go (the store may be slow); one is examined, staged into this database while it holds
+  // no table, or written as a new database file at a path the person chose.
+  velk::Expected<OtherCopies, WindowError> other_copies();
+  velk::Expected<StagedRestore, WindowError> examine_other_copy(std::string_view copy);
+  velk::Expected<PendingRestore, WindowError> stage_other_copy(std::string_view copy);
+  velk::Expected<std::string, WindowError> restore_other_copy_as_new(std::string_view copy, const std::string& path);
 
   // Sharing the database open here: refused while nothing is open; the steps write the journal's
   // "sharing started" and "sharing stopped" lines.

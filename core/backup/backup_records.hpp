@@ -110,6 +110,47 @@ constexpr auto describe(json::For<RestorePoints>) {
                       json::member("pending", &RestorePoints::pending));
 }
 
+// A copy of a database of this file name that is not this database's own: tagged with another
+// id, or with none where nothing shows it is this one's; in the store, in the backups folder (one
+// carried over from another computer), or both. It is restored as a new database file, or into a
+// database that holds no table yet, never over one that holds work.
+struct OtherCopy {
+  std::string stamp;
+  SnapshotStamp at;
+  std::int64_t days_ago = 0;
+  std::uint64_t bytes = 0;
+  std::optional<std::filesystem::path> on_this_computer;
+  std::optional<std::string> off_machine;
+  // The computer its upload named; none for a copy in the folder, or sent before names were kept.
+  std::optional<std::string> computer;
+  // The database it is a copy of, as its tag or the file says; none when neither says.
+  std::optional<std::string> database_id;
+  bool operator==(const OtherCopy&) const = default;
+};
+constexpr auto describe(json::For<OtherCopy>) {
+  return json::record("OtherCopy", json::member("stamp", &OtherCopy::stamp), json::member("at", &OtherCopy::at),
+                      json::member("days_ago", &OtherCopy::days_ago), json::member("bytes", &OtherCopy::bytes),
+                      json::member("on_this_computer", &OtherCopy::on_this_computer),
+                      json::member("off_machine", &OtherCopy::off_machine),
+                      json::member("computer", &OtherCopy::computer),
+                      json::member("database_id", &OtherCopy::database_id));
+}
+
+struct OtherCopies {
+  std::vector<OtherCopy> copies;  // newest first
+  // The open database holds no table yet, so a copy may be restored into it.
+  bool this_one_empty = false;
+  std::optional<std::string> off_machine;
+  std::optional<std::string> off_machine_error;
+  bool operator==(const OtherCopies&) const = default;
+};
+constexpr auto describe(json::For<OtherCopies>) {
+  return json::record("OtherCopies", json::member("copies", &OtherCopies::copies),
+                      json::member("this_one_empty", &OtherCopies::this_one_empty),
+                      json::member("off_machine", &OtherCopies::off_machine),
+                      json::member("off_machine_error", &OtherCopies::off_machine_error));
+}
+
 struct IntegrityProblem {
   std::string invariant;
   std::string detail;

@@ -2,6 +2,7 @@
 #include "core/backup/backup_settings.hpp"
 
 #include "core/backup/snapshot_stamp.hpp"
+#include "core/db/share_on_open.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::backup {
@@ -31,6 +32,7 @@ bool is_backup_copy(const std::filesystem::path& file) {
 BackupSettings default_backup_settings(const std::filesystem::path& database) {
   BackupSettings settings;
   settings.folder = backup_folder_for(database);
+  settings.computer = core::db::this_computer_name();
   return settings;
 }
 

@@ -17,6 +17,15 @@ namespace velk::core::backup {
 
 using StoredObject = StoreEntry;
 
+// What an upload tags its object with besides the key: the database the copy belongs to and the
+// computer it was sent from. Either may be missing: copies sent before tags were kept carry
+// neither, and the computer's name was added later still.
+struct CopyTags {
+  std::optional<std::string> database_id;
+  std::optional<std::string> computer;
+  bool operator==(const CopyTags&) const = default;
+};
+
 // Object storage off this machine. Built once and never changed, so several threads may call
 // it at once; every call blocks until it is done, retries included. Failures are texts the
 // callers show and never parse; no call gives out the credentials.
@@ -25,17 +34,17 @@ class OffsiteStore {
   virtual ~OffsiteStore() = default;
   // Names the bucket and where it is; sends nothing.
   virtual std::string describe() const = 0;
-  // Stores the file under the key, tagged with the database it belongs to (no tag when empty).
+  // Stores the file under the key with the tags it has (a tag that is missing or empty is not sent).
   virtual velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
-                                                   std::string_view database_id) const = 0;
+                                                   const CopyTags& tags) const = 0;
   virtual velk::Expected<void, std::string> download(const std::string& key,
                                                      const std::filesystem::path& destination) const = 0;
   // Every object whose key begins with the prefix, in key order.
   virtual velk::Expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const = 0;
   // An object that is not there counts as removed.
   virtual velk::Expected<void, std::string> remove(const std::string& key) const = 0;
-  // The database id an upload tagged the object with; none for an untagged object.
-  virtual velk::Expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const = 0;
+  // The tags an upload gave the object; none of them for an untagged object.
+  virtual velk::Expected<CopyTags, std::string> tags_of(const std::string& key) const = 0;
 };
 
 struct BackupSettings {
@@ -45,6 +54,7 @@ struct BackupSettings {
   std::uint64_t keep_recent = 96;
   std::uint64_t keep_days = 14;
   std::shared_ptr<const OffsiteStore> store;  // none: nothing is kept off this machine
+  std::string computer;                       // the name uploads tag their copies with: this computer's
 };
 
 // The file name without its extension; "database" when the path has none.
@@ -53,7 +63,8 @@ std::string database_stem(const std::filesystem::path& database);
 // The folder holding the database file ("." when none) joined with "<stem> Backups".
 std::filesystem::path backup_folder_for(const std::filesystem::path& database);
 
-// The settings a window opening the file starts with: its folder, no prefix and no store.
+// The settings a window opening the file starts with: its folder, no prefix, no store and this
+// computer's name.
 BackupSettings default_backup_settings(const std::filesystem::path& database);
 
 // Whether the file is one of the copies a database keeps in its backups folder: directly inside a

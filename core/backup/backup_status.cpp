@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/backup/offsite_copies.hpp"
+#include "core/backup/restore_points.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/db/fingerprint_json.hpp"
 #include "core/db/meta.hpp"
@@ -44,6 +45,16 @@ void count_replaced_copies(const std::filesystem::path& database, BackupStatus& 
   }
 }
 
+// The stem's snapshots in the folder that are this database's, oldest first.
+std::vector<Snapshot> own_snapshots(const std::filesystem::path& folder, std::string_view stem,
+                                    std::string_view database_id) {
+  std::vector<Snapshot> own;
+  for (Snapshot& s : list_snapshots(folder, stem)) {
+    if (snapshot_is_own(s.name, database_id)) own.push_back(std::move(s));
+  }
+  return own;
+}
+
 }  // namespace
 
 bool same_device(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -54,18 +65,21 @@ bool same_device(const std::filesystem::path& a, const std::filesystem::path& b)
 
 BackupStatus read_backup_status(const std::filesystem::path& database, const BackupSettings& settings) {
   BackupStatus status;
-  const std::vector<Snapshot> local = list_snapshots(settings.folder, database_stem(database));
+  // Only this database's own count, here as in the store: a backups folder carried across from
+  // another computer may hold another database's snapshots beside them.
+  const std::string id = live_database_id(database);
+  const std::vector<Snapshot> local = own_snapshots(settings.folder, database_stem(database), id);
   status.snapshots = local.size();
   if (!local.empty()) status.latest = local.back().stamp;
   for (const Snapshot& s : local) status.total_bytes += s.size;
   if (settings.store) {
     status.remote = settings.store->describe();
-    auto listed = settings.store->list(listing_prefix(settings.key_prefix));
+    auto own = list_offsite_snapshots(settings, database_stem(database), id);
     // A store that refuses or does not answer is said as such, never counted as holding nothing.
-    if (listed) {
-      status.remote_snapshots = listed->size();
+    if (own) {
+      status.remote_snapshots = own->size();
     } else {
-      status.remote_listing_error = listed.error();
+      status.remote_listing_error = own.error();
     }
   }
   count_replaced_copies(database, status);
@@ -80,7 +94,8 @@ BackupStatus read_backup_status(const std::filesystem::path& database, const Bac
 
 std::optional<Fingerprint> latest_snapshot_fingerprint(const std::filesystem::path& database,
                                                        const BackupSettings& settings) {
-  const std::vector<Snapshot> local = list_snapshots(settings.folder, database_stem(database));
+  const std::vector<Snapshot> local =
+      own_snapshots(settings.folder, database_stem(database), live_database_id(database));
   if (local.empty()) return std::nullopt;
   auto db = open_read_only(local.back().name);
   if (!db) return std::nullopt;

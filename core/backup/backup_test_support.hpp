@@ -54,6 +54,7 @@ class MemoryStore : public OffsiteStore {
     std::string bytes;
     std::string database_id;
     std::uint64_t listed_size = 0;
+    std::string computer;
   };
   mutable std::mutex lock;
   mutable std::map<std::string, Object> objects;
@@ -64,14 +65,14 @@ class MemoryStore : public OffsiteStore {
 
   std::string describe() const override { return "the bucket 'b' on memory"; }
   velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
-                                           std::string_view database_id) const override {
+                                           const CopyTags& tags) const override {
     std::lock_guard held(lock);
     calls.push_back("upload " + key);
     if (fail_upload) return std::unexpected(std::string("no route to host"));
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::uint64_t size = shorten_to.value_or(bytes.size());
-    objects[key] = Object{std::move(bytes), std::string(database_id), size};
+    objects[key] = Object{std::move(bytes), tags.database_id.value_or(""), size, tags.computer.value_or("")};
     return {};
   }
   velk::Expected<void, std::string> download(const std::string& key,
@@ -99,15 +100,18 @@ class MemoryStore : public OffsiteStore {
     objects.erase(key);
     return {};
   }
-  velk::Expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const override {
+  velk::Expected<CopyTags, std::string> tags_of(const std::string& key) const override {
     std::lock_guard held(lock);
     auto found = objects.find(key);
-    if (found == objects.end() || found->second.database_id.empty()) return std::optional<std::string>();
-    return std::optional<std::string>(found->second.database_id);
+    CopyTags tags;
+    if (found == objects.end()) return tags;
+    if (!found->second.database_id.empty()) tags.database_id = found->second.database_id;
+    if (!found->second.computer.empty()) tags.computer = found->second.computer;
+    return tags;
   }
   void put(const std::string& key, std::uint64_t size, std::string database_id = "") const {
     std::lock_guard held(lock);
-    objects[key] = Object{std::string(size, 'x'), std::move(database_id), size};
+    objects[key] = Object{std::string(size, 'x'), std::move(database_id), size, ""};
   }
 };
 

@@ -161,9 +161,9 @@ struct FrozenStore : testing::MemoryStore {
     return MemoryStore::list(prefix);
   }
   velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
-                                           std::string_view database_id) const override {
+                                           const CopyTags& tags) const override {
     hold();
-    return MemoryStore::upload(key, file, database_id);
+    return MemoryStore::upload(key, file, tags);
   }
 };
 

@@ -58,9 +58,12 @@ TEST_F(Copies, FailuresAreMessagesAndNeverDeleteAnything) {
 }
 
 TEST_F(Copies, RetentionDeletesOnlyThisDatabasesCopiesOldestFirst) {
-  for (int i = 0; i < 110; ++i) store->put(fmt::format("backups/shop/Shop-20260301-{:06}.vlk", i), 1);
-  // Another database with the same stem and prefix, its copies tagged with its own id.
+  for (int i = 0; i < 110; ++i) store->put(fmt::format("backups/shop/Shop-20260301-{:06}.vlk", i), 1, "id-1");
+  // Another database with the same stem and prefix, its copies tagged with its own id, and a copy
+  // sent before copies were tagged that nothing shows to be this database's: neither fills this
+  // one's quota, and neither is deleted.
   store->put("backups/shop/Shop-20260301-000000-02.vlk", 1, "id-other");
+  store->put("backups/shop/Shop-20250101-000000.vlk", 1);
   // Keys below the prefix and other stems are no copies of this database.
   store->put("backups/shop/old/Shop-20200101-000000.vlk", 1);
   store->put("backups/shop/Shopping-20200101-000000.vlk", 1);
@@ -69,10 +72,11 @@ TEST_F(Copies, RetentionDeletesOnlyThisDatabasesCopiesOldestFirst) {
   for (const std::string& call : store->calls) {
     if (call.starts_with("delete ")) deleted.push_back(call.substr(7));
   }
-  // 111 of the stem plus the new one: 16 go, but the other database's one stays.
+  // 110 of its own plus the new one: 15 go.
   ASSERT_EQ(deleted.size(), 15u);
   EXPECT_EQ(deleted.front(), "backups/shop/Shop-20260301-000000.vlk");
   EXPECT_EQ(store->objects.count("backups/shop/Shop-20260301-000000-02.vlk"), 1u);
+  EXPECT_EQ(store->objects.count("backups/shop/Shop-20250101-000000.vlk"), 1u);
   EXPECT_EQ(store->objects.count("backups/shop/old/Shop-20200101-000000.vlk"), 1u);
   EXPECT_EQ(store->objects.count("backups/shop/Shopping-20200101-000000.vlk"), 1u);
 }
@@ -82,13 +86,27 @@ TEST_F(Copies, RetentionDeletesOnlyThisDatabasesCopiesOldestFirst) {
 TEST_F(Copies, TwoDatabasesOfOneNameNeverShareCopies) {
   store->put("backups/shop/Shop-20260301-100000.vlk", 5, "id-1");
   store->put("backups/shop/Shop-20260301-110000.vlk", 6, "id-other");
-  store->put("backups/shop/Shop-20260301-120000.vlk", 7);  // untagged: a database with no id yet
-  std::vector<std::string> mine;
-  for (const Snapshot& s : list_offsite_snapshots(settings, "Shop", "id-1").value()) mine.push_back(s.stamp);
-  EXPECT_EQ(mine, (std::vector<std::string>{"20260301-100000", "20260301-120000"}));
-  std::vector<std::string> theirs;
-  for (const Snapshot& s : list_offsite_snapshots(settings, "Shop", "id-other").value()) theirs.push_back(s.stamp);
-  EXPECT_EQ(theirs, (std::vector<std::string>{"20260301-110000", "20260301-120000"}));
+  store->put("backups/shop/Shop-20260301-120000.vlk", 7);  // untagged: sent before copies were tagged
+  auto listed = [&](std::string_view id) {
+    std::vector<std::string> stamps;
+    for (const Snapshot& s : list_offsite_snapshots(settings, "Shop", id).value()) stamps.push_back(s.stamp);
+    return stamps;
+  };
+  // The untagged copy is nobody's for sure: a database with an id keeps it apart, one without
+  // (which cannot tell its copies by id) takes it, as it always did.
+  EXPECT_EQ(listed("id-1"), (std::vector<std::string>{"20260301-100000"}));
+  EXPECT_EQ(listed("id-other"), (std::vector<std::string>{"20260301-110000"}));
+  EXPECT_EQ(listed(""), (std::vector<std::string>{"20260301-120000"}));
+  const StoreCopies sorted = sort_offsite_copies(settings, "Shop", "id-1").value();
+  ASSERT_EQ(sorted.others.size(), 2u);
+  EXPECT_EQ(sorted.others[0].tags, (CopyTags{"id-other", std::nullopt}));
+  EXPECT_EQ(sorted.others[1].tags, CopyTags{});
+
+  // An upload tags its copy with the database and the computer it came from.
+  settings.computer = "office-pc";
+  ASSERT_TRUE(std::holds_alternative<upload_outcome::Uploaded>(upload_snapshot(settings, snapshot, "Shop", "id-1")));
+  EXPECT_EQ(store->objects.at("backups/shop/Shop-20260301-235900.vlk").computer, "office-pc");
+  store->remove("backups/shop/Shop-20260301-235900.vlk").value();
 
   // The other database's copy under the very key this snapshot would take is left whole.
   store->put("backups/shop/Shop-20260301-235900.vlk", 9, "id-other");
@@ -105,18 +123,20 @@ TEST_F(Copies, TwoDatabasesOfOneNameNeverShareCopies) {
   EXPECT_TRUE(std::holds_alternative<upload_outcome::Failed>(upload_snapshot(settings, snapshot, "Shop", "id-1")));
 }
 
-TEST_F(Copies, TheStatusCountsEveryObjectUnderThePrefixAndReplacedCopiesOrSaysWhyItCannot) {
+TEST_F(Copies, TheStatusCountsThisDatabasesOwnCopiesAndReplacedCopiesOrSaysWhyItCannot) {
   const std::filesystem::path db = folder / "Shop.vlk";
-  testing::write_file(db, "");
+  testing::write_file(db, "");  // a file with no id: its copies are the untagged ones
   testing::write_file(folder / "Shop.vlk.replaced-1.vlk", "12");
   testing::write_file(folder / "Shop.vlk.replaced-10.vlk", "123");
+  store->put("backups/shop/Shop-20200101-000000.vlk", 1);
+  store->put("backups/shop/Shop-20200102-000000.vlk", 1, "id-other");
   store->put("backups/shop/Shopping-20200101-000000.vlk", 1);
   store->put("backups/shop/notes.txt", 1);
   BackupStatus status = read_backup_status(db, settings);
   EXPECT_EQ(status.snapshots, 1u);
   EXPECT_EQ(status.latest, "20260301-235900");
   EXPECT_EQ(status.remote, store->describe());
-  EXPECT_EQ(status.remote_snapshots, 2u);
+  EXPECT_EQ(status.remote_snapshots, 1u);
   EXPECT_EQ(status.replaced_copies, 2u);
   EXPECT_EQ(status.replaced_bytes, 5u);
   EXPECT_EQ(status.oldest_replaced, "1");

@@ -10,6 +10,7 @@
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/snapshot_stamp.hpp"
+#include "core/db/carry_identity.hpp"
 #include "core/db/connection_setup.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
@@ -55,9 +56,10 @@ void sort_newest_first(std::vector<RestorePoint>& points) {
 // Puts the store's copies in: a stamp already listed here is marked as kept there too.
 // Only this database's copies are listed: another database of the same name may keep its own there.
 void add_offsite_points(const BackupSettings& settings, const std::filesystem::path& database,
-                        const std::optional<SnapshotStamp>& today, RestorePoints& answer) {
+                        std::string_view database_id, const std::optional<SnapshotStamp>& today,
+                        RestorePoints& answer) {
   answer.off_machine = settings.store->describe();
-  auto remote = list_offsite_snapshots(settings, database_stem(database), live_database_id(database));
+  auto remote = list_offsite_snapshots(settings, database_stem(database), database_id);
   if (!remote) {
     answer.off_machine_error = remote.error();
     return;
@@ -111,14 +113,15 @@ RestorePoints restore_points_on(const std::filesystem::path& database, const Bac
                                 std::string_view today_stamp) {
   const std::string stem = database_stem(database);
   const std::optional<SnapshotStamp> today = read_snapshot_stamp(today_stamp);
+  const std::string id = live_database_id(database);
   RestorePoints answer;
   for (const Snapshot& s : list_snapshots(settings.folder, stem)) {
     const auto at = read_snapshot_stamp(s.stamp);
-    if (!at) continue;
+    if (!at || !snapshot_is_own(s.name, id)) continue;
     answer.points.push_back(
         {s.stamp, *at, days_between(today, *at), s.size, std::filesystem::path(s.name), std::nullopt});
   }
-  if (settings.store) add_offsite_points(settings, database, today, answer);
+  if (settings.store) add_offsite_points(settings, database, id, today, answer);
   sort_newest_first(answer.points);
   answer.pending = read_restore_marker(database);
   return answer;
@@ -141,7 +144,7 @@ RestorePoints offsite_restore_points_on(const std::filesystem::path& database, c
                                         std::string_view today_stamp) {
   RestorePoints answer;
   if (!settings.store) return answer;
-  add_offsite_points(settings, database, read_snapshot_stamp(today_stamp), answer);
+  add_offsite_points(settings, database, live_database_id(database), read_snapshot_stamp(today_stamp), answer);
   sort_newest_first(answer.points);
   return answer;
 }
@@ -183,11 +186,15 @@ velk::Expected<StagedRestore, BackupError> examine_restore_point(const std::file
   if (!report) return std::unexpected(report.error());
   // Restoring another database's copy would put its records into this file under this one's id. A
   // live file that cannot be read (damaged) cannot say whose copies are its own, so it decides nothing.
+  // Such copies are listed apart and restored on a road of their own (`other_copies.hpp`); this
+  // refusal holds for one that came into the list since it was read.
   const std::string ours = live_database_id(database);
   if (auto theirs = copy_database_id(staged.file); theirs && !ours.empty() && *theirs != ours) {
-    return std::unexpected(BackupError::message(fmt::format(
-        "the backup stamped {} is a copy of another database, not of this one, so it cannot be restored into it",
-        stamp)));
+    return std::unexpected(BackupError::refusal(
+        fmt::format(
+            "the backup stamped {} is a copy of another database, not of this one, so it cannot be restored into it",
+            stamp),
+        value::Said{"backup.copyOfAnother", {{"stamp", std::string(stamp)}}}));
   }
   staged.report = std::move(*report);
   if (has_blocking_problem(staged.report.problems)) {

@@ -45,8 +45,9 @@ TEST_F(Points, LocalAndOffMachinePointsMeetByStampNewestFirst) {
   testing::write_file(settings.folder / "Shop-20270101-090000-02.vlk", "ab");
   settings.store = store;
   settings.key_prefix = "shop/";
-  store->put("shop/Shop-20261231-100000.vlk", 9);
-  store->put("shop/Shop-20261230-100000.vlk", 7);
+  const std::string id = live_database_id(db);
+  store->put("shop/Shop-20261231-100000.vlk", 9, id);
+  store->put("shop/Shop-20261230-100000.vlk", 7, id);
   store->put("shop/deeper/Shop-20261229-100000.vlk", 7);  // not directly under the prefix
   store->put("shop/Shopping-20261229-100000.vlk", 7);
 
@@ -78,8 +79,9 @@ TEST_F(Points, TheCopiesHereAreListedWithoutAskingTheStoreAndTheStoresApart) {
   testing::write_file(settings.folder / "Shop-20270101-090000.vlk", "ab");
   settings.store = store;
   settings.key_prefix = "shop/";
-  store->put("shop/Shop-20261231-100000.vlk", 9);
-  store->put("shop/Shop-20261230-100000.vlk", 7);
+  const std::string id = live_database_id(db);
+  store->put("shop/Shop-20261231-100000.vlk", 9, id);
+  store->put("shop/Shop-20261230-100000.vlk", 7, id);
 
   // The store is never asked: it may be slow, silent or refusing, and the copies here show all the same.
   for (const bool refusing : {false, true}) {
@@ -147,7 +149,8 @@ TEST_F(Points, ExaminingWarnsOfNewerPointsAndLostRecords) {
 TEST_F(Points, APointOnlyInTheBucketIsFetchedBesideTheOthers) {
   const std::filesystem::path local = snapshot("20260101-100000");
   settings.store = store;
-  ASSERT_TRUE(std::holds_alternative<upload_outcome::Uploaded>(upload_snapshot(settings, local, "Shop", "")));
+  ASSERT_TRUE(
+      std::holds_alternative<upload_outcome::Uploaded>(upload_snapshot(settings, local, "Shop", live_database_id(db))));
   std::filesystem::remove_all(settings.folder);
 
   auto examined = examine_restore_point(db, settings, "20260101-100000");
@@ -163,8 +166,9 @@ TEST_F(Points, APointOnlyInTheBucketIsFetchedBesideTheOthers) {
 }
 
 // Two databases of one file name back up to one bucket with no prefix: the other's copies are no
-// restore points of this one, and one that lost its tag (copied in by hand) is refused when examined,
-// before its records could go into this file under this database's id.
+// restore points of this one, nor is one that carries no tag (sent before copies were tagged, or
+// copied in by hand) unless this database's own folder holds the same snapshot with its id; the
+// others are listed apart (other_copies_test.cpp).
 TEST_F(Points, AnotherDatabasesCopiesOfTheSameNameAreNoRestorePointsOfThisOne) {
   snapshot("20260101-100000");
   TestFolder elsewhere;
@@ -193,11 +197,19 @@ TEST_F(Points, AnotherDatabasesCopiesOfTheSameNameAreNoRestorePointsOfThisOne) {
       upload_snapshot(theirs, their_snapshot("20260203-100000"), "Shop", "")));
   auto untagged = examine_restore_point(db, settings, "20260203-100000");
   ASSERT_FALSE(untagged);
-  EXPECT_NE(backup_error_text(untagged.error()).find("a copy of another database"), std::string::npos)
-      << backup_error_text(untagged.error());
-  // This database's own copy in the bucket is still one.
+  EXPECT_EQ(backup_error_text(untagged.error()), "there is no backup stamped 20260203-100000 to restore from");
+  // This database's own copy in the bucket is still one, tagged or not: its own folder holds the
+  // same snapshot with its id.
   auto own = examine_restore_point(db, settings, "20260101-100000");
   EXPECT_TRUE(own) << (own ? "" : backup_error_text(own.error()));
+  const std::filesystem::path mine = settings.folder / "Shop-20260101-100000.vlk";
+  store->remove("Shop-20260101-100000.vlk").value();
+  ASSERT_TRUE(store->upload("Shop-20260101-100000.vlk", mine, {}));
+  std::filesystem::rename(mine, mine.string() + ".away");
+  EXPECT_EQ(stamps(restore_points(db, settings)), std::vector<std::string>{});
+  std::filesystem::rename(mine.string() + ".away", mine);
+  EXPECT_EQ(stamps(restore_points(db, settings)), (std::vector<std::string>{"20260101-100000"}));
+  EXPECT_EQ(restore_points(db, settings).points[0].off_machine, "Shop-20260101-100000.vlk");
 }
 
 TEST_F(Points, ACopyWithAForeignTriggerCannotBeRestored) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/db/carry_identity.hpp"
 #include "core/value/utf8.hpp"
 #include "core/expected.hpp"
 
@@ -107,12 +108,23 @@ std::vector<Snapshot> dropped_snapshots(const std::vector<Snapshot>& snapshots, 
   return dropped;
 }
 
+bool snapshot_is_own(const std::filesystem::path& snapshot, std::string_view database_id) {
+  if (database_id.empty()) return true;
+  const auto held = db::read_file_database_id(snapshot);
+  return !held || held->empty() || *held == database_id;
+}
+
 velk::Expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(const std::filesystem::path& folder,
                                                                                 std::string_view stem,
                                                                                 std::uint64_t keep_recent,
-                                                                                std::uint64_t keep_days) {
+                                                                                std::uint64_t keep_days,
+                                                                                std::string_view database_id) {
   std::vector<std::filesystem::path> removed;
-  for (const Snapshot& s : dropped_snapshots(list_snapshots(folder, stem), keep_recent, keep_days)) {
+  std::vector<Snapshot> own;
+  for (Snapshot& s : list_snapshots(folder, stem)) {
+    if (snapshot_is_own(s.name, database_id)) own.push_back(std::move(s));
+  }
+  for (const Snapshot& s : dropped_snapshots(own, keep_recent, keep_days)) {
     std::error_code ec;
     std::filesystem::remove(s.name, ec);
     if (ec) return std::unexpected(BackupError::io(s.name + ": " + ec.message()));

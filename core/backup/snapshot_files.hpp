@@ -42,12 +42,19 @@ std::vector<Snapshot> retained_snapshots(const std::vector<Snapshot>& snapshots,
 std::vector<Snapshot> dropped_snapshots(const std::vector<Snapshot>& snapshots, std::uint64_t keep_recent,
                                         std::uint64_t keep_days);
 
-// Deletes the stem's snapshots retention does not keep, oldest first; the first failed deletion
-// ends it. The paths removed.
+// Whether a snapshot in the backups folder is this database's: it holds this database's id, or
+// none (taken before the database had one), or this database has none to tell by. A folder
+// carried over from another computer holds another's, which are listed apart (`other_copies.hpp`).
+bool snapshot_is_own(const std::filesystem::path& snapshot, std::string_view database_id);
+
+// Deletes the stem's snapshots of this database (`snapshot_is_own`) that retention does not keep,
+// oldest first; another database's, in a folder carried across, neither count nor go. The first
+// failed deletion ends it. The paths removed.
 velk::Expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(const std::filesystem::path& folder,
                                                                                 std::string_view stem,
                                                                                 std::uint64_t keep_recent,
-                                                                                std::uint64_t keep_days);
+                                                                                std::uint64_t keep_days,
+                                                                                std::string_view database_id = {});
 
 // Deletes the copies an interrupted run left under their unfinished names; failures ignored.
 void remove_unfinished_copies(const std::filesystem::path& folder, std::string_view stem);

@@ -21,11 +21,17 @@ velk::Expected<PendingRestore, BackupError> stage_restore(const std::filesystem:
                                                           const SecondsClock& clock) {
   auto examined = examine_restore_point(database, settings, stamp);
   if (!examined) return std::unexpected(examined.error());
-  if (!examined->can_restore) {
+  return stage_examined(database, settings, *examined, clock);
+}
+
+velk::Expected<PendingRestore, BackupError> stage_examined(const std::filesystem::path& database,
+                                                           const BackupSettings& settings,
+                                                           const StagedRestore& examined, const SecondsClock& clock) {
+  if (!examined.can_restore) {
     return std::unexpected(BackupError::message(fmt::format(
-        "the backup from {} is damaged and was not restored. Nothing has been changed.", examined->point.stamp)));
+        "the backup from {} is damaged and was not restored. Nothing has been changed.", examined.point.stamp)));
   }
-  const std::filesystem::path& file = examined->file;
+  const std::filesystem::path& file = examined.file;
   auto info = read_snapshot_info(file);
   if (!info) {
     return std::unexpected(

@@ -24,6 +24,12 @@ velk::Expected<PendingRestore, BackupError> stage_restore(const std::filesystem:
                                                           const BackupSettings& settings, std::string_view stamp,
                                                           const SecondsClock& clock = system_seconds);
 
+// The staging of a point already examined, from the refusal of a damaged one on.
+velk::Expected<PendingRestore, BackupError> stage_examined(const std::filesystem::path& database,
+                                                           const BackupSettings& settings,
+                                                           const StagedRestore& examined,
+                                                           const SecondsClock& clock = system_seconds);
+
 // Removes the pending copy, the marker and the fetched copies.
 velk::Expected<void, BackupError> cancel_restore(const std::filesystem::path& database, const BackupSettings& settings);
 

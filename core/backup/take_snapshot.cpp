@@ -221,9 +221,9 @@ velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem
   }
   sync_parent_folder(*candidate);
 
-  auto pruned = prune_snapshots(settings.folder, stem, settings.keep_recent, settings.keep_days);
-  if (!pruned) return std::unexpected(pruned.error());
   const std::string id = database_id && *database_id ? **database_id : std::string();
+  auto pruned = prune_snapshots(settings.folder, stem, settings.keep_recent, settings.keep_days, id);
+  if (!pruned) return std::unexpected(pruned.error());
   outcome.kind = snapshot_outcome::Taken{*candidate, upload_snapshot(settings, *candidate, stem, id)};
   return outcome;
 }

@@ -44,6 +44,8 @@ inline constexpr std::array create_database_args{WindowParameter{"path", text}, 
 inline constexpr std::array path_args{WindowParameter{"path", text}};
 inline constexpr std::array suggested_args{WindowParameter{"suggested", text}};
 inline constexpr std::array stamp_args{WindowParameter{"stamp", text}};
+inline constexpr std::array copy_args{WindowParameter{"copy", text}};
+inline constexpr std::array copy_path_args{WindowParameter{"copy", text}, WindowParameter{"path", text}};
 inline constexpr std::array write_text_args{WindowParameter{"path", text}, WindowParameter{"text", text}};
 inline constexpr std::array url_args{WindowParameter{"url", text}};
 inline constexpr std::array name_args{WindowParameter{"name", text}};
@@ -83,6 +85,7 @@ using MaybeBackupStatus = std::optional<core::backup::BackupStatus>;
 using RestorePoints = core::backup::RestorePoints;
 using StagedRestore = core::backup::StagedRestore;
 using PendingRestore = core::backup::PendingRestore;
+using OtherCopies = core::backup::OtherCopies;
 using LinkKinds = app::LinkKinds;
 using SavedWebPage = app::SavedWebPage;
 using ImportPreview = import::ImportPreview;
@@ -147,6 +150,10 @@ inline constexpr bool no_desk = false;
   X(examine_restore_point, S, backups, stamp_args, handle_examine_restore_point, desk, StagedRestore)                   \
   X(stage_restore, S, backups, stamp_args, handle_stage_restore, desk, PendingRestore)                                  \
   X(cancel_restore, S, backups, none, handle_cancel_restore, desk, Nothing)                                             \
+  X(other_copies, A, backups, none, handle_other_copies, desk, OtherCopies)                                             \
+  X(examine_other_copy, S, backups, copy_args, handle_examine_other_copy, desk, StagedRestore)                          \
+  X(stage_other_copy, S, backups, copy_args, handle_stage_other_copy, desk, PendingRestore)                             \
+  X(restore_other_copy_as_new, S, backups, copy_path_args, handle_restore_other_copy_as_new, desk, Text)                \
   X(choose_export_file, A, text_files, suggested_args, handle_choose_export_file, no_desk, MaybeText)                   \
   X(choose_template_to_save, A, text_files, suggested_args, handle_choose_template_to_save, no_desk, MaybeText)         \
   X(choose_template_to_open, A, text_files, none, handle_choose_template_to_open, no_desk, MaybeText)                   \

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "core/backup/backup_test_support.hpp"
+#include "core/backup/take_snapshot.hpp"
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
@@ -114,6 +116,42 @@ TEST_F(BackupCommands, CancellingRemovesTheStagedCopy) {
   EXPECT_TRUE(cancelled.ok);
   EXPECT_EQ(cancelled.value, nullptr);
   EXPECT_FALSE(std::filesystem::exists(staged.value["pending"].str()));
+}
+
+// A backups folder carried across from another computer: its snapshot is no restore point of the
+// database made again beside it, but is listed apart and written as a new file only where the person
+// chose, never over a file that is there, the refusal carrying its key.
+TEST_F(BackupCommands, ACarriedFoldersCopiesAreListedApartAndRestoredAsANewFile) {
+  core::testing::TestFolder old_computer;
+  const std::filesystem::path old_shop = old_computer / "Shop.vlk";
+  core::testing::make_shop(old_shop);
+  const core::backup::BackupSettings old_settings = core::backup::default_backup_settings(old_shop);
+  ASSERT_TRUE(core::backup::take_snapshot(old_shop, old_settings, {}));
+  std::filesystem::copy(old_settings.folder, folder / "Shop Backups", std::filesystem::copy_options::recursive);
+
+  layer.grant_write(shop);
+  ASSERT_TRUE(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).ok);
+  ASSERT_TRUE(first_status().is_object());
+  EXPECT_EQ(call("restore_points").value["points"].size(), 1u) << "its own first snapshot alone";
+  const ReadReply others = call("other_copies");
+  ASSERT_TRUE(others.ok) << others.text;
+  ASSERT_EQ(others.value["copies"].size(), 1u);
+  EXPECT_EQ(others.value["this_one_empty"], true);
+  const std::string copy = others.value["copies"][0]["on_this_computer"].str();
+  ASSERT_TRUE(call("examine_other_copy", {{"copy", copy}}).ok);
+
+  const std::string target = (folder / "Recovered.vlk").string();
+  const ReadReply ungranted = call("restore_other_copy_as_new", {{"copy", copy}, {"path", target}});
+  EXPECT_FALSE(ungranted.ok);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  layer.grant_write(target);
+  const ReadReply written = call("restore_other_copy_as_new", {{"copy", copy}, {"path", target}});
+  ASSERT_TRUE(written.ok) << written.text;
+  EXPECT_EQ(written.value, target);
+  layer.grant_write(target);
+  const ReadReply again = call("restore_other_copy_as_new", {{"copy", copy}, {"path", target}});
+  ASSERT_FALSE(again.ok);
+  EXPECT_EQ(again.value["data"]["said"]["key"], "backup.newFileThere") << again.text;
 }
 
 }  // namespace backup_commands_test

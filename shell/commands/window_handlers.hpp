@@ -104,6 +104,10 @@ Answer<window_rows::RestorePoints> handle_offsite_restore_points(CallContext&);
 Answer<window_rows::StagedRestore> handle_examine_restore_point(CallContext&);
 Answer<window_rows::PendingRestore> handle_stage_restore(CallContext&);
 Answer<window_rows::Nothing> handle_cancel_restore(CallContext&);
+Answer<window_rows::OtherCopies> handle_other_copies(CallContext&);
+Answer<window_rows::StagedRestore> handle_examine_other_copy(CallContext&);
+Answer<window_rows::PendingRestore> handle_stage_other_copy(CallContext&);
+Answer<window_rows::Text> handle_restore_other_copy_as_new(CallContext&);
 
 Answer<window_rows::SharingStatus> handle_sharing_status(CallContext&);
 Answer<window_rows::SharingStatus> handle_start_sharing(CallContext&);

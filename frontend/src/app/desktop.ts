@@ -47,6 +47,10 @@ export function desktopAdapters(call: Call = invoke) {
     stage: (stamp) => w.stage_restore({ stamp }),
     cancel: () => w.cancel_restore(),
     backupStatus: () => w.backup_status(),
+    others: () => h.other_copies(),
+    examineOther: (copy) => h.examine_other_copy({ copy }),
+    stageOther: (copy) => h.stage_other_copy({ copy }),
+    restoreAsNew: (copy, path) => h.restore_other_copy_as_new({ copy, path }),
   };
   const importer: ImporterAdapter = {
     choose: () => w.choose_import_file(),

@@ -5,6 +5,7 @@ import type { Component } from 'svelte';
 import type {
   Arrivals,
   BackupStatus,
+  OtherCopies,
   ConnectedDesk,
   FieldDef,
   FindInput,
@@ -40,6 +41,13 @@ export interface RestoreAdapter {
   stage(stamp: string): Promise<PendingRestore>;
   cancel(): Promise<unknown>;
   backupStatus(): Promise<BackupStatus | null>;
+  /** The copies of other databases of this file name (a lost computer's, a carried backups folder), listed apart. */
+  others?(): Promise<OtherCopies>;
+  examineOther?(copy: string): Promise<StagedRestore>;
+  /** Into this database, which the program allows only while it holds no table. */
+  stageOther?(copy: string): Promise<PendingRestore>;
+  /** As a new database file at the path the person chose; answers the path written. */
+  restoreAsNew?(copy: string, path: string): Promise<string>;
 }
 
 export interface ImporterAdapter {

@@ -79,6 +79,8 @@ export type {
   LinkKinds,
   MessageFolderListing,
   OpenReport as OpenedDatabase,
+  OtherCopies,
+  OtherCopy,
   PendingRestore,
   RecentDatabase,
   RestoreApplied as RestoredAtOpen,

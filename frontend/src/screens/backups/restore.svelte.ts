@@ -2,7 +2,7 @@
 // for the next start; every call goes through the restore operations of the host.
 import type { RestoreAdapter } from '../../engine/host';
 import { pageHost } from '../../engine/host';
-import type { PendingRestore, RestorePoint, RestorePoints, StagedRestore } from '../../wire/protocol';
+import type { OtherCopies, OtherCopy, PendingRestore, RestorePoint, RestorePoints, StagedRestore } from '../../wire/protocol';
 import { browserRestore } from './browserRestore';
 import { t } from '../../i18n';
 import { failureText } from './restoreWords';
@@ -34,6 +34,11 @@ export function withOffMachine(local: RestorePoints, off: RestorePoints): Restor
   return { ...local, points, off_machine: off.off_machine ?? local.off_machine, off_machine_error: off.off_machine_error };
 }
 
+/** How a copy of another database is named to the program: its key in the store, else its path here. */
+export function otherCopyName(copy: Pick<OtherCopy, 'off_machine' | 'on_this_computer'>): string {
+  return copy.off_machine ?? copy.on_this_computer ?? '';
+}
+
 export class RestoreStore {
   list = $state.raw<RestorePoints | null>(null);
   /** The copies kept off this machine are being asked for; the ones on this computer are listed meanwhile. */
@@ -48,6 +53,15 @@ export class RestoreStore {
   staging = $state(false);
   error = $state<string | null>(null);
   staged = $state.raw<PendingRestore | null>(null);
+  /** The copies of other databases of this file name, listed apart; null until asked for, or where the program has none. */
+  others = $state.raw<OtherCopies | null>(null);
+  /** The copy of another database chosen, by its name (`otherCopyName`), and what examining it found. */
+  otherChosen = $state<string | null>(null);
+  otherExamined = $state.raw<StagedRestore | null>(null);
+  otherBusy = $state(false);
+  otherError = $state<string | null>(null);
+  /** Where the chosen copy was last written as a new database file. */
+  restoredAs = $state<string | null>(null);
 
   constructor(private readonly api: () => RestoreAdapter = restoreApi) {}
 
@@ -82,9 +96,94 @@ export class RestoreStore {
     } finally {
       if (turn === this.listing) this.loading = false;
     }
+    if (turn !== this.listing) return;
+    if (api.others) this.othersListed = this.listOthers(turn, api);
     const store = this.list?.off_machine;
-    if (turn !== this.listing || !store || !api.listOffMachine) return;
+    if (!store || !api.listOffMachine) return;
     this.offMachineListed = this.addOffMachine(turn, api, store);
+  }
+
+  /** The asking for the copies of other databases that the last listing started, settled when they are in. */
+  othersListed: Promise<void> = Promise.resolve();
+
+  private async listOthers(turn: number, api: RestoreAdapter): Promise<void> {
+    try {
+      const answer = await api.others!();
+      if (turn === this.listing) this.others = answer;
+    } catch (failure) {
+      if (turn === this.listing) this.otherError = failureText(failure);
+    }
+  }
+
+  /** Examines a copy of another database afresh; an answer for an earlier choice that comes late is dropped. */
+  async chooseOther(copy: string): Promise<void> {
+    const api = this.api();
+    if (!api.examineOther) return;
+    this.otherChosen = copy;
+    this.otherExamined = null;
+    this.otherError = null;
+    this.restoredAs = null;
+    this.otherBusy = true;
+    try {
+      const answer = await api.examineOther(copy);
+      if (this.otherChosen === copy) this.otherExamined = answer;
+    } catch (failure) {
+      if (this.otherChosen === copy) this.otherError = failureText(failure);
+    } finally {
+      if (this.otherChosen === copy) this.otherBusy = false;
+    }
+  }
+
+  /** Puts the chosen copy into this database at the next start; the program refuses it over work. */
+  async stageOther(): Promise<boolean> {
+    const copy = this.otherChosen;
+    const api = this.api();
+    if (!copy || !this.otherExamined?.can_restore || !api.stageOther) return false;
+    this.otherBusy = true;
+    this.otherError = null;
+    try {
+      this.staged = await api.stageOther(copy);
+      return true;
+    } catch (failure) {
+      this.otherError = failureText(failure);
+      return false;
+    } finally {
+      this.otherBusy = false;
+    }
+  }
+
+  /** Writes the chosen copy as a new database file where the person chooses; nothing when they choose nowhere. */
+  async restoreOtherAsNew(): Promise<boolean> {
+    const copy = this.otherChosen;
+    const api = this.api();
+    const files = pageHost().files;
+    if (!copy || !this.otherExamined?.can_restore || !api.restoreAsNew || !files) return false;
+    const name = this.otherExamined.report.database_name || 'Velkora';
+    this.otherError = null;
+    try {
+      const path = await files.chooseToCreate(`${t('restore.others.fileName', { name })}.vlk`);
+      if (!path) return false;
+      this.otherBusy = true;
+      this.restoredAs = await api.restoreAsNew(copy, path);
+      return true;
+    } catch (failure) {
+      this.otherError = failureText(failure);
+      return false;
+    } finally {
+      this.otherBusy = false;
+    }
+  }
+
+  /** Opens the file the copy was written as, in a window of its own. */
+  async openRestored(): Promise<void> {
+    const path = this.restoredAs;
+    const files = pageHost().files;
+    if (!path || !files?.openInNewWindow) return;
+    try {
+      await files.openInNewWindow(path);
+    } catch (failure) {
+      this.otherError = failureText(failure);
+    }
   }
 
   /** The asking for the copies off this machine that the last listing started, settled when they are in. */

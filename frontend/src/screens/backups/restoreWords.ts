@@ -4,6 +4,8 @@ import type { PendingRestore, RestorePoint } from '../../wire/protocol';
 import type { Translate } from '../../i18n';
 import { sizeText } from '../../app/settings/format';
 import { formatCount } from '../../values/numbers';
+import { isCommandError } from '../../engine/errors';
+import { messageOf } from '../../engine/said';
 
 function moment(point: Pick<RestorePoint, 'at'>): Date {
   const { year, month, day, hour, minute, second } = point.at;
@@ -70,9 +72,10 @@ export function pendingSource(pending: PendingRestore, points: readonly RestoreP
   return point ? pointWhen(point, t, locale) : pending.staged_at;
 }
 
-/** A failure as text: a text as it is, an error by its message, anything else as text. */
+/** A failure as text: a text as it is, a refusal in the person's words, an error by its message, anything else as text. */
 export function failureText(failure: unknown): string {
   if (typeof failure === 'string') return failure;
+  if (isCommandError(failure) || (failure instanceof Error && 'cause' in failure && isCommandError(failure.cause))) return messageOf(failure);
   if (failure instanceof Error) return failure.message;
   if (typeof failure === 'object' && failure !== null && typeof (failure as { message?: unknown }).message === 'string') {
     return (failure as { message: string }).message;

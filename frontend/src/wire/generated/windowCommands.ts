@@ -153,6 +153,24 @@ export type StagedRestore = {
   can_restore: boolean;
 };
 
+export type OtherCopy = {
+  stamp: string;
+  at: SnapshotStamp;
+  days_ago: Whole;
+  bytes: Whole;
+  on_this_computer: string | null;
+  off_machine: string | null;
+  computer: string | null;
+  database_id: string | null;
+};
+
+export type OtherCopies = {
+  copies: Array<OtherCopy>;
+  this_one_empty: boolean;
+  off_machine: string | null;
+  off_machine_error: string | null;
+};
+
 export type LinkKinds = {
   built_in: Array<string>;
   added: Array<string>;
@@ -414,6 +432,10 @@ export interface WindowCommands {
   examine_restore_point: { stamp: string };
   stage_restore: { stamp: string };
   cancel_restore: undefined;
+  other_copies: undefined;
+  examine_other_copy: { copy: string };
+  stage_other_copy: { copy: string };
+  restore_other_copy_as_new: { copy: string; path: string };
   choose_export_file: { suggested: string };
   choose_template_to_save: { suggested: string };
   choose_template_to_open: undefined;
@@ -491,6 +513,10 @@ export interface WindowAnswers {
   examine_restore_point: StagedRestore;
   stage_restore: PendingRestore;
   cancel_restore: null;
+  other_copies: OtherCopies;
+  examine_other_copy: StagedRestore;
+  stage_other_copy: PendingRestore;
+  restore_other_copy_as_new: string;
   choose_export_file: string | null;
   choose_template_to_save: string | null;
   choose_template_to_open: string | null;
@@ -574,6 +600,10 @@ export function windowCalls(call: WindowCall) {
     examine_restore_point: (args: WindowCommands['examine_restore_point']) => call('examine_restore_point', args) as Promise<WindowAnswers['examine_restore_point']>,
     stage_restore: (args: WindowCommands['stage_restore']) => call('stage_restore', args) as Promise<WindowAnswers['stage_restore']>,
     cancel_restore: () => call('cancel_restore') as Promise<WindowAnswers['cancel_restore']>,
+    other_copies: () => call('other_copies') as Promise<WindowAnswers['other_copies']>,
+    examine_other_copy: (args: WindowCommands['examine_other_copy']) => call('examine_other_copy', args) as Promise<WindowAnswers['examine_other_copy']>,
+    stage_other_copy: (args: WindowCommands['stage_other_copy']) => call('stage_other_copy', args) as Promise<WindowAnswers['stage_other_copy']>,
+    restore_other_copy_as_new: (args: WindowCommands['restore_other_copy_as_new']) => call('restore_other_copy_as_new', args) as Promise<WindowAnswers['restore_other_copy_as_new']>,
     choose_export_file: (args: WindowCommands['choose_export_file']) => call('choose_export_file', args) as Promise<WindowAnswers['choose_export_file']>,
     choose_template_to_save: (args: WindowCommands['choose_template_to_save']) => call('choose_template_to_save', args) as Promise<WindowAnswers['choose_template_to_save']>,
     choose_template_to_open: () => call('choose_template_to_open') as Promise<WindowAnswers['choose_template_to_open']>,
