@@ -7,7 +7,7 @@ namespace velk::app {
 namespace {
 
 WindowError backup_error(const core::backup::BackupError& error) {
-  return window_error::Backup{core::backup::backup_error_text(error)};
+  return window_error::Backup{core::backup::backup_error_text(error), error.said};
 }
 
 WindowError on_host(HostConnection& host) {

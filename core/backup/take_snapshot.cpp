@@ -84,6 +84,8 @@ velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& sour
     if (ec) return std::unexpected(BackupError::io(target.parent_path().string() + ": " + ec.message()));
   }
   const std::filesystem::path unfinished = unfinished_copy_path(target);
+  // A failure of the copy's writing is the backups' disk's, not the database's.
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   remove_database_files(unfinished);
   if (!before && !beside) {
     if (auto read = database_fingerprint(source.connection)) before = SourceReading{std::move(*read), std::nullopt};
@@ -92,11 +94,11 @@ velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& sour
   // The reading beside is awaited before anything below asks whether the source moved meanwhile,
   // and before a failed copy returns, so that it never outlives the run.
   if (!before && beside) before = beside();
-  if (!copied_in) return std::unexpected(BackupError::database(copied_in.error()));
+  if (!copied_in) return std::unexpected(BackupError::of_backup_copy(copied_in.error(), folder));
   CopiedSnapshot copied{target, {}, 0, std::nullopt, std::nullopt};
   {
     auto copy = check_database_file(unfinished);
-    if (!copy) return std::unexpected(BackupError::database(copy.error()));
+    if (!copy) return std::unexpected(BackupError::of_backup_copy(copy.error(), folder));
     const Connection& c = copy->connection;
     // The fingerprint recorded is that of what the copy holds. The reading of the source stands for
     // it only while no other connection has committed since the data version read before it: the
@@ -115,17 +117,17 @@ velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& sour
           fmt::format("{} was copied without its fingerprint: {}", source.path.string(), fingerprint.error().text());
     }
     auto taken_at = c.first_text("SELECT datetime('now', 'localtime')");
-    if (!taken_at) return std::unexpected(BackupError::database(taken_at.error()));
+    if (!taken_at) return std::unexpected(BackupError::of_backup_copy(taken_at.error(), folder));
     copied.taken_at = taken_at->value_or("");
     if (auto done = set_meta_value(c, "backup_taken_at", copied.taken_at); !done) {
-      return std::unexpected(BackupError::database(done.error()));
+      return std::unexpected(BackupError::of_backup_copy(done.error(), folder));
     }
     if (auto done = set_meta_value(c, "backup_source", lossy_utf8(source.path.native())); !done) {
-      return std::unexpected(BackupError::database(done.error()));
+      return std::unexpected(BackupError::of_backup_copy(done.error(), folder));
     }
     if (copied.fingerprint) {
       if (auto done = set_meta_value(c, "backup_source_fingerprint", json::to_text(*copied.fingerprint)); !done) {
-        return std::unexpected(BackupError::database(done.error()));
+        return std::unexpected(BackupError::of_backup_copy(done.error(), folder));
       }
     }
     velk::ignore(c.exec("PRAGMA wal_checkpoint(TRUNCATE)"),
