@@ -40,11 +40,13 @@ const core::value::Said* window_error_said(const WindowError& error, core::value
   }
   if (const auto* e = std::get_if<window_error::MessageWithSaid>(&error)) return &e->said;
   if (const auto* e = std::get_if<window_error::SharedHere>(&error)) return &e->said;
+  if (const auto* e = std::get_if<window_error::Backup>(&error); e && e->said) return &*e->said;
   return nullptr;
 }
 
 core::value::CommandError open_error_reply(const WindowError& error) {
-  if (std::holds_alternative<window_error::Backup>(error) || std::holds_alternative<window_error::Io>(error))
+  const auto* backup = std::get_if<window_error::Backup>(&error);
+  if ((backup && !backup->said) || std::holds_alternative<window_error::Io>(error))
     return core::value::CommandError::internal(window_error_text(error));
   core::value::CommandError reply = core::value::CommandError::invalid(window_error_text(error));
   core::value::Said scratch;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -16,6 +17,8 @@ struct Database {
 };
 struct Backup {
   std::string text;
+  // The message of a failure the person can mend (a full or failing disk); none for the others.
+  std::optional<core::value::Said> said = std::nullopt;
 };
 struct Io {
   std::string text;  // the system's text
@@ -54,7 +57,7 @@ using WindowError = std::variant<window_error::Database, window_error::Backup, w
 std::string window_error_text(const WindowError& error);
 
 // The answer the page receives for a window error: "invalid" with the message key when the
-// error has one, "internal" for backup and I/O failures.
+// error has one, "internal" for backup and I/O failures that have none.
 core::value::CommandError open_error_reply(const WindowError& error);
 
 // The message key a refusal carries to the page, when it has one: "file.nothingOpen",

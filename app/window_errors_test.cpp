@@ -20,5 +20,16 @@ TEST(WindowErrors, Texts) {
   EXPECT_EQ(window_error_said(with, scratch)->key, "a.b");
 }
 
+// A backup failure the person can mend (a restore a full disk left unfinished) is a refusal with
+// its message; one only a developer can read stays internal.
+TEST(WindowErrors, ABackupFailureWithItsMessageIsARefusalAndOneWithoutIsInternal) {
+  const core::value::Said full{"restore.unfinishedDiskFull", {{"path", "/a/Shop.vlk"}}};
+  const core::value::CommandError mendable = open_error_reply(window_error::Backup{"the restore ...", full});
+  const auto* invalid = std::get_if<core::value::command_error::Invalid>(&mendable.kind);
+  ASSERT_NE(invalid, nullptr) << mendable.name();
+  EXPECT_EQ(invalid->said, full);
+  EXPECT_EQ(open_error_reply(window_error::Backup{"json: bad"}).name(), "internal");
+}
+
 }  // namespace window_errors_test
 }  // namespace velk::app

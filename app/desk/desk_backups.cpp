@@ -10,8 +10,7 @@ namespace {
 
 // A refusal said in the person's words reaches the page with its key; any other failure as its text.
 WindowError backup_error(const core::backup::BackupError& error) {
-  if (error.said) return window_error::MessageWithSaid{core::backup::backup_error_text(error), *error.said};
-  return window_error::Backup{core::backup::backup_error_text(error)};
+  return window_error::Backup{core::backup::backup_error_text(error), error.said};
 }
 
 WindowError on_host(HostConnection& host) {

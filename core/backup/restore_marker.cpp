@@ -11,6 +11,8 @@
 #include "core/db/carry_identity.hpp"
 #include "core/db/file_ops.hpp"
 #include "core/db/open_database.hpp"
+#include "core/value/file_place.hpp"
+#include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 #include "core/expected.hpp"
 
@@ -145,7 +147,38 @@ void remove_companions(const std::filesystem::path& database) {
 
 namespace {
 
+// Whether a carry that failed is tried again at the next opening: one the restored file could not
+// take, and one the replaced file could not give for want of room on the disk (its shared memory
+// cannot be made on a full disk), which is no sign of the damaged file a restore mends.
+bool carry_waits(const CarryFailure& failure) {
+  if (failure.in_target) return true;
+  const SqliteError* cause = sqlite_failure_in(failure.error);
+  return cause && disk_fault(*cause) == DiskFault::full;
+}
+
+// A full or failing disk is told as such, with what to do before the next opening, and with its
+// message for the page; on a real full disk SQLite may report the shared memory it could not grow
+// as an I/O error, which is told as the full disk it is.
 BackupError unfinished_carry(const std::filesystem::path& database, const CarryFailure& failure) {
+  const SqliteError* cause = sqlite_failure_in(failure.error);
+  const std::optional<DiskFault> fault = cause ? disk_fault(*cause) : std::nullopt;
+  const std::string path = display_path(database);
+  if (fault == DiskFault::full) {
+    return BackupError::message(
+        fmt::format("the restore of {} is not finished, because the disk that holds the database is full. The "
+                    "restored file is in place: free some space on that disk and open the database again, and the "
+                    "restore finishes then",
+                    path),
+        said("restore.unfinishedDiskFull", {{"path", path}}));
+  }
+  if (fault == DiskFault::failing) {
+    return BackupError::message(
+        fmt::format("the restore of {} is not finished, because the disk that holds the database did not read or "
+                    "write it as asked (an input/output error). The restored file is in place: check that the disk "
+                    "is connected and working and open the database again, and the restore finishes then",
+                    path),
+        said("restore.unfinishedDiskFailing", {{"path", path}}));
+  }
   return BackupError::message(fmt::format(
       "the restore of {} is not finished: {}. The restored file is in place, and the restore finishes the next "
       "time the database is opened",
@@ -183,9 +216,9 @@ velk::Expected<std::optional<RestoreOutcome>, BackupError> complete_pending_rest
     // since the point was taken would be handed out a second time. The numbering goes first: the
     // identity, once carried, no longer says whether the file was another database's.
     auto ids = carry_last_ids(marker->replaced, database);
-    if (!ids && ids.error().in_target) return std::unexpected(unfinished_carry(database, ids.error()));
+    if (!ids && carry_waits(ids.error())) return std::unexpected(unfinished_carry(database, ids.error()));
     auto carried = carry_identity_meta(marker->replaced, database);
-    if (!carried && carried.error().in_target) return std::unexpected(unfinished_carry(database, carried.error()));
+    if (!carried && carry_waits(carried.error())) return std::unexpected(unfinished_carry(database, carried.error()));
     if (carried) other_database = *carried;
   }
   if (file_is_there(database)) {

@@ -43,9 +43,9 @@ struct RestoreOutcome {
 
 // Puts the staged copy in place of the database and keeps the former file as the replaced
 // copy; none when nothing is staged. Each step looks at the files afresh, so an interrupted
-// completion resumes where it stopped; a failed move, or a restored file that cannot take the
-// replaced file's numbering and identity (a full or failing disk), keeps the marker for the next
-// opening.
+// completion resumes where it stopped; a failed move, a restored file that cannot take the
+// replaced file's numbering and identity (a full or failing disk), or a replaced file that cannot
+// give them for want of room, keeps the marker for the next opening.
 // A staged copy that is not a sound database of this program is abandoned. The caller holds
 // the database's lock file and has no connection to it yet.
 velk::Expected<std::optional<RestoreOutcome>, BackupError> complete_pending_restore(

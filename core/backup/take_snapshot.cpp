@@ -41,9 +41,6 @@ velk::Expected<Fingerprint, CoreError> fingerprint_on_own_connection(const std::
   return database_fingerprint(*opened);
 }
 
-// What gives the source's reading once the copy is made, when it was read beside the copy.
-using ReadingBeside = std::function<std::optional<SourceReading>()>;
-
 velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& source, const std::filesystem::path& target,
                                                             std::optional<SourceReading> before,
                                                             const ReadingBeside& beside);
@@ -66,6 +63,12 @@ velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source
   return copy_and_record(source, target, std::move(before), {});
 }
 
+velk::Expected<CopiedSnapshot, BackupError> copy_database_read_beside(const Database& source,
+                                                                      const std::filesystem::path& target,
+                                                                      const ReadingBeside& beside) {
+  return copy_and_record(source, target, std::nullopt, beside);
+}
+
 namespace {
 
 velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& source, const std::filesystem::path& target,
@@ -81,6 +84,8 @@ velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& sour
     if (ec) return std::unexpected(BackupError::io(target.parent_path().string() + ": " + ec.message()));
   }
   const std::filesystem::path unfinished = unfinished_copy_path(target);
+  // A failure of the copy's writing is the backups' disk's, not the database's.
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   remove_database_files(unfinished);
   if (!before && !beside) {
     if (auto read = database_fingerprint(source.connection)) before = SourceReading{std::move(*read), std::nullopt};
@@ -89,34 +94,41 @@ velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& sour
   // The reading beside is awaited before anything below asks whether the source moved meanwhile,
   // and before a failed copy returns, so that it never outlives the run.
   if (!before && beside) before = beside();
-  if (!copied_in) return std::unexpected(BackupError::database(copied_in.error()));
-  CopiedSnapshot copied{target, {}, 0, std::nullopt};
+  if (!copied_in) return std::unexpected(BackupError::of_backup_copy(copied_in.error(), folder));
+  CopiedSnapshot copied{target, {}, 0, std::nullopt, std::nullopt};
   {
     auto copy = check_database_file(unfinished);
-    if (!copy) return std::unexpected(BackupError::database(copy.error()));
+    if (!copy) return std::unexpected(BackupError::of_backup_copy(copy.error(), folder));
     const Connection& c = copy->connection;
-    auto taken_at = c.first_text("SELECT datetime('now', 'localtime')");
-    if (!taken_at) return std::unexpected(BackupError::database(taken_at.error()));
-    copied.taken_at = taken_at->value_or("");
-    if (auto done = set_meta_value(c, "backup_taken_at", copied.taken_at); !done) {
-      return std::unexpected(BackupError::database(done.error()));
-    }
-    if (auto done = set_meta_value(c, "backup_source", lossy_utf8(source.path.native())); !done) {
-      return std::unexpected(BackupError::database(done.error()));
-    }
-    // A copy whose source cannot be fingerprinted is still a copy; it only cannot tell the next
-    // run whether anything changed, so that run takes another.
+    // The fingerprint recorded is that of what the copy holds. The reading of the source stands for
+    // it only while no other connection has committed since the data version read before it: the
+    // reading and the copy then saw one state. Otherwise a commit may have landed between the copy
+    // and the reading (the reading beside may even come after it), so the copy itself is read,
+    // before anything of its own is written into it. A copy whose fingerprint cannot be read is
+    // still a copy; it only cannot tell the next run whether anything changed, so that run takes
+    // another.
     const bool untouched = before && before->data_version && data_version(source.connection) == before->data_version;
-    auto fingerprint = untouched ? velk::Expected<Fingerprint, CoreError>(before->fingerprint)
-                                 : database_fingerprint(source.connection);
-    if (!fingerprint) {
+    auto fingerprint =
+        untouched ? velk::Expected<Fingerprint, CoreError>(before->fingerprint) : database_fingerprint(c);
+    if (fingerprint) {
+      copied.fingerprint = std::move(*fingerprint);
+    } else {
       copied.note =
           fmt::format("{} was copied without its fingerprint: {}", source.path.string(), fingerprint.error().text());
-    } else if (!before || before->fingerprint != *fingerprint) {
-      copied.note =
-          fmt::format("{} was copied without its fingerprint: it changed while it was copied", source.path.string());
-    } else if (auto done = set_meta_value(c, "backup_source_fingerprint", json::to_text(*fingerprint)); !done) {
-      return std::unexpected(BackupError::database(done.error()));
+    }
+    auto taken_at = c.first_text("SELECT datetime('now', 'localtime')");
+    if (!taken_at) return std::unexpected(BackupError::of_backup_copy(taken_at.error(), folder));
+    copied.taken_at = taken_at->value_or("");
+    if (auto done = set_meta_value(c, "backup_taken_at", copied.taken_at); !done) {
+      return std::unexpected(BackupError::of_backup_copy(done.error(), folder));
+    }
+    if (auto done = set_meta_value(c, "backup_source", lossy_utf8(source.path.native())); !done) {
+      return std::unexpected(BackupError::of_backup_copy(done.error(), folder));
+    }
+    if (copied.fingerprint) {
+      if (auto done = set_meta_value(c, "backup_source_fingerprint", json::to_text(*copied.fingerprint)); !done) {
+        return std::unexpected(BackupError::of_backup_copy(done.error(), folder));
+      }
     }
     velk::ignore(c.exec("PRAGMA wal_checkpoint(TRUNCATE)"),
                  "the snapshot is whole in its log too; a log left long only takes room");
@@ -205,6 +217,8 @@ velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem
     return std::unexpected(copied.error());
   }
   outcome.note = copied->note;
+  // What the next run compares with is what the copy holds, which the reading may have passed.
+  if (copied->fingerprint) outcome.fingerprint = copied->fingerprint;
   if (auto bad = verify_snapshot(unfinished)) {
     remove_database_files(unfinished);
     outcome.kind = snapshot_outcome::NotKept{*bad};

@@ -50,6 +50,8 @@ struct CopiedSnapshot {
   std::string taken_at;
   std::uint64_t bytes = 0;
   std::optional<std::string> note;
+  // The fingerprint recorded in the copy: that of what it holds. None when it could not be read.
+  std::optional<Fingerprint> fingerprint;
 };
 
 // The source's fingerprint as read before a copy, with the source connection's "PRAGMA data_version"
@@ -61,15 +63,25 @@ struct SourceReading {
 };
 
 // Writes the copy under `unfinished_copy_path(target)` and records when, from where and the
-// source's fingerprint in it; the target itself is not written. A target that exists is refused.
-// The fingerprint is recorded only when the source is still as `before` read it (read here when not
-// given): a commit between that reading and the copy would otherwise record a fingerprint older than
-// the copy, and the next run would take the copy for the database as it is and keep no backup of the
-// newer records. When the source connection's data version is as it was before the reading, no other
-// connection has committed since, so the reading stands without a second scan; otherwise the
-// fingerprint is worked out again and compared.
+// fingerprint of what it holds; the target itself is not written. A target that exists is refused.
+// `before` is the source's fingerprint as read before the copy (read here when not given). When the
+// source connection's data version is still the one read before that reading, no other connection
+// has committed since, so the reading is the copy's and stands without a second scan; otherwise the
+// copy itself is fingerprinted, since a reading older or newer than the copy would make the next run
+// take the copy for the database as it is and keep no backup of the newer records.
 velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
                                                           std::optional<SourceReading> before = std::nullopt);
+
+// What gives the source's reading once the copy is made, when it was read beside the copy, on a
+// connection of its own while the copy was made; none when it could not be read.
+using ReadingBeside = std::function<std::optional<SourceReading>()>;
+
+// As copy_database, with the reading taken beside the copy and awaited once the copy is made, before
+// anything asks whether the source moved meanwhile. It may have read the source after a commit the
+// copy does not hold; the data version it carries tells.
+velk::Expected<CopiedSnapshot, BackupError> copy_database_read_beside(const Database& source,
+                                                                      const std::filesystem::path& target,
+                                                                      const ReadingBeside& beside);
 
 // Reads "PRAGMA data_version" on the connection; none when it fails.
 std::optional<std::int64_t> data_version(const Connection& watching);

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/backup/backup_status.hpp"
 #include "core/backup/backup_test_support.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
@@ -129,10 +130,10 @@ TEST_F(Snapshots, ACopyIsNeverWrittenOverAnExistingFile) {
             target.string() + " already exists; choose another name rather than writing over a backup");
 }
 
-// The fingerprint a copy records is the one its content had: when the database changed after the
-// run read it and before the copy was checked, none is recorded, so the next run takes another copy
-// rather than taking this one for the database as it now is.
-TEST_F(Snapshots, ACopyRecordsTheFingerprintOnlyWhenNothingChangedAroundIt) {
+// The fingerprint a copy records is the one its content has, whenever the run read the database:
+// a reading from before a record was added, or one that no commit since vouches for, gives way to
+// the copy's own, so the next run never takes the copy for the database as it now is.
+TEST_F(Snapshots, ACopyRecordsTheFingerprintOfWhatItHolds) {
   const auto recorded = [&](const std::filesystem::path& target) -> std::optional<std::string> {
     auto copy = open_read_only(unfinished_copy_path(target));
     if (!copy) return std::string("(no copy)");
@@ -146,6 +147,7 @@ TEST_F(Snapshots, ACopyRecordsTheFingerprintOnlyWhenNothingChangedAroundIt) {
   auto same = copy_database(*source, folder / "same.vlk", SourceReading{*before, std::nullopt});
   ASSERT_TRUE(same);
   EXPECT_EQ(recorded(folder / "same.vlk"), json::to_text(*before));
+  EXPECT_EQ(same->fingerprint, *before);
   EXPECT_FALSE(same->note);
 
   // The run read the database before a record was added; the copy holds the record.
@@ -153,13 +155,12 @@ TEST_F(Snapshots, ACopyRecordsTheFingerprintOnlyWhenNothingChangedAroundIt) {
   read_earlier.row_counts["t_customers"] -= 1;
   auto changed = copy_database(*source, folder / "changed.vlk", SourceReading{read_earlier, std::nullopt});
   ASSERT_TRUE(changed);
-  EXPECT_EQ(recorded(folder / "changed.vlk"), std::nullopt);
-  ASSERT_TRUE(changed->note);
-  EXPECT_EQ(*changed->note, db.string() + " was copied without its fingerprint: it changed while it was copied");
+  EXPECT_EQ(recorded(folder / "changed.vlk"), json::to_text(*before));
+  EXPECT_FALSE(changed->note);
 
-  // With the data version read before the fingerprint, nothing committed since lets the reading stand
-  // unscanned, and a commit by another connection since is still caught. The run reads the database
-  // on a connection of its own that sees the others' commits, as this one does.
+  // With the data version read before the fingerprint, nothing committed since lets the reading
+  // stand, and after a commit by another connection the copy is read instead. The run reads the
+  // database on a connection of its own that sees the others' commits, as this one does.
   auto live =
       open_database_file(db, [](const Database&, std::string_view) -> velk::Expected<void, CoreError> { return {}; });
   ASSERT_TRUE(live);
@@ -172,8 +173,60 @@ TEST_F(Snapshots, ACopyRecordsTheFingerprintOnlyWhenNothingChangedAroundIt) {
   run_sql(db, "INSERT INTO t_customers (\"_id\", name, visits) VALUES (90, 'Late', 1)");
   auto late = copy_database(*live, folder / "late.vlk", SourceReading{*now, version});
   ASSERT_TRUE(late);
-  EXPECT_EQ(recorded(folder / "late.vlk"), std::nullopt);
-  ASSERT_TRUE(late->note);
+  auto with_late = database_fingerprint(live->connection);
+  ASSERT_TRUE(with_late);
+  EXPECT_NE(*with_late, *now);
+  EXPECT_EQ(recorded(folder / "late.vlk"), json::to_text(*with_late));
+  EXPECT_FALSE(late->note);
+}
+
+// The reading beside the copy runs on a connection of its own and may come after it: a commit that
+// lands once the copy is made and before the reading gives a reading the copy does not hold. The
+// copy records its own, and the next start, which knows the last snapshot by that alone, takes a
+// snapshot of the commit.
+TEST_F(Snapshots, ACommitBetweenTheCopyAndTheReadingBesideIsSnapshottedAtTheNextStart) {
+  auto live =
+      open_database_file(db, [](const Database&, std::string_view) -> velk::Expected<void, CoreError> { return {}; });
+  ASSERT_TRUE(live);
+  const auto version = data_version(live->connection);
+  ASSERT_TRUE(version);
+  auto held = database_fingerprint(live->connection);
+  ASSERT_TRUE(held);
+  std::optional<Fingerprint> read_beside;
+  const std::filesystem::path target = settings.folder / snapshot_file_name("Shop", "20260101-120000");
+  auto copied = copy_database_read_beside(*live, target, [&]() -> std::optional<SourceReading> {
+    run_sql(db, "INSERT INTO t_customers (\"_id\", name, visits) VALUES (91, 'After the copy', 1)");
+    auto reader = open_read_only(db);
+    if (!reader) return std::nullopt;
+    auto fingerprint = database_fingerprint(reader->connection);
+    if (!fingerprint) return std::nullopt;
+    read_beside = *fingerprint;
+    return SourceReading{*fingerprint, version};
+  });
+  ASSERT_TRUE(copied) << backup_error_text(copied.error());
+  ASSERT_TRUE(read_beside);
+  ASSERT_NE(*read_beside, *held) << "the commit landed before the copy";
+  EXPECT_EQ(copied->fingerprint, *held);
+  // Kept as a run keeps it, under its snapshot name.
+  std::filesystem::rename(unfinished_copy_path(target), target);
+  {
+    auto copy = open_read_only(target);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(count_all_records(copy->connection).value(), 3);
+    EXPECT_EQ(meta_value(copy->connection, "backup_source_fingerprint").value(), json::to_text(*held));
+  }
+
+  const LastSnapshot at_start{latest_snapshot_fingerprint(db, settings), std::nullopt};
+  ASSERT_EQ(at_start.fingerprint, *held);
+  const SnapshotOutcome next = run(at_start);
+  const auto* taken = std::get_if<snapshot_outcome::Taken>(&next.kind);
+  ASSERT_NE(taken, nullptr) << "the commit after the copy has no snapshot";
+  auto copy = open_read_only(taken->path);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(count_all_records(copy->connection).value(), 4);
+  // With nothing committed since, the start after that finds the database backed up.
+  EXPECT_TRUE(std::holds_alternative<snapshot_outcome::Unchanged>(
+      run({latest_snapshot_fingerprint(db, settings), std::nullopt}).kind));
 }
 
 // Whether the fingerprint is read beside the copy (no last fingerprint, or a data version that

@@ -17,7 +17,7 @@ velk::Expected<Connection, SqliteError> Connection::open(std::string_view target
   Connection connection(raw);  // owns the handle even when opening failed
   if (rc != SQLITE_OK) {
     if (raw == nullptr) return std::unexpected(SqliteError{rc, ""});
-    return std::unexpected(SqliteError{sqlite3_extended_errcode(raw), sqlite3_errmsg(raw)});
+    return std::unexpected(failure_on(raw, sqlite3_extended_errcode(raw)));
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, busy_timeout_ms);
@@ -72,7 +72,15 @@ bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 
 SqliteError Connection::error_of(int rc) const {
   if (db_ == nullptr) return SqliteError{rc, ""};
   const int extended = sqlite3_extended_errcode(db_);
-  return SqliteError{(extended & 0xFF) == (rc & 0xFF) ? extended : rc, sqlite3_errmsg(db_)};
+  return failure_on(db_, (extended & 0xFF) == (rc & 0xFF) ? extended : rc);
+}
+
+SqliteError failure_on(sqlite3* db, int code) {
+  // SQLite keeps the system's error number of its last I/O failure until the next one, so it is
+  // read only for a failure of that kind.
+  const int primary = code & 0xFF;
+  const int system = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ? sqlite3_system_errno(db) : 0;
+  return SqliteError{code, sqlite3_errmsg(db), system};
 }
 
 }  // namespace velk::core::db

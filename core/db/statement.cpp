@@ -67,7 +67,7 @@ velk::Expected<bool, SqliteError> Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return std::unexpected(SqliteError{sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)});
+  return std::unexpected(failure_on(db_, sqlite3_extended_errcode(db_)));
 }
 
 velk::Expected<void, SqliteError> Statement::run() {

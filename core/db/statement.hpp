@@ -16,6 +16,10 @@ struct sqlite3_stmt;
 
 namespace velk::core::db {
 
+// The failure of the last call on `db` that answered `code`: the code, SQLite's message and, for an
+// I/O failure, the system's error number behind it.
+SqliteError failure_on(sqlite3* db, int code);
+
 // The five storage classes a column value can have.
 enum class ColumnType { integer, real, text, blob, null };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -20,7 +21,9 @@
 
 namespace velk::core::testing {
 
-enum class FaultyFile { database, log };
+// The shared memory beside a database's log is grown by a write of its own file; on a full disk
+// SQLite's own layer answers that as an I/O error, with the system's "no room left" behind it.
+enum class FaultyFile { database, log, shared_memory };
 enum class FaultyCall { write, sync };
 
 enum class Fault {
@@ -208,7 +211,19 @@ class FaultyFiles {
         return wrapped(f).real()->pMethods->xDeviceCharacteristics(wrapped(f).real());
       };
       methods_.xShmMap = [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-        return wrapped(f).real()->pMethods->xShmMap(wrapped(f).real(), region, size, extend, out);
+        Wrapped& w = wrapped(f);
+        sqlite3_file* real = w.real();
+        if (w.watched && extend != 0) {
+          // Only a region not there yet grows the file.
+          const int rc = real->pMethods->xShmMap(real, region, size, 0, out);
+          if (rc != SQLITE_OK || *out != nullptr) return rc;
+          if (auto fault = w.owner->fault_for(FaultyFile::shared_memory, FaultyCall::write, true)) {
+            // As the system's layer answers: the error number is read back through the file system.
+            errno = *fault == Fault::io_error ? EIO : ENOSPC;
+            return SQLITE_IOERR_SHMSIZE;
+          }
+        }
+        return real->pMethods->xShmMap(real, region, size, extend, out);
       };
       methods_.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
         return wrapped(f).real()->pMethods->xShmLock(wrapped(f).real(), offset, n, flags);

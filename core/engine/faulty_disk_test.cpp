@@ -214,7 +214,7 @@ TEST_F(FaultyDisk, AFullDiskIsToldAsAFullDiskAndTheNextChangeAfterRoomIsFreedGoe
     EXPECT_NE(words.find("the disk that holds the database is full"), std::string::npos) << words;
     EXPECT_EQ(words.find("cut short"), std::string::npos) << words;
     EXPECT_EQ(words.find("restore"), std::string::npos) << words;
-    EXPECT_NE(t::said_key(refused), "file.cutWhileOpen");
+    EXPECT_EQ(t::said_key(refused), "disk.full") << "the words carry their key, for the person's language";
     // A refusal the person acts on, not the engine's own fault.
     EXPECT_EQ(std::get_if<command_error::Internal>(&refused.error().kind), nullptr) << words;
 
@@ -249,6 +249,7 @@ TEST_F(FaultyDisk, AnIoErrorAtCommitRefusesTheChangeAndTheNextGoesThrough) {
       // The disk's fault, told as one: not the engine's "internal" and not SQLite's own message.
       const std::string words = command_error_text(refused.error());
       EXPECT_NE(words.find("did not read or write it as asked (an input/output error)"), std::string::npos) << words;
+      EXPECT_EQ(t::said_key(refused), "disk.failing");
       EXPECT_EQ(std::get_if<command_error::Internal>(&refused.error().kind), nullptr) << words;
     }
     ASSERT_TRUE(add_people(2000, 5));
@@ -268,18 +269,49 @@ TEST_F(FaultyDisk, AFileThatMovedOrWasCutIsStillRefused) {
   EXPECT_EQ(t::said_key(save("Cut")), "file.cutWhileOpen");
 }
 
-// The snapshot's connection, beside an engine whose disk fills, reports the failure and leaves the
-// live file as it was; with room again the next snapshot and the next change go through.
+// The snapshot's connection, beside an engine whose disk fills, reports the failure as the backups'
+// full disk (no change of the person's is lost by it) and leaves the live file as it was; with room
+// again the next snapshot and the next change go through.
 TEST_F(FaultyDisk, ASnapshotOnAFullDiskFailsInWordsAndLeavesTheLiveFileWhole) {
   ASSERT_TRUE(add_people(1000, 5000));
   const std::int64_t acknowledged = people();
   backup::BackupSettings settings;
   settings.folder = folder / "Backups";
-  faults.arm({t::FaultyFile::database, t::FaultyCall::write, 1, t::Fault::full, 0});
-  auto failed = backup::take_snapshot(path(), settings, backup::LastSnapshot{}, nullptr,
-                                      [](const db::Connection&) { return std::string("20260101-000000"); });
-  EXPECT_FALSE(failed);
-  faults.clear();
+  struct Case {
+    const char* what;
+    t::FaultPlan plan;
+    std::string_view words;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {"the copy cannot grow",
+       {t::FaultyFile::database, t::FaultyCall::write, 1, t::Fault::full, 0},
+       "the disk that holds the backups (",
+       "backup.diskFull"},
+      {"the copy's shared memory cannot grow",
+       {t::FaultyFile::shared_memory, t::FaultyCall::write, 1, t::Fault::full, 0},
+       "is full, so this backup was not taken; the database is as it was",
+       "backup.diskFull"},
+      {"the copy meets an I/O error",
+       {t::FaultyFile::database, t::FaultyCall::write, 1, t::Fault::io_error, 0},
+       "(an input/output error), so this backup was not taken",
+       "backup.diskFailing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    faults.arm(c.plan);
+    auto failed = backup::take_snapshot(path(), settings, backup::LastSnapshot{}, nullptr,
+                                        [](const db::Connection&) { return std::string("20260101-000000"); });
+    EXPECT_GE(faults.faults_made(), 1) << "the fault was never met";
+    faults.clear();
+    ASSERT_FALSE(failed);
+    const std::string words = backup::backup_error_text(failed.error());
+    EXPECT_NE(words.find(c.words), std::string::npos) << words;
+    EXPECT_EQ(words.find("this change was not saved"), std::string::npos) << words;
+    ASSERT_TRUE(failed.error().said) << words;
+    EXPECT_EQ(failed.error().said->key, c.key);
+    EXPECT_EQ(failed.error().said->params.at("folder"), settings.folder.string());
+  }
   Answer next = save("After the snapshot");
   EXPECT_TRUE(next) << (next ? "" : command_error_text(next.error()));
   EXPECT_EQ(people(), acknowledged);
@@ -298,13 +330,19 @@ TEST_F(FaultyDisk, ARestoreThatMeetsAFailingDiskIsFinishedAtTheNextOpening) {
     const char* what;
     std::optional<t::FaultPlan> plan;
     std::string_view words;
+    std::string_view key;
   };
   const Case cases[] = {
-      {"a sound disk", std::nullopt, ""},
+      {"a sound disk", std::nullopt, "", ""},
       {"a full disk", t::FaultPlan{t::FaultyFile::log, t::FaultyCall::write, 1, t::Fault::full, 0},
-       "the disk that holds the database is full"},
+       "because the disk that holds the database is full", "restore.unfinishedDiskFull"},
+      // What a real full disk meets first: the restored file's shared memory, which SQLite's own layer
+      // cannot grow and answers as an input/output error.
+      {"a full disk, at the shared memory",
+       t::FaultPlan{t::FaultyFile::shared_memory, t::FaultyCall::write, 1, t::Fault::full, 0},
+       "because the disk that holds the database is full", "restore.unfinishedDiskFull"},
       {"an I/O error", t::FaultPlan{t::FaultyFile::log, t::FaultyCall::write, 1, t::Fault::io_error, 0},
-       "input/output error"},
+       "input/output error", "restore.unfinishedDiskFailing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,6 +370,9 @@ TEST_F(FaultyDisk, ARestoreThatMeetsAFailingDiskIsFinishedAtTheNextOpening) {
       const std::string words = backup::backup_error_text(refused.error());
       EXPECT_NE(words.find(c.words), std::string::npos) << words;
       EXPECT_EQ(words.find("damaged"), std::string::npos) << words;
+      EXPECT_EQ(words.find("this change was not saved"), std::string::npos) << words;
+      ASSERT_TRUE(refused.error().said) << "a disk's fault is told in the person's language: " << words;
+      EXPECT_EQ(refused.error().said->key, c.key);
       EXPECT_TRUE(backup::read_restore_marker(file)) << "the restore stays staged for the next opening";
     }
     auto done = backup::complete_pending_restore(file);

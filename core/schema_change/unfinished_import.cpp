@@ -175,6 +175,7 @@ SettledImports settle_unfinished_imports(const Database& database, const ChangeS
         out.journal.push_back(fmt::format(
             "the import of {} stopped after {} of {} rows; the table '{}' it was filling could not be removed: {}",
             found.file, found.rows_done, found.rows_total, found.table, dropped.error().text()));
+        found.removal_waits = true;
         out.found.push_back(std::move(found));
         continue;
       }

@@ -23,6 +23,9 @@ struct UnfinishedImport {
   std::uint64_t rows_done = 0;
   std::uint64_t rows_total = 0;
   bool removed = false;  // a new table the run was filling, dropped
+  // A new table the run was filling that could not be dropped at this opening (a full or failing
+  // disk): the record of the run stays, and a later opening drops it.
+  bool removal_waits = false;
   bool operator==(const UnfinishedImport&) const = default;
 };
 
@@ -30,7 +33,8 @@ constexpr auto describe(json::For<UnfinishedImport>) {
   return json::record(
       "UnfinishedImport", json::member("file", &UnfinishedImport::file),
       json::member("table", &UnfinishedImport::table), json::member("rows_done", &UnfinishedImport::rows_done),
-      json::member("rows_total", &UnfinishedImport::rows_total), json::member("removed", &UnfinishedImport::removed));
+      json::member("rows_total", &UnfinishedImport::rows_total), json::member("removed", &UnfinishedImport::removed),
+      json::member("removal_waits", &UnfinishedImport::removal_waits, json::omit_default));
 }
 
 // The _sys_meta key of a table's unfinished run.
@@ -53,7 +57,8 @@ struct SettledImports {
 
 // At opening: each run that never finished is taken off the record; a new table it was filling is
 // dropped while it holds nothing but the run's own rows as written, and kept otherwise; rows it
-// added to a table of the person's are kept and named.
+// added to a table of the person's are kept and named. A table whose drop fails keeps its record,
+// so that the next opening drops it.
 SettledImports settle_unfinished_imports(const Database& database, const ChangeSettings& settings);
 
 }  // namespace velk::core::schema_change

@@ -3,13 +3,38 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace velk::core::value {
 
-std::optional<std::string> sqlite_plain_words(const SqliteError& error) {
+std::optional<DiskFault> disk_fault(const SqliteError& error) {
   switch (error.primary_code()) {
-    case SQLITE_FULL:
-      return "the disk that holds the database is full, so this change was not saved. Free some space on that "
-             "disk, then try again";
+    case SQLITE_FULL: return DiskFault::full;
+    case SQLITE_IOERR:
+      if (error.system_errno == ENOSPC || error.system_errno == EDQUOT) return DiskFault::full;
+      return DiskFault::failing;
+    case SQLITE_READONLY: return DiskFault::read_only;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string> disk_fault_key(const SqliteError& error) {
+  const std::optional<DiskFault> fault = disk_fault(error);
+  if (!fault) return std::nullopt;
+  switch (*fault) {
+    case DiskFault::full: return "disk.full";
+    case DiskFault::failing: return "disk.failing";
+    case DiskFault::read_only: return "disk.readOnly";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> sqlite_plain_words(const SqliteError& error) {
+  if (disk_fault(error) == DiskFault::full) {
+    return "the disk that holds the database is full, so this change was not saved. Free some space on that "
+           "disk, then try again";
+  }
+  switch (error.primary_code()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return "the database is busy with another change that has not finished. Wait a moment and try again; if "

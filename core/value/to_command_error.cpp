@@ -31,12 +31,10 @@ CommandError to_command_error(const CoreError& error) {
             // A full or failing disk, a file busy with another change or one that may not be
             // written is a refusal the person can act on, in the words written for it, not a
             // fault of ours.
+            if (auto key = disk_fault_key(e.error)) return Invalid{text, said(*key), {}};
             switch (e.error.primary_code()) {
-              case SQLITE_FULL:
-              case SQLITE_IOERR:
               case SQLITE_BUSY:
-              case SQLITE_LOCKED:
-              case SQLITE_READONLY: return Invalid{text, {}, {}};
+              case SQLITE_LOCKED: return Invalid{text, {}, {}};
               default: return Internal{text};
             }
           },

@@ -2,6 +2,9 @@
 #include "core/value/to_command_error.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
 
 #include "core/value/said_build.hpp"
 
@@ -43,6 +46,39 @@ TEST(ToCommandError, EachVariantHasItsKind) {
       {CoreError::invalid("x"), Invalid{"x", {}, {}}},
   };
   for (const Case& c : cases) EXPECT_EQ(to_command_error(c.error), c.answer) << c.error.text();
+}
+
+// A disk's fault is a refusal with its message, so the page words it in the person's language; an
+// I/O failure behind which the system found no room (SQLite's shared memory on a full disk) is the
+// full disk it is.
+TEST(ToCommandError, ADisksFaultCarriesItsMessage) {
+  struct Case {
+    SqliteError error;
+    std::string_view key;
+    std::string_view words;
+  };
+  const Case cases[] = {
+      {SqliteError{SQLITE_FULL, "database or disk is full"}, "disk.full", "the disk that holds the database is full"},
+      {SqliteError{SQLITE_IOERR_SHMSIZE, "disk I/O error", ENOSPC}, "disk.full",
+       "the disk that holds the database is full"},
+      {SqliteError{SQLITE_IOERR_WRITE, "disk I/O error", EDQUOT}, "disk.full",
+       "the disk that holds the database is full"},
+      {SqliteError{SQLITE_IOERR_WRITE, "disk I/O error", EIO}, "disk.failing", "(an input/output error)"},
+      {SqliteError{SQLITE_IOERR_FSYNC, "disk I/O error"}, "disk.failing", "(an input/output error)"},
+      {SqliteError{SQLITE_READONLY, "attempt to write a readonly database"}, "disk.readOnly", "is read-only"},
+  };
+  for (const Case& c : cases) {
+    const CommandError answer = to_command_error(CoreError(c.error));
+    const auto* invalid = std::get_if<Invalid>(&answer.kind);
+    ASSERT_NE(invalid, nullptr) << c.error.code;
+    ASSERT_TRUE(invalid->said) << c.error.code;
+    EXPECT_EQ(invalid->said->key, c.key) << c.error.code;
+    EXPECT_NE(invalid->message.find(c.words), std::string::npos) << invalid->message;
+  }
+  // A busy file is the person's to wait for, but no disk's fault.
+  const CommandError busy = to_command_error(CoreError(SqliteError{SQLITE_BUSY, "database is locked"}));
+  ASSERT_NE(std::get_if<Invalid>(&busy.kind), nullptr);
+  EXPECT_FALSE(std::get<Invalid>(busy.kind).said);
 }
 
 TEST(ToCommandError, WrappersAddTheirPartWhateverTheirOrder) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <map>
 #include <string>
 
+#include "core/db/open_database.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/test_faulty_files.hpp"
 #include "core/engine/lived_in_fixture.hpp"
@@ -79,11 +81,11 @@ TEST_F(ImportOnAFaultyDisk, AnImportThatMeetsAFailingDiskIsRefusedInWordsAndGoes
     for (std::string_view wrong : {"damaged", "restore", "cut short", "internal error", "disk I/O error"})
       EXPECT_EQ(words.find(wrong), std::string::npos) << words;
     EXPECT_EQ(held(), before) << "what the database held before the import";
-    // A half-made table the failing disk kept the import from removing is said to remain, and the
-    // person deletes it, as told: the first change once the disk is sound.
+    // A half-made table the failing disk kept the import from removing is said to remain until the
+    // next opening, and the person may delete it before then: the first change once the disk is sound.
     const auto now = tables();
     const bool left = std::ranges::find(now, "Imported") != now.end();
-    EXPECT_EQ(left, words.find("could not be removed, so it remains") != std::string::npos) << words;
+    EXPECT_EQ(left, words.find("could not be removed now") != std::string::npos) << words;
     if (left) {
       std::string ident;
       auto listed = core::engine::handle_request(
@@ -109,6 +111,129 @@ TEST_F(ImportOnAFaultyDisk, AnImportThatMeetsAFailingDiskIsRefusedInWordsAndGoes
       if (table.display_name == done->table) made = table.ident;
     EXPECT_EQ(count("SELECT count(*) FROM " + core::db::quote_ident(made)), rows);
     EXPECT_EQ(held(), before);
+    EXPECT_EQ(engine->database.connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
+  }
+}
+
+// An import into a new table that a full disk stops ends as a killed one does: the half-made table
+// is removed, at once when the disk lets it be and otherwise at the next opening with room, and the
+// person is told which; nothing the database held is lost. An import that finishes keeps its table
+// across the opening.
+TEST_F(ImportOnAFaultyDisk, ANewTableAFullDiskStoppedIsRemovedAtOnceOrAtTheNextOpening) {
+  enum class Disk { sound, full, full_to_the_drop, full_at_the_next_opening };
+  struct Case {
+    const char* what;
+    Disk disk;
+  };
+  const Case cases[] = {
+      {"the disk is sound", Disk::sound},
+      {"the log fills partway, with room for the drop", Disk::full},
+      {"the log fills partway and has no room for the drop", Disk::full_to_the_drop},
+      {"the disk is still full at the next opening", Disk::full_at_the_next_opening},
+  };
+  constexpr int rows = 16000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const auto before = held();
+    const auto csv = write("orders.csv", orders_csv(rows));
+    ImportPlan plan = planned(csv);
+    plan.table_name = "Imported";
+    const std::filesystem::path file = engine->database.path;
+    // A reader holds the log from starting over (as the opening snapshot of a large database does),
+    // so every commit grows it; the second batch then finds the disk full from its first page, and
+    // the drop after it too.
+    std::optional<core::db::Connection> reader;
+    int commits = 0;
+    if (c.disk == Disk::sound || c.disk == Disk::full) {
+      if (c.disk == Disk::full) faults.arm({t::FaultyFile::log, t::FaultyCall::write, 40, t::Fault::full, 0});
+    } else {
+      auto opened = core::db::Connection::open(file.native(), SQLITE_OPEN_READONLY);
+      ASSERT_TRUE(opened);
+      reader = std::move(*opened);
+      ASSERT_TRUE(reader->exec("BEGIN"));
+      ASSERT_TRUE(reader->first_int64("SELECT count(*) FROM t_people"));
+      target->refuse = [&](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
+        if (command.kind() == testing::CommandKind::commit_edit && ++commits == 2)
+          faults.arm({t::FaultyFile::log, t::FaultyCall::write, 1, t::Fault::full, 0});
+        return std::nullopt;
+      };
+    }
+    const auto imported_there = [&] {
+      const auto names = tables();
+      return std::ranges::find(names, "Imported") != names.end();
+    };
+    auto imported = import_into_database(*target, t::full_caller, csv, {}, plan);
+    const bool at_once = !imported_there();
+    if (c.disk == Disk::sound) {
+      ASSERT_TRUE(imported) << import_error_text(imported.error());
+    } else {
+      ASSERT_GE(faults.faults_made(), 1) << "the fault was never met";
+      ASSERT_FALSE(imported);
+      const std::string words = import_error_text(imported.error());
+      EXPECT_NE(words.find("the disk that holds the database is full"), std::string::npos) << words;
+      EXPECT_EQ(at_once, c.disk == Disk::full) << words;
+      if (at_once) {
+        EXPECT_NE(words.find("'Imported' was not kept"), std::string::npos) << words;
+      } else {
+        EXPECT_NE(words.find("'Imported' could not be removed now; it holds the rows that arrived before until the "
+                             "database is next opened, which removes it"),
+                  std::string::npos)
+            << words;
+      }
+    }
+    EXPECT_EQ(held(), before) << "what the database held before the import";
+    reader.reset();
+    if (c.disk != Disk::full_at_the_next_opening) faults.clear();
+
+    std::vector<std::string> journal;
+    const auto reopen = [&] {
+      target.reset();
+      engine.reset();
+      journal.clear();
+      auto db = core::db::open_database_file(file, [](const core::db::Database&, std::string_view) {
+        return velk::Expected<void, core::value::CoreError>{};
+      });
+      EXPECT_TRUE(db) << db.error().text();
+      if (!db) return std::vector<core::schema_change::UnfinishedImport>{};
+      core::engine::EngineHooks hooks;
+      hooks.journal = [&](std::string_view line) { journal.emplace_back(line); };
+      engine = core::engine::new_engine(std::move(*db), {}, std::move(hooks));
+      target = std::make_unique<testing::EngineTarget>(*engine);
+      return core::engine::settle_imports_at_opening(*engine);
+    };
+    auto found = reopen();
+    if (c.disk == Disk::full_at_the_next_opening) {
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_FALSE(found[0].removed);
+      EXPECT_TRUE(found[0].removal_waits) << "a table that could not be dropped is said to be kept";
+      EXPECT_TRUE(imported_there());
+      faults.clear();
+      found = reopen();
+    }
+    const bool kept = imported_there();
+    if (c.disk == Disk::sound || c.disk == Disk::full) {
+      EXPECT_TRUE(found.empty()) << "nothing was left unfinished";
+      EXPECT_EQ(kept, c.disk == Disk::sound);
+    } else {
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0], (core::schema_change::UnfinishedImport{"orders.csv", "Imported", 5000, rows, true, false}));
+      EXPECT_FALSE(kept) << "the half-made table outlived the next opening";
+      ASSERT_EQ(journal.size(), 1u);
+      EXPECT_EQ(journal[0], "the import of orders.csv stopped after 5000 of " + std::to_string(rows) +
+                                " rows; the table 'Imported' it was filling was removed");
+    }
+    if (kept) {
+      std::string ident;
+      auto listed = core::engine::handle_request(
+          *engine, t::full_caller, core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+      ASSERT_TRUE(listed);
+      for (const auto& table : listed->data<core::protocol::ResponseKind::tables>())
+        if (table.display_name == "Imported") ident = table.ident;
+      EXPECT_EQ(count("SELECT count(*) FROM " + core::db::quote_ident(ident)), rows);
+    }
+    EXPECT_EQ(held(), before);
+    EXPECT_TRUE(reopen().empty()) << "settled once";
     EXPECT_EQ(engine->database.connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
   }
 }

@@ -102,9 +102,9 @@ ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core:
       break;
     case Wrapper::not_kept_left_behind:
       key = "import.notKeptLeftBehind";
-      text =
-          head + "nothing more was imported, and " + name +
-          " could not be removed, so it remains with the rows that arrived before; delete it before importing again.";
+      text = head + "nothing more was imported, and " + name +
+             " could not be removed now; it holds the rows that arrived before until the database is next opened, "
+             "which removes it.";
       break;
     case Wrapper::nothing_added:
       key = widened.empty() ? "import.nothingAdded" : "import.nothingAddedWidened";

@@ -30,6 +30,7 @@ export type UnfinishedImport = {
   rows_done: Whole;
   rows_total: Whole;
   removed: boolean;
+  removal_waits?: boolean;
 };
 
 export type OpenReport = {
