@@ -128,9 +128,12 @@ const Made& made_once() {
 
 // In a child process: opens `db` in a window, keeps a reader on it from before its commits (as the
 // opening snapshot of a large database does), so no checkpoint copies them into the file, and
-// commits `kept_in_log` records one at a time, each acknowledged. Then `while_open` runs in this
-// process with the window still open, and the child is killed.
-void commit_then_kill(const fs::path& db, const LivedIn& lived, const std::function<void()>& while_open = {}) {
+// commits `kept_in_log` records one at a time, each acknowledged. With `another_checkpoints`, the
+// reader then lets go and another program's connection checkpoints the log into the file, unseen
+// by the window. Then `while_open` runs in this process with the window still open, and the child
+// is killed.
+void commit_then_kill(const fs::path& db, const LivedIn& lived, const std::function<void()>& while_open = {},
+                      bool another_checkpoints = false) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t child = ::fork();
@@ -143,12 +146,17 @@ void commit_then_kill(const fs::path& db, const LivedIn& lived, const std::funct
     if (!reader || !reader->exec("BEGIN; SELECT count(*) FROM sqlite_schema")) ::_exit(3);
     auto& engine = *opened->local.engine->shared_engine();
     for (int n = 1; n <= kept_in_log; ++n) {
-      const std::string answer = core::engine::handle_request_text(engine, core::testing::full_caller,
-                                                                   insert_request(lived, n));
+      const std::string answer =
+          core::engine::handle_request_text(engine, core::testing::full_caller, insert_request(lived, n));
       if (answer.starts_with(R"({"error")")) {
         std::fprintf(stderr, "%s\n", answer.c_str());
         ::_exit(4);
       }
+    }
+    if (another_checkpoints) {
+      reader = core::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE);
+      auto other = core::db::Connection::open(db.native(), SQLITE_OPEN_READWRITE);
+      if (!other || !other->exec("PRAGMA wal_checkpoint(PASSIVE)")) ::_exit(5);
     }
     const char done = 'd';
     velk::ignore(::write(ready[1], &done, 1), "the parent kills the child whether or not it heard");
@@ -193,6 +201,7 @@ TEST(LogBesideFile, EveryHonestCopyOfTheFolderKeepsTheLogsWork) {
     std::function<void(const fs::path& from, const fs::path& to)> after_kill;
     std::function<void(const fs::path& from, const fs::path& to)> while_open;
     bool across_disks = false;
+    bool another_checkpoints = false;
   };
   const auto cp_a = [](const fs::path& from, const fs::path& to) {
     run_command("cp -a " + shell_quoted(from) + " " + shell_quoted(to));
@@ -206,6 +215,8 @@ TEST(LogBesideFile, EveryHonestCopyOfTheFolderKeepsTheLogsWork) {
   const std::optional<fs::path> disk = other_disk();
   const std::vector<Case> cases = {
       {"the folder left where it was", nullptr, nullptr},
+      {"the folder left where it was, another program checkpointing it last", nullptr, nullptr, false, true},
+      {"the folder copied with cp -a after another program checkpointed it", cp_a, nullptr, false, true},
       {"the folder copied with cp -a after the kill", cp_a, nullptr},
       {"the folder copied with rsync -a after the kill", rsync_a, nullptr},
       {"the folder moved to another disk after the kill", mv, nullptr, true},
@@ -232,7 +243,8 @@ TEST(LogBesideFile, EveryHonestCopyOfTheFolderKeepsTheLogsWork) {
       }
       to = *disk / ("velk-moved-" + std::to_string(::getpid()));
     }
-    commit_then_kill(db, lived, c.while_open ? std::function<void()>([&] { c.while_open(folder, to); }) : nullptr);
+    commit_then_kill(db, lived, c.while_open ? std::function<void()>([&] { c.while_open(folder, to); }) : nullptr,
+                     c.another_checkpoints);
     if (c.after_kill) c.after_kill(folder, to);
     const fs::path opened_at = c.after_kill || c.while_open ? to / "Shop.vlk" : db;
 

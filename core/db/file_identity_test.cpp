@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "core/db/carry_identity.hpp"
@@ -39,8 +40,14 @@ class TimeZone {
   std::optional<std::string> old_;
 };
 
-int minutes_of(const std::string& t) {  // YYYY-MM-DD HH:MM:SS to minutes since midnight of day 1
-  return std::stoi(t.substr(8, 2)) * 1440 + std::stoi(t.substr(11, 2)) * 60 + std::stoi(t.substr(14, 2));
+// YYYY-MM-DD HH:MM:SS to minutes since 1970, so a local time already in the next day, month or year
+// stays ahead of the universal one.
+std::int64_t minutes_of(const std::string& t) {
+  const std::chrono::year_month_day day{std::chrono::year{std::stoi(t.substr(0, 4))},
+                                        std::chrono::month{static_cast<unsigned>(std::stoi(t.substr(5, 2)))},
+                                        std::chrono::day{static_cast<unsigned>(std::stoi(t.substr(8, 2)))}};
+  const std::int64_t days = std::chrono::sys_days{day}.time_since_epoch().count();
+  return days * 1440 + std::stoi(t.substr(11, 2)) * 60 + std::stoi(t.substr(14, 2));
 }
 
 TEST(DatabaseClock, LocalAndUtcAgreeWithTheTimeZone) {
@@ -55,9 +62,7 @@ TEST(DatabaseClock, LocalAndUtcAgreeWithTheTimeZone) {
     TimeZone india("IST-5:30");
     auto clock = database_clock();
     ASSERT_TRUE(clock);
-    int offset = minutes_of(clock->local) - minutes_of(clock->utc);
-    if (offset < -720) offset += 1440 * 30;  // across a month's end; never the case for long
-    EXPECT_EQ(offset % 1440, 330) << clock->local << " / " << clock->utc;
+    EXPECT_EQ(minutes_of(clock->local) - minutes_of(clock->utc), 330) << clock->local << " / " << clock->utc;
   }
 }
 

@@ -91,8 +91,9 @@ void leave_a_log(const fs::path& db) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     auto c = Connection::open(db.native(), SQLITE_OPEN_READWRITE);
-    const bool done = c && c->exec("PRAGMA wal_autocheckpoint = 0; CREATE TABLE t_kept (x TEXT); INSERT INTO t_kept "
-                                   "VALUES ('a'), ('b')");
+    const bool done = c && c->exec(
+                               "PRAGMA wal_autocheckpoint = 0; CREATE TABLE t_kept (x TEXT); INSERT INTO t_kept "
+                               "VALUES ('a'), ('b')");
     ::_exit(done ? 0 : 1);
   }
   int status = 0;

@@ -10,7 +10,8 @@ namespace {
 template <class T>
 auto answer(velk::Expected<T, app::WindowError> result) -> Answer<std::conditional_t<std::is_void_v<T>, Nothing, T>> {
   if (!result) {
-    if (std::holds_alternative<app::window_error::MessageWithSaid>(result.error()))
+    const auto* backup = std::get_if<app::window_error::Backup>(&result.error());
+    if (std::holds_alternative<app::window_error::MessageWithSaid>(result.error()) || (backup && backup->said))
       return refused(app::open_error_reply(result.error()));
     return refused(app::window_error_text(result.error()));
   }
