@@ -164,10 +164,10 @@ test('the bar of the gallery speaks the language of the page: its heading, state
   await page.close();
 });
 
-test('every one of the 58 states shows without a page error', async () => {
+test('every one of the 59 states shows without a page error', async () => {
   const { page, errors } = await open('demo.html');
   const ids = await page.locator('#frame button[data-state]').evaluateAll((buttons) => buttons.map((b) => b.dataset.state));
-  assert.equal(ids.length, 58);
+  assert.equal(ids.length, 59);
   for (const id of ids) {
     await page.locator(`#frame button[data-state="${id}"]`).click();
     assert.equal(await page.locator(`#frame button[data-state="${id}"]`).getAttribute('aria-current'), 'true');
