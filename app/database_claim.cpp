@@ -14,6 +14,7 @@
 #include "app/journal.hpp"
 #include "app/owned_descriptor.hpp"
 #include "core/db/read_only_place.hpp"
+#include "core/db/side_files.hpp"
 #include "net/tls/identity.hpp"
 #include "net/wire/socket.hpp"
 #include "core/expected.hpp"
@@ -68,9 +69,7 @@ WindowError held_elsewhere(const std::filesystem::path& database) {
 std::filesystem::path lock_file_for(const std::filesystem::path& database) {
   // A link, or a folder reached through one, leads to the same file as its real path; the lock
   // goes beside the file itself, where SQLite puts its log, so both roads meet at one claim.
-  std::error_code ec;
-  std::filesystem::path real = std::filesystem::weakly_canonical(database, ec);
-  return with_suffix(ec || real.empty() ? database : real, ".lock");
+  return with_suffix(core::db::where_the_file_lies(database), ".lock");
 }
 std::filesystem::path host_folder_for(const std::filesystem::path& database) { return with_suffix(database, ".host"); }
 std::filesystem::path presence_file_for(const std::filesystem::path& database) {

@@ -21,6 +21,7 @@
 #include "core/db/connection.hpp"
 #include "core/db/create_database.hpp"
 #include "core/db/quote.hpp"
+#include "core/db/side_files.hpp"
 #include "core/db/test_folder.hpp"
 #include "core/engine/lived_in_fixture.hpp"
 
@@ -172,7 +173,7 @@ void commit_then_kill(const fs::path& db, const LivedIn& lived, const std::funct
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(committed) << "the child stopped before its commits, status " << status;
-  ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+  ASSERT_TRUE(fs::exists(core::db::where_the_file_lies(db).string() + "-wal"));
 }
 
 std::vector<fs::path> set_aside_in(const fs::path& folder) {
@@ -369,6 +370,16 @@ TEST(LogBesideFile, OneWindowHoldsAFileReachedThroughALink) {
   }
   EXPECT_GT(records_now(link, lived), 0);
   EXPECT_FALSE(fs::exists(link.string() + ".lock")) << "the claim lies beside the file itself";
+
+  // The log is judged where SQLite reads it, beside the file itself: another database copied over
+  // the file after a kill opens as itself through the link too.
+  commit_then_kill(link, lived);
+  fs::copy_file(made_once().other, db, fs::copy_options::overwrite_existing);
+  const Looked looked = open_and_look(link, made_once().other_lived);
+  EXPECT_EQ(looked.records, made_once().other_records);
+  EXPECT_EQ(looked.integrity, "ok");
+  EXPECT_EQ(looked.set_aside.size(), 2u);
+  EXPECT_TRUE(fs::exists(db.string() + "-wal.set-aside-1"));
 }
 
 }  // namespace log_beside_file_test

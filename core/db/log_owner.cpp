@@ -12,6 +12,7 @@
 #include "core/db/connection.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
+#include "core/db/side_files.hpp"
 
 namespace velk::core::db {
 namespace {
@@ -165,7 +166,8 @@ std::optional<LogMark> read_log_mark(std::string_view text) {
   return mark;
 }
 
-LogOwner log_owner(const std::filesystem::path& database, const std::optional<LogMark>& marked) {
+LogOwner log_owner(const std::filesystem::path& given, const std::optional<LogMark>& marked) {
+  const std::filesystem::path database = where_the_file_lies(given);
   std::filesystem::path log_path = database;
   log_path += "-wal";
   // The log holds no locks of SQLite's (they are on the shared memory and the file), so a

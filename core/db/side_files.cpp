@@ -8,10 +8,17 @@
 
 namespace velk::core::db {
 
+std::filesystem::path where_the_file_lies(const std::filesystem::path& database) {
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::weakly_canonical(database, ec);
+  return ec || real.empty() ? database : real;
+}
+
 std::vector<SideFile> side_files_at(const std::filesystem::path& database) {
   std::vector<SideFile> found;
+  const std::filesystem::path file = where_the_file_lies(database);
   for (const char* end : {"-wal", "-shm"}) {
-    std::filesystem::path side = database;
+    std::filesystem::path side = file;
     side += end;
     struct stat info{};
     if (::stat(side.c_str(), &info) != 0) continue;

@@ -15,7 +15,11 @@ struct SideFile {
   ino_t inode = 0;
 };
 
-// The "-wal" and "-shm" files at the database's path now, each with its identity.
+// The path of the file itself that `database` leads to, links followed (as far as the path
+// exists): where SQLite puts its log and shared memory, and where the claim on the file lies.
+std::filesystem::path where_the_file_lies(const std::filesystem::path& database);
+
+// The "-wal" and "-shm" files beside the database file now, each with its identity.
 std::vector<SideFile> side_files_at(const std::filesystem::path& database);
 
 // Once every connection to a database file that left its path (deleted, renamed away, replaced) is
