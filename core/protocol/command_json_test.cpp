@@ -680,6 +680,12 @@ TEST(CommandArgs, RefusalsOnEachRoad) {
        ""},
       {R"({"command":"commit_edit","args":{"table":"t"}})", "missing field `edits`", ""},
       {R"({"command":"commit_edit","args":{"edits":5}})", "invalid type: integer `5`, expected a sequence", ""},
+      // An update or deletion applies only at the version it names: without one it is refused, never applied to
+      // whatever the record holds now.
+      {R"({"command":"commit_edit","args":{"table":"t","edits":[{"edit":"update","id":1,"values":{}}]}})",
+       "missing field `version`", ""},
+      {R"({"command":"commit_edit","args":{"table":"t","edits":[{"edit":"delete","id":1}]}})",
+       "missing field `version`", ""},
       {R"({"command":"restore_deleted","args":{"table":"t","ids":[9223372036854775808]}})",
        "invalid value: integer `9223372036854775808`, expected i64", ""},
       {R"({"command":"restore_deleted","args":{"table":"t","ids":[1.5]}})",

@@ -1,4 +1,5 @@
-// Comparing cell values the way a person means them, and telling which record ids the page can edit.
+// Comparing cell values the way a person means them, telling which record ids the page can edit, and which
+// version a typed value goes onto.
 import type { Row, Value, Whole } from '../wire/protocol';
 
 /** A decimal text in one form: no leading zeros, no trailing fraction zeros, no sign on zero. */
@@ -43,4 +44,20 @@ export function editableRow(row: Row): boolean {
 /** A key for a row in lists drawn by the page, exact whatever the id's size. */
 export function rowKey(row: Row): string {
   return String(row.id);
+}
+
+/** A field of a stored record as an editor took it up: the record's version then, and the field's value then. */
+export interface TypedFrom {
+  version: number;
+  value: Value;
+}
+
+/**
+ * The version a value typed into a field is saved against, given the record's version and the field's value read
+ * now: the version typing took the field up at when the field has changed since (somebody else saved it), so that
+ * the save is refused as stale and the person is shown both answers rather than writing over theirs unseen; the
+ * version read now when the field is as it was, so that changes to different fields of one record both stand.
+ */
+export function typedOnVersion(from: TypedFrom, version: number, value: Value): number {
+  return sameValue(from.value, value) ? version : from.version;
 }

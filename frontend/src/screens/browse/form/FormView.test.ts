@@ -1,4 +1,4 @@
-// The form view against a fake engine: highlights on its boxes, worked-out fields worked out afresh, help beside a lock notice, the copy-link note and the fill question.
+// The form view against a fake engine: highlights on its boxes, worked-out fields worked out afresh, help beside a lock notice, the copy-link note, the fill question, and the version a box opened before somebody else saved keeps.
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost, resetHost, type Answers } from '../../../testing/fakeHost';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -456,5 +456,40 @@ describe('a form that reads fields through a relationship', () => {
     } finally {
       app.maintenanceBy = null;
     }
+  });
+});
+
+describe('a box opened before somebody else saved the record', () => {
+  // Clara's save of the record lands while the box is open here, before the first key; the form takes it in.
+  it.each([
+    { meanwhile: 'the same field', theirs: [n(3), n(1)], version: 1 },
+    { meanwhile: 'another field', theirs: [n(2), n(5)], version: 2 },
+  ])('keeps the typed value on version $version when Clara saved $meanwhile', async ({ theirs, version }) => {
+    const counted = tableDef({
+      ident: 'stock',
+      display_name: 'Stock',
+      fields: [
+        { ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } },
+        { ident: 'shelf', display_name: 'Shelf', field_type: { kind: 'integer' } },
+      ],
+    });
+    let stored = { id: 1, version: 1, values: [n(2), n(1)], audit: audit({ updated_by: 'Ann' }) };
+    fakeHost({
+      describe_table: () => ({ response: 'table', data: counted }),
+      query_rows: () => ({ response: 'rows', data: { columns: ['qty', 'shelf'], rows: [stored], offset: 0, total: 1, table_total: 1 } }),
+      list_relationships: () => ({ response: 'relationships', data: [] }),
+      lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+      unlock_record: () => ({ response: 'done' }),
+    });
+    navigation.openTable('stock');
+    await grid.open('stock');
+    render(FormView, { editable: true });
+    await fireEvent.click(await screen.findByRole('button', { name: /^Qty: 2/ }));
+    const box = within(boxOf('qty')).getByRole('textbox');
+    stored = { id: 1, version: 2, values: theirs, audit: audit({ updated_by: 'Clara Clerk' }) };
+    await grid.paging.read();
+    await fireEvent.input(box, { target: { value: '7' } });
+    await fireEvent.keyDown(box, { key: 'Enter' });
+    expect(grid.session.pending[1]).toEqual({ version, values: { qty: n(7) } });
   });
 });

@@ -420,6 +420,45 @@ describe('the data grid', () => {
     expect(document.querySelector('[data-grid-sheet] input')).toBeNull();
   });
 
+  // Clara's save of the record lands while its cell is open here, before the first key.
+  it.each([
+    { meanwhile: 'the same field', theirs: ['Called [first]', 'Oslo'], version: 1, told: true },
+    { meanwhile: 'another field', theirs: ['Called', 'Bergen'], version: 2, told: false },
+  ])('a cell opened before somebody else saved $meanwhile is saved onto version $version', async ({ theirs, version, told }) => {
+    const fields = [
+      { ident: 'notes', display_name: 'Notes', field_type: { kind: 'text' as const } },
+      { ident: 'town', display_name: 'Town', field_type: { kind: 'text' as const } },
+    ];
+    let stored = { id: 1, version: 1, values: [text('Called'), text('Oslo')], audit: audit({ updated_by: 'Ann' }) };
+    const sent = engine({
+      describe_table: () => ({ response: 'table', data: tableDef({ ident: 'people', display_name: 'People', fields }) }),
+      query_rows: () => ({ response: 'rows', data: { columns: ['notes', 'town'], rows: [stored], offset: 0, total: 1, table_total: 1 } }),
+      commit_edit: (a) => {
+        const [edit] = a.edits as { version: number }[];
+        if (edit!.version !== stored.version) return Promise.reject({ error: 'stale', data: { table: 'people', rows: [1] } });
+        return { response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } };
+      },
+    });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await fireEvent.click(await screen.findByRole('button', { name: 'Notes: Called' }));
+    const box = await screen.findByRole('textbox', { name: 'Notes' });
+    stored = { id: 1, version: 2, values: theirs.map(text), audit: audit({ updated_by: 'Clara Clerk' }) };
+    await grid.paging.read();
+    await fireEvent.input(box, { target: { value: 'Called [second]' } });
+    await fireEvent.keyDown(box, { key: 'Enter' });
+    await fireEvent.keyDown(window, { key: 's', ctrlKey: true });
+    await waitFor(() => expect(sent.filter((c) => c.command === 'commit_edit')).toHaveLength(1));
+    const [commit] = sent.filter((c) => c.command === 'commit_edit');
+    expect(commit!.args).toMatchObject({ edits: [{ edit: 'update', id: 1, version, values: { notes: text('Called [second]') } }] });
+    if (told) {
+      await screen.findByText('1 record was changed by someone else');
+      // Both answers side by side: the person's own, and the one saved meanwhile.
+      expect(screen.getByRole('row', { name: /^Notes Called \[second\] Called \[first\]/ })).toBeInTheDocument();
+    } else await waitFor(() => expect(grid.session.dirty).toBe(false));
+  });
+
   it('puts Save before Discard for the key that leaves the last cell, so that Tab then Enter keeps the work', async () => {
     await shownPeople();
     const [, last] = screen.getAllByRole('button', { name: 'Town: Aix' });

@@ -111,6 +111,49 @@ describe('RelatedPanel typing', () => {
     expect(within(panel).getByText('Tea')).toBeInTheDocument();
   });
 
+  // Cy saves the record while its cell is open in the panel: the panel reads it again before the typed value lands.
+  it.each([
+    { meanwhile: 'the same field', theirs: { what: 'Tea with milk', amount: 2 }, version: 3, told: true },
+    { meanwhile: 'another field', theirs: { what: 'Tea', amount: 5 }, version: 4, told: false },
+  ])('a value typed while somebody else saved $meanwhile goes onto the version its text was read at', async ({ theirs, version, told }) => {
+    const whole = (value: number): Value => ({ type: 'integer', value });
+    const withAmount = tableDef({ ...orders, fields: [...orders.fields, { ident: 'amount', display_name: 'Amount', field_type: { kind: 'integer' } }] });
+    let stored = { id: 1, version: 3, values: [text('Tea'), whole(2)], audit: audit({ updated_by: 'Ann' }) };
+    const sent = fakeEngine({
+      describe_table: () => ({ response: 'table', data: withAmount }),
+      related_rows: () => ({ response: 'rows', data: { columns: ['what', 'amount'], rows: [stored], offset: 0, total: 1, table_total: 1 } }),
+      lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+      unlock_record: () => ({ response: 'done' }),
+      commit_edit: (a) => {
+        const [edit] = a.edits as { version: number }[];
+        if (edit!.version !== stored.version) return Promise.reject({ error: 'stale', data: { table: 'orders', rows: [1] } });
+        return { response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } };
+      },
+    });
+    const { container } = render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, editable: true, which: 'Entry#0' });
+    await screen.findByText('Tea');
+    const panel = container.querySelector<HTMLElement>('[data-related-panel]')!;
+    const cell = within(panel).getByRole('button', { name: 'What: Tea' });
+    await fireEvent.focusIn(cell);
+    await fireEvent.click(cell);
+    const box = within(panel).getByRole('textbox');
+    stored = { id: 1, version: 4, values: [text(theirs.what), whole(theirs.amount)], audit: audit({ updated_by: 'Cy' }) };
+    panels.noticed({ notice: 'row_changed', table: 'orders', id: 1 });
+    await waitFor(() => expect(sent.filter((c) => c.command === 'related_rows')).toHaveLength(2));
+    await fireEvent.input(box, { target: { value: 'Tea with lemon' } });
+    await fireEvent.keyDown(box, { key: 'Enter' });
+    await fireEvent.blur(panel, { relatedTarget: null });
+    await waitFor(() => expect(sent.filter((c) => c.command === 'commit_edit')).toHaveLength(1));
+    expect(sent.find((c) => c.command === 'commit_edit')!.args).toEqual({
+      table: 'orders',
+      edits: [{ edit: 'update', id: 1, version, values: { what: text('Tea with lemon') } }],
+    });
+    if (told) {
+      expect(await within(panel).findByText('Cy changed this record after you started typing. Keep yours, or take theirs?')).toBeInTheDocument();
+      expect(panels.count).toBe(1);
+    } else await waitFor(() => expect(panels.count).toBe(0));
+  });
+
   it('keeps the note of a refused row in the panel it was typed in', async () => {
     base(() => Promise.reject({ error: 'invalid', data: { message: 'What may not be Coffee', said: null, at: 0 } }));
     render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, editable: true, which: 'Entry#0' });

@@ -8,7 +8,7 @@ import type { CommitOutcome, FieldDef, RowEdit, Row, TableDef, Value } from '../
 import { schema } from '../../../app/schema.svelte';
 import { checkFormula } from '../../../formula';
 import { clockDefaults } from '../../../values/defaults';
-import { editableRow, safeId, safeVersion, sameValue } from '../../../values/rowValues';
+import { editableRow, safeId, safeVersion, sameValue, typedOnVersion, type TypedFrom } from '../../../values/rowValues';
 import { RecordLeases } from '../../../app/recordLeases';
 import { panels } from '../../../app/panels.svelte';
 import { connection } from '../../../app/connection.svelte';
@@ -75,7 +75,13 @@ export class EditSession {
    * record and field. The typed value reaches `edit` only when the cell is left, and by then somebody else may
    * have saved the record.
    */
-  private begun = new Map<string, { version: number; value: Value }>();
+  private begun = new Map<string, TypedFrom>();
+  /**
+   * The field of a stored record an editor was last opened on, with the record's version and the field's value
+   * then: the editor's text is that value, so typing into it goes onto that version even when somebody else's save
+   * lands between the opening and the first key.
+   */
+  private opened: { key: string; from: TypedFrom } | null = null;
   private strandingAnswer: ((answer: boolean) => void) | null = null;
   /** The unsaved cell changes in the order they were made, each with the value it replaced, for Ctrl+Z. */
   private made: { record: number | string; ident: string; before: Value | undefined }[] = [];
@@ -148,7 +154,11 @@ export class EditSession {
   // Editing.
 
   edit(id: number, ident: string, value: Value, busy: boolean): void {
-    if (this.lockedBy[id] !== undefined || busy) return;
+    if (this.lockedBy[id] !== undefined || busy) {
+      // The value is not taken, and the typing it ends holds the record no longer.
+      this.begun.delete(typingKey(id, ident));
+      return;
+    }
     const row = this.site.rowOf(id);
     if (row && !editableRow(row)) return;
     const typedOn = this.typedOn(id, ident, row);
@@ -174,17 +184,33 @@ export class EditSession {
     this.stale = this.stale.filter((s) => s !== id);
   }
 
+  /** An editor opened on a field of a stored record, showing the field as read now. */
+  openTyping(id: number, ident: string): void {
+    const from = this.readNow(id, ident);
+    this.opened = from && { key: typingKey(id, ident), from };
+  }
+
   /**
    * The person typed the first key of a change to a field of a stored record: its lock is taken now, so that
-   * others are kept out while the text is still being typed, and the version typed on is kept for `edit`.
+   * others are kept out while the text is still being typed. The version the editor's text was read at is kept
+   * for `edit` whoever holds the record: a first key while somebody else holds it is typed onto the text as it
+   * was before their save, and must not go onto the version after it.
    */
   beginTyping(id: number, ident: string, busy: boolean): void {
-    if (this.lockedBy[id] !== undefined || busy) return;
+    const key = typingKey(id, ident);
+    const opened = this.opened?.key === key ? this.opened.from : null;
+    this.opened = null;
+    const now = this.readNow(id, ident);
+    if (!now) return;
+    this.begun.set(key, opened ?? now);
+    if (this.lockedBy[id] === undefined && !busy) this.takeLock(id);
+  }
+
+  /** The version of a stored record the page can edit and the field's value, as read now. */
+  private readNow(id: number, ident: string): TypedFrom | null {
     const row = this.site.rowOf(id);
     const version = row && editableRow(row) ? safeVersion(row.version) : null;
-    if (!row || version === null) return;
-    this.takeLock(id);
-    this.begun.set(typingKey(id, ident), { version, value: this.site.valueRead(row, ident) });
+    return row && version !== null ? { version, value: this.site.valueRead(row, ident) } : null;
   }
 
   /**
@@ -205,16 +231,16 @@ export class EditSession {
   }
 
   /**
-   * The version a typed value is saved against when the record has no pending change yet: the one typing
-   * began on when somebody else changed that field meanwhile, so that the save is refused as stale and the
-   * person settles it; null when the field is as it was, and the value may go onto the version read now.
+   * The version a typed value is saved against when the record has no pending change yet (`typedOnVersion`);
+   * null when typing began nowhere the session knows of, and the value goes onto the version read now.
    */
   private typedOn(id: number, ident: string, row: Row | null): number | null {
     const key = typingKey(id, ident);
     const began = this.begun.get(key);
     this.begun.delete(key);
-    if (!began || !row) return null;
-    return sameValue(began.value, this.site.valueRead(row, ident)) ? null : began.version;
+    const version = row ? safeVersion(row.version) : null;
+    if (!began || !row || version === null) return null;
+    return typedOnVersion(began, version, this.site.valueRead(row, ident));
   }
 
   toggleDelete(id: number, busy: boolean): void {
@@ -538,6 +564,7 @@ export class EditSession {
   /** Drops every unsaved change and lets go of every lock. */
   discard(): void {
     this.begun.clear();
+    this.opened = null;
     this.releaseAll();
     this.clear();
     void panels.discardAll();
@@ -546,12 +573,14 @@ export class EditSession {
   /** The page is going away: every lock it holds is given back, so that nobody waits for its lease to lapse. */
   letGoOfLocks(): void {
     this.begun.clear();
+    this.opened = null;
     this.releaseAll();
   }
 
   /** Drops everything without a request: the window is leaving its database. */
   forget(): void {
     this.begun.clear();
+    this.opened = null;
     this.leases.forget();
     panels.forget();
     this.clear();

@@ -454,6 +454,11 @@ export class GridStore {
     this.session.edit(id, ident, value, this.marks.busy[id] !== undefined);
   }
 
+  /** An editor opened on a field of a stored record: what is typed into it goes onto the version read now. */
+  openTyping(id: number, ident: string): void {
+    this.session.openTyping(id, ident);
+  }
+
   /** The first key of a change typed into a field of a stored record. */
   beginTyping(id: number, ident: string): void {
     this.session.beginTyping(id, ident, this.marks.busy[id] !== undefined);
