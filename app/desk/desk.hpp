@@ -172,6 +172,16 @@ class Desk {
   void journal(std::string_view line) const;
   LocalDatabase* local();        // the slot's database open here; call under the slot lock
   HostConnection* connection();  // the slot's host connection; call under the slot lock
+  // The database open here for a backup step; refused while the slot works on a host's database or
+  // holds none. Call under the slot lock.
+  velk::Expected<LocalDatabase*, WindowError> backups_here();
+  // The open database's path and backup settings, copied under the slot lock, for a step that runs
+  // with the lock let go (one that may wait on a store that is slow or never answers).
+  struct BackupPlace {
+    std::filesystem::path path;
+    core::backup::BackupSettings settings;
+  };
+  velk::Expected<BackupPlace, WindowError> backup_place();
   void note_in_recent_list(const OpenReport& report);
   // Starts sharing when the database just opened asks for it; nothing when it does not ask.
   std::optional<SharedAtOpen> share_at_open();

@@ -5,12 +5,24 @@
 #include "core/backup/stage_restore.hpp"
 #include "core/value/file_place.hpp"
 
+#include <type_traits>
+
 namespace velk::app {
 namespace {
 
 // A refusal said in the person's words reaches the page with its key; any other failure as its text.
 WindowError backup_error(const core::backup::BackupError& error) {
   return window_error::Backup{core::backup::backup_error_text(error), error.said};
+}
+
+template <class T>
+velk::Expected<T, WindowError> in_window_words(velk::Expected<T, core::backup::BackupError> done) {
+  if (!done) return std::unexpected(backup_error(done.error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*done);
+  }
 }
 
 WindowError on_host(HostConnection& host) {
@@ -29,100 +41,81 @@ velk::Expected<std::optional<BackupStatus>, WindowError> Desk::backup_status() {
   return std::optional<BackupStatus>(here->backups->status());
 }
 
-velk::Expected<RestorePoints, WindowError> Desk::restore_points() {
-  std::scoped_lock hold(slot_lock_);
+velk::Expected<LocalDatabase*, WindowError> Desk::backups_here() {
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   LocalDatabase* here = local();
   if (!here) return std::unexpected(window_error::NothingOpen{});
-  return core::backup::local_restore_points(here->path, here->backup_settings);
+  return here;
+}
+
+velk::Expected<Desk::BackupPlace, WindowError> Desk::backup_place() {
+  std::scoped_lock hold(slot_lock_);
+  auto here = backups_here();
+  if (!here) return std::unexpected(here.error());
+  return BackupPlace{(*here)->path, (*here)->backup_settings};
+}
+
+velk::Expected<RestorePoints, WindowError> Desk::restore_points() {
+  std::scoped_lock hold(slot_lock_);
+  auto here = backups_here();
+  if (!here) return std::unexpected(here.error());
+  return core::backup::local_restore_points((*here)->path, (*here)->backup_settings);
 }
 
 velk::Expected<RestorePoints, WindowError> Desk::offsite_restore_points() {
-  std::filesystem::path path;
-  core::backup::BackupSettings settings;
-  {
-    std::scoped_lock hold(slot_lock_);
-    if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
-    LocalDatabase* here = local();
-    if (!here) return std::unexpected(window_error::NothingOpen{});
-    path = here->path;
-    settings = here->backup_settings;
-  }
   // Listed with the slot let go: a store that is slow or never answers holds up nothing else of the window.
-  return core::backup::offsite_restore_points(path, settings);
+  auto place = backup_place();
+  if (!place) return std::unexpected(place.error());
+  return core::backup::offsite_restore_points(place->path, place->settings);
 }
 
 velk::Expected<StagedRestore, WindowError> Desk::examine_restore_point(std::string_view stamp) {
   std::scoped_lock hold(slot_lock_);
-  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
-  LocalDatabase* here = local();
-  if (!here) return std::unexpected(window_error::NothingOpen{});
-  auto examined = core::backup::examine_restore_point(here->path, here->backup_settings, stamp);
-  if (!examined) return std::unexpected(backup_error(examined.error()));
-  return std::move(*examined);
+  auto here = backups_here();
+  if (!here) return std::unexpected(here.error());
+  return in_window_words(core::backup::examine_restore_point((*here)->path, (*here)->backup_settings, stamp));
 }
 
 velk::Expected<PendingRestore, WindowError> Desk::stage_restore(std::string_view stamp) {
   std::scoped_lock hold(slot_lock_);
-  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
-  LocalDatabase* here = local();
-  if (!here) return std::unexpected(window_error::NothingOpen{});
-  auto staged = core::backup::stage_restore(here->path, here->backup_settings, stamp);
-  if (!staged) return std::unexpected(backup_error(staged.error()));
-  return std::move(*staged);
+  auto here = backups_here();
+  if (!here) return std::unexpected(here.error());
+  return in_window_words(core::backup::stage_restore((*here)->path, (*here)->backup_settings, stamp));
 }
 
 velk::Expected<void, WindowError> Desk::cancel_restore() {
   std::scoped_lock hold(slot_lock_);
-  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
-  LocalDatabase* here = local();
-  if (!here) return std::unexpected(window_error::NothingOpen{});
-  auto cancelled = core::backup::cancel_restore(here->path, here->backup_settings);
-  if (!cancelled) return std::unexpected(backup_error(cancelled.error()));
-  return {};
+  auto here = backups_here();
+  if (!here) return std::unexpected(here.error());
+  return in_window_words(core::backup::cancel_restore((*here)->path, (*here)->backup_settings));
 }
 
 velk::Expected<OtherCopies, WindowError> Desk::other_copies() {
-  std::filesystem::path path;
-  core::backup::BackupSettings settings;
-  {
-    std::scoped_lock hold(slot_lock_);
-    if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
-    LocalDatabase* here = local();
-    if (!here) return std::unexpected(window_error::NothingOpen{});
-    path = here->path;
-    settings = here->backup_settings;
-  }
-  return core::backup::other_copies(path, settings);
+  auto place = backup_place();
+  if (!place) return std::unexpected(place.error());
+  return core::backup::other_copies(place->path, place->settings);
 }
 
 velk::Expected<StagedRestore, WindowError> Desk::examine_other_copy(std::string_view copy) {
   std::scoped_lock hold(slot_lock_);
-  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
-  LocalDatabase* here = local();
-  if (!here) return std::unexpected(window_error::NothingOpen{});
-  auto examined = core::backup::examine_other_copy(here->path, here->backup_settings, copy);
-  if (!examined) return std::unexpected(backup_error(examined.error()));
-  return std::move(*examined);
+  auto here = backups_here();
+  if (!here) return std::unexpected(here.error());
+  return in_window_words(core::backup::examine_other_copy((*here)->path, (*here)->backup_settings, copy));
 }
 
 velk::Expected<PendingRestore, WindowError> Desk::stage_other_copy(std::string_view copy) {
   std::scoped_lock hold(slot_lock_);
-  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
-  LocalDatabase* here = local();
-  if (!here) return std::unexpected(window_error::NothingOpen{});
-  auto staged = core::backup::stage_other_copy(here->path, here->backup_settings, copy);
-  if (!staged) return std::unexpected(backup_error(staged.error()));
-  return std::move(*staged);
+  auto here = backups_here();
+  if (!here) return std::unexpected(here.error());
+  return in_window_words(core::backup::stage_other_copy((*here)->path, (*here)->backup_settings, copy));
 }
 
 velk::Expected<std::string, WindowError> Desk::restore_other_copy_as_new(std::string_view copy,
                                                                          const std::string& path) {
   std::scoped_lock hold(slot_lock_);
-  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
-  LocalDatabase* here = local();
-  if (!here) return std::unexpected(window_error::NothingOpen{});
-  auto written = core::backup::restore_other_copy_as_new(here->path, here->backup_settings, copy, path);
+  auto here = backups_here();
+  if (!here) return std::unexpected(here.error());
+  auto written = core::backup::restore_other_copy_as_new((*here)->path, (*here)->backup_settings, copy, path);
   if (!written) return std::unexpected(backup_error(written.error()));
   return core::value::display_path(*written);
 }

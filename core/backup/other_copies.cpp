@@ -19,11 +19,6 @@
 namespace velk::core::backup {
 namespace {
 
-std::int64_t days_from(const std::optional<SnapshotStamp>& today, const SnapshotStamp& at) {
-  if (!today) return 0;
-  return day_number(today->year, today->month, today->day) - day_number(at.year, at.month, at.day);
-}
-
 BackupError no_such_copy(std::string_view copy) {
   return BackupError::refusal(fmt::format("there is no copy {} of another database to restore from", copy),
                               value::Said{"backup.noSuchCopy", {{"copy", std::string(copy)}}});
@@ -68,8 +63,8 @@ OtherCopies other_copies_on(const std::filesystem::path& database, const BackupS
       if (!at) continue;
       const auto held = db::read_file_database_id(s.name);
       if (!held || held->empty() || *held == id) continue;
-      answer.copies.push_back({s.stamp, *at, days_from(today, *at), s.size, std::filesystem::path(s.name), std::nullopt,
-                               std::nullopt, *held});
+      answer.copies.push_back({s.stamp, *at, days_between(today, *at), s.size, std::filesystem::path(s.name),
+                               std::nullopt, std::nullopt, *held});
     }
   }
   if (settings.store) {
@@ -90,7 +85,7 @@ OtherCopies other_copies_on(const std::filesystem::path& database, const BackupS
           same->computer = c.tags.computer;
           continue;
         }
-        answer.copies.push_back({c.snapshot.stamp, *at, days_from(today, *at), c.snapshot.size, std::nullopt,
+        answer.copies.push_back({c.snapshot.stamp, *at, days_between(today, *at), c.snapshot.size, std::nullopt,
                                  c.snapshot.name, c.tags.computer, c.tags.database_id});
       }
     }

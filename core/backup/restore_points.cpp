@@ -20,11 +20,6 @@
 namespace velk::core::backup {
 namespace {
 
-std::int64_t days_between(const std::optional<SnapshotStamp>& today, const SnapshotStamp& at) {
-  if (!today) return 0;
-  return day_number(today->year, today->month, today->day) - day_number(at.year, at.month, at.day);
-}
-
 // The database id a copy holds; none when it holds none or cannot be read.
 std::optional<std::string> copy_database_id(const std::filesystem::path& copy) {
   auto db = open_read_only(copy);
@@ -103,6 +98,11 @@ std::string live_database_id(const std::filesystem::path& database) {
   leave_checkpoints_to_the_engine(db->connection);
   auto id = read_database_id(db->connection);
   return id && *id ? **id : std::string();
+}
+
+std::int64_t days_between(const std::optional<SnapshotStamp>& today, const SnapshotStamp& at) {
+  if (!today) return 0;
+  return day_number(today->year, today->month, today->day) - day_number(at.year, at.month, at.day);
 }
 
 RestorePoints restore_points(const std::filesystem::path& database, const BackupSettings& settings) {

@@ -11,6 +11,7 @@
 #include "core/backup/backup_error.hpp"
 #include "core/backup/backup_records.hpp"
 #include "core/backup/backup_settings.hpp"
+#include "core/backup/snapshot_stamp.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::backup {
@@ -23,6 +24,8 @@ std::string live_database_id(const std::filesystem::path& database);
 
 // Days since 1970-01-01 in the proleptic Gregorian calendar.
 std::int64_t day_number(std::int32_t year, std::uint32_t month, std::uint32_t day);
+// Whole days from `at` to `today`; 0 when today's stamp could not be read.
+std::int64_t days_between(const std::optional<SnapshotStamp>& today, const SnapshotStamp& at);
 
 // The points newest first, with the store's description and error and the staged restore.
 RestorePoints restore_points(const std::filesystem::path& database, const BackupSettings& settings);

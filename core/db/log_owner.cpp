@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "core/db/connection.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
 #include "core/db/side_files.hpp"
+#include "core/value/text_routines.hpp"
 
 namespace velk::core::db {
 namespace {
@@ -71,34 +73,34 @@ bool walk_round(int fd, const LogHead& head, Each&& each) {
   }
 }
 
-char hex_digit(unsigned value) { return "0123456789abcdef"[value & 15]; }
-
-template <std::size_t N>
-void put_hex(std::string& out, const std::array<unsigned char, N>& bytes) {
-  for (unsigned char b : bytes) {
-    out += hex_digit(b >> 4);
-    out += hex_digit(b);
-  }
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
 
+// Reads `digits` (two lower-case hexadecimal digits a byte) into `out`; false on anything else.
+bool read_hex(std::string_view digits, unsigned char* out) {
+  if (digits.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    const int high = hex_value(digits[i]);
+    const int low = hex_value(digits[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out[i / 2] = static_cast<unsigned char>(high * 16 + low);
+  }
+  return true;
+}
+
 // Reads exactly N bytes of hexadecimal at the start of `text`, then one `end` character.
 template <std::size_t N>
 bool take_hex(std::string_view& text, std::array<unsigned char, N>& bytes, char end) {
-  if (text.size() < 2 * N + 1 || text[2 * N] != end) return false;
-  for (std::size_t i = 0; i < N; ++i) {
-    const int high = hex_value(text[2 * i]);
-    const int low = hex_value(text[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes[i] = static_cast<unsigned char>(high * 16 + low);
-  }
+  if (text.size() < 2 * N + 1 || text[2 * N] != end || !read_hex(text.substr(0, 2 * N), bytes.data())) return false;
   text.remove_prefix(2 * N + 1);
   return true;
+}
+
+std::span<const std::uint8_t> id_bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 struct ReadDescriptor {
@@ -135,16 +137,13 @@ LogMark next_log_mark(const std::optional<LogMark>& before, std::string_view dat
 
 std::string log_mark_text(const LogMark& mark) {
   std::string text = "log ";
-  put_hex(text, mark.salt);
+  value::hex_text(mark.salt, text);
   text += ' ';
-  put_hex(text, mark.round_start);
+  value::hex_text(mark.round_start, text);
   text += ' ';
-  put_hex(text, mark.last);
+  value::hex_text(mark.last, text);
   text += ' ';
-  for (char c : mark.database_id) {
-    text += hex_digit(static_cast<unsigned char>(c) >> 4);
-    text += hex_digit(static_cast<unsigned char>(c));
-  }
+  value::hex_text(id_bytes(mark.database_id), text);
   text += '\n';
   return text;
 }
@@ -156,13 +155,9 @@ std::optional<LogMark> read_log_mark(std::string_view text) {
   if (!take_hex(text, mark.salt, ' ') || !take_hex(text, mark.round_start, ' ') || !take_hex(text, mark.last, ' '))
     return std::nullopt;
   const std::size_t end = text.find('\n');
-  if (end == std::string_view::npos || end % 2 != 0 || end > 2 * max_id_bytes) return std::nullopt;
-  for (std::size_t i = 0; i < end; i += 2) {
-    const int high = hex_value(text[i]);
-    const int low = hex_value(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    mark.database_id += static_cast<char>(high * 16 + low);
-  }
+  if (end == std::string_view::npos || end > 2 * max_id_bytes) return std::nullopt;
+  mark.database_id.resize(end / 2);
+  if (!read_hex(text.substr(0, end), reinterpret_cast<unsigned char*>(mark.database_id.data()))) return std::nullopt;
   return mark;
 }
 

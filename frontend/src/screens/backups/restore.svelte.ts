@@ -139,17 +139,12 @@ export class RestoreStore {
     const copy = this.otherChosen;
     const api = this.api();
     if (!copy || !this.otherExamined?.can_restore || !api.stageOther) return false;
-    this.otherBusy = true;
-    this.otherError = null;
-    try {
-      this.staged = await api.stageOther(copy);
+    const stage = api.stageOther.bind(api);
+    return this.otherStep(async () => {
+      this.otherBusy = true;
+      this.staged = await stage(copy);
       return true;
-    } catch (failure) {
-      this.otherError = failureText(failure);
-      return false;
-    } finally {
-      this.otherBusy = false;
-    }
+    });
   }
 
   /** Writes the chosen copy as a new database file where the person chooses; nothing when they choose nowhere. */
@@ -159,13 +154,21 @@ export class RestoreStore {
     const files = pageHost().files;
     if (!copy || !this.otherExamined?.can_restore || !api.restoreAsNew || !files) return false;
     const name = this.otherExamined.report.database_name || 'Velkora';
-    this.otherError = null;
-    try {
+    const write = api.restoreAsNew.bind(api);
+    return this.otherStep(async () => {
       const path = await files.chooseToCreate(`${t('restore.others.fileName', { name })}.vlk`);
       if (!path) return false;
       this.otherBusy = true;
-      this.restoredAs = await api.restoreAsNew(copy, path);
+      this.restoredAs = await write(copy, path);
       return true;
+    });
+  }
+
+  /** A step on the chosen copy of another database: its failure is said beside the copy, and the copy is free again after it. */
+  private async otherStep(step: () => Promise<boolean>): Promise<boolean> {
+    this.otherError = null;
+    try {
+      return await step();
     } catch (failure) {
       this.otherError = failureText(failure);
       return false;
