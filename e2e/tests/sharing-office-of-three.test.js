@@ -1,7 +1,10 @@
 // An office of three at one table: the host's own window and two desks add records by the keyboard, change and
 // delete some of their own, all at once, each at a pace of its own (60 to 200 ms a key); then every stored record
-// is checked against what each person typed. A short round by default; VELK_OFFICE_MINUTES=15 makes it the long
-// check, which prints how many new records were stored as typed.
+// is checked against what each person typed. Now and then each of them also adds a word of their own to the end of
+// one shared cell, the Log of "Earlier 2", so two people are in one cell on purpose: a save over somebody else's is
+// told with both answers, the person takes theirs and adds the word again, and at the end every word whose save was
+// shown as kept is still in the cell. A short round by default; VELK_OFFICE_MINUTES=15 makes it the long check,
+// which prints how many new records were stored as typed.
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -33,28 +36,47 @@ function randomFrom(seed) {
 
 test(
   'three people adding, changing and deleting records at once find every record stored as they typed it',
-  { skip: missing ?? false, timeout: (minutes > 0 ? minutes * 60 + 600 : 600) * 1000 },
+  {
+    skip: missing ?? false,
+    timeout: (minutes > 0 ? minutes * 60 + 600 : 600) * 1000,
+  },
   async () => {
-    await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
+    await createDatabaseOk(three.office, {
+      path: join(three.folder, 'Office.vlk'),
+      displayName: 'Office',
+    });
     await liveIn((command, args) => engine(three.office, command, args));
     for (const [login, who] of [
       ['clara', 'Clara Clerk'],
       ['ben', 'Ben Booker'],
     ])
-      await engine(three.office, 'create_user', { login, display_name: who, password: 'correct horse', role: 'Administrator' });
+      await engine(three.office, 'create_user', {
+        login,
+        display_name: who,
+        password: 'correct horse',
+        role: 'Administrator',
+      });
     const made = await engine(three.office, 'create_table', {
       display_name: 'Visits',
       fields: [
         { display_name: 'Name', field_type: { kind: 'text' } },
         { display_name: 'City', field_type: { kind: 'text' } },
+        { display_name: 'Log', field_type: { kind: 'text' } },
       ],
     });
     const table = made.data.ident;
-    const [nameField, cityField] = made.data.fields.map((f) => f.ident);
+    const [nameField, cityField, logField] = made.data.fields.map((f) => f.ident);
     const text = (value) => ({ type: 'text', value });
     await engine(three.office, 'commit_edit', {
       table,
-      edits: [1, 2, 3].map((n) => ({ edit: 'insert', values: { [nameField]: text(`Earlier ${n}`), [cityField]: text('Bodø') } })),
+      edits: [1, 2, 3].map((n) => ({
+        edit: 'insert',
+        values: {
+          [nameField]: text(`Earlier ${n}`),
+          [cityField]: text('Bodø'),
+          [logField]: text('Log:'),
+        },
+      })),
     });
     const shared = await invokeOk(three.office, 'start_sharing', {});
     const host = hostOnLoopback(shared);
@@ -93,11 +115,24 @@ test(
     // A record read back later than at once is counted, with the longest wait, and lost after five seconds.
     const late = { count: 0, longest: 0 };
     const readBack = async (who, n, what, name, city, page) => {
-      const find = { requests: [{ criteria: [{ field: nameField, test: 'is', value: text(name) }], omit: false }] };
+      const find = {
+        requests: [
+          {
+            criteria: [{ field: nameField, test: 'is', value: text(name) }],
+            omit: false,
+          },
+        ],
+      };
       const started = Date.now();
       let got = [];
       for (let tries = 0; Date.now() - started < 5000; tries++) {
-        const read = await engine(three.office, 'query_rows', { table, sort: [], offset: 0, limit: 2, find });
+        const read = await engine(three.office, 'query_rows', {
+          table,
+          sort: [],
+          offset: 0,
+          limit: 2,
+          find,
+        });
         const at = read.data.columns.indexOf(cityField);
         got = read.data.rows.map((r) => r.values[at].value ?? '');
         if (got.length === 1 && got[0] === city) {
@@ -111,12 +146,91 @@ test(
       }
       const shows = await page
         .locator(`[data-grid-sheet] [role="row"]`)
-        .filter({ has: page.locator(`[data-cell-face][aria-label="Name: ${name}"]`) })
+        .filter({
+          has: page.locator(`[data-cell-face][aria-label="Name: ${name}"]`),
+        })
         .locator('[data-cell-face][aria-label^="City: "]')
         .getAttribute('aria-label', { timeout: 1000 })
         .catch(() => 'not drawn');
       lost.push(`${who}, turn ${n}, ${what} ${name} | ${city}: stored ${JSON.stringify(got)}, the page shows ${shows}`);
-      await page.screenshot({ path: join(shots, `office-of-three-lost-${who}-${n}.png`) });
+      await page.screenshot({
+        path: join(shots, `office-of-three-lost-${who}-${n}.png`),
+      });
+    };
+    // The shared cell: the words each person's page showed as saved there, and how the turns at it went.
+    const board = 'Earlier 2';
+    const logged = [];
+    const atBoard = { saved: 0, conflicts: 0, waited: 0, refused: 0 };
+    const notKept = (page) => page.getByText(/ is editing (this record|record \d+) — your change (to it )?was not kept\./).first();
+    const conflict = (page) => page.getByText(/^\d+ records? (was|were) changed by someone else$/);
+    // In a short round the three come to the shared cell together, so that their editors open on the same text.
+    let arrived = 0;
+    let allThere = () => {};
+    const together = new Promise((resolve) => (allThere = resolve));
+    const meet = async () => {
+      if (++arrived === 3) allThere();
+      await together;
+    };
+    const addToBoard = async (who, n, page, delay) => {
+      const word = `${who}-${n}`;
+      const row = page.locator('[data-grid-sheet] [role="row"]').filter({
+        has: page.locator(`[data-cell-face][aria-label="Name: ${board}"]`),
+      });
+      for (let attempt = 1; attempt <= 6; attempt++) {
+        await row.scrollIntoViewIfNeeded();
+        // A cell somebody else holds takes no typing: its face has no editor to open, and the person waits a moment.
+        await row.locator('[data-cell-face][aria-label^="Log: "]').click({ timeout: 5000 });
+        const box = row.locator('input[aria-label="Log"]');
+        if (
+          !(await box.waitFor({ timeout: 2000 }).then(
+            () => true,
+            () => false,
+          ))
+        ) {
+          atBoard.waited++;
+          await page.keyboard.press('Escape');
+          await page.waitForTimeout(300 + attempt * 200);
+          continue;
+        }
+        await page.keyboard.press('End');
+        await page.keyboard.type(` ${word}`, { delay });
+        await page.keyboard.press('Enter');
+        // Somebody who took the record first keeps it: the change is not kept, the page says so, and the person
+        // tries again a moment later. Otherwise the change waits in the bar to be saved.
+        const held = await Promise.race([
+          page
+            .getByRole('button', { name: 'Save changes', exact: true })
+            .waitFor({ timeout: 10_000 })
+            .then(() => false),
+          notKept(page)
+            .waitFor({ timeout: 10_000 })
+            .then(() => true),
+        ]);
+        if (held) {
+          atBoard.refused++;
+          await page.waitForTimeout(300 + attempt * 200);
+          continue;
+        }
+        await page.keyboard.press('Control+s');
+        const outcome = await Promise.race([
+          saved(page).then(() => 'saved'),
+          conflict(page)
+            .waitFor({ timeout: 30_000 })
+            .then(() => 'conflict'),
+        ]);
+        if (outcome === 'saved' && (await conflict(page).count()) === 0) {
+          logged.push(word);
+          atBoard.saved++;
+          steps.push(`${who} ${n}: ${word} added to the log`);
+          return;
+        }
+        // Told both answers, the person takes theirs, and adds the word again onto what is there now.
+        atBoard.conflicts++;
+        await page.getByRole('button', { name: 'Take all of theirs' }).click();
+        await conflict(page).waitFor({ state: 'detached' });
+        await saved(page);
+      }
+      stuck.push(`${who}, turn ${n}: could not add ${word} to the log`);
     };
     const work = async ({ who, page }, seed) => {
       const random = randomFrom(seed);
@@ -127,6 +241,20 @@ test(
         // A short round changes one of its own records and deletes another on set turns, a long one by chance.
         const set = minutes > 0 ? null : n === 4 ? 0.2 : n === 6 ? 0.05 : 1;
         const roll = set ?? random();
+        // The shared cell on a set turn of a short round, by chance in a long one; the turn is taken at once by all.
+        if (minutes > 0 ? random() < 0.12 : n === 3) {
+          if (minutes === 0) await meet();
+          try {
+            await addToBoard(who, n, page, delay);
+          } catch (failure) {
+            stuck.push(`${who}, turn ${n}, at the log: ${failure.message.split('\n')[0]}`);
+            await page.screenshot({
+              path: join(shots, `office-of-three-log-${who}-${n}.png`),
+            });
+            await page.keyboard.press('Escape');
+          }
+          continue;
+        }
         // A record of one's own in view, to change or delete.
         const own = mine.length > 0 && roll < 0.3 ? pick(mine) : null;
         // Found by its face whether or not the sheet has it in view; a face that takes no typing has no name.
@@ -137,7 +265,9 @@ test(
           if (own && cell) await cell.waitFor({ state: 'attached', timeout: 3000 }).catch(() => undefined);
           if (own && cell && (await cell.count()) === 1) {
             await cell.scrollIntoViewIfNeeded();
-            const row = page.locator('[data-grid-sheet] [role="row"]').filter({ has: page.locator(`[data-cell-face][aria-label="Name: ${own}"]`) });
+            const row = page.locator('[data-grid-sheet] [role="row"]').filter({
+              has: page.locator(`[data-cell-face][aria-label="Name: ${own}"]`),
+            });
             if (roll < 0.1) {
               await row.getByRole('button', { name: 'Delete this record' }).click();
               await page.getByRole('button', { name: 'Save changes', exact: true }).click();
@@ -168,7 +298,9 @@ test(
                 const elsewhere = await page.locator('[data-grid-sheet] input[aria-label="City"]').count();
                 if (elsewhere === 0) {
                   lost.push(`${who}, turn ${n}, clicked the City of ${own}: no editor opened (${clicked})`);
-                  await page.screenshot({ path: join(shots, `office-of-three-no-editor-${who}-${n}.png`) });
+                  await page.screenshot({
+                    path: join(shots, `office-of-three-no-editor-${who}-${n}.png`),
+                  });
                 } else retried.push(`${who}, turn ${n}: the click on ${own} opened another record`);
                 await page.keyboard.press('Escape');
                 continue;
@@ -201,31 +333,50 @@ test(
           counts.added++;
         } catch (failure) {
           stuck.push(`${who}, turn ${n}: ${failure.message.split('\n')[0]}`);
-          await page.screenshot({ path: join(shots, `office-of-three-stuck-${who}-${n}.png`) });
+          await page.screenshot({
+            path: join(shots, `office-of-three-stuck-${who}-${n}.png`),
+          });
           // Back to a sheet at rest: what this turn left unsaved is let go.
           await page.keyboard.press('Escape');
-          const discard = page.getByRole('button', { name: 'Discard', exact: true });
+          const discard = page.getByRole('button', {
+            name: 'Discard',
+            exact: true,
+          });
           if (await discard.isVisible()) await discard.click();
         }
       }
     };
     await Promise.all(people.map((p, i) => work(p, 83 + i * 7919)));
 
-    const read = await engine(three.office, 'query_rows', { table, sort: [], offset: 0, limit: 100_000, find: null });
+    const read = await engine(three.office, 'query_rows', {
+      table,
+      sort: [],
+      offset: 0,
+      limit: 100_000,
+      find: null,
+    });
     const at = (ident) => read.data.columns.indexOf(ident);
     const stored = new Map(read.data.rows.map((r) => [r.values[at(nameField)].value ?? '', r.values[at(cityField)].value ?? '']));
     const wrong = [...expected]
       .filter(([name, city]) => stored.get(name) !== city)
       .map(([name, city]) => `${name} | ${city} → ${stored.get(name) ?? 'missing'}`);
     const extra = [...stored.keys()].filter((name) => !expected.has(name));
+    const log = read.data.rows.find((r) => r.values[at(nameField)].value === board)?.values[at(logField)].value ?? '';
+    const words = log.split(' ').slice(1);
+    const lostWords = logged.filter((word) => !words.includes(word));
     const typed = [...expected.keys()].filter((name) => !name.startsWith('Earlier ')).length;
     console.log(
       `office of three${minutes > 0 ? `, ${minutes} min` : ''}: ${counts.added} added, ${counts.changed} changed, ${counts.deleted} deleted; ` +
         `${typed - wrong.length} of ${typed} new records stored as typed; ${extra.length} stored that nobody typed; ${stuck.length} turns stuck; ` +
-        `${late.count} read back late (longest ${late.longest} ms); ${retried.length} turns retried`,
+        `${late.count} read back late (longest ${late.longest} ms); ${retried.length} turns retried; ` +
+        `the shared cell: ${atBoard.saved} saves shown as kept, ${lostWords.length} of them lost, ${atBoard.conflicts} told as conflicts, ` +
+        `${atBoard.waited} waits for another's hold, ${atBoard.refused} changes not kept as another held it; it reads "${log}"`,
     );
     for (const line of retried) console.log(line);
-    for (const p of people) await p.page.screenshot({ path: join(shots, `office-of-three-${p.who}.png`) });
+    for (const p of people)
+      await p.page.screenshot({
+        path: join(shots, `office-of-three-${p.who}.png`),
+      });
     for (const line of wrong) {
       const name = line.split(' | ')[0];
       console.log(`${line}; its steps: ${steps.filter((step) => step.includes(`: ${name} `)).join('; ')}`);
@@ -234,6 +385,8 @@ test(
     assert.deepEqual(stuck, []);
     assert.deepEqual(wrong, []);
     assert.deepEqual(extra, []);
+    assert.deepEqual(lostWords, [], `the shared cell reads "${log}"`);
+    assert.equal(words.length, logged.length, `every word in the shared cell was shown as saved once: "${log}"`);
     assert.deepEqual(errors, []);
     for (const p of people) await p.page.close();
   },
