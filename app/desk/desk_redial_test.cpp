@@ -244,8 +244,8 @@ class WindowAcrossACut : public ::testing::Test {
     return read->data_if<ResponseKind::records>()->rows.at(0);
   }
   std::size_t changes_of_ann() {
-    auto history = host_desk->run_window_command(page_command(
-        fmt::format(R"({{"command":"record_history","args":{{"table":"{}","id":{}}}}})", table, ann)));
+    auto history = host_desk->run_window_command(
+        page_command(fmt::format(R"({{"command":"record_history","args":{{"table":"{}","id":{}}}}})", table, ann)));
     EXPECT_TRUE(history);
     std::size_t changed = 0;
     for (const auto& entry : history->data_if<ResponseKind::history>()->entries)
@@ -341,7 +341,6 @@ TEST_F(WindowAcrossACut, AnOrdinaryDayDialsNothingTwice) {
   }
   EXPECT_EQ(relay->connections(), dialled);
   EXPECT_FALSE(journal_says_silent());
-
 }
 
 }  // namespace desk_redial_test

@@ -42,8 +42,7 @@ Settling settling_for(const core::protocol::Command& command) {
   // by its holder is the same lock); a run over a whole table is slow by nature, not cut off.
   const auto& row = core::engine::command_row(command.kind());
   if (row.checkpoint || row.cls == core::engine::ClassKind::Schema) return Settling::wait;
-  if (core::protocol::command_facts(command.kind()).snapshot == core::protocol::SnapshotUse::run)
-    return Settling::wait;
+  if (core::protocol::command_facts(command.kind()).snapshot == core::protocol::SnapshotUse::run) return Settling::wait;
   return Settling::ask_again;
 }
 
