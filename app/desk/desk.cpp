@@ -45,17 +45,22 @@ core::engine::Answer Desk::run_window_command(const core::protocol::Command& com
   if (const auto* rename = command.args_if<core::protocol::CommandKind::rename_database>())
     new_name = std::string(trim_white_space(rename->display_name));
   core::engine::Answer answer;
+  std::optional<std::string> dialled_again;
   {
     std::scoped_lock hold(slot_lock_);
     if (LocalDatabase* here = local()) {
       answer = here->engine->run(caller_, command);
     } else if (HostConnection* host = connection()) {
       std::scoped_lock link(host->link_lock);
+      const std::uint64_t redials = host->link.redials()->load();
       answer = host->link.send_command(command);
+      if (host->link.redials()->load() != redials) dialled_again = host->server();
     } else {
       return std::unexpected(core::value::CommandError::invalid("no database is open"));
     }
   }
+  if (dialled_again)
+    journal(fmt::format("{} went silent on {}; signed in to it again", *dialled_again, command.name()));
   if (!answer) {
     // The page asks again while another person's import holds the host: one line per ask would
     // fill the journal with the wait.

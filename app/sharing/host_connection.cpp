@@ -74,6 +74,14 @@ velk::Expected<std::unique_ptr<HostConnection>, SharingError> open_host_connecti
 
   const auto peer = request->peer_address();
   const std::string address = peer ? peer->text() : std::string();
+  // A link that goes silent signs in again by itself, first where the host answered now.
+  auto redial = std::make_shared<net::Redial>(net::Redial{{}, *pairing, login, password});
+  if (peer) redial->addresses.push_back(*peer);
+  for (const auto& a : *addresses) {
+    if (!peer || a.text() != peer->text()) redial->addresses.push_back(a);
+  }
+  request->allow_redial(redial);
+  watch->allow_redial(std::move(redial));
   const net::Hello hello = request->hello();
   pairings.note_connected(pairing->fingerprint, address.empty() ? std::nullopt : std::optional(address),
                           hello.database_id, now_text());

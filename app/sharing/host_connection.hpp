@@ -25,7 +25,7 @@ struct HostConnection {
       : fingerprint(std::move(fingerprint)),
         status(std::move(status)),
         latest(std::make_shared<std::atomic<std::uint64_t>>(0)),
-        watcher(std::move(watch), latest),
+        watcher(std::move(watch), latest, request.redials()),
         link(std::move(request)) {}
 
   const std::string fingerprint;  // the pairing's, which pins the host's certificate

@@ -3,9 +3,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+
 #include "core/compat/minimum_host_version.hpp"
 #include "core/protocol/wire.hpp"
 #include "core/value/said_build.hpp"
+#include "net/desk/desk_pairing.hpp"
 #include "net/desk/step_deadline.hpp"
 #include "net/wire/frame.hpp"
 #include "net/wire/link_words.hpp"
@@ -168,6 +174,28 @@ core::engine::Answer HostLink::answer_failure(NetError error) {
   return std::unexpected(garbled_reply(hello_.server));
 }
 
+core::engine::Answer HostLink::answer_of(velk::Expected<core::protocol::ReplyResult, NetError> result) {
+  if (!result) return answer_failure(std::move(result.error()));
+  if (auto* error = std::get_if<core::value::CommandError>(&*result)) return std::unexpected(std::move(*error));
+  return std::move(std::get<core::protocol::Response>(*result));
+}
+
+velk::Expected<core::protocol::ReplyResult, NetError> HostLink::exchange(std::uint64_t id,
+                                                                         const core::protocol::Command& command,
+                                                                         std::chrono::milliseconds silence) {
+  if (auto r = write_record(*link_.stream, core::protocol::Request{id, command}); !r)
+    return std::unexpected(std::move(r.error()));
+  if (silence == timeouts_.read) return await_reply(id);
+  if (auto r = set_read_timeout(link_.stream->socket(), silence); !r) return std::unexpected(std::move(r.error()));
+  auto result = await_reply(id);
+  // A link that went silent is left at the short wait: what is read from it next is its late
+  // answer, which settle_on_new_link asks for in short waits too.
+  if (!result && result.error().timed_out()) return result;
+  if (auto r = set_read_timeout(link_.stream->socket(), timeouts_.read); !r)
+    return std::unexpected(std::move(r.error()));
+  return result;
+}
+
 core::engine::Answer HostLink::send_command(const core::protocol::Command& asked) {
   if (broken_) return std::unexpected(connection_lost());
   // Settled before a request number is taken: a command the host is too old for never reaches
@@ -176,16 +204,110 @@ core::engine::Answer HostLink::send_command(const core::protocol::Command& asked
   if (!settled) return std::unexpected(std::move(settled.error()));
   const core::protocol::Command& command = *settled;
   const std::uint64_t id = next_request_++;
-  auto failed = [&](NetError error) { return answer_failure(std::move(error)); };
   // Measured before anything is written, so a request the host could never take is not built.
   const std::uint64_t size = request_json_size(id, command);
   if (size > frame_limit) return std::unexpected(request_too_large(hello_.server, frame_limit));
-  if (auto r = write_record(*link_.stream, core::protocol::Request{id, command}); !r)
-    return failed(std::move(r.error()));
-  auto result = await_reply(id);
-  if (!result) return failed(std::move(result.error()));
-  if (auto* error = std::get_if<core::value::CommandError>(&*result)) return std::unexpected(std::move(*error));
-  return std::move(std::get<core::protocol::Response>(*result));
+  const Settling settling = redial_ ? settling_for(command) : Settling::wait;
+  const auto sent = std::chrono::steady_clock::now();
+  auto result = exchange(id, command, settling == Settling::wait ? timeouts_.read : timeouts_.redial_after);
+  if (!result && result.error().timed_out() && settling != Settling::wait)
+    return settle_on_new_link(command, id, settling, sent);
+  return answer_of(std::move(result));
+}
+
+namespace {
+
+// A dial that failed on the way (nothing answered in time, no route, reset) may work once the
+// network is back; one the host answered and refused (the sign-in, the pairing, the version, a
+// certificate not the paired one) will not.
+bool worth_dialling_again(const NetError& error) {
+  if (error.as<net_error::Io>() != nullptr) return true;
+  const auto* refused = error.as<net_error::Refused>();
+  if (refused == nullptr || !refused->said) return false;
+  static constexpr std::array<std::string_view, 4> waits{"net.connectTimedOut", "net.notSecureInTime",
+                                                         "net.noGreetingInTime", "net.noAnswerInTime"};
+  return std::ranges::find(waits, refused->said->key) != waits.end();
+}
+
+}  // namespace
+
+velk::Expected<HostLink, NetError> HostLink::dial_again() const {
+  if (!redial_) return std::unexpected(NetError::protocol("this link keeps no sign-in to dial again with"));
+  DeskTimeouts steps = timeouts_;
+  steps.connect = std::min(steps.connect, steps.redial_step);
+  steps.secure = std::min(steps.secure, steps.redial_step);
+  steps.hello = std::min(steps.hello, steps.redial_step);
+  steps.answer = std::min(steps.answer, steps.redial_step);
+  auto fresh = sign_in(redial_->addresses, redial_->pairing, redial_->login, redial_->password, steps);
+  if (!fresh) return std::unexpected(std::move(fresh.error()));
+  fresh->timeouts_ = timeouts_;
+  fresh->redial_ = redial_;
+  return fresh;
+}
+
+void HostLink::reset_when_dropped() {
+  velk::ignore(set_abortive_close(link_.stream->socket()),
+               "a socket that cannot be reset closes as it would have; the versions still guard a save");
+}
+
+void HostLink::take_place_of_old(HostLink fresh) {
+  reset_when_dropped();
+  link_ = std::move(fresh.link_);
+  hello_ = std::move(fresh.hello_);
+  host_version_ = std::move(fresh.host_version_);
+  highest_news_ = std::max(highest_news_, fresh.highest_news_);
+  redials_->fetch_add(1);
+}
+
+core::engine::Answer HostLink::settle_on_new_link(const core::protocol::Command& command, std::uint64_t id,
+                                                  Settling settling, std::chrono::steady_clock::time_point sent) {
+  // The same bound as a request that waits on its link: past it the connection is lost.
+  const auto give_up = sent + timeouts_.read;
+  bool old_still_open = true;
+  std::optional<HostLink> fresh;
+  for (;;) {
+    const auto began = std::chrono::steady_clock::now();
+    auto dialed = dial_again();
+    if (dialed) {
+      fresh = std::move(*dialed);
+      break;
+    }
+    if (!worth_dialling_again(dialed.error())) {
+      broken_ = true;
+      return std::unexpected(connection_lost());
+    }
+    // A host slow rather than cut off answers on the old link meanwhile.
+    if (old_still_open) {
+      if (auto r = set_read_timeout(link_.stream->socket(), std::chrono::milliseconds(50)); !r) old_still_open = false;
+    }
+    if (old_still_open) {
+      auto late = await_reply(id);
+      if (late || !late.error().timed_out()) {
+        if (late) {
+          velk::ignore(set_read_timeout(link_.stream->socket(), timeouts_.read),
+                       "the next request sets its own wait where it needs one");
+          return answer_of(std::move(late));
+        }
+        old_still_open = false;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= give_up) {
+      broken_ = true;
+      return std::unexpected(connection_lost());
+    }
+    if (std::chrono::steady_clock::now() - began < timeouts_.redial_pause)
+      std::this_thread::sleep_for(timeouts_.redial_pause);
+  }
+  take_place_of_old(std::move(*fresh));
+  if (settling == Settling::find_by_versions) {
+    auto read = answer_of(exchange(next_request_++, versions_reading(command), timeouts_.read));
+    const auto* records = read ? read->data_if<core::protocol::ResponseKind::records>() : nullptr;
+    // Without the records nothing tells whether the save was made, so it is not made again.
+    if (records == nullptr) return read ? std::unexpected(connection_lost()) : std::move(read);
+    if (find_save(command, *records, caller_.name) == SaveFound::stored)
+      return core::protocol::Response::make<core::protocol::ResponseKind::committed>(stored_outcome(command));
+  }
+  return answer_of(exchange(next_request_++, command, timeouts_.read));
 }
 
 core::engine::Answer HostLink::send_command_text(std::string_view command_text) {
@@ -221,20 +343,48 @@ velk::Expected<std::optional<std::uint64_t>, NetError> HostLink::wait_for_push()
   return std::optional<std::uint64_t>{highest_news_};
 }
 
-ClientWatcher::ClientWatcher(HostLink link, std::shared_ptr<std::atomic<std::uint64_t>> pushed_high)
+namespace {
+
+void raise_to(std::atomic<std::uint64_t>& high, std::uint64_t seen_now) {
+  std::uint64_t seen = high.load();
+  while (seen_now > seen && !high.compare_exchange_weak(seen, seen_now)) {
+  }
+}
+
+}  // namespace
+
+ClientWatcher::ClientWatcher(HostLink link, std::shared_ptr<std::atomic<std::uint64_t>> pushed_high,
+                             std::shared_ptr<const std::atomic<std::uint64_t>> follow)
     : stop_(std::make_shared<std::atomic<bool>>(false)), ended_(std::make_shared<std::atomic<bool>>(false)) {
-  thread_ = std::thread(
-      [link = std::move(link), stop = stop_, ended = ended_, pushed_high = std::move(pushed_high)]() mutable {
-        while (!stop->load()) {
-          auto got = link.wait_for_push();
-          if (!got) break;
-          if (!*got) continue;
-          std::uint64_t seen = pushed_high->load();
-          while (**got > seen && !pushed_high->compare_exchange_weak(seen, **got)) {
-          }
+  thread_ = std::thread([link = std::move(link), stop = stop_, ended = ended_, pushed_high = std::move(pushed_high),
+                         follow = std::move(follow)]() mutable {
+    std::uint64_t followed = follow ? follow->load() : 0;
+    std::optional<std::chrono::steady_clock::time_point> tried;
+    while (!stop->load()) {
+      // The request link was dialled again: the cut that silenced it silenced this one too.
+      if (follow && follow->load() != followed &&
+          (!tried || std::chrono::steady_clock::now() - *tried >= std::chrono::seconds(1))) {
+        tried = std::chrono::steady_clock::now();
+        if (auto fresh = link.dial_again()) {
+          link.reset_when_dropped();
+          link = std::move(*fresh);
+          followed = follow->load();
+          tried.reset();
+          // The new link is pushed only what comes after its sign-in: what came during the cut
+          // is asked for once.
+          auto caught = link.send_command(
+              core::protocol::Command::make<core::protocol::CommandKind::catch_up>({pushed_high->load()}));
+          if (const auto* news = caught ? caught->data_if<core::protocol::ResponseKind::news>() : nullptr)
+            raise_to(*pushed_high, news->high);
         }
-        ended->store(true);
-      });
+      }
+      auto got = link.wait_for_push();
+      if (!got) break;
+      if (!*got) continue;
+      raise_to(*pushed_high, **got);
+    }
+    ended->store(true);
+  });
 }
 
 ClientWatcher::~ClientWatcher() {

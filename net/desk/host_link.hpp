@@ -14,8 +14,11 @@
 #include "core/access/caller.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/expected.hpp"
+#include "core/people/password_text.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/wire.hpp"
+#include "net/desk/lost_answer.hpp"
+#include "net/desk/stored_pairing.hpp"
 #include "net/tls/tls_stream.hpp"
 #include "net/wire/handshake.hpp"
 #include "net/wire/socket.hpp"
@@ -41,6 +44,25 @@ struct DeskTimeouts {
   std::chrono::milliseconds read{120000};
   std::chrono::milliseconds write{30000};
   std::chrono::milliseconds push_wait{250};
+  // A request that can be settled on a new link (lost_answer.hpp) and has heard nothing of its
+  // answer for this long is: the host answers the desk's requests in far less, and the page has
+  // by then told the person that the host is not answering. A cable pulled leaves the old link
+  // waiting on its retransmissions long after the network is back.
+  std::chrono::milliseconds redial_after{6000};
+  // Each step of one dial made again: the host answered a moment ago, so a step that hangs is one
+  // into the same cut, and the next dial goes out sooner.
+  std::chrono::milliseconds redial_step{3000};
+  // Between dials that failed at once (nothing listening, no route yet).
+  std::chrono::milliseconds redial_pause{500};
+};
+
+// What a link needs to sign in again on its own: the host's addresses (the one it answered at
+// first), the pairing, and the person's sign-in, kept in memory while the connection stands.
+struct Redial {
+  std::vector<SocketAddress> addresses;
+  StoredPairing pairing;
+  std::string login;
+  core::people::PasswordText password;
 };
 
 // A TLS connection with its receive buffer: a read that times out keeps the start of a frame for
@@ -90,8 +112,30 @@ class HostLink {
   bool broken() const { return broken_; }
   std::optional<SocketAddress> peer_address() const;
 
+  // From now on a request that can be settled and goes silent is settled on a link dialled again
+  // beside this one (see DeskTimeouts::redial_after), which then takes this one's place.
+  void allow_redial(std::shared_ptr<const Redial> redial) { redial_ = std::move(redial); }
+  // Raised each time a new link took this one's place; shared so the watcher can follow.
+  const std::shared_ptr<std::atomic<std::uint64_t>>& redials() const { return redials_; }
+  // Signs in again as this link did, with the shorter steps of a dial made again.
+  velk::Expected<HostLink, NetError> dial_again() const;
+  // Dropping the link then resets its connection, so what it still held is never delivered.
+  void reset_when_dropped();
+
  private:
   velk::Expected<core::protocol::ReplyResult, NetError> await_reply(std::uint64_t id);
+  // Writes the request and waits for its answer, `silence` at most between bytes.
+  velk::Expected<core::protocol::ReplyResult, NetError> exchange(std::uint64_t id,
+                                                                 const core::protocol::Command& command,
+                                                                 std::chrono::milliseconds silence);
+  core::engine::Answer answer_of(velk::Expected<core::protocol::ReplyResult, NetError> result);
+  // The request `id` has gone silent: dial again until a new link answers (or the old one does),
+  // then settle the command on it.
+  core::engine::Answer settle_on_new_link(const core::protocol::Command& command, std::uint64_t id, Settling settling,
+                                          std::chrono::steady_clock::time_point sent);
+  // The new link takes this one's place; the old connection is reset, so what it still held is
+  // never delivered.
+  void take_place_of_old(HostLink fresh);
   core::engine::Answer answer_failure(NetError error);
   void absorb_push(const core::protocol::ReplyResult& result);
   core::value::CommandError connection_lost() const;
@@ -104,13 +148,18 @@ class HostLink {
   std::uint64_t next_request_ = 1;
   std::uint64_t highest_news_ = 0;
   bool broken_ = false;
+  std::shared_ptr<const Redial> redial_;
+  std::shared_ptr<std::atomic<std::uint64_t>> redials_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 // The second link's thread: raises `pushed_high` with every push until stopped or until its
 // connection fails. Dropping it stops and joins the thread.
 class ClientWatcher {
  public:
-  ClientWatcher(HostLink link, std::shared_ptr<std::atomic<std::uint64_t>> pushed_high);
+  // With `follow`, the count of the request link's redials: when it rises the watcher signs in
+  // again beside its own link too (its link dials as the request link's does).
+  ClientWatcher(HostLink link, std::shared_ptr<std::atomic<std::uint64_t>> pushed_high,
+                std::shared_ptr<const std::atomic<std::uint64_t>> follow = nullptr);
   ClientWatcher(const ClientWatcher&) = delete;
   ClientWatcher& operator=(const ClientWatcher&) = delete;
   ~ClientWatcher();

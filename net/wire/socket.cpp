@@ -163,6 +163,14 @@ velk::Expected<void, NetError> set_no_delay(const Socket& socket) {
   return {};
 }
 
+velk::Expected<void, NetError> set_abortive_close(const Socket& socket) {
+  const ::linger now{1, 0};
+  if (::setsockopt(socket.fd(), SOL_SOCKET, SO_LINGER, &now, sizeof now) != 0) {
+    return std::unexpected(NetError::from_errno(errno));
+  }
+  return {};
+}
+
 std::optional<SocketAddress> peer_of(const Socket& socket) {
   SocketAddress a;
   a.length = sizeof a.storage;

@@ -55,6 +55,9 @@ velk::Expected<void, NetError> set_timeouts(const Socket& socket, std::chrono::m
                                             std::chrono::milliseconds write);
 velk::Expected<void, NetError> set_read_timeout(const Socket& socket, std::chrono::milliseconds read);
 velk::Expected<void, NetError> set_no_delay(const Socket& socket);
+// Closing the socket then resets the connection at once and throws away what it has not sent, so
+// a request still waiting in it can never reach the other end later.
+velk::Expected<void, NetError> set_abortive_close(const Socket& socket);
 std::optional<SocketAddress> peer_of(const Socket& socket);
 std::optional<SocketAddress> local_of(const Socket& socket);
 

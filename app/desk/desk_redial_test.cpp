@@ -1,0 +1,347 @@
+// A window working at a host across a stretch of network that is cut and mended: a request that
+// went silent is settled on a link dialled again (a save found by its versions or sent again, a
+// reading asked again), a save that adds records stays on its link, and a day without a cut
+// dials nothing twice.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "app/desk/desk_test_support.hpp"
+#include "core/json/json.hpp"
+#include "core/protocol/command_json.hpp"
+
+namespace velk::app {
+namespace desk_redial_test {
+
+using core::protocol::ResponseKind;
+
+core::protocol::Command page_command(std::string_view text) {
+  auto value = core::json::parsed_value_from_text(text);
+  EXPECT_TRUE(value) << text;
+  auto command = core::protocol::command_from_parsed_value(*value);
+  EXPECT_TRUE(command) << text << ": " << command.error().text();
+  return *command;
+}
+
+enum class Cut : int { none, both_ways, answers_only };
+
+// The stretch of network between the desk and the host. Cut, every connection it carries and
+// every one made during the cut stays open and silent for good (a cable pulled: nothing is closed,
+// nothing comes through); once mended, connections made afterwards carry bytes again. Cut
+// `answers_only`, the desk's bytes still reach the host and the host's are lost, so a request is
+// carried out and its answer never arrives.
+class CutRelay {
+ public:
+  explicit CutRelay(std::uint16_t host_port) : host_port_(host_port) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    const bool listening = ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+                           ::listen(listener_, 16) == 0 &&
+                           ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &length) == 0;
+    EXPECT_TRUE(listening);
+    port_ = ntohs(at.sin_port);
+    accepting_ = std::thread([this] { accept_all(); });
+  }
+  ~CutRelay() {
+    stop_ = true;
+    accepting_.join();
+    for (auto& carrying : carried_) carrying.join();
+    ::close(listener_);
+  }
+  CutRelay(const CutRelay&) = delete;
+  CutRelay& operator=(const CutRelay&) = delete;
+
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  void cut(Cut how) {
+    std::scoped_lock hold(lock_);
+    now_ = how;
+    for (auto& state : states_) state->store(how);
+  }
+  void mend() {
+    std::scoped_lock hold(lock_);
+    now_ = Cut::none;
+  }
+  int connections() {
+    std::scoped_lock hold(lock_);
+    return static_cast<int>(states_.size());
+  }
+
+ private:
+  void accept_all() {
+    while (!stop_) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (::poll(&waiting, 1, 50) <= 0) continue;
+      const int desk = ::accept(listener_, nullptr, nullptr);
+      if (desk < 0) continue;
+      const int host = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      to.sin_port = htons(host_port_);
+      if (::connect(host, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(desk);
+        ::close(host);
+        continue;
+      }
+      std::shared_ptr<std::atomic<Cut>> state;
+      {
+        std::scoped_lock hold(lock_);
+        state = states_.emplace_back(std::make_shared<std::atomic<Cut>>(now_));
+      }
+      carried_.emplace_back([this, desk, host, state] { carry(desk, host, *state); });
+    }
+  }
+
+  // Bytes both ways while the connection is not cut; lost while it is. Either end closing closes both.
+  void carry(int desk, int host, const std::atomic<Cut>& state) {
+    char bytes[16384];
+    while (!stop_) {
+      pollfd ends[2] = {{desk, POLLIN, 0}, {host, POLLIN, 0}};
+      if (::poll(ends, 2, 50) <= 0) continue;
+      bool ended = false;
+      for (int side = 0; side < 2 && !ended; ++side) {
+        if ((ends[side].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        const ssize_t got = ::recv(ends[side].fd, bytes, sizeof bytes, 0);
+        if (got <= 0) {
+          ended = true;
+          break;
+        }
+        const Cut how = state.load();
+        const bool passes = how == Cut::none || (how == Cut::answers_only && side == 0);
+        if (passes && ::send(side == 0 ? host : desk, bytes, static_cast<std::size_t>(got), MSG_NOSIGNAL) != got)
+          ended = true;
+      }
+      if (ended) break;
+    }
+    ::close(desk);
+    ::close(host);
+  }
+
+  std::uint16_t host_port_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_ = false;
+  std::mutex lock_;
+  Cut now_ = Cut::none;
+  std::vector<std::shared_ptr<std::atomic<Cut>>> states_;
+  std::list<std::thread> carried_;
+  std::thread accepting_;
+};
+
+// A request running on a thread of its own, waited for as a person would wait for their save.
+class Asked {
+ public:
+  Asked(Desk& desk, core::protocol::Command command)
+      : thread_([this, &desk, command = std::move(command)] {
+          auto answer = desk.run_window_command(command);
+          std::scoped_lock hold(lock_);
+          answer_ = std::move(answer);
+          answered_.notify_all();
+        }) {}
+  ~Asked() { thread_.join(); }
+  Asked(const Asked&) = delete;
+  Asked& operator=(const Asked&) = delete;
+  // The answer, waited for at most `limit`; none while it has not come.
+  std::optional<core::engine::Answer> answer(std::chrono::seconds limit) {
+    std::unique_lock hold(lock_);
+    answered_.wait_for(hold, limit, [&] { return answer_.has_value(); });
+    return answer_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable answered_;
+  std::optional<core::engine::Answer> answer_;
+  std::thread thread_;
+};
+
+template <class Ready>
+bool eventually(Ready ready) {
+  for (int i = 0; i < 400; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds{25});
+  }
+  return false;
+}
+
+class WindowAcrossACut : public ::testing::Test {
+ protected:
+  testing::DeskLayer hosting;
+  testing::DeskLayer desking;
+  std::shared_ptr<Desk> host_desk = hosting.windows.desk_for_window("main");
+  std::shared_ptr<Desk> desk = desking.windows.desk_for_window("main");
+  std::filesystem::path shop = hosting.folder / "Shop.vlk";
+  std::optional<CutRelay> relay;
+  std::string table, name;
+  std::int64_t ann = 0;
+
+  void SetUp() override {
+    // Short enough for a test to see each step; a request waiting on its link gives up sooner too.
+    desking.services->host_timeouts.redial_after = std::chrono::milliseconds(1000);
+    desking.services->host_timeouts.redial_step = std::chrono::milliseconds(1000);
+    desking.services->host_timeouts.redial_pause = std::chrono::milliseconds(100);
+    desking.services->host_timeouts.read = std::chrono::milliseconds(8000);
+    ASSERT_TRUE(host_desk->create(shop, "Shop"));
+    ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
+        {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "Administrator"})));
+    auto made = host_desk->run_window_command(page_command(
+        R"({"command":"create_table","args":{"display_name":"Customers","fields":[{"display_name":"Name","field_type":{"kind":"text"}}]}})"));
+    ASSERT_TRUE(made);
+    table = made->data_if<ResponseKind::table>()->ident;
+    name = made->data_if<ResponseKind::table>()->fields.at(0).ident;
+    auto added = host_desk->run_window_command(page_command(insert_of("Ann")));
+    ASSERT_TRUE(added);
+    ann = added->data_if<ResponseKind::committed>()->inserted.at(0);
+    auto started = host_desk->start_sharing();
+    ASSERT_TRUE(started) << sharing_error_text(started.error());
+    relay.emplace(testing::sharing_port_of(shop));
+    NearbyHost host;
+    host.fingerprint = *started->fingerprint;
+    host.addresses = {relay->address()};
+    ASSERT_TRUE(desk->create(desking.folder / "Own.vlk", "Own"));
+    auto offered = host_desk->begin_pairing();
+    ASSERT_TRUE(offered && offered->pairing);
+    auto paired = desk->pair_with_host(host, offered->pairing->code);
+    ASSERT_TRUE(paired) << sharing_error_text(paired.error());
+    auto connected =
+        desking.windows.desk_connect_to_host("main", host, "clerk", core::people::PasswordText("correct horse"));
+    ASSERT_TRUE(connected) << sharing_error_text(connected.error());
+  }
+
+  std::string insert_of(std::string_view value) const {
+    return fmt::format(
+        R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"insert","values":{{"{}":{{"type":"text","value":"{}"}}}}}}]}}}})",
+        table, name, value);
+  }
+  std::string update_of(std::int64_t version, std::string_view value) const {
+    return fmt::format(
+        R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":{},"version":{},"values":{{"{}":{{"type":"text","value":"{}"}}}}}}]}}}})",
+        table, ann, version, name, value);
+  }
+  std::string reading() const {
+    return fmt::format(R"({{"command":"read_records","args":{{"table":"{}","ids":[{}]}}}})", table, ann);
+  }
+  // Ann's record as the host's own window reads it.
+  core::data::Row ann_at_host() {
+    auto read = host_desk->run_window_command(page_command(reading()));
+    EXPECT_TRUE(read && read->data_if<ResponseKind::records>()->rows.size() == 1);
+    return read->data_if<ResponseKind::records>()->rows.at(0);
+  }
+  std::size_t changes_of_ann() {
+    auto history = host_desk->run_window_command(
+        page_command(fmt::format(R"({{"command":"record_history","args":{{"table":"{}","id":{}}}}})", table, ann)));
+    EXPECT_TRUE(history);
+    std::size_t changed = 0;
+    for (const auto& entry : history->data_if<ResponseKind::history>()->entries)
+      changed += entry.kind == core::data::ChangeKind::changed ? 1 : 0;
+    return changed;
+  }
+  bool journal_says_silent() const {
+    return std::ranges::any_of(*desking.journal,
+                               [](const std::string& line) { return line.find("went silent") != std::string::npos; });
+  }
+};
+
+// The save is sent into the cut, which either loses it on the way or carries it out and loses its
+// answer; once the network is back it is answered as stored, and stored once.
+TEST_F(WindowAcrossACut, ASaveWaitingOnACutLinkIsStoredOnceOnANewLinkWhenTheNetworkIsBack) {
+  struct Case {
+    Cut cut;
+    const char* what;
+  };
+  for (const Case c : {Case{Cut::both_ways, "the save lost on the way is sent again"},
+                       Case{Cut::answers_only, "the save whose answer was lost is found by its version"}}) {
+    SCOPED_TRACE(c.what);
+    const core::data::Row before = ann_at_host();
+    const std::size_t changes = changes_of_ann();
+    const std::string typed = fmt::format("Ann {}", before.version);
+    relay->cut(c.cut);
+    Asked save(*desk, page_command(update_of(before.version, typed)));
+    // Past the silence after which the desk dials again, into the same cut.
+    EXPECT_FALSE(save.answer(std::chrono::seconds(3))) << "nothing answers across the cut";
+    relay->mend();
+    const auto mended = std::chrono::steady_clock::now();
+    const auto answer = save.answer(std::chrono::seconds(60));
+    ASSERT_TRUE(answer) << "the save is answered once the network is back";
+    std::printf("[ measured ] %s: answered %.1f s after the network came back\n", c.what,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - mended).count());
+    ASSERT_TRUE(*answer) << core::value::command_error_text(answer->error());
+    EXPECT_EQ((*answer)->data_if<ResponseKind::committed>()->updated, 1u);
+    const core::data::Row after = ann_at_host();
+    EXPECT_EQ(after.version, before.version + 1) << "stored once, not again over itself";
+    EXPECT_EQ(after.values.at(0), core::value::Value::text(typed));
+    EXPECT_EQ(changes_of_ann(), changes + 1);
+    EXPECT_TRUE(journal_says_silent());
+    EXPECT_TRUE(desk->connection_status()) << "the window stays at the host";
+    EXPECT_FALSE(desk->host_gone());
+  }
+  // The news link signed in again beside its own too: a change at the host reaches the desk's number.
+  const std::uint64_t seen = desk->latest_notice_number().value_or(0);
+  ASSERT_TRUE(host_desk->run_window_command(page_command(insert_of("Ben"))));
+  EXPECT_TRUE(eventually([&] { return desk->latest_notice_number().value_or(0) > seen; }));
+}
+
+// A reading that went silent is asked again on the new link, and its answer is the host's.
+TEST_F(WindowAcrossACut, AReadingThatWentSilentIsAskedAgainOnANewLink) {
+  relay->cut(Cut::answers_only);
+  Asked read(*desk, page_command(reading()));
+  EXPECT_FALSE(read.answer(std::chrono::seconds(2)));
+  relay->mend();
+  const auto answer = read.answer(std::chrono::seconds(60));
+  ASSERT_TRUE(answer && *answer);
+  ASSERT_EQ((*answer)->data_if<ResponseKind::records>()->rows.size(), 1u);
+  EXPECT_EQ((*answer)->data_if<ResponseKind::records>()->rows[0].values.at(0), core::value::Value::text("Ann"));
+}
+
+// A save that adds a record carries no version to find it by: it is never sent a second time, and
+// waits on its link as it always did (here until the shortened wait runs out).
+TEST_F(WindowAcrossACut, ASaveThatAddsARecordIsNeverSentTwice) {
+  const int dialled = relay->connections();
+  relay->cut(Cut::answers_only);
+  Asked save(*desk, page_command(insert_of("Cleo")));
+  EXPECT_FALSE(save.answer(std::chrono::seconds(2)));
+  relay->mend();
+  const auto answer = save.answer(std::chrono::seconds(60));
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(*answer) << "its answer never came";
+  EXPECT_EQ(relay->connections(), dialled) << "nothing was dialled for it";
+  auto found = host_desk->run_window_command(page_command(
+      fmt::format(R"({{"command":"query_rows","args":{{"table":"{}","sort":[],"offset":0,"limit":50}}}})", table)));
+  ASSERT_TRUE(found) << core::value::command_error_text(found.error());
+  std::size_t cleos = 0;
+  for (const auto& row : found->data_if<ResponseKind::rows>()->rows)
+    cleos += row.values.at(0) == core::value::Value::text("Cleo") ? 1 : 0;
+  EXPECT_EQ(cleos, 1u) << "carried out once";
+}
+
+// An ordinary day: requests and saves one after another dial nothing beside the two links.
+TEST_F(WindowAcrossACut, AnOrdinaryDayDialsNothingTwice) {
+  const int dialled = relay->connections();
+  for (int i = 0; i < 5; ++i) {
+    auto read = desk->run_window_command(page_command(reading()));
+    ASSERT_TRUE(read);
+    const std::int64_t version = read->data_if<ResponseKind::records>()->rows.at(0).version;
+    ASSERT_TRUE(desk->run_window_command(page_command(update_of(version, fmt::format("Ann {}", i)))));
+  }
+  EXPECT_EQ(relay->connections(), dialled);
+  EXPECT_FALSE(journal_says_silent());
+}
+
+}  // namespace desk_redial_test
+}  // namespace velk::app

@@ -1,0 +1,106 @@
+// Asking again, or looking a save up by its versions, after the link it was sent on went silent.
+#include "net/desk/lost_answer.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "core/engine/command_table.hpp"
+#include "core/protocol/command_facts.hpp"
+
+namespace velk::net {
+namespace {
+
+using core::protocol::CommandKind;
+
+// Only a save of stored records carries what finds it again; one that adds records carries no
+// version of theirs, and an import's batch goes by its own run.
+bool save_of_stored_records(const core::data::CommitEditArgs& save) {
+  if (save.import_run || save.edits.empty()) return false;
+  return std::ranges::none_of(save.edits, [](const core::data::RowEdit& edit) {
+    return std::holds_alternative<core::data::row_edit::Insert>(edit);
+  });
+}
+
+std::int64_t edited_id(const core::data::RowEdit& edit) {
+  return std::visit(
+      [](const auto& e) -> std::int64_t {
+        if constexpr (requires { e.id; }) {
+          return e.id;
+        } else {
+          return 0;
+        }
+      },
+      edit);
+}
+
+}  // namespace
+
+Settling settling_for(const core::protocol::Command& command) {
+  if (const auto* save = command.args_if<CommandKind::commit_edit>())
+    return save_of_stored_records(*save) ? Settling::find_by_versions : Settling::wait;
+  // A command that leaves the file as it was writes nothing asked twice (a record lock asked again
+  // by its holder is the same lock); a run over a whole table is slow by nature, not cut off.
+  const auto& row = core::engine::command_row(command.kind());
+  if (row.checkpoint || row.cls == core::engine::ClassKind::Schema) return Settling::wait;
+  if (core::protocol::command_facts(command.kind()).snapshot == core::protocol::SnapshotUse::run) return Settling::wait;
+  return Settling::ask_again;
+}
+
+core::protocol::Command versions_reading(const core::protocol::Command& save) {
+  const auto& args = save.args<CommandKind::commit_edit>();
+  core::data::TableIdsArgs read{args.table, {}};
+  for (const auto& edit : args.edits) read.ids.push_back(edited_id(edit));
+  return core::protocol::Command::make<CommandKind::read_records>(std::move(read));
+}
+
+SaveFound find_save(const core::protocol::Command& save, const core::data::Records& read, std::string_view by) {
+  const auto& args = save.args<CommandKind::commit_edit>();
+  std::map<std::int64_t, const core::data::Row*> rows;
+  for (const auto& row : read.rows) rows.emplace(row.id, &row);
+  auto column_of = [&](std::string_view field) -> std::optional<std::size_t> {
+    const auto at = std::ranges::find(read.columns, field);
+    if (at == read.columns.end()) return std::nullopt;
+    return static_cast<std::size_t>(at - read.columns.begin());
+  };
+  // One transaction carries the whole save: a single record still at the version it was made
+  // against says none of it was stored.
+  bool all_stored = true;
+  for (const auto& edit : args.edits) {
+    if (const auto* update = std::get_if<core::data::row_edit::Update>(&edit)) {
+      const auto row = rows.find(update->id);
+      if (row == rows.end()) {
+        all_stored = false;
+        continue;
+      }
+      const core::data::Row& now = *row->second;
+      if (now.version == update->version) return SaveFound::not_stored;
+      bool ours = now.version == update->version + 1;
+      if (ours && now.audit.updated_by) {
+        ours = *now.audit.updated_by == by;
+      } else if (ours) {
+        // A table without the audit columns: the values the save gave tell it.
+        for (const auto& [field, value] : update->values) {
+          const auto column = column_of(field);
+          if (!column || *column >= now.values.size() || !(now.values[*column] == value)) ours = false;
+        }
+      }
+      all_stored = all_stored && ours;
+    } else if (const auto* removal = std::get_if<core::data::row_edit::Delete>(&edit)) {
+      const auto row = rows.find(removal->id);
+      if (row != rows.end() && row->second->version == removal->version) return SaveFound::not_stored;
+      all_stored = all_stored && row == rows.end();
+    }
+  }
+  return all_stored ? SaveFound::stored : SaveFound::moved_since;
+}
+
+core::data::CommitOutcome stored_outcome(const core::protocol::Command& save) {
+  core::data::CommitOutcome outcome;
+  for (const auto& edit : save.args<CommandKind::commit_edit>().edits) {
+    if (std::holds_alternative<core::data::row_edit::Update>(edit)) ++outcome.updated;
+    if (std::holds_alternative<core::data::row_edit::Delete>(edit)) ++outcome.deleted;
+  }
+  return outcome;
+}
+
+}  // namespace velk::net
