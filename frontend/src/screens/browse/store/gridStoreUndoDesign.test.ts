@@ -1,15 +1,15 @@
 // The grid's offer to put deleted records back after the design of their table changed, here or at another desk,
 // and after a delete of more records than the engine keeps for putting back.
 import { describe, expect, it } from 'vitest';
-import type { TableDef } from '../../../wire/protocol';
+import type { FieldType, TableDef } from '../../../wire/protocol';
 import { keptForUndo } from './editSession.svelte';
 import { opened, people, resetAroundEachTest, type Handler } from './gridStoreTestKit';
 
 resetAroundEachTest();
 
-const retyped = (ident: string, kind: 'text' | 'integer' | 'number'): TableDef => ({
+const retyped = (ident: string, field_type: FieldType): TableDef => ({
   ...people,
-  fields: people.fields.map((f) => (f.ident === ident ? { ...f, field_type: { kind } } : f)),
+  fields: people.fields.map((f) => (f.ident === ident ? { ...f, field_type } : f)),
 });
 
 describe('the grid store: undo after a change of design', () => {
@@ -22,7 +22,7 @@ describe('the grid store: undo after a change of design', () => {
         stands: true,
       },
       { what: 'a field added', now: { ...people, fields: [...people.fields, { ...people.fields[0]!, ident: 'extra', display_name: 'Extra' }] }, stands: true },
-      { what: 'a type changed', now: retyped('visits', 'number'), stands: false },
+      { what: 'a type changed', now: retyped('visits', { kind: 'number' }), stands: false },
       { what: 'a field dropped', now: { ...people, fields: people.fields.filter((f) => f.ident !== 'visits') }, stands: false },
     ];
     for (const c of cases) {
@@ -46,7 +46,7 @@ describe('the grid store: undo after a change of design', () => {
     const { store } = await opened(3, { describe_table: () => ({ response: 'table', data: design }) });
     store.toggleDelete(3);
     await store.session.save();
-    design = retyped('name', 'integer');
+    design = retyped('name', { kind: 'integer' });
     store.session.checkUndo(design);
     expect([store.session.undoable, store.session.undoGone]).toEqual([null, { key: 'grid.undoDesignChanged', table: 'People' }]);
     store.session.dismissUndo();
