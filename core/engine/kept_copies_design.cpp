@@ -78,8 +78,8 @@ velk::Expected<schema_change::RetypeTally, CoreError> carry_field_change(Engine&
   const Connection& db = engine.database.connection;
   const std::string name = after ? after->display_name : before.display_name;
   std::optional<schema_change::ColumnRetype> retype;
-  if (was_stored && stored) retype = schema_change::ColumnRetype{before.ident, before.field_type, after->field_type,
-                                                                 name, false, {}};
+  if (was_stored && stored)
+    retype = schema_change::ColumnRetype{before.ident, before.field_type, after->field_type, name, false, {}};
   std::optional<data::HistoryBatch> history;
   std::string stamped_at;
   std::set<std::string> seen;
@@ -155,9 +155,8 @@ velk::Expected<schema_change::RetypeTally, CoreError> carry_field_change(Engine&
             fmt::format("record {} in '{}' can no longer be put back — its '{}' could not be held as {} and was "
                         "left empty, and the field is required",
                         kept.id, table.display_name, name, holds),
-            add_said_part(said("undelete.requiredLost", {{"id", std::to_string(kept.id)},
-                                                         {"table", table.display_name},
-                                                         {"field", name}}),
+            add_said_part(said("undelete.requiredLost",
+                               {{"id", std::to_string(kept.id)}, {"table", table.display_name}, {"field", name}}),
                           "holds", holds, holds_said(after->field_type)));
       }
     }

@@ -64,15 +64,15 @@ struct KeptCopiesDesign : LivedInFixture {
 
   Wide make_wide() {
     Wide w;
-    const std::string made = send(fmt::format(
-        R"({{"command":"create_table","args":{{"display_name":"Wide {}","fields":[)"
-        R"({{"display_name":"Amount","field_type":{{"kind":"decimal","scale":2,"currency":null}}}},)"
-        R"({{"display_name":"Count","field_type":{{"kind":"integer"}}}},)"
-        R"({{"display_name":"Flag","field_type":{{"kind":"boolean"}}}},)"
-        R"({{"display_name":"Weight","field_type":{{"kind":"number"}}}},)"
-        R"({{"display_name":"Label","field_type":{{"kind":"text","max_len":null}}}},)"
-        R"({{"display_name":"Note","field_type":{{"kind":"memo"}}}}]}}}})",
-        ++tables));
+    const std::string made =
+        send(fmt::format(R"({{"command":"create_table","args":{{"display_name":"Wide {}","fields":[)"
+                         R"({{"display_name":"Amount","field_type":{{"kind":"decimal","scale":2,"currency":null}}}},)"
+                         R"({{"display_name":"Count","field_type":{{"kind":"integer"}}}},)"
+                         R"({{"display_name":"Flag","field_type":{{"kind":"boolean"}}}},)"
+                         R"({{"display_name":"Weight","field_type":{{"kind":"number"}}}},)"
+                         R"({{"display_name":"Label","field_type":{{"kind":"text","max_len":null}}}},)"
+                         R"({{"display_name":"Note","field_type":{{"kind":"memo"}}}}]}}}})",
+                         ++tables));
     const std::regex ident(R"re("ident":"([^"]*)")re");
     std::smatch m;
     EXPECT_TRUE(std::regex_search(made, m, ident)) << made;
@@ -175,7 +175,8 @@ TEST_F(KeptCopiesDesign, ARecordPutBackHoldsWhatItsTwinHoldsAfterEveryKindOfChan
       {"number to text",
        [&](auto& t, const Wide& w) { type(t, w.table, w.weight, R"({"kind":"text","max_len":null})"); }},
       {"text to whole number", [&](auto& t, const Wide& w) { type(t, w.table, w.label, R"({"kind":"integer"})"); }},
-      {"text to short text", [&](auto& t, const Wide& w) { type(t, w.table, w.label, R"({"kind":"text","max_len":3})"); }},
+      {"text to short text",
+       [&](auto& t, const Wide& w) { type(t, w.table, w.label, R"({"kind":"text","max_len":3})"); }},
       {"four changes in a row",
        [&](auto& t, const Wide& w) {
          type(t, w.table, w.amount, R"({"kind":"integer"})");
@@ -185,8 +186,9 @@ TEST_F(KeptCopiesDesign, ARecordPutBackHoldsWhatItsTwinHoldsAfterEveryKindOfChan
        }},
       {"renamed",
        [](auto& t, const Wide& w) {
-         t.send(fmt::format(R"({{"command":"rename_field","args":{{"table":"{}","field":"{}","display_name":"Tally"}}}})",
-                            w.table, w.count));
+         t.send(
+             fmt::format(R"({{"command":"rename_field","args":{{"table":"{}","field":"{}","display_name":"Tally"}}}})",
+                         w.table, w.count));
        }},
       {"dropped",
        [](auto& t, const Wide& w) {
@@ -250,10 +252,11 @@ TEST_F(KeptCopiesDesign, ACopyWhoseRequiredValueIsLostSaysSoAndTheOthersComeBack
   ASSERT_NE(send(fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{}]}}}})", w.table, edits))
                 .find("\"committed\""),
             std::string::npos);
-  ASSERT_NE(send(fmt::format(R"({{"command":"set_field_required","args":{{"table":"{}","field":"{}","required":true}}}})",
-                             w.table, w.label))
-                .find("\"table\""),
-            std::string::npos);
+  ASSERT_NE(
+      send(fmt::format(R"({{"command":"set_field_required","args":{{"table":"{}","field":"{}","required":true}}}})",
+                       w.table, w.label))
+          .find("\"table\""),
+      std::string::npos);
   const std::string done = retype(w.table, w.label, R"({"kind":"integer"})");
   ASSERT_NE(done.find("\"conversion\""), std::string::npos) << done;
   // Copy 10 held "n/a": it cannot come back, in words; copy 11 held "42" and does.
