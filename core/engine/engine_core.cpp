@@ -182,6 +182,14 @@ void expire_lapsed_locks(Engine& engine) {
   }
 }
 
+void forget_old_deleted(Engine& engine) {
+  const auto now = engine.clock.now();
+  std::erase_if(engine.recently_deleted,
+                [&](const DeletedRecord& r) { return now - r.deleted_at >= Engine::deleted_keep; });
+  std::erase_if(engine.pushed_out_deleted,
+                [&](const PushedOutDeleted& p) { return now - p.pushed_at >= Engine::deleted_keep; });
+}
+
 void remember_deleted(Engine& engine, const std::string& table, std::vector<DeletedRecord> records) {
   const auto now = engine.clock.now();
   for (DeletedRecord& r : records) {
@@ -189,9 +197,40 @@ void remember_deleted(Engine& engine, const std::string& table, std::vector<Dele
     r.deleted_at = now;
     engine.recently_deleted.push_back(std::move(r));
   }
-  std::erase_if(engine.recently_deleted,
-                [&](const DeletedRecord& r) { return now - r.deleted_at >= Engine::deleted_keep; });
-  while (engine.recently_deleted.size() > Engine::deleted_capacity) engine.recently_deleted.pop_front();
+  forget_old_deleted(engine);
+  // The copies pushed out are marked as runs of ids: a delete of many records in a row is one run,
+  // so the marks of a large delete stay small.
+  std::size_t runs = 0;
+  for (const PushedOutDeleted& p : engine.pushed_out_deleted) runs += p.runs.size();
+  while (engine.recently_deleted.size() > Engine::deleted_capacity) {
+    const DeletedRecord& gone = engine.recently_deleted.front();
+    if (engine.pushed_out_deleted.empty() || engine.pushed_out_deleted.back().table != gone.table ||
+        engine.pushed_out_deleted.back().pushed_at != now) {
+      engine.pushed_out_deleted.push_back(PushedOutDeleted{gone.table, {}, now});
+    }
+    auto& marked = engine.pushed_out_deleted.back().runs;
+    if (!marked.empty() && marked.back().second + 1 == gone.id) {
+      marked.back().second = gone.id;
+    } else {
+      marked.emplace_back(gone.id, gone.id);
+      ++runs;
+    }
+    engine.recently_deleted.pop_front();
+  }
+  while (runs > Engine::pushed_out_runs && !engine.pushed_out_deleted.empty()) {
+    runs -= engine.pushed_out_deleted.front().runs.size();
+    engine.pushed_out_deleted.pop_front();
+  }
+}
+
+bool deleted_pushed_out(const Engine& engine, std::string_view table, std::int64_t id) {
+  for (const PushedOutDeleted& p : engine.pushed_out_deleted) {
+    if (p.table != table) continue;
+    for (const auto& [first, last] : p.runs) {
+      if (first <= id && id <= last) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace velk::core::engine

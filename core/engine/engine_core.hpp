@@ -34,6 +34,7 @@
 #include "core/protocol/engine_state.hpp"
 #include "core/protocol/notice.hpp"
 #include "core/schema/change_run.hpp"
+#include "core/value/command_error.hpp"
 
 namespace velk::core::engine {
 
@@ -63,6 +64,17 @@ struct DeletedRecord {
   std::int64_t id = 0;
   std::string record_json;
   MonoClock::time_point deleted_at;
+  // Set when a later change of the table's design left the copy unable to come back as the record
+  // would be had it never left: putting it back answers this instead.
+  std::optional<CommandError> cannot_return;
+};
+
+// The ids of a table's kept copies that later deletions pushed out of the bound, as runs of ids,
+// so that putting one back says why it is gone rather than blaming the time or a reopening.
+struct PushedOutDeleted {
+  std::string table;
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs;  // first and last id of each run
+  MonoClock::time_point pushed_at;
 };
 
 struct LockKey {
@@ -138,6 +150,7 @@ class Engine {
   static constexpr std::size_t news_capacity = 1000;
   static constexpr std::size_t deleted_capacity = 500;
   static constexpr std::chrono::seconds deleted_keep{900};
+  static constexpr std::size_t pushed_out_runs = 4096;
 
   explicit Engine(Database db, EngineClock clock = {}, EngineHooks hooks = {});
   // Waits for the readings on its read lanes before anything of the engine goes.
@@ -165,6 +178,7 @@ class Engine {
   ReadLanes read_lanes;
   NewsRing news{news_capacity};
   std::deque<DeletedRecord> recently_deleted;
+  std::deque<PushedOutDeleted> pushed_out_deleted;  // aged as the copies are, at most pushed_out_runs runs
   std::optional<MaintenanceHolder> maintenance;
   std::optional<CachedAnswer> address_cache;
   std::optional<CachedAnswer> message_cache;
@@ -222,5 +236,9 @@ void expire_lock(Engine& engine, const LockKey& key);
 // giving its locks back frees them once their lease lapses, whoever asks the engine next.
 void expire_lapsed_locks(Engine& engine);
 void remember_deleted(Engine& engine, const std::string& table, std::vector<DeletedRecord> records);
+// Drops the kept copies and the marks of pushed-out ones that have reached their age.
+void forget_old_deleted(Engine& engine);
+// Whether a copy of the record was kept and then pushed out by later deletions.
+bool deleted_pushed_out(const Engine& engine, std::string_view table, std::int64_t id);
 
 }  // namespace velk::core::engine

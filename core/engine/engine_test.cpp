@@ -417,7 +417,7 @@ TEST_F(EngineFixture, RemoteGatesForTheSharingHost) {
 namespace velk::core::engine {
 namespace engine_test {
 
-DeletedRecord deleted(std::int64_t id) { return DeletedRecord{"", id, "{}", {}}; }
+DeletedRecord deleted(std::int64_t id) { return DeletedRecord{"", id, "{}", {}, std::nullopt}; }
 
 TEST_F(EngineFixture, RememberDeletedKeepsFifteenMinutesAndFiveHundredRecords) {
   remember_deleted(*engine, "t_people", {deleted(1), deleted(2), deleted(3)});

@@ -15,9 +15,11 @@
 #include "core/engine/commit_stranding.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/formula_scope_reader.hpp"
+#include "core/engine/kept_copies_design.hpp"
 #include "core/engine/message_filing.hpp"
 #include "core/engine/record_locks.hpp"
 #include "core/schema_change/unfinished_import.hpp"
+#include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
@@ -112,7 +114,7 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
 
   std::vector<DeletedRecord> kept;
   for (const RemovedRecord& r : written->removed)
-    kept.push_back(DeletedRecord{table, r.id, removed_record_text(r), {}});
+    kept.push_back(DeletedRecord{table, r.id, removed_record_text(r), {}, std::nullopt});
   if (!kept.empty()) remember_deleted(engine, table, std::move(kept));
 
   for (const std::int64_t id : written->outcome.inserted) publish_notice(engine, notice::RowChanged{table, id});
@@ -140,17 +142,27 @@ Answer handle_restore_deleted(Engine& engine, const Caller& caller, const Comman
       !right) {
     return std::unexpected(right.error());
   }
-  const auto now = engine.clock.now();
-  std::erase_if(engine.recently_deleted,
-                [&](const DeletedRecord& r) { return now - r.deleted_at >= Engine::deleted_keep; });
+  forget_old_deleted(engine);
   std::vector<RemovedRecord> records;
   for (const std::int64_t id : args.ids) {
     std::optional<RemovedRecord> copy;
     for (auto it = engine.recently_deleted.rbegin(); it != engine.recently_deleted.rend(); ++it) {
       if (it->table == table && it->id == id) {
+        if (it->cannot_return) return std::unexpected(*it->cannot_return);
         copy = removed_record_from_text(it->record_json);
         break;
       }
+    }
+    if (!copy && deleted_pushed_out(engine, table, id)) {
+      const std::string name = table_display_name(engine, table);
+      return std::unexpected(
+          CommandError::invalid(
+              fmt::format("record {} in '{}' can no longer be put back — only the {} records deleted last are kept "
+                          "for putting back, and it was not among them; it is in the restore points",
+                          id, name, Engine::deleted_capacity))
+              .with_said(said(
+                  "undelete.pushedOut",
+                  {{"id", std::to_string(id)}, {"table", name}, {"count", std::to_string(Engine::deleted_capacity)}})));
     }
     if (!copy) {
       const std::string name = table_display_name(engine, table);
@@ -161,6 +173,13 @@ Answer handle_restore_deleted(Engine& engine, const Caller& caller, const Comman
               .with_said(said("undelete.gone", {{"id", std::to_string(id)}, {"table", name}})));
     }
     records.push_back(std::move(*copy));
+  }
+  // A change of the design that the copies were not carried through is told as what it is, not
+  // as the statement SQLite could not run.
+  if (auto def = load_table_def(engine.database.connection, table)) {
+    for (const RemovedRecord& copy : records) {
+      if (auto left = design_left_copy(*def, copy)) return std::unexpected(std::move(*left));
+    }
   }
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());

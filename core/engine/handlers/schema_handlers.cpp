@@ -10,6 +10,7 @@
 #include "core/data/history_upkeep.hpp"
 #include "core/db/meta.hpp"
 #include "core/engine/handlers/design_handlers.hpp"
+#include "core/engine/kept_copies_design.hpp"
 #include "core/engine/new_table_checks.hpp"
 #include "core/engine/small_routines.hpp"
 #include "core/schema_change/add_table.hpp"
@@ -108,9 +109,20 @@ Answer handle_add_field(Engine& engine, const Caller&, const Command& c) {
   return reload_after(engine, args.table, add_field(engine.database, args.table, field, engine.schema_settings));
 }
 
-Answer handle_drop_field(Engine& engine, const Caller&, const Command& c) {
+Answer handle_drop_field(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::drop_field>();
-  return reload_after(engine, args.table, drop_field(engine.database, args.table, args.field, engine.schema_settings));
+  auto before = load_table_def(engine.database.connection, args.table);
+  if (!before) return failed(before.error());
+  if (auto done = drop_field(engine.database, args.table, args.field, engine.schema_settings); !done) {
+    return failed(done.error());
+  }
+  // The deleted records kept for putting back leave the field as the table's records did.
+  if (const FieldDef* gone = field_by_ident(*before, args.field)) {
+    if (auto carried = carry_field_change(engine, *before, *gone, std::nullopt, caller); !carried) {
+      return failed(carried.error());
+    }
+  }
+  return reload(engine, args.table);
 }
 
 Answer handle_add_unique_together(Engine& engine, const Caller&, const Command& c) {
@@ -264,6 +276,16 @@ Answer handle_check_field_type(Engine& engine, const Caller&, const Command& c) 
   if (!request) return std::unexpected(request.error());
   auto change = check_field_type(engine.database, args.table, args.field, *request, engine.schema_settings);
   if (!change) return failed(change.error());
+  // The deleted records kept for putting back are converted with the table's, so they are counted too.
+  if (!change->blocked && !request->formula) {
+    auto def = load_table_def(engine.database.connection, args.table);
+    if (!def) return failed(def.error());
+    if (const FieldDef* field = field_by_ident(*def, args.field)) {
+      auto copies = tally_kept_copies(engine, args.table, *field, request->to);
+      if (!copies) return failed(copies.error());
+      add_copies_tally(change->kept, change->lost, change->examples, *copies);
+    }
+  }
   return Response::make<ResponseKind::conversion>(std::move(*change));
 }
 
@@ -274,8 +296,21 @@ Answer handle_change_field_type(Engine& engine, const Caller& caller, const Comm
   // The records the change converts are stamped and remembered as changed by the caller.
   ChangeSettings settings = engine.schema_settings;
   settings.author = caller;
+  auto before = load_table_def(engine.database.connection, args.table);
+  if (!before) return failed(before.error());
   auto change = change_field_type(engine.database, args.table, args.field, *request, settings);
   if (!change) return failed(change.error());
+  // In the change's transaction: the deleted records kept for putting back go through the same
+  // conversion, and their losses are counted and written to the history with the table's.
+  auto after = load_table_def(engine.database.connection, args.table);
+  if (!after) return failed(after.error());
+  const FieldDef* was = field_by_ident(*before, args.field);
+  const FieldDef* now = field_by_ident(*after, args.field);
+  if (was != nullptr && now != nullptr) {
+    auto carried = carry_field_change(engine, *before, *was, *now, caller);
+    if (!carried) return failed(carried.error());
+    add_copies_tally(change->kept, change->lost, change->examples, *carried);
+  }
   return Response::make<ResponseKind::conversion>(std::move(*change));
 }
 

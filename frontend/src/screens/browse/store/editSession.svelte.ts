@@ -46,6 +46,13 @@ export class EditSession {
   // Kept with the failure it came from, so that it goes whenever the failure does.
   private refusal = $state.raw<{ error: HostError; refusal: SaveRefusal | null } | null>(null);
   undoable = $state.raw<{ ids: number[]; table?: string } | null>(null);
+  // The design of the offer's table as its deleted records held it: each stored field's type.
+  private undoShape: StoredShape | undefined;
+  /**
+   * Why Undo is not offered for the last delete: it took more records than the engine keeps for putting back, or
+   * the design of the table changed since in a field those records held (in the designer or at another desk).
+   */
+  undoGone = $state.raw<{ key: 'grid.undoTooMany'; count: number } | { key: 'grid.undoDesignChanged'; table: string } | null>(null);
   restored = $state(0);
   /** Records the last save changed so that they left what the person may see: saved, and shown no more. */
   savedOutOfSight = $state(0);
@@ -483,7 +490,7 @@ export class EditSession {
       this.savedOutOfSight = await this.outOfSight(table, edits);
       this.restored = 0;
       this.undoError = null;
-      this.undoable = deleted.length ? { ids: deleted } : null;
+      this.offerOwnUndo(deleted);
       return true;
     } catch (failure) {
       const error = toHostError(failure);
@@ -665,7 +672,38 @@ export class EditSession {
   offerUndo(table: string, ids: number[]): void {
     this.restored = 0;
     this.undoError = null;
+    this.undoGone = null;
+    this.undoShape = storedShape(schema.definitions[table]);
     this.undoable = { ids, table };
+  }
+
+  /** The records marked for deleting in the unsaved changes. */
+  get deletingCount(): number {
+    return Object.keys(this.deleting).length;
+  }
+
+  // The engine keeps only the records deleted last for putting back: a larger delete is told so instead of offered.
+  private offerOwnUndo(deleted: number[]): void {
+    this.undoGone = deleted.length > keptForUndo ? { key: 'grid.undoTooMany', count: deleted.length } : null;
+    this.undoShape = storedShape(this.site.def);
+    this.undoable = deleted.length && deleted.length <= keptForUndo ? { ids: deleted } : null;
+  }
+
+  /**
+   * Forgets the offer, saying why, when the design of its table changed in a field the deleted records held (a
+   * type changed, a field gone); a field added or renamed leaves it standing. Answers whether the offer stands.
+   */
+  checkUndo(def: TableDef): boolean {
+    const offer = this.undoable;
+    const held = this.undoShape;
+    if (!offer || !held || def.ident !== (offer.table ?? this.site.table)) return true;
+    const now = storedShape(def);
+    if (now && Object.entries(held).every(([ident, type]) => now[ident] === type)) return true;
+    this.undoable = null;
+    this.restored = 0;
+    this.undoError = null;
+    this.undoGone = { key: 'grid.undoDesignChanged', table: def.display_name };
+    return false;
   }
 
   /** The note about records saved out of sight was read. */
@@ -677,12 +715,14 @@ export class EditSession {
     this.undoable = null;
     this.restored = 0;
     this.undoError = null;
+    this.undoGone = null;
   }
 
   /** Forgets the offer to put records back and what the last one did (another table or find is shown). */
   forgetUndo(): void {
     this.undoable = null;
     this.restored = 0;
+    this.undoGone = null;
   }
 
   async undo(): Promise<boolean> {
@@ -693,6 +733,8 @@ export class EditSession {
     this.undoError = null;
     try {
       const table = offer.table ?? shown;
+      // A change of the design not yet heard of (at another desk a moment ago) is found before the records go back.
+      if (this.undoShape && !this.checkUndo(await schema.describe(table, true))) return false;
       await engineClient().restoreDeleted(table, offer.ids);
       this.undoable = null;
       if (table === this.site.table) {
@@ -713,6 +755,19 @@ export class EditSession {
       this.saving = false;
     }
   }
+}
+
+/** How many deleted records the engine keeps for putting back, the most recent first. */
+export const keptForUndo = 500;
+
+/** Each stored field's type, by ident, as written: what a deleted record held. */
+type StoredShape = Record<string, string>;
+
+function storedShape(def: TableDef | null | undefined): StoredShape | undefined {
+  if (!def) return undefined;
+  const shape: StoredShape = {};
+  for (const f of def.fields) if (!f.calculated && !f.summarises) shape[f.ident] = JSON.stringify(f.field_type);
+  return shape;
 }
 
 function typingKey(id: number, ident: string): string {

@@ -125,6 +125,7 @@ export class GridStore {
         },
         set def(def: TableDef | null) {
           store.def = def;
+          if (def) store.session.checkUndo(def);
         },
         get sort() {
           return store.sort;
@@ -288,6 +289,7 @@ export class GridStore {
     this.paging.offset = 0;
     this.filler.forget();
     this.session.undoable = null;
+    this.session.undoGone = null;
     this.visits.stop();
     this.session.restored = 0;
     this.session.undoError = null;
@@ -342,6 +344,7 @@ export class GridStore {
     this.paging.offset = 0;
     this.place.restart();
     this.session.undoable = null;
+    this.session.undoGone = null;
     this.session.restored = 0;
     await this.paging.reload();
   }
