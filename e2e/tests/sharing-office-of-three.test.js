@@ -177,6 +177,20 @@ test(
         has: page.locator(`[data-cell-face][aria-label="Name: ${board}"]`),
       });
       for (let attempt = 1; attempt <= 6; attempt++) {
+        // The shared record is the second of the table, on its first page and near the top: the person goes back a
+        // page at a time, and scrolls up to it.
+        for (let back = 0; back < 20 && (await row.count()) === 0; back++) {
+          await page.locator('[data-grid-sheet]').evaluate((el) => (el.scrollTop = 0));
+          if (
+            await row.waitFor({ timeout: 1000 }).then(
+              () => true,
+              () => false,
+            )
+          )
+            break;
+          const previous = page.getByRole('button', { name: 'Previous', exact: true });
+          if (await previous.isEnabled()) await previous.click();
+        }
         await row.scrollIntoViewIfNeeded();
         // A cell somebody else holds takes no typing: its face has no editor to open, and the person waits a moment.
         await row.locator('[data-cell-face][aria-label^="Log: "]').click({ timeout: 5000 });
