@@ -33,7 +33,8 @@ struct RetypeOnLivedIn : LivedInFixture {
     // Sixty more orders, Qty 0 to 59 with every tenth left empty, for people 1 and 2 in turn.
     std::string edits;
     for (int i = 0; i < 60; ++i) {
-      const std::string amount = i % 10 == 9 ? R"({"type":"null"})" : fmt::format(R"({{"type":"integer","value":{}}})", i);
+      const std::string amount =
+          i % 10 == 9 ? R"({"type":"null"})" : fmt::format(R"({{"type":"integer","value":{}}})", i);
       edits += fmt::format(R"({}{{"edit":"insert","values":{{"{}":{{"type":"text","value":"Tea"}},"{}":{},)"
                            R"("{}":{{"type":"integer","value":{}}}}}}})",
                            edits.empty() ? "" : ",", lived.fields[0], qty(), amount, person(), 1 + i % 2);
@@ -70,8 +71,8 @@ struct RetypeOnLivedIn : LivedInFixture {
   // The records the saved find selects now, as a fill or a macro would run it: its stored
   // definition through the engine.
   std::optional<std::size_t> selected_by(const std::string& name) {
-    auto stored = texts(fmt::format("SELECT definition FROM _sys_finds WHERE table_ident = '{}' AND name = '{}'",
-                                    lived.orders, name));
+    auto stored = texts(
+        fmt::format("SELECT definition FROM _sys_finds WHERE table_ident = '{}' AND name = '{}'", lived.orders, name));
     if (stored.empty()) return std::nullopt;
     auto find = json::from_text<Find>(stored.front());
     EXPECT_TRUE(find);
@@ -151,7 +152,8 @@ TEST_F(RetypeOnLivedIn, AFindThatWouldSelectOtherRecordsGoesAndThePlanSaysWhatGo
     ASSERT_EQ(selected_by("Much"), static_cast<std::size_t>(much)) << c.what;
     ASSERT_EQ(selected_by("No qty"), static_cast<std::size_t>(empty)) << c.what;
 
-    const Answer checked = run(t::full_caller, cmd<CommandKind::check_field_type>({lived.orders, qty(), c.to, {}, false}));
+    const Answer checked =
+        run(t::full_caller, cmd<CommandKind::check_field_type>({lived.orders, qty(), c.to, {}, false}));
     ASSERT_TRUE(checked) << c.what << ": " << t::said_key(checked);
     const TypeChange& plan = t::data_of<ResponseKind::conversion>(*checked);
     EXPECT_EQ(goes_of(plan), c.goes) << c.what;
@@ -172,7 +174,8 @@ TEST_F(RetypeOnLivedIn, AFindThatWouldSelectOtherRecordsGoesAndThePlanSaysWhatGo
     // The values the new type could not hold were emptied, and the empty test finds them too.
     const std::int64_t empty_now = count(fmt::format("SELECT count(*) FROM {} WHERE {} IS NULL", table, q));
     EXPECT_EQ(empty_now, empty + lost) << c.what;
-    EXPECT_EQ(selected_by("No qty"), static_cast<std::size_t>(empty_now)) << c.what << ": the empty test means the same";
+    EXPECT_EQ(selected_by("No qty"), static_cast<std::size_t>(empty_now))
+        << c.what << ": the empty test means the same";
     EXPECT_EQ(texts("PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << c.what;
   }
 }
@@ -182,7 +185,8 @@ TEST_F(RetypeOnLivedIn, AChangeThatWouldLeaveARelationshipUnableToMeetIsRefusedI
   const std::string p = db::quote_ident(person());
   const std::string table = db::quote_ident(lived.orders);
   const auto related = [&](std::int64_t id) -> std::optional<std::uint64_t> {
-    const Answer a = run(t::full_caller, cmd<CommandKind::related_rows>({"Orders of people", "t_people", id, {}, 0, 500}));
+    const Answer a =
+        run(t::full_caller, cmd<CommandKind::related_rows>({"Orders of people", "t_people", id, {}, 0, 500}));
     EXPECT_TRUE(a) << t::said_key(a);
     if (!a) return std::nullopt;
     return t::data_of<ResponseKind::rows>(*a).total;
@@ -239,14 +243,16 @@ TEST_F(RetypeOnLivedIn, AChangeThatWouldLeaveARelationshipUnableToMeetIsRefusedI
 // earlier release, or by hand): the related panel opens and shows nothing rather than failing.
 TEST_F(RetypeOnLivedIn, APanelOnAJoinWhoseKeysNoLongerMeetShowsNoRecordsRatherThanFailing) {
   ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::delete_relationship>({"Orders of people", true})));
+  ASSERT_TRUE(run(t::full_caller,
+                  cmd<CommandKind::change_field_type>({lived.orders, person(), field_type::Text{}, {}, false})));
   ASSERT_TRUE(
-      run(t::full_caller, cmd<CommandKind::change_field_type>({lived.orders, person(), field_type::Text{}, {}, false})));
-  ASSERT_TRUE(db().run("INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (90, 'Old join', "
-                       "'t_people', ?1)",
-                       lived.orders));
-  ASSERT_TRUE(db().run("INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES "
-                       "(90, 0, '_id', ?1)",
-                       person()));
+      db().run("INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (90, 'Old join', "
+               "'t_people', ?1)",
+               lived.orders));
+  ASSERT_TRUE(
+      db().run("INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES "
+               "(90, 0, '_id', ?1)",
+               person()));
   const Answer a = run(t::full_caller, cmd<CommandKind::related_rows>({"Old join", "t_people", 1, {}, 0, 50}));
   ASSERT_TRUE(a) << t::said_key(a);
   EXPECT_EQ(t::data_of<ResponseKind::rows>(*a).total, 0u);

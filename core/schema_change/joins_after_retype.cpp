@@ -37,8 +37,7 @@ std::string key_name(const TableDef& def, const std::string& ident) {
 
 }  // namespace
 
-velk::Expected<std::optional<BrokenJoin>, CoreError> join_broken_by_retype(const Connection& db,
-                                                                           const TableDef& table,
+velk::Expected<std::optional<BrokenJoin>, CoreError> join_broken_by_retype(const Connection& db, const TableDef& table,
                                                                            std::string_view field,
                                                                            const FieldType& to) {
   auto names = relationships_using_field(db, table.ident, field);

@@ -23,9 +23,7 @@ struct BrokenJoin {
 // and could not once the field holds `to`: a whole number matched with a text never equals it, so
 // every related panel and summary over it would find nothing. A relationship whose sides could not
 // meet before is not this change's doing, and one whose table or field has gone is left out.
-velk::Expected<std::optional<BrokenJoin>, CoreError> join_broken_by_retype(const Connection& db,
-                                                                           const TableDef& table,
-                                                                           std::string_view field,
-                                                                           const FieldType& to);
+velk::Expected<std::optional<BrokenJoin>, CoreError> join_broken_by_retype(const Connection& db, const TableDef& table,
+                                                                           std::string_view field, const FieldType& to);
 
 }  // namespace velk::core::schema_change
