@@ -147,7 +147,10 @@ struct Joined {
   std::vector<SqlValue> values;
 };
 
-velk::Expected<Joined, CoreError> joined_to(const PreparedJoin& join, const NearKeys& keys, const Sight& far_sight) {
+// None when a near key holds a value the far key could not hold: no far record can equal it, so
+// the record meets nothing. A join stored before its keys drifted apart in type still opens.
+velk::Expected<std::optional<Joined>, CoreError> joined_to(const PreparedJoin& join, const NearKeys& keys,
+                                                           const Sight& far_sight) {
   Joined out;
   std::vector<std::string> terms;
   for (std::size_t i = 0; i < join.near.fields.size(); ++i) {
@@ -167,7 +170,7 @@ velk::Expected<Joined, CoreError> joined_to(const PreparedJoin& join, const Near
     }
     const FieldDef* shown = field == "_id" ? nullptr : field_by_ident(join.far_visible, field);
     auto stored = convert_value(keys.values[i], type, shown != nullptr ? shown->display_name : record_number_name);
-    if (!stored) return std::unexpected(value_error_to_core(stored.error()));
+    if (!stored) return std::optional<Joined>{};
     out.values.push_back(std::move(*stored));
     terms.push_back(fmt::format("{} = {}", column_of(join.far_source, field), param));
   }
@@ -197,8 +200,10 @@ velk::Expected<RowPage, CoreError> read_related_rows(const Connection& db, const
   if (std::ranges::any_of(keys.values, [](const Value& v) { return v.is_null(); })) return page;
 
   ensure_join_index(db, join.far);
-  auto joined = joined_to(join, keys, far_sight);
-  if (!joined) return std::unexpected(std::move(joined.error()));
+  auto met = joined_to(join, keys, far_sight);
+  if (!met) return std::unexpected(std::move(met.error()));
+  if (!*met) return page;
+  const Joined* joined = &**met;
 
   auto order = order_by_terms(join.far_visible, join.far_visible.display_name, request.sort, false,
                               saturating_sum(request.offset, limit), false);
@@ -257,7 +262,8 @@ velk::Expected<std::uint64_t, CoreError> RelatedCounter::count(std::int64_t id) 
   }
   auto joined = joined_to(join, keys, join.far_sight);
   if (!joined) return std::unexpected(std::move(joined.error()));
-  return count_joined(db_, join.far_source, joined->condition, joined->values);
+  if (!*joined) return 0;
+  return count_joined(db_, join.far_source, (*joined)->condition, (*joined)->values);
 }
 
 }  // namespace velk::core::data

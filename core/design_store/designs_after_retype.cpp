@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/design_store/design_field_uses.hpp"
+#include "core/design_store/find_in_designs.hpp"
 #include "core/design_store/retype_find.hpp"
 #include "core/design_store/step_fit.hpp"
 #include "core/design_store/stored_design.hpp"
@@ -76,16 +77,21 @@ struct Retype {
 };
 
 // Whether the find compares the field in a way that means something else once the field is of
-// another class; the criteria through a relationship count too, their field being named alike.
+// another class: "more than 19000" compared as text selects other records than as a number. Only
+// the empty and not-empty tests mean the same of every class. A criterion through a relationship
+// tests a field of the other table, which this change leaves as it was.
 bool loses_meaning(const Find& find, const Retype& r) {
   if (!r.class_changes) return false;
   return std::any_of(find.requests.begin(), find.requests.end(), [&](const FindRequest& request) {
     return std::any_of(request.criteria.begin(), request.criteria.end(),
-                       [&](const Criterion& c) { return c.field == r.field && class_dependent(c.test); });
+                       [&](const Criterion& c) { return c.field == r.field && !c.via && class_dependent(c.test); });
   });
 }
 
+// A find that would select other records than it did is not carried: it goes, and whatever
+// stands on it goes or is named with it.
 std::optional<Find> convert_find(const Find& find, const Retype& r) {
+  if (loses_meaning(find, r)) return std::nullopt;
   return retype_find(find, r.field, r.variables, r.to, r.after);
 }
 
@@ -125,7 +131,6 @@ Outcome<Report> retype_report(Report report, const Retype& r, std::string_view t
     if (std::find(broken_finds.begin(), broken_finds.end(), saved->name) != broken_finds.end()) out.stands = false;
   } else if (auto* only = std::get_if<records::Only>(&rep.records)) {
     if (find_names_field(only->find, r.field)) {
-      out.changed |= loses_meaning(only->find, r);
       auto converted = convert_find(only->find, r);
       if (!converted) {
         out.stands = false;
@@ -143,7 +148,6 @@ Outcome<Query> retype_query(Query query, const Retype& r) {
   Query& q = out.design;
   out.changed |= drop_totals(q.summaries, r.field, r.to);
   if (q.find && find_names_field(*q.find, r.field)) {
-    out.changed |= loses_meaning(*q.find, r);
     auto converted = convert_find(*q.find, r);
     if (!converted) {
       out.stands = false;
@@ -187,6 +191,29 @@ ChangeUse named_use(std::string_view key, std::string_view kind, const std::stri
   return {fmt::format("the {} '{}'", kind, name), said(key, {{"name", name}})};
 }
 
+// A design that stays but runs a saved find the change deletes: its step would find nothing to
+// run, so the person is told with the plan, not only when the step next runs.
+velk::Expected<void, CoreError> name_runners_of(const Connection& db, std::string_view table, const std::string& find,
+                                                const std::vector<std::string>& reports_gone,
+                                                std::vector<ChangeUse>& uses) {
+  auto usage = find_usage_of(db, table, find, std::nullopt);
+  if (!usage) return std::unexpected(usage.error());
+  const auto runner = [&](std::string_view key, std::string_view how, const std::string& name) {
+    uses.push_back({fmt::format(fmt::runtime(how), name, find), said(key, {{"name", name}, {"find", find}})});
+  };
+  for (const std::string& report : usage->reports) {
+    if (std::find(reports_gone.begin(), reports_gone.end(), report) != reports_gone.end()) continue;
+    runner("change.use.reportRunsFind", "the report '{}', whose buttons run the saved find '{}'", report);
+  }
+  for (const std::string& form : usage->forms) {
+    runner("change.use.formRunsFind", "the form '{}', whose buttons run the saved find '{}'", form);
+  }
+  for (const std::string& macro : usage->macros) {
+    runner("change.use.macroRunsFind", "the macro '{}', which runs the saved find '{}'", macro);
+  }
+  return {};
+}
+
 struct RetypedDesigns {
   std::vector<Settled> designs;
   std::vector<ChangeUse> uses;  // finds that break, reports and worksheets that break or change
@@ -201,8 +228,8 @@ velk::Expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, c
   for (const auto& find : *finds) {
     if (!find_names_field(find.design, r.field)) continue;
     auto converted = convert_find(find.design, r);
-    if (!converted) broken.push_back(find.name);
-    if (!converted || loses_meaning(find.design, r)) {
+    if (!converted) {
+      broken.push_back(find.name);
       out.uses.push_back(named_use("change.use.find", "saved find", find.name));
     }
     const Outcome<Find> o{converted.has_value(), converted && *converted != find.design,
@@ -213,12 +240,14 @@ velk::Expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, c
   if (!sides) return std::unexpected(sides.error());
   auto reports = stored_reports(db);
   if (!reports) return std::unexpected(reports.error());
+  std::vector<std::string> reports_gone;
   for (const auto& report : *reports) {
     if (!report_reads_field(report.design, table, r.field, broken, *sides)) continue;
     Outcome<Report> o = retype_report(report.design, r, table, broken);
     // What the carrying left must still pass the checks of a run over the new definition.
     if (Report carried = o.design; o.stands && carried.table == table && !check_report(carried, r.after))
       o.stands = false;
+    if (!o.stands) reports_gone.push_back(report.name);
     if (!o.stands || o.changed) out.uses.push_back(named_use("change.use.report", "report", report.name));
     out.designs.push_back(settled(DesignPlace::reports, report.id, o));
   }
@@ -230,6 +259,11 @@ velk::Expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, c
     if (o.stands && !check_query(o.design, r.after)) o.stands = false;
     if (!o.stands || o.changed) out.uses.push_back(named_use("change.use.worksheet", "worksheet", query.name));
     out.designs.push_back(settled(DesignPlace::queries, query.id, o));
+  }
+  for (const std::string& find : broken) {
+    if (auto named = name_runners_of(db, table, find, reports_gone, out.uses); !named) {
+      return std::unexpected(named.error());
+    }
   }
   return out;
 }

@@ -250,12 +250,13 @@ TEST_F(DesignCarry, ARetypeCarriesTheDesignsThatReadTheField) {
        {"Names:0", "Pay:1"},
        {"Salary > 5", "name <> 'Bob'"},
        {"set_field"}},
-      // A saved find whose values the text can hold follows as text: the person who changed the
-      // type keeps the find, now comparing text.
-      {"text: a sum cannot be made, a test no longer decides, a compared value becomes text",
+      // Compared as text, "more than 5" would find "6" and "50" but also "7a" and not "10": a find
+      // of another family that compares values goes. Named tests Salary only through the
+      // relationship, on the other table, and stays.
+      {"text: a sum cannot be made, a test no longer decides, a compared find goes",
        field_type::Text{},
-       {"Named", "Rich"},
-       design_text(Find{{FindRequest{{Criterion{.field = "salary", .test = test::MoreThan{Value::text("5")}}}}}}),
+       {"Named"},
+       "",
        {"Names:0", "Pay:0"},
        {"false", "name <> 'Bob'"},
        {}},
@@ -591,7 +592,8 @@ TEST_F(DesignCarry, AChoiceListPickingRowsByAValueHoldsBackARetypeThatCouldNotHo
        field_type::Integer{},
        "change.choosesList",
        "a"},
-      {"the listed field, not the one that picks", {"qty", Value::integer(3)}, "who", field_type::Integer{}, "", ""},
+      // Long text, which the relationship on Who can still match with the people's Code.
+      {"the listed field, not the one that picks", {"qty", Value::integer(3)}, "who", field_type::Memo{}, "", ""},
       {"a whole number the numbers can hold", {"qty", Value::integer(3)}, "qty", field_type::Number{}, "", ""},
   };
   for (const Case& c : cases) {

@@ -238,7 +238,8 @@ TEST(FieldUsage, LeavesOutEmptyGridsAndMessages) {
   });
 }
 
-TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
+// What goes with a change is left out when nothing does, so the plans of older hosts read alike.
+TEST(TypeChange, WritesAllFifteenAndWhatGoesAndReadsTheRequiredEight) {
   schema_change::TypeChange t;
   t.field = "Qty";
   t.from = field_type::Integer{};
@@ -265,15 +266,17 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
   full.filled = 1;
   full.differences = {schema_change::Difference{-7, Value(), Value::integer(4)}};
   full.hidden_from = {"Clerk"};
+  full.goes = {Said{"change.use.find", {{"name", "Big"}}}};
   std::string text = json::to_text(full);
   expect_round_trip(full, text);
+  EXPECT_NE(text.find(R"("goes":[{"key":"change.use.find","params":{"name":"Big"}}])"), std::string::npos);
   EXPECT_NE(text.find(R"("differences":[{"id":-7,"held":{"type":"null"},"works_out":{"type":"integer","value":4}}])"),
             std::string::npos);
 
   // The array form: n counts to the first required member the array does not reach.
   const std::string seven = R"(["Qty",{"kind":"integer"},{"kind":"memo"},3,2,1,[])";
   EXPECT_EQ(without_position(wire_refusal<schema_change::TypeChange>(seven + "]")),
-            "invalid length 9, expected struct TypeChange with 15 elements");
+            "invalid length 9, expected struct TypeChange with 16 elements");
   EXPECT_TRUE(json::from_text<schema_change::TypeChange>(
       seven + R"(,null,null,{"relationships":[],"saved_finds":[],"forms":[],"reports":[]}])"));
   expect_refusals<schema_change::TypeChange>({
@@ -286,7 +289,7 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
        "invalid value: integer `-1`, expected u64"},
       {R"({"field":"Qty","from":{"kind":"integer"},"to":{"kind":"memo"},"records":1,"kept":2.0})",
        "invalid type: floating point `2.0`, expected u64"},
-      {"[]", "invalid length 0, expected struct TypeChange with 15 elements"},
+      {"[]", "invalid length 0, expected struct TypeChange with 16 elements"},
   });
   EXPECT_EQ(without_position(wire_refusal<schema_change::TypeChange>(R"({"kept":1,"kept":1})")),
             "duplicate field `kept`");

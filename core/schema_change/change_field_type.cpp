@@ -12,6 +12,7 @@
 #include "core/schema_change/field_usage_of.hpp"
 #include "core/schema_change/formula_change.hpp"
 #include "core/schema_change/formula_uses.hpp"
+#include "core/schema_change/joins_after_retype.hpp"
 #include "core/schema_change/rebuild_table.hpp"
 #include "core/schema_change/retype_values.hpp"
 #include "core/schema/change_use.hpp"
@@ -231,6 +232,25 @@ velk::Expected<ChangePlan, CoreError> refuse_emptied_lists(const Connection& db,
   return plan;
 }
 
+// A relationship the new type would leave unable to meet refuses the change, so that no related
+// panel fails later on a join that was stored; then the designs that go with the change are told.
+velk::Expected<ChangePlan, CoreError> refuse_broken_joins(const Connection& db, ChangePlan plan) {
+  const FieldDef& next = *plan.new_field;
+  auto broken = join_broken_by_retype(db, plan.table, next.ident, next.field_type);
+  if (!broken) return std::unexpected(broken.error());
+  if (*broken) return refuse(std::move(plan), std::move((*broken)->text), std::move((*broken)->said));
+  const FieldDef* was = field_by_ident(plan.table, next.ident);
+  if (was == nullptr) return plan;
+  TableDef after = plan.table;
+  for (FieldDef& f : after.fields) {
+    if (f.ident == next.ident) f = next;
+  }
+  auto goes = retyped_design_uses(db, after, next.ident, was->field_type, next.field_type);
+  if (!goes) return std::unexpected(goes.error());
+  for (ChangeUse& use : *goes) plan.change.goes.push_back(std::move(use.said));
+  return plan;
+}
+
 velk::Expected<ChangePlan, CoreError> plan_field_change(const Database& database, const ChangeSettings& settings,
                                                         std::string_view table, std::string_view ident,
                                                         const FieldChangeRequest& request,
@@ -267,7 +287,9 @@ velk::Expected<ChangePlan, CoreError> plan_field_change(const Database& database
     return check_retype(db, settings, std::move(plan), field, request.to, values);
   }();
   if (!planned || planned->change.blocked || !planned->new_field) return planned;
-  return refuse_emptied_lists(db, std::move(*planned), field);
+  auto listed = refuse_emptied_lists(db, std::move(*planned), field);
+  if (!listed || listed->change.blocked || !listed->new_field) return listed;
+  return refuse_broken_joins(db, std::move(*listed));
 }
 
 bool keeps_counter(const FieldDef& next, const Counter& counter) {

@@ -45,11 +45,13 @@ struct TypeChange {
   std::uint64_t filled = 0;
   std::vector<Difference> differences;  // at most five examples
   std::vector<std::string> hidden_from;
+  // The stored designs the change deletes or rewrites, and those left running a find it deletes.
+  std::vector<Said> goes;
   bool operator==(const TypeChange&) const = default;
 };
 
-// All fifteen members are always written. The first seven and `usage` are required; in the
-// array form the members standing between them may be left out too.
+// All but `goes` are always written; `goes` is left out when nothing goes. The first seven and `usage` are required; in
+// the array form the members standing between them may be left out too.
 constexpr auto describe(json::For<TypeChange>) {
   using json::defaulted;
   using json::member;
@@ -60,7 +62,7 @@ constexpr auto describe(json::For<TypeChange>) {
                       member("blocked_said", &T::blocked_said, defaulted), member("usage", &T::usage),
                       member("formula", &T::formula, defaulted), member("differ", &T::differ, defaulted),
                       member("filled", &T::filled, defaulted), member("differences", &T::differences, defaulted),
-                      member("hidden_from", &T::hidden_from, defaulted));
+                      member("hidden_from", &T::hidden_from, defaulted), member("goes", &T::goes, json::omit_default));
 }
 
 }  // namespace velk::core::schema_change

@@ -126,11 +126,10 @@ export function gridWorld(): RunWorld {
       },
       goTo: (which) => grid.place.goTo(which),
       runFind: async (table, name) => {
-        let found = findsList.forTable(table).find((f) => f.name === name);
-        if (!found) {
-          await findsList.load(table);
-          found = findsList.forTable(table).find((f) => f.name === name);
-        }
+        // Read afresh: a change of a field's type may have deleted or rewritten the find since the
+        // list was read, and its old criteria would select other records.
+        await findsList.load(table);
+        const found = findsList.forTable(table).find((f) => f.name === name);
         if (!found) return false;
         await grid.show(table, found.find, name);
         return true;

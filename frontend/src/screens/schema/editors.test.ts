@@ -2,11 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { engineClient } from '../../engine/client';
 import { fakeHost } from '../../testing/fakeHost';
 import type { FieldDef, Response, TableDef } from '../../wire/protocol';
+import type { Said } from '../../wire/generated/commands';
 import type { FieldUsage, FormulaMeaning, TypeChange } from '../../engine/schemaAnswers';
 import { tEnglish as en } from '../../i18n';
 import { FormulaWatch, engineWait } from './formulaWatch.svelte';
 import { TypeEditor } from './typeEditor.svelte';
-import { changesWithField, losesValues, previewOf, replacesTypedValues, type ChangeMode } from './typePreview';
+import { changesWithField, goesWithChange, losesValues, previewOf, replacesTypedValues, type ChangeMode } from './typePreview';
 import { dropWarning, readersBeforeRetype } from './fieldUsageWords';
 import { fromWorking, listRows, toWorking, withRule, type WorkingRule } from './ruleEditing';
 import { highlightsToSave, stylesInUse, withHighlight } from './highlights';
@@ -283,6 +284,16 @@ describe('the preview of a type change', () => {
       change({ differ: 1, differences: [{ id: 7, held: { type: 'null' }, works_out: { type: 'integer', value: 3 } }] }),
     );
     expect(d.examples).toEqual(['record 7: — becomes 3']);
+  });
+
+  it('names the designs that go with a retype, and none for a blocked one', () => {
+    const goes: Said[] = [
+      { key: 'change.use.find', params: { name: 'Big' } },
+      { key: 'change.use.macroRunsFind', params: { name: 'Show big', find: 'Big' } },
+    ];
+    expect(goesWithChange(en, 'retype', change({ goes }))).toEqual(["the saved find 'Big'", "the macro 'Show big', which runs the saved find 'Big'"]);
+    expect(goesWithChange(en, 'retype', change({ goes, blocked: 'no' }))).toEqual([]);
+    expect(goesWithChange(en, 'retype', change())).toEqual([]);
   });
 
   it('lists what a typed field loses by becoming worked out, and asks first when typed values go', () => {

@@ -73,3 +73,9 @@ export function replacesTypedValues(mode: ChangeMode, field: FieldDef, change: T
   if (mode !== 'calculate' || field.calculated || field.summarises || !change) return false;
   return count(change.differ) > count(change.filled);
 }
+
+/** The stored designs the change deletes or rewrites, and those left running a find that goes, in the person's words. */
+export function goesWithChange(t: Translate, mode: ChangeMode, change: TypeChange | null): string[] {
+  if (mode === 'none' || mode === 'look' || !change || change.blocked) return [];
+  return (change.goes ?? []).map((s) => renderSaid(t, s) ?? s.key);
+}

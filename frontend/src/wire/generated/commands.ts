@@ -262,6 +262,7 @@ export type TypeChange = {
   filled: Whole;
   differences: Array<Difference>;
   hidden_from: Array<string>;
+  goes?: Array<Said>;
 };
 
 export type FormulaMeaning = {

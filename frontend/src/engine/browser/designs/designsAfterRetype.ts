@@ -3,7 +3,7 @@
 // when they no longer stand; highlights, button and macro steps that worked under the old type and
 // no longer do are taken out; row filters that stop deciding become 'false'. The finds that would
 // break, and the reports and worksheets that would break or change, are the uses a new formula names.
-import type { Asks, Find, FieldType, Query, QueryInput, Report, Step, TableDef, Total, Variable } from '../../../wire/generated/commands';
+import type { Asks, Find, FieldType, Item, Query, QueryInput, Report, Step, TableDef, Total, Variable } from '../../../wire/generated/commands';
 import type { Reach } from '../../../formula';
 import type { EngineCore } from '../engineCore';
 import { typeGives } from '../reports/crosstabCheck';
@@ -73,10 +73,20 @@ function dropTotals(totals: Total[], r: Retype): boolean {
   return true;
 }
 
-/** The find compares the field in a way that means something else once the field is of another class. */
+/**
+ * The find compares the field in a way that means something else once the field is of another
+ * class: only the empty tests mean the same of every class. A criterion through a relationship tests
+ * the other table's field, which the change leaves alone.
+ */
 function losesMeaning(find: Find, r: Retype): boolean {
-  return r.classChanges && find.requests.some((q) => q.criteria.some((c) => c.field === r.field && c.test !== 'empty' && c.test !== 'not_empty'));
+  return (
+    r.classChanges &&
+    find.requests.some((q) => q.criteria.some((c) => c.field === r.field && (c.via ?? null) === null && c.test !== 'empty' && c.test !== 'not_empty'))
+  );
 }
+
+/** A find that would select other records than it did is not carried: it goes. */
+const convertFind = (find: Find, r: Retype): Find | null => (losesMeaning(find, r) ? null : retypeFind(find, r.field, r.variables, r.to, r.after));
 
 /** What becomes of one design: kept as it was, rewritten, or deleted. */
 interface Outcome<D> {
@@ -87,8 +97,7 @@ interface Outcome<D> {
 
 /** A find the design holds, carried; the outcome's flags take what it did. */
 function carryHeldFind<D>(out: Outcome<D>, find: Find, r: Retype, put: (f: Find) => void): void {
-  out.changed = losesMeaning(find, r) || out.changed;
-  const converted = retypeFind(find, r.field, r.variables, r.to, r.after);
+  const converted = convertFind(find, r);
   if (converted === null) out.stands = false;
   else if (JSON.stringify(converted) !== JSON.stringify(find)) {
     put(converted);
@@ -153,18 +162,20 @@ function retypeDesigns(e: EngineCore, t: TableState, r: Retype): RetypedDesigns 
   const broken: string[] = [];
   for (const [name, kept] of byName([...t.finds.entries()])) {
     if (!findNamesField(kept.find, r.field)) continue;
-    const converted = retypeFind(kept.find, r.field, r.variables, r.to, r.after);
-    if (converted === null) broken.push(name);
-    if (converted === null || losesMeaning(findOf(kept.find), r)) {
+    const converted = convertFind(findOf(kept.find), r);
+    if (converted === null) {
+      broken.push(name);
       uses.push(namedUse('change.use.find', 'saved find', name));
     }
     writes.push(() => (converted === null ? t.finds.delete(name) : (kept.find = converted)));
   }
+  const reportsGone: string[] = [];
   for (const [name, kept] of inFolderOrder(e.state.reports)) {
     if (!reportReadsField(e, kept.design, table, r.field, broken)) continue;
     const o = retypeReport(kept.design, r, table, broken);
     // What the carrying left must still pass the checks of a run over the new definition.
     if (o.stands && o.design.table === table && !passes(() => checkReport(o.design, r.after))) o.stands = false;
+    if (!o.stands) reportsGone.push(name);
     if (!o.stands || o.changed) uses.push(namedUse('change.use.report', 'report', name));
     writes.push(() => {
       if (!o.stands) forgetReport(e, name);
@@ -181,7 +192,44 @@ function retypeDesigns(e: EngineCore, t: TableState, r: Retype): RetypedDesigns 
       else if (o.changed) kept.design = o.design;
     });
   }
+  for (const find of broken) uses.push(...runnersOf(e, table, find, reportsGone));
   return { uses, carry: () => writes.forEach((w) => w()) };
+}
+
+/** Top-level steps only, as the host reads them: run_find in a design of the find's table, open_table of that table through it. */
+const stepsRun = (steps: readonly Step[], holder: string, table: string, find: string) =>
+  steps.some((s) => (s.step === 'run_find' && holder === table && s.name === find) || (s.step === 'open_table' && s.table === table && s.find === find));
+
+const buttonsRun = (items: readonly Item[], holder: string, table: string, find: string) =>
+  items.some((item) => item.item === 'button' && stepsRun(item.steps, holder, table, find));
+
+/**
+ * The designs that stay but run a saved find the change deletes: their step would find nothing to
+ * run, so the person is told with the plan. Reports by their certificate's buttons, then forms and
+ * macros of every table.
+ */
+function runnersOf(e: EngineCore, table: string, find: string, reportsGone: readonly string[]): ChangeUse[] {
+  const uses: ChangeUse[] = [];
+  const runner = (key: string, text: string, name: string) => uses.push({ text, said: said(key, { name, find }) });
+  for (const [name, kept] of inFolderOrder(e.state.reports)) {
+    const l = kept.design.layout;
+    if (reportsGone.includes(name) || l.layout !== 'certificate' || !buttonsRun(l.form.items, kept.design.table, table, find)) continue;
+    runner('change.use.reportRunsFind', `the report '${name}', whose buttons run the saved find '${find}'`, name);
+  }
+  const tables = [...e.state.tables.values()].sort((a, b) => (a.def.ident < b.def.ident ? -1 : a.def.ident > b.def.ident ? 1 : 0));
+  for (const t of tables) {
+    for (const [name, kept] of byName([...t.forms.entries()])) {
+      if (buttonsRun(kept.design.items, t.def.ident, table, find))
+        runner('change.use.formRunsFind', `the form '${name}', whose buttons run the saved find '${find}'`, name);
+    }
+  }
+  for (const t of tables) {
+    for (const [name, kept] of byName([...t.macros.entries()])) {
+      if (stepsRun(kept.design.steps, t.def.ident, table, find))
+        runner('change.use.macroRunsFind', `the macro '${name}', which runs the saved find '${find}'`, name);
+    }
+  }
+  return uses;
 }
 
 function retypeOf(t: TableState, after: TableDef, field: string, from: FieldType, to: FieldType): Retype {

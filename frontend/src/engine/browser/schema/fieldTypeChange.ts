@@ -3,14 +3,14 @@
 // its formula works out now, and a stored field's values are carried into the new type, and with
 // them the kept designs that read it.
 import type { FieldDef, FieldDefault, FieldType, FieldUsage, Said, TableDef, TypeChange, Value } from '../../../wire/generated/commands';
-import { carryTypeChange } from '../designs/designsAfterRetype';
+import { carryTypeChange, retypedDesignUses } from '../designs/designsAfterRetype';
 import type { EngineCore } from '../engineCore';
 import { fitValue } from '../records/fitValue';
 import { NULL, uniqueKey, valueText } from '../records/cellValues';
 import { analyseFormulaChange, blocked, type FormulaPlan, type Replaced } from './formulaChange';
 import { FIXED_STAMP, type StoredRow, type TableState } from '../state';
 import { invalid, refuse, said } from '../refusals';
-import { emptiedListFinding, lossesFinding, retypeFinding } from './typeChangeFindings';
+import { brokenJoinFinding, emptiedListFinding, lossesFinding, retypeFinding } from './typeChangeFindings';
 
 export interface TypeChangeAsked {
   to: FieldType;
@@ -74,8 +74,12 @@ function retyped(change: TypeChange, f: FieldDef, to: FieldType, tally: Tally, n
 export function planTypeChange(e: EngineCore, t: TableState, f: FieldDef, asked: TypeChangeAsked, usage: FieldUsage): TypeChangePlan {
   const plan = plannedChange(e, t, f, asked, usage);
   if (plan.next === null) return plan;
-  const finding = emptiedListFinding(e, t, f, plan.next.field_type);
-  return finding ? refused(plan.change, finding) : plan;
+  const finding = emptiedListFinding(e, t, f, plan.next.field_type) ?? brokenJoinFinding(e, t, f, plan.next.field_type);
+  if (finding) return refused(plan.change, finding);
+  // The designs that go or change with the field, and those left running a find that goes.
+  const after: TableDef = { ...t.def, fields: t.def.fields.map((x) => (x.ident === f.ident ? plan.next! : x)) };
+  const goes = retypedDesignUses(e, t, after, f.ident, f.field_type, plan.next.field_type).map((use) => use.said);
+  return goes.length > 0 ? { ...plan, change: { ...plan.change, goes } } : plan;
 }
 
 function plannedChange(e: EngineCore, t: TableState, f: FieldDef, asked: TypeChangeAsked, usage: FieldUsage): TypeChangePlan {

@@ -10,6 +10,8 @@ import { placesWhere, placeWords, stepFits, stepUsesField, testOf } from '../des
 import { brokenFormulasAndRules, joinedTexts } from './workedOutUses';
 import { checkStrictValue } from '../records/strictValue';
 import { listSourceOf, tablesInFileOrder } from './fieldUsage';
+import { checkRelationship } from './relationshipCheck';
+import { asciiOrder } from '../designs/designNames';
 
 /** What holds a stored field back from a new type before its values are read: its rules, the tests and the formulas that read it. */
 export function retypeFinding(e: EngineCore, t: TableState, f: FieldDef, to: FieldType): [string, Said] | null {
@@ -81,6 +83,43 @@ export function emptiedListFinding(e: EngineCore, t: TableState, f: FieldDef, to
         withPart(said('change.choosesList', { field: f.display_name, list: list.display_name, table, value }), 'holds', holds, holdsSaid(to)),
       ];
     }
+  }
+  return null;
+}
+
+const shownKey = (def: TableDef, ident: string) => (ident === '_id' ? 'Record number' : (def.fields.find((x) => x.ident === ident)?.display_name ?? ident));
+
+/**
+ * The first relationship (by name) matching on the field that could meet its other side and could
+ * not once the field holds the new type: every related panel and summary over it would find nothing.
+ * One that could not meet before is not this change's doing.
+ */
+export function brokenJoinFinding(e: EngineCore, t: TableState, f: FieldDef, to: FieldType): [string, Said] | null {
+  const table = t.def.ident;
+  const changed: TableDef = { ...t.def, fields: t.def.fields.map((x) => (x.ident === f.ident ? { ...x, field_type: to } : x)) };
+  const joins = [...e.state.relationships.values()]
+    .filter((r) => (r.from.table === table && r.from.fields.includes(f.ident)) || (r.to.table === table && r.to.fields.includes(f.ident)))
+    .sort((a, b) => asciiOrder(a.name, b.name));
+  for (const r of joins) {
+    const from = e.state.tables.get(r.from.table)?.def;
+    const toDef = e.state.tables.get(r.to.table)?.def;
+    if (!from || !toDef) continue;
+    if (!passes(() => checkRelationship(r, r.name, from, toDef, []))) continue;
+    const fromAfter = r.from.table === table ? changed : from;
+    const toAfter = r.to.table === table ? changed : toDef;
+    if (passes(() => checkRelationship(r, r.name, fromAfter, toAfter, []))) continue;
+    const onFrom = r.from.table === table && r.from.fields.includes(f.ident);
+    const near = onFrom ? r.from : r.to;
+    const far = onFrom ? r.to : r.from;
+    const farDef = onFrom ? toDef : from;
+    const otherIdent = far.fields[near.fields.indexOf(f.ident)];
+    const other = otherIdent === undefined ? '' : shownKey(farDef, otherIdent);
+    const holds = typePlural(to);
+    const name = f.display_name;
+    return [
+      `'${name}' is matched with '${other}' in '${farDef.display_name}' by the relationship '${r.name}', and once it holds ${holds} their values could never be equal: the relationship would find no records. Change or remove the relationship first.`,
+      withPart(said('change.breaksJoin', { field: name, other, table: farDef.display_name, name: r.name }), 'holds', holds, holdsSaid(to)),
+    ];
   }
   return null;
 }
