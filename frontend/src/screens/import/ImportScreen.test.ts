@@ -7,7 +7,7 @@ import type { TableSummary } from '../../wire/protocol';
 import { tEnglish as en } from '../../i18n';
 import { schema } from '../../app/schema.svelte';
 import { importStore } from './importStore.svelte';
-import type { ImportPreview } from './importRecords';
+import type { ImportPreview, ReadOptions } from './importRecords';
 import { fieldDef, tableDef, tableSummary } from '../../testing/records';
 import ImportScreen from './ImportScreen.svelte';
 
@@ -98,7 +98,8 @@ describe('the import wizard’s check step', () => {
     await opened([]);
     expect(screen.queryByText(en('import.file.readAs', { encoding: 'windows-1251' }))).toBeNull();
     const asked: unknown[] = [];
-    importer.preview = async (_path, options) => {
+    importer.preview = async (_path, given) => {
+      const options = given as ReadOptions;
       asked.push(options);
       const answer = structuredClone(found);
       if (options.encoding == null) answer.preview.encoding_suggested = 'windows-1251';
