@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "import/dbase/dbf_code_page_hint.hpp"
 #include "import/dbase/dbf_table.hpp"
 #include "import/dbase/dbf_values.hpp"
 #include "import/dbase/memo_file.hpp"
@@ -30,11 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)velk::import::dbf_sample_text(value);
     (void)velk::import::convert_dbf_value(value, velk::import::dbf_field_type(field));
   }
+  // What the bytes say of a code page the header does not name: any bytes, within the sample.
+  (void)velk::import::dbf_code_page_hint(bytes.substr(header->header_length));
   const auto path = std::filesystem::temp_directory_path() / ("dbf_fuzz_" + std::to_string(getpid()) + ".dbf");
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   const velk::import::DbfTable table{path, *header, std::nullopt};
   std::vector<velk::core::value::FieldType> types;
   for (const auto& field : header->fields) types.push_back(velk::import::dbf_field_type(field));
+  // The preview, whose sample of the texts the hint reads when the header names no code page.
+  (void)velk::import::preview_dbf(table, 5);
   std::uint64_t seen = 0;
   auto streamed = velk::import::stream_dbf(table, types, [&](velk::import::SourceRows& batch) {
     seen += batch.rows.size();

@@ -60,9 +60,11 @@ std::string subject_of(GMimeMessage* message) {
   return std::string(trim_white_space(*decoded));
 }
 
+// A text part not marked as an attachment may be the body, named or not: a mailer that shows a
+// text file inline gives it a name, and the message's text is still that part's.
 bool is_text_body(GMimeObject* part, std::string_view subtype) {
   return gmime::is_leaf_part(part) && !gmime::is_attachment(part) && gmime::content_type(part) == "text" &&
-         gmime::content_subtype(part) == subtype && !gmime::disposition_parameter(part, "filename");
+         gmime::content_subtype(part) == subtype;
 }
 
 // Parts listed as attachments: those marked so, named leaves that are not text bodies, leaves of

@@ -3,6 +3,7 @@
 #include "core/mail/encoded_words.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "core/value/decode_bytes.hpp"
@@ -154,8 +155,18 @@ void join_word(std::string& pending, const std::string& charset, std::string_vie
   pending += bytes;
 }
 
+// The converter for a word's character set. Mailers label GBK text with the older name GB2312,
+// whose strict converter turns every letter GB2312 lacks into a replacement and loses the byte
+// after it; the web's encoding standard reads all of that family's labels as GBK, and so do we.
+const char* charset_converter(const std::string& charset) {
+  static constexpr std::array<std::string_view, 9> gbk_labels{
+      "chinese", "csgb2312", "csiso58gb231280", "gb2312", "gb_2312", "gb_2312-80", "gbk", "iso-ir-58", "x-gbk"};
+  if (std::find(gbk_labels.begin(), gbk_labels.end(), charset) != gbk_labels.end()) return "GBK";
+  return charset.c_str();
+}
+
 void flush_words(std::string& out, std::string& charset, std::string& bytes) {
-  if (!bytes.empty()) out += value::decode_bytes(bytes, charset.c_str());
+  if (!bytes.empty()) out += value::decode_bytes(bytes, charset_converter(charset));
   bytes.clear();
   charset.clear();
 }

@@ -28,6 +28,10 @@ TEST(EncodedWords, ReadAsPythonsEmailPackageReadsThem) {
       {"folded plain text", "a long\r\n subject", "a long subject"},
       {"two ISO-2022-JP words, each shifting back to ASCII",
        "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=\r\n =?ISO-2022-JP?B?GyRCOGwkRyQ5GyhC?=", "日本語です"},
+      // Python's strict gb2312 codec refuses the middle letter, which only GBK has; its gbk codec
+      // reads the bytes D6EC E946 BBF9 as these three.
+      {"a GBK letter in a word labelled GB2312", "=?gb2312?B?1uzpRrv5?= and after", "朱镕基 and after"},
+      {"the same under another label of the family", "=?GB_2312-80?B?1uzpRrv5?=", "朱镕基"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -86,6 +86,42 @@ std::optional<std::vector<std::uint8_t>> first_content_type_only(std::span<const
   return copy;
 }
 
+// A message whose lines end in a carriage return alone, as old Mac mailers wrote them: GMime
+// knows only line feeds, so it would find one header line holding everything. Such a message has
+// no line feed before the empty line that ends its headers (or none at all); a stray return in a
+// message of line feeds is left as it is. The copy has each lone carriage return made a line
+// feed, byte for byte, so every offset into the bytes stays where it was.
+std::optional<std::vector<std::uint8_t>> line_feeds_for_returns(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::size_t feed = text.find('\n');
+  const std::size_t blank = text.find("\r\r");
+  const bool returns_only = feed == std::string_view::npos ? text.find('\r') != std::string_view::npos
+                                                           : blank != std::string_view::npos && blank < feed;
+  if (!returns_only) return std::nullopt;
+  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    if (copy[i] == '\r' && (i + 1 == copy.size() || copy[i + 1] != '\n')) copy[i] = '\n';
+  }
+  return copy;
+}
+
+// A Content-Type whose value names no type and subtype ("text", "garbage", empty): GMime makes
+// it application/octet-stream, so a message of one such part would be filed with its text as an
+// attachment; MIME reads an unreadable Content-Type as text/plain, as other readers do.
+bool unreadable_content_type(GMimeObject* object) {
+  GMimeContentType* type = g_mime_object_get_content_type(object);
+  if (!type || lower_ascii(g_mime_content_type_get_media_type(type)) != "application" ||
+      lower_ascii(g_mime_content_type_get_media_subtype(type)) != "octet-stream")
+    return false;  // GMime read a type of the header's own
+  GMimeHeaderList* list = g_mime_object_get_header_list(object);
+  GMimeHeader* found = list ? g_mime_header_list_get_header(list, "Content-Type") : nullptr;
+  const char* raw = found ? g_mime_header_get_raw_value(found) : nullptr;
+  if (!raw) return false;
+  // A type with a slash is the header's own, however odd; only one without is unreadable.
+  const std::string_view value(raw);
+  return value.substr(0, value.find(';')).find('/') == std::string_view::npos;
+}
+
 GMimeStream* memory_stream() { return g_mime_stream_mem_new(); }
 
 std::vector<std::uint8_t> bytes_of(GMimeStream* stream) {
@@ -105,6 +141,8 @@ MessageHandle parse_message(std::span<const std::uint8_t> bytes) {
   // GMime takes the last of two Content-Type headers; other readers take the first, and a message
   // whose later one says text/plain would show its parts as raw text. The later ones are renamed
   // in a copy, keeping every offset, so the first one is the one read.
+  const std::optional<std::vector<std::uint8_t>> fed = line_feeds_for_returns(bytes);
+  if (fed) bytes = *fed;
   const std::optional<std::vector<std::uint8_t>> renamed = first_content_type_only(bytes);
   if (renamed) bytes = *renamed;
   Handle<GMimeStream> stream(
@@ -144,11 +182,13 @@ PartWalk walk_parts(GMimeMessage* message, std::size_t limit) {
 }
 
 std::string content_type(GMimeObject* object) {
+  if (unreadable_content_type(object)) return "text";
   GMimeContentType* type = g_mime_object_get_content_type(object);
   return type ? lower_ascii(g_mime_content_type_get_media_type(type)) : std::string();
 }
 
 std::string content_subtype(GMimeObject* object) {
+  if (unreadable_content_type(object)) return "plain";
   GMimeContentType* type = g_mime_object_get_content_type(object);
   return type ? lower_ascii(g_mime_content_type_get_media_subtype(type)) : std::string();
 }
@@ -213,8 +253,10 @@ std::string text_content(GMimeObject* leaf) {
   // A body that says it is UTF-8 (or US-ASCII) is read as UTF-8 here: GMime's conversion drops the
   // bytes that are not, so a stray Latin-1 letter, or "é" of a UTF-8 body said to be US-ASCII, would
   // vanish from the word without a trace; one that is not UTF-8 shows as U+FFFD.
+  // A part whose Content-Type cannot be read has no character set either: MIME's default is
+  // US-ASCII, read so.
   const char* charset = GMIME_IS_TEXT_PART(leaf) ? g_mime_object_get_content_type_parameter(leaf, "charset") : nullptr;
-  if (!GMIME_IS_TEXT_PART(leaf) || says_utf8(charset) || says_ascii(charset)) {
+  if (!GMIME_IS_TEXT_PART(leaf) || says_utf8(charset) || says_ascii(charset) || unreadable_content_type(leaf)) {
     const std::vector<std::uint8_t> bytes = decoded_content(leaf);
     return lossy_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }

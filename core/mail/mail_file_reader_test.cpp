@@ -111,6 +111,21 @@ TEST(MailFileReader, HtmlOnlyBodyGivesItsText) {
   EXPECT_EQ(none->text, "");
 }
 
+TEST(MailFileReader, OnlyAnUnreadableTypeIsReadAsText) {
+  // Beside the samples, whose odd types are read as text: a type the header names, even the
+  // catch-all one, keeps its part an attachment.
+  auto named = read_text("Subject: s\r\nContent-Type: application/octet-stream\r\n\r\nxx");
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->text, "");
+  ASSERT_EQ(named->attachments.size(), 1u);
+
+  // A carriage return inside a line of a message of line feeds is no line end of its headers.
+  auto mixed = read_text("Subject: a\rb\r\nFrom: a@example.com\r\n\r\nx");
+  ASSERT_TRUE(mixed);
+  ASSERT_TRUE(mixed->from);
+  EXPECT_EQ(mixed->from->address, "a@example.com");
+}
+
 TEST(MailFileReader, SizeAndEmptinessComeFirst) {
   const std::string head = "Subject: big\r\n\r\n";
   Bytes exact(26'214'400, 'a');

@@ -109,6 +109,19 @@ std::string unreadable_sentence(const AccessScan& table, bool access97) {
 
 }  // namespace
 
+std::vector<core::value::Value> access_typed_row(const std::vector<SheetCell>& cells,
+                                                 const std::vector<core::value::FieldType>& types, RowBatcher& out) {
+  std::vector<core::value::Value> values = typed_cell_row(cells, types, out);
+  // The shared reading trims a text; a text of the table keeps its spaces where it fits its field.
+  for (std::size_t j = 0; j < values.size() && j < cells.size(); ++j) {
+    if (cells[j].kind != SheetCell::Kind::text || values[j].kind() != core::value::ValueKind::text) continue;
+    const auto* text = std::get_if<ft::Text>(&types[j]);
+    if (text && text->max_len && core::value::utf8_length(cells[j].text) > *text->max_len) continue;
+    values[j] = core::value::Value::text(cells[j].text);
+  }
+  return values;
+}
+
 AccessTables access_tables(const std::vector<CatalogEntry>& catalog) {
   AccessTables out;
   for (const auto& entry : catalog) {
@@ -182,13 +195,36 @@ AccessColumn describe_access_column(const AccessColumnDef& column, const AccessD
   return out;
 }
 
+namespace {
+
+// A Single or Double of the file is a floating-point number, and its field holds it exactly
+// however large: a whole one past 2^53 (the largest Single is 2^128 - 2^104) is a number, not a
+// whole number too large to keep. A workbook's number may stand for a count, an Access float not.
+SheetCell access_float_cell(double x) {
+  SheetCell cell = convert_cell(raw_cell::Float{x});
+  if (cell.kind == SheetCell::Kind::big_whole) cell.kind = SheetCell::Kind::number;
+  return cell;
+}
+
+// A text of the table comes in as stored, its spaces at either end included; one of white space
+// alone is no value, as everywhere in the import.
+SheetCell access_text_cell(const std::string& text) {
+  SheetCell cell;
+  if (core::value::trim_white_space(text).empty()) return cell;
+  cell.kind = SheetCell::Kind::text;
+  cell.text = text;
+  return cell;
+}
+
+}  // namespace
+
 SheetCell convert_access_value(const AccessValue& value) {
   return std::visit(core::value::Overload{
                         [](const access_value::Null&) { return SheetCell{}; },
                         [](const access_value::YesNo& v) { return convert_cell(raw_cell::Boolean{v.value}); },
                         [](const access_value::Whole& v) { return convert_cell(raw_cell::Integer{v.value}); },
-                        [](const access_value::Floating& v) { return convert_cell(raw_cell::Float{v.value}); },
-                        [](const access_value::Text& v) { return convert_cell(raw_cell::Text{v.value}); },
+                        [](const access_value::Floating& v) { return access_float_cell(v.value); },
+                        [](const access_value::Text& v) { return access_text_cell(v.value); },
                         [](const access_value::Binary& v) {
                           return convert_cell(raw_cell::Error{std::to_string(v.size) + " bytes"});
                         },
@@ -302,7 +338,7 @@ ImportResult<RowsStreamed> stream_access(const AccessSource& source, const std::
             return std::unexpected(changed_table(source, table.name));
           cells[k] = access_cell_as(value, types[k]);
         }
-        return out.add(typed_cell_row(cells, types, out), ++number);
+        return out.add(access_typed_row(cells, types, out), ++number);
       });
   if (!end) return std::unexpected(std::move(end.error()));
   if (!same_columns(end->columns, table.defs) || end->unreadable > 0)

@@ -44,6 +44,10 @@ ImportResult<AccessSource> open_access_source(const std::filesystem::path& path,
 // `dates` are of the column's cells in every row, which decide a date column's kind.
 AccessColumn describe_access_column(const AccessColumnDef& column, const AccessDates& dates, bool access97);
 SheetCell convert_access_value(const AccessValue& value);
+// A row's cells as the values of their fields: as a workbook's, but a text keeps the spaces it
+// was stored with wherever its field takes it whole.
+std::vector<core::value::Value> access_typed_row(const std::vector<SheetCell>& cells,
+                                                 const std::vector<core::value::FieldType>& types, RowBatcher& out);
 
 // The chosen table scanned: once for a source and its choice of table.
 ImportResult<std::shared_ptr<const AccessScan>> scan_access(const AccessSource& source);

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -150,6 +153,65 @@ TEST(SharedAccessFiles, TextsPastTheBasicPlaneComeThroughWhole) {
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{{"a", "b"}, {"\U0001F60Ag", "h\U0001F600klmnop"}})) << file;
   }
+}
+
+TEST(SharedAccessFiles, TextsAndFloatsComeInAsStored) {
+  // Table1's second row with "abcdefg" stored as "abcd" and three spaces, and 444.555 in the Double
+  // column F as the largest Single, 2^128 - 2^104 (bytes FF FF 7F 7F as a float, what Python's struct
+  // packs). mdb-export prints the patched row as "abcd   " and 3.402823466385289e+38.
+  std::ifstream in(shared("testV2003.mdb"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const double largest_single = std::ldexp(1.0, 128) - std::ldexp(1.0, 104);
+  ASSERT_EQ(static_cast<double>(std::numeric_limits<float>::max()), largest_single);
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const auto at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, from.size(), to);
+  };
+  const auto le_bytes = [](double x) {
+    std::string out(sizeof x, '\0');
+    std::memcpy(out.data(), &x, sizeof x);
+    return out;
+  };
+  replace(
+      "\xFF\xFE"
+      "abcdefg",
+      "\xFF\xFE"
+      "abcd   ");
+  replace(le_bytes(444.555), le_bytes(largest_single));
+  core::testing::TestFolder folder;
+  const auto path = folder / "stored.mdb";
+  std::ofstream(path, std::ios::binary) << bytes;
+  auto source = open_access_source(path, {});
+  ASSERT_TRUE(source) << import_error_text(source.error());
+  auto preview = preview_access(*source, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  std::vector<core::value::FieldType> types;
+  for (const auto& field : preview->fields) types.push_back(field.field_type);
+  auto rows = read_access(*source, types);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  bool found = false;
+  for (const auto& row : rows->rows) {
+    if (row[1] != core::value::Value::text("hijklmnop")) continue;
+    found = true;
+    EXPECT_EQ(row[0], core::value::Value::text("abcd   "));
+    EXPECT_EQ(row[5], core::value::Value::number(largest_single));
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(rows->emptied, std::vector<std::uint64_t>(types.size(), 0));
+}
+
+TEST(AccessColumns, AStoredTextKeepsItsSpacesWhereItsFieldTakesItWhole) {
+  const std::vector<SheetCell> cells = {
+      convert_access_value(access_value::Text{"  Bo  "}), convert_access_value(access_value::Text{"  Bo  "}),
+      convert_access_value(access_value::Text{" 12 "}), convert_access_value(access_value::Text{"   "})};
+  const std::vector<core::value::FieldType> types = {ft::Text{10}, ft::Text{3}, ft::Integer{}, ft::Text{10}};
+  RowCollector all;
+  RowBatcher out(types.size(), all.sink());
+  const auto values = access_typed_row(cells, types, out);
+  // A field too short for the spaces takes the letters, as the workbooks' reading gives them.
+  EXPECT_EQ(values, (std::vector<core::value::Value>{core::value::Value::text("  Bo  "), core::value::Value::text("Bo"),
+                                                     core::value::Value::integer(12), core::value::Value::null()}));
 }
 
 TEST(AccessColumns, ReplicationIdsInTheirCanonicalForm) {
@@ -552,11 +614,13 @@ TEST(AccessColumns, ValuesBecomeCells) {
       {access_value::DateText{"2024-02-28"}, "D 2024-02-28"},
       {access_value::Binary{1024}, "E 1024 bytes"},
       {access_value::Text{"   "}, "-"},
-      {access_value::Text{" Bo "}, "T Bo"},
+      {access_value::Text{" Bo "}, "T  Bo "},
       {access_value::Amount{"12.500"}, "X 12.5"},
       {access_value::Amount{"-0.0000"}, "X 0"},
       {access_value::Floating{3.0}, "I 3"},
-      {access_value::Floating{9007199254740992.0}, "B 9007199254740992"},
+      {access_value::Floating{9007199254740992.0}, "F 9007199254740992"},
+      {access_value::Floating{static_cast<double>(std::numeric_limits<float>::max())},
+       "F 340282346638528859811704183484516925440"},  // 2^128 - 2^104 written out
       {access_value::Whole{-7}, "I -7"},
       {access_value::YesNo{true}, "Y"},
       {access_value::Null{}, "-"},

@@ -8,6 +8,7 @@
 
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
+#include "import/dbase/dbf_code_page_hint.hpp"
 #include "import/dbase/dbf_table.hpp"
 #include "import/dbase/dbf_values.hpp"
 #include "import/dbase/memo_file.hpp"
@@ -183,6 +184,25 @@ void memo_words(const DbfTable& table, const DbfRecords& all, SourcePreview& pre
   preview.remarks.push_back({head + " Everything else in '" + file + "' will be imported.", std::move(said)});
 }
 
+// The bytes of the character fields, up to a sample's size, for what they say of the code page.
+ImportResult<std::string> character_bytes(const DbfTable& table) {
+  constexpr std::size_t sample_bytes = 64 * 1024;
+  std::string sample;
+  auto read = each_dbf_record(table, [&](std::string_view record) -> ImportResult<void> {
+    for (const DbfField& f : table.header.fields) {
+      if (f.kind != 'C' || sample.size() >= sample_bytes) continue;
+      std::string_view cell = record.substr(f.offset, f.length);
+      while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\0')) cell.remove_suffix(1);
+      if (cell.empty()) continue;
+      sample.append(cell.substr(0, sample_bytes - sample.size()));
+      sample += '\n';
+    }
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return sample;
+}
+
 bool year_field(const DbfField& field, const DbfRecords& all, std::size_t i) {
   if (!(field.kind == 'I' || (field.kind == 'N' && field.decimals == 0))) return false;
   TextRows column;
@@ -213,6 +233,12 @@ ImportResult<SourcePreview> preview_dbf(const DbfTable& table, std::size_t limit
   preview.skipped_deleted = all->deleted;
   preview.encoding = code.encoding.name;
   preview.encoding_inferred = code.inferred;
+  if (code.inferred) {
+    auto sample = character_bytes(table);
+    if (!sample) return std::unexpected(std::move(sample.error()));
+    if (const auto hint = dbf_code_page_hint(*sample); hint && *hint != code.encoding)
+      preview.encoding_suggested = hint->name;
+  }
   memo_words(table, *all, preview);
   for (std::size_t i = 0; i < table.header.fields.size(); ++i) {
     const DbfField& f = table.header.fields[i];

@@ -298,6 +298,64 @@ TEST(MemoRules, PointersAndSoftReturns) {
   EXPECT_EQ(mend_soft_returns(ends, *encoding_for_label("UTF-8")), ends);
 }
 
+TEST_F(DbfBytes, ATableNamingNoCodePageIsReadAsWesternAndItsBytesNameAnother) {
+  // The texts' bytes as Python's codecs encode them (utf-8, cp1251, cp850, cp1252); each table
+  // names no code page, so it reads as windows-1252 and its preview names what the bytes say,
+  // which, once chosen, reads the texts as Python's codecs decode them.
+  struct Case {
+    const char* what;
+    std::vector<std::string> bytes;
+    std::optional<std::string> suggested;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"multi-byte UTF-8",
+       {"\xE6\x99\xAE\xE6\x9E\x97\xE6\x96\xAF\xE9\xA1\xBF\xE5\xA4\xA7\xE5\xAD\xA6", "Zo\xC3\xAB \xC3\x98rsted"},
+       "UTF-8",
+       {"普林斯顿大学", "Zoë Ørsted"}},
+      {"Cyrillic in CP1251",
+       {"\xC3.\xC2.\xC3\xE8\xF0\xE8\xF7", "\xC8\xE2\xE0\xED\xEE\xE2 \xCF\xE5\xF2\xF0", "\xCC\xEE\xF1\xEA\xE2\xE0"},
+       "windows-1251",
+       {"Г.В.Гирич", "Иванов Петр", "Москва"}},
+      {"German in the DOS page CP850",
+       {"M\x81ller", "M\x81nchen", "K\x94ln", "Z\x81rich"},
+       "IBM850",
+       {"Müller", "München", "Köln", "Zürich"}},
+      // Accents, curly quotes and an apostrophe of Windows-1252 itself: nothing to name.
+      {"Windows-1252",
+       {"M\xFCller", "Caf\xE9 cr\xE8me", "don\x92t", "\x93quoted\x94",
+        "Jos\xE9 N\xFA\xF1"
+        "ez"},
+       std::nullopt,
+       {"Müller", "Café crème", "don’t", "“quoted”", "José Núñez"}},
+      {"ASCII", {"Smith & Co", "north wing"}, std::nullopt, {"Smith & Co", "north wing"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Builder b;
+    b.driver = 0x00;
+    b.fields = {{"NAME", 'C', 24, 0}};
+    for (const auto& text : c.bytes) b.records.push_back(" " + text + std::string(24 - text.size(), ' '));
+    DbfTable table = open_table(write("named.dbf", b.bytes()));
+    auto preview = preview_dbf(table, 10);
+    ASSERT_TRUE(preview) << import_error_text(preview.error());
+    EXPECT_EQ(preview->encoding, "windows-1252");
+    EXPECT_TRUE(preview->encoding_inferred);
+    EXPECT_EQ(preview->encoding_suggested, c.suggested);
+    table.chosen = encoding_for_label(c.suggested.value_or("windows-1252"));
+    auto chosen = preview_dbf(table, 10);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->fields[0].samples, c.texts);
+    EXPECT_FALSE(chosen->encoding_suggested);  // a person's choice is not second-guessed
+
+    // A header that names its code page is taken at its word.
+    b.driver = 0x57;
+    auto named = preview_dbf(open_table(write("named.dbf", b.bytes())), 10);
+    ASSERT_TRUE(named);
+    EXPECT_FALSE(named->encoding_suggested);
+  }
+}
+
 TEST(DbfCodePage, LanguageDriversAndChoices) {
   const std::pair<std::uint8_t, std::string> cases[] = {{0x57, "windows-1252"}, {0x02, "IBM850"}, {0x65, "IBM866"},
                                                         {0xC9, "windows-1251"}, {0xF0, "UTF-8"},  {0x7B, "Shift_JIS"}};

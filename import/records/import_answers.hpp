@@ -60,6 +60,8 @@ struct SourcePreview {
   std::vector<std::string> parts;
   std::optional<std::string> part;
   std::vector<Remark> remarks;
+  // An encoding the bytes point to, where the file names none and the one guessed may be wrong.
+  std::optional<std::string> encoding_suggested;
 };
 
 constexpr auto describe(json::For<SourcePreview>) {
@@ -70,7 +72,8 @@ constexpr auto describe(json::For<SourcePreview>) {
                       member("encoding", &SourcePreview::encoding),
                       member("encoding_inferred", &SourcePreview::encoding_inferred),
                       member("warnings", &SourcePreview::warnings), member("parts", &SourcePreview::parts),
-                      member("part", &SourcePreview::part), member("remarks", &SourcePreview::remarks));
+                      member("part", &SourcePreview::part), member("remarks", &SourcePreview::remarks),
+                      member("encoding_suggested", &SourcePreview::encoding_suggested, json::omit_default));
 }
 
 struct ImportPreview {

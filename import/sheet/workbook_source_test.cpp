@@ -211,6 +211,19 @@ TEST(WrittenWorkbooks, Excel95TextsInTheirCodePageAndThe1904Dates) {
   }
 }
 
+TEST(WrittenWorkbooks, Excel95WithoutACodePageTakesItsFontsCharacterSet) {
+  // No CODEPAGE record: the first font's set is the default, which says nothing, and the next
+  // ones' is 204, Cyrillic, so the texts are Windows-1251 (Python's cp1251 codec wrote them; xlrd
+  // told that code page reads them back).
+  const WorkbookSource book = open(testdata("cyrillic_fonts.xls"));
+  ASSERT_EQ(book.sheets.size(), 1u);
+  EXPECT_EQ(book.sheets[0].name, "Лист1");
+  auto rows = opened_sheet(book);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->names, (std::vector<std::string>{"Исправление №", "Автор"}));
+  EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T Первое", "T Г.В.Гирич"}}));
+}
+
 TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
   // The shared strings say 4,294,967,295 and hold two; a cell names the eighth, which is not there,
   // and a MULRK gives two fives.

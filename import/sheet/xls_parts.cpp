@@ -19,6 +19,7 @@ enum : std::uint16_t {
   end_of_file = 0x000A,
   date_mode = 0x0022,
   file_pass = 0x002F,
+  font = 0x0031,
   code_page = 0x0042,
   bound_sheet = 0x0085,
   mul_rk = 0x00BD,
@@ -69,6 +70,14 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   if (head.short_read() || kind != globals_kind) return std::unexpected(not_a_workbook());
   Globals out;
   out.biff5 = version < 0x0600;
+  // A BIFF5 text's code page may be known only after it: without a CODEPAGE record, the fonts'
+  // character set names it (a Cyrillic workbook saved so has every font's set 204), and the
+  // FONT records come after the ones that may come first. Sheet names and number formats are kept
+  // as bytes until the globals end.
+  std::optional<std::uint16_t> named_page;
+  std::optional<std::uint16_t> font_page;
+  std::vector<std::string> sheet_name_bytes;
+  std::vector<std::pair<std::uint16_t, std::string>> format_bytes;
   std::map<std::uint16_t, ooxml::DateFormat> custom;
   std::vector<std::uint16_t> format_ids;
   while (const auto record = records.next()) {
@@ -78,16 +87,35 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
       case file_pass:
         if (decrypted) break;
         return std::unexpected(broken_workbook("the workbook is protected by a password"));
-      case code_page: out.code_page = f.u16(); break;
+      case code_page: {
+        const std::uint16_t page = f.u16();
+        if (!f.short_read()) named_page = page;
+        break;
+      }
+      case font: {
+        // The first font whose character set names a code page; one of the default or symbol set
+        // says nothing of the texts.
+        f.skip(12);
+        const std::uint8_t charset = f.u8();
+        if (!font_page && !f.short_read()) font_page = charset_code_page(charset);
+        break;
+      }
       case date_mode: out.date_1904 = f.u16() == 1; break;
       case bound_sheet: {
         BoundSheet sheet;
         sheet.offset = f.u32();
         sheet.hidden = (f.u8() & 0x3) != 0;
         const std::uint8_t type = f.u8();
-        sheet.name = out.biff5 ? f.byte_string(true, out.code_page) : f.unicode_string(true);
+        std::string bytes;
+        if (out.biff5)
+          bytes = f.raw_byte_string(true);
+        else
+          sheet.name = f.unicode_string(true);
         if (f.short_read()) return std::unexpected(broken_workbook("the workbook's list of sheets is damaged"));
-        if (type == 0) out.sheets.push_back(std::move(sheet));  // worksheets; charts and macros hold no rows
+        if (type == 0) {  // worksheets; charts and macros hold no rows
+          out.sheets.push_back(std::move(sheet));
+          if (out.biff5) sheet_name_bytes.push_back(std::move(bytes));
+        }
         break;
       }
       case shared_strings: {
@@ -108,8 +136,12 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
       // than refusing the workbook, as other readers do.
       case number_format: {
         const std::uint16_t id = f.u16();
-        const std::string code = out.biff5 ? f.byte_string(true, out.code_page) : f.unicode_string();
-        if (!f.short_read()) custom[id] = ooxml::custom_format(code);
+        if (out.biff5) {
+          std::string bytes = f.raw_byte_string(true);
+          if (!f.short_read()) format_bytes.emplace_back(id, std::move(bytes));
+        } else if (const std::string code = f.unicode_string(); !f.short_read()) {
+          custom[id] = ooxml::custom_format(code);
+        }
         break;
       }
       case cell_format: {
@@ -122,6 +154,13 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
     }
   }
   if (records.broken()) return std::unexpected(workbook_damaged());
+  if (out.biff5) {
+    out.code_page = named_page.value_or(font_page.value_or(1252));
+    for (std::size_t i = 0; i < sheet_name_bytes.size(); ++i)
+      out.sheets[i].name = code_page_text(sheet_name_bytes[i], out.code_page);
+    for (const auto& [id, bytes] : format_bytes)
+      custom[id] = ooxml::custom_format(code_page_text(bytes, out.code_page));
+  }
   out.formats.reserve(format_ids.size());
   for (const auto id : format_ids) {
     const auto found = custom.find(id);

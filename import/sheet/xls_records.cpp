@@ -145,7 +145,7 @@ std::string Fields::unicode_string(bool short_count, bool rich) {
   return short_ ? std::string() : text;
 }
 
-std::string Fields::byte_string(bool short_count, std::uint16_t code_page) {
+std::string Fields::raw_byte_string(bool short_count) {
   std::size_t count = short_count ? u8() : u16();
   std::string bytes;
   bytes.reserve(std::min<std::size_t>(count, 1u << 16));
@@ -154,7 +154,32 @@ std::string Fields::byte_string(bool short_count, std::uint16_t code_page) {
     if (!byte(b)) return {};
     bytes.push_back(static_cast<char>(b));
   }
-  return code_page_text(bytes, code_page);
+  return bytes;
+}
+
+std::string Fields::byte_string(bool short_count, std::uint16_t code_page) {
+  return code_page_text(raw_byte_string(short_count), code_page);
+}
+
+std::optional<std::uint16_t> charset_code_page(std::uint8_t charset) {
+  switch (charset) {
+    case 0: return 1252;    // ANSI Latin
+    case 77: return 10000;  // Apple Roman
+    case 128: return 932;   // Shift-JIS
+    case 129: return 949;   // Hangul
+    case 134: return 936;   // simplified Chinese
+    case 136: return 950;   // traditional Chinese
+    case 161: return 1253;  // Greek
+    case 162: return 1254;  // Turkish
+    case 163: return 1258;  // Vietnamese
+    case 177: return 1255;  // Hebrew
+    case 178: return 1256;  // Arabic
+    case 186: return 1257;  // Baltic
+    case 204: return 1251;  // Cyrillic
+    case 222: return 874;   // Thai
+    case 238: return 1250;  // Central European
+    default: return std::nullopt;
+  }
 }
 
 std::string code_page_text(std::string_view bytes, std::uint16_t code_page) {

@@ -56,6 +56,8 @@ class Fields {
   std::string unicode_string(bool short_count = false, bool rich = false);
   // A BIFF5 string: a 16-bit (or 8-bit) count of bytes in the workbook's code page.
   std::string byte_string(bool short_count, std::uint16_t code_page);
+  // The same string's bytes, for a text whose code page is known only later.
+  std::string raw_byte_string(bool short_count);
   bool short_read() const { return short_; }
   bool at_end() const { return left_ == 0; }
 
@@ -70,5 +72,9 @@ class Fields {
 
 // The 8-bit texts of a BIFF5 workbook in the code page its CODEPAGE record names.
 std::string code_page_text(std::string_view bytes, std::uint16_t code_page);
+
+// The Windows code page of a font's character set (its FONT record's byte 12); none for the sets
+// that name no code page (the default, symbols, OEM) and those unknown.
+std::optional<std::uint16_t> charset_code_page(std::uint8_t charset);
 
 }  // namespace velk::import::xls

@@ -177,9 +177,9 @@ def biff8_text(text, count="<H"):
     return struct.pack(count + "B", len(text), 1) + text.encode("utf-16-le")
 
 
-def stream(globals_records, sheet_name, sheet_records, sheet_type=0, biff5=False):
+def stream(globals_records, sheet_name, sheet_records, sheet_type=0, biff5=False, code_page="cp1252"):
     """A workbook stream of one sheet: the globals, a BOUNDSHEET pointing after them, the sheet."""
-    name = (struct.pack("<B", len(sheet_name)) + sheet_name.encode("cp1252")) if biff5 else biff8_text(sheet_name, "<B")
+    name = (struct.pack("<B", len(sheet_name)) + sheet_name.encode(code_page)) if biff5 else biff8_text(sheet_name, "<B")
     version = 0x0500 if biff5 else 0x0600
     head = bof(version, 0x0005) + b"".join(globals_records)
     bound_size = len(record(0x0085, b"\0" * 6 + name))
@@ -555,3 +555,25 @@ for file in ("second_sheet.xls", "blank_first.xls", "empty_texts.xls"):
     first, second = book.sheets()
     assert all(v == "" for r in range(first.nrows) for v in first.row_values(r)), file
     assert [second.row_values(r) for r in range(second.nrows)] == [list(row) for row in PLACES], file
+
+# cyrillic_fonts.xls: Excel 5.0/95 texts in code page 1251 with no CODEPAGE record, its fonts'
+# character set 204 (Cyrillic) the only word of it; FONT's byte 12 is the set. xlrd, told the code
+# page, reads the texts back.
+def font(charset, name=b"Arial Cyr"):
+    return record(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, charset, 0) +
+                  struct.pack("<B", len(name)) + name)
+
+
+def biff5_label(row, col, text):
+    data = text.encode("cp1251")
+    return cell(0x0204, row, col, 0, struct.pack("<H", len(data)) + data)
+
+
+cyrillic_globals = [font(1), font(204), font(204), xf(0)]
+cyrillic_sheet = [biff5_label(0, 0, "Исправление №"), biff5_label(0, 1, "Автор"),
+                  biff5_label(1, 0, "Первое"), biff5_label(1, 1, "Г.В.Гирич")]
+save("cyrillic_fonts.xls", stream(cyrillic_globals, "Лист1", cyrillic_sheet, biff5=True, code_page="cp1251"))
+book = xlrd.open_workbook("cyrillic_fonts.xls", encoding_override="cp1251")
+assert book.biff_version == 50 and book.sheet_names() == ["Лист1"]
+assert book.sheet_by_index(0).row_values(0) == ["Исправление №", "Автор"]
+assert book.sheet_by_index(0).row_values(1) == ["Первое", "Г.В.Гирич"]

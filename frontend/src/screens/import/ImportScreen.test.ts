@@ -7,7 +7,7 @@ import type { TableSummary } from '../../wire/protocol';
 import { tEnglish as en } from '../../i18n';
 import { schema } from '../../app/schema.svelte';
 import { importStore } from './importStore.svelte';
-import type { ImportPreview } from './importRecords';
+import type { ImportPreview, ReadOptions } from './importRecords';
 import { fieldDef, tableDef, tableSummary } from '../../testing/records';
 import ImportScreen from './ImportScreen.svelte';
 
@@ -92,6 +92,27 @@ describe('the import wizard’s check step', () => {
     expect(screen.getByText(en('import.columns.years', { example: '2026' }))).toBeTruthy();
     expect(screen.getByText(en('import.columns.monthYear'))).toBeTruthy();
     expect(screen.getByRole('button', { name: en('import.run', { count: 3 }) })).toBeTruthy();
+  });
+
+  it('offers in one step the encoding the file’s bytes point to, and nothing when they point nowhere', async () => {
+    await opened([]);
+    expect(screen.queryByText(en('import.file.readAs', { encoding: 'windows-1251' }))).toBeNull();
+    const asked: unknown[] = [];
+    importer.preview = async (_path, given) => {
+      const options = given as ReadOptions;
+      asked.push(options);
+      const answer = structuredClone(found);
+      if (options.encoding == null) answer.preview.encoding_suggested = 'windows-1251';
+      else Object.assign(answer.preview, { encoding: options.encoding, encoding_inferred: false });
+      return answer;
+    };
+    await importStore.reread({});
+    expect(screen.getByText(en('import.file.suggestedNote', { encoding: 'windows-1251' }))).toBeTruthy();
+    await fireEvent.click(screen.getByRole('button', { name: en('import.file.readAs', { encoding: 'windows-1251' }) }));
+    await waitFor(() => expect(asked.at(-1)).toMatchObject({ encoding: 'windows-1251' }));
+    await waitFor(() => expect(screen.queryByText(en('import.file.suggestedNote', { encoding: 'windows-1251' }))).toBeNull());
+    expect(screen.queryByText(en('import.file.guessedNote', { encoding: 'windows-1251' }))).toBeNull();
+    importer.preview = async () => structuredClone(found);
   });
 
   it('asks for a name while the new table has none, and has no table to add to in an empty database', async () => {

@@ -66,6 +66,8 @@ export interface SourcePreview {
   parts: string[];
   part: string | null;
   remarks: Remark[];
+  /** An encoding the file's bytes point to when it names none and the one guessed may be wrong. */
+  encoding_suggested?: string | null;
 }
 
 export interface ImportPreview {

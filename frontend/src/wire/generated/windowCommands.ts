@@ -232,6 +232,7 @@ export type SourcePreview = {
   parts: Array<string>;
   part: string | null;
   remarks: Array<Remark>;
+  encoding_suggested?: string | null;
 };
 
 export type PlannedField = {
