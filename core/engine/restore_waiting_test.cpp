@@ -38,8 +38,7 @@ struct RestoreWaitingAtHost : LivedInFixture {
   }
 
   std::string name_of(std::int64_t id) {
-    return engine->database.connection
-        .first_text(fmt::format("SELECT name FROM t_people WHERE \"_id\" = {}", id))
+    return engine->database.connection.first_text(fmt::format("SELECT name FROM t_people WHERE \"_id\" = {}", id))
         .value()
         .value_or("");
   }
@@ -103,11 +102,11 @@ TEST_F(RestoreWaitingAtHost, AStagedRestoreRefusesADesksChangeInWordsAndWritesNo
   }
   EXPECT_EQ(name_of(1), "Ann");
   EXPECT_EQ(version_of(1), version);
-  EXPECT_EQ(engine->database.connection.first_int64("SELECT count(*) FROM t_people WHERE name = 'Nobody'").value(),
-            0);
+  EXPECT_EQ(engine->database.connection.first_int64("SELECT count(*) FROM t_people WHERE name = 'Nobody'").value(), 0);
 
   // Looking goes on, and so does giving a lock back.
-  EXPECT_TRUE(desk(R"({"command":"query_rows","args":{"table":"t_people","sort":[],"offset":0,"limit":5,"find":null}})"));
+  EXPECT_TRUE(
+      desk(R"({"command":"query_rows","args":{"table":"t_people","sort":[],"offset":0,"limit":5,"find":null}})"));
   EXPECT_TRUE(desk(R"({"command":"unlock_record","args":{"table":"t_people","id":1}})"));
   EXPECT_EQ(info().restore_waiting, "2026-03-02 09:30:00");
   EXPECT_EQ(news(seen), (std::vector<Notice>{notice::RestoreWaiting{"2026-03-02 09:30:00"}}));
@@ -136,11 +135,13 @@ TEST_F(RestoreWaitingAtHost, ACancelledOrFailedStagingLetsTheDesksChangeAgain) {
   EXPECT_EQ(t::said_key(desk(rename(1, "Ann Refused"))), "backup.restoreWaiting");
   note_restore_withdrawn(*engine);
   note_restore_withdrawn(*engine);
-  EXPECT_EQ(news(saved), (std::vector<Notice>{notice::RestoreWaiting{"2026-03-02 09:30:00"}, notice::RestoreWithdrawn{}}));
+  EXPECT_EQ(news(saved),
+            (std::vector<Notice>{notice::RestoreWaiting{"2026-03-02 09:30:00"}, notice::RestoreWithdrawn{}}));
   ASSERT_TRUE(desk(rename(1, "Ann Kept")));
   EXPECT_EQ(name_of(1), "Ann Kept");
   EXPECT_EQ(info().restore_waiting, std::nullopt);
-  for (const std::string& answer : designs_at_work(*engine, lived)) EXPECT_FALSE(answer.starts_with(R"({"error")")) << answer;
+  for (const std::string& answer : designs_at_work(*engine, lived))
+    EXPECT_FALSE(answer.starts_with(R"({"error")")) << answer;
 }
 
 }  // namespace restore_waiting_test
