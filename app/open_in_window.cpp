@@ -168,12 +168,22 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
   if (!id) return std::unexpected(core_error(id.error()));
   report.database_id = *id;
   report.backups = core::backup::backup_folder_for(path);
+  // A file put back by a staged restore carries the moment its backup was taken; the desks that
+  // connect again are told it.
+  std::optional<std::string> restored_to;
+  if (report.restore) {
+    auto taken = core::db::meta_value(db->connection, "backup_taken_at");
+    if (!taken) return std::unexpected(core_error(taken.error()));
+    restored_to = taken->value_or("");
+  }
 
   auto engine = make_engine(std::move(*db));
   if (!engine) return std::unexpected(opening_error(path, engine.error()));
   if (!read_only) {
-    if (auto shared = (*engine)->shared_engine())
+    if (auto shared = (*engine)->shared_engine()) {
       shared->file_seen.keep_marks_with(lock->log_mark_keeper(report.database_id.value_or("")));
+      shared->restored_to = std::move(restored_to);
+    }
   }
   report.unfinished_imports = (*engine)->unfinished_imports();
   core::backup::BackupSettings settings = core::backup::default_backup_settings(path);

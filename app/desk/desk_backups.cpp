@@ -3,6 +3,7 @@
 #include "core/backup/other_copies.hpp"
 #include "core/backup/restore_points.hpp"
 #include "core/backup/stage_restore.hpp"
+#include "core/engine/restore_waiting.hpp"
 #include "core/value/file_place.hpp"
 
 #include <type_traits>
@@ -23,6 +24,19 @@ velk::Expected<T, WindowError> in_window_words(velk::Expected<T, core::backup::B
   } else {
     return std::move(*done);
   }
+}
+
+// The engine serving the desks refuses their changes from before the staging writes its files, and
+// tells them of the staged restore at once, so no desk's change is acknowledged that the restore
+// would throw away; a staging that failed lets them go on.
+template <class Stage>
+velk::Expected<PendingRestore, WindowError> told_to_desks(LocalDatabase& here, Stage stage) {
+  std::shared_ptr<core::engine::Engine> engine = here.engine->shared_engine();
+  if (!engine) return stage();
+  const std::optional<std::string> before = core::engine::hold_for_staging(*engine);
+  velk::Expected<PendingRestore, WindowError> staged = stage();
+  core::engine::staging_ended(*engine, before, staged ? std::optional<std::string>(staged->staged_at) : std::nullopt);
+  return staged;
 }
 
 WindowError on_host(HostConnection& host) {
@@ -80,14 +94,20 @@ velk::Expected<PendingRestore, WindowError> Desk::stage_restore(std::string_view
   std::scoped_lock hold(slot_lock_);
   auto here = backups_here();
   if (!here) return std::unexpected(here.error());
-  return in_window_words(core::backup::stage_restore((*here)->path, (*here)->backup_settings, stamp));
+  return told_to_desks(**here, [&] {
+    return in_window_words(core::backup::stage_restore((*here)->path, (*here)->backup_settings, stamp));
+  });
 }
 
 velk::Expected<void, WindowError> Desk::cancel_restore() {
   std::scoped_lock hold(slot_lock_);
   auto here = backups_here();
   if (!here) return std::unexpected(here.error());
-  return in_window_words(core::backup::cancel_restore((*here)->path, (*here)->backup_settings));
+  auto cancelled = in_window_words(core::backup::cancel_restore((*here)->path, (*here)->backup_settings));
+  if (cancelled) {
+    if (auto engine = (*here)->engine->shared_engine()) core::engine::note_restore_withdrawn(*engine);
+  }
+  return cancelled;
 }
 
 velk::Expected<OtherCopies, WindowError> Desk::other_copies() {
@@ -107,7 +127,9 @@ velk::Expected<PendingRestore, WindowError> Desk::stage_other_copy(std::string_v
   std::scoped_lock hold(slot_lock_);
   auto here = backups_here();
   if (!here) return std::unexpected(here.error());
-  return in_window_words(core::backup::stage_other_copy((*here)->path, (*here)->backup_settings, copy));
+  return told_to_desks(**here, [&] {
+    return in_window_words(core::backup::stage_other_copy((*here)->path, (*here)->backup_settings, copy));
+  });
 }
 
 velk::Expected<std::string, WindowError> Desk::restore_other_copy_as_new(std::string_view copy,

@@ -7,6 +7,7 @@
 #include "core/engine/gates.hpp"
 #include "core/engine/read_aside.hpp"
 #include "core/engine/request_turn.hpp"
+#include "core/engine/restore_waiting.hpp"
 #include "core/engine/turn_holder.hpp"
 #include "core/value/said_build.hpp"
 
@@ -50,6 +51,8 @@ DeskAnswer handle_desk_request(Engine& engine, const DeskAtWork& desk, const Com
           "Sharing screen",
           "denied.deviceRevoked"));
     }
+    // Checked under the lock the staging takes, so no change is acknowledged after the desks were told.
+    if (auto waiting = refused_while_restore_waits(engine, command)) return std::unexpected(std::move(*waiting));
     if (auto gate = gate_remote_request(engine, desk.caller, command); !gate) return std::unexpected(gate.error());
     auto checked = desk_request_checks(engine, desk.caller, desk.version, command, frame_text, note);
     if (!checked) return std::unexpected(std::move(checked.error()));

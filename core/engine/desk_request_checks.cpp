@@ -8,6 +8,7 @@
 
 #include "core/compat/adapt_error.hpp"
 #include "core/compat/answer_for_desk.hpp"
+#include "core/compat/later_notices.hpp"
 #include "core/compat/older_desk_check.hpp"
 #include "core/compat/report_merges.hpp"
 #include "core/compat/restore_older_save.hpp"
@@ -103,6 +104,8 @@ void fill_drawn_choices(Engine& engine, const Caller& caller, TableDef& def) {
 
 void prepare_answer_for_desk(Engine& engine, const Caller& caller, const Command& command, DeskVersion version,
                              Response& answer) {
+  if (version < versions::v1_7_5 && answer.kind() == ResponseKind::news)
+    drop_later_notices(answer.data_to_change<ResponseKind::news>(), version);
   if (version >= versions::v1_7_4) return;
   const auto table = classify_command(command).table;
   adapt_answer_for_desk(answer, version, engine.database.connection,

@@ -180,6 +180,11 @@ class Engine {
   std::deque<DeletedRecord> recently_deleted;
   std::deque<PushedOutDeleted> pushed_out_deleted;  // aged as the copies are, at most pushed_out_runs runs
   std::optional<MaintenanceHolder> maintenance;
+  // A restore staged at this computer that will replace the file when it next opens: the moment it
+  // goes back to (empty when the backup did not say). Desks' changes are refused while it waits.
+  std::optional<std::string> restore_waiting;
+  // The moment the file was put back to, when it opened from a staged restore (empty when unsaid).
+  std::optional<std::string> restored_to;
   std::optional<CachedAnswer> address_cache;
   std::optional<CachedAnswer> message_cache;
   std::optional<KeptAddressIndex> address_index;  // used only while address_cache holds

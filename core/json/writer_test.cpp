@@ -253,7 +253,8 @@ TEST(Counter, EqualsTheCompactTextForEveryKindOfRecord) {
   expect_count_equals_text(protocol::MaintenanceState{true, awkward, {"a", "\"b\""}});
   expect_count_equals_text(protocol::MaintenanceState{false, std::nullopt, {}});
   expect_count_equals_text(access::RecordRights{true, false, true, std::nullopt});
-  expect_count_equals_text(protocol::DatabaseInfo{awkward, INT32_MIN, UINT64_MAX, awkward, std::nullopt, true});
+  expect_count_equals_text(
+      protocol::DatabaseInfo{awkward, INT32_MIN, UINT64_MAX, awkward, std::nullopt, true, awkward, ""});
   expect_count_equals_text(std::vector<value::Value>{
       value::Value::null(), value::Value::integer(INT64_MIN), value::Value::integer(INT64_MAX),
       value::Value::integer(9007199254740991), value::Value::integer(-9007199254740992), value::Value::integer(0),

@@ -54,6 +54,11 @@ struct DatabaseInfo {
   std::optional<std::string> maintenance;  // who holds maintenance
   std::optional<std::string> database_id;
   bool share_on_open = false;  // written only when true
+  // A restore staged at the computer that holds the file, with the moment it goes back to; written
+  // only when one waits (empty text when the backup did not say its moment).
+  std::optional<std::string> restore_waiting;
+  // The moment the file was put back to when it last opened from a staged restore; written only then.
+  std::optional<std::string> restored_to;
   bool operator==(const DatabaseInfo&) const = default;
 };
 constexpr auto describe(json::For<DatabaseInfo>) {
@@ -62,7 +67,9 @@ constexpr auto describe(json::For<DatabaseInfo>) {
                       json::member("table_count", &DatabaseInfo::table_count, json::usize),
                       json::member("maintenance", &DatabaseInfo::maintenance),
                       json::member("database_id", &DatabaseInfo::database_id),
-                      json::member("share_on_open", &DatabaseInfo::share_on_open, json::omit_default));
+                      json::member("share_on_open", &DatabaseInfo::share_on_open, json::omit_default),
+                      json::member("restore_waiting", &DatabaseInfo::restore_waiting, json::omit_default),
+                      json::member("restored_to", &DatabaseInfo::restored_to, json::omit_default));
 }
 
 }  // namespace velk::core::protocol

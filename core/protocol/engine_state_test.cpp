@@ -28,16 +28,23 @@ TEST(EngineState, WrittenForms) {
             R"({"create":true,"update":true,"delete":false,"narrowed":true})");
   EXPECT_EQ(json::to_text(RecordRights{true, false, false, std::nullopt}),
             R"({"create":true,"update":false,"delete":false})");
-  DatabaseInfo info{"Books", 2, 6, std::nullopt, std::nullopt, false};
+  DatabaseInfo info{"Books", 2, 6, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt};
   EXPECT_EQ(json::to_text(info),
             R"({"display_name":"Books","format_version":2,"table_count":6,"maintenance":null,"database_id":null})");
   info.share_on_open = true;
   EXPECT_EQ(
       json::to_text(info),
       R"({"display_name":"Books","format_version":2,"table_count":6,"maintenance":null,"database_id":null,"share_on_open":true})");
+  // A restore waiting at the host and one done at the last opening are written only when there is one.
+  info.restore_waiting = "2026-03-02 09:30:00";
+  info.restored_to = "";
+  EXPECT_EQ(json::to_text(info),
+            R"({"display_name":"Books","format_version":2,"table_count":6,"maintenance":null,"database_id":null,)"
+            R"("share_on_open":true,"restore_waiting":"2026-03-02 09:30:00","restored_to":""})");
   EXPECT_EQ(json::to_text(Shade::grey), R"("grey")");
   for (const auto& n : {Notice{notice::SchemaChanged{}}, Notice{notice::RecordBusy{"t", -3, "Ann"}},
-                        Notice{notice::DatabaseRenamed{"Shop"}}}) {
+                        Notice{notice::DatabaseRenamed{"Shop"}}, Notice{notice::RestoreWaiting{"2026-03-02 09:30:00"}},
+                        Notice{notice::RestoreWithdrawn{}}}) {
     auto text = json::to_text(n);
     EXPECT_EQ(json::byte_count(n), text.size());
     auto back = json::from_text<Notice>(text);
@@ -92,7 +99,7 @@ TEST(EngineState, Readers) {
        "invalid type: string \"schema_changed\", expected internally tagged enum Notice at line 1 column 16"},
       {outcome<Notice>, R"({"notice":"nope"})",
        "unknown variant `nope`, expected one of `row_changed`, `row_deleted`, `schema_changed`, `record_busy`, "
-       "`record_freed`, `maintenance_on`, `maintenance_off`, `people_changed`, `database_renamed` at line 1 column 16"},
+       "`record_freed`, `maintenance_on`, `maintenance_off`, `people_changed`, `database_renamed`, `restore_waiting`, `restore_withdrawn` at line 1 column 16"},
       // With the tag after the members, they are held first and judged where the notice ends.
       {outcome<Notice>, R"({"table":"t","id":1.5,"notice":"row_changed"})",
        "invalid type: floating point `1.5`, expected i64 at line 1 column 45"},
@@ -123,8 +130,9 @@ TEST(EngineState, NoticesThroughBufferedContent) {
   ASSERT_TRUE(list) << list.error().text();
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ(list->at(0).index(), 0u);
-  auto bad = json::content_from_text(R"({"notice":9})");
-  EXPECT_EQ(notice_from_buffered(*bad).error().text(), "invalid value: integer `9`, expected variant index 0 <= i < 9");
+  auto bad = json::content_from_text(R"({"notice":11})");
+  EXPECT_EQ(notice_from_buffered(*bad).error().text(),
+            "invalid value: integer `11`, expected variant index 0 <= i < 11");
   EXPECT_EQ(notice_list_from_buffered(json::Content{true}).error().text(),
             "invalid type: boolean `true`, expected a sequence");
   EXPECT_EQ(*notice_kind_from_name("people_changed"), 7u);

@@ -50,12 +50,22 @@ struct DatabaseRenamed {
   std::string display_name;
   bool operator==(const DatabaseRenamed&) const = default;
 };
+// A restore was staged at the host: the file will be put back to `moment` (the backup's local time
+// "YYYY-MM-DD HH:MM:SS", or empty when the backup did not say) the next time it opens there.
+struct RestoreWaiting {
+  std::string moment;
+  bool operator==(const RestoreWaiting&) const = default;
+};
+// The staged restore was cancelled: changes made now stay.
+struct RestoreWithdrawn {
+  bool operator==(const RestoreWithdrawn&) const = default;
+};
 }  // namespace notice
 
-// The nine kinds in their index order.
+// The kinds in their index order; the last two came with 1.7.5, and a desk before it is never sent them.
 struct Notice : std::variant<notice::RowChanged, notice::RowDeleted, notice::SchemaChanged, notice::RecordBusy,
                              notice::RecordFreed, notice::MaintenanceOn, notice::MaintenanceOff, notice::PeopleChanged,
-                             notice::DatabaseRenamed> {
+                             notice::DatabaseRenamed, notice::RestoreWaiting, notice::RestoreWithdrawn> {
   using variant::variant;
 };
 
@@ -73,7 +83,9 @@ constexpr auto describe(json::For<Notice>) {
       alt<RecordFreed>("record_freed", member("table", &RecordFreed::table), member("id", &RecordFreed::id)),
       alt<MaintenanceOn>("maintenance_on", member("holder", &MaintenanceOn::holder)),
       alt<MaintenanceOff>("maintenance_off"), alt<PeopleChanged>("people_changed"),
-      alt<DatabaseRenamed>("database_renamed", member("display_name", &DatabaseRenamed::display_name)));
+      alt<DatabaseRenamed>("database_renamed", member("display_name", &DatabaseRenamed::display_name)),
+      alt<RestoreWaiting>("restore_waiting", member("moment", &RestoreWaiting::moment)),
+      alt<RestoreWithdrawn>("restore_withdrawn"));
 }
 
 // Appends the compact text of a notice.
@@ -82,7 +94,7 @@ void write_notice(const Notice& n, std::string& out);
 bool notice_from_json(json::TextReader& rd, Notice& out);
 json::Result<Notice> notice_from_buffered(const json::Content& value);
 json::Result<std::vector<Notice>> notice_list_from_buffered(const json::Content& value);
-// The kind's index 0..8 for its exact name.
+// The kind's index for its exact name.
 json::Result<std::size_t> notice_kind_from_name(std::string_view name);
 
 }  // namespace velk::core::protocol

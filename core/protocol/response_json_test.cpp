@@ -31,7 +31,7 @@ std::vector<Response> samples() {
   change.to = field_type::Memo{};
   std::vector<Response> v;
   v.push_back(Response::make<K::pong>({"a\"b\\c"}));
-  v.push_back(Response::make<K::database>({"Shop", 19, 4, {}, "db-1", true}));
+  v.push_back(Response::make<K::database>({"Shop", 19, 4, {}, "db-1", true, std::nullopt, std::nullopt}));
   v.push_back(Response::make<K::tables>({TableSummary{"t1", "Clients", 3, {}}}));
   v.push_back(Response::make<K::table>(table));
   v.push_back(Response::make<K::rows>({{"f"}, {Row{1, 0, {Value::integer(2)}, {}}}, 0, 1, 1}));

@@ -45,6 +45,15 @@ class BackupCommands : public ::testing::Test {
     ADD_FAILURE() << "no snapshot was taken";
     return Read();
   }
+
+  // What the engine tells every desk of the database: whether a restore waits, and the moment it was
+  // put back to at its opening.
+  Read described() {
+    const ReadReply told =
+        read_reply(bridge.call_text("main", "execute", R"({"command":{"command":"describe_database"}})"));
+    EXPECT_TRUE(told.ok) << told.text;
+    return told.value["data"];
+  }
 };
 
 TEST_F(BackupCommands, WithNothingOpenEachStepSaysSo) {
@@ -152,6 +161,40 @@ TEST_F(BackupCommands, ACarriedFoldersCopiesAreListedApartAndRestoredAsANewFile)
   const ReadReply again = call("restore_other_copy_as_new", {{"copy", copy}, {"path", target}});
   ASSERT_FALSE(again.ok);
   EXPECT_EQ(again.value["data"]["said"]["key"], "backup.newFileThere") << again.text;
+}
+
+// The engine serving the desks hears of each staging and cancelling at once, a staging that failed
+// changes nothing, and the opening that puts the backup in place keeps the moment it went back to.
+TEST_F(BackupCommands, TheDesksEngineHearsOfAStagedRestoreAndOfTheMomentItWentBackTo) {
+  layer.grant_write(shop);  // as if the save dialog had chosen it
+  ASSERT_TRUE(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).ok);
+  ASSERT_TRUE(first_status().is_object());
+  EXPECT_FALSE(described().contains("restore_waiting"));
+  EXPECT_FALSE(described().contains("restored_to"));
+  const std::string stamp = call("restore_points").value["points"][0]["stamp"].str();
+
+  EXPECT_FALSE(call("stage_restore", {{"stamp", "19990101-000000"}}).ok);
+  EXPECT_FALSE(described().contains("restore_waiting"));
+
+  const ReadReply staged = call("stage_restore", {{"stamp", stamp}});
+  ASSERT_TRUE(staged.ok) << staged.text;
+  ASSERT_FALSE(staged.value["staged_at"].str().empty());
+  EXPECT_EQ(described()["restore_waiting"], staged.value["staged_at"]);
+  ASSERT_TRUE(call("cancel_restore").ok);
+  EXPECT_FALSE(described().contains("restore_waiting"));
+
+  const ReadReply again = call("stage_restore", {{"stamp", stamp}});
+  ASSERT_TRUE(again.ok) << again.text;
+  const ReadReply reopened = call("open_database", {{"path", shop}, {"createAs", nullptr}});
+  ASSERT_TRUE(reopened.ok) << reopened.text;
+  ASSERT_TRUE(reopened.value["restore"].is_object());
+  const Read after = described();
+  EXPECT_FALSE(after.contains("restore_waiting"));
+  EXPECT_EQ(after["restored_to"], again.value["staged_at"]);
+
+  // The opening after that is an ordinary one.
+  ASSERT_TRUE(call("open_database", {{"path", shop}, {"createAs", nullptr}}).ok);
+  EXPECT_FALSE(described().contains("restored_to"));
 }
 
 }  // namespace backup_commands_test

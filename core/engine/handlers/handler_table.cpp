@@ -64,6 +64,8 @@ Answer handle_describe_database(Engine& engine, const Caller&, const Command&) {
   if (!id) return core_failure(id);
   info.database_id = *id;
   info.share_on_open = share_on_open_setting(engine.database);
+  info.restore_waiting = engine.restore_waiting;
+  info.restored_to = engine.restored_to;
   return Response::make<ResponseKind::database>(std::move(info));
 }
 

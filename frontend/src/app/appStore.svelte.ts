@@ -1,5 +1,6 @@
-// The app store: the database this window has open, its start notice and its maintenance holder.
-import type { OpenedDatabase, StartNotice } from '../wire/protocol';
+// The app store: the database this window has open, its start notice, its maintenance holder and a restore
+// waiting or done at the computer that holds it.
+import type { DatabaseInfo, OpenedDatabase, StartNotice } from '../wire/protocol';
 import { engineClient } from '../engine/client';
 import { pageHost } from '../engine/host';
 
@@ -8,6 +9,11 @@ class AppStore {
   loaded = $state(false);
   opened = $state(0);
   maintenanceBy = $state<string | null>(null);
+  /** A restore waits at the computer that holds the database, back to this moment (empty when unsaid); null when none. */
+  restoreWaiting = $state<string | null>(null);
+  /** The moment the database was put back to when it last opened from a restore (empty when unsaid); null when not. */
+  restoredTo = $state<string | null>(null);
+  private restoredToSeen = $state(false);
   startNotice = $state<StartNotice | null>(null);
   private acknowledged = $state(false);
   private startDismissed = false;
@@ -21,11 +27,31 @@ class AppStore {
     return this.acknowledged ? null : (this.report?.restore ?? null);
   }
 
+  /** What was restored at the host since its last opening, unless the person has taken note of it. */
+  get restoredAtHost(): string | null {
+    return this.restoredToSeen ? null : this.restoredTo;
+  }
+
+  acknowledgeRestoredAtHost(): void {
+    this.restoredToSeen = true;
+  }
+
+  /** The state of the database that holds for everyone: who holds maintenance, and a restore waiting or done. */
+  heard(info: DatabaseInfo): void {
+    this.maintenanceBy = info.maintenance ?? null;
+    this.restoreWaiting = info.restore_waiting ?? null;
+    this.restoredTo = info.restored_to ?? null;
+  }
+
   private async learnMaintenance(keep: boolean): Promise<void> {
     try {
-      this.maintenanceBy = (await engineClient().info()).maintenance ?? null;
+      this.heard(await engineClient().info());
     } catch {
-      if (!keep) this.maintenanceBy = null;
+      if (!keep) {
+        this.maintenanceBy = null;
+        this.restoreWaiting = null;
+        this.restoredTo = null;
+      }
     }
   }
 
@@ -65,6 +91,7 @@ class AppStore {
   async switched(report: OpenedDatabase): Promise<void> {
     this.opened++;
     this.acknowledged = false;
+    this.restoredToSeen = false;
     this.dismissStart();
     this.report = report;
     this.loaded = true;
@@ -76,6 +103,9 @@ class AppStore {
     this.report = null;
     this.loaded = false;
     this.maintenanceBy = null;
+    this.restoreWaiting = null;
+    this.restoredTo = null;
+    this.restoredToSeen = false;
     this.startNotice = null;
     this.acknowledged = false;
     this.startDismissed = false;

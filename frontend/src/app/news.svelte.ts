@@ -116,6 +116,12 @@ class NewsStore {
         case 'maintenance_off':
           app.maintenanceBy = null;
           break;
+        case 'restore_waiting':
+          app.restoreWaiting = notice.moment;
+          break;
+        case 'restore_withdrawn':
+          app.restoreWaiting = null;
+          break;
       }
     }
     if (schemaChange) {
@@ -140,7 +146,7 @@ class NewsStore {
     if (grid.table()) await (keepEdits ? grid.refreshKeepingEdits() : grid.reload());
     await pageHost().areas.panels.rereadAll();
     try {
-      app.maintenanceBy = (await engineClient().info()).maintenance ?? null;
+      app.heard(await engineClient().info());
     } catch {
       // The next check tries again.
     }

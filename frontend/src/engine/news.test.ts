@@ -178,6 +178,29 @@ describe('the news store', () => {
     expect(app.maintenanceBy).toBeNull();
   });
 
+  it('follows a restore waiting at the host and its withdrawal, and learns one afresh from the database', async () => {
+    answers = () => catchUp({ high: 6, start_over: false, notices: [{ notice: 'restore_waiting', moment: '2026-03-02 09:30:00' }] });
+    await news.check();
+    expect(app.restoreWaiting).toBe('2026-03-02 09:30:00');
+    answers = () => catchUp({ high: 7, start_over: false, notices: [{ notice: 'restore_withdrawn' }] });
+    await news.check();
+    expect(app.restoreWaiting).toBeNull();
+    // A page that lands after the staging, or after the host restarted from it, reads it from the database.
+    app.heard({
+      display_name: 'Shop',
+      format_version: 1,
+      table_count: 0,
+      maintenance: null,
+      database_id: null,
+      restore_waiting: '',
+      restored_to: '2026-03-01 18:00:00',
+    });
+    expect(app.restoreWaiting).toBe('');
+    expect(app.restoredAtHost).toBe('2026-03-01 18:00:00');
+    app.acknowledgeRestoredAtHost();
+    expect(app.restoredAtHost).toBeNull();
+  });
+
   it('restarts from the current number without handling notices', async () => {
     news.seen = 40;
     answers = () => catchUp({ high: 12n ** 20n, start_over: false, notices: [{ notice: 'maintenance_off' }] });

@@ -37,3 +37,16 @@ export function whenText(at: string, t: Translate, language: string, now: Date =
   if (days >= 2 && days <= 6) return t('history.when.weekday', { day: intl(language, { weekday: 'long' }, moment), time });
   return showUtcTimestamp(at, language);
 }
+
+/**
+ * A local time as the computer that holds the database wrote it ("YYYY-MM-DD HH:MM:SS", the moment a
+ * backup was taken), with its weekday, date and time; the text itself when it does not read.
+ */
+export function localMomentText(at: string, language: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?$/.exec(at.trim());
+  if (!m) return at;
+  const moment = new Date(2000, 0, 1, Number(m[4]), Number(m[5]), Number(m[6] ?? 0));
+  moment.setFullYear(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
+  if (Number.isNaN(moment.getTime()) || moment.getDate() !== Number(m[3])) return at;
+  return intl(language, { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric', hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }, moment);
+}

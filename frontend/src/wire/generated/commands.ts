@@ -16,6 +16,8 @@ export type DatabaseInfo = {
   maintenance: string | null;
   database_id: string | null;
   share_on_open?: boolean;
+  restore_waiting?: string | null;
+  restored_to?: string | null;
 };
 
 export type TableSummary = {
@@ -760,7 +762,9 @@ export type Notice =
   | { notice: 'maintenance_on'; holder: string }
   | { notice: 'maintenance_off' }
   | { notice: 'people_changed' }
-  | { notice: 'database_renamed'; display_name: string };
+  | { notice: 'database_renamed'; display_name: string }
+  | { notice: 'restore_waiting'; moment: string }
+  | { notice: 'restore_withdrawn' };
 
 export type News = {
   high: Whole;

@@ -629,9 +629,19 @@ export class EditSession {
         const field = this.site.fields.find((f) => f.ident === ident);
         if (field) fields.push({ field, mine: value, theirs: row ? this.site.valueRead(row, ident) : nothing });
       }
+      // A record's versions only rise, so one below the version the change was typed on was put back
+      // by a restore; whoever saved it last saved it before that, perhaps the person typing now.
+      const typedOn = this.pending[rowId]?.version ?? this.deleting[rowId];
+      const now = row ? safeVersion(row.version) : null;
+      const wentBack = typedOn !== undefined && now !== null && now < typedOn;
+      const saver = row?.audit?.updated_by ?? null;
+      const me = connection.remote?.signed_in_as ?? null;
+      const ownSave = !wentBack && saver !== null && saver === me;
       return {
         rowId,
-        by: row?.audit?.updated_by ?? null,
+        by: wentBack || ownSave ? null : saver,
+        ownSave,
+        wentBack,
         gone: row === null,
         deleting: this.deleting[rowId] !== undefined,
         fields,

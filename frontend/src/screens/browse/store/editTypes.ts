@@ -20,7 +20,12 @@ export interface ConflictField {
 
 export interface Conflict {
   rowId: number;
+  /** Who saved the record since: another person, never the one typing (null when unknown or when it was them). */
   by: string | null;
+  /** The last save was the person's own, from another page: no rival to name. */
+  ownSave: boolean;
+  /** The record is back at an earlier version than the one the change was typed on: the database was restored since. */
+  wentBack: boolean;
   gone: boolean;
   deleting: boolean;
   fields: ConflictField[];

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { grid } from './grid.svelte';
+import { connection } from '../../../app/connection.svelte';
 import { people, text, whole, row, type Handler, opened, resetAroundEachTest } from './gridStoreTestKit';
 
 resetAroundEachTest();
@@ -25,11 +26,33 @@ describe('the grid store: stale saves and conflicts', () => {
       {
         rowId: 1,
         by: 'Ann',
+        ownSave: false,
+        wentBack: false,
         gone: false,
         deleting: false,
         fields: [{ field: people.fields[0], mine: text('Mine'), theirs: text('Theirs') }],
       },
     ]);
+  });
+
+  // A conflict's rival is another person's save: the same person's save at another page, or a record a restore
+  // put back below the version typed on, names nobody; a desk signed in as somebody else still names Ann.
+  it.each([
+    { what: 'another person saved it', me: 'Ben Booker', now: 2, rival: 'Ann', ownSave: false, wentBack: false },
+    { what: 'the person saved it at another page', me: 'Ann', now: 2, rival: null, ownSave: true, wentBack: false },
+    { what: 'a restore put it back', me: 'Ben Booker', now: 0, rival: null, ownSave: false, wentBack: true },
+    { what: 'a restore put back the person’s own save', me: 'Ann', now: 0, rival: null, ownSave: false, wentBack: true },
+  ])('names the rival only when another person saved: $what', async ({ me, now, rival, ownSave, wentBack }) => {
+    connection.remote = { database: 'Office', server: 'host', signed_in_as: me, address: '127.0.0.1:1', database_id: null };
+    try {
+      const { engine, store } = await opened(3, { commit_edit: staleOn([1]) });
+      store.edit(1, 'name', text('Mine'));
+      engine.setRows(() => [row(1, now, 'Theirs'), row(2), row(3)]);
+      expect(await store.session.save()).toBe(false);
+      expect(store.session.conflicts.map((c) => ({ by: c.by, ownSave: c.ownSave, wentBack: c.wentBack }))).toEqual([{ by: rival, ownSave, wentBack }]);
+    } finally {
+      connection.remote = null;
+    }
   });
 
   it('keepMine saves against the version read now; takeTheirs drops the change and releases the lock', async () => {
