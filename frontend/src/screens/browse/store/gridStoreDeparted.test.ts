@@ -21,7 +21,8 @@ async function formAt(at: number) {
   const e = new BrowserEngine();
   e.actingAs('Ben Booker');
   const run = async (command: EngineCommand) => (await e.execute(command)) as { data: { ident: string; fields: { ident: string }[] } };
-  const made = (await run({ command: 'create_table', args: { display_name: 'People', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] } })).data;
+  const made = (await run({ command: 'create_table', args: { display_name: 'People', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] } }))
+    .data;
   const name = made.fields[0]!.ident;
   await run({ command: 'commit_edit', args: { table: made.ident, edits: names.map((n) => ({ edit: 'insert' as const, values: { [name]: text(n) } })) } });
   fakeHost((c) => e.execute(c));
