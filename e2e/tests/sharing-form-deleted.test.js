@@ -20,7 +20,10 @@ const names = ['Ada Lund', 'Ben Berg', 'Cleo Dahl', 'Dan Ek', 'Eva Fors'];
 async function openCustomers(page, url) {
   await page.goto(url);
   await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Customers', exact: true }).click();
-  await page.getByRole('button', { name: `Name: ${names[0]}`, exact: true }).first().waitFor();
+  await page
+    .getByRole('button', { name: `Name: ${names[0]}`, exact: true })
+    .first()
+    .waitFor();
 }
 
 test('a record deleted at another desk while the form shows it keeps its place and takes no keys', { skip: missing ?? false, timeout: 240_000 }, async () => {
