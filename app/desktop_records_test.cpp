@@ -234,7 +234,7 @@ TEST(DesktopRecords, BackupsAndRestorePoints) {
   EXPECT_EQ(
       written(none),
       R"({"snapshots":0,"latest":null,"total_bytes":0,"failures":0,"last_error":null,"same_disk_as_database":false,)"
-      R"("remote":null,"remote_snapshots":0,"remote_error":null,"remote_listing_error":null,"replaced_copies":0,"replaced_bytes":0,)"
+      R"("remote":null,"remote_snapshots":0,"remote_error":null,"remote_listing_error":null,"remote_listed":false,"replaced_copies":0,"replaced_bytes":0,)"
       R"("oldest_replaced":null,)"
       R"("change_not_kept":false})");
   RestorePoint point{"20260820-170000-02", SnapshotStamp{2026, 8, 20, 17, 0, 0}, 2, 4096, std::nullopt, "b/x.vlk"};

@@ -197,8 +197,12 @@ std::string write_diagnostics(const DiagnosticsInputs& in) {
   } else {
     line(out, "Database: none open");
   }
-  if (in.desk.sharing) {
-    line(out, fmt::format("Sharing: on at {}, {} desks connected", in.desk.sharing->address.value_or("?"),
+  if (in.desk.sharing && in.desk.sharing->address) {
+    line(out, fmt::format("Sharing: on at {}, {} desks connected", *in.desk.sharing->address, in.desk.sharing->desks));
+  } else if (in.desk.sharing) {
+    // A computer with no route out still shares: desks that know its address reach it.
+    line(out, fmt::format("Sharing: on, but this computer's address on the network could not be found, {} desks "
+                          "connected",
                           in.desk.sharing->desks));
   } else {
     line(out, "Sharing: off");

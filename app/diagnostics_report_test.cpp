@@ -56,7 +56,7 @@ TEST(Diagnostics, TheDatabaseBackupsSharingAndRestoreLines) {
            LocalDatabaseView{"/d/a.velk", 4096, 19, 1, "Shop", BackupsView{0, std::nullopt, 0, std::nullopt, false}},
            SharingView{std::nullopt, 0}, std::nullopt},
        "Database: /d/a.velk (4096 bytes), format 19, 1 tables\nName: Shop\nBackups: 0 kept, latest none, 0 failures\n"
-       "Sharing: on at ?, 0 desks connected\n"},
+       "Sharing: on, but this computer's address on the network could not be found, 0 desks connected\n"},
       {DeskView{
            "ann",
            LocalDatabaseView{"/d/a.velk", 1, 18, 0, "Shop", BackupsView{4, "20261215-0900", 2, "disk full", false}},

@@ -276,6 +276,10 @@ std::optional<std::string> Desk::database_id() {
 DeskView Desk::diagnostics_view() {
   DeskView view;
   view.caller = local_user_name();
+  // Read before the slot's lock is taken, as the sharing screen reads it.
+  if (const SharingStatus shared = sharing_.status(); shared.on) {
+    view.sharing = SharingView{shared.address, sharing_.desks().size()};
+  }
   std::scoped_lock hold(slot_lock_);
   if (HostConnection* host = connection()) {
     const auto live = host->live_status();

@@ -139,6 +139,14 @@ TEST_F(ConnectedWindow, PairsConnectsRunsRequestsAndHearsTheNews) {
   const auto listed = host_desk->connected_desks();
   ASSERT_EQ(listed.size(), 1u) << "one desk, though it holds two connections";
   EXPECT_EQ(listed[0].person, "Carl Clerk");
+  // The host's diagnostics say that it shares, with how many desks and at the address its sharing screen shows;
+  // the code the desk paired with is spent and shown no more.
+  EXPECT_FALSE(host_desk->sharing_status().pairing);
+  const DeskView seen = host_desk->diagnostics_view();
+  ASSERT_TRUE(seen.sharing);
+  EXPECT_EQ(seen.sharing->desks, 1u);
+  EXPECT_EQ(seen.sharing->address, host_desk->sharing_status().address);
+  EXPECT_FALSE(desk->diagnostics_view().sharing) << "the desk shares nothing of its own";
   auto points = desk->restore_points();
   ASSERT_FALSE(points);
   EXPECT_EQ(window_error_text(points.error()), "the database lives on " + connected->server +

@@ -11,9 +11,21 @@ namespace autobackup_status_test {
 
 TEST(AutobackupStatus, ACopyHoldsEveryMemberAndStaysApart) {
   SharedBackupStatus shared;
-  shared.status = BackupStatus{
-      4,   "20261215-093000", 4096, 2, "disk full", true, "s3://box", 3, std::nullopt, "403 from listing the bucket", 1,
-      512, "1765790000",      true};
+  shared.status = BackupStatus{4,
+                               "20261215-093000",
+                               4096,
+                               2,
+                               "disk full",
+                               true,
+                               "s3://box",
+                               3,
+                               std::nullopt,
+                               "403 from listing the bucket",
+                               false,
+                               1,
+                               512,
+                               "1765790000",
+                               true};
   BackupStatus copy = autobackup_shared_copy(shared);
   EXPECT_EQ(copy, shared.status);
   copy.failures = 0;

@@ -25,6 +25,8 @@ struct BackupStatus {
   std::optional<std::string> remote_error;
   // Why the store could not be listed, when it could not: its count of copies is then unknown.
   std::optional<std::string> remote_listing_error;
+  // The store answered a listing, so `remote_snapshots` is its count; until then it is not known.
+  bool remote_listed = false;
   std::uint64_t replaced_copies = 0;
   std::uint64_t replaced_bytes = 0;
   std::optional<std::string> oldest_replaced;
@@ -42,6 +44,7 @@ constexpr auto describe(json::For<BackupStatus>) {
       json::member("remote", &BackupStatus::remote), json::member("remote_snapshots", &BackupStatus::remote_snapshots),
       json::member("remote_error", &BackupStatus::remote_error),
       json::member("remote_listing_error", &BackupStatus::remote_listing_error),
+      json::member("remote_listed", &BackupStatus::remote_listed),
       json::member("replaced_copies", &BackupStatus::replaced_copies),
       json::member("replaced_bytes", &BackupStatus::replaced_bytes),
       json::member("oldest_replaced", &BackupStatus::oldest_replaced),

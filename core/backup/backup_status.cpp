@@ -78,6 +78,7 @@ BackupStatus read_backup_status(const std::filesystem::path& database, const Bac
     // A store that refuses or does not answer is said as such, never counted as holding nothing.
     if (own) {
       status.remote_snapshots = own->size();
+      status.remote_listed = true;
     } else {
       status.remote_listing_error = own.error();
     }

@@ -182,7 +182,9 @@ TEST_F(Loop, AStoreThatNeverAnswersHoldsUpNeitherTheStartNorTheStatus) {
   asked.wait();
   const BackupStatus first = thread->status();
   EXPECT_EQ(first.remote, std::optional<std::string>("the bucket 'b' on memory"));
-  EXPECT_EQ(first.remote_snapshots, 0u);
+  // Nothing is known of the copies there yet: the status says it has not been read, not that none are kept.
+  EXPECT_FALSE(first.remote_listed);
+  EXPECT_FALSE(first.remote_listing_error.has_value());
   EXPECT_FALSE(first.remote_error.has_value());
   if (started) release.set_value();
   thread->stop();

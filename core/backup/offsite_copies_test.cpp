@@ -137,6 +137,7 @@ TEST_F(Copies, TheStatusCountsThisDatabasesOwnCopiesAndReplacedCopiesOrSaysWhyIt
   EXPECT_EQ(status.latest, "20260301-235900");
   EXPECT_EQ(status.remote, store->describe());
   EXPECT_EQ(status.remote_snapshots, 1u);
+  EXPECT_TRUE(status.remote_listed);
   EXPECT_EQ(status.replaced_copies, 2u);
   EXPECT_EQ(status.replaced_bytes, 5u);
   EXPECT_EQ(status.oldest_replaced, "1");
@@ -147,6 +148,7 @@ TEST_F(Copies, TheStatusCountsThisDatabasesOwnCopiesAndReplacedCopiesOrSaysWhyIt
   status = read_backup_status(db, settings);
   EXPECT_EQ(status.remote_snapshots, 0u);
   EXPECT_EQ(status.remote_listing_error, "AccessDenied");
+  EXPECT_FALSE(status.remote_listed);
   EXPECT_EQ(status.remote_error, std::nullopt);
 }
 

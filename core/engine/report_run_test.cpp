@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/engine/engine_fixture.hpp"
@@ -168,22 +169,30 @@ TEST_F(ReportRuns, TheCallerSightHoldsOnEveryTableTheRunReads) {
   EXPECT_EQ(ok(list_of({own("customer")}), {}, std::nullopt, sales_clerk).total_rows,
             static_cast<std::uint64_t>(plain("SELECT count(*) FROM t_sales WHERE customer <> '?1'")));
 
-  // A hidden field cannot be listed, sorted, grouped, totalled or asked about.
-  EXPECT_EQ(t::said_key(ran(list_of({own("secret")}), {}, std::nullopt, sales_clerk)), "design.reportFieldGone");
-  EXPECT_EQ(t::said_key(ran(list_of({own("region")}, "secret"), {}, std::nullopt, sales_clerk)),
-            "design.reportFieldGone");
-  EXPECT_EQ(t::said_key(ran(list_of({own("region")}, std::nullopt, {total("secret", Summary::sum)}), {}, std::nullopt,
-                            sales_clerk)),
-            "design.reportFieldGone");
-  Report sorted = list_of({own("region")});
-  sorted.sort = {SortBy{"secret", false}};
-  EXPECT_EQ(t::said_key(ran(sorted, {}, std::nullopt, sales_clerk)), "design.reportFieldGone");
+  // A hidden field cannot be listed, sorted, grouped, totalled or asked about, and the refusal says it is hidden
+  // from this person, not gone from the table: taking it out of the report would take it out for everyone.
   Report question = list_of({own("region")});
   question.parameters = {Parameter{"Secret?", "secret", Asks::is}};
-  EXPECT_EQ(
-      command_error_text(ran(question, {Value::integer(1)}, std::nullopt, sales_clerk).error()),
-      "invalid request: the question 'Secret?' asks about a field that is no longer in 'Sales' \u2014 take the question "
-      "out, or ask it about another field");
+  Report sorted = list_of({own("region")});
+  sorted.sort = {SortBy{"secret", false}};
+  for (const auto& [what, report, answers] : std::vector<std::tuple<std::string, Report, std::vector<Value>>>{
+           {"listed", list_of({own("secret")}), {}},
+           {"grouped", list_of({own("region")}, "secret"), {}},
+           {"totalled", list_of({own("region")}, std::nullopt, {total("secret", Summary::sum)}), {}},
+           {"sorted", sorted, {}},
+           {"asked about", question, {Value::integer(1)}},
+       }) {
+    const auto refused = ran(report, answers, std::nullopt, sales_clerk);
+    EXPECT_EQ(t::said_key(refused), "design.reportFieldHidden") << what;
+    if (!refused) {
+      EXPECT_EQ(command_error_text(refused.error()),
+                "invalid request: 'Run' uses a field of 'Sales' that your role does not show, so it cannot be run "
+                "for you \u2014 someone whose role shows that field can run it")
+          << what;
+    }
+    // The owner, who sees every field, runs the same report.
+    EXPECT_TRUE(ran(report, answers)) << what;
+  }
   // The far table of a column needs the right to read it.
   EXPECT_EQ(t::said_key(ran(list_of({own("region"), through("Again", "city")}), {}, std::nullopt, sales_clerk)),
             "denied.read");

@@ -9,6 +9,7 @@
 #include "core/design_check/form_checks.hpp"
 #include "core/find/kept_find.hpp"
 #include "core/report/crosstab_limits.hpp"
+#include "core/report/report_read_fields.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
@@ -248,6 +249,25 @@ velk::Expected<void, CoreError> check_report_field(const TableDef& table, std::s
                   "the field back",
                   table.display_name),
       said("design.reportFieldGone", {{"table", table.display_name}}));
+}
+
+velk::Expected<void, CoreError> check_report_sight(const Report& report, const TableDef& table,
+                                                   const std::set<std::string>& hidden, bool change) {
+  if (hidden.empty()) return {};
+  bool reads_hidden = false;
+  for (const std::string& field : report_read_fields(report)) reads_hidden = reads_hidden || hidden.contains(field);
+  if (!reads_hidden) return {};
+  const std::string name(trim_white_space(report.name));
+  if (change) {
+    return refuse(fmt::format("'{}' uses a field of '{}' that your role does not show, so only someone whose role "
+                              "shows it can change or delete this report",
+                              name, table.display_name),
+                  said("design.reportFieldHiddenKept", {{"name", name}, {"table", table.display_name}}));
+  }
+  return refuse(fmt::format("'{}' uses a field of '{}' that your role does not show, so it cannot be run for you "
+                            "\u2014 someone whose role shows that field can run it",
+                            name, table.display_name),
+                said("design.reportFieldHidden", {{"name", name}, {"table", table.display_name}}));
 }
 
 velk::Expected<void, CoreError> check_report(Report& report, const TableDef& table) {

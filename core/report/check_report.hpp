@@ -1,6 +1,8 @@
 // The checks a report design passes before it is saved or run, and the shaping they do on the way.
 #pragma once
 
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "core/expected.hpp"
@@ -26,6 +28,12 @@ velk::Expected<void, CoreError> check_report(Report& report, const TableDef& tab
 
 // The one refusal for a field that has left the table.
 velk::Expected<void, CoreError> check_report_field(const TableDef& table, std::string_view field);
+
+// A report that reads a field the caller's role hides from them: said as such, never as a field
+// that has left the table, since the person would then take it out for everyone. `change` words
+// the refusal of saving, renaming or deleting the report; otherwise of running it.
+velk::Expected<void, CoreError> check_report_sight(const Report& report, const TableDef& table,
+                                                   const std::set<std::string>& hidden, bool change);
 
 // Saving only: a whole number of points in range, and none on a certificate.
 velk::Expected<void, CoreError> check_report_text_size(const Report& report);

@@ -356,6 +356,7 @@ velk::Expected<RunReport, CoreError> run_report_sql(const Connection& db, const 
                                                     const std::vector<Value>& answers, const ReportSights& sights) {
   auto full = load_table_def(db, given.table);
   if (!full) return std::unexpected(full.error());
+  if (auto ok = check_report_sight(given, *full, sights.sight.hidden, false); !ok) return std::unexpected(ok.error());
   // Hidden fields do not exist for the run, so they cannot be listed, sorted, grouped,
   // totalled or asked about.
   const TableDef table = remove_hidden_fields(std::move(*full), sights.sight);

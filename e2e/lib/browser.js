@@ -29,7 +29,20 @@ export async function startBrowser() {
   });
   /** @type {string[]} */
   const uncaught = [];
-  const watch = (/** @type {import('playwright-core').Page} */ page) => page.on('pageerror', (e) => uncaught.push(`${page.url()}: ${e.stack ?? e.message}`));
+  // VELK_CPU_THROTTLE=n runs every page n times slower, as on a machine whose cores are busy with other work.
+  const throttle = Number(process.env.VELK_CPU_THROTTLE ?? 0);
+  const watch = (/** @type {import('playwright-core').Page} */ page) => {
+    page.on('pageerror', (e) => uncaught.push(`${page.url()}: ${e.stack ?? e.message}`));
+    if (throttle > 1) void slowed(context, page, throttle);
+  };
+  // VELK_SLOW_SAVE=ms holds every save that long on its way, as a host busy with other work answers: a test that
+  // reads what was stored before its page shows the save landed fails at once rather than now and then.
+  const slowSave = Number(process.env.VELK_SLOW_SAVE ?? 0);
+  if (slowSave > 0)
+    await context.route('**/invoke/execute', async (route) => {
+      if (route.request().postDataJSON()?.command?.command === 'commit_edit') await new Promise((done) => setTimeout(done, slowSave));
+      await route.continue();
+    });
   context.pages().forEach(watch);
   context.on('page', watch);
   return {
@@ -41,6 +54,16 @@ export async function startBrowser() {
       if (uncaught.length > 0) throw new Error(`uncaught errors in the browser's pages:\n${uncaught.join('\n')}`);
     },
   };
+}
+
+/** Slows a page's processor as `VELK_CPU_THROTTLE` asks; a page closed meanwhile is let be. */
+async function slowed(context, page, rate) {
+  try {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  } catch {
+    // The page went before it could be slowed.
+  }
 }
 
 /**

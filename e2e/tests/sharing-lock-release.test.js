@@ -38,10 +38,11 @@ async function typeAtEnd(page, text, words) {
   await page.keyboard.type(words);
 }
 
+/** Leaves the cell and saves, then waits as a person's eyes do: the bar reads "Saving…" until the host has stored it. */
 async function saved(page) {
   await page.keyboard.press('Enter');
   await page.keyboard.press('Control+s');
-  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
 }
 
 test(
@@ -117,7 +118,7 @@ test(
           await clara.keyboard.press('Enter');
           await clara.getByRole('button', { name: 'Save changes' }).waitFor();
           await clara.keyboard.press('Control+z');
-          await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+          await clara.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
         },
       ],
       ['a reload of her page', () => openCalls(clara, three.desks[0], text)],

@@ -87,7 +87,7 @@ test(
     await rowOf(clara, 'Bob').getByRole('button', { name: 'Delete this record' }).click();
     await clara.keyboard.press('Control+s');
     await dialog.getByRole('button', { name: 'Save anyway' }).click();
-    await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+    await clara.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
     assert.deepEqual(await names(), ['Ann']);
 
     // Ann's name changes while Ben places her another order: nothing is stranded, nothing is asked.
@@ -97,7 +97,7 @@ test(
     await clara.keyboard.press('Enter');
     await order(three.desks[1].bridge, 1, 'Scones');
     await clara.keyboard.press('Control+s');
-    await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+    await clara.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
     assert.equal(await dialog.count(), 0);
     assert.deepEqual(await names(), ['Anna']);
     await ben.getByRole('button', { name: 'Name: Anna', exact: true }).waitFor();

@@ -18,11 +18,13 @@
 #include "core/json/json.hpp"
 #include "core/protocol/response_json.hpp"
 #include "core/relate/stored_relationships.hpp"
+#include "core/report/check_report.hpp"
 #include "core/report/crosstab_limits.hpp"
 #include "core/query/report_pins.hpp"
 #include "core/report/report_read_fields.hpp"
 #include "core/report/report_run.hpp"
 #include "core/report/saved_reports.hpp"
+#include "core/schema/load_table_def.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"
@@ -59,6 +61,34 @@ velk::Expected<void, CommandError> check_certificate_steps(Engine& engine, const
     if (const auto* button = std::get_if<item::Button>(&item)) lists.push_back({button->label, button->steps});
   }
   return check_design_steps(engine, caller.user_id, report.table, lists, stored);
+}
+
+// A caller whose role hides a field may not save a report that reads it, nor save over, rename
+// or delete a stored report that does: the parts they cannot see would be gone for everyone.
+velk::Expected<void, CommandError> check_hidden_kept(Engine& engine, const Caller& caller, const Report& report) {
+  if (caller.full_rights) return {};
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, report.table);
+  if (!sight) return std::unexpected(sight.error());
+  if (sight->hidden.empty()) return {};
+  auto def = load_table_def(engine.database.connection, report.table);
+  if (!def) return std::unexpected(to_command_error(def.error()));
+  if (auto ok = check_report_sight(report, *def, sight->hidden, true); !ok) {
+    return std::unexpected(to_command_error(ok.error()));
+  }
+  return {};
+}
+
+// The stored report of that name, when there is one, held to `check_hidden_kept`.
+velk::Expected<void, CommandError> check_stored_hidden_kept(Engine& engine, const Caller& caller,
+                                                            std::string_view name) {
+  if (caller.full_rights) return {};
+  auto saved = read_saved_reports(engine.database.connection);
+  if (!saved) return std::unexpected(to_command_error(saved.error()));
+  const std::string stored_name(trim_white_space(name));
+  for (const SavedReport& s : *saved) {
+    if (s.report.name == stored_name) return check_hidden_kept(engine, caller, s.report);
+  }
+  return {};
 }
 
 // The most one framed answer carries between a desk and its host; a run past it is refused here
@@ -128,6 +158,11 @@ Answer handle_save_report(Engine& engine, const Caller& caller, const Command& c
   if (auto ok = check_certificate_steps(engine, caller, args.report, args.rename_from); !ok) {
     return std::unexpected(ok.error());
   }
+  if (auto ok = check_stored_hidden_kept(engine, caller, args.rename_from ? *args.rename_from : args.report.name);
+      !ok) {
+    return std::unexpected(ok.error());
+  }
+  if (auto ok = check_hidden_kept(engine, caller, args.report); !ok) return std::unexpected(ok.error());
   return answer_with(store_report_definition(engine.database.connection, args.report, args.folder, args.rename_from,
                                              engine.schema_settings),
                      [](Report r) { return Response::make<ResponseKind::report>(std::move(r)); });
@@ -138,6 +173,7 @@ Answer handle_delete_report(Engine& engine, const Caller& caller, const Command&
   if (auto gate = stored_report_gate(engine, caller, ClassKind::ChangeTable, name); !gate) {
     return std::unexpected(gate.error());
   }
+  if (auto ok = check_stored_hidden_kept(engine, caller, name); !ok) return std::unexpected(ok.error());
   if (auto done = delete_saved_report(engine.database.connection, name, engine.schema_settings); !done) {
     return std::unexpected(to_command_error(done.error()));
   }

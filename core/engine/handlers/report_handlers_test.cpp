@@ -37,13 +37,16 @@ struct ReportCommands : t::EngineFixture {
     EngineFixture::SetUp();
     ASSERT_TRUE(db().exec(
         "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
-        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT);"
+        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, "
+        "balance INTEGER);"
         "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
         "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-        " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1);"
+        " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
+        " ('t_orders', 'balance', 'Balance', 'integer', '{\"kind\":\"integer\"}', 2);"
         "INSERT INTO _sys_roles (id, name, is_admin) VALUES (5, 'Orders clerk', 0);"
         "INSERT INTO _sys_permissions (role_id, table_ident, can_read) VALUES (5, 't_people', 1);"
-        "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_create, can_update) VALUES (5, 't_orders', 1, 1, 1);"
+        "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_create, can_update, field_access) VALUES"
+        " (5, 't_orders', 1, 1, 1, '{\"balance\":\"hidden\"}');"
         "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (14, 'olga', 'Olga Orders', 1);"
         "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (14, 5);"));
   }
@@ -233,6 +236,53 @@ TEST_F(ReportCommands, ACertificateCarryingAVariableIsRefused) {
   EXPECT_EQ(t::said_key(save(certificate)), "variable.printed");
   certificate.layout = layout::Certificate{Form{"Cert", 96, {item::Button{"Print", {}, {print_step("Nowhere")}}}}};
   EXPECT_EQ(t::said_key(save(certificate)), "design.stepNoReport");
+  EXPECT_EQ(names(), Names{});
+}
+
+TEST_F(ReportCommands, AReportReadingAFieldTheRoleHidesIsNeitherSavedAwayNorDeletedByThatPerson) {
+  // Olga's role hides the orders' Balance; the owner's report totals it.
+  Report balances = list_report("Balances", "t_orders", "who");
+  std::get<layout::List>(balances.layout).totals = {Total{"balance", Summary::sum, std::nullopt, std::nullopt}};
+  ASSERT_TRUE(save(balances));
+  const auto stored = [&] { return column("SELECT definition FROM _sys_reports WHERE name = ?1", "Balances"); };
+  const std::string as_made = stored();
+  ASSERT_NE(as_made.find("balance"), std::string::npos);
+
+  // Taken out of the report, the total would be gone for everyone: every way of losing it is refused in words.
+  Report without = list_report("Balances", "t_orders", "who");
+  const auto refused = [](const Answer& a) { return a ? std::string("(saved)") : t::said_key(a); };
+  EXPECT_EQ(refused(save(without, std::nullopt, std::nullopt, orders_clerk)), "design.reportFieldHiddenKept");
+  EXPECT_EQ(refused(save(without, std::nullopt, std::string("Balances"), orders_clerk)),
+            "design.reportFieldHiddenKept");
+  EXPECT_EQ(refused(save(balances, std::nullopt, std::nullopt, orders_clerk)), "design.reportFieldHiddenKept");
+  EXPECT_EQ(
+      refused(save(list_report("Renamed", "t_orders", "who"), std::nullopt, std::string("Balances"), orders_clerk)),
+      "design.reportFieldHiddenKept");
+  EXPECT_EQ(refused(remove("Balances", orders_clerk)), "design.reportFieldHiddenKept");
+  // Nor does she save a report of her own that reads it.
+  Report copy = balances;
+  copy.name = "My balances";
+  EXPECT_EQ(refused(save(copy, std::nullopt, std::nullopt, orders_clerk)), "design.reportFieldHiddenKept");
+  const Answer told = save(without, std::nullopt, std::nullopt, orders_clerk);
+  ASSERT_FALSE(told);
+  EXPECT_EQ(command_error_text(told.error()),
+            "invalid request: 'Balances' uses a field of 'Orders' that your role does not show, so only someone whose "
+            "role shows it can change or delete this report");
+  EXPECT_EQ(stored(), as_made);
+  EXPECT_EQ(names(), (Names{"Balances"}));
+
+  // Her own reports on the same table, which read only what she sees, she saves, renames and deletes as before.
+  ASSERT_TRUE(save(list_report("Who ordered", "t_orders", "who"), std::nullopt, std::nullopt, orders_clerk));
+  ASSERT_TRUE(save(list_report("Who", "t_orders", "who"), std::nullopt, std::string("Who ordered"), orders_clerk));
+  ASSERT_TRUE(remove("Who", orders_clerk));
+
+  // The owner, who sees Balance, changes the report and deletes it.
+  Report retitled = balances;
+  retitled.title = "Balances by customer";
+  const Answer owner_saved = save(retitled, std::nullopt, std::string("Balances"));
+  ASSERT_TRUE(owner_saved) << command_error_text(owner_saved.error());
+  EXPECT_NE(stored().find("Balances by customer"), std::string::npos);
+  ASSERT_TRUE(remove("Balances"));
   EXPECT_EQ(names(), Names{});
 }
 

@@ -124,6 +124,8 @@ class NewsStore {
           break;
       }
     }
+    // The deleted records are known before the page without them lands, so that a record shown alone keeps its place.
+    if (shown && departed.length) grid.markDeparted(departed);
     if (schemaChange) {
       await schema.reintrospect();
       if (shown) await grid.reload();
@@ -133,10 +135,7 @@ class NewsStore {
     }
     if (peopleChange) await pageHost().areas.lists.reloadPeople();
     if (!schemaChange && shown && (rowsChange || panelNoted)) await grid.refreshKeepingEdits();
-    if (shown) {
-      if (changed.length) grid.markChanged(changed);
-      if (departed.length) grid.markDeparted(departed);
-    }
+    if (shown && changed.length) grid.markChanged(changed);
   }
 
   /** Reads again all that notices may have changed; `keepEdits` keeps the person's unsaved grid edits. */

@@ -31,6 +31,7 @@ export const openingStates: GalleryState[] = [
           remote: 'backups.example.org',
           remote_snapshots: 0,
           remote_error: 'the storage did not answer',
+          remote_listed: false,
           replaced_copies: 0,
           replaced_bytes: 0,
           oldest_replaced: null,

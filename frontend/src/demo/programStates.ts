@@ -39,6 +39,7 @@ export const programStates: GalleryState[] = [
           remote_snapshots: 0,
           remote_error: null,
           remote_listing_error: null,
+          remote_listed: false,
           replaced_copies: 0,
           replaced_bytes: 0,
           oldest_replaced: null,

@@ -80,6 +80,7 @@ export function browserRestore(options: BrowserRestoreOptions = {}): RestoreAdap
     remote_snapshots: 5,
     remote_error: null,
     remote_listing_error: null,
+    remote_listed: true,
     replaced_copies: 0,
     replaced_bytes: 0,
     oldest_replaced: null,

@@ -6,7 +6,7 @@ import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
 import type { SharingAdapter } from '../../engine/host';
 import { tEnglish as en } from '../../i18n';
 import SharingScreen from './SharingScreen.svelte';
-import { groupedFingerprint, sharingScreen } from './sharingScreen.svelte';
+import { codeCheck, groupedFingerprint, sharingScreen } from './sharingScreen.svelte';
 import { connection } from '../../app/connection.svelte';
 import { people } from '../people/people.svelte';
 import { navigation } from '../../app/navigation.svelte';
@@ -222,6 +222,34 @@ describe('the sharing screen', () => {
       expect(sharing.status).toHaveBeenCalledTimes(reads);
       await fireEvent.click(screen.getByText(en('sharing.host.refresh')));
       await waitFor(() => expect(sharing.status).toHaveBeenCalledTimes(reads + 1));
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('reads the status again while a code is shown, so that a code a desk has spent goes from the screen', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const sharing = adapter([]);
+      await sharing.start();
+      giveServices({ sharing });
+      render(SharingScreen);
+      await fireEvent.click(await screen.findByText(en('sharing.host.addComputer')));
+      await waitFor(() => expect(document.querySelector('[data-sharing-code]')?.textContent).toBe('ABCD-EFGH'));
+      // Nobody has used it yet: it stays shown.
+      await vi.advanceTimersByTimeAsync(codeCheck * 3);
+      expect(document.querySelector('[data-sharing-code]')?.textContent).toBe('ABCD-EFGH');
+      // A desk pairs with it, and the host offers it no longer; the desk that paired is listed as it signs in.
+      vi.mocked(sharing.desks).mockResolvedValue([{ person: 'Carl Clerk', device: 'desk-pc', address: null }]);
+      await sharing.cancelPairing();
+      await vi.advanceTimersByTimeAsync(codeCheck);
+      await waitFor(() => expect(document.querySelector('[data-sharing-code]')).toBeNull());
+      expect(screen.getByText(en('sharing.host.addComputer'))).toBeTruthy();
+      expect(screen.getByText('Carl Clerk — desk-pc')).toBeTruthy();
+      // With no code shown, nothing is read until asked again.
+      const reads = vi.mocked(sharing.status).mock.calls.length;
+      await vi.advanceTimersByTimeAsync(codeCheck * 5);
+      expect(sharing.status).toHaveBeenCalledTimes(reads);
     } finally {
       vi.useRealTimers();
     }

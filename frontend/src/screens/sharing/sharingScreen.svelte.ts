@@ -28,6 +28,9 @@ export interface JoinDialog {
   connected: HostConnection | null;
 }
 
+/** How often the status is read again while a code is shown. */
+export const codeCheck = 2_000;
+
 class SharingScreenStore {
   status = $state<SharingStatus | null>(null);
   desks = $state<ConnectedDesk[]>([]);
@@ -68,6 +71,30 @@ class SharingScreenStore {
       this.known = sortKnown(await sharing.known(), language.current);
     } catch (e) {
       this.failure = e;
+    }
+  }
+
+  /**
+   * Reads the status again every `codeCheck` while a code is shown, until the stop it gives back is called: a desk
+   * that paired with the code has spent it, and the host no longer offers it.
+   */
+  followCode(): () => void {
+    const timer = setInterval(() => void this.readStatus(), codeCheck);
+    return () => clearInterval(timer);
+  }
+
+  /** The status and the desks read again; an action under way has the last word, and a failed read says nothing. */
+  private async readStatus(): Promise<void> {
+    const sharing = pageHost().sharing;
+    if (!sharing || this.busy) return;
+    try {
+      const status = await sharing.status();
+      const desks = status.on ? sortDesks(await sharing.desks(), language.current) : [];
+      if (this.busy) return;
+      this.status = status;
+      this.desks = desks;
+    } catch {
+      // The next read tries again.
     }
   }
 

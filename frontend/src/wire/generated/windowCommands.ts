@@ -84,6 +84,7 @@ export type BackupStatus = {
   remote_snapshots: Whole;
   remote_error: string | null;
   remote_listing_error: string | null;
+  remote_listed: boolean;
   replaced_copies: Whole;
   replaced_bytes: Whole;
   oldest_replaced: string | null;

@@ -10,7 +10,7 @@ import { GridSelection } from './gridSelection.svelte';
 import { RecordVisits } from './gridVisits.svelte';
 import { GridPaging } from './gridPaging.svelte';
 import type { FieldDef, FindInput, Row, Said, SortKey, TableDef, Value } from '../../../wire/protocol';
-import { editableRow, safeId } from '../../../values/rowValues';
+import { editableRow, safeId, sameValue } from '../../../values/rowValues';
 import { pageHost, type Areas } from '../../../engine/host';
 import { navigation } from '../../../app/navigation.svelte';
 import { lockRenewal } from '../../../app/recordLeases';
@@ -20,6 +20,8 @@ import { variables } from '../../../app/variables.svelte';
 import { findAgain } from '../../../app/findAgain.svelte';
 import { RowPages } from './rowPages.svelte';
 import { EditSession, idsOf, type SaveOptions } from './editSession.svelte';
+import type { EditSite } from './editTypes';
+import { recordName } from './stranding';
 import { LeaveGuard } from './leaveGuard.svelte';
 
 export type { Conflict, ConflictField, Draft, Pending, SaveOptions, Stranded } from './editSession.svelte';
@@ -86,7 +88,7 @@ export class GridStore {
   constructor() {
     // The parts see the store and each other through these, as they stand when they ask.
     const store = this;
-    this.session = new EditSession({
+    const editSite: EditSite = {
       get table() {
         return store.table;
       },
@@ -103,7 +105,8 @@ export class GridStore {
       valueRead: (row, ident) => store.window.valueRead(row, ident),
       read: () => store.paging.read(),
       refreshKeepingEdits: () => store.paging.read(),
-    });
+    };
+    this.session = new EditSession(editSite);
     this.guard = new LeaveGuard({
       get dirty() {
         return store.session.dirty;
@@ -150,6 +153,7 @@ export class GridStore {
         changeHolder: () => store.session.changeHolder(),
         scrollTo: (row) => store.place.scrollTo(row),
         settlePanels: () => store.settlePanels(),
+        watchShown: () => store.place.watchShown(),
       },
       pageSize,
     );
@@ -180,6 +184,8 @@ export class GridStore {
       },
       showAll: () => store.showAll(),
       settlePanels: () => store.settlePanels(),
+      departed: (id) => store.marks.hasDeparted(id),
+      nameOf: (id) => recordName(editSite, id),
     });
     this.marks = new GridMarks({
       ownChange: (id) => this.session.ownChanges.delete(id),
@@ -351,6 +357,7 @@ export class GridStore {
 
   async showAll(): Promise<void> {
     if (!this.table) return;
+    this.place.gone = null;
     this.find = null;
     this.findName = null;
     this.findSaid = null;
@@ -454,7 +461,14 @@ export class GridStore {
   // drafts added and removed.
 
   edit(id: number, ident: string, value: Value): void {
-    this.session.edit(id, ident, value, this.marks.busy[id] !== undefined);
+    const holder = this.marks.busy[id];
+    const row = this.window.rowOf(id);
+    // A value refused because somebody else took the record while it was typed (heard of after its first key, so
+    // that no lock of this page's was refused) says so, as a refused lock does, rather than vanishing unnoticed.
+    if (holder !== undefined && this.session.lockedBy[id] === undefined && row && !sameValue(this.window.valueRead(row, ident), value)) {
+      this.session.lockedBy[id] = holder;
+    }
+    this.session.edit(id, ident, value, holder !== undefined);
   }
 
   /** An editor opened on a field of a stored record: what is typed into it goes onto the version read now. */
@@ -473,6 +487,7 @@ export class GridStore {
 
   addDraft(): string {
     const key = this.session.addDraft();
+    this.place.gone = null;
     this.place.formIndex = this.window.rows.length + this.session.drafts.length - 1;
     return key;
   }

@@ -20,6 +20,8 @@ export class GridMarks {
   busy = $state<Record<number, string>>({});
   justChanged = $state<Record<number, true>>({});
   departed = $state(0);
+  /** The records somebody else deleted within the last few seconds. */
+  private departedIds = new Set<number>();
 
   // Whether the maps by record id hold anything: drawing asks them for every record in view, and a map read by
   // an id it lacks keeps a signal for that id from then on.
@@ -48,6 +50,12 @@ export class GridMarks {
     this.busy = {};
     this.justChanged = {};
     this.departed = 0;
+    this.departedIds.clear();
+  }
+
+  /** Somebody else deleted the record within the last few seconds. */
+  hasDeparted(id: number): boolean {
+    return this.departedIds.has(id);
   }
 
   private notOwn(ids: unknown[]): number[] {
@@ -65,12 +73,16 @@ export class GridMarks {
   }
 
   markDeparted(ids: unknown[]): void {
-    const count = this.notOwn(ids).length;
+    const theirs = this.notOwn(ids);
+    const count = theirs.length;
     if (count === 0) return;
     const round = this.round;
     this.departed += count;
+    for (const id of theirs) this.departedIds.add(id);
     setTimeout(() => {
-      if (round === this.round) this.departed = Math.max(0, this.departed - count);
+      if (round !== this.round) return;
+      this.departed = Math.max(0, this.departed - count);
+      for (const id of theirs) this.departedIds.delete(id);
     }, noticeLasts);
   }
 

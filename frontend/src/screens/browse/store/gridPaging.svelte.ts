@@ -26,6 +26,8 @@ export interface PagingSite {
   scrollTo(row: number | null): void;
   /** Saves the rows typed into related-record panels; false when one was refused. */
   settlePanels(): Promise<boolean>;
+  /** Asked before a page lands; what it gives back is called once it has (the form holds a deleted record's place). */
+  watchShown(): () => void;
 }
 
 export class GridPaging {
@@ -115,7 +117,9 @@ export class GridPaging {
       // The form on a new record stays on it: the new records follow the page's rows, which a read may make more.
       const rowsBefore = site.window.rows.length;
       const draftShown = site.window.page && site.formIndex >= rowsBefore && site.formIndex < site.formCount ? site.formIndex - rowsBefore : -1;
+      const landed = site.watchShown();
       site.window.settle(page, kept);
+      landed();
       if (draftShown >= 0) site.formIndex = site.window.rows.length + draftShown;
       site.formIndex = Math.min(site.formIndex, Math.max(0, site.formCount - 1));
     } catch (failure) {

@@ -20,6 +20,21 @@ export interface SelectionSite {
   showAll(): Promise<void>;
   /** Saves the rows typed into related-record panels; false when one was refused. */
   settlePanels(): Promise<boolean>;
+  /** Whether somebody else deleted the record a moment ago. */
+  departed(id: number): boolean;
+  /** The record's name in messages. */
+  nameOf(id: number): string;
+}
+
+/** The record the form showed that somebody else deleted: where it stood, and what it was called. */
+export interface GoneRecord {
+  id: number;
+  name: string;
+  /** Its place on the page, where the record after it stands now. */
+  index: number;
+  /** Its place in the records found, counted from 1, and how many there were with it. */
+  at: number;
+  total: number;
 }
 
 export class GridSelection {
@@ -32,6 +47,11 @@ export class GridSelection {
   /** Raised when the sheet should bring the page's first row (or `scrollRow`, when set) into view. */
   scrollAsk = $state(0);
   scrollRow = $state<number | null>(null);
+  /**
+   * The record the form showed, deleted by somebody else while it was shown: the form stays at its place and
+   * shows no record, so that nothing typed goes into the record that moved up into it, until the person moves.
+   */
+  gone = $state.raw<GoneRecord | null>(null);
 
   constructor(private readonly site: SelectionSite) {}
 
@@ -43,6 +63,7 @@ export class GridSelection {
 
   /** Back to the first record, as a table shown afresh starts. */
   restart(): void {
+    this.gone = null;
     this.formIndex = 0;
     this.focusedAt = 0;
   }
@@ -53,13 +74,15 @@ export class GridSelection {
     return this.site.rows.length + this.site.drafts.length;
   }
 
-  /** The stored record the form shows, or null on a draft or when there is none. */
+  /** The stored record the form shows, or null on a draft, at the place of a deleted record or when there is none. */
   get currentRow(): Row | null {
+    if (this.gone) return null;
     return this.site.rows[this.formIndex] ?? null;
   }
 
   /** The draft the form shows, or null. */
   get currentDraft(): Draft | null {
+    if (this.gone) return null;
     const rows = this.site.rows.length;
     return this.formIndex >= rows ? (this.site.drafts[this.formIndex - rows] ?? null) : null;
   }
@@ -70,8 +93,40 @@ export class GridSelection {
     return this.formIndex < rows ? this.site.paging.offset + this.formIndex : this.site.total + this.formIndex - rows;
   }
 
+  /**
+   * Asked as the page is read again: the record the form shows now, so that once the page has landed the form
+   * still shows it where it has moved to on the page (records deleted or added above it), or holds its place
+   * (`gone`) when somebody else deleted it. What is given back is called when the page has landed.
+   */
+  watchShown(): () => void {
+    const row = this.formShown && !this.gone ? (this.site.rows[this.formIndex] ?? null) : null;
+    const id = safeId(row?.id);
+    if (id === null) return () => undefined;
+    const index = this.formIndex;
+    const offset = this.site.paging.offset;
+    const at = offset + index + 1;
+    const total = this.site.total;
+    const name = this.site.nameOf(id);
+    return () => {
+      if (this.gone || !this.formShown || this.site.paging.offset !== offset) return;
+      const now = this.site.rows.findIndex((r) => safeId(r.id) === id);
+      if (now >= 0) {
+        if (this.formIndex === index) this.formIndex = now;
+      } else if (this.site.departed(id)) this.gone = { id, name, index, at, total };
+    };
+  }
+
+  /** Whether a move back or on is there to make from the form's place. */
+  get canPrevious(): boolean {
+    return (this.gone ? this.gone.index : this.formIndex) > 0 || this.site.paging.hasPrevious;
+  }
+  get canNext(): boolean {
+    return (this.gone ? this.gone.index : this.formIndex + 1) < this.formCount || this.site.paging.hasNext;
+  }
+
   /** Makes the record at a position of the found set (or a draft, past the end) the current one. */
   async showRecord(position: number): Promise<void> {
+    this.gone = null;
     const { paging, total } = this.site;
     if (position >= total) {
       this.formIndex = Math.min(this.site.rows.length + position - total, Math.max(0, this.formCount - 1));
@@ -118,6 +173,7 @@ export class GridSelection {
       this.formShown = true;
     } else {
       this.focusedAt = this.formPosition;
+      this.gone = null;
       this.formShown = false;
       this.scrollTo(this.focusedAt);
     }
@@ -126,7 +182,12 @@ export class GridSelection {
   async previousRecord(): Promise<void> {
     if (!(await this.site.settlePanels())) return;
     const paging = this.site.paging;
-    if (this.formIndex > 0) this.formIndex--;
+    // From the place of a deleted record, the record before it.
+    if (this.gone) {
+      this.formIndex = this.gone.index;
+      this.gone = null;
+    }
+    if (this.formIndex > 0) this.formIndex = Math.min(this.formIndex - 1, Math.max(0, this.formCount - 1));
     else if (paging.hasPrevious) {
       await paging.turnTo(paging.offset - paging.size);
       this.formIndex = Math.max(0, this.site.rows.length - 1);
@@ -136,7 +197,12 @@ export class GridSelection {
   async nextRecord(): Promise<void> {
     if (!(await this.site.settlePanels())) return;
     const paging = this.site.paging;
-    if (this.formIndex < this.formCount - 1) this.formIndex++;
+    // From the place of a deleted record, the record after it, which stands there now.
+    const gone = this.gone;
+    this.gone = null;
+    if (gone && gone.index < this.formCount) this.formIndex = gone.index;
+    else if (gone && !paging.hasNext) this.formIndex = Math.max(0, this.formCount - 1);
+    else if (!gone && this.formIndex < this.formCount - 1) this.formIndex++;
     else if (paging.hasNext) {
       await paging.turnTo(paging.offset + paging.size);
       this.formIndex = 0;
@@ -150,6 +216,7 @@ export class GridSelection {
   showRow(id: number): boolean {
     const at = this.site.rows.findIndex((r) => safeId(r.id) === id);
     if (at < 0) return false;
+    this.gone = null;
     this.formIndex = at;
     this.focusedAt = this.site.paging.offset + at;
     this.scrollTo(this.focusedAt);

@@ -108,6 +108,23 @@ describe('two people in one record', () => {
     expect(stored()).toEqual({ notes: 'Called [second]', town: 'Bergen' });
   });
 
+  it('a value refused because Clara took the record after the editor opened says so; one left as it was says nothing', async () => {
+    const { store, fields, claraTakes, claraSaves } = await office();
+    // Ben's page hears of her hold before his first key, so no lock of his is asked for and none is refused.
+    store.openTyping(1, fields.notes);
+    claraTakes();
+    store.beginTyping(1, fields.notes);
+    store.edit(1, fields.notes, text('Called'));
+    expect(store.session.lockedBy[1]).toBeUndefined();
+    store.beginTyping(1, fields.notes);
+    store.edit(1, fields.notes, text('Called [second]'));
+    expect(store.session.dirty).toBe(false);
+    expect(store.session.lockedBy[1]).toBe(clara);
+    // Her save lets go of the record, and the note goes with her hold, as a refused lock's does.
+    await claraSaves('town', 'Bergen');
+    expect(store.session.lockedBy[1]).toBeUndefined();
+  });
+
   it('a value typed while Clara holds the record and left before she lets go is not taken, and holds nothing after', async () => {
     const { host, store, fields, claraTakes, claraSaves } = await office();
     claraTakes();
