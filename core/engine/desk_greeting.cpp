@@ -15,10 +15,11 @@ namespace {
 
 // Writes the try's row where the host wants it written. The engine's lock is held.
 std::optional<UnloggedTry> log_try_locked(Engine& engine, const SignInTry& attempt, std::optional<std::int64_t> user_id,
-                                        const std::optional<people::SignInDevice>& device,
-                                        people::SignInOutcome outcome) {
+                                          const std::optional<people::SignInDevice>& device,
+                                          people::SignInOutcome outcome) {
   if (attempt.writes_row && !attempt.writes_row(outcome, user_id)) return std::nullopt;
-  auto logged = people::log_signin(engine.database.connection, attempt.login, user_id, device, outcome, attempt.address);
+  auto logged =
+      people::log_signin(engine.database.connection, attempt.login, user_id, device, outcome, attempt.address);
   if (!logged) return UnloggedTry{outcome, std::move(logged.error())};
   return std::nullopt;
 }

@@ -27,8 +27,8 @@ struct DeskGreeting : LivedInFixture {
   void SetUp() override {
     LivedInFixture::SetUp();
     std::lock_guard lock(engine->mutex());
-    auto id = people::add_user(engine->database.connection, "greeter", "Gail Greeter", PasswordText("old secret 1"),
-                               "User");
+    auto id =
+        people::add_user(engine->database.connection, "greeter", "Gail Greeter", PasswordText("old secret 1"), "User");
     ASSERT_TRUE(id);
     clerk = *id;
     auto paired = people::add_device(engine->database.connection, "desk-pc");
@@ -139,7 +139,8 @@ TEST_F(DeskGreeting, EveryTryIsLoggedWhereTheHostWritesItsRow) {
                     return false;
                   }};
   const SignInLook look = look_up_sign_in(*engine, quiet, token);
-  ASSERT_TRUE(is<people::sign_in::SignedIn>(settle_sign_in(*engine, quiet, look, true, PasswordText("old secret 1"), {})));
+  ASSERT_TRUE(
+      is<people::sign_in::SignedIn>(settle_sign_in(*engine, quiet, look, true, PasswordText("old secret 1"), {})));
   EXPECT_EQ(heard, std::vector<people::SignInOutcome>{people::SignInOutcome::ok});
   EXPECT_EQ(logged_rows(), before + 1);
 
