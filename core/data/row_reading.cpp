@@ -20,6 +20,8 @@
 #include "core/data/table_shape.hpp"
 #include "core/data/table_totals.hpp"
 #include "core/db/bind_values.hpp"
+#include "core/db/connection_setup.hpp"
+#include "core/db/mapped_reads.hpp"
 #include "core/db/quote.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/sql_lists.hpp"
@@ -413,11 +415,19 @@ velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std:
 }
 
 velk::Expected<std::vector<std::uint64_t>, CoreError> make_counts(const Connection& db, const CountsAside& counts) {
+  // A count steps over every page of the smallest index yet reads only each page's header: read
+  // through the mapping, in place, rather than copied a page at a time into the cache.
+  if (auto mapped = map_for_reading(db); !mapped) return std::unexpected(std::move(mapped.error()));
+  const std::uint64_t lost_before = mapped_pages_lost();
   std::vector<std::uint64_t> made;
   for (const auto& [sql, params] : counts.counts) {
     auto count = count_rows(db, sql, params, nullptr);
     if (!count) return std::unexpected(std::move(count.error()));
     made.push_back(*count);
+  }
+  // A page read as zeros, of a file cut under the mapping, made the counts wrong: none is kept.
+  if (mapped_pages_lost() != lost_before) {
+    return std::unexpected(CoreError::invalid("the file was cut short while its records were counted"));
   }
   return made;
 }

@@ -35,50 +35,59 @@ velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::
   return check_sign_in(db, login_sent, password, WorkMemoryPool::Lease{});
 }
 
-velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login_sent,
-                                                     const PasswordText& password,
-                                                     const WorkMemoryPool::Lease& memory) {
+std::optional<SignInAccount> sign_in_account(const Connection& db, std::string_view login_sent) {
   const std::string_view login = trim_white_space(login_sent);
-  struct Found {
-    User user;
-    std::string phc;
-  };
-  auto find = [&]() -> std::optional<Found> {
-    auto stmt = db.prepare(
-        "SELECT u.id, u.login, u.display_name, u.is_active, u.password_hash FROM _sys_users u"
-        " WHERE u.login = ?1 COLLATE NOCASE ORDER BY (u.login = ?1) DESC LIMIT 1");
-    if (!stmt) return std::nullopt;
-    stmt->bind(1, login);
-    auto row = stmt->step();
-    if (!row || !*row || stmt->column_is_null(4)) return std::nullopt;
-    Found found;
-    found.user.id = stmt->column_int64(0);
-    found.user.login = stmt->column_text(1);
-    found.user.display_name = stmt->column_text(2);
-    found.user.is_active = stmt->column_int64(3) != 0;
-    found.phc = stmt->column_text(4);
-    return found;
-  };
-  auto found = find();
-  if (!found) {
+  auto stmt = db.prepare(
+      "SELECT u.id, u.login, u.display_name, u.is_active, u.password_hash FROM _sys_users u"
+      " WHERE u.login = ?1 COLLATE NOCASE ORDER BY (u.login = ?1) DESC LIMIT 1");
+  if (!stmt) return std::nullopt;
+  stmt->bind(1, login);
+  auto row = stmt->step();
+  if (!row || !*row || stmt->column_is_null(4)) return std::nullopt;
+  SignInAccount found;
+  found.user.id = stmt->column_int64(0);
+  found.user.login = stmt->column_text(1);
+  found.user.display_name = stmt->column_text(2);
+  found.user.is_active = stmt->column_int64(3) != 0;
+  found.phc = stmt->column_text(4);
+  return found;
+}
+
+bool sign_in_password_matches(const std::optional<SignInAccount>& account, const PasswordText& password,
+                              const WorkMemoryPool::Lease& memory) {
+  if (!account) {
     spend_verification(password, memory);
-    return sign_in::UnknownLogin{};
+    return false;
   }
   // A string that does not read matches nothing; password_matches spends no hashing on it.
-  if (!password_matches(found->phc, password, memory)) return sign_in::WrongPassword{found->user.id};
-  if (!found->user.is_active) return sign_in::Suspended{found->user.id};
+  return password_matches(account->phc, password, memory);
+}
+
+velk::Expected<SignInCheck, CoreError> judge_sign_in(const Connection& db, std::optional<SignInAccount> account,
+                                                     bool matched) {
+  if (!account) return sign_in::UnknownLogin{};
+  if (!matched) return sign_in::WrongPassword{account->user.id};
+  if (!account->user.is_active) return sign_in::Suspended{account->user.id};
   auto admins = db.first_int64(
       "SELECT count(*) FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id"
       " WHERE ur.user_id = ?1 AND r.is_admin = 1",
-      found->user.id);
+      account->user.id);
   if (!admins) return std::unexpected(CoreError(admins.error()));
-  found->user.is_admin = admins->value_or(0) > 0;
+  account->user.is_admin = admins->value_or(0) > 0;
   auto role = db.first_text(
       "SELECT r.name FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id"
       " WHERE ur.user_id = ?1 ORDER BY r.is_admin DESC, r.name LIMIT 1",
-      found->user.id);
-  found->user.role = role ? role->value_or("") : "";
-  return sign_in::SignedIn{std::move(found->user)};
+      account->user.id);
+  account->user.role = role ? role->value_or("") : "";
+  return sign_in::SignedIn{std::move(account->user)};
+}
+
+velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login,
+                                                     const PasswordText& password,
+                                                     const WorkMemoryPool::Lease& memory) {
+  auto account = sign_in_account(db, login);
+  const bool matched = sign_in_password_matches(account, password, memory);
+  return judge_sign_in(db, std::move(account), matched);
 }
 
 velk::Expected<std::optional<std::string>, CoreError> user_created_at(const Connection& db, std::int64_t user_id) {

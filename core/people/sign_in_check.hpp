@@ -38,6 +38,24 @@ velk::Expected<bool, CoreError> verify_password(const Connection& db, std::int64
 velk::Expected<void, CoreError> change_password(const Connection& db, std::int64_t user_id,
                                                 const PasswordText& password);
 
+// The account a login names, as a sign-in reads it before hashing: its password's string, and the
+// account without its roles. The hashing may run apart from the reading (a host hashes with its
+// engine free for everyone else), and the account is read again after it to see it unchanged.
+struct SignInAccount {
+  User user;
+  std::string phc;
+  bool operator==(const SignInAccount&) const = default;
+};
+// None for a login that names no account with a password, and for a look-up that failed.
+std::optional<SignInAccount> sign_in_account(const Connection& db, std::string_view login);
+// The one Argon2id computation of a sign-in: against the account's string, or against a stand-in
+// when there is no account, so an unknown login takes as long as a known one.
+bool sign_in_password_matches(const std::optional<SignInAccount>& account, const PasswordText& password,
+                              const WorkMemoryPool::Lease& memory);
+// What a sign-in comes to once `matched` was hashed against `account`, as read on `db` now.
+velk::Expected<SignInCheck, CoreError> judge_sign_in(const Connection& db, std::optional<SignInAccount> account,
+                                                     bool matched);
+
 // One Argon2id computation whether or not the login exists.
 velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login,
                                                      const PasswordText& password);

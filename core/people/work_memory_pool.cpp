@@ -55,13 +55,31 @@ WorkMemoryPool::Lease WorkMemoryPool::lend(Time now) {
   if (std::uint8_t* data = map_buffer(bytes_)) return Lease(this, data, bytes_, now);
   hold.lock();
   --lent_;
+  hold.unlock();
+  returned_.notify_one();
   return {};
 }
 
+WorkMemoryPool::Lease WorkMemoryPool::lend_in_turn(Time now) {
+  if (most_ == 0) return {};
+  for (;;) {
+    if (Lease lease = lend(now)) return lease;
+    std::unique_lock hold(lock_);
+    // Nothing out to wait for and nothing waiting: the memory could not be mapped, and the
+    // hashing maps its own as without a pool.
+    if (waiting_.empty() && lent_ < most_) return {};
+    // Every buffer is out; another asker may still take the one that comes back first.
+    returned_.wait(hold, [&] { return !waiting_.empty() || lent_ < most_; });
+  }
+}
+
 void WorkMemoryPool::take_back(std::uint8_t* data, Time now) {
-  std::scoped_lock hold(lock_);
-  --lent_;
-  waiting_.push_back({data, now});
+  {
+    std::scoped_lock hold(lock_);
+    --lent_;
+    waiting_.push_back({data, now});
+  }
+  returned_.notify_one();
 }
 
 std::size_t WorkMemoryPool::give_back_unused_since(Time before) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -47,6 +48,10 @@ class WorkMemoryPool {
   };
 
   Lease lend(Time now);
+  // As lend, but while every buffer is out it waits for one to come back, so that no more than
+  // `buffers` hashings run at once through it: a crowd signing in together neither maps memory
+  // beyond the pool's nor crowds the cores. A pool of no buffers waits for nothing.
+  Lease lend_in_turn(Time now);
   // Unmaps the buffers back in the pool and unused since `before`; answers how many went.
   std::size_t give_back_unused_since(Time before);
   // Unmaps every buffer back in the pool, as when the last desk has gone.
@@ -66,6 +71,7 @@ class WorkMemoryPool {
   const std::size_t most_;
   const std::size_t bytes_;
   mutable std::mutex lock_;
+  std::condition_variable returned_;
   std::vector<Kept> waiting_;
   std::size_t lent_ = 0;
 };

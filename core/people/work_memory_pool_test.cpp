@@ -139,5 +139,64 @@ TEST(WorkMemoryPool, SignInsAtOnceShareTwoBuffers) {
   EXPECT_EQ(pool.mapped(), 2u);
 }
 
+// Lent in turn, a sign-in that finds every buffer out waits for one to come back rather than
+// mapping its own, so no more hash at once than the pool holds; one that finds a buffer free
+// takes it at once.
+TEST(WorkMemoryPool, InTurnASignInWaitsForABufferWhileEveryOneIsOut) {
+  WorkMemoryPool pool(2, 4096);
+  auto a = pool.lend_in_turn(t0);
+  auto b = pool.lend_in_turn(t0);
+  ASSERT_TRUE(a && b) << "a free buffer is lent at once";
+  std::uint8_t* const first = a.data();
+  std::atomic<bool> lent{false};
+  std::thread third([&] {
+    auto c = pool.lend_in_turn(t0);
+    EXPECT_EQ(c.data(), first) << "the buffer given back is the one lent next";
+    lent.store(true);
+  });
+  // However long it is given, the third waits while both are out.
+  for (int i = 0; i < 20 && !lent.load(); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(lent.load());
+  EXPECT_EQ(pool.mapped(), 2u);
+  {
+    auto back = std::move(a);
+  }
+  third.join();
+  EXPECT_TRUE(lent.load());
+  EXPECT_EQ(pool.mapped(), 2u);
+}
+
+// Many sign-ins lent in turn at once: never more buffers out than the pool holds, and none of them
+// is turned away with a lease of its own.
+TEST(WorkMemoryPool, InTurnManyAtOnceHashNoMoreThanItsBuffers) {
+  WorkMemoryPool pool(2, 4096);
+  std::atomic<int> out{0};
+  std::atomic<int> most{0};
+  std::atomic<int> unpooled{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        auto lease = pool.lend_in_turn(t0);
+        if (!lease) ++unpooled;
+        const int now = ++out;
+        for (int seen = most.load(); seen < now && !most.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::yield();
+        --out;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(unpooled.load(), 0);
+  EXPECT_LE(most.load(), 2);
+  EXPECT_EQ(pool.mapped(), 2u);
+}
+
+TEST(WorkMemoryPool, InTurnAPoolOfNoneWaitsForNothing) {
+  WorkMemoryPool pool(0, 4096);
+  EXPECT_FALSE(pool.lend_in_turn(t0));
+}
+
 }  // namespace work_memory_pool_test
 }  // namespace velk::core::people

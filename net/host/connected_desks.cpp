@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "core/engine/desk_greeting.hpp"
 #include "net/host/host_state.hpp"
 
 namespace velk::net {
@@ -81,10 +82,7 @@ void DeskGuard::release() {
     last_of_person = std::none_of(host->desks.begin(), host->desks.end(),
                                   [&](const auto& item) { return item.first.first == key_.first; });
   }
-  if (last_of_person) {
-    std::lock_guard engine_lock(host->engine->mutex());
-    core::engine::release_user_locks(*host->engine, key_.first);
-  }
+  if (last_of_person) core::engine::free_person_locks(*host->engine, key_.first);
 }
 
 void DeskGuard::forget() {

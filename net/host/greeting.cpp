@@ -4,11 +4,10 @@
 #include <fmt/core.h>
 
 #include "core/db/format.hpp"
-#include "core/people/accounts.hpp"
-#include "core/people/devices.hpp"
+#include "core/engine/desk_greeting.hpp"
+#include "core/people/password_hash.hpp"
 #include "core/people/sign_in_check.hpp"
-#include "core/people/sign_in_log.hpp"
-#include "core/value/overload.hpp"
+#include "core/people/sign_in_records.hpp"
 #include "core/value/said_build.hpp"
 #include "net/wire/frame.hpp"
 #include "core/expected.hpp"
@@ -26,44 +25,34 @@ velk::Expected<std::optional<SignedInDesk>, NetError> refuse(ByteStream& stream,
   return std::optional<SignedInDesk>{};
 }
 
-// Logs one try, unless this address has logged too many lately; the tries left out are told
-// beside the next row that is written. The engine lock is held.
-void log_try(HostState& host, std::string_view login, std::optional<std::int64_t> user_id,
-             const std::optional<core::people::SignInDevice>& device, SignInOutcome outcome,
-             const std::optional<std::string>& address) {
+// The try's row is written unless this address has logged too many lately; the tries left out
+// are told beside the next row that is written. Asked under the engine's lock, with the outcome.
+bool admit_row(HostState& host, const std::optional<std::string>& address) {
   const auto decision = host.sign_in_log.admit(address.value_or(""), host.now());
-  if (!decision.write) return;
+  if (!decision.write) return false;
   if (decision.skipped_before > 0) {
     host.report(fmt::format("velk: {} sign-in tries from {} were not logged", decision.skipped_before,
                             address.value_or("an unknown address")));
   }
-  // The sign-in goes on (the person is who they say), but the log is the office's record of who
-  // came in, so a row it could not keep is said where the person can find it.
-  if (auto logged =
-          core::people::log_signin(host.engine->database.connection, login, user_id, device, outcome, address);
-      !logged) {
-    host.journal(fmt::format("the sign-in try of '{}' from {} ({}) could not be written to the sign-in log: {}", login,
-                             address.value_or("an unknown address"), core::people::signin_outcome_name(outcome),
-                             logged.error().text()));
-  }
+  return true;
 }
 
-// Stores the new device (revoking the one it replaces) and writes the Welcome; the engine lock is
-// taken here.
+// The sign-in goes on (the person is who they say), but the log is the office's record of who came
+// in, so a row it could not keep is said where the person can find it.
+void journal_unlogged(const HostState& host, std::string_view login, const std::optional<std::string>& address,
+                      const std::optional<core::engine::UnloggedTry>& unlogged) {
+  if (!unlogged) return;
+  host.journal(fmt::format("the sign-in try of '{}' from {} ({}) could not be written to the sign-in log: {}", login,
+                           address.value_or("an unknown address"), core::people::signin_outcome_name(unlogged->outcome),
+                           unlogged->error.text()));
+}
+
+// Stores the new device (revoking the one it replaces) and writes the Welcome.
 velk::Expected<std::optional<SignedInDesk>, NetError> store_device(HostState& host, ByteStream& stream,
                                                                    std::string_view device_name,
                                                                    const std::optional<std::string>& replaces,
                                                                    std::string host_proof) {
-  velk::Expected<std::string, core::value::CoreError> token = std::unexpected(core::value::CoreError::invalid(""));
-  {
-    std::lock_guard lock(host.engine->mutex());
-    const auto& db = host.engine->database.connection;
-    if (replaces)
-      velk::ignore(
-          core::people::revoke_device_by_token(db, *replaces),
-          "a device token that cannot be revoked is refused at sign-in once the new pairing names this device");
-    token = core::people::add_device(db, device_name);
-  }
+  auto token = core::engine::pair_device(*host.engine, device_name, replaces);
   if (!token) return refuse(stream, token.error().text());
   if (auto r = write_record(stream, Welcome{welcome::Paired{std::move(*token), std::move(host_proof)}}); !r) {
     return std::unexpected(std::move(r.error()));
@@ -128,72 +117,46 @@ velk::Expected<std::optional<SignedInDesk>, NetError> pair_here(HostState& host,
 velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::shared_ptr<HostState>& host,
                                                                    const greeting::Authenticate& g, ByteStream& stream,
                                                                    const std::optional<std::string>& address) {
+  std::optional<std::int64_t> device_id;
+  core::engine::SignInTry attempt{
+      g.login, address, [&](SignInOutcome outcome, std::optional<std::int64_t> user_id) {
+        // A desk signs in twice, once for its requests and once for the host's news, which is one
+        // attempt of its person: the second, made while the first is connected, leaves no row.
+        if (outcome == SignInOutcome::ok && user_id && device_id && desk_connected(*host, *user_id, *device_id)) {
+          return false;
+        }
+        return admit_row(*host, address);
+      }};
   if (auto wait = host->throttle.wait_for(g.login, host->now())) {
-    {
-      std::lock_guard lock(host->engine->mutex());
-      log_try(*host, g.login, std::nullopt, std::nullopt, SignInOutcome::throttled, address);
-    }
+    journal_unlogged(*host, g.login, address,
+                     core::engine::log_sign_in_try(*host->engine, attempt, SignInOutcome::throttled));
     return refuse(stream, fmt::format("too many sign-in attempts — wait {} second(s) and try again", *wait),
                   core::value::said("signIn.throttled", {{"count", std::to_string(*wait)}}));
   }
 
-  std::optional<core::people::Device> device;
-  core::people::SignInCheck outcome = core::people::sign_in::UnknownLogin{};
-  std::optional<std::string> created_at;
-  bool has_accounts = true;
-  {
-    std::lock_guard lock(host->engine->mutex());
-    // Taken under the lock the check runs in: one sign-in hashes at a time, so one buffer serves
-    // them all, and a desk's two connections signing in together do not map two.
-    const core::people::WorkMemoryPool::Lease memory = host->sign_in_memory.lend(host->now());
-    const auto& db = host->engine->database.connection;
-    auto touched = core::people::touch_device(db, g.device_token);
-    if (!touched || !*touched) {
-      std::optional<core::people::SignInDevice> named;
-      if (auto known = core::people::device_by_token(db, g.device_token))
-        named = core::people::SignInDevice{known->id, known->name};
-      log_try(*host, g.login, std::nullopt, named, SignInOutcome::device_revoked, address);
-      device.reset();
-    } else {
-      device = **touched;
-      if (auto checked = core::people::check_sign_in(db, g.login, g.password, memory)) outcome = std::move(*checked);
-      std::optional<std::int64_t> user_id;
-      SignInOutcome logged = SignInOutcome::unknown_login;
-      std::visit(core::value::Overload{[&](const core::people::sign_in::SignedIn& s) {
-                                         user_id = s.user.id;
-                                         logged = SignInOutcome::ok;
-                                         if (auto c = core::people::user_created_at(db, s.user.id)) created_at = *c;
-                                       },
-                                       [&](const core::people::sign_in::WrongPassword& w) {
-                                         user_id = w.user_id;
-                                         logged = SignInOutcome::wrong_password;
-                                       },
-                                       [&](const core::people::sign_in::UnknownLogin&) {},
-                                       [&](const core::people::sign_in::Suspended& s) {
-                                         user_id = s.user_id;
-                                         logged = SignInOutcome::suspended;
-                                       }},
-                 outcome);
-      if (logged != SignInOutcome::ok) {
-        auto users = core::people::read_users(db);
-        has_accounts = !users || !users->empty();
-      }
-      // A desk signs in twice, once for its requests and once for the host's news, which is one
-      // attempt of its person: the second, made while the first is connected, leaves no row.
-      const bool second_link = logged == SignInOutcome::ok && desk_connected(*host, *user_id, device->id);
-      if (!second_link) {
-        log_try(*host, g.login, user_id, core::people::SignInDevice{device->id, device->name}, logged, address);
-      }
-    }
-  }
-  if (!device) {
+  core::engine::SignInLook look = core::engine::look_up_sign_in(*host->engine, attempt, g.device_token);
+  journal_unlogged(*host, g.login, address, look.unlogged);
+  if (!look.device) {
     return refuse(stream, "this computer is no longer paired with the database — pair it again",
                   core::value::said("signIn.notPaired"));
   }
+  const core::people::Device& device = *look.device;
+  device_id = device.id;
+  core::engine::SignInSettled settled;
+  {
+    // The hashing runs with the engine's lock free. The pool lets only so many run at once, each in
+    // a buffer it keeps, and the others wait their turn for one, so a crowd of desks signing in
+    // together neither maps a buffer each nor takes every core.
+    const core::people::WorkMemoryPool::Lease memory = host->sign_in_memory.lend_in_turn(host->now());
+    const bool matched = core::people::sign_in_password_matches(look.account, g.password, memory);
+    settled = core::engine::settle_sign_in(*host->engine, attempt, look, matched, g.password, memory);
+  }
+  journal_unlogged(*host, g.login, address, settled.unlogged);
+  const core::people::SignInCheck& outcome = settled.outcome;
   const auto* signed_in = std::get_if<core::people::sign_in::SignedIn>(&outcome);
   if (signed_in == nullptr) {
     host->throttle.note_failure(g.login, host->now());
-    if (has_accounts) {
+    if (settled.has_accounts) {
       return refuse(stream, "that name and password do not match an active account",
                     core::value::said("signIn.wrongPassword"));
     }
@@ -204,7 +167,7 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
   }
   host->throttle.clear(g.login);
   const core::people::User& user = signed_in->user;
-  DeskGuard guard = register_desk(host, user.id, device->id, user.display_name, device->name, address);
+  DeskGuard guard = register_desk(host, user.id, device.id, user.display_name, device.name, address);
   Welcome welcome{welcome::Authenticated{user.id, user.display_name, user.is_admin,
                                          core::compat::format_desk_version(host->settings.own_version)}};
   if (auto r = write_record(stream, welcome); !r) {
@@ -212,8 +175,8 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
     return std::unexpected(std::move(r.error()));
   }
   core::access::Caller caller{user.display_name, user.id, user.is_admin, false};
-  return std::optional<SignedInDesk>{SignedInDesk{std::move(caller), std::move(created_at), std::move(guard),
-                                                  device->id, g.desk_version,
+  return std::optional<SignedInDesk>{SignedInDesk{std::move(caller), std::move(settled.created_at), std::move(guard),
+                                                  device.id, g.desk_version,
                                                   core::compat::settle_desk_version(g.desk_version)}};
 }
 

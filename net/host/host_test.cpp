@@ -3,6 +3,7 @@
 #include "net/host/host.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
@@ -259,6 +260,45 @@ TEST_F(SharingHost, ASignInTheLogCannotKeepIsJournalled) {
   EXPECT_TRUE(journal->lines[0].starts_with(
       "the sign-in try of 'clerk' from 127.0.0.1 (ok) could not be written to the sign-in log: "))
       << journal->lines[0];
+}
+
+// A sign-in hashes with the engine's lock free: while it waits for hashing memory (every buffer of
+// the pool out), the window's and the desks' requests are answered, and it signs in once a buffer
+// comes back.
+TEST_F(SharingHost, ASignInWaitingToHashLeavesTheEngineFree) {
+  settings.sign_in_buffers = 1;
+  start();
+  StoredPairing pairing = paired();
+  // Declared before the buffer held, so that a failure gives the buffer back before it waits for them.
+  std::future<velk::Expected<HostLink, NetError>> signing_in;
+  std::future<core::engine::Answer> answered;
+  std::optional<core::people::WorkMemoryPool::Lease> held = state->sign_in_memory.lend_in_turn(state->now());
+  ASSERT_TRUE(*held);
+  signing_in = std::async(std::launch::async,
+                          [&] { return sign_in(addresses, pairing, "clerk", PasswordText("correct horse")); });
+  // The device is marked seen once the sign-in has read its rows and gone on to hash.
+  // Read on a connection of its own, which waits for no lock of the engine's.
+  auto seen = [&] {
+    auto reader = core::db::Connection::open((folder / "Office.vlk").string(), SQLITE_OPEN_READONLY);
+    if (!reader) return false;
+    auto devices = core::people::read_devices(*reader);
+    return devices && !devices->empty() && devices->front().last_seen.has_value();
+  };
+  for (int i = 0; i < 400 && !seen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds{10});
+  ASSERT_TRUE(seen());
+  // A write of the window's takes the lock meanwhile.
+  answered = std::async(std::launch::async, [&] {
+    return core::engine::handle_request(*engine, core::access::Caller{"Host", 0, true, true},
+                                        command(R"({"command":"rename_database","args":{"display_name":"Shop"}})"));
+  });
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds{10}), std::future_status::ready);
+  auto renamed = answered.get();
+  EXPECT_TRUE(renamed) << core::value::command_error_text(renamed.error());
+  EXPECT_EQ(signing_in.wait_for(std::chrono::milliseconds{50}), std::future_status::timeout)
+      << "the sign-in waits for the one buffer";
+  held.reset();
+  auto link = signing_in.get();
+  ASSERT_TRUE(link) << link.error().text();
 }
 
 TEST_F(SharingHost, AnotherCertificateIsRefusedByThePin) {

@@ -1,7 +1,7 @@
 // One desk's connection on the host: TLS, Hello, greeting, then its numbered requests.
 #include <fmt/core.h>
 
-#include "core/db/meta.hpp"
+#include "core/engine/desk_greeting.hpp"
 #include "core/engine/desk_request.hpp"
 #include "core/engine/engine.hpp"
 #include "core/protocol/command_shape.hpp"
@@ -34,13 +34,6 @@ class PendingPlace {
 
 void end_with(const HostState& host, const NetError& error) { host.report("velk: connection ended: " + error.text()); }
 
-std::string database_display_name(HostState& host) {
-  std::lock_guard lock(host.engine->mutex());
-  auto name = core::db::meta_value(host.engine->database.connection, "display_name");
-  if (!name || !*name) return "database";
-  return **name;
-}
-
 Hello make_hello(HostState& host) {
   Hello hello;
   {
@@ -49,11 +42,9 @@ Hello make_hello(HostState& host) {
     hello.pairing_open = host.pairing && pairing_open(*host.pairing, now);
   }
   hello.server = host.server;
-  hello.database = database_display_name(host);
-  {
-    std::lock_guard lock(host.engine->mutex());
-    if (auto id = core::db::meta_value(host.engine->database.connection, "database_id")) hello.database_id = *id;
-  }
+  core::engine::DatabaseNames names = core::engine::database_names(*host.engine);
+  hello.database = std::move(names.display_name);
+  if (names.database_id) hello.database_id = std::move(*names.database_id);
   {
     std::lock_guard lock(host.here_lock);
     hello.pairs_here = host.here_secret.has_value();
