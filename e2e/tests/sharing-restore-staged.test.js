@@ -80,14 +80,19 @@ test('a restore staged at the host refuses a desk’s save in words, and an ordi
   for (const page of [clara, ben]) {
     const told = page.locator('[data-test="restore-waiting"]');
     await told.waitFor();
-    assert.match((await told.textContent()) ?? '', /A restore is waiting at the computer that holds this database: the next time Velkora starts there, the database goes back to /);
+    assert.match(
+      (await told.textContent()) ?? '',
+      /A restore is waiting at the computer that holds this database: the next time Velkora starts there, the database goes back to /,
+    );
   }
   await clara.screenshot({ path: join(shots, 'sharing-restore-waiting.png') });
 
   // Clara's save is refused in words and nothing of it is stored.
   await typeAndSave(clara, ordinary, ' — Clara, after the staging');
   await clara
-    .getByText(`A restore is waiting at the computer that holds the database: it puts the database back to ${staged.staged_at} the next time it opens there`, { exact: false })
+    .getByText(`A restore is waiting at the computer that holds the database: it puts the database back to ${staged.staged_at} the next time it opens there`, {
+      exact: false,
+    })
     .first()
     .waitFor();
   await clara.screenshot({ path: join(shots, 'sharing-restore-refused.png') });
@@ -112,7 +117,10 @@ test('a restore staged at the host refuses a desk’s save in words, and an ordi
   await ben.goto(three.desks[1].bridge.url);
   const restored = ben.locator('[data-test="restored-at-host"]');
   await restored.waitFor();
-  assert.match((await restored.textContent()) ?? '', /This database was restored at the computer that holds it: it now holds what it held at .+\. Work saved after that moment is not in it\./);
+  assert.match(
+    (await restored.textContent()) ?? '',
+    /This database was restored at the computer that holds it: it now holds what it held at .+\. Work saved after that moment is not in it\./,
+  );
   assert.ok(again.staged_at, 'the backup said when it was taken');
   assert.equal(await ben.locator('[data-test="restore-waiting"]').count(), 0);
   await ben.screenshot({ path: join(shots, 'sharing-restored-at-host.png') });

@@ -18,9 +18,9 @@ namespace {
 // no language, and the guesser, which weighs each script's letters as they follow each other, is
 // seldom wrong about them once it answers at all.
 constexpr std::array<std::string_view, 18> other_scripts{
-    "windows-1251", "IBM866",       "KOI8-R",      "KOI8-U",      "ISO-8859-5", "windows-1253",
-    "ISO-8859-7",   "windows-1255", "ISO-8859-8",  "windows-1256", "ISO-8859-6", "windows-874",
-    "GBK",          "gb18030",      "Big5",        "Shift_JIS",   "EUC-JP",     "EUC-KR"};
+    "windows-1251", "IBM866",       "KOI8-R",     "KOI8-U",       "ISO-8859-5", "windows-1253",
+    "ISO-8859-7",   "windows-1255", "ISO-8859-8", "windows-1256", "ISO-8859-6", "windows-874",
+    "GBK",          "gb18030",      "Big5",       "Shift_JIS",    "EUC-JP",     "EUC-KR"};
 
 struct InWord {
   std::size_t letters = 0;  // non-ASCII letters between two letters
