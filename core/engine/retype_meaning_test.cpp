@@ -152,6 +152,9 @@ TEST_F(RetypeOnLivedIn, AFindThatWouldSelectOtherRecordsGoesAndThePlanSaysWhatGo
     ASSERT_EQ(selected_by("Much"), static_cast<std::size_t>(much)) << c.what;
     ASSERT_EQ(selected_by("No qty"), static_cast<std::size_t>(empty)) << c.what;
 
+    // The plan counts the kept copies of deleted records beside the table's own; this case weighs the
+    // table's records alone, so the copies the lived-in database keeps are let go first.
+    engine->recently_deleted.clear();
     const Answer checked =
         run(t::full_caller, cmd<CommandKind::check_field_type>({lived.orders, qty(), c.to, {}, false}));
     ASSERT_TRUE(checked) << c.what << ": " << t::said_key(checked);

@@ -768,7 +768,8 @@ TEST_P(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
   for (std::int64_t id = 1; id <= 501; ++id) deletes.push_back(row_edit::Delete{id, 0});
   ASSERT_TRUE(commit(t::full_caller, deletes));
   EXPECT_EQ(engine->recently_deleted.size(), 500u);
-  EXPECT_EQ(said_key(restore(t::full_caller, {1})), "undelete.gone");
+  // The first one went to make room for the last: it is told as pushed out, not as gone long ago.
+  EXPECT_EQ(said_key(restore(t::full_caller, {1})), "undelete.pushedOut");
   EXPECT_TRUE(restore(t::full_caller, {2, 501}));
 }
 

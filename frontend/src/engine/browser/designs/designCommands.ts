@@ -57,6 +57,7 @@ import {
 import { tableWithVariables } from '../../olderComputers';
 import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameMacroInSteps, renameQuery, renameReport, renameStyle } from './designRenames';
 import { clearStalePanelSorts } from '../schema/panelSorts';
+import { checkReportSight } from '../reports/reportSight';
 
 type Named = { name: string };
 
@@ -350,6 +351,8 @@ export const designHandlers = {
     const table = e.table(a.report.table);
     const given = reportOf(a.report);
     const storedLayout = e.state.reports.get((a.rename_from ?? a.report.name).trim())?.design;
+    if (storedLayout) checkReportSight(e, storedLayout, true);
+    checkReportSight(e, given, true);
     if (given.layout.layout === 'certificate') {
       const was = storedLayout?.table === given.table && storedLayout.layout.layout === 'certificate' ? storedLayout.layout.form : undefined;
       checkStepSight(e, table.def.ident, buttonSteps(given.layout.form), was ? buttonSteps(was).flatMap((l) => l.steps) : []);
@@ -369,6 +372,8 @@ export const designHandlers = {
     return answer('report', report);
   },
   delete_report: (e, a) => {
+    const stored = e.state.reports.get(a.name.trim())?.design;
+    if (stored) checkReportSight(e, stored, true);
     drop(e.state.reports, a.name);
     e.state.pins.reports = e.state.pins.reports.filter((p) => p !== a.name);
     return done();

@@ -29,6 +29,7 @@ import { checkColumnsReach, listedColumns } from './reportColumns';
 import { findMatches } from '../records/findMatch';
 import { checkFindOnTable } from '../designs/findCheck';
 import { checkFindSight } from '../records/findRun';
+import { checkReportSight } from './reportSight';
 
 const MOST_CHART_VALUES = 40;
 
@@ -64,6 +65,7 @@ function reportFind(e: EngineCore, report: Report): FindInput | null {
 
 export function runReport(e: EngineCore, report: Report, found: FindInput | null | undefined, sent: Value[]): RunReport {
   const t = e.table(report.table);
+  checkReportSight(e, report, false);
   const field = (ident: string) => t.def.fields.find((f) => f.ident === ident);
   const settled = settleRecords(report, found);
   if (settled.records.records === 'only') checkFindSight(e, t, settled.records.value);
