@@ -83,7 +83,7 @@ async function typeInto(scope, field, text) {
   await box.press(field === 'Notes' ? 'Control+Enter' : 'Enter');
 }
 
-const saved = (page) => page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+const saved = (page) => page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
 
 async function noOverflow(page, what) {
   const wide = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);

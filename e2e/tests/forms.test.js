@@ -146,7 +146,7 @@ test('a form is designed, styled, saved and renamed, and the records are shown a
   await box.fill('Acme Ltd');
   await box.press('Enter');
   await page.getByRole('button', { name: 'Save changes' }).click();
-  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
   const rows = (await engine('query_rows', { table: customers.ident, sort: [], offset: 0, limit: 10, find: null })).data;
   const at = rows.columns.indexOf(name);
   assert.ok(rows.rows.some((r) => r.values[at]?.value === 'Acme Ltd'));

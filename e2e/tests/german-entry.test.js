@@ -79,7 +79,7 @@ test('"1.234,50" and "1234,50" typed in German are taken as amounts and shown th
     await page.keyboard.press('Tab');
     await page.keyboard.type(weight);
     await page.keyboard.press('Control+s');
-    await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
   }
   assert.deepEqual(stored(), [
     ['Tee', 123450, 1234.5],

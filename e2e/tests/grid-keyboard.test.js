@@ -159,7 +159,7 @@ test('a record is typed, moved through and saved with the keyboard only', { skip
   await untilFocused(page, 'Name: Ann');
 
   await page.keyboard.press('Control+s');
-  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
   // The focus is back where it was, so that the keys go on from there.
   await untilFocused(page, 'Name: Ann');
   await page.keyboard.press('ArrowDown');

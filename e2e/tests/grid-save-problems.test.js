@@ -97,7 +97,7 @@ test('a refused save lists every problem of the record and keeps the focus in it
   await page.keyboard.type('50');
   await page.keyboard.press('Enter');
   await page.keyboard.press('Control+s');
-  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
   await page.getByRole('button', { name: 'Town: Oslo', exact: true }).waitFor();
 
   // A new record with its name and town left blank and a balance out of range, saved from its last cell.

@@ -120,7 +120,7 @@ test('a program out of reach for a while: the page carries on by itself when it 
     await page.getByRole('button', { name: 'Name: Bodil' }).waitFor();
     // The unsaved edit was kept and now saves.
     await page.getByRole('button', { name: 'Save changes' }).click();
-    await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
     const after = await engine(bridge, 'query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
     assert.deepEqual(after.data.rows.map((row) => row.values[column].value).sort(), ['Anna', 'Bodil']);
     assert.deepEqual(errors, []);

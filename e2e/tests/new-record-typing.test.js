@@ -102,7 +102,7 @@ test('letters typed straight after Ctrl+N in the grid all land in the new record
   await draft.getByRole('button', { name: 'Visits: 7' }).waitFor({ timeout: 60_000 });
   await page.screenshot({ path: join(shots, 'new-record-typing-grid.png') });
   await page.keyboard.press('Control+s');
-  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached', timeout: 60_000 });
+  await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 60_000 });
   assert.deepEqual(await addedOnceThere('Dana Holm'), [['Dana Holm', 'Bergen', 7]]);
   assert.deepEqual(filled(1), ['Customer 1 Ltd', null, 1]);
   await page.close();
@@ -123,7 +123,7 @@ test(
     await page.keyboard.press('Tab');
     await page.keyboard.type('12');
     await page.keyboard.press('Control+s');
-    await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached', timeout: 60_000 });
+    await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 60_000 });
     // The form stays on the record just saved, on the last page of a million records.
     await page.locator('[data-form-view]').getByRole('button', { name: 'Name: Eli Berg' }).waitFor({ timeout: 120_000 });
     await page.screenshot({ path: join(shots, 'new-record-typing-form.png') });

@@ -129,7 +129,7 @@ test('a join made in the designer is followed from a customer to its orders', { 
   await page.locator('[role="row"]', { hasText: 'New' }).last().locator('input[aria-label="Name"]').waitFor();
   await typeInto(page.locator('[role="row"]', { hasText: 'New' }).last(), 'Name', 'Ada');
   await page.keyboard.press('Control+s');
-  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
   await page.locator('[data-shown-as]').selectOption('form');
   const panel = page.locator('[data-related-panel]');
   await panel.getByRole('heading', { name: 'Orders' }).waitFor();

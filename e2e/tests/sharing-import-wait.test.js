@@ -79,7 +79,7 @@ test('a desk’s save behind the host’s import says whose import it waits for 
   const outcome = await importing;
   assert.equal(outcome.rows_imported, 30_000);
   await wait.waitFor({ state: 'detached' });
-  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
   const read = await engine(office, 'query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
   assert.deepEqual(
     read.data.rows.map((row) => row.values[read.data.columns.indexOf(notes)].value),

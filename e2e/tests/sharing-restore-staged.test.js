@@ -70,7 +70,7 @@ test('a restore staged at the host refuses a desk’s save in words, and an ordi
   // An ordinary day: nothing staged, Ben's save is stored without a word.
   const ordinary = `${start} — Ben, ordinary day`;
   await typeAndSave(ben, start, ' — Ben, ordinary day');
-  await ben.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  await ben.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
   assert.deepEqual(await stored(), [ordinary]);
   assert.equal(await ben.locator('[data-test="restore-waiting"]').count(), 0);
   await clara.getByRole('button', { name: `Notes: ${ordinary}` }).waitFor();
@@ -103,7 +103,7 @@ test('a restore staged at the host refuses a desk’s save in words, and an ordi
   await clara.locator('[data-test="restore-waiting"]').waitFor({ state: 'detached' });
   await ben.locator('[data-test="restore-waiting"]').waitFor({ state: 'detached' });
   await clara.keyboard.press('Control+s');
-  await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  await clara.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
   assert.deepEqual(await stored(), [`${ordinary} — Clara, after the staging`]);
 
   // Staged again and carried out when the host opens the file again: the desk that connects again is told.

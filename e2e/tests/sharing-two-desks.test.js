@@ -58,7 +58,7 @@ test('the second of two people typing in one cell never overwrites the first one
   await ben.screenshot({ path: join(shots, 'sharing-two-desks-held.png') });
   await clara.keyboard.press('Enter');
   await clara.keyboard.press('Control+s');
-  await clara.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  await clara.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
   await ben.keyboard.press('Enter');
   await ben.keyboard.press('Control+s');
 
