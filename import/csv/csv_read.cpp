@@ -7,10 +7,12 @@
 #include "import/csv/csv_records.hpp"
 #include "import/csv/csv_source.hpp"
 #include "import/csv/csv_stream.hpp"
+#include "import/source/file_bytes.hpp"
 #include "import/source/suggested_name.hpp"
 #include "import/typed/cell_value.hpp"
 #include "import/typed/column_guess.hpp"
 #include "import/words/import_words.hpp"
+#include "import/words/table_width.hpp"
 
 namespace velk::import {
 
@@ -74,6 +76,12 @@ ImportResult<CsvShape> read_shape_of(const DelimitedSource& source) {
     any = true;
   }
   if (!any) return std::unexpected(plain_error("the file has no rows"));
+  // Refused here, where every reading starts, rather than by the table it would make at the end.
+  if (width > most_table_fields)
+    return std::unexpected(plain_error("The file '" + file_name_text(source.path) + "' has " + std::to_string(width) +
+                                       " columns, " + more_than_a_table_holds() +
+                                       ". Split its columns between two files, each with the column that tells its "
+                                       "rows apart, and import each file on its own."));
   for (const auto& [length, count] : rows_by_length) {
     if (length < width) shape.short_rows += count;
   }
