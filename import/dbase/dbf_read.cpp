@@ -197,6 +197,13 @@ bool year_field(const DbfField& field, const DbfRecords& all, std::size_t i) {
   return is_year_column(field.name, column, 0);
 }
 
+// A field with decimals is planned as a decimal only when every value the table holds fits one.
+bool decimals_fit(const DbfField& field, const DbfRecords& all, std::size_t i) {
+  if (field.decimals == 0) return true;
+  return std::all_of(all.rows.begin(), all.rows.end(),
+                     [&](const auto& row) { return fits_dbf_decimal(row[i], field.decimals); });
+}
+
 }  // namespace
 
 ImportResult<SourcePreview> preview_dbf(const DbfTable& table, std::size_t limit) {
@@ -219,7 +226,7 @@ ImportResult<SourcePreview> preview_dbf(const DbfTable& table, std::size_t limit
     SourceColumn column;
     column.source_name = f.name.empty() ? "Column " + std::to_string(i + 1) : f.name;
     column.source_type = dbf_source_type(f);
-    column.field_type = dbf_field_type(f);
+    column.field_type = dbf_field_type(f, decimals_fit(f, *all, i));
     column.money = f.kind == 'Y';
     for (const auto& row : shown.rows) column.samples.push_back(dbf_sample_text(row[i]));
     column.shown.separator = !year_field(f, *all, i);

@@ -23,6 +23,19 @@ struct LivedInImport : testing::ImportRun {
     working = core::engine::designs_at_work(*engine, lived);
   }
   void expect_designs_at_work() { EXPECT_EQ(core::engine::designs_at_work(*engine, lived), working); }
+  // The records of a table the import made, as the engine reads them for the grid.
+  std::vector<std::vector<core::value::Value>> records_of(const ImportOutcome& outcome) {
+    core::data::QueryRowsArgs query;
+    query.table = outcome.table;
+    query.limit = 100;
+    auto answer =
+        target->run_command(full_caller, core::protocol::Command::make<core::protocol::CommandKind::query_rows>(query));
+    EXPECT_TRUE(answer);
+    std::vector<std::vector<core::value::Value>> out;
+    if (!answer) return out;
+    for (const auto& row : answer->data<core::protocol::ResponseKind::rows>().rows) out.push_back(row.values);
+    return out;
+  }
   // The preview's plan checked and run as the wizard sends it.
   ImportResult<ImportOutcome> run_planned(const std::filesystem::path& path) {
     auto preview = preview_import(path, {});
@@ -69,6 +82,97 @@ TEST_F(LivedInImport, ADelimitedFileWiderThanATableIsRefusedAtThePreviewAndTheWi
     auto run = import_into_database(*target, full_caller, wide, {}, plan);
     ASSERT_FALSE(run);
     EXPECT_EQ(import_error_text(run.error()), import_error_text(preview.error()));
+  }
+  expect_designs_at_work();
+}
+
+// A dBASE III table of the given fields (name, letter, length, decimals) and records, each record
+// the fields' bytes as stored, written by hand as the format lays them out.
+struct DbfField {
+  std::string name;
+  char letter;
+  std::uint8_t length, decimals;
+};
+std::string dbf_bytes(const std::vector<DbfField>& fields, const std::vector<std::string>& records) {
+  std::uint16_t record_length = 1;
+  for (const auto& f : fields) record_length += f.length;
+  const auto header_length = static_cast<std::uint16_t>(32 + 32 * fields.size() + 1);
+  std::string b(32, '\0');
+  b[0] = 0x03;
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>(records.size() >> (8 * i));
+  b[8] = static_cast<char>(header_length & 0xFF);
+  b[9] = static_cast<char>(header_length >> 8);
+  b[10] = static_cast<char>(record_length & 0xFF);
+  b[11] = static_cast<char>(record_length >> 8);
+  b[29] = 0x57;  // Windows-1252
+  for (const auto& f : fields) {
+    std::string d(32, '\0');
+    d.replace(0, f.name.size(), f.name);
+    d[11] = f.letter;
+    d[16] = static_cast<char>(f.length);
+    d[17] = static_cast<char>(f.decimals);
+    b += d;
+  }
+  b += '\x0D';
+  for (const auto& r : records) {
+    EXPECT_EQ(r.size() + 1, record_length) << r;
+    b += ' ' + r;
+  }
+  return b;
+}
+
+// Right-aligned in its width, as dBASE writes numbers.
+std::string number_in(std::string_view text, std::size_t width) {
+  return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+// Numeric and float fields with decimals hold their values as digits of any length the width
+// allows: a decimal of that scale holds only those within 2^53 units of its last place, so a field
+// holding any other is planned as a floating number, and one whose values all fit stays a decimal.
+TEST_F(LivedInImport, NumericAndFloatFieldsWithDecimalsArePlannedAsANumberTheirValuesFit) {
+  namespace ft = core::value::field_type;
+  using core::value::Value;
+  const std::vector<DbfField> fields{
+      {"FLOAT", 'F', 20, 18}, {"WIDE", 'N', 20, 10}, {"NARROW", 'N', 20, 10},
+      {"AMOUNT", 'N', 12, 2}, {"RATE", 'F', 10, 2},
+  };
+  const std::vector<std::vector<std::string_view>> values{
+      {"1.23456789012346", "123456789.1234567890", "1.5", "12.50", "3.25"},
+      {"123.456789012346", "1.5", "2.25", "-3.00", "-1.50"},
+      {"", "", "", "", ""},
+  };
+  std::vector<std::string> records;
+  for (const auto& row : values) {
+    std::string record;
+    for (std::size_t i = 0; i < fields.size(); ++i) record += number_in(row[i], fields[i].length);
+    records.push_back(record);
+  }
+  const auto path = write("measures.dbf", dbf_bytes(fields, records));
+  auto preview = preview_import(path, {});
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  const std::vector<core::value::FieldType> planned{ft::Number{}, ft::Number{}, ft::Decimal{10, std::nullopt},
+                                                    ft::Decimal{2, std::nullopt}, ft::Decimal{2, std::nullopt}};
+  ASSERT_EQ(preview->plan.fields.size(), planned.size());
+  for (std::size_t i = 0; i < planned.size(); ++i)
+    EXPECT_EQ(preview->plan.fields[i].field_type, planned[i]) << fields[i].name;
+
+  auto outcome = run_planned(path);
+  ASSERT_TRUE(outcome) << import_error_text(outcome.error());
+  EXPECT_EQ(outcome->rows_imported, 3u);
+  EXPECT_EQ(outcome->emptied, (std::vector<std::uint64_t>{0, 0, 0, 0, 0}));
+  const auto rows = records_of(*outcome);
+  ASSERT_EQ(rows.size(), 3u);
+  const std::vector<std::vector<Value>> expected{
+      {Value::number(1.23456789012346), Value::number(123456789.1234567890), Value::decimal("1.5000000000"),
+       Value::decimal("12.50"), Value::decimal("3.25")},
+      {Value::number(123.456789012346), Value::number(1.5), Value::decimal("2.2500000000"), Value::decimal("-3.00"),
+       Value::decimal("-1.50")},
+      {Value::null(), Value::null(), Value::null(), Value::null(), Value::null()},
+  };
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    ASSERT_GE(rows[r].size(), expected[r].size());
+    for (std::size_t i = 0; i < expected[r].size(); ++i)
+      EXPECT_EQ(rows[r][i], expected[r][i]) << "row " << r << ", " << fields[i].name;
   }
   expect_designs_at_work();
 }
