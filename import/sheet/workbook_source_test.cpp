@@ -11,6 +11,7 @@
 
 #include "import/sheet/biff12_records.hpp"
 #include "import/sheet/shown_cell_for_tests.hpp"
+#include "import/sheet/xls_decrypt.hpp"
 #include "import/sheet/zip_archive.hpp"
 
 namespace velk::import {
@@ -355,6 +356,61 @@ TEST(WrittenWorkbooks, XlsxPrefixedNamesRunsAndCellsWithoutPlaces) {
   EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{3, 4}));
   EXPECT_EQ(shown_rows(*rows),
             (std::vector<std::vector<std::string>>{{"-", "F 2.5", "I 2"}, {"T T\u014dky\u014d", "Y", "E #REF!"}}));
+}
+
+// A workbook encrypted under a cipher or hash the format allows and the readers lack is protected by
+// a password, not damaged; one whose encryption is read as ever keeps its words.
+TEST(WrittenWorkbooks, EncryptionUnderACipherTheReadersLackIsAPasswordNotDamage) {
+  const std::string cannot =
+      " that Velkora cannot open: open it in the program that made it, remove the password, "
+      "save it, and import that copy";
+  const std::pair<std::string, std::string> cases[] = {
+      {"agile_des.xlsx", "the workbook is protected by a password, under an encryption (DES)" + cannot},
+      {"agile_md5.xlsx", "the workbook is protected by a password, under an encryption (MD5)" + cannot},
+      {"agile_cfb.xlsx", "the workbook is protected by a password, under an encryption (ChainingModeCFB)" + cannot},
+      {"standard_rc4.xlsx", "the workbook is protected by a password, under an encryption (RC4)" + cannot},
+      {"standard_md5.xlsx", "the workbook is protected by a password, under an encryption (MD5)" + cannot},
+      {"agile_own_password.xlsx",
+       "the workbook is protected by a password (it is saved encrypted): open it in the program that made it, remove "
+       "the password, save it, and import that copy"},
+  };
+  for (const auto& [file, says] : cases) {
+    auto source = open_workbook_source(testdata(file), {});
+    ImportResult<SheetRows> rows = source ? opened_sheet(*source) : std::unexpected(source.error());
+    ASSERT_FALSE(rows) << file;
+    EXPECT_EQ(import_error_text(rows.error()), says) << file;
+  }
+  // The workbook stream of an older workbook whose FILEPASS names CryptoAPI with another cipher or
+  // hash; with RC4 and SHA-1 under another password it stays a password of its own.
+  const auto record = [](std::uint16_t type, const std::string& body) {
+    std::string out{static_cast<char>(type & 0xFF), static_cast<char>(type >> 8), static_cast<char>(body.size() & 0xFF),
+                    static_cast<char>(body.size() >> 8)};
+    return out + body;
+  };
+  const auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+    return out;
+  };
+  const auto stream_of = [&](std::uint32_t algorithm, std::uint32_t hash) {
+    std::string header =
+        le(0x04, 4) + le(0, 4) + le(algorithm, 4) + le(hash, 4) + le(128, 4) + le(1, 4) + le(0, 4) + le(0, 4);
+    const std::string verifier = le(16, 4) + std::string(32, '\x5A') + le(20, 4) + std::string(20, '\x5A');
+    const std::string file_pass = le(1, 2) + le(4, 2) + le(2, 2) + le(4, 4) + le(header.size(), 4) + header + verifier;
+    return record(0x0809, le(0x0600, 2) + le(5, 2) + std::string(12, '\0')) + record(0x002F, file_pass) +
+           record(0x000A, "");
+  };
+  const std::tuple<std::uint32_t, std::uint32_t, std::string> streams[] = {
+      {0x6601, 0x8004, "the workbook is protected by a password, under an encryption (DES)" + cannot},
+      {0x6801, 0x8003, "the workbook is protected by a password, under an encryption (MD5)" + cannot},
+      {0x6801, 0x8004, "the workbook is protected by a password"},
+  };
+  for (const auto& [algorithm, hash, says] : streams) {
+    std::string stream = stream_of(algorithm, hash);
+    auto opened = xls::open_built_in_encryption(stream);
+    ASSERT_FALSE(opened) << algorithm;
+    EXPECT_EQ(import_error_text(opened.error()), says) << algorithm;
+  }
 }
 
 TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
