@@ -44,6 +44,43 @@ ImportError sheet_damaged(const std::string& name) {
 
 bool is_old_bof(std::uint16_t type) { return type == 0x0009 || type == 0x0209 || type == 0x0409; }
 
+constexpr std::uint16_t worksheet_kind = 0x0010;
+
+// Where a sheet's substream starts when the place its BOUNDSHEET gives holds none: the substreams
+// follow the globals in the order the globals list their sheets, so when there are exactly as many
+// as listed, the sheet's own is the one at its place in the list (as spreadsheet programs read such
+// a file). Otherwise there is no telling which is the sheet's.
+std::optional<std::size_t> listed_substream(std::string_view stream, const Globals& globals, const BoundSheet& sheet) {
+  RecordReader records(stream);
+  std::vector<std::size_t> starts;
+  int depth = 0;
+  bool after_globals = false;
+  while (const auto record = records.next()) {
+    if (record->type == begin_of_file) {
+      if (depth == 0 && after_globals) starts.push_back(record->offset);
+      ++depth;
+    } else if (record->type == end_of_file && depth > 0 && --depth == 0) {
+      after_globals = true;
+    }
+  }
+  if (starts.size() != globals.listed || sheet.listed >= starts.size()) return std::nullopt;
+  RecordReader at(stream, starts[sheet.listed]);
+  const auto bof = at.next();
+  if (!bof) return std::nullopt;
+  Fields head(bof->parts.first(1));
+  head.u16();
+  if (head.u16() != worksheet_kind || head.short_read()) return std::nullopt;
+  return starts[sheet.listed];
+}
+
+// The sheet's BOF at the place its BOUNDSHEET gives.
+bool starts_at(std::string_view stream, std::size_t offset) {
+  if (offset >= stream.size()) return false;
+  RecordReader records(stream, offset);
+  const auto bof = records.next();
+  return bof && bof->type == begin_of_file;
+}
+
 // The first bytes of a record alone: cells have fixed sizes, and a CONTINUE after one is not theirs.
 std::span<const std::string_view> first_part(const Record& record) { return record.parts.first(1); }
 
@@ -87,6 +124,7 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
         const std::uint8_t type = f.u8();
         sheet.name = out.biff5 ? f.byte_string(true, out.code_page) : f.unicode_string(true);
         if (f.short_read()) return std::unexpected(broken_workbook("the workbook's list of sheets is damaged"));
+        sheet.listed = out.listed++;
         if (type == 0) out.sheets.push_back(std::move(sheet));  // worksheets; charts and macros hold no rows
         break;
       }
@@ -133,10 +171,16 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
 ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet,
                                     SheetRowsOut& out) {
   const std::string& name = sheet.name;
-  const auto missing = [&] { return broken_workbook("sheet " + name + " cannot be found in the workbook"); };
-  if (sheet.offset >= stream.size()) return std::unexpected(missing());
-  RecordReader records(stream, sheet.offset);
-  if (const auto bof = records.next(); !bof || bof->type != begin_of_file) return std::unexpected(missing());
+  std::size_t start = sheet.offset;
+  if (!starts_at(stream, start)) {
+    const auto listed = listed_substream(stream, globals, sheet);
+    if (!listed)
+      return std::unexpected(broken_workbook("the workbook lists a sheet " + name +
+                                             " that it does not hold: " + std::string(save_workbook_again)));
+    start = *listed;
+  }
+  RecordReader records(stream, start);
+  records.next();  // the sheet's BOF
 
   // The shared strings cells name are in the stream too.
   out.count_read([&] { return std::uint64_t{stream.size()}; });
