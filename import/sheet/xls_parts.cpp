@@ -46,39 +46,50 @@ bool is_old_bof(std::uint16_t type) { return type == 0x0009 || type == 0x0209 ||
 
 constexpr std::uint16_t worksheet_kind = 0x0010;
 
-// Where a sheet's substream starts when the place its BOUNDSHEET gives holds none: the substreams
-// follow the globals in the order the globals list their sheets, so when there are exactly as many
-// as listed, the sheet's own is the one at its place in the list (as spreadsheet programs read such
-// a file). Otherwise there is no telling which is the sheet's.
-std::optional<std::size_t> listed_substream(std::string_view stream, const Globals& globals, const BoundSheet& sheet) {
-  RecordReader records(stream);
+// The substreams follow the globals in the order the globals list their sheets, each from its
+// BOF to its EOF: their starts, read once, when there are exactly as many as listed (a stream of
+// more or fewer leaves no telling which is whose).
+std::vector<std::size_t> substream_starts(std::string_view stream, std::size_t from, std::size_t listed) {
+  RecordReader records(stream, from);
   std::vector<std::size_t> starts;
   int depth = 0;
-  bool after_globals = false;
   while (const auto record = records.next()) {
     if (record->type == begin_of_file) {
-      if (depth == 0 && after_globals) starts.push_back(record->offset);
+      if (depth == 0) {
+        if (starts.size() == listed) return {};
+        starts.push_back(record->offset);
+      }
       ++depth;
-    } else if (record->type == end_of_file && depth > 0 && --depth == 0) {
-      after_globals = true;
+    } else if (record->type == end_of_file && depth > 0) {
+      --depth;
     }
   }
-  if (starts.size() != globals.listed || sheet.listed >= starts.size()) return std::nullopt;
-  RecordReader at(stream, starts[sheet.listed]);
+  if (starts.size() != listed) return {};
+  return starts;
+}
+
+// Where a sheet's substream starts when the place its BOUNDSHEET gives holds none: the one at its
+// place in the list, as spreadsheet programs read such a file, when that is a worksheet's.
+std::optional<std::size_t> listed_substream(std::string_view stream, const Globals& globals, const BoundSheet& sheet) {
+  if (sheet.listed >= globals.substreams.size()) return std::nullopt;
+  const std::size_t start = globals.substreams[sheet.listed];
+  RecordReader at(stream, start);
   const auto bof = at.next();
   if (!bof) return std::nullopt;
   Fields head(bof->parts.first(1));
   head.u16();
   if (head.u16() != worksheet_kind || head.short_read()) return std::nullopt;
-  return starts[sheet.listed];
+  return start;
 }
 
-// The sheet's BOF at the place its BOUNDSHEET gives.
+// A whole BOF record at the place a BOUNDSHEET gives, read from its header alone.
 bool starts_at(std::string_view stream, std::size_t offset) {
-  if (offset >= stream.size()) return false;
-  RecordReader records(stream, offset);
-  const auto bof = records.next();
-  return bof && bof->type == begin_of_file;
+  if (offset > stream.size() || stream.size() - offset < 4) return false;
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(stream[offset + i]));
+  };
+  const std::uint16_t type = byte(0) | byte(1) << 8, size = byte(2) | byte(3) << 8;
+  return type == begin_of_file && size <= stream.size() - offset - 4;
 }
 
 // The first bytes of a record alone: cells have fixed sizes, and a CONTINUE after one is not theirs.
@@ -108,8 +119,12 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   out.biff5 = version < 0x0600;
   std::map<std::uint16_t, ooxml::DateFormat> custom;
   std::vector<std::uint16_t> format_ids;
+  std::size_t globals_end = stream.size();
   while (const auto record = records.next()) {
-    if (record->type == end_of_file) break;
+    if (record->type == end_of_file) {
+      globals_end = record->offset;
+      break;
+    }
     Fields f(record->parts);
     switch (record->type) {
       case file_pass:
@@ -160,6 +175,10 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
     }
   }
   if (records.broken()) return std::unexpected(workbook_damaged());
+  // Only a sheet listed at a place that holds no sheet has the substreams walked.
+  if (std::any_of(out.sheets.begin(), out.sheets.end(),
+                  [&](const BoundSheet& s) { return !starts_at(stream, s.offset); }))
+    out.substreams = substream_starts(stream, globals_end, out.listed);
   out.formats.reserve(format_ids.size());
   for (const auto id : format_ids) {
     const auto found = custom.find(id);

@@ -26,6 +26,8 @@ struct Globals {
   std::uint16_t code_page = 1252;
   std::vector<BoundSheet> sheets;  // worksheets only, in workbook order
   std::size_t listed = 0;          // the sheets of every kind the globals list
+  // Where each substream after the globals starts, when there are as many as listed; else empty.
+  std::vector<std::size_t> substreams;
   SharedStrings strings;
   std::vector<ooxml::DateFormat> formats;  // one per cell format (XF), in the order cells name them
 };
