@@ -37,9 +37,12 @@ enum : std::uint16_t {
 
 constexpr std::uint16_t globals_kind = 0x0005;
 
-ImportError workbook_damaged() { return broken_workbook("the workbook's stream is damaged"); }
+// Each says what the person can do about it.
+ImportError workbook_damaged() {
+  return broken_workbook("the workbook's stream is damaged: " + std::string(save_workbook_again));
+}
 ImportError sheet_damaged(const std::string& name) {
-  return broken_workbook("a cell of sheet " + name + " is damaged");
+  return broken_workbook("a cell of sheet " + name + " is damaged: " + std::string(save_workbook_again));
 }
 
 bool is_old_bof(std::uint16_t type) { return type == 0x0009 || type == 0x0209 || type == 0x0409; }
@@ -138,7 +141,9 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
         sheet.hidden = (f.u8() & 0x3) != 0;
         const std::uint8_t type = f.u8();
         sheet.name = out.biff5 ? f.byte_string(true, out.code_page) : f.unicode_string(true);
-        if (f.short_read()) return std::unexpected(broken_workbook("the workbook's list of sheets is damaged"));
+        if (f.short_read())
+          return std::unexpected(
+              broken_workbook("the workbook's list of sheets is damaged: " + std::string(save_workbook_again)));
         sheet.listed = out.listed++;
         if (type == 0) out.sheets.push_back(std::move(sheet));  // worksheets; charts and macros hold no rows
         break;
@@ -149,7 +154,9 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
         // The count is a hint: the strings are taken while the record holds them.
         for (std::uint32_t i = 0; i < count && !f.at_end(); ++i) {
           const std::string text = f.unicode_string(false, true);
-          if (f.short_read()) return std::unexpected(broken_workbook("the workbook's shared strings are damaged"));
+          if (f.short_read())
+            return std::unexpected(
+                broken_workbook("the workbook's shared strings are damaged: " + std::string(save_workbook_again)));
           if (!out.strings.add(text))
             return std::unexpected(broken_workbook("the workbook's shared strings are larger than Velkora reads"));
         }
@@ -209,7 +216,8 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
   std::optional<Place> awaiting_text;  // a formula whose text result is the STRING record after it
   const auto put = [&](Place at, RawCell cell) -> std::optional<ImportError> {
     // These workbooks have 256 columns; a cell past them is a damaged record, not a wider sheet.
-    if (at.column >= xls_sheet_columns) return broken_workbook("a cell of sheet " + name + " is out of range");
+    if (at.column >= xls_sheet_columns)
+      return broken_workbook("a cell of sheet " + name + " is out of range: " + std::string(save_workbook_again));
     if (!out.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell))) return out.refusal(name);
     return std::nullopt;
   };
@@ -297,7 +305,8 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
     if (f.short_read()) return std::unexpected(sheet_damaged(name));
     if (auto failed = put(at, std::move(cell))) return std::unexpected(std::move(*failed));
   }
-  if (records.broken()) return std::unexpected(broken_workbook("sheet " + name + " is damaged"));
+  if (records.broken())
+    return std::unexpected(broken_workbook("sheet " + name + " is damaged: " + std::string(save_workbook_again)));
   return out.finish(stream.size());
 }
 
