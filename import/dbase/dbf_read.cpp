@@ -197,11 +197,12 @@ bool year_field(const DbfField& field, const DbfRecords& all, std::size_t i) {
   return is_year_column(field.name, column, 0);
 }
 
-// A field with decimals is planned as a decimal only when every value the table holds fits one.
+// A field a decimal would hold is planned as one only when every value the table holds fits it.
 bool decimals_fit(const DbfField& field, const DbfRecords& all, std::size_t i) {
-  if (field.decimals == 0) return true;
+  const auto scale = dbf_decimal_scale(field);
+  if (!scale) return true;
   return std::all_of(all.rows.begin(), all.rows.end(),
-                     [&](const auto& row) { return fits_dbf_decimal(row[i], field.decimals); });
+                     [&](const auto& row) { return fits_dbf_decimal(row[i], *scale); });
 }
 
 }  // namespace

@@ -246,6 +246,12 @@ bool fits_dbf_decimal(const DbfValue& v, std::uint8_t scale) {
   }
 }
 
+std::optional<std::uint8_t> dbf_decimal_scale(const DbfField& f) {
+  if ((f.kind == 'N' || f.kind == 'F') && f.decimals != 0) return f.decimals;
+  if (f.kind == 'Y') return 4;
+  return std::nullopt;
+}
+
 core::value::FieldType dbf_field_type(const DbfField& f, bool decimals_fit) {
   using namespace core::value::field_type;
   switch (f.kind) {
@@ -259,7 +265,7 @@ core::value::FieldType dbf_field_type(const DbfField& f, bool decimals_fit) {
       return decimals_fit ? core::value::FieldType{Decimal{f.decimals, std::nullopt}}
                           : core::value::FieldType{Number{}};
     case 'I': return Integer{};
-    case 'Y': return Decimal{4, std::nullopt};
+    case 'Y': return decimals_fit ? core::value::FieldType{Decimal{4, std::nullopt}} : core::value::FieldType{Number{}};
     case 'B':
     case 'O': return Number{};
     case 'L': return Boolean{};

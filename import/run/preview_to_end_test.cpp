@@ -177,5 +177,47 @@ TEST_F(LivedInImport, NumericAndFloatFieldsWithDecimalsArePlannedAsANumberTheirV
   expect_designs_at_work();
 }
 
+// A currency field holds 64-bit ten-thousandths: a decimal of four places holds them while they
+// stay within 2^53 of its last place, and a table holding a larger amount plans a floating number.
+TEST_F(LivedInImport, ACurrencyFieldIsPlannedAsANumberItsAmountsFit) {
+  namespace ft = core::value::field_type;
+  using core::value::Value;
+  const auto amount = [](std::int64_t ten_thousandths) {
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) bytes += static_cast<char>(static_cast<std::uint64_t>(ten_thousandths) >> (8 * i));
+    return bytes;
+  };
+  struct Case {
+    std::string file;
+    std::vector<std::int64_t> stored;
+    core::value::FieldType planned;
+    std::vector<Value> read;
+  };
+  const Case cases[] = {
+      {"prices.dbf",
+       {123400, -50000},
+       ft::Decimal{4, std::nullopt},
+       {Value::decimal("12.3400"), Value::decimal("-5.0000")}},
+      {"ledger.dbf",
+       {123400, 900719925474099300},
+       ft::Number{},
+       {Value::number(12.34), Value::number(90071992547409.93)}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> records;
+    for (const std::int64_t v : c.stored) records.push_back(amount(v));
+    const auto path = write(c.file, dbf_bytes({{"PRICE", 'Y', 8, 4}}, records));
+    auto preview = preview_import(path, {});
+    ASSERT_TRUE(preview) << import_error_text(preview.error());
+    EXPECT_EQ(preview->plan.fields.at(0).field_type, c.planned) << c.file;
+    auto outcome = run_planned(path);
+    ASSERT_TRUE(outcome) << c.file << ": " << import_error_text(outcome.error());
+    const auto rows = records_of(*outcome);
+    ASSERT_EQ(rows.size(), c.read.size()) << c.file;
+    for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(rows[r].at(0), c.read[r]) << c.file << " row " << r;
+  }
+  expect_designs_at_work();
+}
+
 }  // namespace preview_to_end_test
 }  // namespace velk::import
