@@ -100,10 +100,14 @@ TEST_F(DesktopFiles, RecentListIsWrittenIndentedAndReadLeniently) {
     put(file, bad);
     EXPECT_TRUE(read_recent_file(file).empty()) << bad;
   }
-  std::vector<RecentDatabase> bad_path{{std::string("/d/\xff.vlk"), "X", "t", true, std::nullopt, false}};
+  // A name that is not UTF-8 is kept byte for byte, as UTF-8 text that reads back to its bytes.
+  std::vector<RecentDatabase> latin_path{{std::string("/d/B\xfcro.vlk"), "X", "t", true, std::nullopt, false}};
   put(file, "[]");
-  EXPECT_FALSE(write_recent_file(file, bad_path).has_value());
-  EXPECT_EQ(get(file), "[]");  // the previous file stays in force
+  EXPECT_TRUE(write_recent_file(file, latin_path).has_value());
+  EXPECT_NE(get(file).find("\"/d/B\xee\xbf\xbcro.vlk\""), std::string::npos) << get(file);
+  const auto kept = read_recent_file(file);
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(kept[0].path.native(), "/d/B\xfcro.vlk");
 }
 
 TEST_F(DesktopFiles, LinkKindsAndWebPageChoices) {
@@ -179,8 +183,9 @@ TEST(DesktopRecords, OpeningResults) {
   report.shared_at_open.reset();
   EXPECT_EQ(written(JoinOutcome{std::nullopt, report}), R"({"opened":)" + plain + "}");
   report.database = std::string("/d/\xff");
-  std::string refused;
-  EXPECT_FALSE(json::write_text(JoinOutcome{std::nullopt, report}, refused).has_value());
+  std::string carried;
+  EXPECT_TRUE(json::write_text(JoinOutcome{std::nullopt, report}, carried).has_value());
+  EXPECT_NE(carried.find("\"database\":\"/d/\xee\xbf\xbf\""), std::string::npos) << carried;
   EXPECT_EQ(
       written(Arrivals{{"velk://x"}, {}, {NewDatabase{"/f/My Database.vlk", "My Database"}}}),
       R"({"links":["velk://x"],"files":[],"new_databases":[{"path":"/f/My Database.vlk","display_name":"My Database"}]})");

@@ -1,13 +1,17 @@
 // Fuzz target for the JSON text reader: any bytes end in a record or one failure, and what reads
-// writes back to text that reads the same, with a byte count equal to its length.
+// writes back to text that reads the same, with a byte count equal to its length. Any bytes as a
+// path become UTF-8 text that reads back to those bytes.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "core/access/field_access.hpp"
 #include "core/data/row_edit.hpp"
 #include "core/json/json.hpp"
+#include "core/json/path_text.hpp"
+#include "core/json/well_formed_utf8.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/report/report_enums.hpp"
@@ -58,6 +62,14 @@ void same_as_held(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string carried = json::path_text(text);
+  if (!json::valid_utf8(carried) || json::path_of_text(carried) != text) std::abort();
+  if (auto path = json::from_text<std::filesystem::path>(text)) {
+    std::string written;
+    check(json::write_text(*path, written).has_value());
+    auto back = json::from_text<std::filesystem::path>(written);
+    check(back && *back == *path);
+  }
   round_trip<json::Content>(text);
   round_trip<velk::core::value::Value>(text);
   round_trip<velk::core::protocol::Notice>(text);

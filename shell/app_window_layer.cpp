@@ -7,6 +7,7 @@
 #include "core/protocol/response_json.hpp"
 #include "core/value/command_error_json.hpp"
 #include "core/value/file_place.hpp"
+#include "core/value/utf8.hpp"
 #include "app/desk/start_plan.hpp"
 
 namespace velk::shell {
@@ -61,7 +62,10 @@ std::shared_ptr<app::DeskServices> make_services(app::Journal& journal, std::str
 
 }  // namespace
 
-std::string ungranted_path_message(std::string_view path) { return app::ungranted_path_message(path); }
+// The path as the person reads it, whatever bytes its name has.
+std::string ungranted_path_message(std::string_view path) {
+  return app::ungranted_path_message(core::value::lossy_utf8(path));
+}
 
 AppWindowLayer::AppWindowLayer(std::string release, std::function<void(std::string_view)> error_line,
                                app::EngineFactory make_engine)

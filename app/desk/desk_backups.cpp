@@ -4,6 +4,7 @@
 #include "core/backup/restore_points.hpp"
 #include "core/backup/stage_restore.hpp"
 #include "core/engine/restore_waiting.hpp"
+#include "core/json/path_text.hpp"
 #include "core/value/file_place.hpp"
 
 #include <type_traits>
@@ -139,7 +140,7 @@ velk::Expected<std::string, WindowError> Desk::restore_other_copy_as_new(std::st
   if (!here) return std::unexpected(here.error());
   auto written = core::backup::restore_other_copy_as_new((*here)->path, (*here)->backup_settings, copy, path);
   if (!written) return std::unexpected(backup_error(written.error()));
-  return core::value::display_path(*written);
+  return core::json::path_text(written->native());  // the page opens the file at this text
 }
 
 }  // namespace velk::app

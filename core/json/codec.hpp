@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/json/roads.hpp"
+#include "core/json/path_text.hpp"
 #include "core/json/well_formed_utf8.hpp"
 
 namespace velk::core::json {
@@ -132,20 +133,19 @@ struct Codec<std::string> {
   }
 };
 
-// A path is written as its text; one that is not valid Unicode cannot be written at all.
+// A path is written as its text, byte for byte whatever its bytes (path_text.hpp), and read back
+// to the same bytes.
 template <>
 struct Codec<std::filesystem::path> {
   template <class W>
   static void write(W& w, const std::filesystem::path& v) {
-    const std::string& s = v.native();
-    if (!valid_utf8(s)) w.fail(msg::invalid_path);
-    w.string(s);
+    w.string(path_text(v.native()));
   }
   template <class R>
   static bool read(R r, std::filesystem::path& out) {
     std::string s;
     if (!r.read_string(s)) return false;
-    out = std::filesystem::path(std::move(s));
+    out = std::filesystem::path(path_of_text(s));
     return true;
   }
 };

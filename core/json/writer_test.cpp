@@ -183,15 +183,27 @@ TEST(Writer, IndentedLayoutPutsMembersOnTheirOwnLines) {
   EXPECT_EQ(to_indented_text(protocol::Lock{true, "A"}), "{\n  \"yours\": true,\n  \"holder\": \"A\"\n}");
 }
 
-TEST(Writer, PathsThatAreNotUnicodeCannotBeWritten) {
-  std::string out;
-  std::filesystem::path bad(std::string("/tmp/\xed\xa0\x80.json"));  // an unpaired surrogate
-  auto r = write_text(bad, out);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "path contains invalid UTF-8 characters");
-  out.clear();
-  EXPECT_TRUE(write_text(std::filesystem::path("/tmp/é.json"), out));
-  EXPECT_EQ(out, "\"/tmp/é.json\"");
+// A path travels byte for byte whatever its bytes: one that is well-formed UTF-8 as it is, and
+// each byte of one that is not (a Latin-1 name another program made, an unpaired surrogate) as a
+// character of private use, which reads back to that byte.
+TEST(Writer, PathsTravelByteForByteWhateverTheirBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/tmp/é.json", "\"/tmp/é.json\""},
+      {"/home/ann/B\xfcro.vlk", "\"/home/ann/B\xee\xbf\xbcro.vlk\""},
+      {"/tmp/\xed\xa0\x80.json", "\"/tmp/\xee\xbf\xad\xee\xbe\xa0\xee\xbe\x80.json\""},
+      // A character of that range in a real name is carried by its own bytes, so no two paths share a text.
+      {"/tmp/\xee\xbf\xbc.json", "\"/tmp/\xee\xbf\xae\xee\xbe\xbf\xee\xbe\xbc.json\""},
+  };
+  for (const auto& [native, written] : cases) {
+    std::string out;
+    ASSERT_TRUE(write_text(std::filesystem::path(native), out)) << native;
+    EXPECT_EQ(out, written) << native;
+    EXPECT_TRUE(valid_utf8(out));
+    auto back = from_text<std::filesystem::path>(out);
+    ASSERT_TRUE(back) << out;
+    EXPECT_EQ(back->native(), native);
+  }
+  EXPECT_NE(path_text("/B\xfcro"), path_text("/B\xe4ro"));
 }
 
 }  // namespace writer_test

@@ -7,10 +7,12 @@
 #include "import/csv/csv_records.hpp"
 #include "import/csv/csv_source.hpp"
 #include "import/csv/csv_stream.hpp"
+#include "import/source/file_bytes.hpp"
 #include "import/source/suggested_name.hpp"
 #include "import/typed/cell_value.hpp"
 #include "import/typed/column_guess.hpp"
 #include "import/words/import_words.hpp"
+#include "import/words/table_width.hpp"
 
 namespace velk::import {
 
@@ -20,10 +22,18 @@ ImportResult<CsvRecordStream> open_records(const DelimitedSource& source) {
   return CsvRecordStream::open(source.path, source.encoding, source.delimiter);
 }
 
+// The record's values are taken, not copied: the record is read into afresh at the next step.
 std::vector<std::string> trimmed_cells(CsvRecord& record, std::size_t width) {
   std::vector<std::string> cells;
   cells.reserve(width);
-  for (auto& f : record.fields) cells.emplace_back(core::value::trim_white_space(f));
+  for (auto& f : record.fields) {
+    const std::string_view kept = core::value::trim_white_space(f);
+    if (kept.size() == f.size()) {
+      cells.push_back(std::move(f));
+    } else {
+      cells.emplace_back(kept);
+    }
+  }
   cells.resize(width);
   return cells;
 }
@@ -74,6 +84,12 @@ ImportResult<CsvShape> read_shape_of(const DelimitedSource& source) {
     any = true;
   }
   if (!any) return std::unexpected(plain_error("the file has no rows"));
+  // Refused here, where every reading starts, rather than by the table it would make at the end.
+  if (width > most_table_fields)
+    return std::unexpected(plain_error("The file '" + file_name_text(source.path) + "' has " + std::to_string(width) +
+                                       " columns, " + more_than_a_table_holds() +
+                                       ". Split its columns between two files, each with the column that tells its "
+                                       "rows apart, and import each file on its own."));
   for (const auto& [length, count] : rows_by_length) {
     if (length < width) shape.short_rows += count;
   }
@@ -171,9 +187,10 @@ ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size
     column.source_name = names[j].empty() ? "Column " + std::to_string(j + 1) : names[j];
     column.field_type = guess_column_type(first_rows, j, spans[j]);
     column.source_type = field_type_name(column.field_type);
+    // The column's cells are not read again once its type is guessed.
     for (std::size_t r = 0; r < first_rows.size() && r < samples; ++r) {
-      const std::string& cell = first_rows[r][j];
-      column.samples.push_back(cell.empty() ? "\u2014" : cell);
+      std::string& cell = first_rows[r][j];
+      column.samples.push_back(cell.empty() ? "\u2014" : std::move(cell));
     }
     column.shown.separator = !(std::holds_alternative<core::value::field_type::Integer>(column.field_type) &&
                                is_year_column(names[j], spans[j]));
@@ -194,10 +211,10 @@ ImportResult<RowsStreamed> stream_csv_values(const DelimitedSource& source,
     std::vector<core::value::Value> values;
     values.reserve(types.size());
     for (std::size_t j = 0; j < types.size(); ++j) {
-      const std::string_view cell =
-          j < record.fields.size() ? core::value::trim_white_space(record.fields[j]) : std::string_view{};
-      auto value = text_cell_value(cell, types[j]);
-      if (!value && !cell.empty()) out.emptied(j);
+      const bool held = j < record.fields.size() && !core::value::trim_white_space(record.fields[j]).empty();
+      // The value is taken from the record, which is read into afresh at the next step.
+      auto value = held ? text_cell_value(std::move(record.fields[j]), types[j]) : std::nullopt;
+      if (!value && held) out.emptied(j);
       values.push_back(value ? std::move(*value) : core::value::Value::null());
     }
     return out.add(std::move(values), record.line);

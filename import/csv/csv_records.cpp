@@ -43,6 +43,22 @@ velk::Expected<CsvStep, std::string> next_csv_record(std::string_view text, char
     if (i < n && text[i] == '"') {
       const std::uint64_t opened = line;
       ++i;
+      // Where the value closes, found before it is copied: a value the text cuts is not copied at
+      // all until the piece that closes it has come, and one that is copied takes its room once.
+      std::size_t close = i, doubled = 0;
+      for (;;) {
+        close = text.find('"', close);
+        if (close == std::string_view::npos) break;
+        if (close + 1 >= n && !last) return CsvStep::need_more;
+        if (close + 1 < n && text[close + 1] == '"') {
+          ++doubled;
+          close += 2;
+          continue;
+        }
+        break;
+      }
+      if (close == std::string_view::npos && !last) return CsvStep::need_more;
+      field.reserve(field.size() + (close == std::string_view::npos ? n : close) - i - doubled);
       for (;;) {
         if (i >= n) {
           if (!last) return CsvStep::need_more;

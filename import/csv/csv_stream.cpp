@@ -5,12 +5,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "import/source/file_bytes.hpp"
 
 namespace velk::import {
 namespace {
 
 constexpr std::size_t first_piece = std::size_t{1} << 20;
+// A piece is read into text_ this much at a time, so that no copy of a whole piece is held beside it.
+constexpr std::size_t read_chunk = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -41,15 +45,26 @@ ImportResult<CsvRecordStream> CsvRecordStream::open(const std::filesystem::path&
 }
 
 ImportResult<void> CsvRecordStream::read_piece() {
-  std::string bytes(piece_, '\0');
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file_.get());
-  if (got < bytes.size()) {
-    if (std::ferror(file_.get()))
-      return std::unexpected(with_file_name(path_, ReaderError{Reader::io, "the file could not be read", false, {}}));
-    last_ = true;
+  // The text grows once, by the piece or by what the file has left if that is less, rather than
+  // doubling as it is appended to, which would hold the old text and the new beside each other.
+  std::size_t left = piece_;
+  struct stat info{};
+  const long at = std::ftell(file_.get());
+  if (at >= 0 && ::fstat(::fileno(file_.get()), &info) == 0 && info.st_size >= at)
+    left = std::min<std::size_t>(left, static_cast<std::size_t>(info.st_size - at) + 1);
+  text_.reserve(text_.size() + left);
+  std::string bytes(std::min(read_chunk, piece_), '\0');
+  for (std::size_t wanted = piece_; wanted > 0 && !last_;) {
+    const std::size_t asked = std::min(wanted, bytes.size());
+    const std::size_t got = std::fread(bytes.data(), 1, asked, file_.get());
+    if (got < asked) {
+      if (std::ferror(file_.get()))
+        return std::unexpected(with_file_name(path_, ReaderError{Reader::io, "the file could not be read", false, {}}));
+      last_ = true;
+    }
+    decoder_.decode(std::string_view(bytes).substr(0, got), last_, text_);
+    wanted -= got;
   }
-  bytes.resize(got);
-  decoder_.decode(bytes, last_, text_);
   return {};
 }
 

@@ -217,6 +217,14 @@ bool year_field(const DbfField& field, const DbfRecords& all, std::size_t i) {
   return is_year_column(field.name, column, 0);
 }
 
+// A field a decimal would hold is planned as one only when every value the table holds fits it.
+bool decimals_fit(const DbfField& field, const DbfRecords& all, std::size_t i) {
+  const auto scale = dbf_decimal_scale(field);
+  if (!scale) return true;
+  return std::all_of(all.rows.begin(), all.rows.end(),
+                     [&](const auto& row) { return fits_dbf_decimal(row[i], *scale); });
+}
+
 }  // namespace
 
 ImportResult<SourcePreview> preview_dbf(const DbfTable& table, std::size_t limit) {
@@ -245,7 +253,7 @@ ImportResult<SourcePreview> preview_dbf(const DbfTable& table, std::size_t limit
     SourceColumn column;
     column.source_name = f.name.empty() ? "Column " + std::to_string(i + 1) : f.name;
     column.source_type = dbf_source_type(f);
-    column.field_type = dbf_field_type(f);
+    column.field_type = dbf_field_type(f, decimals_fit(f, *all, i));
     column.money = f.kind == 'Y';
     for (const auto& row : shown.rows) column.samples.push_back(dbf_sample_text(row[i]));
     column.shown.separator = !year_field(f, *all, i);

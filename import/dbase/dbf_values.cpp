@@ -63,9 +63,12 @@ std::string number_text(double x) {
   return s;
 }
 
+bool decimal_holds(double x, std::uint8_t scale) {
+  return std::isfinite(x) && std::fabs(x) * std::pow(10.0, scale) < 9007199254740992.0;
+}
+
 std::optional<core::value::Value> decimal_of(double x, std::uint8_t scale) {
-  const double scaled = std::fabs(x) * std::pow(10.0, scale);
-  if (!std::isfinite(x) || scaled >= 9007199254740992.0) return core::value::Value::text(number_text(x));
+  if (!decimal_holds(x, scale)) return core::value::Value::text(number_text(x));
   return core::value::Value::decimal(fmt::format("{:.{}f}", x, scale));
 }
 
@@ -232,18 +235,37 @@ DbfCell convert_dbf_value(const DbfValue& v, const core::value::FieldType& type)
   return cell;
 }
 
-core::value::FieldType dbf_field_type(const DbfField& f) {
+bool fits_dbf_decimal(const DbfValue& v, std::uint8_t scale) {
+  switch (v.kind) {
+    case Kind::numeric:
+    case Kind::floating:
+    case Kind::currency:
+    case Kind::real: return decimal_holds(v.number, scale);
+    case Kind::integer: return decimal_holds(static_cast<double>(v.whole), scale);
+    default: return true;
+  }
+}
+
+std::optional<std::uint8_t> dbf_decimal_scale(const DbfField& f) {
+  if ((f.kind == 'N' || f.kind == 'F') && f.decimals != 0) return f.decimals;
+  if (f.kind == 'Y') return 4;
+  return std::nullopt;
+}
+
+core::value::FieldType dbf_field_type(const DbfField& f, bool decimals_fit) {
   using namespace core::value::field_type;
   switch (f.kind) {
     case 'C': return Text{std::max<std::uint32_t>(f.length, 1)};
     case 'N':
-      return f.decimals == 0 ? core::value::FieldType{Integer{}}
-                             : core::value::FieldType{Decimal{f.decimals, std::nullopt}};
+      if (f.decimals == 0) return Integer{};
+      return decimals_fit ? core::value::FieldType{Decimal{f.decimals, std::nullopt}}
+                          : core::value::FieldType{Number{}};
     case 'F':
-      return f.decimals == 0 ? core::value::FieldType{Number{}}
-                             : core::value::FieldType{Decimal{f.decimals, std::nullopt}};
+      if (f.decimals == 0) return Number{};
+      return decimals_fit ? core::value::FieldType{Decimal{f.decimals, std::nullopt}}
+                          : core::value::FieldType{Number{}};
     case 'I': return Integer{};
-    case 'Y': return Decimal{4, std::nullopt};
+    case 'Y': return decimals_fit ? core::value::FieldType{Decimal{4, std::nullopt}} : core::value::FieldType{Number{}};
     case 'B':
     case 'O': return Number{};
     case 'L': return Boolean{};

@@ -48,8 +48,19 @@ struct DbfCell {
 };
 DbfCell convert_dbf_value(const DbfValue& value, const core::value::FieldType& type);
 
-// The type proposed for a field, and how its type reads in the preview: C(40), N(12,2).
-core::value::FieldType dbf_field_type(const DbfField& field);
+// Whether a value read from a field with decimals is held exactly by a decimal of that scale (a
+// number of at most 2^53 units of its last place): one that is not would come as a text, which no
+// decimal field takes.
+bool fits_dbf_decimal(const DbfValue& value, std::uint8_t scale);
+
+// The scale of the decimal a field would be planned as: a numeric or float field's decimals, a
+// currency field's 4; none for the others.
+std::optional<std::uint8_t> dbf_decimal_scale(const DbfField& field);
+
+// The type proposed for a field, and how its type reads in the preview: C(40), N(12,2). A field of
+// a decimal scale is a decimal of that scale when `decimals_fit` (every value the table holds fits
+// it), otherwise a floating number.
+core::value::FieldType dbf_field_type(const DbfField& field, bool decimals_fit = true);
 std::string dbf_source_type(const DbfField& field);
 
 }  // namespace velk::import

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "core/json/path_text.hpp"
 #include "core/db/text_collation.hpp"
 #include "core/formula/letter_case.hpp"
 #include "core/value/file_place.hpp"
@@ -63,7 +64,7 @@ bool is_folder(const fs::path& path) {
 
 ImportResult<FolderScan> scan_approach_folder(const fs::path& folder) {
   FolderScan scan;
-  scan.folder = core::value::display_path(folder);
+  scan.folder = core::json::path_text(folder.native());
   const auto unreadable = [&] { return std::unexpected(stopping(words::folder_unreadable(scan.folder))); };
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -119,7 +120,7 @@ ImportResult<FolderScan> scan_approach_folder(const fs::path& folder) {
         put(LeftOutReason::linked_out);
       } else {
         const auto memo = memo_of.find(f.stem);
-        scan.tables.push_back({core::value::display_path(f.path), f.name,
+        scan.tables.push_back({core::json::path_text(f.path.native()), f.name,
                                memo == memo_of.end() ? std::nullopt : std::optional<std::string>(memo->second),
                                f.size});
       }

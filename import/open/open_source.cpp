@@ -6,6 +6,7 @@
 #include "core/value/overloaded.hpp"
 #include "import/source/file_bytes.hpp"
 #include "import/words/import_words.hpp"
+#include "import/words/table_width.hpp"
 
 namespace velk::import {
 namespace {
@@ -65,6 +66,11 @@ ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const 
     case SourceKind::dbase: {
       auto header = read_dbf_header(path);
       if (!header) return std::unexpected(std::move(header.error()));
+      // A header has room for more fields than a table.
+      if (header->fields.size() > most_table_fields)
+        return std::unexpected(plain_error("The table '" + file_name_text(path) + "' has " +
+                                           std::to_string(header->fields.size()) + " fields, " +
+                                           more_than_a_table_holds() + "."));
       DbfTable table{path, std::move(*header), std::nullopt};
       if (options.encoding) {
         table.chosen = encoding_for_label(*options.encoding);

@@ -145,8 +145,9 @@ ImportResult<std::string> standard(std::span<const std::uint8_t> info, std::span
   const std::uint32_t algorithm = u32_at(info, header + 8), hash = u32_at(info, header + 12);
   const std::uint32_t key_bits = u32_at(info, header + 16);
   const bool aes_id = algorithm == 0x660E || algorithm == 0x660F || algorithm == 0x6610;
-  if (!aes_id || (hash != 0x8004 && hash != 0) || (key_bits != 128 && key_bits != 192 && key_bits != 256))
-    return std::unexpected(needs_password());
+  if (!aes_id) return std::unexpected(xls::unread_cipher(xls::crypto_api_name(algorithm)));
+  if (hash != 0x8004 && hash != 0) return std::unexpected(xls::unread_cipher(xls::crypto_api_name(hash)));
+  if (key_bits != 128 && key_bits != 192 && key_bits != 256) return std::unexpected(needs_password());
   const std::size_t verifier = header + header_size;
   if (info.size() - verifier < 4 + 16 + 16 + 4 + 32 || u32_at(info, verifier) != 16)
     return std::unexpected(damaged_encryption());
@@ -233,6 +234,18 @@ std::optional<std::uint32_t> number_attribute(pugi::xml_node node, std::string_v
   return static_cast<std::uint32_t>(value);
 }
 
+// A cipher, chaining or hash an agile key names that the reader has none of (the format allows
+// RC2, DES, 3DES, MD5 and others beside AES and SHA), or none: such a key is no damage.
+std::optional<std::string> unread_agile_algorithm(pugi::xml_node node) {
+  const std::string_view cipher = attribute(node, "cipherAlgorithm");
+  const std::string_view chaining = attribute(node, "cipherChaining");
+  const std::string_view hash = attribute(node, "hashAlgorithm");
+  if (!cipher.empty() && cipher != "AES") return std::string(cipher);
+  if (!chaining.empty() && chaining != "ChainingModeCBC") return std::string(chaining);
+  if (!hash.empty() && !named_hash(hash)) return std::string(hash);
+  return std::nullopt;
+}
+
 // Only AES in CBC is what Excel writes; a key data of another cipher is refused.
 std::optional<AgileKey> agile_key(pugi::xml_node node) {
   AgileKey key;
@@ -276,6 +289,9 @@ ImportResult<std::string> agile(std::span<const std::uint8_t> info, std::span<co
   }
   // A workbook encrypted for a certificate rather than a password has no password key.
   if (!encrypted_key) return std::unexpected(needs_password());
+  for (const pugi::xml_node node : {child(encryption, "keyData"), encrypted_key}) {
+    if (const auto algorithm = unread_agile_algorithm(node)) return std::unexpected(xls::unread_cipher(*algorithm));
+  }
   const auto password_key = agile_key(encrypted_key);
   const auto spins = number_attribute(encrypted_key, "spinCount");
   const auto sealed_input = base64_attribute(encrypted_key, "encryptedVerifierHashInput");

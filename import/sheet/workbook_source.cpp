@@ -6,12 +6,12 @@
 #include <functional>
 #include <map>
 
-#include "core/schema/system_columns.hpp"
 #include "import/source/suggested_name.hpp"
 #include "import/typed/cell_forms.hpp"
 #include "import/typed/cell_value.hpp"
 #include "import/typed/column_guess.hpp"
 #include "import/words/import_words.hpp"
+#include "import/words/table_width.hpp"
 
 namespace velk::import {
 namespace {
@@ -266,17 +266,13 @@ std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& 
 
 namespace {
 
-// A table has room for this many fields besides its own columns.
-constexpr std::size_t most_table_fields = 2000 - core::schema::system_columns.size();
-
 // A sheet with more columns than a table can take is refused before any preview offers them.
 ImportResult<SheetScan> within_table_width(SheetScan scan) {
   if (scan.names.size() <= most_table_fields) return scan;
-  return std::unexpected(plain_error(
-      "The sheet '" + scan.sheet + "' has " + std::to_string(scan.names.size()) +
-      " columns that hold values, more than the " + std::to_string(most_table_fields) +
-      " fields a table can have. Move some of its columns to another sheet, save the workbook, and import each "
-      "sheet on its own."));
+  return std::unexpected(plain_error("The sheet '" + scan.sheet + "' has " + std::to_string(scan.names.size()) +
+                                     " columns that hold values, " + more_than_a_table_holds() +
+                                     ". Move some of its columns to another sheet, save the workbook, and import each "
+                                     "sheet on its own."));
 }
 
 ImportResult<WorkbookReader*> reader_of(const WorkbookSource& source) {

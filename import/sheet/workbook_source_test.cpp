@@ -6,11 +6,16 @@
 
 #include <zip.h>
 
+#include <fmt/format.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "import/sheet/biff12_records.hpp"
 #include "import/sheet/shown_cell_for_tests.hpp"
+#include "import/sheet/xls_decrypt.hpp"
+#include "import/sheet/xls_parts.hpp"
 #include "import/sheet/zip_archive.hpp"
 
 namespace velk::import {
@@ -370,6 +375,154 @@ TEST(WrittenWorkbooks, XlsxPrefixedNamesRunsAndCellsWithoutPlaces) {
             (std::vector<std::vector<std::string>>{{"-", "F 2.5", "I 2"}, {"T T\u014dky\u014d", "Y", "E #REF!"}}));
 }
 
+// lower_refs.xlsx, written by zipfile and read back by openpyxl: references in lower case (and one
+// of mixed case) name the cells their upper-case twins name.
+TEST(WrittenWorkbooks, LowerCaseReferencesNameTheirCells) {
+  auto rows = opened_sheet(open(testdata("lower_refs.xlsx")));
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  ASSERT_EQ(rows->names.size(), 3u);  // A, B and AB
+  EXPECT_EQ(rows->names[0], "Code");
+  EXPECT_EQ(rows->names[1], "Count");
+  const auto cells = shown_rows(*rows);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[0][0], "T AMS");
+  EXPECT_EQ(cells[0][1], "I 7");
+  EXPECT_EQ(cells[1][0], "T OSL");
+  EXPECT_EQ(cells[1][1], "-");
+  EXPECT_EQ(cells[1][2], "I 9");
+}
+
+// An older workbook's stream made by hand: the globals list a chart and two worksheets, whose
+// substreams follow in that order. A BOUNDSHEET whose place holds no BOF is read from the
+// substream at its place in the list; where the substreams are not as many as the list, or the one
+// there is no worksheet, nothing says which is the sheet's, and that is said.
+TEST(WrittenWorkbooks, AnXlsSheetAtNoPlaceOfItsOwnIsReadFromItsPlaceInTheList) {
+  const auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+    return out;
+  };
+  const auto record = [&](std::uint16_t type, const std::string& body) {
+    return le(type, 2) + le(body.size(), 2) + body;
+  };
+  const auto bof = [&](std::uint16_t kind) {
+    return record(0x0809, le(0x0600, 2) + le(kind, 2) + std::string(12, '\0'));
+  };
+  const auto bound = [&](std::uint32_t offset, std::uint8_t type, const std::string& name) {
+    return record(0x0085, le(offset, 4) + le(0, 1) + le(type, 1) + le(name.size(), 1) + le(0, 1) + name);
+  };
+  const auto number = [&](std::uint16_t row, std::uint16_t column, double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return record(0x0203, le(row, 2) + le(column, 2) + le(0, 2) + le(bits & 0xFFFFFFFF, 4) + le(bits >> 32, 4));
+  };
+  const std::string eof = record(0x000A, "");
+  const auto stream_of = [&](std::uint32_t first_offset, std::uint16_t second_kind) {
+    std::string globals = bof(0x0005) + bound(0, 2, "Chart") + bound(first_offset, 0, "Confirmation Sheet") +
+                          bound(1 << 30, 0, "Second") + eof;
+    std::string chart = bof(0x0020) + eof;
+    std::string first = bof(0x0010) + number(0, 0, 1) + number(1, 0, 2) + eof;
+    std::string second = bof(second_kind) + number(0, 0, 3) + eof;
+    return globals + chart + first + second;
+  };
+  const auto read = [&](const std::string& stream, const std::string& sheet) -> ImportResult<UsedArea> {
+    auto globals = xls::read_globals(stream);
+    if (!globals) return std::unexpected(globals.error());
+    for (const auto& s : globals->sheets)
+      if (s.name == sheet) return xls::read_sheet_cells(stream, *globals, s);
+    return std::unexpected(plain_error("no " + sheet));
+  };
+  const auto values = [](const UsedArea& area) {
+    std::vector<std::string> out;
+    for (const auto& row : area.rows)
+      for (const auto& c : row) {
+        const auto* number = std::get_if<raw_cell::Float>(&c);
+        out.push_back(number ? fmt::format("{}", number->value) : "?");
+      }
+    return out;
+  };
+  // At its own place, and at none: the same cells.
+  for (const bool own_place : {true, false}) {
+    const std::string probe = stream_of(0, 0x0010);
+    const auto at = static_cast<std::uint32_t>(probe.find(bof(0x0010)));
+    const std::string stream = stream_of(own_place ? at : 12345, 0x0010);
+    auto first = read(stream, "Confirmation Sheet");
+    ASSERT_TRUE(first) << import_error_text(first.error());
+    EXPECT_EQ(values(*first), (std::vector<std::string>{"1", "2"}));
+    auto second = read(stream, "Second");
+    ASSERT_TRUE(second) << import_error_text(second.error());
+    EXPECT_EQ(values(*second), (std::vector<std::string>{"3"}));
+  }
+  const std::string says =
+      "the workbook lists a sheet Second that it does not hold: open it in the program that made it, save it "
+      "again, and import that copy";
+  // One substream fewer than the list.
+  std::string short_stream = stream_of(12345, 0x0010);
+  short_stream.resize(short_stream.rfind(bof(0x0010)));
+  auto missing = read(short_stream, "Second");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(import_error_text(missing.error()), says);
+  // The substream at the list's place of the worksheet is a chart's.
+  auto chart = read(stream_of(12345, 0x0020), "Second");
+  ASSERT_FALSE(chart);
+  EXPECT_EQ(import_error_text(chart.error()), says);
+}
+
+// A workbook encrypted under a cipher or hash the format allows and the readers lack is protected by
+// a password, not damaged; one whose encryption is read as ever keeps its words.
+TEST(WrittenWorkbooks, EncryptionUnderACipherTheReadersLackIsAPasswordNotDamage) {
+  const std::string cannot =
+      " that Velkora cannot open: open it in the program that made it, remove the password, "
+      "save it, and import that copy";
+  const std::pair<std::string, std::string> cases[] = {
+      {"agile_des.xlsx", "the workbook is protected by a password, under an encryption (DES)" + cannot},
+      {"agile_md5.xlsx", "the workbook is protected by a password, under an encryption (MD5)" + cannot},
+      {"agile_cfb.xlsx", "the workbook is protected by a password, under an encryption (ChainingModeCFB)" + cannot},
+      {"standard_rc4.xlsx", "the workbook is protected by a password, under an encryption (RC4)" + cannot},
+      {"standard_md5.xlsx", "the workbook is protected by a password, under an encryption (MD5)" + cannot},
+      {"agile_own_password.xlsx",
+       "the workbook is protected by a password (it is saved encrypted): open it in the program that made it, remove "
+       "the password, save it, and import that copy"},
+  };
+  for (const auto& [file, says] : cases) {
+    auto source = open_workbook_source(testdata(file), {});
+    ImportResult<SheetRows> rows = source ? opened_sheet(*source) : std::unexpected(source.error());
+    ASSERT_FALSE(rows) << file;
+    EXPECT_EQ(import_error_text(rows.error()), says) << file;
+  }
+  // The workbook stream of an older workbook whose FILEPASS names CryptoAPI with another cipher or
+  // hash; with RC4 and SHA-1 under another password it stays a password of its own.
+  const auto record = [](std::uint16_t type, const std::string& body) {
+    std::string out{static_cast<char>(type & 0xFF), static_cast<char>(type >> 8), static_cast<char>(body.size() & 0xFF),
+                    static_cast<char>(body.size() >> 8)};
+    return out + body;
+  };
+  const auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+    return out;
+  };
+  const auto stream_of = [&](std::uint32_t algorithm, std::uint32_t hash) {
+    std::string header =
+        le(0x04, 4) + le(0, 4) + le(algorithm, 4) + le(hash, 4) + le(128, 4) + le(1, 4) + le(0, 4) + le(0, 4);
+    const std::string verifier = le(16, 4) + std::string(32, '\x5A') + le(20, 4) + std::string(20, '\x5A');
+    const std::string file_pass = le(1, 2) + le(4, 2) + le(2, 2) + le(4, 4) + le(header.size(), 4) + header + verifier;
+    return record(0x0809, le(0x0600, 2) + le(5, 2) + std::string(12, '\0')) + record(0x002F, file_pass) +
+           record(0x000A, "");
+  };
+  const std::tuple<std::uint32_t, std::uint32_t, std::string> streams[] = {
+      {0x6601, 0x8004, "the workbook is protected by a password, under an encryption (DES)" + cannot},
+      {0x6801, 0x8003, "the workbook is protected by a password, under an encryption (MD5)" + cannot},
+      {0x6801, 0x8004, "the workbook is protected by a password"},
+  };
+  for (const auto& [algorithm, hash, says] : streams) {
+    std::string stream = stream_of(algorithm, hash);
+    auto opened = xls::open_built_in_encryption(stream);
+    ASSERT_FALSE(opened) << algorithm;
+    EXPECT_EQ(import_error_text(opened.error()), says) << algorithm;
+  }
+}
+
 TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
   struct Case {
     std::string file;
@@ -398,7 +551,7 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"cut_stream.xls", "the workbook's stream is damaged"},
       {"cut_string.xls", "the workbook's shared strings are damaged"},
       {"empty_continue.xls", "the workbook's shared strings are damaged"},
-      {"far_sheet.xls", "sheet S cannot be found in the workbook"},
+      {"far_sheet.xls", "the workbook lists a sheet S that it does not hold: open it in the program that made it"},
       {"short_mulrk.xls", "a cell of sheet S is damaged"},
       {"wide_column.xls", "a cell of sheet S is out of range"},
       {"past_iv.xls", "a cell of sheet S is out of range"},

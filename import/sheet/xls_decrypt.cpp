@@ -8,8 +8,10 @@
 #include "import/sheet/xls_decrypt.hpp"
 
 #include <openssl/evp.h>
+#include <fmt/format.h>
 #include <openssl/provider.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -66,6 +68,19 @@ struct Rc4Pass {
   std::string verifier_hash;  // 20 bytes for SHA-1, 16 for MD5, encrypted
   std::size_t key_bytes = 16;
 };
+
+// A CryptoAPI header names a cipher and a hash the reader has no way to open, or none.
+std::optional<std::string> unread_crypto_api(std::string_view body) {
+  if (body.size() < 14 + 20 || u16_at(body, 0) != 1) return std::nullopt;
+  const std::uint16_t major = u16_at(body, 2), minor = u16_at(body, 4);
+  if (major < 2 || major > 4 || minor != 2) return std::nullopt;
+  const std::size_t header = 14;
+  // 0 is the provider's own, which for these files is RC4 and SHA-1.
+  const std::uint32_t algorithm = u32_at(body, header + 8), hash = u32_at(body, header + 12);
+  if (algorithm != 0 && algorithm != 0x6801) return crypto_api_name(algorithm);
+  if (hash != 0 && hash != 0x8004) return crypto_api_name(hash);
+  return std::nullopt;
+}
 
 std::optional<Rc4Pass> read_file_pass(std::string_view body) {
   // The kind (1: RC4), then the version: 1.1 is Office 97's RC4, with the salt, the verifier and
@@ -277,6 +292,36 @@ ImportResult<Encryption> open_xor(std::string& stream, std::uint16_t key, std::u
 
 }  // namespace
 
+ImportError unread_cipher(std::string_view cipher) {
+  // The name comes from the file: only a short name of letters, digits and dashes is repeated.
+  const bool plain = !cipher.empty() && cipher.size() <= 32 && std::all_of(cipher.begin(), cipher.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+  return broken_workbook("the workbook is protected by a password, under an encryption" +
+                         (plain ? " (" + std::string(cipher) + ")" : std::string()) +
+                         " that Velkora cannot open: open it in the program that made it, remove the password, save "
+                         "it, and import that copy");
+}
+
+std::string crypto_api_name(std::uint32_t id) {
+  switch (id) {
+    case 0x6601: return "DES";
+    case 0x6602: return "RC2";
+    case 0x6603: return "3DES";
+    case 0x6604: return "DESX";
+    case 0x6609: return "3DES-112";
+    case 0x660E: return "AES-128";
+    case 0x660F: return "AES-192";
+    case 0x6610: return "AES-256";
+    case 0x6801: return "RC4";
+    case 0x8001: return "MD2";
+    case 0x8002: return "MD4";
+    case 0x8003: return "MD5";
+    case 0x8004: return "SHA-1";
+    default: return "0x" + fmt::format("{:04X}", id);
+  }
+}
+
 ImportResult<Encryption> open_built_in_encryption(std::string& stream) {
   // The FILEPASS record comes among the globals, before their EOF.
   std::optional<std::string_view> file_pass;
@@ -301,6 +346,7 @@ ImportResult<Encryption> open_built_in_encryption(std::string& stream) {
   }
   if (file_pass->size() >= 6 && u16_at(*file_pass, 0) == 0)
     return open_xor(stream, u16_at(*file_pass, 2), u16_at(*file_pass, 4));
+  if (const auto cipher = unread_crypto_api(*file_pass)) return std::unexpected(unread_cipher(*cipher));
   const auto crypto = read_file_pass(*file_pass);
   if (!crypto) return std::unexpected(needs_password());
   BlockKeys keys(*crypto, built_in_password);

@@ -20,4 +20,11 @@ enum class Encryption : std::uint8_t { none, opened };
 // without a FILEPASS, `none`. Any other encryption, or another password, is refused.
 ImportResult<Encryption> open_built_in_encryption(std::string& stream);
 
+// The refusal of a workbook encrypted under a cipher or hash the readers do not have (DES, RC2,
+// MD5, ...), named as the file names it: a password is set, and only its maker's program opens it.
+ImportError unread_cipher(std::string_view cipher);
+
+// The name of an algorithm as CryptoAPI numbers it (ALG_ID), for the words of such a refusal.
+std::string crypto_api_name(std::uint32_t id);
+
 }  // namespace velk::import::xls

@@ -38,12 +38,63 @@ enum : std::uint16_t {
 
 constexpr std::uint16_t globals_kind = 0x0005;
 
-ImportError workbook_damaged() { return broken_workbook("the workbook's stream is damaged"); }
+// Each says what the person can do about it.
+ImportError workbook_damaged() {
+  return broken_workbook("the workbook's stream is damaged: " + std::string(save_workbook_again));
+}
 ImportError sheet_damaged(const std::string& name) {
-  return broken_workbook("a cell of sheet " + name + " is damaged");
+  return broken_workbook("a cell of sheet " + name + " is damaged: " + std::string(save_workbook_again));
 }
 
 bool is_old_bof(std::uint16_t type) { return type == 0x0009 || type == 0x0209 || type == 0x0409; }
+
+constexpr std::uint16_t worksheet_kind = 0x0010;
+
+// The substreams follow the globals in the order the globals list their sheets, each from its
+// BOF to its EOF: their starts, read once, when there are exactly as many as listed (a stream of
+// more or fewer leaves no telling which is whose).
+std::vector<std::size_t> substream_starts(std::string_view stream, std::size_t from, std::size_t listed) {
+  RecordReader records(stream, from);
+  std::vector<std::size_t> starts;
+  int depth = 0;
+  while (const auto record = records.next()) {
+    if (record->type == begin_of_file) {
+      if (depth == 0) {
+        if (starts.size() == listed) return {};
+        starts.push_back(record->offset);
+      }
+      ++depth;
+    } else if (record->type == end_of_file && depth > 0) {
+      --depth;
+    }
+  }
+  if (starts.size() != listed) return {};
+  return starts;
+}
+
+// Where a sheet's substream starts when the place its BOUNDSHEET gives holds none: the one at its
+// place in the list, as spreadsheet programs read such a file, when that is a worksheet's.
+std::optional<std::size_t> listed_substream(std::string_view stream, const Globals& globals, const BoundSheet& sheet) {
+  if (sheet.listed >= globals.substreams.size()) return std::nullopt;
+  const std::size_t start = globals.substreams[sheet.listed];
+  RecordReader at(stream, start);
+  const auto bof = at.next();
+  if (!bof) return std::nullopt;
+  Fields head(bof->parts.first(1));
+  head.u16();
+  if (head.u16() != worksheet_kind || head.short_read()) return std::nullopt;
+  return start;
+}
+
+// A whole BOF record at the place a BOUNDSHEET gives, read from its header alone.
+bool starts_at(std::string_view stream, std::size_t offset) {
+  if (offset > stream.size() || stream.size() - offset < 4) return false;
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(stream[offset + i]));
+  };
+  const std::uint16_t type = byte(0) | byte(1) << 8, size = byte(2) | byte(3) << 8;
+  return type == begin_of_file && size <= stream.size() - offset - 4;
+}
 
 // The first bytes of a record alone: cells have fixed sizes, and a CONTINUE after one is not theirs.
 std::span<const std::string_view> first_part(const Record& record) { return record.parts.first(1); }
@@ -80,8 +131,12 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   std::vector<std::pair<std::uint16_t, std::string>> format_bytes;
   std::map<std::uint16_t, ooxml::DateFormat> custom;
   std::vector<std::uint16_t> format_ids;
+  std::size_t globals_end = stream.size();
   while (const auto record = records.next()) {
-    if (record->type == end_of_file) break;
+    if (record->type == end_of_file) {
+      globals_end = record->offset;
+      break;
+    }
     Fields f(record->parts);
     switch (record->type) {
       case file_pass:
@@ -111,7 +166,10 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
           bytes = f.raw_byte_string(true);
         else
           sheet.name = f.unicode_string(true);
-        if (f.short_read()) return std::unexpected(broken_workbook("the workbook's list of sheets is damaged"));
+        if (f.short_read())
+          return std::unexpected(
+              broken_workbook("the workbook's list of sheets is damaged: " + std::string(save_workbook_again)));
+        sheet.listed = out.listed++;
         if (type == 0) {  // worksheets; charts and macros hold no rows
           out.sheets.push_back(std::move(sheet));
           if (out.biff5) sheet_name_bytes.push_back(std::move(bytes));
@@ -124,7 +182,9 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
         // The count is a hint: the strings are taken while the record holds them.
         for (std::uint32_t i = 0; i < count && !f.at_end(); ++i) {
           const std::string text = f.unicode_string(false, true);
-          if (f.short_read()) return std::unexpected(broken_workbook("the workbook's shared strings are damaged"));
+          if (f.short_read())
+            return std::unexpected(
+                broken_workbook("the workbook's shared strings are damaged: " + std::string(save_workbook_again)));
           if (!out.strings.add(text))
             return std::unexpected(broken_workbook("the workbook's shared strings are larger than Velkora reads"));
         }
@@ -161,6 +221,10 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
     for (const auto& [id, bytes] : format_bytes)
       custom[id] = ooxml::custom_format(code_page_text(bytes, out.code_page));
   }
+  // Only a sheet listed at a place that holds no sheet has the substreams walked.
+  if (std::any_of(out.sheets.begin(), out.sheets.end(),
+                  [&](const BoundSheet& s) { return !starts_at(stream, s.offset); }))
+    out.substreams = substream_starts(stream, globals_end, out.listed);
   out.formats.reserve(format_ids.size());
   for (const auto id : format_ids) {
     const auto found = custom.find(id);
@@ -172,10 +236,16 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
 ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet,
                                     SheetRowsOut& out) {
   const std::string& name = sheet.name;
-  const auto missing = [&] { return broken_workbook("sheet " + name + " cannot be found in the workbook"); };
-  if (sheet.offset >= stream.size()) return std::unexpected(missing());
-  RecordReader records(stream, sheet.offset);
-  if (const auto bof = records.next(); !bof || bof->type != begin_of_file) return std::unexpected(missing());
+  std::size_t start = sheet.offset;
+  if (!starts_at(stream, start)) {
+    const auto listed = listed_substream(stream, globals, sheet);
+    if (!listed)
+      return std::unexpected(broken_workbook("the workbook lists a sheet " + name +
+                                             " that it does not hold: " + std::string(save_workbook_again)));
+    start = *listed;
+  }
+  RecordReader records(stream, start);
+  records.next();  // the sheet's BOF
 
   // The shared strings cells name are in the stream too.
   out.count_read([&] { return std::uint64_t{stream.size()}; });
@@ -185,7 +255,8 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
   std::optional<Place> awaiting_text;  // a formula whose text result is the STRING record after it
   const auto put = [&](Place at, RawCell cell) -> std::optional<ImportError> {
     // These workbooks have 256 columns; a cell past them is a damaged record, not a wider sheet.
-    if (at.column >= xls_sheet_columns) return broken_workbook("a cell of sheet " + name + " is out of range");
+    if (at.column >= xls_sheet_columns)
+      return broken_workbook("a cell of sheet " + name + " is out of range: " + std::string(save_workbook_again));
     if (!out.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell))) return out.refusal(name);
     return std::nullopt;
   };
@@ -273,7 +344,8 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
     if (f.short_read()) return std::unexpected(sheet_damaged(name));
     if (auto failed = put(at, std::move(cell))) return std::unexpected(std::move(*failed));
   }
-  if (records.broken()) return std::unexpected(broken_workbook("sheet " + name + " is damaged"));
+  if (records.broken())
+    return std::unexpected(broken_workbook("sheet " + name + " is damaged: " + std::string(save_workbook_again)));
   return out.finish(stream.size());
 }
 

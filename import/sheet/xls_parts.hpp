@@ -17,6 +17,7 @@ struct BoundSheet {
   std::string name;
   std::uint32_t offset = 0;  // where the sheet's BOF record starts in the stream
   bool hidden = false;       // hidden or very hidden
+  std::size_t listed = 0;    // its place among all the sheets the globals list, charts and macros too
 };
 
 struct Globals {
@@ -24,6 +25,9 @@ struct Globals {
   bool date_1904 = false;
   std::uint16_t code_page = 1252;
   std::vector<BoundSheet> sheets;  // worksheets only, in workbook order
+  std::size_t listed = 0;          // the sheets of every kind the globals list
+  // Where each substream after the globals starts, when there are as many as listed; else empty.
+  std::vector<std::size_t> substreams;
   SharedStrings strings;
   std::vector<ooxml::DateFormat> formats;  // one per cell format (XF), in the order cells name them
 };

@@ -151,7 +151,8 @@ ImportResult<void> read_sheet_records(const biff12::Pull& pull, std::uint64_t to
       row = f.u32();
       last_column = -1;
       if (f.short_read() || row >= most_sheet_rows)
-        return std::unexpected(broken_workbook("a row of sheet " + name + " is out of range"));
+        return std::unexpected(
+            broken_workbook("a row of sheet " + name + " is out of range: " + std::string(save_workbook_again)));
       continue;
     }
     const bool full = type <= formula_error || type == cell_rich_string;
@@ -183,9 +184,12 @@ ImportResult<void> read_sheet_records(const biff12::Pull& pull, std::uint64_t to
         cell = raw_cell::Text{f.wide_string()};
         break;
     }
-    if (f.short_read()) return std::unexpected(broken_workbook("a cell of sheet " + name + " is damaged"));
+    if (f.short_read())
+      return std::unexpected(
+          broken_workbook("a cell of sheet " + name + " is damaged: " + std::string(save_workbook_again)));
     if (column < 0 || column >= most_sheet_columns)
-      return std::unexpected(broken_workbook("a cell of sheet " + name + " is out of range"));
+      return std::unexpected(
+          broken_workbook("a cell of sheet " + name + " is out of range: " + std::string(save_workbook_again)));
     last_column = column;
     if (!out.put(row + 1, static_cast<std::uint32_t>(column) + 1, std::move(cell)))
       return std::unexpected(out.refusal(name));

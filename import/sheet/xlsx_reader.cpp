@@ -9,6 +9,7 @@
 #include <optional>
 #include <map>
 
+#include "core/value/utf8.hpp"
 #include "import/sheet/ooxml_parts.hpp"
 #include "import/sheet/shared_strings.hpp"
 #include "import/sheet/workbook_reader.hpp"
@@ -111,13 +112,15 @@ ImportResult<Workbook> read_workbook_part(const ZipArchive& zip) {
   return book;
 }
 
-// "BC12" gives column 55, row 12.
+// "BC12" gives column 55, row 12. Some writers put the column's letters in lower case ("bc12"),
+// which names the same cell, as spreadsheet programs read it.
 bool read_reference(std::string_view ref, std::uint32_t& row, std::uint32_t& column) {
   ref = schema_token(ref);
   std::size_t i = 0;
   std::uint64_t c = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 4)
-    c = c * 26 + static_cast<std::uint64_t>(ref[i++] - 'A' + 1);
+  const auto letter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
+  while (i < ref.size() && letter(ref[i]) && i < 4)
+    c = c * 26 + static_cast<std::uint64_t>((ref[i++] | 0x20) - 'a' + 1);
   std::uint64_t r = 0;
   const auto [end, error] = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
   if (i == 0 || error != std::errc{} || end != ref.data() + ref.size() || c > most_sheet_columns || r < 1 ||
@@ -178,7 +181,9 @@ class XlsxReader final : public WorkbookReader {
         if (c.name() != "c") continue;
         std::uint32_t cr = r, cc = next_column;
         if (auto ref = c.attribute("r"); ref && !read_reference(*ref, cr, cc)) {
-          refused = broken_workbook("a cell of sheet " + name + " has the place " + std::string(*ref));
+          refused = broken_workbook("a cell of sheet " + name + " has the place '" +
+                                    core::value::lossy_utf8(ref->substr(0, 40)) +
+                                    "', which is no cell of a sheet: " + std::string(save_workbook_again));
           return false;
         }
         next_column = cc + 1;

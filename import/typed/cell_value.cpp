@@ -24,6 +24,15 @@ std::optional<core::value::Value> decimal_value(std::string_view t, std::uint8_t
 
 }  // namespace
 
+std::optional<core::value::Value> text_cell_value(std::string&& raw, const core::value::FieldType& type) {
+  using namespace core::value::field_type;
+  const auto* text = std::get_if<Text>(&type);
+  const bool whole = !raw.empty() && core::value::trim_white_space(raw).size() == raw.size();
+  if (!whole || !(text || std::holds_alternative<Memo>(type))) return text_cell_value(std::string_view(raw), type);
+  if (text && text->max_len && core::value::utf8_length(raw) > *text->max_len) return std::nullopt;
+  return core::value::Value::text(std::move(raw));
+}
+
 std::optional<core::value::Value> text_cell_value(std::string_view raw, const core::value::FieldType& type) {
   const std::string_view t = core::value::trim_white_space(raw);
   if (t.empty()) return std::nullopt;

@@ -23,8 +23,9 @@ bool has_date_shape(std::string_view t) {
   return true;
 }
 
-std::vector<std::string> column_values(const TextRows& rows, std::size_t column, std::size_t limit) {
-  std::vector<std::string> out;
+// The cells are looked at where they lie, so a guess over a long value holds no copy of it.
+std::vector<std::string_view> column_values(const TextRows& rows, std::size_t column, std::size_t limit) {
+  std::vector<std::string_view> out;
   for (std::size_t r = 0; r < rows.size() && r < limit; ++r) {
     if (column < rows[r].size() && !rows[r][column].empty()) out.push_back(rows[r][column]);
   }
@@ -32,8 +33,8 @@ std::vector<std::string> column_values(const TextRows& rows, std::size_t column,
 }
 
 template <class P>
-bool every(const std::vector<std::string>& values, P p) {
-  return std::all_of(values.begin(), values.end(), [&](const std::string& v) { return p(v); });
+bool every(const std::vector<std::string_view>& values, P p) {
+  return std::all_of(values.begin(), values.end(), [&](std::string_view v) { return p(v); });
 }
 
 }  // namespace
@@ -106,15 +107,17 @@ core::value::FieldType guess_column_type(const TextRows& rows, std::size_t colum
 
 core::value::FieldType guess_column_type(const TextRows& first_rows, std::size_t column, const ColumnSpan& whole) {
   const TextRows& rows = first_rows;
-  const std::vector<std::string> values = column_values(rows, column, guess_rows);
+  const std::vector<std::string_view> values = column_values(rows, column, guess_rows);
   if (values.empty()) return core::value::field_type::Text{};
   if (every(values, is_boolean_word)) return core::value::field_type::Boolean{};
-  if (std::any_of(values.begin(), values.end(), [](const std::string& v) { return is_code(v); }))
+  if (std::any_of(values.begin(), values.end(), [](std::string_view v) { return is_code(v); }))
     return text_of_length(whole.longest);
   if (every(values, has_date_shape)) return core::value::field_type::Date{};
-  if (every(values, [](const std::string& v) { return read_integer(v).has_value(); }))
+  if (every(values, [](std::string_view v) { return read_integer(v).has_value(); }))
     return core::value::field_type::Integer{};
-  if (auto scale = decimal_scale(values)) return core::value::field_type::Decimal{*scale, std::nullopt};
+  DecimalScale scale;
+  for (const std::string_view v : values) scale.add(v);
+  if (auto places = scale.scale()) return core::value::field_type::Decimal{*places, std::nullopt};
   if (every(values, is_number_form)) return core::value::field_type::Number{};
   return text_of_length(whole.longest);
 }

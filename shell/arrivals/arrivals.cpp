@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/text_trim.hpp"
+#include "core/json/path_text.hpp"
 #include "core/value/file_place.hpp"
 
 namespace velk::shell {
@@ -53,12 +54,12 @@ Arrivals second_start_arrivals(const std::vector<std::string>& arguments, const 
     if (fs::is_directory(path, ec)) {
       const fs::path candidate = path / "My Database.vlk";
       if (fs::is_regular_file(candidate, ec)) {
-        arrivals.files.push_back(core::value::display_path(candidate));
+        arrivals.files.push_back(core::json::path_text(candidate.native()));
       } else {
-        arrivals.new_databases.push_back({core::value::display_path(candidate), "My Database"});
+        arrivals.new_databases.push_back({core::json::path_text(candidate.native()), "My Database"});
       }
     } else {
-      arrivals.files.push_back(core::value::display_path(path));
+      arrivals.files.push_back(core::json::path_text(path.native()));
     }
   }
   return arrivals;

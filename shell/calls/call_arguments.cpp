@@ -1,6 +1,8 @@
 // Checked reading of command arguments sent by the page.
 #include "shell/calls/call_arguments.hpp"
 
+#include "core/json/path_text.hpp"
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -86,6 +88,8 @@ std::optional<std::string> CallArgs::optional_text(std::string_view parameter) c
   if (v.is_null()) return std::nullopt;
   return std::get<std::string>(v.node);
 }
+
+std::string CallArgs::path(std::string_view parameter) const { return core::json::path_of_text(text(parameter)); }
 
 double CallArgs::number(std::string_view parameter) const { return number_of(value(parameter)).value_or(0); }
 

@@ -21,6 +21,9 @@ class CallArgs {
   const core::json::Content& value(std::string_view parameter) const;
   const std::string& text(std::string_view parameter) const;
   std::optional<std::string> optional_text(std::string_view parameter) const;
+  // A text parameter that names a file, as the file system's bytes (core/json/path_text.hpp): the
+  // page holds each path as the shell gave it, whatever bytes its name has.
+  std::string path(std::string_view parameter) const;
   double number(std::string_view parameter) const;
   std::int64_t integer(std::string_view parameter) const;
   bool boolean(std::string_view parameter) const;

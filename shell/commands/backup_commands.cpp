@@ -62,7 +62,7 @@ Answer<core::backup::PendingRestore> handle_stage_other_copy(CallContext& call) 
 }
 // A new database file is made only where the person chose; once made, it may be opened.
 Answer<std::string> handle_restore_other_copy_as_new(CallContext& call) {
-  const std::string path = call.args.text("path");
+  const std::string path = call.args.path("path");
   if (!call.shell.windows().may_write(path)) return refused(ungranted_path_message(path));
   auto written =
       on_desk(call, [&](app::Desk& desk) { return desk.restore_other_copy_as_new(call.args.text("copy"), path); });

@@ -4,6 +4,7 @@
 
 #include "shell/commands/window_handlers.hpp"
 #include "core/backup/restore_marker.hpp"
+#include "core/json/path_text.hpp"
 #include "core/value/file_place.hpp"
 
 namespace velk::shell {
@@ -33,7 +34,7 @@ Answer<std::optional<std::string>> pick_database(CallContext& call, DialogReques
   if (!request.folder) request.folder = documents_folder();
   const auto picked = call.shell.host().run_file_dialog(request);
   if (!picked || picked->empty()) return std::nullopt;
-  return core::value::display_path(*picked);
+  return core::json::path_text(picked->native());
 }
 
 // Where there is neither a file nor a staged restore, opening answers that no database is there
@@ -53,19 +54,20 @@ Answer<std::optional<std::string>> handle_choose_database_to_open(CallContext& c
   request.filters.push_back({words.database_files, {"vlk"}});
   request.filters.push_back({words.all_files, {"*"}});
   auto picked = pick_database(call, std::move(request));
-  if (picked && *picked) call.shell.windows().grant_open(**picked);
+  if (picked && *picked) call.shell.windows().grant_open(core::json::path_of_text(**picked));
   return picked;
 }
 
 // A path the person typed is theirs once they confirm it in a question of the shell's own, which no script of
 // the page can answer; a path where nothing is needs no question, since opening writes nothing there.
 Answer<bool> handle_confirm_typed_database(CallContext& call) {
-  const std::string& path = call.args.text("path");
+  const std::string path = call.args.path("path");
   if (call.shell.windows().may_open(call.label, path) || nothing_to_open_at(path)) return true;
   const ShellWords words = call.shell.words().snapshot();
   std::string message = words.open_question;
-  for (std::size_t at = message.find("{path}"); at != std::string::npos; at = message.find("{path}", at + path.size()))
-    message.replace(at, 6, path);
+  const std::string shown = core::value::display_path(path);
+  for (std::size_t at = message.find("{path}"); at != std::string::npos; at = message.find("{path}", at + shown.size()))
+    message.replace(at, 6, shown);
   if (!call.shell.host().ask({words.open_, message, words.open_, words.cancel, std::filesystem::path(path), false}))
     return false;
   call.shell.windows().grant_open(path);
@@ -87,12 +89,12 @@ Answer<std::optional<std::string>> handle_choose_database_to_create(CallContext&
   }
   auto picked = pick_database(call, std::move(request));
   // The chosen path may be made once: a new file is a write like any other.
-  if (picked && *picked) call.shell.windows().grant_write(**picked);
+  if (picked && *picked) call.shell.windows().grant_write(core::json::path_of_text(**picked));
   return picked;
 }
 
 Answer<app::OpenReport> handle_open_database(CallContext& call) {
-  const std::string path = call.args.text("path");
+  const std::string path = call.args.path("path");
   std::optional<std::string> create_as = call.args.optional_text("create_as");
   // Making the file when it is missing is a write of a new file, which needs its own pick.
   const bool allowed = call.shell.windows().may_open(call.label, path) ||
@@ -105,13 +107,13 @@ Answer<app::OpenReport> handle_open_database(CallContext& call) {
 Answer<app::OpenReport> handle_create_database(CallContext& call) {
   // A new database and its backups folder are made only where the person chose, or where the
   // command line named; opening an existing file makes its own checks.
-  const std::string path = call.args.text("path");
+  const std::string path = call.args.path("path");
   if (!call.shell.windows().may_write(path)) return refused(ungranted_path_message(path));
   return opened(call, call.shell.windows().create_database(call.label, path, call.args.text("display_name")), path);
 }
 
 Answer<std::optional<app::OpenReport>> handle_open_in_new_window(CallContext& call) {
-  const std::string path = call.args.text("path");
+  const std::string path = call.args.path("path");
   if (!call.shell.windows().may_open(call.label, path) && !nothing_to_open_at(path))
     return refused(ungranted_path_message(path));
   auto answer = call.shell.windows().open_in_new_window(call.label, path);
@@ -135,7 +137,7 @@ Answer<std::vector<app::RecentDatabase>> handle_recent_databases_for_links(CallC
 }
 
 Answer<Nothing> handle_forget_recent_database(CallContext& call) {
-  if (auto forgotten = call.shell.windows().forget_recent_database(call.label, call.args.text("path")); !forgotten)
+  if (auto forgotten = call.shell.windows().forget_recent_database(call.label, call.args.path("path")); !forgotten)
     return refused(forgotten.error());
   return Nothing{};
 }

@@ -114,6 +114,39 @@ TEST_F(DatabaseFiles, KeepsTheRecentListAndTheStartNotice) {
 
 // A new file and its backups folder are made only at a path the save dialog or the command line
 // named, and each naming makes one file.
+// A name another program made in Latin-1 (B\xfc is "Bü") is no UTF-8: the path the dialog chose
+// reaches the engine byte for byte, which says in words why it keeps no database under such a
+// name, rather than looking for a file of a mangled name that is not there.
+TEST_F(DatabaseFiles, APathWhoseNameIsNotUtf8ReachesTheFileByteForByte) {
+  const std::string buero = (folder / "B\xfcro.vlk").string(), baero = (folder / "B\xe4ro.vlk").string();
+  const std::string shown = (folder / "B\ufffdro.vlk").string();
+  host.dialog_answers.push_back(std::filesystem::path(buero));
+  const ReadReply chosen = call("choose_database_to_create", {{"suggested", "Office.vlk"}});
+  ASSERT_TRUE(chosen.ok) << chosen.text;
+  const std::string text = chosen.value.str();
+  EXPECT_EQ(text.find("\ufffd"), std::string::npos) << text;
+  const ReadReply created = call("create_database", {{"path", text}, {"displayName", "Office"}});
+  EXPECT_FALSE(created.ok);
+  EXPECT_NE(created.text.find(shown + " cannot be opened as a database: its name is not valid UTF-8 text; choose "
+                                      "another name"),
+            std::string::npos)
+      << created.text;
+
+  core::db::Database made = core::db::create_database_file(folder / "Office.vlk", "Office").value();
+  std::filesystem::rename(folder / "Office.vlk", baero);
+  host.dialog_answers.push_back(std::filesystem::path(baero));
+  const std::string twin = call("choose_database_to_open").value.str();
+  EXPECT_NE(twin, text);
+  const ReadReply opened = call("open_database", {{"path", twin}, {"createAs", nullptr}});
+  EXPECT_FALSE(opened.ok);
+  EXPECT_NE(opened.text.find(shown + " cannot be opened as a database: its name is not valid UTF-8 text; rename it "
+                                     "and try again"),
+            std::string::npos)
+      << opened.text;
+  // A path the page never had from a dialog is refused as ever.
+  EXPECT_FALSE(call("open_database", {{"path", text}, {"createAs", nullptr}}).ok);
+}
+
 TEST_F(DatabaseFiles, MakesADatabaseOnlyWhereTheDialogOrTheCommandLineNamed) {
   const auto refusal = [](const std::string& path) {
     return path + " was not chosen in a file dialog, so it is not written or read";

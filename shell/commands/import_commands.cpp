@@ -5,6 +5,7 @@
 #include "import/run/import_run.hpp"
 #include "import/open/folder_scan.hpp"
 #include "shell/commands/window_handlers.hpp"
+#include "core/json/path_text.hpp"
 #include "core/value/file_place.hpp"
 
 namespace velk::shell {
@@ -35,7 +36,7 @@ struct ImportCall {
 };
 
 Answer<ImportCall> import_call(CallContext& call, std::string_view command) {
-  const std::string& path = call.args.text("path");
+  const std::string path = call.args.path("path");
   if (!call.shell.windows().may_import(path)) return refused(ungranted_path_message(path));
   auto options = record_arg<import::ReadOptions>(call, command, "options");
   if (!options) return std::unexpected(std::move(options.error()));
@@ -47,7 +48,7 @@ Answer<ImportCall> import_call(CallContext& call, std::string_view command) {
 // Every table of a scanned folder may be imported, and nothing else.
 void grant_tables(CallContext& call, const import::FolderScan& scan) {
   std::vector<std::string> paths;
-  for (const auto& table : scan.tables) paths.push_back(table.path);
+  for (const auto& table : scan.tables) paths.push_back(core::json::path_of_text(table.path));
   call.shell.windows().grant_import(std::move(paths));
 }
 
@@ -73,19 +74,19 @@ Answer<std::optional<std::string>> handle_choose_import_file(CallContext& call) 
   request.filters.push_back({words.all_files, {"*"}});
   const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
   if (!picked || picked->empty()) return std::nullopt;
-  std::string text = core::value::display_path(*picked);
-  call.shell.windows().grant_import({text});
-  return text;
+  call.shell.windows().grant_import({picked->native()});
+  return core::json::path_text(picked->native());
 }
 
 Answer<window_rows::TypedImport> handle_confirm_typed_import(CallContext& call) {
   const ShellWords words = call.shell.words().snapshot();
-  const std::string& path = call.args.text("path");
+  const std::string path = call.args.path("path");
   const bool folder = import::is_folder(path);
   std::string message = folder ? words.import_folder_question : words.import_question;
+  const std::string shown = core::value::display_path(path);
   for (std::size_t at = message.find("{path}"); at != std::string::npos;
-       at = message.find("{path}", at + path.size())) {
-    message.replace(at, 6, path);
+       at = message.find("{path}", at + shown.size())) {
+    message.replace(at, 6, shown);
   }
   if (!call.shell.host().ask({words.import_title, message, words.import_, words.cancel, fs::path(path), folder}))
     return window_rows::TypedImport{import::write_typed_import_answer(false)};
@@ -100,7 +101,7 @@ Answer<window_rows::TypedImport> handle_confirm_typed_import(CallContext& call) 
 }
 
 Answer<import::ImportPreview> handle_preview_import(CallContext& call) {
-  const std::string& path = call.args.text("path");
+  const std::string path = call.args.path("path");
   if (!call.shell.windows().may_import(path)) return refused(ungranted_path_message(path));
   auto options = record_arg<import::ReadOptions>(call, "preview_import", "options");
   if (!options) return std::unexpected(std::move(options.error()));

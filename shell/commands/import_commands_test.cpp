@@ -113,6 +113,21 @@ TEST_F(ImportCommands, OnlyTheLatestChoiceMayBeRead) {
   EXPECT_EQ(bad_options.value.str().rfind("invalid args `options` for command `preview_import`: invalid type", 0), 0u);
 }
 
+// A file named in Latin-1 by another program, and its twin whose name differs in that one byte:
+// each chosen path reaches the reader byte for byte, never the other's file nor a lossy name.
+TEST_F(ImportCommands, APathWhoseNameIsNotUtf8ReachesTheReaderByteForByte) {
+  const std::string buero = write("B\xfcro.csv", "Name\nAnn\n"), baero = write("B\xe4ro.csv", "Name\nBob\nCy\n");
+  const std::string text = choose(buero);
+  EXPECT_EQ(text.find("\xef\xbf\xbd"), std::string::npos) << text;  // no U+FFFD
+  const Read answer = preview(text);
+  EXPECT_EQ(answer["preview"]["rows"], 1);
+  EXPECT_EQ(answer["preview"]["fields"][0]["samples"][0], "Ann");
+  const std::string twin = choose(baero);
+  EXPECT_NE(twin, text);
+  EXPECT_EQ(preview(twin)["preview"]["rows"], 2);
+  EXPECT_FALSE(call("preview_import", {{"path", text}, {"options", Arg::object()}}).ok);  // no longer the choice
+}
+
 TEST_F(ImportCommands, ATypedPathIsAskedAboutAsPlainText) {
   const std::string path = write("<b>odd &amp; more.csv", "Name\nAnn\n");
   host.question_answers = {false, true};

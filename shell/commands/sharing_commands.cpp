@@ -77,7 +77,7 @@ Answer<app::ConnectedHost> handle_connect_to_host(CallContext& call) {
 
 Answer<app::JoinOutcome> handle_join_shared_here(CallContext& call) {
   // A window of this program that has the file, or works with its host, comes forward instead.
-  auto joined = call.shell.windows().join_shared_here(call.label, call.args.text("path"), call.args.text("login"),
+  auto joined = call.shell.windows().join_shared_here(call.label, call.args.path("path"), call.args.text("login"),
                                                       core::people::PasswordText(call.args.text("password")));
   if (!joined) {
     if (joined.error().other_window) call.shell.host().bring_forward(*joined.error().other_window);

@@ -4,6 +4,7 @@
 #include "core/value/utf8.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/commands/window_handlers.hpp"
+#include "core/json/path_text.hpp"
 #include "core/value/file_place.hpp"
 #include "shell/text_files.hpp"
 
@@ -17,9 +18,8 @@ template <typename Grant>
 Answer<std::optional<std::string>> pick(CallContext& call, const DialogRequest& request, Grant grant) {
   const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
   if (!picked || picked->empty()) return std::nullopt;
-  std::string text = core::value::display_path(*picked);
-  grant(text);
-  return text;
+  grant(picked->native());
+  return core::json::path_text(picked->native());
 }
 
 DialogRequest save_dialog(std::string name, std::string extension, const std::string& suggested) {
@@ -66,18 +66,18 @@ Answer<std::optional<std::string>> handle_choose_template_to_open(CallContext& c
 }
 
 Answer<Nothing> handle_write_text_file(CallContext& call) {
-  const std::string& path = call.args.text("path");
+  const std::string path = call.args.path("path");
   if (!call.shell.windows().may_write(path)) return refused(ungranted_path_message(path));
   if (auto written = write_text_beside(path, call.args.text("text")); !written) {
-    return refused(path + " could not be written: " + written.error());
+    return refused(core::value::display_path(path) + " could not be written: " + written.error());
   }
   return Nothing{};
 }
 
 Answer<std::string> handle_read_text_file(CallContext& call) {
-  const std::string& path = call.args.text("path");
+  const std::string path = call.args.path("path");
   if (!call.shell.windows().may_read_text_file(path)) return refused(ungranted_path_message(path));
-  auto text = read_template_text(path, path);
+  auto text = read_template_text(path, core::value::display_path(path));
   if (!text) return refused(text.error());
   return std::move(*text);
 }

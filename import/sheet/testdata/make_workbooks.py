@@ -436,3 +436,15 @@ try:
     raise AssertionError("openpyxl read no_workbook.xlsx")
 except (KeyError, OSError):
     pass
+
+# lower_refs.xlsx: cell references with their column letters in lower case, as some writers put
+# them, out of order within the row; openpyxl places each cell by its reference as written.
+xlsx_with("lower_refs.xlsx",
+          '<?xml version="1.0"?><worksheet xmlns="' + MAIN + '"><sheetData>'
+          '<row r="1"><c r="a1" t="inlineStr"><is><t>Code</t></is></c><c r="b1" t="inlineStr"><is><t>Count</t></is>'
+          '</c></row><row r="2"><c r="b2"><v>7</v></c><c r="a2" t="inlineStr"><is><t>AMS</t></is></c></row>'
+          '<row r="3"><c r="aB3"><v>9</v></c><c r="A3" t="inlineStr"><is><t>OSL</t></is></c></row>'
+          '</sheetData></worksheet>', '<?xml version="1.0"?><sst xmlns="' + MAIN + '"/>', content_types=True)
+lower = openpyxl.load_workbook("lower_refs.xlsx").active
+assert [[c.value for c in row] for row in lower.iter_rows(max_col=2)] == [["Code", "Count"], ["AMS", 7], ["OSL", None]]
+assert lower["AB3"].value == 9
