@@ -5,7 +5,7 @@
 // rows, against openpyxl's read-only reading and Python's iterparse of the ods content; an xlsb of
 // as many rows, each with a shared string of its own, against Python reading its records; and an
 // update import matched on
-// one field, against plain SQLite updating the same rows from a temporary table in one
+// one field, and its check alone, against plain SQLite updating the same rows from a temporary table in one
 // transaction, and against plain SQLite doing what the update import must: reading every record,
 // writing the changed values and their "changed" history rows with prepared statements; in the
 // same run.
@@ -549,7 +549,8 @@ void write_stock(const std::filesystem::path& path, std::int64_t rows, int shift
 // imports filled, its history rows and record updates would meet the millions of history rows
 // they left behind, a deeper index that SQLite's page cache holds less of, and the figure would
 // depend on which benchmarks ran before it.
-void BM_UpdateImport(benchmark::State& state) {
+// `check_only` times the check alone, which the run's timing leaves out.
+void update_import(benchmark::State& state, bool check_only) {
   velk::bench::BenchEngine own("import-update", "");
   core::engine::Engine& engine = *own.engine;
   const int round = ++bench->round;
@@ -580,6 +581,14 @@ void BM_UpdateImport(benchmark::State& state) {
     plan.fields[i].target = table->fields[i].ident;
   plan.update = import::Updating{{table->fields[0].ident}, false, false, std::nullopt};
   for (auto _ : state) {
+    if (check_only) {
+      EngineTarget checking(engine);
+      auto check = import::check_import_in_database(checking, bench->caller, changed, {}, plan);
+      if (!check || !check->update) return state.SkipWithError("the update check failed");
+      if (check->update->updated != static_cast<std::uint64_t>(bench->update_rows) || !check->update->stops.empty())
+        state.SkipWithError("the check did not find every row updating");
+      continue;
+    }
     state.PauseTiming();
     {
       EngineTarget checking(engine);
@@ -596,6 +605,9 @@ void BM_UpdateImport(benchmark::State& state) {
       state.SkipWithError("not every row was updated");
   }
 }
+
+void BM_UpdateImport(benchmark::State& state) { update_import(state, false); }
+void BM_UpdateCheck(benchmark::State& state) { update_import(state, true); }
 
 void BM_SqliteUpdate(benchmark::State& state) {
   auto db = core::db::Connection::open((bench->folder / fmt::format("plain_{}.db", ++bench->round)).native(),
@@ -782,6 +794,7 @@ int run(int argc, char** argv) {
   benchmark::RegisterBenchmark("engine/update_import_csv", BM_UpdateImport)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
+  benchmark::RegisterBenchmark("engine/update_check_csv", BM_UpdateCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("baseline/sqlite_update_from_temp", BM_SqliteUpdate)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);

@@ -76,8 +76,10 @@ inline constexpr std::array counts{MemberNeed{"counts", "given", v1_7_4}};
 inline constexpr std::array columns{MemberNeed{"columns", "given", v1_7_3}};
 inline constexpr std::array found{MemberNeed{"found", "given", v1_7_0}};
 inline constexpr std::array every_record{MemberNeed{"every_record", "true", v1_7_2}};
-// An older host would read past the member and commit what strands records without a word.
-inline constexpr std::array refuse_stranding{MemberNeed{"refuse_stranding", "true", v1_7_5}};
+// An older host would read past either member: commit what strands records without a word, or
+// make for good a commit that was only to be tried.
+inline constexpr std::array commit_members{MemberNeed{"refuse_stranding", "true", v1_7_5},
+                                           MemberNeed{"rehearse", "true", v1_7_5}};
 inline constexpr std::array macro_key{MemberNeed{"key", "one_of:F1|F5|F7|F10", v1_7_2}};
 inline constexpr std::array one_of_rule{
     MemberNeed{"from", "given", v1_7_0},
@@ -87,7 +89,7 @@ inline constexpr std::array one_of_rule{
 
 inline constexpr std::array need_places{
     NeedPlace{CommandKind::set_field_default, "", member_needs::counts},
-    NeedPlace{CommandKind::commit_edit, "", member_needs::refuse_stranding},
+    NeedPlace{CommandKind::commit_edit, "", member_needs::commit_members},
     NeedPlace{CommandKind::export_csv, "", member_needs::columns},
     NeedPlace{CommandKind::export_csv_text, "", member_needs::columns},
     NeedPlace{CommandKind::save_form, "form.items.*.[item=button].steps", member_needs::steps},

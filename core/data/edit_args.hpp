@@ -21,6 +21,9 @@ struct CommitEditArgs {
   // Refuse the commit, writing nothing, when its deletions or changed join fields would leave
   // records of another table matching nothing; the refusal names them, so the person can be asked.
   bool refuse_stranding = false;
+  // Write the edits and take them back: the answer is the commit's, its refusal or its outcome,
+  // and nothing changes, so what would refuse a commit can be learnt before it is made.
+  bool rehearse = false;
   bool operator==(const CommitEditArgs&) const = default;
 };
 
@@ -28,7 +31,8 @@ constexpr auto describe(json::For<CommitEditArgs>) {
   return json::record("CommitEditArgs", json::member("table", &CommitEditArgs::table),
                       json::member("edits", &CommitEditArgs::edits),
                       json::member("import_run", &CommitEditArgs::import_run, json::omit_default),
-                      json::member("refuse_stranding", &CommitEditArgs::refuse_stranding, json::omit_default));
+                      json::member("refuse_stranding", &CommitEditArgs::refuse_stranding, json::omit_default),
+                      json::member("rehearse", &CommitEditArgs::rehearse, json::omit_default));
 }
 
 struct FillFieldArgs {

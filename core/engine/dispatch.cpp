@@ -140,6 +140,12 @@ void carry_totals(Engine& engine, const Command& command, const Response& answer
   if (!step || command.kind() != CommandKind::commit_edit || answer.kind() != ResponseKind::committed) return;
   const CommitOutcome& done = answer.data<ResponseKind::committed>();
   const auto& args = command.args<CommandKind::commit_edit>();
+  // A rehearsal took its rows back: the totals are carried unmoved.
+  if (args.rehearse) {
+    engine.table_totals.carry(step->before, step->after, args.table,
+                              CommitRows{{}, 0, std::span<const std::int64_t>{}});
+    return;
+  }
   // Each delete of a commit that succeeded removed its own record, so when their number is the
   // count removed, their ids are the ids removed.
   std::vector<std::int64_t> removed;

@@ -77,7 +77,7 @@ ImportResult<ImportCheck> check_import_in_database(CommandTarget& target, const 
   // The file is read twice, batch by batch, and its rows are not kept.
   const ReadRows read = [&](const RowBatchSink& sink) { return stream_source_rows(*source, table_plan.types, sink); };
   std::vector<std::uint64_t> emptied;
-  auto update = check_update(target, caller, table_plan, *plan.update, read, emptied);
+  auto update = check_update(target, caller, table_plan, *plan.update, read, emptied, check.widenings.empty());
   if (!update) return std::unexpected(std::move(update.error()));
   check.emptied = emptied_of(std::move(emptied));
   check.update = std::move(*update);

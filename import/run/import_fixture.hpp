@@ -19,6 +19,7 @@ class EngineTarget final : public CommandTarget {
   explicit EngineTarget(core::engine::Engine& engine) : engine_(engine) {}
   TargetAnswer run_command(const core::access::Caller& caller, const core::protocol::Command& command) override {
     sent.push_back(command.kind());
+    if (command.kind() == CommandKind::commit_edit && command.args<CommandKind::commit_edit>().rehearse) ++rehearsals;
     if (refuse) {
       if (auto refusal = refuse(command)) return std::unexpected(*refusal);
     }
@@ -30,6 +31,9 @@ class EngineTarget final : public CommandTarget {
   std::optional<std::uint64_t> limit;
   std::vector<CommandKind> sent;
   std::size_t count(CommandKind kind) const { return std::count(sent.begin(), sent.end(), kind); }
+  // The commits sent to be made, apart from those a check sent to be tried and taken back.
+  std::size_t rehearsals = 0;
+  std::size_t commits() const { return count(CommandKind::commit_edit) - rehearsals; }
 
  private:
   core::engine::Engine& engine_;

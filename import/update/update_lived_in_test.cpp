@@ -95,5 +95,114 @@ TEST_F(LivedInUpdate, RowsOnOneRecordInTwoBatchesStopItAndRowsOnEitherSideOfAnEd
   EXPECT_EQ(count(changed_qty) - changed_before, 3);  // one history row per changed record
 }
 
+// Every table of the file, each row's columns as SQLite holds them: what a check must leave as it is.
+std::string whole_file(const core::db::Connection& db) {
+  std::string out;
+  auto tables = db.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+  EXPECT_TRUE(tables);
+  if (!tables) return out;
+  while (tables->step().value_or(false)) {
+    const std::string name = tables->column_text(0);
+    auto rows = db.prepare(fmt::format("SELECT * FROM \"{}\" ORDER BY rowid", name));
+    if (!rows) continue;  // a table without rowids orders by nothing it may name
+    out += name + "\n";
+    while (rows->step().value_or(false)) {
+      for (int c = 0; c < rows->column_count(); ++c)
+        out += (rows->column_is_null(c) ? std::string("∅") : rows->column_bytes(c)) + "|";
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// The rows of a file of Code, Item and Due, matched on Code.
+struct Refused {
+  const char* what;
+  const char* rows;   // after the heading line, the first row being row 2 of the file
+  bool empty_clears;  // an empty cell empties its field rather than keeping the record's value
+  const char* row;    // the row of the file the stop names
+};
+
+TEST_F(LivedInUpdate, TheCheckFindsWhatTheRunStopsOnAndBothChangeNothing) {
+  const Refused cases[] = {
+      {"a rule: Item is one of Tea, Cake and Bread", "O001,Tea,2026-04-01\nO002,Coffee,2026-03-02\n", false, "3"},
+      {"a unique pair held by a record the file does not update", "O001,Tea,2026-04-01\nO002,Bread,2026-03-03\n", false,
+       "3"},
+      {"a unique pair repeated within the file", "O001,Tea,2026-04-01\nO002,Bread,2026-05-01\nO003,Bread,2026-05-01\n",
+       false, "4"},
+      {"a required field emptied", "O001,Tea,2026-04-01\nO002,,2026-03-02\n", true, "3"},
+  };
+  plan.fields.resize(3);
+  plan.fields[0] = {"Code", ft::Text{}, lived.fields[10], {}};
+  plan.fields[1] = {"Item", ft::Text{40}, lived.fields[0], {}};
+  plan.fields[2] = {"Due", ft::Date{}, lived.fields[6], {}};
+  // Record 1 is Tea due 2026-03-01, 2 Cake due 03-02, 3 Bread due 03-03 (put back after a delete).
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("sales.csv", std::string("Code,Item,Due\n") + c.rows);
+    plan.update = Updating{{lived.fields[10]}, false, c.empty_clears, std::nullopt};
+    const std::string before = whole_file(engine->database.connection);
+    auto checked = check();
+    ASSERT_TRUE(checked && checked->update) << (checked ? "" : import_error_text(checked.error()));
+    EXPECT_EQ(whole_file(engine->database.connection), before) << "the check changed the file";
+    EXPECT_EQ(checked->update->stopping_rows, 0u);
+    ASSERT_EQ(checked->update->stops.size(), 1u);
+    const core::value::Said& stop = checked->update->stops[0].said;
+    EXPECT_EQ(stop.key, "import.update.wouldStop");
+    EXPECT_EQ(stop.params.at("where.row"), c.row) << checked->update->stops[0].message;
+
+    plan.update->read = checked->update->reading;
+    auto run = import_into_database(*target, full_caller, path, {}, plan);
+    ASSERT_FALSE(run) << "the run went through what its check stopped on";
+    EXPECT_EQ(whole_file(engine->database.connection), before) << "the refused run changed the file";
+    const auto refusal = import_error_reply(run.error());
+    const auto* invalid = std::get_if<core::value::command_error::Invalid>(&refusal.kind);
+    ASSERT_TRUE(invalid && invalid->said) << import_error_text(run.error());
+    const core::value::Said& said = *invalid->said;
+    EXPECT_EQ(said.key, "import.nothingChanged") << import_error_text(run.error());
+    // The run's stop, in the check's words: the same cause at the same row.
+    for (const auto& [name, value] : said.params) {
+      if (name.starts_with("why") || name.starts_with("where")) {
+        const auto met = stop.params.find(name);
+        EXPECT_TRUE(met != stop.params.end() && met->second == value) << name << " is " << value;
+      }
+    }
+    EXPECT_EQ(std::count_if(stop.params.begin(), stop.params.end(),
+                            [](const auto& p) { return p.first.starts_with("why") || p.first.starts_with("where"); }),
+              std::count_if(said.params.begin(), said.params.end(),
+                            [](const auto& p) { return p.first.starts_with("why") || p.first.starts_with("where"); }));
+  }
+}
+
+TEST_F(LivedInUpdate, AnOrdinaryFilesCheckAnswersAsItsRunDoesAndLeavesNoTrace) {
+  plan.fields.resize(3);
+  plan.fields[0] = {"Code", ft::Text{}, lived.fields[10], {}};
+  plan.fields[1] = {"Item", ft::Text{40}, lived.fields[0], {}};
+  plan.fields[2] = {"Due", ft::Date{}, lived.fields[6], {}};
+  // Two records take new days and a new code is added: the rehearsal inserts it and takes it back,
+  // so the file, its last ids and its history are as they were until the run.
+  write("sales.csv", "Code,Item,Due\nO001,Tea,2026-04-01\nO002,Cake,2026-04-02\nN100,Bread,2026-04-03\n");
+  plan.update = Updating{{lived.fields[10]}, true, false, std::nullopt};
+  const std::string before = whole_file(engine->database.connection);
+  auto checked = check();
+  ASSERT_TRUE(checked && checked->update) << (checked ? "" : import_error_text(checked.error()));
+  EXPECT_EQ(whole_file(engine->database.connection), before) << "the check changed the file";
+  EXPECT_TRUE(checked->update->stops.empty()) << checked->update->stops[0].message;
+  EXPECT_EQ(checked->update->updated, 2u);
+  EXPECT_EQ(checked->update->added, 1u);
+  EXPECT_EQ(target->rehearsals, 1u);
+  EXPECT_EQ(target->commits(), 0u);
+
+  plan.update->read = checked->update->reading;
+  auto outcome = import_into_database(*target, full_caller, path, {}, plan);
+  ASSERT_TRUE(outcome) << import_error_text(outcome.error());
+  EXPECT_EQ(outcome->updated, checked->update->updated);
+  EXPECT_EQ(outcome->rows_imported, checked->update->added);
+  EXPECT_EQ(count(fmt::format("SELECT count(*) FROM \"{}\" WHERE \"{}\" = 'N100'", lived.orders, lived.fields[10])), 1);
+  EXPECT_EQ(count(fmt::format("SELECT count(*) FROM \"{}\" WHERE \"{}\" IN ('2026-04-01', '2026-04-02')", lived.orders,
+                              lived.fields[6])),
+            2);
+}
+
 }  // namespace update_lived_in_test
 }  // namespace velk::import

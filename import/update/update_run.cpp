@@ -90,9 +90,11 @@ std::uint64_t number_at(const SourceRows& row, std::size_t position) {
   return row.rows.empty() ? position + 1 : row_number(row, 0);
 }
 
+// `wrapper` says what became of the table: nothing changed by the run, or nothing a check's
+// rehearsal of it would change.
 ImportError update_commit_error(const TablePlan& plan, const Updating& updating, const ReadRows& read,
                                 const PreparedUpdate& prepared, const core::value::CommandError& error,
-                                const std::vector<std::string>& widened) {
+                                const std::vector<std::string>& widened, Wrapper wrapper = Wrapper::nothing_changed) {
   const std::string& table = plan.table.display_name;
   if (const auto* stale = std::get_if<core::value::command_error::Stale>(&error.kind); stale && !stale->rows.empty()) {
     const std::int64_t id = stale->rows.front();
@@ -117,7 +119,54 @@ ImportError update_commit_error(const TablePlan& plan, const Updating& updating,
       held = held_conditions(plan, updating, prepared.match_columns, row.rows.front());
     where = row_place(number_at(row, position), held);
   }
-  return failure_wrapper(Wrapper::nothing_changed, table, error, where, widened);
+  return failure_wrapper(wrapper, table, error, where, widened);
+}
+
+// Hears each row of the second reading and keeps the edit it makes, with its place in the file.
+UpdateClassifier::ActionSink edit_keeper(const TablePlan& plan, const Updating& updating,
+                                         const UpdateClassifier& classifier, PreparedUpdate& out) {
+  return [&plan, &updating, &classifier, &out, position = std::size_t{0}](
+             const SourceRows& batch, std::size_t row, const RowAction& action,
+             const core::data::Row* record) mutable -> ImportResult<void> {
+    const std::size_t at = position++;
+    if (auto edit = update_row_edit(plan, batch, row, action, record, classifier.cells(), updating.empty_clears)) {
+      std::optional<std::int64_t> id;
+      if (action.kind == RowActionKind::update) id = action.record;
+      out.edits.push_back(std::move(*edit));
+      out.places.push_back({at, id});
+    }
+    return {};
+  };
+}
+
+// The edits sent as the run sends them, to be written and taken back at once: a rule, a unique
+// field or a required field that would refuse the run names its row now, in the run's words,
+// and nothing changes. None when the rehearsal stands, or the host is too old to take one back
+// (the run still refuses such a file whole).
+ImportResult<std::optional<Remark>> rehearsed_stop(CommandTarget& target, const core::access::Caller& caller,
+                                                   const TablePlan& plan, const Updating& updating,
+                                                   const ReadRows& read, PreparedUpdate& prepared) {
+  core::data::CommitEditArgs commit;
+  commit.table = plan.table.ident;
+  commit.rehearse = true;
+  commit.edits.reserve(prepared.edits.size());
+  while (!prepared.edits.empty()) {
+    commit.edits.push_back(std::move(prepared.edits.front()));
+    prepared.edits.pop_front();
+  }
+  auto rehearsed = target.run_command(
+      caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
+  if (rehearsed) return std::nullopt;
+  const core::value::CommandError& refusal = rehearsed.error();
+  if (const core::value::Said* said = said_of(refusal); said && said->key == "net.olderHost") return std::nullopt;
+  // A fault of the engine or of the link is the check's failure, not the file's stop.
+  if (std::holds_alternative<core::value::command_error::Internal>(refusal.kind))
+    return std::unexpected(EngineError{refusal});
+  const ImportError stop = update_commit_error(plan, updating, read, prepared, refusal, {}, Wrapper::would_stop);
+  const auto* engine = std::get_if<EngineError>(&stop);
+  const core::value::Said* said = engine ? said_of(engine->error) : nullptr;
+  if (!said) return std::unexpected(stop);
+  return Remark{import_error_text(stop), *said};
 }
 
 }  // namespace
@@ -150,13 +199,25 @@ ImportResult<UpdateCheck> classify_file(UpdateClassifier& classifier, const Tabl
 
 ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
                                        const Updating& updating, const ReadRows& read,
-                                       std::vector<std::uint64_t>& emptied) {
+                                       std::vector<std::uint64_t>& emptied, bool rehearse) {
   if (auto rights = check_update_rights(plan); !rights) return std::unexpected(std::move(rights.error()));
   if (auto match = check_match_fields(plan, updating); !match) return std::unexpected(std::move(match.error()));
   TargetRecords records(target, caller, plan.table.ident);
   auto classifier = UpdateClassifier::make(plan, updating, records, target.request_limit());
   if (!classifier) return std::unexpected(std::move(classifier.error()));
-  return classify_file(*classifier, plan, read, {}, emptied);
+  // The edits are kept as the run keeps them, so the rehearsal sends what the run would.
+  PreparedUpdate prepared;
+  auto checked = classify_file(
+      *classifier, plan, read,
+      rehearse ? edit_keeper(plan, updating, *classifier, prepared) : UpdateClassifier::ActionSink{}, emptied);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  // A file that stops the run already is told by its rows; one that changes nothing has nothing to rehearse.
+  if (!rehearse || checked->stopping_rows > 0 || !checked->stops.empty() || prepared.places.empty()) return checked;
+  prepared.match_columns = classifier->match_columns();
+  auto stop = rehearsed_stop(target, caller, plan, updating, read, prepared);
+  if (!stop) return std::unexpected(std::move(stop.error()));
+  if (*stop) checked->stops.push_back(std::move(**stop));
+  return checked;
 }
 
 std::vector<Remark> narrowed_remarks(const core::access::Caller& caller, const core::schema::TableDef& table) {
@@ -185,21 +246,7 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::a
   // The edits are made as the rows are read the second time; they are only sent when nothing
   // below refuses the run.
   PreparedUpdate out;
-  std::size_t position = 0;
-  auto planned = classify_file(
-      *classifier, plan, rows,
-      [&](const SourceRows& batch, std::size_t row, const RowAction& action,
-          const core::data::Row* record) -> ImportResult<void> {
-        const std::size_t at = position++;
-        if (auto edit = update_row_edit(plan, batch, row, action, record, classifier->cells(), updating.empty_clears)) {
-          std::optional<std::int64_t> id;
-          if (action.kind == RowActionKind::update) id = action.record;
-          out.edits.push_back(std::move(*edit));
-          out.places.push_back({at, id});
-        }
-        return {};
-      },
-      out.emptied);
+  auto planned = classify_file(*classifier, plan, rows, edit_keeper(plan, updating, *classifier, out), out.emptied);
   if (!planned) return std::unexpected(std::move(planned.error()));
   if (planned->reading.file != read.file) return std::unexpected(stopping(words::file_changed(table)));
   const UpdateCheck& check = *planned;

@@ -32,10 +32,13 @@ struct PreparedUpdate {
 };
 
 ImportResult<void> check_update_rights(const TablePlan& plan);
-// The check's outcome, with `emptied` the counts over every row of the file.
+// The check's outcome, with `emptied` the counts over every row of the file. With `rehearse`, a
+// file whose rows stop nothing has its edits rehearsed on the table, so what would refuse the run
+// is among the stops; a check before fields are widened cannot rehearse, since the table does
+// not hold yet what the run will put in it.
 ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
                                        const Updating& updating, const ReadRows& read,
-                                       std::vector<std::uint64_t>& emptied);
+                                       std::vector<std::uint64_t>& emptied, bool rehearse);
 std::vector<Remark> narrowed_remarks(const core::access::Caller& caller, const core::schema::TableDef& table);
 ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::access::Caller& caller,
                                             const TablePlan& plan, const Updating& updating, const ReadRows& read);

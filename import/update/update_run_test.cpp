@@ -63,14 +63,15 @@ TEST_F(UpdateImport, ChangesTheMatchedRecordsAndAddsTheRest) {
   EXPECT_EQ(c->update->added, 1u);
   EXPECT_TRUE(c->update->stops.empty());
   EXPECT_TRUE(c->remarks.empty());
-  EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
+  EXPECT_EQ(target->commits(), 0u);
+  EXPECT_EQ(target->rehearsals, 1u);
 
   auto outcome = run(checked());
   ASSERT_TRUE(outcome) << import_error_text(outcome.error());
   EXPECT_EQ(outcome->updated, 1u);
   EXPECT_EQ(outcome->unchanged, 1u);
   EXPECT_EQ(outcome->rows_imported, 1u);
-  EXPECT_EQ(target->count(CommandKind::commit_edit), 1u);
+  EXPECT_EQ(target->commits(), 1u);
   EXPECT_EQ(count("SELECT salary FROM t_people WHERE code = 'a'"), 11);
   EXPECT_EQ(count("SELECT salary FROM t_people WHERE code = 'c'"), 30);
   EXPECT_EQ(count("SELECT count(*) FROM t_people"), 3);
@@ -176,7 +177,7 @@ TEST_F(UpdateImport, RefusesARunWhenAnythingMovedSinceTheCheck) {
     auto outcome = run(p);
     ASSERT_FALSE(outcome) << c.name;
     EXPECT_EQ(said_key_of(outcome.error()), c.key) << c.name;
-    EXPECT_EQ(target->count(CommandKind::commit_edit), 0u) << c.name;
+    EXPECT_EQ(target->commits(), 0u) << c.name;
     EXPECT_EQ(count("SELECT total_changes()"), before) << c.name;
   }
 }

@@ -114,6 +114,11 @@ ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core:
       key = widened.empty() ? "import.nothingChanged" : "import.nothingChangedWidened";
       text = head + "nothing was changed in " + name + ".";
       break;
+    case Wrapper::would_stop:
+      key = "import.update.wouldStop";
+      text = head + "the import would stop there and change nothing in " + name +
+             ". Change the file, then look at the preview again.";
+      break;
   }
   core::value::Said said = core::value::said(key, {{"table", std::string(table)}});
   said = core::value::add_said_part(std::move(said), "why", why.text, why.said);

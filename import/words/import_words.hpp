@@ -41,8 +41,9 @@ MessagePart engine_error_words(const core::value::CommandError& error);
 // A remark that stops an import, carried as the engine error invalid holding it.
 ImportError stopping(const Remark& remark);
 
-// The wrappers of a failed write: a new table not kept, nothing added, nothing changed.
-enum class Wrapper : std::uint8_t { not_kept, not_kept_left_behind, nothing_added, nothing_changed };
+// The wrappers of a failed write: a new table not kept, nothing added, nothing changed; and of a
+// check's rehearsal of an update, which would stop there (it is never given fields widened).
+enum class Wrapper : std::uint8_t { not_kept, not_kept_left_behind, nothing_added, nothing_changed, would_stop };
 ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core::value::CommandError& cause,
                             const MessagePart& where, const std::vector<std::string>& widened = {});
 

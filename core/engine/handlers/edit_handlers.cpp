@@ -38,6 +38,26 @@ velk::Expected<void, CommandError> require_right(Engine& engine, const Caller& c
   return std::unexpected(denied_error(fmt::format(fmt::runtime(action), name), said(key, {{"table", name}})));
 }
 
+// The open savepoint of a rehearsed commit: rolled back when it is taken back, and when it
+// leaves scope on a refusal's road.
+class Rehearsal {
+ public:
+  explicit Rehearsal(const Connection& db) : db_(db) {}
+  ~Rehearsal() {
+    if (open_) velk::ignore(take_back(), "already refusing; the command's own savepoint rolls back the rest");
+  }
+  Rehearsal(const Rehearsal&) = delete;
+  Rehearsal& operator=(const Rehearsal&) = delete;
+  velk::Expected<void, SqliteError> take_back() {
+    open_ = false;
+    return db_.exec("ROLLBACK TO velk_rehearsal; RELEASE velk_rehearsal");
+  }
+
+ private:
+  const Connection& db_;
+  bool open_ = true;
+};
+
 }  // namespace
 
 Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c) {
@@ -85,6 +105,15 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
     if (!watching) return std::unexpected(watching.error());
     watched = std::move(*watching);
   }
+  // A rehearsal writes inside a savepoint of its own, taken back whatever the write answers, so
+  // that it meets every rule, unique field and required field the commit would, and leaves no
+  // record, history row, counter or kept copy behind.
+  std::optional<Rehearsal> rehearsal;
+  if (args.rehearse) {
+    if (auto begun = engine.database.connection.exec("SAVEPOINT velk_rehearsal"); !begun)
+      return failed(CoreError(begun.error()));
+    rehearsal.emplace(engine.database.connection);
+  }
   auto written = write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged,
                               &engine.read_memo.statements(), shape);
   if (!written) return failed(written.error());
@@ -94,6 +123,10 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
     auto stranded = stranded_after(engine, table, std::move(watched));
     if (!stranded) return std::unexpected(stranded.error());
     if (!stranded->empty()) return std::unexpected(stranding_refusal(std::move(*stranded)));
+  }
+  if (rehearsal) {
+    if (auto undone = rehearsal->take_back(); !undone) return failed(CoreError(undone.error()));
+    return Response::make<ResponseKind::committed>(std::move(written->outcome));
   }
   // A filing commit keeps its messages' originals in the same transaction as their rows: a
   // failure here rolls the rows back with the handler's savepoint.

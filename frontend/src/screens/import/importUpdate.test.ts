@@ -256,6 +256,37 @@ describe('the rows-do choice on the screen', () => {
     ]);
   });
 
+  it('shows a row the table would refuse as the stop it is, and holds the run back', async () => {
+    // As the engine words a rule met on the check's rehearsal: the cause, the row and the field's value.
+    const said = {
+      key: 'import.update.wouldStop',
+      params: {
+        table: 'Customers',
+        why: 'Name must be filled in',
+        whyKey: 'rule.required',
+        'why.field': 'Name',
+        where: ', at row 3 of the file where CustomerNo is C7',
+        whereKey: 'import.atRowWhere',
+        'where.row': '3',
+        count: '1',
+        'where.held.1': 'CustomerNo is C7',
+        'where.held.1Key': 'import.holds',
+        'where.held.1.field': 'CustomerNo',
+        'where.held.1.value': 'C7',
+      },
+    };
+    start({ update: { stops: [{ message: 'Name must be filled in …', said }] } });
+    await intoCustomers();
+    await store.setRowsDo('update');
+    await store.matchField(0, 'no');
+    render(UpdateChoice);
+    await tick();
+    const stops = screen.getByText('The import cannot start:').closest('[data-test="import-update-stops"]') as HTMLElement;
+    expect(stops.querySelector('[data-test="import-stop"]')?.textContent).toContain(', at row 3 of the file where CustomerNo is C7');
+    expect(stops.querySelector('[data-test="import-stop"]')?.textContent).toContain('the import would stop there and change nothing in');
+    expect(store.canImport).toBe(false);
+  });
+
   it('shows no fifth list once four fields are matched on', async () => {
     start({
       found: previewOf('delimited', ['A', 'B', 'C', 'D', 'E']),

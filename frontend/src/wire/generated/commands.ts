@@ -1420,6 +1420,7 @@ export type CommitEditArgs = {
   edits: Array<RowEdit>;
   import_run?: ImportProgress | null;
   refuse_stranding?: boolean;
+  rehearse?: boolean;
 };
 
 export type FillFieldArgs = {
@@ -2214,6 +2215,7 @@ export const memberNeeds: {
   ],
   commit_edit: [
     { path: 'refuse_stranding', test: 'true', since: [1, 7, 5] },
+    { path: 'rehearse', test: 'true', since: [1, 7, 5] },
   ],
 };
 
@@ -2413,7 +2415,7 @@ export const commandMembers: {
   delete_relationship: [['name', 'text', true], ['take_dependants', 'boolean', false]],
   related_rows: [['relationship', 'text', true], ['table', 'text', true], ['id', 'i64', true], ['sort', { list: { record: 24 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
   ensure_sort_index: [['table', 'text', true], ['field', 'text', true]],
-  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 77 } }, true], ['import_run', { nullable: { record: 9 } }, false], ['refuse_stranding', 'boolean', false]],
+  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 77 } }, true], ['import_run', { nullable: { record: 9 } }, false], ['refuse_stranding', 'boolean', false], ['rehearse', 'boolean', false]],
   restore_deleted: [['table', 'text', true], ['ids', { list: 'i64' }, true]],
   fill_field: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['field', 'text', true], ['formula', 'text', true], ['expect', 'u64', true]],
   list_users: null,

@@ -49,7 +49,14 @@ function outside(t: TableState, adding: boolean): never {
 // stale version is told only once every edit has been taken, naming every stale record. A
 // refusal leaves nothing written. Given a count of related records, the commit is refused, after
 // its stale versions, when it would leave records of other tables matching nothing.
-export function commitEdits(e: EngineCore, t: TableState, edits: RowEdit[], freeLocks = true, strandingCount: RelatedCount | null = null): EngineResponse {
+export function commitEdits(
+  e: EngineCore,
+  t: TableState,
+  edits: RowEdit[],
+  freeLocks = true,
+  strandingCount: RelatedCount | null = null,
+  rehearse = false,
+): EngineResponse {
   edits.forEach((edit) => recordRightDenied(e, t, edit));
   edits.forEach((edit, at) => {
     if (edit.edit === 'insert') return;
@@ -78,6 +85,13 @@ export function commitEdits(e: EngineCore, t: TableState, edits: RowEdit[], free
     bin: new Map(e.state.bin),
     history: e.state.history.length,
     fields: t.def.fields.map((f) => ({ ...f })),
+  };
+  const takeBack = () => {
+    t.rows = before.rows;
+    t.nextId = before.nextId;
+    e.state.bin = before.bin;
+    e.state.history.length = before.history;
+    t.def.fields = before.fields;
   };
   // Counted before the write, since a deletion or a new key takes away what the count joins on.
   const watched = strandingCount ? watchStranding(e, t, edits, strandingCount) : [];
@@ -174,12 +188,13 @@ export function commitEdits(e: EngineCore, t: TableState, edits: RowEdit[], free
     const stranded = strandedAfter(e, t, watched);
     if (stranded.length > 0) refuse(strandingRefusal(stranded));
   } catch (failure) {
-    t.rows = before.rows;
-    t.nextId = before.nextId;
-    e.state.bin = before.bin;
-    e.state.history.length = before.history;
-    t.def.fields = before.fields;
+    takeBack();
     throw failure;
+  }
+  // A rehearsal answers as the commit would and leaves the table as it found it.
+  if (rehearse) {
+    takeBack();
+    return answer('committed', { inserted, updated: changedIds.length, deleted: deletedIds.length });
   }
   for (const id of [...inserted, ...changedIds]) e.publish({ notice: 'row_changed', table: t.def.ident, id });
   for (const id of deletedIds) e.publish({ notice: 'row_deleted', table: t.def.ident, id });

@@ -141,7 +141,7 @@ export const recordHandlers = {
       const page = related(e, { relationship, table: a.table, id, sort: [], offset: 0, limit: 1 });
       return page.response === 'rows' ? Number(page.data.total) : 0;
     };
-    return commitEdits(e, e.table(a.table), a.edits, true, a.refuse_stranding ? count : null);
+    return commitEdits(e, e.table(a.table), a.edits, true, a.refuse_stranding ? count : null, a.rehearse === true);
   },
   restore_deleted: (e, a) => {
     const t = e.table(a.table);
