@@ -6,7 +6,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { closeAll, startBrowser } from './browser.js';
-import { invokeOk, startLoopbackBridge } from './loopback.js';
+import { engineCall } from './customers.js';
+import { liveIn } from './lived-in.js';
+import { createDatabaseOk, invokeOk, startLoopbackBridge } from './loopback.js';
 import { servePageFolder } from './page-folder.js';
 
 /**
@@ -49,6 +51,17 @@ export async function signedInPage(office, desk, host, login) {
   const page = await desk.browser.context.newPage();
   await page.setViewportSize({ width: 1000, height: 700 });
   return page;
+}
+
+/**
+ * Makes the office's database at the host, lived in (every kind of design, history, users and grants), and
+ * gives each of `people` ([login, display name] pairs) an administrator's sign-in with the tests' password.
+ */
+export async function officeDatabase(three, people) {
+  await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
+  await liveIn((command, args) => engineCall(three.office, command, args));
+  for (const [login, name] of people)
+    await engineCall(three.office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
 }
 
 /** The host a desk dials, as the answer of `start_sharing` on this computer's loopback names it. */

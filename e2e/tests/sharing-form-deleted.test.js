@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { invokeOk } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, hostOnLoopback, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, hostOnLoopback, officeDatabase, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -27,12 +27,10 @@ async function openCustomers(page, url) {
 }
 
 test('a record deleted at another desk while the form shows it keeps its place and takes no keys', { skip: missing ?? false, timeout: 240_000 }, async () => {
-  await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
-  for (const [login, name] of [
+  await officeDatabase(three, [
     ['clara', 'Clara Clerk'],
     ['ben', 'Ben Booker'],
-  ])
-    await engine(three.office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
+  ]);
   const made = await engine(three.office, 'create_table', {
     display_name: 'Customers',
     fields: [{ display_name: 'Name', field_type: { kind: 'text' } }],

@@ -8,10 +8,10 @@ import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
-import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { invokeOk } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, hostOnLoopback, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, hostOnLoopback, officeDatabase, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -69,8 +69,7 @@ let relay = null;
 after(() => relay?.close());
 
 test('a save sent into a network cut is stored once the network is back, shown saved at the desk', { skip: missing ?? false, timeout: 300_000 }, async () => {
-  await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
-  await engine(three.office, 'create_user', { login: 'clara', display_name: 'Clara Clerk', password: 'correct horse', role: 'Administrator' });
+  await officeDatabase(three, [['clara', 'Clara Clerk']]);
   const made = await engine(three.office, 'create_table', {
     display_name: 'Customers',
     fields: [

@@ -6,11 +6,10 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { invokeOk } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
-import { liveIn } from '../lib/lived-in.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, hostOnLoopback, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, hostOnLoopback, officeDatabase, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -22,9 +21,7 @@ test(
   'a delete at a desk is put back after a rename, and its Undo is taken away with the reason after a type change',
   { skip: missing ?? false, timeout: 300_000 },
   async () => {
-    await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
-    await liveIn((command, args) => engine(three.office, command, args));
-    await engine(three.office, 'create_user', { login: 'clara', display_name: 'Clara Clerk', password: 'correct horse', role: 'Administrator' });
+    await officeDatabase(three, [['clara', 'Clara Clerk']]);
     const made = await engine(three.office, 'create_table', {
       display_name: 'Visits',
       fields: [
