@@ -117,6 +117,7 @@ std::optional<ReadMemo::MarkRead> ReadMemo::read_mark(const Connection& db) {
 
 bool ReadMemo::refresh(const Connection& db) {
   if (db.in_transaction()) {
+    if (run_) return refresh_in_run(db);
     // Only a read transaction of a request that reads alone, and only while it wrote nothing.
     if (!snapshot_ || sqlite3_txn_state(db.handle(), nullptr) == SQLITE_TXN_WRITE) return false;
     if (snapshot_fresh_ && connection_ == db.handle()) return true;
@@ -132,10 +133,14 @@ bool ReadMemo::refresh(const Connection& db) {
     mark_readers_.reset();
     connection_ = db.handle();
   }
-  auto read = read_mark(db);
+  return take_mark(db, read_mark(db));
+}
+
+bool ReadMemo::take_mark(const Connection& db, std::optional<MarkRead> read) {
   if (!read) {
     mark_.reset();
     state_.reset();
+    design_.reset();
     forget();
     statements_.clear();
     turn_fresh_ = false;
@@ -143,6 +148,8 @@ bool ReadMemo::refresh(const Connection& db) {
   }
   const DatabaseMark mark = read->mark;
   state_ = read->state;
+  const std::optional<std::uint64_t> design =
+      totals_ != nullptr && state_ ? std::optional(totals_->design_at(*state_)) : std::nullopt;
   snapshot_fresh_ = snapshot_ && db.in_transaction();
   turn_fresh_ = turn_;
   if (mark_ != mark) {
@@ -152,7 +159,11 @@ bool ReadMemo::refresh(const Connection& db) {
     if (!mark_ || mark_->schema_version != mark.schema_version) statements_.clear();
     const bool own_records_alone = mark_ && own_records_to_ && mark.data_version == mark_->data_version &&
                                    mark.schema_version == mark_->schema_version && mark.own_changes == *own_records_to_;
-    if (own_records_alone) {
+    // Commits of records alone, the engine's as a read lane sees them, moved the file from the one
+    // state to the other (TableTotals::carry_design).
+    const bool records_alone_between = mark_ && mark.schema_version == mark_->schema_version &&
+                                       mark.own_changes == mark_->own_changes && design && design_ == design;
+    if (own_records_alone || records_alone_between) {
       forget_records();
     } else {
       forget();
@@ -160,7 +171,55 @@ bool ReadMemo::refresh(const Connection& db) {
     own_records_to_.reset();
     mark_ = mark;
   }
+  design_ = design;
   return true;
+}
+
+bool ReadMemo::refresh_in_run(const Connection& db) {
+  if (connection_ != db.handle() || !mark_) return false;
+  const std::int64_t changes = sqlite3_total_changes64(db.handle());
+  if (changes == mark_->own_changes) return true;
+  if (own_records_to_ && *own_records_to_ == changes) {
+    forget_records();
+  } else {
+    forget();
+  }
+  own_records_to_.reset();
+  mark_->own_changes = changes;
+  return true;
+}
+
+void ReadMemo::begin_run(const Connection& db) {
+  run_ = false;
+  if (connection_ != db.handle()) {
+    mark_.reset();
+    state_.reset();
+    forget();
+    statements_.clear();
+    mark_readers_.reset();
+    connection_ = db.handle();
+  }
+  // Read inside the run's transaction, so no commit of another connection comes between the mark
+  // and the run's first write.
+  if (take_mark(db, read_mark(db))) run_ = true;
+}
+
+void ReadMemo::member_rolled_back(std::int64_t changes_before, const Connection& db) {
+  if (!run_ || sqlite3_total_changes64(db.handle()) == changes_before) return;
+  forget();
+  own_records_to_.reset();
+  if (mark_) mark_->own_changes = sqlite3_total_changes64(db.handle());
+}
+
+void ReadMemo::end_run(bool committed) {
+  run_ = false;
+  if (committed) return;
+  // The mark would still match after a rollback, as the count of changed rows only grows.
+  mark_.reset();
+  state_.reset();
+  design_.reset();
+  own_records_to_.reset();
+  forget();
 }
 
 std::optional<std::uint64_t> ReadMemo::count(std::string_view sql, const std::vector<SqlValue>& params) const {

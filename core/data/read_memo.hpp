@@ -195,6 +195,17 @@ class ReadMemo {
   // Through a run of commands that nobody may come between (EngineTurn), none of them lets go of
   // the engine's lock to wait for a reading aside: each reads under the lock instead.
   void keep_lock_through(bool kept) { lock_kept_ = kept; }
+
+  // Around a run of requests sharing one write transaction of `db` (OneCommitRun), begun just
+  // before: the memo is brought up to the state the run began at and trusted through the run, where
+  // only the run's requests write, and none of them changes a design, an account or a grant. What
+  // they write is followed by this connection's count of changed rows, as outside a transaction.
+  void begin_run(const Connection& db);
+  // A request of the run rolled back its own work: what was learnt since it began may show rows
+  // that are gone, so it goes, unless the request changed no row.
+  void member_rolled_back(std::int64_t changes_before, const Connection& db);
+  // The run's transaction ended, committed or not: a run rolled back forgets all it learnt.
+  void end_run(bool committed);
   // The state of the file what is kept was learnt at; none before the first refresh.
   const std::optional<DatabaseMark>& mark() const { return mark_; }
   // Ends that ReadSnapshot and the turn, before the request lets go of the engine's lock: what it
@@ -270,17 +281,25 @@ class ReadMemo {
   // open), with that state where the log names it. At the state the last mark was read at, the
   // mark is known without reading it again; none when it cannot be read.
   std::optional<MarkRead> read_mark(const Connection& db);
+  // Takes the mark read, forgetting what it no longer covers; false when none could be read.
+  bool take_mark(const Connection& db, std::optional<MarkRead> read);
+  // Within a run: only this connection wrote since the mark, so its count of changed rows tells.
+  bool refresh_in_run(const Connection& db);
 
   MemoLimits limits_;
   const void* connection_ = nullptr;  // the connection whatever is kept was learnt on
   std::optional<MarkReaders> mark_readers_;
   std::optional<DatabaseMark> mark_;
-  std::optional<FileState> state_;    // the state of the file mark_ was read at, where the log names it
+  std::optional<FileState> state_;  // the state of the file mark_ was read at, where the log names it
+  // The number of the design at state_ (TableTotals::design_at): a mark moved by commits of records
+  // alone, by this connection or another, keeps what was learnt of designs, accounts and grants.
+  std::optional<std::uint64_t> design_;
   ReadSnapshot* snapshot_ = nullptr;  // the ReadSnapshot open on the connection
   bool snapshot_fresh_ = false;       // and the memo was brought up to its state
   bool turn_ = false;                 // a request's turn is held (MemoTurn)
   bool turn_fresh_ = false;           // and the memo was brought up to the file's state in it
   bool lock_kept_ = false;            // within a turn of several commands (keep_lock_through)
+  bool run_ = false;                  // within the write transaction of a run (begin_run)
   std::vector<KeptCount> counts_;
   std::map<std::string, bool, std::less<>> facts_;
   std::map<std::string, TableShape, std::less<>> shapes_;

@@ -38,7 +38,7 @@ TableTotals::AtState& TableTotals::at(const FileState& state) {
   auto it = std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == state; });
   if (it != states_.rend()) return *it;
   if (states_.size() >= most_states) states_.pop_front();
-  return states_.emplace_back(AtState{state, {}, {}});
+  return states_.emplace_back(AtState{state, {}, {}, std::nullopt});
 }
 
 void TableTotals::keep(const FileState& state, std::string_view table, std::uint64_t total) {
@@ -83,6 +83,23 @@ void TableTotals::carry(const FileState& before, const FileState& after, std::st
   std::optional<IdPlaces> moved = carried(*places_before, rows.inserted, *rows.removed_ids);
   if (!moved || (total_after && moved->total != *total_after)) return;
   keep_places(after, table, std::make_shared<const IdPlaces>(std::move(*moved)));
+}
+
+std::uint64_t TableTotals::design_at(const FileState& state) {
+  std::lock_guard hold(guard_);
+  AtState& kept = at(state);
+  if (!kept.design) kept.design = ++designs_;
+  return *kept.design;
+}
+
+void TableTotals::carry_design(const FileState& before, const FileState& after) {
+  std::lock_guard hold(guard_);
+  auto from = std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == before; });
+  if (from == states_.rend() || !from->design) return;
+  const std::uint64_t design = *from->design;
+  // A reader may have numbered `after` already, before this carry came: either number names its design.
+  AtState& to = at(after);
+  if (!to.design) to.design = design;
 }
 
 void TableTotals::carry_coming() {

@@ -60,6 +60,13 @@ class TableTotals {
   // moved by them (the places only when every removed id is known); any other table's are not
   // known at `after` until read.
   void carry(const FileState& before, const FileState& after, std::string_view table, const CommitRows& rows);
+  // The design of the file at `state` (its tables' definitions, accounts, roles and grants) by a
+  // number two states share only when nothing but commits of records came between them: the one
+  // carried to it (carry_design), or a new one.
+  std::uint64_t design_at(const FileState& state);
+  // One commit of records alone, and nothing else, took the file from `before` to `after`: the two
+  // have one design, where `before`'s was numbered.
+  void carry_design(const FileState& before, const FileState& after);
   // Forgets every total.
   void clear();
 
@@ -76,12 +83,14 @@ class TableTotals {
     FileState state;
     std::map<std::string, std::uint64_t, std::less<>> totals;
     std::map<std::string, std::shared_ptr<const IdPlaces>, std::less<>> places;
+    std::optional<std::uint64_t> design;
   };
   AtState& at(const FileState& state);  // under guard_, made when missing
 
   mutable std::mutex guard_;    // guards states_ and coming_
   std::deque<AtState> states_;  // the most recently made last
   int coming_ = 0;              // carries coming
+  std::uint64_t designs_ = 0;   // the last design numbered
   mutable std::condition_variable carried_;
 };
 

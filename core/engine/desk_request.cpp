@@ -38,32 +38,36 @@ DeskAnswer handle_desk_request(Engine& engine, const DeskAtWork& desk, const Com
   bool account_gone = false;
   // The standing, the gates and the command's own reading check the file's state once between
   // them, in the memo's one turn.
-  Answer answer = answer_in_turn(engine, held, [&]() -> Answer {
-    const people::DeskStanding standing = desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
-    if (standing == people::DeskStanding::account_gone) {
-      account_gone = true;
-      return std::unexpected(
-          denied_to_desk("use this database: the account has been suspended or removed", "denied.accountGone"));
-    }
-    if (standing == people::DeskStanding::device_revoked) {
-      return std::unexpected(denied_to_desk(
-          "use this database from this computer: its pairing has been revoked — pair it again from the host's "
-          "Sharing screen",
-          "denied.deviceRevoked"));
-    }
-    // Checked under the lock the staging takes, so no change is acknowledged after the desks were told.
-    if (auto waiting = refused_while_restore_waits(engine, command)) return std::unexpected(std::move(*waiting));
-    if (auto gate = gate_remote_request(engine, desk.caller, command); !gate) return std::unexpected(gate.error());
-    auto checked = desk_request_checks(engine, desk.caller, desk.version, command, frame_text, note);
-    if (!checked) return std::unexpected(std::move(checked.error()));
-    auto answered = handle_request_locked(engine, desk.caller, *checked);
-    if (!answered) {
-      prepare_error_for_desk(engine, *checked, desk.version, answered.error());
-      return answered;
-    }
-    prepare_answer_for_desk(engine, desk.caller, *checked, desk.version, *answered);
-    return answered;
-  });
+  Answer answer = answer_in_turn(
+      engine, held,
+      [&]() -> Answer {
+        const people::DeskStanding standing =
+            desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
+        if (standing == people::DeskStanding::account_gone) {
+          account_gone = true;
+          return std::unexpected(
+              denied_to_desk("use this database: the account has been suspended or removed", "denied.accountGone"));
+        }
+        if (standing == people::DeskStanding::device_revoked) {
+          return std::unexpected(denied_to_desk(
+              "use this database from this computer: its pairing has been revoked — pair it again from the host's "
+              "Sharing screen",
+              "denied.deviceRevoked"));
+        }
+        // Checked under the lock the staging takes, so no change is acknowledged after the desks were told.
+        if (auto waiting = refused_while_restore_waits(engine, command)) return std::unexpected(std::move(*waiting));
+        if (auto gate = gate_remote_request(engine, desk.caller, command); !gate) return std::unexpected(gate.error());
+        auto checked = desk_request_checks(engine, desk.caller, desk.version, command, frame_text, note);
+        if (!checked) return std::unexpected(std::move(checked.error()));
+        auto answered = handle_request_locked(engine, desk.caller, *checked);
+        if (!answered) {
+          prepare_error_for_desk(engine, *checked, desk.version, answered.error());
+          return answered;
+        }
+        prepare_answer_for_desk(engine, desk.caller, *checked, desk.version, *answered);
+        return answered;
+      },
+      shares_commit(command.kind()));
   return {std::move(answer), account_gone};
 }
 

@@ -12,6 +12,7 @@
 #include "core/db/file_still_here.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/handlers/handler_table.hpp"
+#include "core/engine/run_rows.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_finds.hpp"
@@ -132,29 +133,45 @@ class HandlerSavepoint {
   std::optional<CommandError> busy_;
 };
 
-// After a command's own commit: a commit of row edits moves its table's total and places by what
-// it inserted and deleted (no other table's rows cascade into a table of records); any other
-// command's commit leaves every table to be read again at the state it made.
-void carry_totals(Engine& engine, const Command& command, const Response& answer) {
-  const auto step = engine.commit_trail.step(engine.database.connection);
-  if (!step || command.kind() != CommandKind::commit_edit || answer.kind() != ResponseKind::committed) return;
+// What a commit of row edits did to its table's records; none for any other command or answer.
+std::optional<RunRows::Rows> rows_of_commit(const Command& command, const Response& answer) {
+  if (command.kind() != CommandKind::commit_edit || answer.kind() != ResponseKind::committed) return std::nullopt;
   const CommitOutcome& done = answer.data<ResponseKind::committed>();
   const auto& args = command.args<CommandKind::commit_edit>();
-  // A rehearsal took its rows back: the totals are carried unmoved.
-  if (args.rehearse) {
-    engine.table_totals.carry(step->before, step->after, args.table,
-                              CommitRows{{}, 0, std::span<const std::int64_t>{}});
-    return;
-  }
+  RunRows::Rows rows{args.table, {}, 0, {}, true};
+  // A rehearsal took its rows back: the total is carried unmoved.
+  if (args.rehearse) return rows;
+  rows.inserted = done.inserted;
+  rows.removed = done.deleted;
   // Each delete of a commit that succeeded removed its own record, so when their number is the
   // count removed, their ids are the ids removed.
-  std::vector<std::int64_t> removed;
   for (const RowEdit& edit : args.edits) {
-    if (const auto* gone = std::get_if<row_edit::Delete>(&edit)) removed.push_back(gone->id);
+    if (const auto* gone = std::get_if<row_edit::Delete>(&edit)) rows.removed_ids.push_back(gone->id);
   }
-  CommitRows rows{done.inserted, done.deleted, std::nullopt};
-  if (removed.size() == done.deleted) rows.removed_ids = removed;
-  engine.table_totals.carry(step->before, step->after, args.table, rows);
+  rows.removed_known = rows.removed_ids.size() == done.deleted;
+  return rows;
+}
+
+// After a command's own commit: a commit of row edits moves its table's total and places by what
+// it inserted and deleted (no other table's rows cascade into a table of records); any other
+// command's commit leaves every table to be read again at the state it made. Inside a run the rows
+// wait for the run's one commit.
+// `records_alone` when the commit changed records of a table of records and their history and
+// nothing else: the design is the same after it as before, for the read lanes too.
+void carry_totals(Engine& engine, const Command& command, const Response& answer, bool records_alone,
+                  std::int64_t changed) {
+  auto rows = rows_of_commit(command, answer);
+  if (engine.run_rows.open()) {
+    engine.run_rows.note(std::move(rows), records_alone, changed);
+    return;
+  }
+  const auto step = engine.commit_trail.step(engine.database.connection);
+  if (!step) return;
+  if (records_alone) engine.table_totals.carry_design(step->before, step->after);
+  if (!rows) return;
+  data::CommitRows carried{rows->inserted, rows->removed, std::nullopt};
+  if (rows->removed_known) carried.removed_ids = rows->removed_ids;
+  engine.table_totals.carry(step->before, step->after, rows->table, carried);
 }
 
 // A table of the system's own, which a crafted file could describe as a table of records, holds
@@ -206,18 +223,19 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
         if (engine.hooks.journal) engine.hooks.journal(command_error_text(r.error()));
         return std::unexpected(r.error());
       }
-      if (commits) {
+      // Inside a run its one commit comes later, for all of its requests (one_commit_run.hpp).
+      if (commits || engine.run_rows.open()) {
         // Readers of the state this commit made wait for its carry rather than read the table
         // again; only from here on, so that none waits for the commit's own writing.
         std::optional<CarryComing> coming;
-        if (command.kind() == CommandKind::commit_edit) coming.emplace(engine.table_totals);
-        carry_totals(engine, command, *answer);
+        if (commits && command.kind() == CommandKind::commit_edit) coming.emplace(engine.table_totals);
         // The rows its handler changed were the commit's records and their history, and no hook
         // wrote after it: the gates' answers learnt before it still hold after it.
-        if (command.kind() == CommandKind::commit_edit &&
-            records_table(command.args<CommandKind::commit_edit>().table) &&
-            sqlite3_total_changes64(engine.database.connection.handle()) == rows_after)
-          engine.read_memo.note_own_record_commit(rows_before, rows_after);
+        const bool records_alone = command.kind() == CommandKind::commit_edit &&
+                                   records_table(command.args<CommandKind::commit_edit>().table) &&
+                                   sqlite3_total_changes64(engine.database.connection.handle()) == rows_after;
+        carry_totals(engine, command, *answer, records_alone, rows_after - rows_before);
+        if (records_alone) engine.read_memo.note_own_record_commit(rows_before, rows_after);
       }
     }
     return answer;

@@ -98,14 +98,16 @@ void release_idle_memory(Engine& engine) {
 
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
   if (auto aside = answer_aside(engine, caller, command)) return std::move(*aside);
-  return answer_in_turn(engine, false, [&] { return handle_request_locked(engine, caller, command); });
+  return answer_in_turn(
+      engine, false, [&] { return handle_request_locked(engine, caller, command); }, shares_commit(command.kind()));
 }
 
 Answer handle_request_locked(Engine& engine, const Caller& caller, const Command& command) {
   sweep_cached_answers(engine);
   const auto table = formula_table(command);
   const Connection& db = engine.database.connection;
-  engine.write_shapes.begin_command(command.kind() == CommandKind::commit_edit && !db.in_transaction());
+  engine.write_shapes.begin_command(command.kind() == CommandKind::commit_edit &&
+                                    (!db.in_transaction() || engine.write_shapes.in_run()));
   Answer answer = execute_command(engine, caller, command);
   engine.write_shapes.end_command(db, answer.has_value());
   if (answer || !table) return answer;

@@ -26,6 +26,7 @@
 #include "core/engine/fair_lock.hpp"
 #include "core/engine/news_ring.hpp"
 #include "core/engine/read_lanes.hpp"
+#include "core/engine/run_rows.hpp"
 #include "core/engine/turn_holder.hpp"
 #include "core/engine/write_shapes.hpp"
 #include "core/mail/message_matching.hpp"
@@ -171,6 +172,8 @@ class Engine {
   TableTotals table_totals;
   // The states around the engine's commits, by which a commit's inserts and deletes carry those totals.
   CommitTrail commit_trail;
+  // The row edits of the run of requests sharing one commit, while one is open (one_commit_run.hpp).
+  RunRows run_rows;
   // Declared after the database, so its connection closes first.
   CheckpointTurn checkpoint_turn;
   // The connections requests that only read are served on beside the lock (read_aside.hpp);

@@ -2,6 +2,8 @@
 // done for it.
 #include "core/engine/fair_lock.hpp"
 
+#include <vector>
+
 namespace velk::core::engine {
 
 void FairLock::lock() {
@@ -66,6 +68,48 @@ void FairLock::unlock_answering(std::size_t at_most) {
     next->done = true;
     next->wake.notify_one();
   }
+  hand_on();
+}
+
+void FairLock::unlock_answering(std::size_t at_most, Run& run) {
+  std::unique_lock hold(guard_);
+  std::vector<Waiter*> in_run;
+  // Wakes the run's waiters once it is settled; called with guard_ held.
+  auto end_run = [&] {
+    if (in_run.empty()) return;
+    hold.unlock();
+    run.settle();
+    hold.lock();
+    for (Waiter* waiter : in_run) {
+      waiter->done = true;
+      waiter->wake.notify_one();
+    }
+    in_run.clear();
+  };
+  for (std::size_t answered = 0; answered < at_most && !queue_.empty() && queue_.front()->errand != nullptr;
+       ++answered) {
+    Waiter* next = queue_.front();
+    queue_.pop_front();
+    // Out of the line, the waiter is reached by nobody else; the lock stays held for its errand.
+    hold.unlock();
+    bool joins = run.admits(*next->errand);
+    if (!joins && !in_run.empty()) {
+      // A run that is full, or an errand that joins none, ends the run; the next may begin another.
+      hold.lock();
+      end_run();
+      hold.unlock();
+      joins = run.admits(*next->errand);
+    }
+    next->errand->run();
+    hold.lock();
+    if (joins) {
+      in_run.push_back(next);
+      continue;
+    }
+    next->done = true;
+    next->wake.notify_one();
+  }
+  end_run();
   hand_on();
 }
 

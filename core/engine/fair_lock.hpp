@@ -31,6 +31,21 @@ class FairLock {
     ~Errand() = default;
   };
 
+  // Errands answered together: each one's work runs under the lock in its turn, and the run is
+  // settled once for all of them before any of their waiters is woken, so none hears its answer
+  // before the others' work is settled too.
+  class Run {
+   public:
+    // Whether `errand` joins the run now. The first that does not ends the run (settled first) and
+    // is answered on its own.
+    virtual bool admits(Errand& errand) noexcept = 0;
+    // After the last errand admitted ran, with the lock still held.
+    virtual void settle() noexcept = 0;
+
+   protected:
+    ~Run() = default;
+  };
+
   FairLock() = default;
   FairLock(const FairLock&) = delete;
   FairLock& operator=(const FairLock&) = delete;
@@ -47,6 +62,8 @@ class FairLock {
   // the order they came; the first waiter that is not an errand, or the one after the last
   // answered, is handed the lock as unlock() hands it.
   void unlock_answering(std::size_t at_most);
+  // The same, answering the errands `run` admits in runs of its own.
+  void unlock_answering(std::size_t at_most, Run& run);
 
   // How many wait for the lock now (tests line callers up by it).
   std::size_t waiting();

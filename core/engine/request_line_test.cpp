@@ -56,7 +56,7 @@ TEST_F(RequestLine, EveryRequestAnsweredInLineGetsItsOwnAnswer) {
     while (!stop_holding) {
       engine->mutex().lock();
       std::this_thread::sleep_for(std::chrono::microseconds(300));
-      engine->mutex().unlock_answering(answered_per_turn);
+      let_go_answering(*engine);
       std::this_thread::yield();
     }
   });
@@ -152,7 +152,7 @@ TEST_F(RequestLine, ARefusalAnsweredInLineReachesItsOwnCaller) {
         Command::make<K::commit_edit>({"t_people", {data::row_edit::Update{2, 0, {{"name", Value::text("Robert")}}}}}));
   });
   wait_for_line(3);
-  engine->mutex().unlock_answering(answered_per_turn);
+  let_go_answering(*engine);
   const Answer first = ada_locks.get();
   const Answer second = bo_locks.get();
   const Answer third = bo_saves.get();
@@ -175,7 +175,7 @@ TEST_F(RequestLine, WhatABodyThrowsReachesItsOwnCaller) {
   wait_for_line(1);
   auto after = std::async(std::launch::async, [&] { return run(t::full_caller, Command::make<K::ping>({"after"})); });
   wait_for_line(2);
-  engine->mutex().unlock_answering(answered_per_turn);
+  let_go_answering(*engine);
   EXPECT_THROW(static_cast<void>(throws.get()), std::runtime_error);
   EXPECT_TRUE(after.get());
   ASSERT_TRUE(engine->mutex().try_lock());

@@ -14,6 +14,7 @@
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/fair_lock.hpp"
+#include "core/engine/one_commit_run.hpp"
 
 namespace velk::core::engine {
 
@@ -23,13 +24,14 @@ namespace velk::core::engine {
 inline constexpr std::size_t answered_per_turn = 32;
 
 // One request's work under the lock, run by its own thread or by whoever holds the lock when its
-// turn comes.
+// turn comes, on its own or in a run that shares one commit.
 template <class Body>
-class RequestErrand final : public FairLock::Errand {
+class RequestErrand final : public RunMember {
  public:
-  RequestErrand(Engine& engine, Body& body) : engine_(engine), body_(body) {}
+  RequestErrand(Engine& engine, Body& body, bool shares) : RunMember(shares), engine_(engine), body_(body) {}
 
   void run() noexcept override {
+    if (in_run_) return run_in_run();
     try {
       {
         data::MemoTurn turn(engine_.read_memo);
@@ -41,6 +43,14 @@ class RequestErrand final : public FairLock::Errand {
     }
   }
 
+  void enter_run() noexcept override { in_run_ = true; }
+
+  void settled(std::uint64_t change, const std::optional<CommandError>& failure) noexcept override {
+    change_ = change;
+    // Nothing of the run is stored, so no request of it is acknowledged; what one threw stays its own.
+    if (failure && !failed_) answer_.emplace(std::unexpected(*failure));
+  }
+
   // On the request's own thread, with the lock let go.
   Answer finish() {
     if (failed_) std::rethrow_exception(failed_);
@@ -49,8 +59,27 @@ class RequestErrand final : public FairLock::Errand {
   }
 
  private:
+  void run_in_run() noexcept {
+    try {
+      MemberSavepoint savepoint(engine_);
+      if (savepoint.refusal()) {
+        answer_.emplace(std::unexpected(*savepoint.refusal()));
+        return;
+      }
+      {
+        data::MemoTurn turn(engine_.read_memo);
+        answer_.emplace(body_());
+      }
+      // A refusal keeps nothing of its request's work; the run's commit comes later, for all.
+      if (*answer_) savepoint.keep();
+    } catch (...) {
+      failed_ = std::current_exception();
+    }
+  }
+
   Engine& engine_;
   Body& body_;
+  bool in_run_ = false;
   std::optional<Answer> answer_;
   std::uint64_t change_ = 0;
   std::exception_ptr failed_;
@@ -58,13 +87,14 @@ class RequestErrand final : public FairLock::Errand {
 
 // Runs `body` under the engine's lock in a memo turn (taking the lock first unless `held`), lets
 // the lock go, answering some of those in line behind it, and runs the checkpoint. A request that
-// finds the lock taken leaves its body in line and sleeps until it is answered or handed the lock.
+// finds the lock taken leaves its body in line and sleeps until it is answered or handed the lock;
+// one that `shares` a commit may be answered in a run with others (shares_commit).
 template <class Body>
-Answer answer_in_turn(Engine& engine, bool held, Body&& body) {
-  RequestErrand<std::remove_reference_t<Body>> errand(engine, body);
+Answer answer_in_turn(Engine& engine, bool held, Body&& body, bool shares = false) {
+  RequestErrand<std::remove_reference_t<Body>> errand(engine, body, shares);
   if (held || !engine.mutex().lock_or_leave(errand)) {
     errand.run();
-    engine.mutex().unlock_answering(answered_per_turn);
+    let_go_answering(engine);
   }
   return errand.finish();
 }

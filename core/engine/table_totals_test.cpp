@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "core/data/read_memo.hpp"
+#include "core/data/read_snapshot.hpp"
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core::engine {
@@ -170,6 +172,72 @@ TEST_F(SharedTotals, AnyOtherChangeLeavesTheTotalToBeCountedAgain) {
     ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("later")}}}}));
     EXPECT_EQ(shared_now(), static_cast<std::uint64_t>(counted()));
     EXPECT_EQ(page_total(), static_cast<std::uint64_t>(counted()));
+  }
+}
+
+// What a read lane learnt of the designs and the gates holds across the engine's commits of records
+// alone, as it does for the engine's own memo, so no page reads its table's design again after each
+// save; a change of design, another connection's commit or a commit of the system's own tables
+// makes the lane learn it all again.
+TEST_F(SharedTotals, ALaneKeepsTheDesignsAcrossCommitsOfRecordsAlone) {
+  auto lane = Connection::open(file(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  ASSERT_TRUE(lane);
+  ReadMemo memo;
+  memo.share_totals(&engine->table_totals);
+  // Whether the lane's memo still holds the design it learnt before, at the state it reads now;
+  // it learns one there either way.
+  auto learnt_holds = [&] {
+    ReadSnapshot snapshot(*lane, memo);
+    EXPECT_TRUE(memo.refresh(*lane));
+    const bool held = memo.shape("t_people") != nullptr;
+    memo.keep_shape("t_people", TableShape{});
+    return held;
+  };
+  ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("first")}}}}));
+  EXPECT_FALSE(learnt_holds());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool kept;
+  };
+  const std::vector<Case> cases{
+      {"an insert", [&] { ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("one")}}}})); }, true},
+      {"two inserts and a delete",
+       [&] {
+         ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("two")}}}}));
+         ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("three")}}}}));
+         ASSERT_TRUE(commit({row_edit::Delete{1, 0}}));
+       },
+       true},
+      {"a field added",
+       [&] {
+         NewField town;
+         town.display_name = "Town";
+         ASSERT_TRUE(run(t::full_caller, Command::make<K::add_field>({"t_people", town})));
+       },
+       false},
+      {"another connection's insert",
+       [&] {
+         auto writer = Connection::open(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+         ASSERT_TRUE(writer && writer->exec("INSERT INTO t_people (name) VALUES ('from beside')"));
+       },
+       false},
+      {"a saved find",
+       [&] {
+         ASSERT_TRUE(run(t::full_caller, Command::make<K::save_find>({"t_people", "Mine", Find{}, std::nullopt})));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_EQ(learnt_holds(), c.kept);
+    // The engine's next commits of records carry from the state the lane read and learnt again
+    // (after another connection's commit, from the one after it, as the engine follows its own).
+    ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("after")}}}}));
+    learnt_holds();
+    ASSERT_TRUE(commit({row_edit::Insert{{{"name", Value::text("later")}}}}));
+    EXPECT_TRUE(learnt_holds());
   }
 }
 

@@ -45,12 +45,25 @@ velk::Expected<const data::WriteShape*, CoreError> WriteShapes::shape(const Conn
 void WriteShapes::end_command(const Connection& db, bool committed) {
   const bool was_armed = std::exchange(armed_, false);
   const std::optional<unsigned> used = std::exchange(used_at_, std::nullopt);
-  if (!was_armed || !used) return;
+  // Inside a run the shapes hold at the run's version until its commit (end_run).
+  if (!was_armed || !used || run_) return;
   const std::optional<unsigned> now = db.in_transaction() ? std::nullopt : data_version(db);
   // The commit held the file's write lock from its first reading to its end, so nothing but its
   // own commit came between: one step when it committed, none when it was refused and rolled
   // back. A refusal that finds the version moved anyway cannot tell what moved it.
   if (now && *now == *used + (committed ? 1u : 0u)) {
+    kept_at_ = now;
+  } else {
+    forget();
+  }
+}
+
+void WriteShapes::end_run(const Connection& db, bool committed) {
+  run_ = false;
+  armed_ = false;
+  used_at_.reset();
+  const std::optional<unsigned> now = db.in_transaction() ? std::nullopt : data_version(db);
+  if (now && kept_at_ && *now == *kept_at_ + (committed ? 1u : 0u)) {
     kept_at_ = now;
   } else {
     forget();

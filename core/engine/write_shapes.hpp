@@ -38,6 +38,12 @@ class WriteShapes {
   // ended well): the shapes hold at the version its own commit left, or at the one it began at
   // when it was refused and nothing moved; anything else lets them go.
   void end_command(const Connection& db, bool committed);
+  // Around a run of requests sharing one write transaction, begun just before: its commits of row
+  // edits keep and use the shapes as a commit of their own does, as none of the run changes a
+  // design; the run's one commit moves the version by one, a run rolled back by none.
+  void begin_run() { run_ = true; }
+  bool in_run() const { return run_; }
+  void end_run(const Connection& db, bool committed);
 
   // How many shapes were read from the file (tests tell a kept shape from a read one by it).
   std::size_t reads() const { return reads_; }
@@ -49,6 +55,7 @@ class WriteShapes {
   void forget();
 
   bool armed_ = false;
+  bool run_ = false;
   std::optional<unsigned> kept_at_;  // the data version the kept shapes hold at
   std::optional<unsigned> used_at_;  // the version the armed command's transaction began at
   std::map<std::string, data::WriteShape, std::less<>> shapes_;
