@@ -2,7 +2,8 @@
 // same file: 50-record pages sorted by a text, a number and a date field (the first page, a deep
 // page read afresh, and the page after it, before it and the last page once it was read; the first
 // and the last page with nothing kept, the last right after the first, the one before the last
-// right after the last; a jump to 1% of the order right after the first look and late in the
+// right after the last; a jump to 1% of the order right after the first look (beside SQLite's own
+// bounded reading of that page) and late in the
 // reading of the order it set going, asked as the grid asks until its rows come), the
 // place of the record at 70% of the order (once a deep page was read, and the first time after
 // it), a find's count, and how long another request waits while a deep page builds its order; on
@@ -168,6 +169,8 @@ void BM_FirstDeepPage(benchmark::State& state) {
   state.counters["rss_mb"] = resident_mb();
 }
 void BM_DirectDeepPage(benchmark::State& state) { direct_page(state, deep()); }
+// SQLite's own bounded reading of the page a jump to 1% of the order shows.
+void BM_DirectJump(benchmark::State& state) { direct_page(state, static_cast<std::uint64_t>(bench->records) / 100); }
 
 // The first look at a sorted table with nothing kept: its first page, its last page, the last
 // page asked right after the first, while the order the first page set going is still being read,
@@ -386,6 +389,7 @@ int run(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("engine/end_after_first_look", BM_EndAfterFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/before_end_after_end", BM_BeforeEndAfterEnd)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/jump_after_first_look", BM_JumpAfterFirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("direct/jump", BM_DirectJump)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/jump_late_in_the_order", BM_JumpLateInTheOrder)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/answer_while_order_builds", BM_AnswerWhileOrderBuilds)
            ->Iterations(1)

@@ -307,12 +307,14 @@ velk::Expected<void, CoreError> read_order_aside(const Connection& db, const Ord
   return {};
 }
 
-velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, const OrderSource& source,
-                                                      const std::vector<SortKey>& sort, const PageTerms& terms,
-                                                      const OrderPage& page, ReadMemo& memo) {
+namespace {
+
+// The stretch at the end nearer the page, of `rows` ids.
+velk::Expected<EdgePlan, CoreError> plan_stretch_of(const Connection& db, const OrderSource& source,
+                                                    const std::vector<SortKey>& sort, const PageTerms& terms,
+                                                    const OrderPage& page, ReadMemo& memo, std::uint64_t rows) {
   const EdgePlan none = std::shared_ptr<const FoundOrder>();
   const MemoLimits& limits = memo.limits();
-  const std::uint64_t rows = std::min<std::uint64_t>(limits.window_rows, collation_reach);
   if (sort.empty() || rows == 0 || page.offset >= page.total) return none;
   const std::uint64_t last = page.offset + std::min(page.size, page.total - page.offset);
   // The start's stretch where the page lies within it, else the end's where it lies within that;
@@ -365,6 +367,35 @@ velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, cons
                                  id, source.name, id, fmt::join(reading, ", "));
   }
   return EdgePlan(std::move(edge));
+}
+
+}  // namespace
+
+velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, const OrderSource& source,
+                                                      const std::vector<SortKey>& sort, const PageTerms& terms,
+                                                      const OrderPage& page, ReadMemo& memo) {
+  return plan_stretch_of(db, source, sort, terms, page, memo,
+                         std::min<std::uint64_t>(memo.limits().window_rows, collation_reach));
+}
+
+velk::Expected<EdgePlan, CoreError> plan_jump_stretch(const Connection& db, const OrderSource& source,
+                                                      const std::vector<SortKey>& sort, const PageTerms& terms,
+                                                      const OrderPage& page, ReadMemo& memo) {
+  const EdgePlan none = std::shared_ptr<const FoundOrder>();
+  const MemoLimits& limits = memo.limits();
+  if (page.offset >= page.total || limits.window_rows == 0) return none;
+  // Where the whole order is kept already, or its reading aside has ended, the page is a slice of it.
+  if (auto whole = kept_found_order(source, sort, memo); whole && whole->whole()) return none;
+  const std::string key = found_order_key(source.name, source.records, sort);
+  if (memo.order_aside(key, source.records.params) && memo.order_aside_ready()) return none;
+  // The stretch reaches a window past the page, so the pages the person scrolls to next are in it.
+  const std::uint64_t last = page.offset + std::min(page.size, page.total - page.offset);
+  const std::uint64_t rows = std::min(page.total, last + limits.window_rows);
+  // Each part keeps its best `rows`, and their merge sorts all the parts keep: past a quarter of the
+  // order that costs about what reading the whole order does, which the page waits for then.
+  const std::uint64_t parts = std::max(1u, limits.edge_parts);
+  if (rows > page.total / 4 / parts) return none;
+  return plan_stretch_of(db, source, sort, terms, page, memo, rows);
 }
 
 velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,

@@ -336,6 +336,34 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
       if (!large) return std::unexpected(std::move(large.error()));
       stretch_aside = *large;
     }
+    // A jump from the first look to a place early in a large order SQLite sorts need not wait for
+    // the whole order: the bounded sort of the stretch up to past it, in parts beside the lock,
+    // serves it and the pages around it.
+    if (deep) {
+      auto against = order_by_terms(source->visible, table, sort, false, reach, true);
+      if (!against) return std::unexpected(std::move(against.error()));
+      auto plan =
+          plan_jump_stretch(db, order_source(table, *source), sort, PageTerms{*forwards, *against}, wanted, *memo);
+      if (!plan) return std::unexpected(std::move(plan.error()));
+      std::shared_ptr<const FoundOrder> jump;
+      if (auto* read = std::get_if<EdgeRead>(&*plan)) {
+        if (asides.edges) {
+          auto large = large_table(db, table, *memo);
+          if (!large) return std::unexpected(std::move(large.error()));
+          if (*large) return EdgeAside{std::move(*read)};
+        }
+      } else {
+        jump = std::get<std::shared_ptr<const FoundOrder>>(std::move(*plan));
+      }
+      if (jump) {
+        auto sliced = page_from_order(db, *source, *jump, *forwards, page.total, offset, size, statements);
+        if (!sliced) return std::unexpected(std::move(sliced.error()));
+        if (*sliced) {
+          page.rows = std::move(**sliced);
+          return answer();
+        }
+      }
+    }
     auto order =
         found_order(db, order_source(table, *source), sort, deep, *memo, wanted, wait_aside && deep ? &aside : nullptr,
                     asides.early && deep ? &unread : nullptr, stretch_aside ? &stretch : nullptr);

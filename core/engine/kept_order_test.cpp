@@ -659,6 +659,64 @@ TEST_F(OrderAside, EdgesAreReadBesideTheLockAndGiveTheFinishedOrdersPages) {
   }
 }
 
+// A jump from the first look to a place early in a large order SQLite sorts is answered while the
+// whole order is still read aside (held here), from the bounded sort of the start's stretch up to
+// past it, read in parts beside the lock; its pages equal plain readings, ties, empty texts and no
+// text at all broken the same way, and a page past the stretch still waits for the order. After a
+// change the jump reads the stretch again, at the file's state now. A jump too deep for the parts
+// to pay waits for the order as before.
+TEST_F(OrderAside, AJumpEarlyInALargeOrderIsReadAsTheStartsStretchWithoutTheWholeOrder) {
+  ASSERT_TRUE(db().exec(tied_deals(120)));
+  const std::vector<SortKey> by_label{{"label", false}, {"qty", true}};
+  auto page_at = [&](std::uint64_t offset, std::uint32_t limit) {
+    return Command::make<K::query_rows>({"t_deals", std::nullopt, by_label, offset, limit, true});
+  };
+  MemoLimits limits = engine->read_memo.limits();
+  // Stretches reach six records past a page, pages reaching past ten records are deep, and the
+  // start's stretch is read in two parts.
+  limits.window_rows = 6;
+  limits.order_from = 10;
+  limits.edge_parts = 2;
+  limits.edge_parts_from = 0;
+  // The first reading aside, the first look's own stretch, goes on; the second, the whole order's,
+  // is held; the jump's read after it goes on.
+  limits.aside_pause = [this] {
+    std::unique_lock lock(held);
+    if (++started != 2) return;
+    moved.notify_all();
+    moved.wait(lock, [this] { return go; });
+  };
+  engine->read_memo = ReadMemo(limits);
+  auto plain = [&](std::uint64_t offset, std::uint32_t limit) {
+    auto page = read_row_page(db(), "t_deals", {}, by_label, offset, limit, {});
+    EXPECT_TRUE(page);
+    return page ? *page : RowPage{};
+  };
+  auto rows_of = [&](const Answer& answer) {
+    EXPECT_TRUE(answer) << command_error_text(answer.error());
+    return answer ? t::data_of<ResponseKind::rows>(*answer) : RowPage{};
+  };
+  const RowPage first = rows_of(handle_request(*engine, t::full_caller, page_at(0, 4)));
+  EXPECT_EQ(first, plain(0, 4));
+  {
+    std::unique_lock lock(held);
+    ASSERT_TRUE(moved.wait_for(lock, std::chrono::seconds(30), [this] { return started >= 2; }));
+  }
+  // 180 records: the stretch to 16 and six past it is 22, an eighth of them.
+  for (const auto& [offset, limit] : {std::pair{12u, 4u}, {14u, 2u}, {8u, 4u}, {13u, 3u}}) {
+    const RowPage jumped = rows_of(handle_request(*engine, t::full_caller, page_at(offset, limit)));
+    EXPECT_FALSE(jumped.order_reading) << offset;
+    EXPECT_EQ(jumped, plain(offset, limit)) << "offset " << offset;
+  }
+  // Past the stretch, and past where the parts pay, the page waits for the order.
+  EXPECT_TRUE(rows_of(handle_request(*engine, t::full_caller, page_at(40, 4))).order_reading);
+  ASSERT_TRUE(behind->connection.exec("UPDATE t_deals SET label = 'aaa' WHERE \"_id\" % 9 = 0"));
+  const RowPage changed = rows_of(handle_request(*engine, t::full_caller, page_at(12, 4)));
+  EXPECT_FALSE(changed.order_reading);
+  EXPECT_EQ(changed, plain(12, 4));
+  let_go();
+}
+
 // A deep page asked for early while its order is still read aside is answered at once with its
 // counts and no records, and so is the page asked again meanwhile, by the one reading; the jump to
 // the end is answered by its own stretch meanwhile, and a page asked for as before (an older
