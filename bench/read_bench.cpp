@@ -6,7 +6,8 @@
 // bounded reading of that page) and late in the
 // reading of the order it set going, asked as the grid asks until its rows come), the
 // place of the record at 70% of the order (once a deep page was read, and the first time after
-// it), a find's count, and how long another request waits while a deep page builds its order; on
+// it), a find's count, and how long another request waits while a deep page builds its order (also
+// with every core kept busy, beside that request's longest wait under the same load alone); on
 // a table with an index for each
 // sort and on the same records without any. The file is kept between runs, one per size.
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -272,6 +274,49 @@ void BM_AnswerWhileOrderBuilds(benchmark::State& state) {
     state.counters["asked"] = static_cast<double>(asked);
   }
 }
+// Every core kept busy by threads that spin while they live, as a machine under a heavy load is.
+class CoreLoad {
+ public:
+  CoreLoad() {
+    for (unsigned i = 0, n = std::max(1u, std::thread::hardware_concurrency()); i < n; ++i) {
+      spinners_.emplace_back([this] {
+        std::uint64_t spun = 0;
+        while (!stop_.load(std::memory_order_relaxed)) benchmark::DoNotOptimize(++spun);
+      });
+    }
+  }
+  ~CoreLoad() {
+    stop_.store(true);
+    for (std::thread& spinner : spinners_) spinner.join();
+  }
+  CoreLoad(const CoreLoad&) = delete;
+  CoreLoad& operator=(const CoreLoad&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> spinners_;
+};
+
+// The same with every core kept busy meanwhile; beside it, the longest wait of the same request
+// asked as often for as long with nothing but the load running, which is the machine's share.
+void BM_AnswerWhileOrderBuildsLoaded(benchmark::State& state) {
+  const CoreLoad load;
+  BM_AnswerWhileOrderBuilds(state);
+}
+void BM_BareAnswerLoaded(benchmark::State& state) {
+  const CoreLoad load;
+  for (auto _ : state) {
+    double longest = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, news_request));
+      longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    state.SetIterationTime(longest);
+  }
+}
 void BM_BareAnswer(benchmark::State& state) {
   check(velk::bench::page_answer(*bench->engine, bench->caller, news_request).starts_with("{\"response\":\"news\""),
         state, velk::bench::page_answer(*bench->engine, bench->caller, news_request).substr(0, 200));
@@ -394,6 +439,10 @@ int run(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("engine/answer_while_order_builds", BM_AnswerWhileOrderBuilds)
            ->Iterations(1)
            ->UseManualTime());
+  each(benchmark::RegisterBenchmark("engine/answer_while_order_builds_loaded", BM_AnswerWhileOrderBuildsLoaded)
+           ->Iterations(1)
+           ->UseManualTime());
+  each(benchmark::RegisterBenchmark("engine/bare_answer_loaded", BM_BareAnswerLoaded)->Iterations(1)->UseManualTime());
   each(benchmark::RegisterBenchmark("engine/bare_answer", BM_BareAnswer));
   each(benchmark::RegisterBenchmark("engine/next_page", BM_NextPage));
   each(benchmark::RegisterBenchmark("direct/next_page", BM_DirectNextPage));
