@@ -93,6 +93,8 @@ std::unique_ptr<Engine> open_bench_engine(std::int64_t records) {
 
 struct Bench {
   std::int64_t records = 0;
+  // The smoke run, beside the other tests: the loads it makes are kept light.
+  bool small = false;
   std::unique_ptr<Engine> engine;
   Caller caller{"Bench", 0, false, true};  // this computer's window: full rights
 };
@@ -274,11 +276,13 @@ void BM_AnswerWhileOrderBuilds(benchmark::State& state) {
     state.counters["asked"] = static_cast<double>(asked);
   }
 }
-// Every core kept busy by threads that spin while they live, as a machine under a heavy load is.
+// Every core kept busy by threads that spin while they live, as a machine under a heavy load is;
+// one thread in the smoke run.
 class CoreLoad {
  public:
   CoreLoad() {
-    for (unsigned i = 0, n = std::max(1u, std::thread::hardware_concurrency()); i < n; ++i) {
+    const unsigned threads = bench->small ? 1u : std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < threads; ++i) {
       spinners_.emplace_back([this] {
         std::uint64_t spun = 0;
         while (!stop_.load(std::memory_order_relaxed)) benchmark::DoNotOptimize(++spun);
@@ -307,7 +311,8 @@ void BM_BareAnswerLoaded(benchmark::State& state) {
   const CoreLoad load;
   for (auto _ : state) {
     double longest = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto until =
+        std::chrono::steady_clock::now() + (bench->small ? std::chrono::milliseconds(20) : std::chrono::seconds(2));
     while (std::chrono::steady_clock::now() < until) {
       const auto start = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, news_request));
@@ -419,8 +424,9 @@ void BM_DirectFoundCount(benchmark::State& state) {
 
 int run(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
-  if (velk::bench::take_small_flag(argc, argv)) records = 500;
-  Bench b{records, open_bench_engine(records)};
+  const bool small = velk::bench::take_small_flag(argc, argv);
+  if (small) records = 500;
+  Bench b{records, small, open_bench_engine(records)};
   bench = &b;
   const auto each = [](benchmark::internal::Benchmark* registered) {
     registered->ArgNames({"field", "plain"})->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
