@@ -45,18 +45,23 @@ void keep_bounded(Map& map, Key key, Value value) {
 }  // namespace
 
 bool answers_steadily(std::string_view sql) {
-  // Read in place, with no lowered copy of the text: it is asked of every page's statements.
-  const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  // Read in place, with no lowered copy of the text: it is asked of every page's statements. The
+  // words are ASCII, so only ASCII letters are lowered, without the locale's help, and a word is
+  // compared only where its first letter stands.
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   const auto named_at = [&](std::string_view text, std::size_t at, std::string_view word) {
     if (text.size() - at < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
+    for (std::size_t i = 1; i < word.size(); ++i) {
       if (lower(text[at + i]) != word[i]) return false;
     }
     return true;
   };
   const auto names_any = [&](std::string_view text, std::span<const std::string_view> words) {
     for (std::size_t at = 0; at < text.size(); ++at) {
-      if (std::ranges::any_of(words, [&](std::string_view word) { return named_at(text, at, word); })) return true;
+      const char first = lower(text[at]);
+      if (std::ranges::any_of(words,
+                              [&](std::string_view word) { return word[0] == first && named_at(text, at, word); }))
+        return true;
     }
     return false;
   };
