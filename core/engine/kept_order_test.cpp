@@ -2,10 +2,12 @@
 // connection writes behind both, and every page, found id list and place that the first engine
 // reads through its memo equals a fresh reading without one.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -679,12 +681,16 @@ TEST_F(OrderAside, AJumpEarlyInALargeOrderIsReadAsTheStartsStretchWithoutTheWhol
   limits.edge_parts = 2;
   limits.edge_parts_from = 0;
   // The first reading aside, the first look's own stretch, goes on; the second, the whole order's,
-  // is held; the jump's read after it goes on.
-  limits.aside_pause = [this] {
+  // is held; the jump's read after it goes on. Once let go, the held one says so after it last
+  // touched the test's state, which lives until then.
+  std::atomic<bool> held_one_went_on{false};
+  limits.aside_pause = [this, &held_one_went_on] {
     std::unique_lock lock(held);
     if (++started != 2) return;
     moved.notify_all();
     moved.wait(lock, [this] { return go; });
+    lock.unlock();
+    held_one_went_on.store(true);
   };
   engine->read_memo = ReadMemo(limits);
   auto plain = [&](std::uint64_t offset, std::uint32_t limit) {
@@ -715,6 +721,7 @@ TEST_F(OrderAside, AJumpEarlyInALargeOrderIsReadAsTheStartsStretchWithoutTheWhol
   EXPECT_FALSE(changed.order_reading);
   EXPECT_EQ(changed, plain(12, 4));
   let_go();
+  while (!held_one_went_on.load()) std::this_thread::yield();
 }
 
 // A deep page asked for early while its order is still read aside is answered at once with its
