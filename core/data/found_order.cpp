@@ -379,8 +379,9 @@ velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, cons
 }
 
 velk::Expected<EdgePlan, CoreError> plan_jump_stretch(const Connection& db, const OrderSource& source,
-                                                      const std::vector<SortKey>& sort, const PageTerms& terms,
-                                                      const OrderPage& page, ReadMemo& memo) {
+                                                      const std::vector<SortKey>& sort,
+                                                      const std::vector<std::string>& forwards, const OrderPage& page,
+                                                      ReadMemo& memo) {
   const EdgePlan none = std::shared_ptr<const FoundOrder>();
   const MemoLimits& limits = memo.limits();
   if (page.offset >= page.total || limits.window_rows == 0) return none;
@@ -395,7 +396,8 @@ velk::Expected<EdgePlan, CoreError> plan_jump_stretch(const Connection& db, cons
   // order that costs about what reading the whole order does, which the page waits for then.
   const std::uint64_t parts = std::max(1u, limits.edge_parts);
   if (rows > page.total / 4 / parts) return none;
-  return plan_stretch_of(db, source, sort, terms, page, memo, rows);
+  // A stretch from the very start is never read from the end, so no backwards terms are needed.
+  return plan_stretch_of(db, source, sort, PageTerms{forwards, forwards}, page, memo, rows);
 }
 
 velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,

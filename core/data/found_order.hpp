@@ -138,10 +138,12 @@ velk::Expected<EdgePlan, CoreError> plan_edge_stretch(const Connection& db, cons
 // from the first look to a place near the start): the stretch of the start that reaches past it,
 // under the same key as the start's, read by the bounded sort in parts as the start's is. Only a
 // page early enough that the parts' best together are far fewer than the order is served so;
-// none (null) for any other.
+// none (null) for any other. The stretch starts at the start, so it is read in the page's own
+// `forwards` terms alone.
 velk::Expected<EdgePlan, CoreError> plan_jump_stretch(const Connection& db, const OrderSource& source,
-                                                      const std::vector<SortKey>& sort, const PageTerms& terms,
-                                                      const OrderPage& page, ReadMemo& memo);
+                                                      const std::vector<SortKey>& sort,
+                                                      const std::vector<std::string>& forwards, const OrderPage& page,
+                                                      ReadMemo& memo);
 // The ids of the stretch, in the forwards order, read on `db` (any connection at the state it was
 // planned at).
 velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,

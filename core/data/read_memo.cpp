@@ -130,15 +130,19 @@ bool ReadMemo::refresh(const Connection& db) {
              mark_->own_changes == sqlite3_total_changes64(db.handle())) {
     return true;
   }
-  if (connection_ != db.handle()) {
-    mark_.reset();
-    state_.reset();
-    forget();
-    statements_.clear();
-    mark_readers_.reset();
-    connection_ = db.handle();
-  }
+  take_connection(db);
   return take_mark(db, read_mark(db));
+}
+
+void ReadMemo::take_connection(const Connection& db) {
+  if (connection_ == db.handle()) return;
+  mark_.reset();
+  state_.reset();
+  design_.reset();
+  forget();
+  statements_.clear();
+  mark_readers_.reset();
+  connection_ = db.handle();
 }
 
 bool ReadMemo::take_mark(const Connection& db, std::optional<MarkRead> read) {
@@ -196,14 +200,7 @@ bool ReadMemo::refresh_in_run(const Connection& db) {
 
 void ReadMemo::begin_run(const Connection& db) {
   run_ = false;
-  if (connection_ != db.handle()) {
-    mark_.reset();
-    state_.reset();
-    forget();
-    statements_.clear();
-    mark_readers_.reset();
-    connection_ = db.handle();
-  }
+  take_connection(db);
   // Read inside the run's transaction, so no commit of another connection comes between the mark
   // and the run's first write.
   if (take_mark(db, read_mark(db))) run_ = true;

@@ -281,6 +281,8 @@ class ReadMemo {
   // open), with that state where the log names it. At the state the last mark was read at, the
   // mark is known without reading it again; none when it cannot be read.
   std::optional<MarkRead> read_mark(const Connection& db);
+  // Forgets everything learnt on another connection than `db`, which what is kept belongs to now.
+  void take_connection(const Connection& db);
   // Takes the mark read, forgetting what it no longer covers; false when none could be read.
   bool take_mark(const Connection& db, std::optional<MarkRead> read);
   // Within a run: only this connection wrote since the mark, so its count of changed rows tells.

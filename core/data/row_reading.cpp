@@ -336,27 +336,33 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
       if (!large) return std::unexpected(std::move(large.error()));
       stretch_aside = *large;
     }
+    // The stretch of the order a plan names, kept or read: a large table's is read beside the lock
+    // where the request may wait so, another's is read here where `read_here`, else none is read.
+    using Stretch = std::variant<std::shared_ptr<const FoundOrder>, EdgeAside>;
+    auto planned_stretch = [&](EdgePlan plan, bool read_here) -> velk::Expected<Stretch, CoreError> {
+      auto* read = std::get_if<EdgeRead>(&plan);
+      if (read == nullptr) return Stretch(std::get<std::shared_ptr<const FoundOrder>>(std::move(plan)));
+      if (asides.edges) {
+        auto large = large_table(db, table, *memo);
+        if (!large) return std::unexpected(std::move(large.error()));
+        if (*large) return Stretch(EdgeAside{std::move(*read)});
+      }
+      if (!read_here) return Stretch(std::shared_ptr<const FoundOrder>());
+      auto ids = read_edge(db, *read, statements);
+      if (!ids) return std::unexpected(std::move(ids.error()));
+      return Stretch(keep_edge(*memo, *read, std::move(*ids)));
+    };
     // A jump from the first look to a place early in a large order SQLite sorts need not wait for
     // the whole order: the bounded sort of the stretch up to past it, in parts beside the lock,
     // serves it and the pages around it.
     if (deep) {
-      auto against = order_by_terms(source->visible, table, sort, false, reach, true);
-      if (!against) return std::unexpected(std::move(against.error()));
-      auto plan =
-          plan_jump_stretch(db, order_source(table, *source), sort, PageTerms{*forwards, *against}, wanted, *memo);
+      auto plan = plan_jump_stretch(db, order_source(table, *source), sort, *forwards, wanted, *memo);
       if (!plan) return std::unexpected(std::move(plan.error()));
-      std::shared_ptr<const FoundOrder> jump;
-      if (auto* read = std::get_if<EdgeRead>(&*plan)) {
-        if (asides.edges) {
-          auto large = large_table(db, table, *memo);
-          if (!large) return std::unexpected(std::move(large.error()));
-          if (*large) return EdgeAside{std::move(*read)};
-        }
-      } else {
-        jump = std::get<std::shared_ptr<const FoundOrder>>(std::move(*plan));
-      }
-      if (jump) {
-        auto sliced = page_from_order(db, *source, *jump, *forwards, page.total, offset, size, statements);
+      auto jump = planned_stretch(std::move(*plan), false);
+      if (!jump) return std::unexpected(std::move(jump.error()));
+      if (auto* edge = std::get_if<EdgeAside>(&*jump)) return std::move(*edge);
+      if (const auto& kept = std::get<std::shared_ptr<const FoundOrder>>(*jump)) {
+        auto sliced = page_from_order(db, *source, *kept, *forwards, page.total, offset, size, statements);
         if (!sliced) return std::unexpected(std::move(sliced.error()));
         if (*sliced) {
           page.rows = std::move(**sliced);
@@ -391,20 +397,10 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
       auto plan =
           plan_edge_stretch(db, order_source(table, *source), sort, PageTerms{*forwards, *against}, wanted, *memo);
       if (!plan) return std::unexpected(std::move(plan.error()));
-      std::shared_ptr<const FoundOrder> edge;
-      if (auto* read = std::get_if<EdgeRead>(&*plan)) {
-        if (asides.edges) {
-          auto large = large_table(db, table, *memo);
-          if (!large) return std::unexpected(std::move(large.error()));
-          if (*large) return EdgeAside{std::move(*read)};
-        }
-        auto ids = read_edge(db, *read, statements);
-        if (!ids) return std::unexpected(std::move(ids.error()));
-        edge = keep_edge(*memo, *read, std::move(*ids));
-      } else {
-        edge = std::get<std::shared_ptr<const FoundOrder>>(std::move(*plan));
-      }
-      if (edge) {
+      auto stretch = planned_stretch(std::move(*plan), true);
+      if (!stretch) return std::unexpected(std::move(stretch.error()));
+      if (auto* aside_edge = std::get_if<EdgeAside>(&*stretch)) return std::move(*aside_edge);
+      if (const auto& edge = std::get<std::shared_ptr<const FoundOrder>>(*stretch)) {
         auto sliced = page_from_order(db, *source, *edge, *forwards, page.total, offset, size, statements);
         if (!sliced) return std::unexpected(std::move(sliced.error()));
         rows = std::move(*sliced);

@@ -77,6 +77,22 @@ struct OneCommit : t::EngineFixture {
                  Command::make<K::commit_edit>({"t_people", {data::row_edit::Insert{{{"name", Value::text(name)}}}}}));
     };
   }
+  // A request in line whose work adds a record named "thrown" and then throws.
+  std::function<Answer()> adds_then_throws(const Caller& who) {
+    return [this, &who] {
+      return answer_in_turn(
+          *engine, false,
+          [&]() -> Answer {
+            auto written =
+                handle_request_locked(*engine, who,
+                                      Command::make<K::commit_edit>(
+                                          {"t_people", {data::row_edit::Insert{{{"name", Value::text("thrown")}}}}}));
+            if (!written) return written;
+            throw std::runtime_error("out of memory, say");
+          },
+          true);
+    };
+  }
   // The total of t_people shared for the file's present state, as a read lane would find it.
   std::optional<std::uint64_t> shared_total() {
     auto reader = Connection::open(engine->database.path.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
@@ -164,19 +180,7 @@ TEST_F(OneCommit, AThrowInARunUndoesOnlyItsOwnRequest) {
   engine->mutex().lock();
   std::vector<std::future<Answer>> line = line_up({
       add(ada, "before the throw"),
-      [&] {
-        return answer_in_turn(
-            *engine, false,
-            [&]() -> Answer {
-              auto written =
-                  handle_request_locked(*engine, bo,
-                                        Command::make<K::commit_edit>(
-                                            {"t_people", {data::row_edit::Insert{{{"name", Value::text("thrown")}}}}}));
-              if (!written) return written;
-              throw std::runtime_error("out of memory, say");
-            },
-            true);
-      },
+      adds_then_throws(bo),
       add(ada, "after the throw"),
   });
   let_go_answering(*engine);
@@ -260,6 +264,8 @@ TEST_F(OneCommit, ARequestThatSharesNoCommitEndsTheRun) {
 // by every request's rows, those of a request that threw not among them. A field added between two
 // runs is written by the second, and a deletion in a run is carried too.
 TEST_F(OneCommit, WhatWasLearntIsCarriedThroughARunAndNotPastADesignChange) {
+  const LivedIn lived = live_in(*engine);
+  ASSERT_TRUE(lived.failures.empty()) << lived.failures.front();
   engine->read_memo.share_totals(&engine->table_totals);
   // A commit of its own first, from which the engine follows the states its commits make.
   ASSERT_TRUE(add(ada, "on its own")());
@@ -270,19 +276,7 @@ TEST_F(OneCommit, WhatWasLearntIsCarriedThroughARunAndNotPastADesignChange) {
   std::vector<std::future<Answer>> line = line_up({
       add(ada, "one"),
       add(bo, "two"),
-      [&] {
-        return answer_in_turn(
-            *engine, false,
-            [&]() -> Answer {
-              auto written =
-                  handle_request_locked(*engine, bo,
-                                        Command::make<K::commit_edit>(
-                                            {"t_people", {data::row_edit::Insert{{{"name", Value::text("thrown")}}}}}));
-              if (!written) return written;
-              throw std::runtime_error("out of memory, say");
-            },
-            true);
-      },
+      adds_then_throws(bo),
       add(ada, "three"),
   });
   let_go_answering(*engine);
