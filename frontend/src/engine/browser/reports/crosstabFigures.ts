@@ -4,12 +4,12 @@
 // total, the averages per column, and the levels given whenever either side has more than one
 // field.
 import type { CrosstabFigures, CrosstabLine, CrosstabRun, FieldDef, Layout, Total, Value } from '../../../wire/generated/commands';
-import { collator, compareValues, NULL, valueText } from '../records/cellValues';
+import { collator, compareValues, NULL, valueText } from '../value/cellValues';
 import { crosstabLineAverage, type AverageBook } from './crosstabAverages';
 import { columnsRefusal, rowsRefusal, type CrosstabSize } from './crosstabLimits';
 import type { Read } from '../records/recordReading';
-import { refuse } from '../refusals';
-import { storedWhole, summarise } from '../records/summaries';
+import { refuse } from '../value/refusals';
+import { storedWhole, summarise } from './summaries';
 
 type Key = Value[];
 type Crosstab = Extract<Layout, { layout: 'crosstab' }>;

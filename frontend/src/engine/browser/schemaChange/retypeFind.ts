@@ -4,9 +4,9 @@ import type { Criterion, FieldType, Find, FindInput, TableDef, Value, Variable }
 import { isFindMark, undoOlderFind } from '../../olderComputers';
 import { findOf } from '../designs/designShapes';
 import { checkFindWithoutVariables } from '../designs/findCheck';
-import { fitValue } from '../records/fitValue';
-import { plainCopy } from '../plainCopy';
-import { passes } from '../refusals';
+import { fitValue } from '../value/fitValue';
+import { plainCopy } from '../value/plainCopy';
+import { passes } from '../value/refusals';
 import { variableTestAllowed } from '../designs/variableDesigns';
 
 /** A compared value as the new type holds it; a null, or one it cannot hold, cannot follow. */

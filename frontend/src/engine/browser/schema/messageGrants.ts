@@ -1,9 +1,9 @@
 // A message table's grants following its customers' table, as the host keeps them: copied from the
 // customers' grants when it is set up, and after every grant narrowed to what the customers' grant
 // allows, with a marker in the record filter where the role cannot read the customers whole.
-import type { EngineCore } from '../engineCore';
-import { liveSetups } from './messageListing';
-import { grantKey, type GrantState } from '../state';
+import type { EngineCore } from '../ground/engineCore';
+import { liveSetups } from './messageJoin';
+import { grantKey, type GrantState } from '../ground/state';
 
 /**
  * The record filter that stands for "this role's messages follow a customers' table it cannot read

@@ -3,13 +3,13 @@
 // its formula works out now, and a stored field's values are carried into the new type, and with
 // them the kept designs that read it.
 import type { FieldDef, FieldDefault, FieldType, FieldUsage, Said, TableDef, TypeChange, Value } from '../../../wire/generated/commands';
-import { carryTypeChange, retypedDesignUses } from '../designs/designsAfterRetype';
-import type { EngineCore } from '../engineCore';
-import { fitValue } from '../records/fitValue';
-import { NULL, uniqueKey, valueText } from '../records/cellValues';
+import { carryTypeChange, retypedDesignUses } from './designsAfterRetype';
+import type { EngineCore } from '../ground/engineCore';
+import { fitValue } from '../value/fitValue';
+import { NULL, uniqueKey, valueText } from '../value/cellValues';
 import { analyseFormulaChange, blocked, type FormulaPlan, type Replaced } from './formulaChange';
-import { FIXED_STAMP, type StoredRow, type TableState } from '../state';
-import { invalid, refuse, said } from '../refusals';
+import { FIXED_STAMP, type StoredRow, type TableState } from '../ground/state';
+import { invalid, refuse, said } from '../value/refusals';
 import { brokenJoinFinding, emptiedListFinding, lossesFinding, retypeFinding } from './typeChangeFindings';
 
 export interface TypeChangeAsked {

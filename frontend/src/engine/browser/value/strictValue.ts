@@ -1,7 +1,7 @@
 // A value taken into a field's type strictly, as the host binds a find's value or a variable's
 // starting value: the value's own kind has to be the field's, and an amount has to fit its places.
 import type { FieldType, Value } from '../../../wire/generated/commands';
-import { invalid, refuse, said, withPart } from '../refusals';
+import { invalid, refuse, said, withPart } from './refusals';
 
 const EXACT_DOUBLE = 2 ** 53;
 

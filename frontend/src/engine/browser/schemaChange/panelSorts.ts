@@ -1,7 +1,7 @@
 // Clearing the sorts of related panels that a saved relationship leaves pointing at nothing, on
 // forms and on certificate reports, as the host clears them when a relationship is kept.
 import type { Item, Relationship } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
+import type { EngineCore } from '../ground/engineCore';
 
 /** Clears the sort of each panel on the relationship whose far table has no field it sorts by. */
 function clearStale(e: EngineCore, items: Item[], formTable: string, r: Relationship): void {

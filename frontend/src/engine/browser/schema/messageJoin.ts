@@ -1,11 +1,13 @@
 // A message table's hold on its customers, as the host checks it: the fields of its parts, the
-// join to the customers' table, and the names a part's field had when it was last seen.
+// join to the customers' table, the names a part's field had when it was last seen, and the
+// set-ups that still hold both their tables.
 import type { Value } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import { NULL, valueText } from '../records/cellValues';
-import { invalid, refuse, said } from '../refusals';
-import { liveRelationship, sidesFrom } from '../schema/relationshipListing';
-import type { MessagePart as Part, MessageTableState, StoredRow, TableState } from '../state';
+import type { EngineCore } from '../ground/engineCore';
+import { NULL, valueText } from '../value/cellValues';
+import { invalid, refuse, said } from '../value/refusals';
+import { liveRelationship, sidesFrom } from './relationshipListing';
+import { byBytes } from '../value/textOrder';
+import type { MessagePart as Part, MessageTableState, StoredRow, TableState } from '../ground/state';
 
 export const PARTS: Part[] = ['sent', 'from', 'to', 'cc', 'subject', 'text', 'attachments', 'message_id'];
 
@@ -104,4 +106,11 @@ export function refreshPartNames(e: EngineCore): void {
     });
     if (stale) keepSetup(e, table, m);
   }
+}
+
+/** The set-ups whose table and customers' table are both there; the host lists by when they were set up, here every one has the same time. */
+export function liveSetups(e: EngineCore): [string, MessageTableState][] {
+  return [...e.state.messageTables.entries()]
+    .filter(([table, m]) => e.state.tables.has(table) && e.state.tables.has(m.customers))
+    .sort(([a], [b]) => byBytes(a, b));
 }

@@ -2,7 +2,7 @@
 // numbers, with the key of the host's refusal for each (null where the value is taken).
 import { describe, expect, it } from 'vitest';
 import type { FieldType, Value } from '../../../wire/generated/commands';
-import { Refusal } from '../refusals';
+import { Refusal } from './refusals';
 import { checkStrictOrBlank, checkStrictValue } from './strictValue';
 
 const money: FieldType = { kind: 'decimal', scale: 2, currency: null };

@@ -1,14 +1,14 @@
 // Tables and fields made in the in-browser engine: a new table's checks and definition, a new
 // field, and the tidy form of a field type.
 import type { FieldDef, FieldType, FieldTypeInput, NewField } from '../../../wire/generated/commands';
-import { compileFormula, isFormulaProblem } from '../../../formula';
-import type { ScopeInput } from '../../../formula';
-import { checkCalculatedField, checkNewCalculated, checkNewField, storedFieldsScope } from './newFieldChecks';
-import type { EngineCore } from '../engineCore';
+import { compileFormula, isFormulaProblem } from '../../../formula/index';
+import type { ScopeInput } from '../../../formula/index';
+import { checkCalculatedField, checkNewCalculated, checkNewField, storedFieldsScope } from '../schema/newFieldChecks';
+import type { EngineCore } from '../ground/engineCore';
 import { sameName } from '../designs/designNames';
-import { makeFieldIdent, makeTableIdent, systemColumns } from '../idents';
-import { conflict, invalid, refuse, said } from '../refusals';
-import type { TableState } from '../state';
+import { makeFieldIdent, makeTableIdent, systemColumns } from '../schema/idents';
+import { conflict, invalid, refuse, said } from '../value/refusals';
+import type { TableState } from '../ground/state';
 import { checkNoVariableNamed } from '../designs/variableUse';
 
 export function tidyType(input: FieldTypeInput): FieldType {

@@ -3,15 +3,15 @@
 // and how the records would change. The first finding blocks; a formula that does not compile is
 // refused. Nothing is written here.
 import type { Difference, FieldDef, Said, TableDef, TypeChange, Value } from '../../../wire/generated/commands';
-import type { CompiledFormula } from '../../../formula';
+import type { CompiledFormula } from '../../../formula/index';
 import { joinsOnField, summariesReading } from './fieldUsage';
-import type { EngineCore } from '../engineCore';
-import { compiledFor } from './formulaFailure';
-import { fitValue } from '../records/fitValue';
-import { NULL, uniqueKey, valueText } from '../records/cellValues';
+import type { EngineCore } from '../ground/engineCore';
+import { compiledFor } from '../schema/formulaFailure';
+import { fitValue } from '../value/fitValue';
+import { NULL, uniqueKey, valueText } from '../value/cellValues';
 import { asciiOrder } from '../designs/designNames';
-import { grantKey, type StoredRow, type TableState } from '../state';
-import { invalid, refuse, said, withList } from '../refusals';
+import { grantKey, type StoredRow, type TableState } from '../ground/state';
+import { invalid, refuse, said, withList } from '../value/refusals';
 import { joinedTexts, usesOfWorkedOutChange } from './workedOutUses';
 import type { ChangeUse } from './changeUse';
 

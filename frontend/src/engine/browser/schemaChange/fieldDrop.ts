@@ -3,14 +3,14 @@
 // table and on others, and the worked-out fields of its table that read anything that goes; the
 // kept designs that name it are deleted or trimmed, and grids lose the columns of every field that went.
 import type { FieldDef } from '../../../wire/generated/commands';
-import { formulaRefersTo, summarisedRelationships } from '../../../formula';
+import { formulaRefersTo, summarisedRelationships } from '../../../formula/index';
 import { asciiLower } from '../designs/designNames';
-import { dropFieldFromDesigns } from '../designs/designsAfterDrop';
-import type { EngineCore } from '../engineCore';
-import { invalid, refuse, said, withList } from '../refusals';
+import { dropFieldFromDesigns } from './designsAfterDrop';
+import type { EngineCore } from '../ground/engineCore';
+import { invalid, refuse, said, withList } from '../value/refusals';
 import { placesWhere, placeWords, stepUsesField, testOf } from '../designs/stepUses';
 import { joinedTexts } from './workedOutUses';
-import type { TableState } from '../state';
+import type { TableState } from '../ground/state';
 
 /** The names of the relationships joining on the field, from either side. */
 function relationshipsOnField(e: EngineCore, table: string, field: string): string[] {

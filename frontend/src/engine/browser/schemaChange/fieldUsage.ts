@@ -1,11 +1,11 @@
 // Everything that reads one field, found as the host finds it: highlights, roles, joins, summaries
 // across joins, rules of fields together, formulas and rules, choice lists, and the designs.
 import type { FieldDef, FieldUsage, ListFrom } from '../../../wire/generated/commands';
-import { formulaRefersTo } from '../../../formula';
-import type { EngineCore } from '../engineCore';
-import { compiledFor } from './formulaFailure';
+import { formulaRefersTo } from '../../../formula/index';
+import type { EngineCore } from '../ground/engineCore';
+import { compiledFor } from '../schema/formulaFailure';
 import { asciiOrder } from '../designs/designNames';
-import type { TableState } from '../state';
+import type { TableState } from '../ground/state';
 import { placesWhere, stepUsesField, testOf } from '../designs/stepUses';
 import { findNamesField, formItemsReadField, formUsesField, queryUsesField, reportReadsField } from '../designs/designFieldUses';
 

@@ -1,7 +1,7 @@
 // Cell values in the in-browser engine: storing a sent value in a field's type, comparing two values
 // for sorting, and the plain text of a value for exports and finds.
 import type { FieldDef, FieldType, Said, Value } from '../../../wire/generated/commands';
-import { invalid, refuse, said, withPart } from '../refusals';
+import { invalid, refuse, said, withPart } from './refusals';
 import { isWhiteSpace } from '../../../formula/tokenize';
 
 export const NULL: Value = { type: 'null' };

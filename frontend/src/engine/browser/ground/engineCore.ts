@@ -1,10 +1,10 @@
 // The shared ground of the in-browser engine's handlers: its state, who acts, the tables as the
 // acting person sees them, and the news it publishes.
-import type { AnswerKind, EngineAnswers, EngineResponse, FieldDef, Notice, TableDef, TablePermissions, Value } from '../../wire/generated/commands';
-import { evaluateFormula, type ScopeInput } from '../../formula';
+import type { AnswerKind, EngineAnswers, EngineResponse, FieldDef, Notice, TableDef, TablePermissions, Value } from '../../../wire/generated/commands';
+import { evaluateFormula, type ScopeInput } from '../../../formula/index';
 import { emptyState, grantKey, NEWS_KEPT, type EngineState, type StoredRow, type TableState } from './state';
-import { noSuchField, noSuchTable, refuse } from './refusals';
-import { NULL } from './records/cellValues';
+import { noSuchField, noSuchTable, refuse } from '../value/refusals';
+import { NULL } from '../value/cellValues';
 
 export interface BrowserEngineOptions {
   /** Milliseconds to wait before each answer. */

@@ -21,7 +21,7 @@ import type {
   TablePermissions,
   Value,
   Variable,
-} from '../../wire/generated/commands';
+} from '../../../wire/generated/commands';
 
 /** The one time every stamp the engine writes carries, so its answers compare with a fixed text. */
 export const FIXED_STAMP = '2026-08-24 17:02:11';

@@ -2,7 +2,7 @@
 // changes: the value it becomes, or null when it cannot come along (and is lost).
 import type { FieldDef, FieldType, Value } from '../../../wire/generated/commands';
 import { NULL, storedValue, valueText } from './cellValues';
-import { Refusal } from '../refusals';
+import { Refusal } from './refusals';
 
 const EXACT_DOUBLE = 2 ** 53;
 const whole = /^[+-]?[0-9]+$/;

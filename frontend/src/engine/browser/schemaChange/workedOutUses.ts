@@ -2,15 +2,15 @@
 // other fields' formulas and rules, the roles' record filters, the steps of buttons and macros, then
 // the saved finds, reports and worksheets its new type would break or change.
 import type { TableDef } from '../../../wire/generated/commands';
-import type { ScopeInput } from '../../../formula';
-import type { EngineCore } from '../engineCore';
-import { compiledFor } from './formulaFailure';
+import type { ScopeInput } from '../../../formula/index';
+import type { EngineCore } from '../ground/engineCore';
+import { compiledFor } from '../schema/formulaFailure';
 import { filterWorks } from '../people/grantFilter';
 import { asciiOrder } from '../designs/designNames';
-import { said } from '../refusals';
+import { said } from '../value/refusals';
 import { placesWhere, placeWords, stepFits, stepUsesField } from '../designs/stepUses';
-import type { TableState } from '../state';
-import { retypedDesignUses } from '../designs/designsAfterRetype';
+import type { TableState } from '../ground/state';
+import { retypedDesignUses } from './designsAfterRetype';
 import type { ChangeUse } from './changeUse';
 
 const withoutWorkedOut = (table: TableDef): TableDef => ({ ...table, fields: table.fields.filter((f) => !f.calculated) });

@@ -1,16 +1,16 @@
 // What holds a field back from a new type, in the host's words: its rules, the tests and formulas
 // that read it, values the conversion would lose or repeat, and choice lists it would empty.
 import type { FieldDef, FieldType, Said, TableDef } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import { holdsSaid, valueText } from '../records/cellValues';
-import type { TableState } from '../state';
-import { typePlural } from './typeWords';
-import { passes, said, withList, withPart } from '../refusals';
+import type { EngineCore } from '../ground/engineCore';
+import { holdsSaid, valueText } from '../value/cellValues';
+import type { TableState } from '../ground/state';
+import { typePlural } from '../schema/typeWords';
+import { passes, said, withList, withPart } from '../value/refusals';
 import { placesWhere, placeWords, stepFits, stepUsesField, testOf } from '../designs/stepUses';
 import { brokenFormulasAndRules, joinedTexts } from './workedOutUses';
-import { checkStrictValue } from '../records/strictValue';
+import { checkStrictValue } from '../value/strictValue';
 import { listSourceOf, tablesInFileOrder } from './fieldUsage';
-import { checkRelationship } from './relationshipCheck';
+import { checkRelationship } from '../schema/relationshipCheck';
 import { asciiOrder } from '../designs/designNames';
 
 /** What holds a stored field back from a new type before its values are read: its rules, the tests and the formulas that read it. */

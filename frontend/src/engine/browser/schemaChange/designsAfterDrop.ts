@@ -3,11 +3,11 @@
 // use it; other fields' highlights and rules that read it go; choice lists drawn from it go; row
 // filters that read it become 'false'.
 import type { FieldDef, Form, Item, Rule, Step, TableDef } from '../../../wire/generated/commands';
-import { formulaRefersTo } from '../../../formula';
-import type { EngineCore } from '../engineCore';
-import { farTable, findNamesField, queryUsesField, reportReadsField } from './designFieldUses';
-import { stepUsesField } from './stepUses';
-import type { TableState } from '../state';
+import { formulaRefersTo } from '../../../formula/index';
+import type { EngineCore } from '../ground/engineCore';
+import { farTable, findNamesField, queryUsesField, reportReadsField } from '../designs/designFieldUses';
+import { stepUsesField } from '../designs/stepUses';
+import type { TableState } from '../ground/state';
 
 /** Related panels that reach the field's table lose it as a column and as their sort; true when any did. */
 function pruneRelatedItems(e: EngineCore, items: Item[], formTable: string, table: string, field: string): boolean {

@@ -1,23 +1,23 @@
 // The in-browser engine's database, table and field commands.
 import type { FieldDef, FieldTypeChangeArgs, FieldUsage, Said, Value } from '../../../wire/generated/commands';
-import { compileFormula, isFormulaProblem, renameInFormula } from '../../../formula';
-import { answer, done, type EngineCore } from '../engineCore';
-import type { Handlers } from '../handlerTypes';
+import { compileFormula, isFormulaProblem, renameInFormula } from '../../../formula/index';
+import { answer, done, type EngineCore } from '../ground/engineCore';
+import type { Handlers } from '../ground/handlerTypes';
 import { addField, fieldTaken, newTable, tidyType } from './tableSchema';
 import { fieldUsageOf } from './fieldUsage';
 import { applyTypeChange, planTypeChange, type TypeChangeAsked } from './fieldTypeChange';
-import { collator, compareValues, NULL, uniqueKey, valueText } from '../records/cellValues';
-import { conflict, invalid, notFound, Refusal, refuse, said, withPart } from '../refusals';
-import { DATABASE_ID, type TableState } from '../state';
+import { collator, compareValues, NULL, uniqueKey, valueText } from '../value/cellValues';
+import { conflict, invalid, notFound, Refusal, refuse, said, withPart } from '../value/refusals';
+import { DATABASE_ID, type TableState } from '../ground/state';
 import { renameField } from '../designs/designRenames';
 import { sameIgnoringAsciiCase, sameName } from '../designs/designNames';
 import { checkNoVariableNamed } from '../designs/variableUse';
 import { checkCounterSettings, checkNumbering, numberRecords, sameCounting, settledCounter, workingCounter } from '../records/numbering';
-import { setShown } from './fieldShown';
+import { setShown } from '../schema/fieldShown';
 import { checkedFieldRules } from './fieldRules';
-import { checkHighlights } from './highlightChecks';
-import { checkStartingValue, defaultTarget, shownTarget } from './fieldSettings';
-import { checkDefaultOnList } from './tableLists';
+import { checkHighlights } from '../schema/highlightChecks';
+import { checkStartingValue, defaultTarget, shownTarget } from '../schema/fieldSettings';
+import { checkDefaultOnList } from '../schema/tableLists';
 import { dropFieldWithDependants } from './fieldDrop';
 
 function described(e: EngineCore, t: TableState) {

@@ -1,5 +1,5 @@
 // The failures the in-browser engine answers, in the host's kinds, texts and message keys.
-import type { CommandError, Said } from '../../wire/generated/commands';
+import type { CommandError, Said } from '../../../wire/generated/commands';
 
 /** A message record with its parameters kept in name order, as the host writes them. */
 export function said(key: string, params: Record<string, string> = {}): Said {

@@ -4,23 +4,23 @@
 // no longer do are taken out; row filters that stop deciding become 'false'. The finds that would
 // break, and the reports and worksheets that would break or change, are the uses a new formula names.
 import type { Asks, Find, FieldType, Item, Query, QueryInput, Report, Step, TableDef, Total, Variable } from '../../../wire/generated/commands';
-import type { Reach } from '../../../formula';
-import type { EngineCore } from '../engineCore';
+import type { Reach } from '../../../formula/index';
+import type { EngineCore } from '../ground/engineCore';
 import { typeGives } from '../reports/crosstabCheck';
-import { findNamesField, queryUsesField, reportReadsField } from './designFieldUses';
-import { asciiOrder, inFolderOrder } from './designNames';
+import { findNamesField, queryUsesField, reportReadsField } from '../designs/designFieldUses';
+import { asciiOrder, inFolderOrder } from '../designs/designNames';
 import { dropStepsWhere, forgetQuery, forgetReport, withoutIdleButtons } from './designsAfterDrop';
-import { findOf, queryOf } from './designShapes';
+import { findOf, queryOf } from '../designs/designShapes';
 import { compiledFor } from '../schema/formulaFailure';
-import { plainCopy } from '../plainCopy';
+import { plainCopy } from '../value/plainCopy';
 import { checkReport } from '../reports/reportCheck';
 import { checkQuery } from '../reports/reportRun';
-import { retypeFind } from '../schema/retypeFind';
-import { passes, said } from '../refusals';
-import type { TableState } from '../state';
-import { stepFits, stepUsesField } from './stepUses';
+import { retypeFind } from './retypeFind';
+import { passes, said } from '../value/refusals';
+import type { TableState } from '../ground/state';
+import { stepFits, stepUsesField } from '../designs/stepUses';
 import { filterWorks } from '../people/grantFilter';
-import type { ChangeUse } from '../schema/changeUse';
+import type { ChangeUse } from './changeUse';
 
 type TypeClass = 'text' | 'numbers' | 'dates' | 'time' | 'yes_no';
 

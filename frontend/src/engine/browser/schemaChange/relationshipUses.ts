@@ -2,14 +2,14 @@
 // that count across it, list reports reading a column through it, forms with a panel on it or
 // a box read through it, and message tables filing or reading addresses through it. Deleting it refuses while any is left, or takes them with it when asked.
 import type { Item } from '../../../wire/generated/commands';
-import { tokenizeFormula } from '../../../formula';
+import { tokenizeFormula } from '../../../formula/index';
 import { isSummaryName } from '../../../formula/calls';
 import { asciiLower, asciiOrder } from '../designs/designNames';
-import type { EngineCore } from '../engineCore';
-import { liveSetups } from '../messages/messageListing';
-import { invalid, refuse, said, withList } from '../refusals';
-import { byBytes } from '../requestShape';
-import type { TableState } from '../state';
+import type { EngineCore } from '../ground/engineCore';
+import { liveSetups } from '../schema/messageJoin';
+import { invalid, refuse, said, withList } from '../value/refusals';
+import { byBytes } from '../value/textOrder';
+import type { TableState } from '../ground/state';
 
 /** Whether a formula summarises across the relationship of that name. */
 function summarisesOver(formula: string, name: string): boolean {

@@ -1,9 +1,9 @@
 // The gate every command passes before its handler, as the host's: the command's rights class,
 // printed from the host's command table, against the acting person's role. The owner passes them
 // all; a signed-in user holds the role User, which is never an administrator.
-import { commandClasses, type EngineCommand } from '../../wire/generated/commands';
+import { commandClasses, type EngineCommand } from '../../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
-import { administerDenied, denied, refuse, said, schemaDenied } from './refusals';
+import { administerDenied, denied, refuse, said, schemaDenied } from '../value/refusals';
 
 /** The table a table-reading or table-changing command names: its own, or its report's or query's. */
 function gatedTable(command: EngineCommand): string {

@@ -1,5 +1,5 @@
 // The shape of the in-browser engine's handlers: one per command kind, typed by the command table.
-import type { ArgsOf, CommandName, EngineResponse } from '../../wire/generated/commands';
+import type { ArgsOf, CommandName, EngineResponse } from '../../../wire/generated/commands';
 import type { EngineCore } from './engineCore';
 
 export type Handler<K extends CommandName> = (e: EngineCore, args: ArgsOf<K>) => EngineResponse;

@@ -4,9 +4,9 @@
 // added exactly in 64 bits; floating point numbers with a running compensation for what each
 // addition loses. An exact sum past 64 bits is refused as the host refuses it.
 import type { FieldDef, Summary, Value } from '../../../wire/generated/commands';
-import { compareValues, NULL } from './cellValues';
-import { exactFraction } from '../reports/crosstabAverages';
-import { invalid, refuse, said } from '../refusals';
+import { compareValues, NULL } from '../value/cellValues';
+import { exactFraction } from './crosstabAverages';
+import { invalid, refuse, said } from '../value/refusals';
 
 const INT64_MAX = (1n << 63n) - 1n;
 const INT64_MIN = -(1n << 63n);

@@ -2,15 +2,15 @@
 // worked-out field, lists of several values kept plain, lists kept in a table still there, and no
 // stored record already breaking a rule; then the rules in the order the host stores them.
 import type { FieldDef, ListFrom, Rule, RuleInput, Said, Value } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import { holdsSaid, NULL, storedValue, valueText } from '../records/cellValues';
-import { compiledFor } from './formulaFailure';
-import { conflict, invalid, noSuchField, refuse, said, withPart } from '../refusals';
+import type { EngineCore } from '../ground/engineCore';
+import { holdsSaid, NULL, storedValue, valueText } from '../value/cellValues';
+import { compiledFor } from '../schema/formulaFailure';
+import { conflict, invalid, noSuchField, refuse, said, withPart } from '../value/refusals';
 import { ruleHolds, ruleSaid, ruleWording } from '../records/rowChecks';
-import type { TableState } from '../state';
-import { typeWords } from './typeWords';
-import { checkStrictValue } from '../records/strictValue';
-import { checkDefaultOnList } from './tableLists';
+import type { TableState } from '../ground/state';
+import { typeWords } from '../schema/typeWords';
+import { checkStrictValue } from '../value/strictValue';
+import { checkDefaultOnList } from '../schema/tableLists';
 
 export const MOST_RULES = 8;
 const MOST_SEVERAL = 200;
