@@ -162,13 +162,19 @@ struct Writer {
 
   // The fields' values from `first` on, written over `pairs`, whose strings keep their room from
   // record to record.
-  static void typed_pairs_into(const std::vector<const FieldDef*>& fields, const std::vector<SqlValue>& values,
-                               std::size_t first, std::vector<std::pair<std::string, Value>>& pairs) {
+  // `Values` is `const std::vector<SqlValue>&` to copy the stored values, or `std::vector<SqlValue>`
+  // to take them: a long text read back once is not held twice.
+  template <class Values>
+  static void typed_pairs_into(const std::vector<const FieldDef*>& fields, Values&& values, std::size_t first,
+                               std::vector<std::pair<std::string, Value>>& pairs) {
     const std::size_t n = first < values.size() ? std::min(fields.size(), values.size() - first) : 0;
     pairs.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
       pairs[i].first.assign(fields[i]->ident);
-      pairs[i].second = value_from_column(fields[i]->field_type, values[first + i]);
+      if constexpr (std::is_lvalue_reference_v<Values>)
+        pairs[i].second = value_from_column(fields[i]->field_type, values[first + i]);
+      else
+        pairs[i].second = value_from_column(fields[i]->field_type, std::move(values[first + i]));
     }
   }
 
@@ -202,7 +208,9 @@ struct Writer {
     auto stmt = statements->lend(db, sql);
     if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
     (*stmt)->bind(1, *id);
-    for (std::size_t i = 0; i < n; ++i) bind_value(**stmt, static_cast<int>(i + 2), (*pairs)[i].value);
+    // The values stay in `pairs` until the statement goes back reset, so SQLite reads them in place
+    // rather than holding a copy of each.
+    for (std::size_t i = 0; i < n; ++i) bind_value_in_place(**stmt, static_cast<int>(i + 2), (*pairs)[i].value);
     if (audit) (*stmt)->bind(static_cast<int>(n + 2), caller.name);
     if (auto done = (*stmt)->run(); !done)
       return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
@@ -216,12 +224,17 @@ struct Writer {
         logged_read_sql =
             fmt::format("SELECT {} FROM {} WHERE {} = ?1", quoted_list(names), quoted_table(), quote_ident("_id"));
       }
-      auto read = statements->lend(db, logged_read_sql);
-      if (!read) return std::unexpected(CoreError(read.error()));
-      auto row = read_stored_row(**read, {SqlValue(*id)});
+      velk::Expected<std::optional<std::vector<SqlValue>>, CoreError> row;
+      {
+        // Given back before the history is written, so SQLite's room for a long value read back is
+        // freed first.
+        auto read = statements->lend(db, logged_read_sql);
+        if (!read) return std::unexpected(CoreError(read.error()));
+        row = read_stored_row(**read, {SqlValue(*id)});
+      }
       if (!row) return std::unexpected(row.error());
       if (*row) {
-        typed_pairs_into(logged, **row, 0, noted_pairs);
+        typed_pairs_into(logged, std::move(**row), 0, noted_pairs);
         if (auto noted = history->note_record(*id, noted_pairs, ChangeKind::added); !noted) return noted;
       }
     } else if (history) {
@@ -257,7 +270,7 @@ struct Writer {
     auto stmt = statements->lend(db, sql);
     if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
     int index = 0;
-    for (const TypedValue& p : *pairs) bind_value(**stmt, ++index, p.value);
+    for (const TypedValue& p : *pairs) bind_value_in_place(**stmt, ++index, p.value);
     if (audit) (*stmt)->bind(++index, caller.name);
     (*stmt)->bind(++index, edit.id);
     (*stmt)->bind(++index, edit.version);

@@ -46,6 +46,8 @@ class Statement {
   // is reset or goes.
   Statement& bind_in_place(int index, std::string_view text);
   Statement& bind_blob(int index, std::span<const std::uint8_t> bytes);
+  // Bytes read where they lie, as bind_in_place.
+  Statement& bind_blob_in_place(int index, std::span<const std::uint8_t> bytes);
   template <class T>
   Statement& bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind(index, nullptr);
