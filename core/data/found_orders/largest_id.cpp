@@ -1,3 +1,4 @@
+// Reading a table's largest record id with SQLite's max() over its own key.
 #include "core/data/found_orders/largest_id.hpp"
 
 #include <fmt/format.h>
