@@ -15,9 +15,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/db/bind_values.hpp"
-#include "core/db/quote.hpp"
-#include "core/db/row_readers.hpp"
+#include "core/db/sqlite/bind_values.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/sqlite/row_readers.hpp"
 #include "core/report/crosstab_average.hpp"
 #include "core/report/crosstab_cells.hpp"
 #include "core/report/crosstab_keys.hpp"
