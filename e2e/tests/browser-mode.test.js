@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { serveFolder } from '../lib/static-server.js';
 import { servesPage, startServer } from '../lib/server.js';
 
@@ -21,13 +21,7 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(async () => {
-  try {
-    await browser?.close();
-  } finally {
-    await server?.close();
-  }
-});
+after(() => closeAll(browser, () => server?.close()));
 
 async function open(address) {
   const page = await browser.context.newPage();

@@ -5,7 +5,7 @@ import { mkdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { servesPage, startServer } from '../lib/server.js';
 
 const missing = servesPage();
@@ -21,14 +21,7 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(async () => {
-  // The browser's close fails on uncaught page errors; what the file started ends all the same.
-  try {
-    await browser?.close();
-  } finally {
-    await server?.stop();
-  }
-});
+after(() => closeAll(browser, () => server?.stop()));
 
 test('the side panel lists the designs of the table in context', { skip: missing ?? false }, async () => {
   const page = await browser.context.newPage();
