@@ -5,18 +5,19 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { servesPage, startServer } from '../lib/server.js';
+import { startLoopbackBridge } from '../lib/loopback.js';
+import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
 
-/** @type {Awaited<ReturnType<typeof startServer>> | undefined} */ let server;
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let server;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let address = '';
 
 before(async () => {
   if (missing) return;
-  server = await startServer('velk-home-');
-  address = server.address;
+  server = await startLoopbackBridge();
+  address = server.url;
   browser = await startBrowser();
 });
 

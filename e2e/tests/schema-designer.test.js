@@ -8,11 +8,12 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { servesPage, startServer } from '../lib/server.js';
+import { startLoopbackBridge } from '../lib/loopback.js';
+import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
 
-/** @type {Awaited<ReturnType<typeof startServer>> | undefined} */ let server;
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let server;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let address = '';
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -51,8 +52,8 @@ const fitsWidth = (page) => page.evaluate(() => document.documentElement.scrollW
 
 before(async () => {
   if (missing) return;
-  server = await startServer('velk-designer-');
-  address = server.address;
+  server = await startLoopbackBridge();
+  address = server.url;
   browser = await startBrowser();
 });
 

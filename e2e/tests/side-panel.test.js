@@ -6,18 +6,19 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { servesPage, startServer } from '../lib/server.js';
+import { startLoopbackBridge } from '../lib/loopback.js';
+import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 
-/** @type {Awaited<ReturnType<typeof startServer>> | undefined} */ let server;
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let server;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 
 before(async () => {
   if (missing) return;
   await mkdir(shots, { recursive: true });
-  server = await startServer('velk-panel-');
+  server = await startLoopbackBridge();
   browser = await startBrowser();
 });
 
@@ -28,7 +29,7 @@ test('the side panel lists the designs of the table in context', { skip: missing
   await page.setViewportSize({ width: 900, height: 600 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(server.address);
+  await page.goto(server.url);
   const side = page.getByRole('navigation', { name: 'Side panel' });
   await side.waitFor();
   await side.getByRole('button', { name: 'Schema', exact: true }).click();
