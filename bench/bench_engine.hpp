@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "core/db/create_database.hpp"
+#include "core/db/files/create_database.hpp"
 #include "core/engine/engine.hpp"
 #include "core/value/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"

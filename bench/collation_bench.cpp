@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bench/bench_main.hpp"
-#include "core/db/connection.hpp"
-#include "core/db/connection_setup.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
 
 namespace collation_bench {
 

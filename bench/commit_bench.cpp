@@ -14,7 +14,7 @@
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
-#include "core/db/create_database.hpp"
+#include "core/db/files/create_database.hpp"
 #include "core/engine/engine.hpp"
 
 namespace commit_bench {

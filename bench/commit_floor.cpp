@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "core/db/open_database.hpp"
+#include "core/db/files/open_database.hpp"
 
 namespace sharing_floor {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/report/crosstab_run.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 
 namespace crosstab_bench {
 

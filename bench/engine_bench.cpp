@@ -13,9 +13,9 @@
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
-#include "core/db/create_database.hpp"
+#include "core/db/files/create_database.hpp"
 #include "core/engine/engine.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/protocol/response_json.hpp"
 
 namespace engine_bench {

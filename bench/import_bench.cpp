@@ -26,8 +26,8 @@
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
-#include "core/db/connection.hpp"
-#include "core/db/schema_sql.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/system_tables/schema_sql.hpp"
 #include "core/engine/engine_turn.hpp"
 #include "import/run/import_run.hpp"
 #include "import/run/target_steps.hpp"

@@ -12,7 +12,7 @@
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/engine/engine.hpp"
 #include "core/mail/base64.hpp"
 

@@ -32,10 +32,10 @@
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
-#include "core/db/create_database.hpp"
-#include "core/db/open_database.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/files/open_database.hpp"
 #include "core/engine/engine.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace read_bench {
 

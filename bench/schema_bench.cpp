@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "bench/bench_main.hpp"
-#include "core/db/create_database.hpp"
+#include "core/db/files/create_database.hpp"
 #include "core/schema_change/add_table.hpp"
 #include "core/schema_change/field_changes.hpp"
 

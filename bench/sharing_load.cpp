@@ -32,10 +32,10 @@
 
 #include <fmt/format.h>
 
-#include "core/data/read_args.hpp"
-#include "core/data/row_edit.hpp"
-#include "core/db/create_database.hpp"
-#include "core/db/open_database.hpp"
+#include "core/data/reading/read_args.hpp"
+#include "core/data/writing/row_edit.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/files/open_database.hpp"
 #include "core/engine/engine.hpp"
 #include "core/people/accounts.hpp"
 #include "core/protocol/command.hpp"

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "bench/bench_main.hpp"
-#include "core/db/create_database.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "core/engine/engine.hpp"
 #include "core/people/accounts.hpp"
 #include "core/protocol/command_json.hpp"

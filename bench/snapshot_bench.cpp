@@ -10,9 +10,9 @@
 
 #include "bench/bench_main.hpp"
 #include "core/backup/take_snapshot.hpp"
-#include "core/db/create_database.hpp"
-#include "core/db/open_database.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
 
 namespace snapshot_bench {
 

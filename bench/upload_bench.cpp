@@ -21,9 +21,9 @@
 #include "bench/bench_main.hpp"
 #include "cloud/http_client.hpp"
 #include "cloud/s3_store.hpp"
-#include "cloud/s3_test_server.hpp"
+#include "cloud/s3_server_testing.hpp"
 #include "cloud/s3_xml.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 
 namespace upload_bench {
 

@@ -10,12 +10,12 @@
 #include <fmt/format.h>
 
 #include "bench/bench_main.hpp"
-#include "core/db/create_database.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/page_call.hpp"
-#include "shell/recording_window_host.hpp"
+#include "shell/recording_window_host_testing.hpp"
 #include "shell/shell.hpp"
 
 namespace window_road_bench {

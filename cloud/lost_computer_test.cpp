@@ -7,20 +7,20 @@
 #include <map>
 
 #include "cloud/s3_store.hpp"
-#include "cloud/s3_test_server.hpp"
+#include "cloud/s3_server_testing.hpp"
 #include "core/backup/backup_status.hpp"
-#include "core/backup/backup_test_support.hpp"
+#include "core/backup/backup_testing.hpp"
 #include "core/backup/offsite_copies.hpp"
 #include "core/backup/other_copies.hpp"
 #include "core/backup/restore_marker.hpp"
 #include "core/backup/restore_points.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/take_snapshot.hpp"
-#include "core/db/create_database.hpp"
-#include "core/db/fingerprint.hpp"
-#include "core/db/open_database.hpp"
-#include "core/engine/lived_in_fixture.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/integrity/fingerprint.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/engine/lived_in_testing.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::cloud {
 namespace lost_computer_test {

@@ -11,15 +11,15 @@
 #include <thread>
 
 #include "cloud/s3_store.hpp"
-#include "cloud/s3_test_server.hpp"
-#include "core/db/test_kill.hpp"
-#include "core/backup/backup_test_support.hpp"
+#include "cloud/s3_server_testing.hpp"
+#include "core/db/files/kill_child_testing.hpp"
+#include "core/backup/backup_testing.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/take_snapshot.hpp"
-#include "core/db/open_database.hpp"
-#include "core/engine/lived_in_fixture.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/engine/lived_in_testing.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::cloud {
 namespace offsite_kill_test {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "cloud/s3_store.hpp"
-#include "cloud/s3_test_server.hpp"
-#include "core/backup/backup_test_support.hpp"
+#include "cloud/s3_server_testing.hpp"
+#include "core/backup/backup_testing.hpp"
 #include "core/backup/restore_marker.hpp"
 #include "core/backup/restore_points.hpp"
 #include "core/backup/snapshot_check.hpp"

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 
 namespace velk::cloud {
 namespace offsite_settings_test {

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "cloud/s3_fault_fake.hpp"
+#include "cloud/s3_fault_fake_testing.hpp"
 #include "cloud/s3_store.hpp"
 
 namespace velk::cloud {

@@ -10,7 +10,7 @@
 #include "core/backup/offsite_copies.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/db/digest.hpp"
-#include "core/db/file_ops.hpp"
+#include "core/db/files/file_ops.hpp"
 #include "core/expected.hpp"
 
 namespace velk::cloud {

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "cloud/s3_test_server.hpp"
+#include "cloud/s3_server_testing.hpp"
 
 namespace velk::cloud {
 namespace s3_store_test {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 
 #include <fstream>
 

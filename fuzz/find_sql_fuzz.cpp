@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/bind_values.hpp"
-#include "core/db/connection_setup.hpp"
-#include "core/db/schema_sql.hpp"
+#include "core/db/sqlite/bind_values.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/system_tables/schema_sql.hpp"
 #include "core/find/join_plan.hpp"
 #include "core/query/query.hpp"
 #include "core/query/query_sql.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 
 namespace core = velk::core;
 namespace json = velk::core::json;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/connection_setup.hpp"
-#include "core/db/schema_sql.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/system_tables/schema_sql.hpp"
 #include "core/design/form.hpp"
 #include "core/design_store/store_form.hpp"
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/formula/code_points.hpp"
 #include "core/formula/formula_limits.hpp"
-#include "core/formula/test_fields.hpp"
+#include "core/formula/formula_fields_testing.hpp"
 #include "core/formula/parse_formula.hpp"
 #include "core/people/record_filter_check.hpp"
 

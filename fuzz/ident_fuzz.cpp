@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/schema/make_ident.hpp"
+#include "core/schema/names/make_ident.hpp"
 
 namespace core = velk::core;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/access/field_access.hpp"
-#include "core/data/row_edit.hpp"
+#include "core/data/writing/row_edit.hpp"
 #include "core/json/json.hpp"
 #include "core/json/path_text.hpp"
 #include "core/json/well_formed_utf8.hpp"

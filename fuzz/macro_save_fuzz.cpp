@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/connection_setup.hpp"
-#include "core/db/schema_sql.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/system_tables/schema_sql.hpp"
 #include "core/design_store/save_macro.hpp"
 #include "core/macro/macro.hpp"
 #include "core/macro/macro_checks.hpp"

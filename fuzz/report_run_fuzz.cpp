@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/connection_setup.hpp"
-#include "core/db/schema_sql.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/system_tables/schema_sql.hpp"
 #include "core/report/check_report.hpp"
 #include "core/report/report_run.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 
 namespace core = velk::core;
 namespace json = velk::core::json;

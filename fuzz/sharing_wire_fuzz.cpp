@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/database_claim.hpp"
+#include "app/opening/database_claim.hpp"
 #include "net/desk/stored_pairing.hpp"
 #include "net/tls/pem.hpp"
 #include "net/wire/frame.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/create_database.hpp"
-#include "core/db/file_still_here.hpp"
-#include "core/db/log_owner.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/files/file_still_here.hpp"
+#include "core/db/files/log_owner.hpp"
 
 namespace db = velk::core::db;
 namespace fs = std::filesystem;

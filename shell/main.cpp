@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/db/mapped_reads.hpp"
-#include "core/db/sqlite_build.hpp"
+#include "core/db/sqlite/mapped_reads.hpp"
+#include "core/db/sqlite/sqlite_build.hpp"
 #include "shell/app_context.hpp"
 #include "shell/loopback/loopback_server.hpp"
 #include "shell/page_assets.hpp"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "shell/app_window_layer.hpp"
-#include "shell/recording_window_host.hpp"
+#include "shell/recording_window_host_testing.hpp"
 #include "shell/shell.hpp"
 
 namespace velk::shell {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/old_originals.hpp"
-#include "app/original_files.hpp"
+#include "app/messages/old_originals.hpp"
+#include "app/messages/original_files.hpp"
 #include "app/desk/start_plan.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "shell/navigation_check.hpp"

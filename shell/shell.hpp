@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/original_files.hpp"
+#include "app/messages/original_files.hpp"
 #include "shell/app_context.hpp"
 #include "shell/news_threads.hpp"
 #include "shell/state/closing_states.hpp"

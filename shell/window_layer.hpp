@@ -13,9 +13,9 @@
 
 #include "app/desk/desk.hpp"
 #include "app/desk/windows.hpp"
-#include "app/diagnostics_report.hpp"
-#include "app/open_in_window.hpp"
-#include "app/recent_databases.hpp"
+#include "app/desk/diagnostics_report.hpp"
+#include "app/opening/open_in_window.hpp"
+#include "app/app_data/recent_databases.hpp"
 #include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "shell/arrivals/arrivals.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db/sqlite_build.hpp"
+#include "core/db/sqlite/sqlite_build.hpp"
 #include "shell/app_context.hpp"
 #include "shell/shell.hpp"
 #include "shell/start_options.hpp"

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
-#include "app/desktop_files.hpp"
+#include "app/app_data/desktop_files.hpp"
 #include "app/text_trim.hpp"
 #include "core/engine/turn_holder.hpp"
-#include "core/schema/database_args.hpp"
+#include "core/schema/tables/database_args.hpp"
 #include "core/expected.hpp"
 
 namespace velk::app {

@@ -13,12 +13,12 @@
 #include <variant>
 #include <vector>
 
-#include "app/backup_answers.hpp"
-#include "app/diagnostics_report.hpp"
+#include "app/app_data/backup_answers.hpp"
+#include "app/desk/diagnostics_report.hpp"
 #include "app/journal.hpp"
 #include "app/local_user.hpp"
-#include "app/open_in_window.hpp"
-#include "app/recent_file.hpp"
+#include "app/opening/open_in_window.hpp"
+#include "app/app_data/recent_file.hpp"
 #include "app/sharing/host_connection.hpp"
 #include "app/sharing/remembered_pairings.hpp"
 #include "app/sharing/sharing_slot.hpp"

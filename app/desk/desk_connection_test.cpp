@@ -10,14 +10,14 @@
 
 #include <fmt/format.h>
 
-#include "app/desk/desk_test_support.hpp"
+#include "app/desk/desk_testing.hpp"
 #include "app/sharing/host_connection.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/value/error_said.hpp"
 #include "import/words/import_error.hpp"
 #include "net/desk/desk_pairing.hpp"
-#include "net/discovery/in_namespace_for_tests.hpp"
+#include "net/discovery/in_namespace_testing.hpp"
 #include "net/tls/identity.hpp"
 
 namespace velk::app {

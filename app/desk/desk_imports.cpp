@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/import_targets.hpp"
+#include "app/opening/import_targets.hpp"
 #include "core/engine/turn_holder.hpp"
 #include "import/run/import_run.hpp"
 #include "import/source/file_bytes.hpp"

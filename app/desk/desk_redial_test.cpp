@@ -19,7 +19,7 @@
 
 #include <fmt/format.h>
 
-#include "app/desk/desk_test_support.hpp"
+#include "app/desk/desk_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/command_json.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/desk/desk_test_support.hpp"
-#include "core/schema/database_args.hpp"
+#include "app/desk/desk_testing.hpp"
+#include "core/schema/tables/database_args.hpp"
 
 namespace velk::app {
 namespace desk_test {

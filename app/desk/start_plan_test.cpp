@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/desk/desk_test_support.hpp"
+#include "app/desk/desk_testing.hpp"
 
 namespace velk::app {
 namespace start_plan_test {

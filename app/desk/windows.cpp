@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/record_links.hpp"
+#include "app/links/record_links.hpp"
 #include "net/tls/identity.hpp"
 
 namespace velk::app {

@@ -6,8 +6,8 @@
 
 #include <future>
 
-#include "app/desk/desk_test_support.hpp"
-#include "app/record_links.hpp"
+#include "app/desk/desk_testing.hpp"
+#include "app/links/record_links.hpp"
 
 namespace velk::app {
 namespace windows_test {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/open_records.hpp"
+#include "app/opening/open_records.hpp"
 #include "core/json/json.hpp"
 #include "core/value/command_error.hpp"
 #include "net/wire/net_error.hpp"

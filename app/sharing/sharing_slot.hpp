@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/database_claim.hpp"
+#include "app/opening/database_claim.hpp"
 #include "app/sharing/sharing_records.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "app/desk/desk_test_support.hpp"
+#include "app/desk/desk_testing.hpp"
 #include "core/value/error_said.hpp"
 #include "core/people/password_text.hpp"
 #include "net/desk/desk_pairing.hpp"

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::access {

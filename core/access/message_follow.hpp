@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/access/sight.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 

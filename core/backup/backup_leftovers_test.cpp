@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/backup/backup_test_support.hpp"
+#include "core/backup/backup_testing.hpp"
 #include "core/backup/restore_marker.hpp"
 #include "core/backup/stage_restore.hpp"
 #include "core/backup/take_snapshot.hpp"
-#include "core/db/test_kill.hpp"
+#include "core/db/files/kill_child_testing.hpp"
 
 namespace velk::core::backup {
 namespace backup_leftovers_test {

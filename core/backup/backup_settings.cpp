@@ -2,7 +2,7 @@
 #include "core/backup/backup_settings.hpp"
 
 #include "core/backup/snapshot_stamp.hpp"
-#include "core/db/share_on_open.hpp"
+#include "core/db/places/share_on_open.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::backup {

@@ -6,9 +6,9 @@
 #include "core/backup/offsite_copies.hpp"
 #include "core/backup/restore_points.hpp"
 #include "core/backup/snapshot_files.hpp"
-#include "core/db/fingerprint_json.hpp"
-#include "core/db/meta.hpp"
-#include "core/db/open_database.hpp"
+#include "core/db/integrity/fingerprint_json.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/db/files/open_database.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::backup {

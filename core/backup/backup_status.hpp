@@ -8,7 +8,7 @@
 #include "core/backup/backup_error.hpp"
 #include "core/backup/backup_records.hpp"
 #include "core/backup/backup_settings.hpp"
-#include "core/db/fingerprint.hpp"
+#include "core/db/integrity/fingerprint.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::backup {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/backup/take_snapshot.hpp"
-#include "core/db/open_database.hpp"
+#include "core/db/files/open_database.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::backup {

@@ -6,7 +6,7 @@
 
 #include <future>
 
-#include "core/backup/backup_test_support.hpp"
+#include "core/backup/backup_testing.hpp"
 #include "core/backup/snapshot_files.hpp"
 
 namespace velk::core::backup {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/backup/snapshot_names.hpp"
-#include "core/db/carry_identity.hpp"
+#include "core/db/files/carry_identity.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::backup {

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/backup/backup_status.hpp"
-#include "core/backup/backup_test_support.hpp"
+#include "core/backup/backup_testing.hpp"
 
 namespace velk::core::backup {
 namespace offsite_copies_test {

@@ -10,11 +10,11 @@
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/snapshot_stamp.hpp"
-#include "core/db/carry_identity.hpp"
-#include "core/db/connection_setup.hpp"
-#include "core/db/file_ops.hpp"
-#include "core/db/open_database.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/db/files/carry_identity.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/files/file_ops.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::backup {
 namespace {

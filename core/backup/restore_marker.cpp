@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/backup/snapshot_files.hpp"
-#include "core/db/carry_identity.hpp"
-#include "core/db/file_ops.hpp"
-#include "core/db/open_database.hpp"
+#include "core/db/files/carry_identity.hpp"
+#include "core/db/files/file_ops.hpp"
+#include "core/db/files/open_database.hpp"
 #include "core/value/file_place.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"

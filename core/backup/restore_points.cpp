@@ -10,11 +10,11 @@
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/snapshot_stamp.hpp"
-#include "core/db/carry_identity.hpp"
-#include "core/db/connection_setup.hpp"
-#include "core/db/meta.hpp"
-#include "core/db/open_database.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/db/files/carry_identity.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::backup {

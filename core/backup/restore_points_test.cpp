@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/backup/backup_test_support.hpp"
+#include "core/backup/backup_testing.hpp"
 #include "core/backup/offsite_copies.hpp"
 #include "core/backup/take_snapshot.hpp"
 

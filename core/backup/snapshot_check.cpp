@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/db/connection_setup.hpp"
-#include "core/db/integrity.hpp"
-#include "core/db/meta.hpp"
-#include "core/db/open_database.hpp"
-#include "core/db/quote.hpp"
-#include "core/db/system_objects.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/integrity/integrity.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/system_tables/system_objects.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::backup {
 namespace {

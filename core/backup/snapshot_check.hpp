@@ -10,7 +10,7 @@
 
 #include "core/backup/backup_error.hpp"
 #include "core/backup/backup_records.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::backup {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "core/db/carry_identity.hpp"
+#include "core/db/files/carry_identity.hpp"
 #include "core/value/utf8.hpp"
 #include "core/expected.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/backup/backup_test_support.hpp"
+#include "core/backup/backup_testing.hpp"
 
 namespace velk::core::backup {
 namespace snapshot_files_test {

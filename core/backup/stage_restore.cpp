@@ -7,7 +7,7 @@
 #include "core/backup/restore_points.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
-#include "core/db/file_ops.hpp"
+#include "core/db/files/file_ops.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::backup {

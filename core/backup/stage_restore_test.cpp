@@ -5,12 +5,12 @@
 
 #include <fstream>
 
-#include "core/backup/backup_test_support.hpp"
+#include "core/backup/backup_testing.hpp"
 #include "core/backup/restore_marker.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/take_snapshot.hpp"
-#include "core/db/meta.hpp"
-#include "core/db/test_kill.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/db/files/kill_child_testing.hpp"
 
 namespace velk::core::backup {
 namespace stage_restore_test {

@@ -11,8 +11,8 @@
 #include "core/backup/backup_error.hpp"
 #include "core/backup/backup_settings.hpp"
 #include "core/backup/offsite_copies.hpp"
-#include "core/db/database.hpp"
-#include "core/db/fingerprint.hpp"
+#include "core/db/files/database.hpp"
+#include "core/db/integrity/fingerprint.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::backup {

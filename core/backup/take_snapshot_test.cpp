@@ -10,13 +10,13 @@
 #include <fmt/format.h>
 
 #include "core/backup/backup_status.hpp"
-#include "core/backup/backup_test_support.hpp"
+#include "core/backup/backup_testing.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/snapshot_stamp.hpp"
-#include "core/db/fingerprint_json.hpp"
-#include "core/db/meta.hpp"
-#include "core/db/test_kill.hpp"
+#include "core/db/integrity/fingerprint_json.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/db/files/kill_child_testing.hpp"
 
 namespace velk::core::backup {
 namespace take_snapshot_test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/compat/desk_version.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::core::compat {

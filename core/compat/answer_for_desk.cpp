@@ -4,7 +4,7 @@
 #include "core/compat/form_merges.hpp"
 #include "core/compat/older_desk_texts.hpp"
 #include "core/relate/stored_relationships.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 
 namespace velk::core::compat {
 namespace {

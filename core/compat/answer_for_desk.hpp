@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/compat/desk_version.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/protocol/response.hpp"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/db/format.hpp"
+#include "core/db/formats/format.hpp"
 
 namespace velk::core::compat {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/compat/desk_version.hpp"
-#include "core/json/parsed_for_tests.hpp"
+#include "core/json/parsed_testing.hpp"
 
 namespace velk::core::compat {
 namespace desk_version_test {

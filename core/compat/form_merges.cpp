@@ -9,7 +9,7 @@
 #include "core/compat/replaced_design.hpp"
 #include "core/design_store/saved_grids.hpp"
 #include "core/relate/stored_relationships.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/value/position_matching.hpp"
 #include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"

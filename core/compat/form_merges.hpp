@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/compat/unsent.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/expected.hpp"
 #include "core/macro/macro.hpp"

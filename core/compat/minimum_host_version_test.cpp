@@ -12,7 +12,7 @@
 #include "core/compat/member_needs.hpp"
 #include "core/compat/minimum_host_version.hpp"
 #include "core/json/parsed_value.hpp"
-#include "core/json/parsed_for_tests.hpp"
+#include "core/json/parsed_testing.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/report/report_args.hpp"
 

@@ -4,7 +4,7 @@
 #include "core/expected.hpp"
 
 #include "core/compat/unsent.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/protocol/command.hpp"
 #include "core/value/core_error.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/counter.hpp"
-#include "core/schema/field_default.hpp"
+#include "core/db/system_tables/counter.hpp"
+#include "core/schema/fields/field_default.hpp"
 
 namespace velk::core::compat::older_texts {
 

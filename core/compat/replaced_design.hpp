@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/expected.hpp"
 #include "core/macro/macro.hpp"

@@ -6,7 +6,7 @@
 
 #include "core/compat/desk_version.hpp"
 #include "core/compat/unsent.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/report/report.hpp"
 #include "core/value/core_error.hpp"

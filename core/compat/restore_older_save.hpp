@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/compat/desk_version.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "core/value/core_error.hpp"

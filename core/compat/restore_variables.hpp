@@ -6,7 +6,7 @@
 #include <span>
 
 #include "core/compat/desk_version.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/protocol/command.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/compat/unsent.hpp"
-#include "core/json/parsed_for_tests.hpp"
+#include "core/json/parsed_testing.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/command_shape.hpp"

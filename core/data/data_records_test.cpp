@@ -1,12 +1,12 @@
 // Rows, sort keys, row edits, commit outcomes and history records on every road.
 #include <gtest/gtest.h>
 
-#include "core/data/history.hpp"
-#include "core/data/read_answers.hpp"
-#include "core/data/row.hpp"
-#include "core/data/row_edit.hpp"
-#include "core/protocol/roads_test_support.hpp"
-#include "core/schema/sort_key.hpp"
+#include "core/data/history/history.hpp"
+#include "core/data/reading/read_answers.hpp"
+#include "core/data/reading/row.hpp"
+#include "core/data/writing/row_edit.hpp"
+#include "core/protocol/protocol_roads_testing.hpp"
+#include "core/schema/tables/sort_key.hpp"
 
 namespace velk::core::data {
 namespace data_records_test {

@@ -8,7 +8,7 @@
 #include "core/design/app.hpp"
 #include "core/design/design_args.hpp"
 #include "core/design/form_shape.hpp"
-#include "core/schema/choice_list.hpp"
+#include "core/schema/rules/choice_list.hpp"
 #include "core/find/find_args.hpp"
 #include "core/find/saved_find.hpp"
 #include "core/json/roads_testing.hpp"

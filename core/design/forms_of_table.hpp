@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"

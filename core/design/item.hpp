@@ -13,7 +13,7 @@
 #include "core/design/variable_box.hpp"
 #include "core/json/json.hpp"
 #include "core/macro/step.hpp"
-#include "core/schema/sort_key.hpp"
+#include "core/schema/tables/sort_key.hpp"
 
 namespace velk::core::design {
 

@@ -1,5 +1,5 @@
 // Choice lists drawn from a table, with their condition, on every road.
-#include "core/schema/choice_list.hpp"
+#include "core/schema/rules/choice_list.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/expected.hpp"
 #include "core/relate/related.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/variable/variable.hpp"
 

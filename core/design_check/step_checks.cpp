@@ -5,9 +5,9 @@
 
 #include "core/formula/compile_formula.hpp"
 #include "core/formula/formula_references.hpp"
-#include "core/schema/formula_type.hpp"
-#include "core/schema/table_lookup.hpp"
-#include "core/schema/type_words.hpp"
+#include "core/schema/formulas/formula_type.hpp"
+#include "core/schema/tables/table_lookup.hpp"
+#include "core/schema/fields/type_words.hpp"
 #include "core/value/error_said.hpp"
 #include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"

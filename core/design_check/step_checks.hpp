@@ -7,8 +7,8 @@
 
 #include "core/expected.hpp"
 #include "core/macro/step.hpp"
-#include "core/schema/formula_scope.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::design_check {

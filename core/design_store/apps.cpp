@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/db/schema_queries.hpp"
+#include "core/db/system_tables/schema_queries.hpp"
 #include "core/design_store/design_rewrites.hpp"
 #include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"

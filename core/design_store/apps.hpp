@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/app.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
+#include "core/schema/sql/change_run.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::design_store {

@@ -6,10 +6,10 @@
 #include <span>
 #include <string_view>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/macro/step.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::design_store {

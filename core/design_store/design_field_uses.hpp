@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/find/find.hpp"
 #include "core/macro/step.hpp"
 #include "core/query/query.hpp"
 #include "core/report/report.hpp"
-#include "core/schema/formula_compiler.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/formulas/formula_compiler.hpp"
+#include "core/schema/tables/table_def.hpp"
 
 namespace velk::core::design_store {
 

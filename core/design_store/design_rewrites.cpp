@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/design/form.hpp"
 #include "core/macro/macro.hpp"
 #include "core/report/report.hpp"
-#include "core/schema/highlight.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/fields/highlight.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/variable/same_name.hpp"
 
 namespace velk::core::design_store {

@@ -6,7 +6,7 @@
 #include "core/design_store/stored_design.hpp"
 #include "core/design_store/stored_grids.hpp"
 #include "core/formula/letter_case.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::design_store {
 namespace {

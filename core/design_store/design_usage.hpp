@@ -3,9 +3,9 @@
 
 #include "core/expected.hpp"
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design_store/design_field_uses.hpp"
-#include "core/schema/field_usage.hpp"
+#include "core/schema/fields/field_usage.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::design_store {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/change_use.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/fields/change_use.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/field_type.hpp"
 
 namespace velk::core::design_store {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 

@@ -2,8 +2,8 @@
 #include "core/design_store/rename_in_designs.hpp"
 
 #include "core/design_store/stored_design.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::design_store {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/tables/table_def.hpp"
 
 namespace velk::core::design_store {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
+#include "core/schema/sql/change_run.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::design_store {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/find/find.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/field_type.hpp"
 #include "core/variable/variable.hpp"
 

@@ -4,11 +4,11 @@
 #include <fmt/format.h>
 
 #include "core/design_store/variable_usage.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/currency_check.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/make_ident.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/fields/currency_check.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/make_ident.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/connection.hpp"
-#include "core/db/lazy_tables.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/system_tables/lazy_tables.hpp"
 #include "core/design/grid.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::design_store {

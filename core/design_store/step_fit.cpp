@@ -2,7 +2,7 @@
 #include "core/design_store/step_fit.hpp"
 
 #include "core/formula/compile_formula.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::design_store {
 

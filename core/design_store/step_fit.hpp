@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/macro/step.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/formula_scope.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
+#include "core/schema/tables/table_def.hpp"
 
 namespace velk::core::design_store {
 

@@ -7,7 +7,7 @@
 #include "core/design_store/stored_design.hpp"
 #include "core/json/json.hpp"
 #include "core/report/layout.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::design_store {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/design_store/styles.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
+#include "core/schema/sql/change_run.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::design_store {

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/macro/macro.hpp"
 #include "core/query/query.hpp"
 #include "core/report/report.hpp"
-#include "core/schema/change_run.hpp"
+#include "core/schema/sql/change_run.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::design_store {

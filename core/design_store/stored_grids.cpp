@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "core/formula/letter_case.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::design_store {
 namespace {

@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/design/form.hpp"
 #include "core/relate/relationship_listing.hpp"
-#include "core/schema/name_lookups.hpp"
+#include "core/schema/names/name_lookups.hpp"
 #include "core/report/report.hpp"
-#include "core/schema/highlight.hpp"
+#include "core/schema/fields/highlight.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::design_store {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/item.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/design/forms_of_table.hpp"
 #include "core/design_store/stored_design.hpp"
 #include "core/formula/rename_in_formula.hpp"
 #include "core/macro/macros_of_table.hpp"
-#include "core/schema/formula_scope.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/variable/read_variables.hpp"
 #include "core/design_store/id_definitions.hpp"
 #include "core/variable/variable_steps.hpp"

@@ -8,7 +8,7 @@
 #include "core/engine/find_sources.hpp"
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/engine/gates.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/command_failure.hpp"
 
 namespace velk::core::engine {

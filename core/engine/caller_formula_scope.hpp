@@ -3,8 +3,8 @@
 
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
-#include "core/schema/formula_scope.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::core::engine {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/db/connection_setup.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::engine {

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <utility>
 
-#include "core/db/connection.hpp"
-#include "core/db/file_still_here.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/files/file_still_here.hpp"
 
 namespace velk::core::engine {
 

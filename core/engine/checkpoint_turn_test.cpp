@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/engine/engine.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace checkpoint_turn_test {

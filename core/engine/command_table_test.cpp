@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/engine/handlers/handler_table.hpp"
 #include "core/protocol/command_facts.hpp"
 

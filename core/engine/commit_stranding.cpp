@@ -8,13 +8,13 @@
 
 #include <fmt/format.h>
 
-#include "core/data/related_rows.hpp"
-#include "core/db/quote.hpp"
+#include "core/data/reading/related_rows.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/engine/gates.hpp"
 #include "core/relate/relationship_listing.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/stored_value.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/sql/stored_value.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 

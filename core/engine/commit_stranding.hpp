@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/data/row_edit.hpp"
+#include "core/data/writing/row_edit.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/expected.hpp"
 #include "core/value/command_error.hpp"

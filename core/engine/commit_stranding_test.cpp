@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "core/db/open_database.hpp"
-#include "core/engine/lived_in_fixture.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/engine/lived_in_testing.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace commit_stranding_test {

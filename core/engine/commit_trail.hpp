@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/data/table_totals.hpp"
-#include "core/db/connection.hpp"
+#include "core/data/found_orders/table_totals.hpp"
+#include "core/db/sqlite/connection.hpp"
 
 namespace velk::core::engine {
 

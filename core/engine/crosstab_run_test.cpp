@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "core/db/quote.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/report/crosstab_run.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/value/error_said.hpp"
 
 namespace velk::core::engine {

@@ -10,13 +10,13 @@
 
 #include <fmt/format.h>
 
-#include "core/data/memo_modes.hpp"
-#include "core/data/row_reading.hpp"
-#include "core/db/open_database.hpp"
-#include "core/engine/deals_fixture.hpp"
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/data/found_orders/memo_modes_testing.hpp"
+#include "core/data/reading/row_reading.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/engine/deals_testing.hpp"
+#include "core/engine/lived_in_testing.hpp"
 #include "core/engine/request_turn.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace deep_stretch_test {

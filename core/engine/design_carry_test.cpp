@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/design_store/stored_design.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/schema/field_meta_write.hpp"
+#include "core/schema/fields/field_meta_write.hpp"
 
 namespace velk::core::engine {
 namespace design_carry_test {

@@ -1,8 +1,8 @@
 // The formula questions that carrying a schema change through stored designs asks, over the file.
 #pragma once
 
-#include "core/db/connection.hpp"
-#include "core/schema/formula_compiler.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/schema/formulas/formula_compiler.hpp"
 
 namespace velk::core::engine {
 

@@ -2,7 +2,7 @@
 // highlight and a form, renames that carry into what names them, grids and apps.
 #include <fmt/format.h>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace design_work_test {

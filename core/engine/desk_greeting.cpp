@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "core/db/meta.hpp"
+#include "core/db/system_tables/meta.hpp"
 #include "core/people/accounts.hpp"
 #include "core/people/devices.hpp"
 #include "core/value/overload.hpp"

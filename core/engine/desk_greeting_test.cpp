@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/engine/lived_in_testing.hpp"
 #include "core/people/accounts.hpp"
 #include "core/people/devices.hpp"
 #include "core/people/password_hash.hpp"

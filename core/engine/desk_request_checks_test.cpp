@@ -7,9 +7,9 @@
 
 #include "core/compat/answer_for_desk.hpp"
 #include "core/engine/desk_request_checks.hpp"
-#include "core/engine/engine_fixture.hpp"
-#include "core/engine/lived_in_fixture.hpp"
-#include "core/json/parsed_for_tests.hpp"
+#include "core/engine/engine_testing.hpp"
+#include "core/engine/lived_in_testing.hpp"
+#include "core/json/parsed_testing.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 

@@ -8,15 +8,15 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
-#include "core/data/read_snapshot.hpp"
-#include "core/db/file_still_here.hpp"
+#include "core/data/reading/read_snapshot.hpp"
+#include "core/db/files/file_still_here.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/handlers/handler_table.hpp"
 #include "core/engine/run_rows.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_finds.hpp"
-#include "core/schema/change_run.hpp"
+#include "core/schema/sql/change_run.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/sqlite_error.hpp"
 #include "core/value/to_command_error.hpp"

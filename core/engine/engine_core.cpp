@@ -10,7 +10,7 @@
 
 #include "core/access/sight.hpp"
 #include "core/access/table_rights.hpp"
-#include "core/data/history_upkeep.hpp"
+#include "core/data/history/history_upkeep.hpp"
 #include "core/mail/message_upkeep.hpp"
 #include "core/expected.hpp"
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/access/caller.hpp"
-#include "core/data/read_memo.hpp"
-#include "core/db/database.hpp"
-#include "core/db/file_still_here.hpp"
-#include "core/db/side_files.hpp"
+#include "core/data/reading/read_memo.hpp"
+#include "core/db/files/database.hpp"
+#include "core/db/files/file_still_here.hpp"
+#include "core/db/files/side_files.hpp"
 #include "core/engine/checkpoint_turn.hpp"
 #include "core/engine/commit_trail.hpp"
 #include "core/engine/fair_lock.hpp"
@@ -34,7 +34,7 @@
 #include "core/protocol/command.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/protocol/notice.hpp"
-#include "core/schema/change_run.hpp"
+#include "core/schema/sql/change_run.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::core::engine {

@@ -3,10 +3,10 @@
 
 #include <stdexcept>
 
-#include "core/db/meta.hpp"
-#include "core/db/open_database.hpp"
-#include "core/schema/table_view.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/schema/tables/table_view.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::engine {

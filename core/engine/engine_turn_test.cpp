@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace engine_turn_test {

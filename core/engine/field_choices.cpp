@@ -1,9 +1,9 @@
 // Choice lists as the caller may see them.
 #include "core/engine/field_choices.hpp"
 
-#include "core/data/choice_check.hpp"
+#include "core/data/writing/choice_check.hpp"
 #include "core/engine/gates.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::engine {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/engine/engine_core.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::engine {

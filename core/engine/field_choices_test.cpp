@@ -1,7 +1,7 @@
 // Choice lists under each kind of caller: kept values, lists drawn from tables, sight and the limit.
 #include "core/engine/field_choices.hpp"
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace field_choices_test {

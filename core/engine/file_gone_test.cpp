@@ -22,15 +22,15 @@
 
 #include <fmt/format.h>
 
-#include "core/db/connection_setup.hpp"
-#include "core/db/create_database.hpp"
-#include "core/db/file_still_here.hpp"
-#include "core/db/mapped_reads.hpp"
-#include "core/db/open_database.hpp"
-#include "core/db/test_mappings.hpp"
-#include "core/db/quote.hpp"
-#include "core/engine/engine_fixture.hpp"
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/files/file_still_here.hpp"
+#include "core/db/sqlite/mapped_reads.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/db/sqlite/mappings_testing.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/engine/engine_testing.hpp"
+#include "core/engine/lived_in_testing.hpp"
 
 namespace velk::core::engine {
 namespace file_gone_test {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/db/file_still_here.hpp"
+#include "core/db/files/file_still_here.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::core::engine {

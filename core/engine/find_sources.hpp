@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/access/caller.hpp"
-#include "core/data/row_reading.hpp"
+#include "core/data/reading/row_reading.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/read_place.hpp"
 #include "core/expected.hpp"

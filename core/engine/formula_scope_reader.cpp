@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/formula/rename_in_formula.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/formula/compile_formula.hpp"
 
 namespace velk::core::engine {

@@ -4,12 +4,12 @@
 #include <functional>
 #include <string_view>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/schema/compiled_formula.hpp"
-#include "core/schema/formula_compiler.hpp"
-#include "core/schema/formula_scope.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/formulas/compiled_formula.hpp"
+#include "core/schema/formulas/formula_compiler.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::engine {

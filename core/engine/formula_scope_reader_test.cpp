@@ -1,8 +1,8 @@
 // Formula scopes read from a real file, the check_formula command and the compiler over the file.
 #include "core/engine/formula_scope_reader.hpp"
 
-#include "core/engine/engine_fixture.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/engine/engine_testing.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/formula/compile_formula.hpp"
 
 namespace velk::core::engine {

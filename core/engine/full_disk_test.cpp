@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/db/open_database.hpp"
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/engine/lived_in_testing.hpp"
 
 namespace velk::core::engine {
 namespace full_disk_test {

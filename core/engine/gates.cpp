@@ -7,12 +7,12 @@
 #include <map>
 #include <memory>
 
-#include "core/data/table_shape.hpp"
+#include "core/data/reading/table_shape.hpp"
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/formula/compile_formula.hpp"
 
 #include "core/people/record_filter_check.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 

@@ -9,14 +9,14 @@
 
 #include "core/access/sight.hpp"
 #include "core/access/table_rights.hpp"
-#include "core/data/row_edit.hpp"
+#include "core/data/writing/row_edit.hpp"
 #include "core/engine/command_table.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/read_place.hpp"
 #include "core/expected.hpp"
 #include "core/people/devices.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/visible_fields.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/visible_fields.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::core::engine {

@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "core/data/history_batch.hpp"
-#include "core/data/history_upkeep.hpp"
-#include "core/data/row_checks.hpp"
-#include "core/schema/system_columns.hpp"
-#include "core/schema/type_words.hpp"
+#include "core/data/history/history_batch.hpp"
+#include "core/data/history/history_upkeep.hpp"
+#include "core/data/writing/row_checks.hpp"
+#include "core/schema/tables/system_columns.hpp"
+#include "core/schema/fields/type_words.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::engine {

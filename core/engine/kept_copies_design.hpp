@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "core/access/caller.hpp"
-#include "core/data/removed_record.hpp"
+#include "core/data/writing/removed_record.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
 #include "core/schema_change/retype_values.hpp"
-#include "core/schema/field_def.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/fields/field_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"
 

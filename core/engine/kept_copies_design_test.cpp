@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/engine/lived_in_testing.hpp"
 #include "core/schema_change/field_changes.hpp"
 
 namespace velk::core::engine {

@@ -5,13 +5,13 @@
 
 #include <fmt/format.h>
 
-#include "core/db/open_database.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/engine/engine_turn.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/read_aside.hpp"
 #include "core/people/devices.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace kept_gate_test {

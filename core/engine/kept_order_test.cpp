@@ -13,13 +13,13 @@
 
 #include <fmt/format.h>
 
-#include "core/data/found_order.hpp"
-#include "core/data/row_reading.hpp"
-#include "core/data/memo_modes.hpp"
-#include "core/db/open_database.hpp"
-#include "core/engine/deals_fixture.hpp"
-#include "core/engine/engine_fixture.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/data/found_orders/found_order.hpp"
+#include "core/data/reading/row_reading.hpp"
+#include "core/data/found_orders/memo_modes_testing.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/engine/deals_testing.hpp"
+#include "core/engine/engine_testing.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace kept_order_test {

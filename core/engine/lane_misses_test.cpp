@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "core/db/connection_setup.hpp"
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/engine/lived_in_testing.hpp"
 
 namespace velk::core::engine {
 namespace lane_misses_test {

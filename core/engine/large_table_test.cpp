@@ -3,7 +3,7 @@
 // sanitizer build once ended the process well below this size, so every test build runs it.
 #include <fmt/format.h>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace large_table_test {

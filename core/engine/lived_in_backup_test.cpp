@@ -12,14 +12,14 @@
 #include "core/backup/snapshot_files.hpp"
 #include "core/backup/stage_restore.hpp"
 #include "core/backup/take_snapshot.hpp"
-#include "core/db/fingerprint.hpp"
-#include "core/db/integrity.hpp"
-#include "core/db/old_format_fixtures.hpp"
-#include "core/db/open_database.hpp"
-#include "core/db/system_objects.hpp"
-#include "core/db/test_kill.hpp"
-#include "core/engine/lived_in_fixture.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/db/integrity/fingerprint.hpp"
+#include "core/db/integrity/integrity.hpp"
+#include "core/db/formats/old_formats_testing.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/db/system_tables/system_objects.hpp"
+#include "core/db/files/kill_child_testing.hpp"
+#include "core/engine/lived_in_testing.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace lived_in_backup_test {
@@ -50,8 +50,9 @@ TEST_F(LivedInBackups, EveryObjectTheProgramMadeIsOneTheCopyCheckAccepts) {
     EXPECT_TRUE(found->contains({"table", lazy})) << lazy;
   }
   for (const db::SystemObject& object : db::foreign_system_objects(*found, *written)) {
-    ADD_FAILURE() << "the " << object.type << " " << object.name
-                  << " is made by this program but missing from the list of what it writes (core/db/lazy_tables.hpp)";
+    ADD_FAILURE()
+        << "the " << object.type << " " << object.name
+        << " is made by this program but missing from the list of what it writes (core/db/system_tables/lazy_tables.hpp)";
   }
 }
 

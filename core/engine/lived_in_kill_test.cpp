@@ -10,12 +10,12 @@
 #include "core/backup/backup_settings.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/take_snapshot.hpp"
-#include "core/db/integrity.hpp"
-#include "core/db/old_format_fixtures.hpp"
-#include "core/db/open_database.hpp"
-#include "core/db/quote.hpp"
-#include "core/db/test_kill.hpp"
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/db/integrity/integrity.hpp"
+#include "core/db/formats/old_formats_testing.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/files/kill_child_testing.hpp"
+#include "core/engine/lived_in_testing.hpp"
 
 namespace velk::core::engine {
 namespace lived_in_kill_test {

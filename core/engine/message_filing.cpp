@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "core/data/edit_args.hpp"
+#include "core/data/writing/edit_args.hpp"
 #include "core/db/digest.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/gates.hpp"
@@ -23,8 +23,8 @@
 #include "core/mail/message_parts.hpp"
 #include "core/mail/message_texts.hpp"
 #include "core/relate/stored_relationships.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"

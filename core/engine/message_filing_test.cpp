@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/dispatch.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/protocol/protocol_debug_text.hpp"
 
 namespace velk::core::engine {

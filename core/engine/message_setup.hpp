@@ -7,7 +7,7 @@
 #include "core/engine/dispatch.hpp"
 #include "core/expected.hpp"
 #include "core/mail/message_setup_records.hpp"
-#include "core/schema/new_field.hpp"
+#include "core/schema/fields/new_field.hpp"
 
 namespace velk::core::engine {
 

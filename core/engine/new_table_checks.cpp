@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "core/db/meta.hpp"
-#include "core/db/schema_queries.hpp"
-#include "core/schema/currency_check.hpp"
-#include "core/schema/make_ident.hpp"
-#include "core/schema/system_columns.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/db/system_tables/schema_queries.hpp"
+#include "core/schema/fields/currency_check.hpp"
+#include "core/schema/names/make_ident.hpp"
+#include "core/schema/tables/system_columns.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"

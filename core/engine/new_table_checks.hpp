@@ -7,9 +7,9 @@
 
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
-#include "core/schema/field_default.hpp"
-#include "core/schema/new_field.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/fields/field_default.hpp"
+#include "core/schema/fields/new_field.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::core::engine {

@@ -7,7 +7,7 @@
 
 #include "core/compat/adapt_error.hpp"
 #include "core/engine/desk_request_checks.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/value/error_said.hpp"
 #include "core/value/said_build.hpp"

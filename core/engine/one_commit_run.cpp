@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
-#include "core/db/file_still_here.hpp"
+#include "core/db/files/file_still_here.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/request_turn.hpp"

@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "core/data/table_totals.hpp"
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/data/found_orders/table_totals.hpp"
+#include "core/engine/lived_in_testing.hpp"
 #include "core/engine/one_commit_run.hpp"
 #include "core/engine/request_turn.hpp"
 

@@ -6,7 +6,7 @@
 // are however the answer is written.
 #include <string>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/response_json.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data/table_totals.hpp"
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/data/found_orders/table_totals.hpp"
+#include "core/engine/lived_in_testing.hpp"
 
 namespace velk::core::engine {
 namespace page_places_test {

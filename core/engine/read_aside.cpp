@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "core/data/largest_id.hpp"
-#include "core/data/read_snapshot.hpp"
-#include "core/data/table_totals.hpp"
-#include "core/db/file_still_here.hpp"
-#include "core/db/mapped_reads.hpp"
+#include "core/data/found_orders/largest_id.hpp"
+#include "core/data/reading/read_snapshot.hpp"
+#include "core/data/found_orders/table_totals.hpp"
+#include "core/db/files/file_still_here.hpp"
+#include "core/db/sqlite/mapped_reads.hpp"
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/gates.hpp"
@@ -57,7 +57,7 @@ static_assert(every_lane_reading_fits(),
               "a row whose snapshot column is one(reader) is read on a read lane: give it formula none, desk none, "
               "a reading rights class and no notice, or write its snapshot column as run or none");
 
-// The table's largest id (core/data/largest_id.hpp) through the lane's kept statements; none when
+// The table's largest id (core/data/found_orders/largest_id.hpp) through the lane's kept statements; none when
 // it cannot be read so (no table of that name), which the lock then answers as it always does.
 std::optional<std::uint64_t> largest_id(ReadPlace place, const std::string& table) {
   auto largest = data::largest_id(place.db, &place.memo.statements(), table);

@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "core/db/test_mappings.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/db/sqlite/mappings_testing.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace read_aside_test {

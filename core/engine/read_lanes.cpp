@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/db/connection_setup.hpp"
-#include "core/db/mapped_reads.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/sqlite/mapped_reads.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::engine {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data/read_memo.hpp"
-#include "core/db/connection.hpp"
+#include "core/data/reading/read_memo.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/engine/lane_misses.hpp"
 
 namespace velk::core::engine {

@@ -1,8 +1,8 @@
 // Where a request reads the file: a connection and the memo of what readings on it learnt.
 #pragma once
 
-#include "core/data/read_memo.hpp"
-#include "core/db/connection.hpp"
+#include "core/data/reading/read_memo.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/engine/engine_core.hpp"
 
 namespace velk::core::engine {

@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "core/db/quote.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::engine {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/connection.hpp"
-#include "core/db/kept_statements.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/sqlite/kept_statements.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"

@@ -7,7 +7,7 @@
 
 #include "core/design/grid.hpp"
 #include "core/design_store/stored_design.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/mail/message_definitions.hpp"
 

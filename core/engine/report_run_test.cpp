@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::core::engine {

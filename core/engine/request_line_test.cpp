@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/engine/lived_in_testing.hpp"
 #include "core/engine/request_turn.hpp"
 
 namespace velk::core::engine {

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/data/read_memo.hpp"
+#include "core/data/reading/read_memo.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/fair_lock.hpp"

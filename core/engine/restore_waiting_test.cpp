@@ -6,7 +6,7 @@
 
 #include "core/compat/desk_version.hpp"
 #include "core/engine/desk_request.hpp"
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/engine/lived_in_testing.hpp"
 #include "core/engine/restore_waiting.hpp"
 #include "core/people/devices.hpp"
 #include "core/protocol/command_json.hpp"

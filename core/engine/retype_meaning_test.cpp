@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "core/db/quote.hpp"
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/engine/lived_in_testing.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::core::engine {

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "core/db/kept_statements.hpp"
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/kept_statements.hpp"
+#include "core/db/sqlite/quote.hpp"
 
 namespace velk::core::engine {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/data/reader_at_state.hpp"
-#include "core/db/connection.hpp"
+#include "core/data/found_orders/reader_at_state.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/lock_aside.hpp"
 

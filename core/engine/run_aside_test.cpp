@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/engine/engine_turn.hpp"
-#include "core/engine/lived_in_fixture.hpp"
+#include "core/engine/lived_in_testing.hpp"
 #include "core/protocol/response_json.hpp"
 
 namespace velk::core::engine {

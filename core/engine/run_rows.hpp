@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/data/table_totals.hpp"
+#include "core/data/found_orders/table_totals.hpp"
 
 namespace velk::core::engine {
 

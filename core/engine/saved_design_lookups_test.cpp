@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/design_store/saved_grids.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/report/saved_reports.hpp"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/create_database.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "core/engine/engine.hpp"
-#include "core/json/parsed_for_tests.hpp"
+#include "core/json/parsed_testing.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/protocol/command.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/macro/macro_chain.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/text_routines.hpp"

@@ -8,11 +8,11 @@
 #include <system_error>
 #include <vector>
 
-#include "core/db/counter.hpp"
+#include "core/db/system_tables/counter.hpp"
 #include "core/design/form.hpp"
 #include "core/expected.hpp"
 #include "core/macro/macro.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/value/command_error.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"

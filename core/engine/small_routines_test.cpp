@@ -1,7 +1,7 @@
 // The small routines: macro scans, name order, codes, counters, report renames, blanks, file names.
 #include "core/engine/small_routines.hpp"
-#include "core/data/csv_export.hpp"
-#include "core/db/text_collation.hpp"
+#include "core/data/csv/csv_export.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/macro/report_in_steps.hpp"
 #include "core/variable/counter_value.hpp"
 

@@ -1,6 +1,6 @@
 // The table totals the engine and its read lanes share: carried by the engine's commits of row
 // edits, counted again after any other change, and always the table's true total at the state read.
-#include "core/data/table_totals.hpp"
+#include "core/data/found_orders/table_totals.hpp"
 
 #include <sqlite3.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "core/data/read_memo.hpp"
-#include "core/data/read_snapshot.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/data/reading/read_memo.hpp"
+#include "core/data/reading/read_snapshot.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace table_totals_test {

@@ -4,8 +4,8 @@
 
 #include <regex>
 
-#include "core/db/meta.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace unfinished_import_test {

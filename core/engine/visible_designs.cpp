@@ -8,7 +8,7 @@
 #include "core/query/keep_listed_names.hpp"
 #include "core/query/saved_queries.hpp"
 #include "core/report/saved_reports.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"
 

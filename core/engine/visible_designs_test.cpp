@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/engine/gates.hpp"
 #include "core/value/said_build.hpp"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/data/write_shape.hpp"
-#include "core/db/connection.hpp"
-#include "core/db/kept_statements.hpp"
+#include "core/data/writing/write_shape.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/sqlite/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 

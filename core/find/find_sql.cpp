@@ -6,11 +6,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/db/quote.hpp"
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/relate/stored_relationships.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"

@@ -10,8 +10,8 @@
 
 #include "core/expected.hpp"
 #include "core/find/find.hpp"
-#include "core/schema/choice_list.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/rules/choice_list.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"
 #include "core/value/sql_value.hpp"

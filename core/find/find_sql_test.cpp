@@ -5,9 +5,9 @@
 
 #include <set>
 
-#include "core/db/bind_values.hpp"
-#include "core/db/create_database.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/sqlite/bind_values.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
 
 namespace velk::core::find {
 namespace find_sql_test {

@@ -6,11 +6,11 @@
 #include <set>
 #include <utility>
 
-#include "core/db/quote.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/table_lookup.hpp"
-#include "core/schema/visible_fields.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/tables/table_lookup.hpp"
+#include "core/schema/tables/visible_fields.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::find {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/access/sight.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/relate/relationship.hpp"

@@ -5,10 +5,10 @@
 
 #include <set>
 
-#include "core/db/bind_values.hpp"
-#include "core/db/create_database.hpp"
-#include "core/db/test_folder.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/db/sqlite/bind_values.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 
 namespace velk::core::find {
 namespace join_plan_test {

@@ -6,7 +6,7 @@
 
 #include "core/expected.hpp"
 #include "core/find/find.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"
 

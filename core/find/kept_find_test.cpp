@@ -11,7 +11,7 @@
 
 #include "core/find/variable_note.hpp"
 #include "core/json/json.hpp"
-#include "core/json/parsed_for_tests.hpp"
+#include "core/json/parsed_testing.hpp"
 #include "core/value/error_said.hpp"
 #include "core/value/to_command_error.hpp"
 

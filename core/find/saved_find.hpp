@@ -7,7 +7,7 @@
 
 #include "core/find/find.hpp"
 #include "core/json/json.hpp"
-#include "core/schema/field_usage.hpp"
+#include "core/schema/fields/field_usage.hpp"
 #include "core/value/value_json.hpp"
 
 namespace velk::core::find {

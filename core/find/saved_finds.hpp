@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/find/saved_find.hpp"
 #include "core/value/core_error.hpp"

@@ -5,8 +5,8 @@
 
 #include "core/expected.hpp"
 #include "core/formula/formula_problem.hpp"
-#include "core/schema/compiled_formula.hpp"
-#include "core/schema/formula_scope.hpp"
+#include "core/schema/formulas/compiled_formula.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::formula {

@@ -5,9 +5,9 @@
 
 #include "core/expected.hpp"
 #include "core/formula/formula_problem.hpp"
-#include "core/schema/formula_meaning_record.hpp"
-#include "core/schema/formula_scope.hpp"
-#include "core/schema/formula_type.hpp"
+#include "core/schema/formulas/formula_meaning_record.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
+#include "core/schema/formulas/formula_type.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::core::formula {

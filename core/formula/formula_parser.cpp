@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/formula/combine_binary.hpp"
 #include "core/formula/compile_call.hpp"
 #include "core/formula/formula_limits.hpp"

@@ -12,7 +12,7 @@
 #include "core/formula/formula_problem.hpp"
 #include "core/formula/fragment.hpp"
 #include "core/formula/token.hpp"
-#include "core/schema/formula_scope.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
 
 namespace velk::core::formula {
 

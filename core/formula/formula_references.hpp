@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/formula/token.hpp"
-#include "core/schema/formula_scope.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
 
 namespace velk::core::formula {
 

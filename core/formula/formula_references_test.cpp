@@ -12,7 +12,7 @@
 #include "core/formula/tokenize.hpp"
 #include "core/formula/variable_named_by_problem.hpp"
 
-#include "core/formula/test_fields.hpp"
+#include "core/formula/formula_fields_testing.hpp"
 
 namespace velk::core::formula {
 namespace formula_references_test {

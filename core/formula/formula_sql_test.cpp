@@ -8,7 +8,7 @@
 #include "core/formula/formula_limits.hpp"
 #include "core/formula/parse_formula.hpp"
 
-#include "core/formula/test_fields.hpp"
+#include "core/formula/formula_fields_testing.hpp"
 
 namespace velk::core::formula {
 namespace formula_sql_test {

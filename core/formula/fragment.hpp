@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/formula/token.hpp"
-#include "core/schema/formula_type.hpp"
+#include "core/schema/formulas/formula_type.hpp"
 
 namespace velk::core::formula {
 

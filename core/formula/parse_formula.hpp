@@ -5,9 +5,9 @@
 
 #include "core/expected.hpp"
 #include "core/formula/formula_problem.hpp"
-#include "core/schema/compiled_formula.hpp"
-#include "core/schema/formula_scope.hpp"
-#include "core/schema/formula_type.hpp"
+#include "core/schema/formulas/compiled_formula.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
+#include "core/schema/formulas/formula_type.hpp"
 
 namespace velk::core::formula {
 

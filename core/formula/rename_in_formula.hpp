@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/schema/formula_scope.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
 
 namespace velk::core::formula {
 

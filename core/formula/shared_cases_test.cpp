@@ -10,15 +10,15 @@
 #include <sstream>
 #include <string>
 
-#include "core/db/connection.hpp"
-#include "core/db/connection_setup.hpp"
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/formula/formula_meaning.hpp"
 #include "core/formula/formula_references.hpp"
 #include "core/formula/parse_formula.hpp"
 #include "core/formula/rename_in_formula.hpp"
 #include "core/json/json.hpp"
-#include "core/json/parsed_for_tests.hpp"
+#include "core/json/parsed_testing.hpp"
 
 #include <sqlite3.h>
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/formula/letter_case.hpp"
 #include "core/formula/operand_forms.hpp"
-#include "core/schema/sql_lists.hpp"
+#include "core/schema/sql/sql_lists.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::formula {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 
 namespace velk::core::formula {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json/args_record.hpp"
+#include "core/json/args_record_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
 

@@ -1,7 +1,7 @@
 // Debug texts of macro steps, their targets and the kinds of history entries, as a diagnostic shows them.
 #include <gtest/gtest.h>
 
-#include "core/data/history.hpp"
+#include "core/data/history/history.hpp"
 #include "core/json/debug_text.hpp"
 #include "core/macro/step.hpp"
 

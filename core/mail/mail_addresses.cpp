@@ -6,7 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::mail {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/json/json.hpp"
-#include "core/json/parsed_for_tests.hpp"
+#include "core/json/parsed_testing.hpp"
 #include "core/mail/base64.hpp"
 #include "core/mail/mail_addresses.hpp"
 #include "core/mail/message_texts.hpp"

@@ -1,7 +1,7 @@
 // Mail setup and mail reading records as JSON on every road.
 #include <gtest/gtest.h>
 
-#include "core/json/roads_for_tests.hpp"
+#include "core/json/round_trip_testing.hpp"
 #include "core/mail/message_reading_args.hpp"
 #include "core/mail/message_setup_records.hpp"
 

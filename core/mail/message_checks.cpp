@@ -4,15 +4,15 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/mail/message_definitions.hpp"
 #include "core/mail/message_parts.hpp"
 #include "core/relate/stored_relationships.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/name_lookups.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/sql_lists.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/name_lookups.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/sql/sql_lists.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"

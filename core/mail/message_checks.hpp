@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/relate/relationship.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::mail {

@@ -1,11 +1,11 @@
 // Reading and saving the stored definitions of message tables, with their remembered part names.
 #include "core/mail/message_definitions.hpp"
 
-#include "core/db/lazy_tables.hpp"
+#include "core/db/system_tables/lazy_tables.hpp"
 #include "core/mail/message_checks.hpp"
 #include "core/mail/message_parts.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::mail {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/access/message_follow.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/value/core_error.hpp"

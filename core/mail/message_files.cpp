@@ -1,10 +1,10 @@
 // Storing, reading, counting and tidying the kept originals of message tables.
 #include "core/mail/message_files.hpp"
 
-#include "core/db/lazy_tables.hpp"
-#include "core/db/quote.hpp"
+#include "core/db/system_tables/lazy_tables.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/mail/message_definitions.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::mail {
 namespace {

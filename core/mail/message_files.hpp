@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/value/core_error.hpp"

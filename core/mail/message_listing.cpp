@@ -10,8 +10,8 @@
 #include "core/mail/message_parts.hpp"
 #include "core/relate/relationship_listing.hpp"
 #include "core/relate/stored_relationships.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
 
 namespace velk::core::mail {

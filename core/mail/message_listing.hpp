@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/mail/message_setup_records.hpp"
-#include "core/schema/field_usage.hpp"
+#include "core/schema/fields/field_usage.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::mail {

@@ -7,16 +7,16 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/db/quote.hpp"
-#include "core/db/row_readers.hpp"
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/sqlite/row_readers.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/mail/mail_addresses.hpp"
 #include "core/mail/message_checks.hpp"
 #include "core/relate/stored_relationships.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/name_lookups.hpp"
-#include "core/schema/sql_lists.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/name_lookups.hpp"
+#include "core/schema/sql/sql_lists.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/number_text.hpp"
 #include "core/value/utf8.hpp"

@@ -14,8 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/db/connection.hpp"
-#include "core/db/statement.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/sqlite/statement.hpp"
 #include "core/expected.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/value/core_error.hpp"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/db/create_database.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
 
 namespace velk::core::mail {
 namespace message_matching_test {

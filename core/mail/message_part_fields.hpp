@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/schema/field_def.hpp"
+#include "core/schema/fields/field_def.hpp"
 
 namespace velk::core::mail {
 

@@ -1,7 +1,7 @@
 // The upkeep of message tables when a database file is opened for use.
 #pragma once
 
-#include "core/db/database.hpp"
+#include "core/db/files/database.hpp"
 
 namespace velk::core::mail {
 

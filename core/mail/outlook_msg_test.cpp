@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "core/json/json.hpp"
-#include "core/json/parsed_for_tests.hpp"
+#include "core/json/parsed_testing.hpp"
 #include "core/mail/code_pages.hpp"
 #include "core/mail/html_text.hpp"
 #include "core/mail/mail_file_reader.hpp"

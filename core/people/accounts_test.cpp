@@ -1,7 +1,7 @@
 // Accounts on a real database file: creating with its checks, listing, deleting, suspending, re-roling.
 #include "core/people/accounts.hpp"
 
-#include "core/people/people_test_db.hpp"
+#include "core/people/people_db_testing.hpp"
 #include "core/people/sign_in_check.hpp"
 
 namespace velk::core::people {

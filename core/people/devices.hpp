@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/connection.hpp"
-#include "core/db/kept_statements.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/sqlite/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/people/account_records.hpp"
 #include "core/people/password_hash.hpp"

@@ -2,7 +2,7 @@
 #include "core/people/devices.hpp"
 
 #include "core/people/accounts.hpp"
-#include "core/people/people_test_db.hpp"
+#include "core/people/people_db_testing.hpp"
 #include "core/people/sign_in_check.hpp"
 
 namespace velk::core::people {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/json/roads_for_tests.hpp"
+#include "core/json/round_trip_testing.hpp"
 #include "core/people/password_args.hpp"
 #include "core/people/people_args.hpp"
 #include "core/people/sign_in_records.hpp"

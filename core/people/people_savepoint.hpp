@@ -3,7 +3,7 @@
 
 #include "core/expected.hpp"
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::people {

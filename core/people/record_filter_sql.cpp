@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "core/people/record_filter_check.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::people {

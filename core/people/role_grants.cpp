@@ -6,14 +6,14 @@
 #include <fmt/format.h>
 
 #include "core/access/message_follow.hpp"
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/json/json.hpp"
 #include "core/people/accounts.hpp"
 #include "core/people/people_savepoint.hpp"
 #include "core/people/record_filter_check.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 

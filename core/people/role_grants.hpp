@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/people/grant_records.hpp"
 #include "core/value/core_error.hpp"

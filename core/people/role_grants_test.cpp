@@ -1,7 +1,7 @@
 // Roles and their grants on a real database file: describing, granting a table, granting an app.
 #include "core/people/role_grants.hpp"
 
-#include "core/people/people_test_db.hpp"
+#include "core/people/people_db_testing.hpp"
 
 namespace velk::core::people {
 namespace role_grants_test {

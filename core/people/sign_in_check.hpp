@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/people/account_records.hpp"
 #include "core/people/password_text.hpp"

@@ -9,7 +9,7 @@
 
 #include "core/people/accounts.hpp"
 #include "core/people/password_hash.hpp"
-#include "core/people/people_test_db.hpp"
+#include "core/people/people_db_testing.hpp"
 
 namespace velk::core::people {
 namespace sign_in_check_test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/data/read_answers.hpp"
+#include "core/data/reading/read_answers.hpp"
 #include "core/design/grid.hpp"
 #include "core/json/json.hpp"
 

@@ -1,8 +1,8 @@
 // The catalogue of engine commands: the one table of every command, one row each, in wire order.
 #pragma once
 
-#include "core/data/edit_args.hpp"
-#include "core/data/read_args.hpp"
+#include "core/data/writing/edit_args.hpp"
+#include "core/data/reading/read_args.hpp"
 #include "core/design/design_args.hpp"
 #include "core/find/find_args.hpp"
 #include "core/json/json.hpp"
@@ -14,9 +14,9 @@
 #include "core/query/query_args.hpp"
 #include "core/relate/relate_args.hpp"
 #include "core/report/report_args.hpp"
-#include "core/schema/database_args.hpp"
-#include "core/schema/field_args.hpp"
-#include "core/schema/table_args.hpp"
+#include "core/schema/tables/database_args.hpp"
+#include "core/schema/fields/field_args.hpp"
+#include "core/schema/tables/table_args.hpp"
 #include "core/variable/numbering.hpp"
 #include "core/variable/variable_args.hpp"
 

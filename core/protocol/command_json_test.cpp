@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/parsed_value.hpp"
-#include "core/protocol/roads_test_support.hpp"
+#include "core/protocol/protocol_roads_testing.hpp"
 
 namespace velk::core::protocol {
 namespace command_json_test {

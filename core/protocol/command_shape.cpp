@@ -6,8 +6,8 @@
 
 #include "core/json/always_written.hpp"
 #include "core/report/report.hpp"
-#include "core/schema/field_args.hpp"
-#include "core/schema/rule.hpp"
+#include "core/schema/fields/field_args.hpp"
+#include "core/schema/rules/rule.hpp"
 
 namespace velk::core::protocol {
 

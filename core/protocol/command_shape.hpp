@@ -12,7 +12,7 @@
 #include "core/protocol/command.hpp"
 #include "core/value/command_error.hpp"
 #include "core/report/report_shapes.hpp"
-#include "core/schema/type_shapes.hpp"
+#include "core/schema/fields/type_shapes.hpp"
 
 namespace velk::core::protocol {
 

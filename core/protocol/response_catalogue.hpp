@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/data/history.hpp"
-#include "core/data/read_answers.hpp"
-#include "core/data/row.hpp"
-#include "core/data/row_edit.hpp"
+#include "core/data/history/history.hpp"
+#include "core/data/reading/read_answers.hpp"
+#include "core/data/reading/row.hpp"
+#include "core/data/writing/row_edit.hpp"
 #include "core/design/app.hpp"
 #include "core/design/form.hpp"
 #include "core/design/grid.hpp"
@@ -26,9 +26,9 @@
 #include "core/relate/related.hpp"
 #include "core/report/report.hpp"
 #include "core/report/report_answers.hpp"
-#include "core/schema/field_usage.hpp"
-#include "core/schema/formula_meaning_record.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/fields/field_usage.hpp"
+#include "core/schema/formulas/formula_meaning_record.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/schema_change/type_change.hpp"
 #include "core/value/value.hpp"
 #include "core/value/value_json.hpp"

@@ -6,7 +6,7 @@
 #include "core/json/parsed_value.hpp"
 
 #include "core/protocol/command_json.hpp"
-#include "core/protocol/roads_test_support.hpp"
+#include "core/protocol/protocol_roads_testing.hpp"
 
 namespace velk::core::protocol {
 namespace response_json_test {

@@ -7,7 +7,7 @@
 
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_shape.hpp"
-#include "core/protocol/roads_test_support.hpp"
+#include "core/protocol/protocol_roads_testing.hpp"
 
 namespace velk::core::protocol {
 namespace wire_test {

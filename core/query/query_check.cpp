@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "core/find/kept_find.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"
 

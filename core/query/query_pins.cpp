@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "core/db/meta.hpp"
+#include "core/db/system_tables/meta.hpp"
 #include "core/json/json.hpp"
 #include "core/query/keep_listed_names.hpp"
 #include "core/query/saved_queries.hpp"
 #include "core/report/saved_reports.hpp"
-#include "core/schema/refusals.hpp"
+#include "core/schema/names/refusals.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::query {

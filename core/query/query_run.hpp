@@ -8,7 +8,7 @@
 #include "core/design/form_usage.hpp"
 #include "core/json/json.hpp"
 #include "core/report/report_parts.hpp"
-#include "core/schema/shown.hpp"
+#include "core/schema/fields/shown.hpp"
 #include "core/value/field_type.hpp"
 #include "core/value/value_json.hpp"
 

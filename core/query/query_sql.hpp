@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "core/access/sight.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/find/join_plan.hpp"
 #include "core/query/query.hpp"

@@ -8,7 +8,7 @@
 #include "core/query/keep_listed_names.hpp"
 #include "core/query/query_pins.hpp"
 #include "core/report/saved_reports.hpp"
-#include "core/schema/refusals.hpp"
+#include "core/schema/names/refusals.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::query {

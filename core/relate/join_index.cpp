@@ -8,11 +8,11 @@
 
 #include <fmt/format.h>
 
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/formula/letter_case.hpp"
 #include "core/relate/relationship_listing.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::relate {

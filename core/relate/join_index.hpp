@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/relate/relationship.hpp"
 
 namespace velk::core::relate {

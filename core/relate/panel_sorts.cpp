@@ -1,7 +1,7 @@
 // Clearing the sorts of related panels that a saved relationship leaves pointing at nothing.
 #include "core/relate/panel_sorts.hpp"
 
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::relate {
 

@@ -6,7 +6,7 @@
 
 #include "core/design/item.hpp"
 #include "core/relate/relationship.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 
 namespace velk::core::relate {
 

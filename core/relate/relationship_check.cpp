@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "core/relate/stored_relationships.hpp"
-#include "core/schema/name_lookups.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/type_words.hpp"
+#include "core/schema/names/name_lookups.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/fields/type_words.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/relate/related.hpp"
 #include "core/value/core_error.hpp"

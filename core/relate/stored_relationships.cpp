@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::relate {

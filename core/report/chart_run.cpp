@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "core/db/bind_values.hpp"
-#include "core/db/quote.hpp"
-#include "core/db/row_readers.hpp"
+#include "core/db/sqlite/bind_values.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/sqlite/row_readers.hpp"
 #include "core/report/crosstab_sql.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"

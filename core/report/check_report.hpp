@@ -7,7 +7,7 @@
 
 #include "core/expected.hpp"
 #include "core/report/report.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::report {

@@ -13,7 +13,7 @@
 #include "core/report/crosstab_cells.hpp"
 #include "core/report/crosstab_numbers.hpp"
 #include "core/report/report_parts.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/schema/fields/field_def.hpp"
 #include "core/value/position_matching.hpp"
 #include "core/value/value.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "core/report/report_answers.hpp"
 #include "core/report/report_parts.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/schema/fields/field_def.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::report {

@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/db/bind_values.hpp"
-#include "core/db/row_readers.hpp"
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/bind_values.hpp"
+#include "core/db/sqlite/row_readers.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/report/crosstab_sql.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/text_kind.hpp"

@@ -9,10 +9,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/report/report_sql.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/schema/fields/field_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
 #include "core/value/value.hpp"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "core/db/connection.hpp"
-#include "core/db/connection_setup.hpp"
-#include "core/db/row_readers.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
+#include "core/db/sqlite/row_readers.hpp"
 
 namespace velk::core::report {
 namespace crosstab_keys_test {

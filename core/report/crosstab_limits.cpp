@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/schema/refusals.hpp"
+#include "core/schema/names/refusals.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::report {

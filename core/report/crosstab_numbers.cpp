@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/db/column_errors.hpp"
+#include "core/db/sqlite/column_errors.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::report {

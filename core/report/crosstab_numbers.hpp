@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/db/statement.hpp"
+#include "core/db/sqlite/statement.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/report/crosstab_keys.hpp"
 #include "core/report/crosstab_sql.hpp"
 #include "core/value/field_kind.hpp"

@@ -17,7 +17,7 @@
 #include "core/report/crosstab_cells.hpp"
 #include "core/report/report_parts.hpp"
 #include "core/report/report_sql.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/schema/fields/field_def.hpp"
 #include "core/value/sql_value.hpp"
 #include "core/value/value.hpp"
 

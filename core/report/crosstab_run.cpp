@@ -1,4 +1,6 @@
-// The crosstab run. Where the cells sum up exactly, one grouped query of the finest keys gives the
+// The crosstab run, in the steps the in-browser engine takes too: the shape the layout asks for,
+// the keys, the keys shown within the limits, the columns an average reads, the cells, the lines
+// and the answer. Where the cells sum up exactly, one grouped query of the finest keys gives the
 // count, the keys down and across, and every cell and grand total summed up in memory; the size
 // limits are tested once that pass has the keys, and the pass stops early once it has met more keys
 // than any crosstab may show. Elsewhere SQLite works out the count and the keys on their own, the
@@ -13,9 +15,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/db/bind_values.hpp"
-#include "core/db/quote.hpp"
-#include "core/db/row_readers.hpp"
+#include "core/db/sqlite/bind_values.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/sqlite/row_readers.hpp"
 #include "core/report/crosstab_average.hpp"
 #include "core/report/crosstab_cells.hpp"
 #include "core/report/crosstab_keys.hpp"
@@ -256,6 +258,268 @@ std::vector<std::string> texts_of(std::span<const CrosstabKey> keys) {
   return out;
 }
 
+// What the layout asks for: the levels down and across, the totals over their fields, and how the
+// lines end; `exact` marks the averages whose cells keep their sum and count, so the average per
+// column can be exact.
+struct CrosstabShape {
+  std::vector<FieldDef> down;
+  std::vector<FieldDef> across;
+  std::vector<Total> totals;
+  std::vector<FieldDef> fields;
+  bool subtotals = true;
+  TotalKind row_totals = TotalKind::total;
+  bool averages = false;
+  bool side_by_side = false;
+  std::optional<std::uint16_t> last;  // only the last columns, on a crosstab with one level across
+  std::vector<bool> exact;
+};
+
+velk::Expected<CrosstabShape, CoreError> crosstab_shape(const layout::Crosstab& cross, const TableDef& table) {
+  auto down = crosstab_level_fields(cross.down, cross.down_inner, table.fields);
+  if (!down) return std::unexpected(down.error());
+  auto across = crosstab_level_fields(cross.across, cross.across_inner, table.fields);
+  if (!across) return std::unexpected(across.error());
+  CrosstabShape shape;
+  shape.totals = crosstab_totals(cross.cell, cross.more);
+  auto fields = figure_fields(shape.totals, table.fields);
+  if (!fields) return std::unexpected(fields.error());
+  shape.down = std::move(*down);
+  shape.across = std::move(*across);
+  shape.fields = std::move(*fields);
+  shape.subtotals = cross.subtotals;
+  shape.row_totals = cross.row_totals.value_or(TotalKind::total);
+  shape.averages = shape.row_totals == TotalKind::average || shape.row_totals == TotalKind::both;
+  shape.side_by_side = cross.side_by_side && !cross.more.empty();
+  if (shape.across.size() == 1) shape.last = cross.last_columns;
+  for (std::size_t i = 0; i < shape.totals.size(); ++i) {
+    shape.exact.push_back(is_exact(shape.totals[i], shape.fields[i], shape.averages));
+  }
+  return shape;
+}
+
+// The finest pass, where the cells sum up exactly: its plan, the depths it sums up for, what the
+// rollup is asked, the rollup and the keys it read. It stays where it is made: the rollup holds
+// its plan and its ask.
+struct FinestRead {
+  std::optional<RollupPlan> plan;
+  std::vector<std::size_t> down_planned;
+  std::vector<std::size_t> across_planned;
+  RollupAsk ask;
+  std::optional<CrosstabRollup> rollup;
+  std::optional<FinestPass> pass;
+
+  FinestRead(const CrosstabShape& shape, CrosstabGrouping grouping, std::string_view source)
+      : plan(grouping == CrosstabGrouping::summed_up ? rollup_plan(shape.totals, shape.fields, source) : std::nullopt),
+        down_planned(planned_depths(shape.down.size(), shape.subtotals)),
+        across_planned(shape.last ? std::vector<std::size_t>{0, 1}
+                                  : planned_depths(shape.across.size(), shape.subtotals)) {
+    ask.down_depths = down_planned;
+    ask.across_depths = across_planned;
+    ask.across_levels = shape.across.size();
+    ask.exact = &shape.exact;
+  }
+  FinestRead(const FinestRead&) = delete;
+  FinestRead& operator=(const FinestRead&) = delete;
+};
+
+// Every key down and across that the records hold, in order, and the number of records.
+struct CrosstabKeys {
+  std::vector<CrosstabKey> down;
+  std::vector<CrosstabKey> across;
+  std::int64_t records = 0;
+};
+
+// Where the cells sum up exactly, one grouped query of the finest keys gives the keys, the number
+// of records and every cell; elsewhere, or when that query fails or meets more keys than the
+// limits allow, the keys and the count are read on their own.
+velk::Expected<CrosstabKeys, CoreError> read_keys(const Connection& db, const CellWork& work,
+                                                  const CrosstabShape& shape, FinestRead& finest) {
+  if (finest.plan) {
+    finest.rollup.emplace(*finest.plan, finest.ask);
+    KeyBounds bounds;
+    if (shape.down.size() > 1) bounds.down = most_crosstab_rows;
+    if (shape.totals.size() >= 2) {
+      // Every row of a crosstab counts each total at least once, with the total row besides.
+      const std::size_t by_figures = static_cast<std::size_t>(most_crosstab_figures) / shape.totals.size();
+      bounds.down = std::min(bounds.down.value_or(by_figures), by_figures);
+    }
+    finest.pass.emplace(FinestPass{CrosstabKeySet(shape.down), CrosstabKeySet(shape.across)});
+    if (read_finest_groups(db, work, *finest.plan, *finest.rollup, bounds, *finest.pass) != PassEnd::read) {
+      finest.pass.reset();
+    }
+  }
+  if (finest.pass) return CrosstabKeys{finest.pass->down.sorted(), finest.pass->across.sorted(), finest.pass->records};
+  CrosstabKeys keys;
+  auto count = count_rows(db, work.source, *work.selection, std::nullopt);
+  if (!count) return std::unexpected(count.error());
+  keys.records = *count;
+  auto down = read_crosstab_keys(db, work.source, *work.selection, shape.down);
+  if (!down) return std::unexpected(down.error());
+  auto across = read_crosstab_keys(db, work.source, *work.selection, shape.across);
+  if (!across) return std::unexpected(across.error());
+  keys.down = std::move(*down);
+  keys.across = std::move(*across);
+  return keys;
+}
+
+// The keys the crosstab shows, subtotal keys among them; refused when there are more than it may show.
+struct ShownKeys {
+  std::vector<CrosstabKey> lines;
+  std::vector<CrosstabKey> columns;
+};
+
+velk::Expected<ShownKeys, CoreError> shown_keys(const CrosstabKeys& keys, const CrosstabShape& shape) {
+  CrosstabSize size;
+  size.keys_across = keys.across.size();
+  size.totals = shape.totals.size();
+  size.down_levels = shape.down.size();
+  size.across_levels = shape.across.size();
+  size.subtotals = shape.subtotals;
+  size.side_by_side = shape.side_by_side;
+  size.row_total = shape.row_totals != TotalKind::neither;
+  size.averages = shape.averages;
+  ShownKeys shown;
+  if (shape.last) {
+    size.last = *shape.last;
+    const std::size_t count = std::min<std::size_t>(*shape.last, keys.across.size());
+    shown.columns.assign(keys.across.end() - static_cast<std::ptrdiff_t>(count), keys.across.end());
+  } else {
+    shown.columns = with_subtotal_keys(keys.across, shape.subtotals);
+  }
+  size.columns = shown.columns.size();
+  if (auto ok = check_crosstab_columns(size); !ok) return std::unexpected(ok.error());
+  shown.lines = with_subtotal_keys(keys.down, shape.subtotals);
+  size.rows = shown.lines.size();
+  if (auto ok = check_crosstab_rows(size); !ok) return std::unexpected(ok.error());
+  return shown;
+}
+
+// The keys across as an average reads them: all of them, the columns not shown included.
+struct AverageColumns {
+  std::vector<std::string> texts;
+  MatchedFlags blank;
+  std::size_t averaged = 0;
+  std::unordered_map<std::string, std::size_t> index;  // only while averages are shown
+};
+
+AverageColumns average_columns(const CrosstabKeys& keys, const CrosstabShape& shape) {
+  AverageColumns columns;
+  columns.texts = texts_of(keys.across);
+  for (std::size_t i = 0; i < keys.across.size(); ++i) {
+    const auto& key = keys.across[i];
+    columns.blank.push_back(std::any_of(key.begin(), key.end(), [](const Value& v) { return v.is_null(); }) ? 1 : 0);
+    if (!columns.blank.back()) ++columns.averaged;
+    if (shape.averages) columns.index.emplace(columns.texts[i], i);
+  }
+  return columns;
+}
+
+// The cells of every pair of key depths shown and the grand totals: summed up from the finest pass
+// where it read them all, else by the grouped queries.
+velk::Expected<CrosstabCells, CoreError> read_cells(const Connection& db, CellWork& work, CrosstabShape& shape,
+                                                    const ShownKeys& shown, const AverageColumns& columns,
+                                                    FinestRead& finest, std::int64_t records, const TableDef& table) {
+  work.down_depths = key_depths(shown.lines);
+  work.across_depths = key_depths(shown.columns);
+  work.column_index = shape.averages ? &columns.index : nullptr;
+  std::optional<CrosstabCells> rolled;
+  if (finest.pass && finest.pass->summed && work.down_depths == finest.down_planned &&
+      work.across_depths == finest.across_planned) {
+    finest.ask.records = records;
+    finest.ask.column_index = work.column_index;
+    rolled = finest.rollup->finish();
+  }
+  auto cells = rolled ? velk::Expected<CrosstabCells, CoreError>(std::move(*rolled))
+                      : crosstab_cells(db, work, shape.exact, records);
+  if (!cells) return std::unexpected(cells.error());
+  if (cells->grand.empty()) {
+    auto grand = total_figures(db, work.source, table, shape.totals, *work.selection, std::nullopt);
+    if (!grand) return std::unexpected(grand.error());
+    for (Figure& f : *grand) cells->grand.push_back(std::move(f.value));
+  }
+  return cells;
+}
+
+// The averages per column of a line, one per total; none unless the layout shows them.
+std::vector<Value> line_averages(const CrosstabShape& shape, const CrosstabAverages& book, std::string_view line) {
+  std::vector<Value> out;
+  if (!shape.averages) return out;
+  for (std::size_t k = 0; k < shape.totals.size(); ++k) out.push_back(crosstab_line_average(book, line, k));
+  return out;
+}
+
+std::vector<std::size_t> every_position(std::size_t count) {
+  std::vector<std::size_t> out(count);
+  std::iota(out.begin(), out.end(), std::size_t{0});
+  return out;
+}
+
+// Every line shown, subtotal lines among them, with its cells of the first total, its total and its averages.
+std::vector<CrosstabLine> level_lines(const CrosstabShape& shape, const ShownKeys& shown, const CrosstabCells& cells,
+                                      const CrosstabAverages& book) {
+  const std::vector<std::string> line_texts = texts_of(shown.lines);
+  const std::vector<std::string> column_texts = texts_of(shown.columns);
+  const std::vector<std::size_t> every_column = every_position(shown.columns.size());
+  std::vector<CrosstabLine> lines;
+  lines.reserve(shown.lines.size());
+  for (std::size_t r = 0; r < shown.lines.size(); ++r) {
+    CrosstabLine line;
+    line.keys = shown.lines[r];
+    line.cells = line_cells(every_column, r, line_texts, column_texts, cells.map, 0);
+    line.total = line_cell(line_texts, r, all_key, cells.map, 0);
+    line.averages = line_averages(shape, book, line_texts[r]);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The answer: the full lines and columns with their headings, the figures of the other totals, the
+// levels and the averages.
+CrosstabRun crosstab_answer(const CrosstabShape& shape, const CrosstabKeys& keys, const ShownKeys& shown,
+                            const CrosstabCells& cells, std::vector<CrosstabLine> lines, const AverageColumns& columns,
+                            const CrosstabAverages& book) {
+  const std::vector<std::string> line_texts = texts_of(shown.lines);
+  const std::vector<std::string> column_texts = texts_of(shown.columns);
+  const std::vector<std::size_t> every_row = every_position(shown.lines.size());
+  const std::vector<std::size_t> every_column = every_position(shown.columns.size());
+  const std::vector<Value> column_totals = cells_for_first_key(cells.map, all_key, column_texts, every_column, 0);
+  const std::vector<std::size_t> full_rows =
+      positions_with_part_count(0, shown.lines.size(), std::span<const CrosstabKey>(shown.lines), shape.down.size());
+  const std::vector<std::size_t> full_columns = positions_with_part_count_2(
+      0, shown.columns.size(), std::span<const CrosstabKey>(shown.columns), shape.across.size());
+
+  CrosstabRun out;
+  out.across = key_labels(full_columns, shown.columns);
+  for (auto heading = detail_line_heading(lines, shape.down.size(), full_columns); heading;
+       heading = detail_line_heading(lines, shape.down.size(), full_columns, heading->first + 1)) {
+    out.down.push_back(std::move(heading->second));
+  }
+  out.column_totals = values_at(full_columns, column_totals);
+  out.grand_total = cells.grand.empty() ? Value::null() : cells.grand.front();
+  FigureSources sources{shape.fields, shape.totals, full_rows, full_columns, line_texts,
+                        column_texts, &cells.map,   all_key,   cells.grand};
+  out.more = build_figure_records(1, shape.totals.size(), sources);
+  if (shape.down.size() > 1 || shape.across.size() > 1) {
+    CrosstabLevels levels;
+    levels.down_fields = shape.down;
+    levels.across_fields = shape.across;
+    levels.across = shown.columns;
+    levels.column_totals = column_totals;
+    sources.lines = every_row;
+    sources.columns = every_column;
+    levels.more = build_figure_records(1, shape.totals.size(), sources);
+    levels.down = std::move(lines);
+    out.levels = std::move(levels);
+  }
+  out.all_columns = shape.last || shape.averages ? keys.across.size() : 0;
+  out.averages = line_averages(shape, book, all_key);
+  if (shape.averages) {
+    out.average_columns = columns.averaged;
+    out.average_blank_left_out = std::find(columns.blank.begin(), columns.blank.end(), 1) != columns.blank.end();
+  }
+  return out;
+}
+
 }  // namespace
 
 velk::Expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connection& db, std::string_view source,
@@ -288,195 +552,33 @@ velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunR
                                                       const layout::Crosstab& cross, const TableDef& table,
                                                       std::string_view source, const Selection& selection,
                                                       CrosstabGrouping grouping) {
-  auto down = crosstab_level_fields(cross.down, cross.down_inner, table.fields);
-  if (!down) return std::unexpected(down.error());
-  auto across = crosstab_level_fields(cross.across, cross.across_inner, table.fields);
-  if (!across) return std::unexpected(across.error());
-  const std::vector<Total> totals = crosstab_totals(cross.cell, cross.more);
-  auto fields = figure_fields(totals, table.fields);
-  if (!fields) return std::unexpected(fields.error());
-  const TotalKind row_totals = cross.row_totals.value_or(TotalKind::total);
-  const bool averages = row_totals == TotalKind::average || row_totals == TotalKind::both;
-  const bool side_by_side = cross.side_by_side && !cross.more.empty();
-  std::vector<bool> exact;
-  for (std::size_t i = 0; i < totals.size(); ++i) exact.push_back(is_exact(totals[i], (*fields)[i], averages));
-
+  auto shape = crosstab_shape(cross, table);
+  if (!shape) return std::unexpected(shape.error());
   CellWork work;
   work.source = source;
   work.selection = &selection;
-  work.totals = totals;
-  work.fields = *fields;
-  work.down = *down;
-  work.across = *across;
-  const bool cut = cross.last_columns && across->size() == 1;
-
-  // Where the cells sum up exactly, one grouped query of the finest keys gives the keys, the number
-  // of records and every cell; elsewhere, or when that query fails or meets more keys than the
-  // limits allow, the keys and the count are read on their own and the cells per pair of depths.
-  const std::optional<RollupPlan> plan =
-      grouping == CrosstabGrouping::summed_up ? rollup_plan(totals, *fields, source) : std::nullopt;
-  const std::vector<std::size_t> down_planned = planned_depths(down->size(), cross.subtotals);
-  const std::vector<std::size_t> across_planned =
-      cut ? std::vector<std::size_t>{0, 1} : planned_depths(across->size(), cross.subtotals);
-  RollupAsk ask;
-  ask.down_depths = down_planned;
-  ask.across_depths = across_planned;
-  ask.across_levels = across->size();
-  ask.exact = &exact;
-  std::optional<CrosstabRollup> rollup;
-  std::optional<FinestPass> pass;
-  if (plan) {
-    rollup.emplace(*plan, ask);
-    KeyBounds bounds;
-    if (down->size() > 1) bounds.down = most_crosstab_rows;
-    if (totals.size() >= 2) {
-      // Every row of a crosstab counts each total at least once, with the total row besides.
-      const std::size_t by_figures = static_cast<std::size_t>(most_crosstab_figures) / totals.size();
-      bounds.down = std::min(bounds.down.value_or(by_figures), by_figures);
-    }
-    pass.emplace(FinestPass{CrosstabKeySet(*down), CrosstabKeySet(*across)});
-    if (read_finest_groups(db, work, *plan, *rollup, bounds, *pass) != PassEnd::read) pass.reset();
-  }
-  std::int64_t n = 0;
-  std::optional<std::vector<CrosstabKey>> keys_down;
-  std::optional<std::vector<CrosstabKey>> keys_across;
-  if (pass) {
-    n = pass->records;
-    keys_down = pass->down.sorted();
-    keys_across = pass->across.sorted();
-  } else {
-    auto count = count_rows(db, source, selection, std::nullopt);
-    if (!count) return std::unexpected(count.error());
-    n = *count;
-    auto read_down = read_crosstab_keys(db, source, selection, *down);
-    if (!read_down) return std::unexpected(read_down.error());
-    auto read_across = read_crosstab_keys(db, source, selection, *across);
-    if (!read_across) return std::unexpected(read_across.error());
-    keys_down = std::move(*read_down);
-    keys_across = std::move(*read_across);
-  }
-  const std::size_t all_across = keys_across->size();
-
-  CrosstabSize size;
-  size.keys_across = all_across;
-  size.totals = totals.size();
-  size.down_levels = down->size();
-  size.across_levels = across->size();
-  size.subtotals = cross.subtotals;
-  size.side_by_side = side_by_side;
-  size.row_total = row_totals != TotalKind::neither;
-  size.averages = averages;
-  std::vector<CrosstabKey> columns;
-  if (cut) {
-    size.last = *cross.last_columns;
-    const std::size_t shown = std::min<std::size_t>(*cross.last_columns, all_across);
-    columns.assign(keys_across->end() - static_cast<std::ptrdiff_t>(shown), keys_across->end());
-  } else {
-    columns = with_subtotal_keys(*keys_across, cross.subtotals);
-  }
-  size.columns = columns.size();
-  if (auto ok = check_crosstab_columns(size); !ok) return std::unexpected(ok.error());
-  const std::vector<CrosstabKey> rows = with_subtotal_keys(*keys_down, cross.subtotals);
-  size.rows = rows.size();
-  if (auto ok = check_crosstab_rows(size); !ok) return std::unexpected(ok.error());
-
-  const std::vector<std::string> across_texts = texts_of(*keys_across);
-  MatchedFlags blank;
-  std::unordered_map<std::string, std::size_t> column_index;
-  std::size_t averaged_columns = 0;
-  for (std::size_t i = 0; i < all_across; ++i) {
-    const auto& key = (*keys_across)[i];
-    blank.push_back(std::any_of(key.begin(), key.end(), [](const Value& v) { return v.is_null(); }) ? 1 : 0);
-    if (!blank.back()) ++averaged_columns;
-    if (averages) column_index.emplace(across_texts[i], i);
-  }
-
-  work.down_depths = key_depths(rows);
-  work.across_depths = key_depths(columns);
-  work.column_index = averages ? &column_index : nullptr;
-  std::optional<CrosstabCells> rolled;
-  if (pass && pass->summed && work.down_depths == down_planned && work.across_depths == across_planned) {
-    ask.records = n;
-    ask.column_index = work.column_index;
-    rolled = rollup->finish();
-  }
-  auto cells =
-      rolled ? velk::Expected<CrosstabCells, CoreError>(std::move(*rolled)) : crosstab_cells(db, work, exact, n);
+  work.totals = shape->totals;
+  work.fields = shape->fields;
+  work.down = shape->down;
+  work.across = shape->across;
+  FinestRead finest(*shape, grouping, source);
+  auto keys = read_keys(db, work, *shape, finest);
+  if (!keys) return std::unexpected(keys.error());
+  auto shown = shown_keys(*keys, *shape);
+  if (!shown) return std::unexpected(shown.error());
+  const AverageColumns columns = average_columns(*keys, *shape);
+  auto cells = read_cells(db, work, *shape, *shown, columns, finest, keys->records, table);
   if (!cells) return std::unexpected(cells.error());
-  std::vector<Value> grand = std::move(cells->grand);
-  if (grand.empty()) {
-    auto grand_figures = total_figures(db, source, table, totals, selection, std::nullopt);
-    if (!grand_figures) return std::unexpected(grand_figures.error());
-    for (Figure& f : *grand_figures) grand.push_back(std::move(f.value));
-  }
-
-  const CrosstabAverages book{totals,       *fields, &exact,          &cells->map, grand, &cells->positions,
-                              across_texts, &blank,  averaged_columns};
-  const auto line_averages = [&](std::string_view line) {
-    std::vector<Value> out;
-    if (!averages) return out;
-    for (std::size_t k = 0; k < totals.size(); ++k) out.push_back(crosstab_line_average(book, line, k));
-    return out;
-  };
-
-  const std::vector<std::string> row_texts = texts_of(rows);
-  const std::vector<std::string> column_texts = texts_of(columns);
-  std::vector<std::size_t> every_row(rows.size());
-  std::iota(every_row.begin(), every_row.end(), std::size_t{0});
-  std::vector<std::size_t> every_column(columns.size());
-  std::iota(every_column.begin(), every_column.end(), std::size_t{0});
-  std::vector<CrosstabLine> lines;
-  lines.reserve(rows.size());
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    CrosstabLine line;
-    line.keys = rows[r];
-    line.cells = line_cells(every_column, r, row_texts, column_texts, cells->map, 0);
-    line.total = line_cell(row_texts, r, all_key, cells->map, 0);
-    line.averages = line_averages(row_texts[r]);
-    lines.push_back(std::move(line));
-  }
-  const std::vector<Value> column_totals = cells_for_first_key(cells->map, all_key, column_texts, every_column, 0);
-
-  const std::vector<std::size_t> full_rows =
-      positions_with_part_count(0, rows.size(), std::span<const CrosstabKey>(rows), down->size());
-  const std::vector<std::size_t> full_columns =
-      positions_with_part_count_2(0, columns.size(), std::span<const CrosstabKey>(columns), across->size());
-
-  CrosstabRun out;
-  out.across = key_labels(full_columns, columns);
-  for (auto heading = detail_line_heading(lines, down->size(), full_columns); heading;
-       heading = detail_line_heading(lines, down->size(), full_columns, heading->first + 1)) {
-    out.down.push_back(std::move(heading->second));
-  }
-  out.column_totals = values_at(full_columns, column_totals);
-  out.grand_total = grand.empty() ? Value::null() : grand.front();
-  FigureSources sources{*fields, totals, full_rows, full_columns, row_texts, column_texts, &cells->map, all_key, grand};
-  out.more = build_figure_records(1, totals.size(), sources);
-  if (down->size() > 1 || across->size() > 1) {
-    CrosstabLevels levels;
-    levels.down_fields = *down;
-    levels.across_fields = *across;
-    levels.across = columns;
-    levels.column_totals = column_totals;
-    sources.lines = every_row;
-    sources.columns = every_column;
-    levels.more = build_figure_records(1, totals.size(), sources);
-    levels.down = std::move(lines);
-    out.levels = std::move(levels);
-  }
-  out.all_columns = cut || averages ? all_across : 0;
-  out.averages = line_averages(all_key);
-  if (averages) {
-    out.average_columns = averaged_columns;
-    out.average_blank_left_out = std::find(blank.begin(), blank.end(), 1) != blank.end();
-  }
+  const CrosstabAverages book{shape->totals,     shape->fields, &shape->exact,  &cells->map,     cells->grand,
+                              &cells->positions, columns.texts, &columns.blank, columns.averaged};
+  std::vector<CrosstabLine> lines = level_lines(*shape, *shown, *cells, book);
 
   run.columns = {cross.down, cross.across, cross.cell.field};
-  run.column_fields = {levels_field(*down), levels_field(*across), fields->front()};
+  run.column_fields = {levels_field(shape->down), levels_field(shape->across), shape->fields.front()};
   run.groups.clear();
   run.totals.clear();
-  run.total_rows = run.listed_rows = static_cast<std::uint64_t>(n);
-  run.crosstab = std::move(out);
+  run.total_rows = run.listed_rows = static_cast<std::uint64_t>(keys->records);
+  run.crosstab = crosstab_answer(*shape, *keys, *shown, *cells, std::move(lines), columns, book);
   run.chart.reset();
   return run;
 }

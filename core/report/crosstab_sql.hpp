@@ -11,7 +11,7 @@
 
 #include "core/report/report_enums.hpp"
 #include "core/report/report_parts.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/schema/fields/field_def.hpp"
 
 namespace velk::core::report {
 

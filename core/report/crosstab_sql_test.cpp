@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 
 namespace velk::core::report {
 namespace crosstab_sql_test {

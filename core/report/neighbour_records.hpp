@@ -5,6 +5,6 @@
 #include "core/design/form.hpp"
 #include "core/design/form_shape.hpp"
 #include "core/find/find.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/schema/fields/field_def.hpp"
 #include "core/value/command_error.hpp"
 #include "core/value/command_error_json.hpp"

@@ -2,7 +2,7 @@
 // crosstab and chart runs, the run, the pin board; save, delete, run, pin and unpin.
 #include <gtest/gtest.h>
 
-#include "core/json/roads_for_tests.hpp"
+#include "core/json/round_trip_testing.hpp"
 #include "core/report/report_answers.hpp"
 #include "core/report/report_args.hpp"
 

@@ -1,7 +1,7 @@
 // What a desk's report request left out.
 #include "core/report/report_features.hpp"
 
-#include "core/schema/name_lookups.hpp"
+#include "core/schema/names/name_lookups.hpp"
 
 namespace velk::core::report {
 

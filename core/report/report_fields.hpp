@@ -10,7 +10,7 @@
 
 #include "core/expected.hpp"
 #include "core/report/report_parts.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/schema/fields/field_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::report {

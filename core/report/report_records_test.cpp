@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "core/json/roads_for_tests.hpp"
+#include "core/json/round_trip_testing.hpp"
 #include "core/report/report.hpp"
 
 namespace velk::core::report {

@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "core/db/bind_values.hpp"
-#include "core/db/quote.hpp"
-#include "core/db/row_readers.hpp"
+#include "core/db/sqlite/bind_values.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/sqlite/row_readers.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/find/kept_find.hpp"
 #include "core/find/saved_finds.hpp"
@@ -21,10 +21,10 @@
 #include "core/report/check_report.hpp"
 #include "core/report/report_sql.hpp"
 #include "core/report/sum_overflow.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/table_lookup.hpp"
-#include "core/schema/visible_fields.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/tables/table_lookup.hpp"
+#include "core/schema/tables/visible_fields.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/access/sight.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/find/join_plan.hpp"
 #include "core/report/report_answers.hpp"

@@ -3,18 +3,18 @@
 
 #include <fmt/format.h>
 
-#include "core/db/field_meta.hpp"
-#include "core/db/quote.hpp"
+#include "core/db/system_tables/field_meta.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/design_store/stored_grids.hpp"
 #include "core/schema_change/field_flags.hpp"
 #include "core/schema_change/rebuild_table.hpp"
-#include "core/schema/column_sql.hpp"
-#include "core/schema/field_meta_write.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/rule_sql.hpp"
-#include "core/schema/table_lookup.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/sql/column_sql.hpp"
+#include "core/schema/fields/field_meta_write.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/rules/rule_sql.hpp"
+#include "core/schema/tables/table_lookup.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::schema_change {

@@ -3,10 +3,10 @@
 
 #include <fmt/format.h>
 
-#include "core/db/field_meta.hpp"
+#include "core/db/system_tables/field_meta.hpp"
 #include "core/schema_change/rebuild_table.hpp"
-#include "core/schema/field_meta_write.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/fields/field_meta_write.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::schema_change {

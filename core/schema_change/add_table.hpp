@@ -3,9 +3,9 @@
 
 #include "core/expected.hpp"
 
-#include "core/db/database.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/db/files/database.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/tables/table_def.hpp"
 
 namespace velk::core::schema_change {
 

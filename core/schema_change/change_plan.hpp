@@ -9,7 +9,7 @@
 #include "core/schema_change/changed_records.hpp"
 #include "core/schema_change/retype_values.hpp"
 #include "core/schema_change/type_change.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 
 namespace velk::core::schema_change {
 

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "core/schema/name_lookups.hpp"
+#include "core/schema/names/name_lookups.hpp"
 
 namespace velk::core::schema_change {
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
-#include "core/schema/change_use.hpp"
-#include "core/schema/field_def.hpp"
-#include "core/schema/identifier.hpp"
+#include "core/schema/fields/change_use.hpp"
+#include "core/schema/fields/field_def.hpp"
+#include "core/schema/names/identifier.hpp"
 
 namespace velk::core::schema_change {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/data/history_batch.hpp"
-#include "core/data/history_upkeep.hpp"
-#include "core/db/quote.hpp"
+#include "core/data/history/history_batch.hpp"
+#include "core/data/history/history_upkeep.hpp"
+#include "core/db/sqlite/quote.hpp"
 
 namespace velk::core::schema_change {
 

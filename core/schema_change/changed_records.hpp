@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
+#include "core/schema/sql/change_run.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/text_lines.hpp"

@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "core/data/choice_check.hpp"
-#include "core/db/connection.hpp"
+#include "core/data/writing/choice_check.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema_change {

@@ -3,15 +3,15 @@
 #include <optional>
 
 #include "core/schema_change/list_rules_after_drop.hpp"
-#include "core/data/history_upkeep.hpp"
-#include "core/db/quote.hpp"
+#include "core/data/history/history_upkeep.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/design_store/designs_after_drop.hpp"
 #include "core/design_store/reports_after_relationship.hpp"
 #include "core/mail/kept_originals_prune.hpp"
 #include "core/schema_change/field_changes.hpp"
 #include "core/schema_change/unfinished_import.hpp"
-#include "core/schema/table_lookup.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/table_lookup.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::schema_change {
 namespace {

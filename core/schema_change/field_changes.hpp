@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/database.hpp"
+#include "core/db/files/database.hpp"
 #include "core/expected.hpp"
 #include "core/schema_change/type_change.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/tables/table_def.hpp"
 
 namespace velk::core::schema_change {
 

@@ -3,16 +3,16 @@
 
 #include <fmt/format.h>
 
-#include "core/data/numbering_runs.hpp"
-#include "core/db/counter_storage.hpp"
-#include "core/db/quote.hpp"
+#include "core/data/writing/numbering_runs.hpp"
+#include "core/db/system_tables/counter_storage.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/schema_change/default_on_list.hpp"
 #include "core/schema_change/field_flags.hpp"
 #include "core/schema_change/rebuild_table.hpp"
-#include "core/schema/field_meta_write.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/field_for_default.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/fields/field_meta_write.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/fields/field_for_default.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/variable/counter_checks.hpp"
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string_view>
 
-#include "core/db/counter.hpp"
-#include "core/db/database.hpp"
+#include "core/db/system_tables/counter.hpp"
+#include "core/db/files/database.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/field_default.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/fields/field_default.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema_change {

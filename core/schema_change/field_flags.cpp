@@ -3,14 +3,14 @@
 
 #include <fmt/format.h>
 
-#include "core/db/quote.hpp"
-#include "core/db/schema_queries.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/system_tables/schema_queries.hpp"
 #include "core/schema_change/rebuild_table.hpp"
 #include "core/schema_change/unique_messages.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/stored_value.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/sql/stored_value.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/value_text.hpp"

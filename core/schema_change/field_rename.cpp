@@ -4,10 +4,10 @@
 #include <fmt/format.h>
 
 #include "core/design_store/rename_in_designs.hpp"
-#include "core/schema/field_meta_write.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/fields/field_meta_write.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::schema_change {

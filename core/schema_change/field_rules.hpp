@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/database.hpp"
+#include "core/db/files/database.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/rule.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/rules/rule.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema_change {

@@ -4,15 +4,15 @@
 #include <algorithm>
 
 #include "core/design_store/design_usage.hpp"
-#include "core/design_store/test_steps.hpp"
+#include "core/design_store/condition_steps.hpp"
 #include "core/formula/compile_formula.hpp"
 #include "core/formula/formula_references.hpp"
 #include "core/mail/message_listing.hpp"
 #include "core/schema_change/formula_change.hpp"
-#include "core/schema/list_rules_on_field.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/fields/list_rules_on_field.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::schema_change {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "core/db/database.hpp"
+#include "core/db/files/database.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/field_usage.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/fields/field_usage.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema_change {

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/formula/compile_formula.hpp"
-#include "core/schema/formula_type.hpp"
+#include "core/schema/formulas/formula_type.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::schema_change {

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design_store/styles.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/field_def.hpp"
-#include "core/schema/highlight.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/fields/field_def.hpp"
+#include "core/schema/fields/highlight.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema_change {

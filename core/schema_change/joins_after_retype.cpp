@@ -8,9 +8,9 @@
 #include "core/relate/relationship_check.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema_change/formula_change.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
-#include "core/schema/type_words.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
+#include "core/schema/fields/type_words.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::schema_change {

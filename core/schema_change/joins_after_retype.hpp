@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"
 #include "core/value/said.hpp"

@@ -1,8 +1,8 @@
 // Choice-list rules of every table that still draw on a dropped field or table.
 #include "core/schema_change/list_rules_after_drop.hpp"
-#include "core/schema/field_meta_write.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/fields/field_meta_write.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::schema_change {
 namespace {

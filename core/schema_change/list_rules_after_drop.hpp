@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
+#include "core/schema/sql/change_run.hpp"
 
 namespace velk::core::schema_change {
 

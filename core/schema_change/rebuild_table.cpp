@@ -7,14 +7,14 @@
 
 #include <fmt/format.h>
 
-#include "core/db/field_meta.hpp"
-#include "core/db/quote.hpp"
+#include "core/db/system_tables/field_meta.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/schema_change/changed_records.hpp"
-#include "core/schema/column_sql.hpp"
-#include "core/schema/rule_sql.hpp"
-#include "core/schema/sql_lists.hpp"
-#include "core/schema/system_columns.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/sql/column_sql.hpp"
+#include "core/schema/rules/rule_sql.hpp"
+#include "core/schema/sql/sql_lists.hpp"
+#include "core/schema/tables/system_columns.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/value/value_json.hpp"
 
 namespace velk::core::schema_change {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/db/database.hpp"
+#include "core/db/files/database.hpp"
 #include "core/expected.hpp"
 #include "core/schema_change/retype_values.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema_change {

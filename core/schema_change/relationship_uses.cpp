@@ -9,10 +9,10 @@
 #include "core/formula/formula_references.hpp"
 #include "core/formula/letter_case.hpp"
 #include "core/mail/message_checks.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/name_lookups.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/name_lookups.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::schema_change {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/design_store/stored_design.hpp"
 #include "core/expected.hpp"

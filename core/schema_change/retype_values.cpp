@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "core/db/quote.hpp"
-#include "core/schema/column_sql.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/schema/sql/column_sql.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/fit_value.hpp"
 #include "core/value/value_error.hpp"

@@ -11,9 +11,9 @@
 
 #include <sqlite3.h>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/schema_change/changed_records.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/schema/fields/field_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/db/create_database.hpp"
-#include "core/db/meta.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/schema_change/add_table.hpp"
 #include "core/schema_change/field_changes.hpp"
@@ -18,9 +18,9 @@
 #include "core/schema_change/field_rules.hpp"
 #include "core/schema_change/table_settings.hpp"
 #include "core/schema_change/unique_together.hpp"
-#include "core/schema/column_sql.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/sql/column_sql.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
 
 namespace velk::core::schema_change {

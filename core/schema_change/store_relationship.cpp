@@ -17,8 +17,8 @@
 #include "core/relate/relationship_listing.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema_change/remove_relationship.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/refusals.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/refusals.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::schema_change {

@@ -4,10 +4,10 @@
 
 #include "core/expected.hpp"
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/relate/related.hpp"
 #include "core/relate/relationship.hpp"
-#include "core/schema/change_run.hpp"
+#include "core/schema/sql/change_run.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema_change {

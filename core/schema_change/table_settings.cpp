@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include "core/schema_change/highlight_checks.hpp"
-#include "core/schema/field_meta_write.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/name_checks.hpp"
-#include "core/schema/refusals.hpp"
-#include "core/schema/table_lookup.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/fields/field_meta_write.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/names/name_checks.hpp"
+#include "core/schema/names/refusals.hpp"
+#include "core/schema/tables/table_lookup.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/utf8.hpp"
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/database.hpp"
+#include "core/db/files/database.hpp"
 #include "core/design_store/styles.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/highlight.hpp"
-#include "core/schema/shown.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/fields/highlight.hpp"
+#include "core/schema/fields/shown.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema_change {

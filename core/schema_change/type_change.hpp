@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/schema/field_usage.hpp"
+#include "core/schema/fields/field_usage.hpp"
 #include "core/value/field_type.hpp"
 #include "core/value/said.hpp"
 #include "core/value/said_json.hpp"

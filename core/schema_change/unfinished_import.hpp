@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/database.hpp"
+#include "core/db/files/database.hpp"
 #include "core/expected.hpp"
 #include "core/json/json.hpp"
-#include "core/schema/change_run.hpp"
-#include "core/schema/import_progress.hpp"
+#include "core/schema/sql/change_run.hpp"
+#include "core/schema/tables/import_progress.hpp"
 
 namespace velk::core::schema_change {
 

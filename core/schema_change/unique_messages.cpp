@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "core/db/column_errors.hpp"
-#include "core/schema/stored_value.hpp"
+#include "core/db/sqlite/column_errors.hpp"
+#include "core/schema/sql/stored_value.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/value_text.hpp"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/db/statement.hpp"
+#include "core/db/sqlite/statement.hpp"
 #include "core/expected.hpp"
-#include "core/schema/field_def.hpp"
-#include "core/schema/identifier.hpp"
+#include "core/schema/fields/field_def.hpp"
+#include "core/schema/names/identifier.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/said_build.hpp"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "core/db/connection.hpp"
+#include "core/db/sqlite/connection.hpp"
 
 namespace velk::core::schema_change {
 namespace unique_messages_test {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/database.hpp"
+#include "core/db/files/database.hpp"
 #include "core/expected.hpp"
-#include "core/schema/change_run.hpp"
+#include "core/schema/sql/change_run.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema_change {

@@ -5,7 +5,7 @@
 
 #include "core/json/parsed_value.hpp"
 
-#include "core/protocol/roads_test_support.hpp"
+#include "core/protocol/protocol_roads_testing.hpp"
 
 namespace velk::core::value {
 namespace command_error_json_test {

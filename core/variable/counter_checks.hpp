@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/db/counter.hpp"
+#include "core/db/system_tables/counter.hpp"
 #include "core/expected.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/schema/fields/field_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"
 

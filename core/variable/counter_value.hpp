@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/db/counter.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/db/system_tables/counter.hpp"
+#include "core/schema/fields/field_def.hpp"
 #include "core/value/field_type.hpp"
 #include "core/value/value.hpp"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/db/counter.hpp"
+#include "core/db/system_tables/counter.hpp"
 #include "core/json/json.hpp"
 #include "core/value/value_json.hpp"
 

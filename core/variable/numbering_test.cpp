@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/db/counter_stored.hpp"
+#include "core/db/system_tables/counter_stored.hpp"
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core::variable {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/connection.hpp"
-#include "core/db/lazy_tables.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/system_tables/lazy_tables.hpp"
 #include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 #include "core/variable/variable.hpp"

@@ -1,7 +1,7 @@
 // Whether two names are the same name to a person.
 #include "core/variable/same_name.hpp"
 
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::variable {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/formula/formula_references.hpp"
-#include "core/schema/formula_scope.hpp"
+#include "core/schema/formulas/formula_scope.hpp"
 #include "core/value/utf8.hpp"
 #include "core/variable/read_variables.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/macro/step.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/variable/variable.hpp"
 
 namespace velk::core::variable {

@@ -4,8 +4,8 @@ import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
-import { startBrowser } from './browser.js';
-import { invokeOk, startLoopbackBridge } from './loopback.js';
+import { closeAll, startBrowser } from './browser.js';
+import { startLoopbackBridge } from './loopback.js';
 
 /**
  * Registers the start and the stop; the members of the answer are set once the start has run.
@@ -23,20 +23,16 @@ export function hostAndDesk(prefix, missing) {
     two.desk = await startLoopbackBridge();
     two.browser = await startBrowser();
   });
-  after(async () => {
-    try {
-      await two.browser?.close();
-      await two.desk?.stop();
-    } finally {
-      await two.office?.stop();
-      if (two.folder) await rm(two.folder, { recursive: true, force: true });
-    }
-  });
+  after(() =>
+    closeAll(
+      two.browser,
+      () => two.desk?.stop(),
+      () => two.office?.stop(),
+      () => two.folder && rm(two.folder, { recursive: true, force: true }),
+    ),
+  );
   return two;
 }
-
-/** Runs one engine command through a program's bridge and answers its response. */
-export const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
 
 /**
  * Opens the desk's page in the browser, collecting its page errors, once its side panel shows.

@@ -9,7 +9,7 @@ import { createInterface } from 'node:readline';
  * @param {{ env?: Record<string, string>, args?: string[], forTests?: boolean }} [extra] more environment and
  *   command-line arguments for this start; `forTests: false` starts it as `./run --serve` does, without
  *   the queue of dialog answers that only the browser tests may fill
- * @returns {Promise<{ url: string, origin: string, port: number, token: string, home: string,
+ * @returns {Promise<{ url: string, origin: string, port: number, token: string, home: string, pid: number,
  *   stop: () => Promise<number | null> }>}
  */
 export async function startLoopbackBridge(extra = {}) {

@@ -7,7 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
+import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -17,12 +18,7 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let folder = '';
 
-/** @param {string} command @param {unknown} args */
-function invoke(command, args) {
-  return invokeOk(bridge, command, args);
-}
-
-const engine = (command, args) => invoke('execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 
 const kinds = [
   ['Name', { kind: 'text' }],
@@ -231,7 +227,7 @@ test('another page sees a change arrive, and two pages saving one record settle 
   const busy = form.getByRole('status').getByText(/is editing this record\./);
   await busy.waitFor();
   await busy.getByRole('button', { name: /^Help: / }).waitFor();
-  for (const scheme of ['light', 'dark']) {
+  for (const scheme of /** @type {const} */ (['light', 'dark'])) {
     await two.emulateMedia({ colorScheme: scheme });
     await two.screenshot({ path: join(shots, `form-busy-${scheme}-720x600.png`) });
   }
@@ -243,6 +239,7 @@ test('another page sees a change arrive, and two pages saving one record settle 
 
   // Page two saves a change that page one has not heard of yet (its news is held back for the
   // moment), so page one's save of the same record is refused as stale and settled on the page.
+  /** @type {(value?: unknown) => void} */
   let letNewsThrough = () => {};
   const newsHeld = new Promise((resolve) => (letNewsThrough = resolve));
   await one.route('**/invoke/execute', async (route) => {

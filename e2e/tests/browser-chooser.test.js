@@ -7,7 +7,7 @@ import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { makeTable } from '../lib/customers.js';
 
@@ -19,14 +19,11 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(async () => {
-  // The browser's close fails on uncaught page errors; what the file started ends all the same.
-  try {
-    await browser?.close();
-  } finally {
+after(() =>
+  closeAll(browser, async () => {
     if (bridge) assert.equal(await bridge.stop(), 0, 'velkora --serve ends cleanly on SIGTERM');
-  }
-});
+  }),
+);
 
 /** @param {{ path: string, headers?: Record<string, string>, body?: string }} r */
 function post({ path, headers = {}, body = '' }) {

@@ -4,9 +4,10 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { serveFolder } from '../lib/static-server.js';
-import { servesPage, startServer } from '../lib/server.js';
+import { startLoopbackBridge } from '../lib/loopback.js';
+import { servesPage } from '../lib/server.js';
 
 const pageDir = process.env.VELK_PAGE_DIR;
 const shots = join(process.env.VELK_BUILD_DIR ?? '/tmp', 'screenshots', 'gallery');
@@ -21,13 +22,7 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(async () => {
-  try {
-    await browser?.close();
-  } finally {
-    await server?.close();
-  }
-});
+after(() => closeAll(browser, () => server?.close()));
 
 async function open(address) {
   const page = await browser.context.newPage();
@@ -182,9 +177,9 @@ test('every one of the 59 states shows without a page error', async () => {
 const unserved = servesPage();
 
 test('the page the program serves, opened without its token, runs on its own engine: the plain page and the gallery', { skip: unserved ?? false }, async () => {
-  const served = await startServer();
+  const served = await startLoopbackBridge();
   try {
-    const origin = new URL(served.address).origin;
+    const origin = new URL(served.url).origin;
     const plain = await browser.context.newPage();
     const errors = [];
     plain.on('pageerror', (e) => errors.push(e.message));

@@ -8,8 +8,8 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openAppPage, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
+import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { engineCall, makeTable } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -64,14 +64,13 @@ before(async () => {
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(async () => {
-  try {
-    await browser?.close();
-  } finally {
-    await bridge?.stop();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  }
-});
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 const openPage = (errors) => openAppPage(browser, bridge, { width: 1100, height: 800, errors });
 
@@ -276,14 +275,7 @@ test('Orders summarised by town are saved, reopened from the side panel and dele
   assert.deepEqual(await page.locator('[data-query-figures] tbody tr').first().locator('td').allTextContents(), ['Leeds', '2', '1,239.75']);
   await page.locator('[data-query-delete]').click();
   await panel.getByRole('button', { name: 'Sales by town', exact: true }).waitFor({ state: 'detached' });
-  assert.deepEqual(
-    (
-      await invokeOk(bridge, 'execute', {
-        command: { command: 'list_queries' },
-      })
-    ).data,
-    [],
-  );
+  assert.deepEqual((await engine('list_queries')).data, []);
   assert.deepEqual(errors, []);
   await page.close();
 });

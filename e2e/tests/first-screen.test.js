@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { serveFolder } from '../lib/static-server.js';
 
 const pageDir = process.env.VELK_PAGE_DIR;
@@ -21,16 +21,13 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(async () => {
-  // The browser's close fails on uncaught page errors; what the file started ends all the same.
-  try {
-    await browser?.close();
-  } finally {
-    await server?.close();
-  }
-});
+after(() => closeAll(browser, () => server?.close()));
 
-/** The plain page, or a state of the gallery, at the smallest window size. */
+/**
+ * The plain page, or a state of the gallery, at the smallest window size.
+ * @param {string} [address]
+ * @param {'light' | 'dark'} [colorScheme]
+ */
 async function open(address = '', colorScheme = 'light') {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 720, height: 600 });
@@ -55,7 +52,7 @@ test('without a back end the page opens the sample bookshop on its own in-page e
 });
 
 test('the language and the settings screen, light and dark, fit the smallest window', async () => {
-  for (const scheme of ['light', 'dark']) {
+  for (const scheme of /** @type {const} */ (['light', 'dark'])) {
     const { page, errors } = await open('', scheme);
     await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
     await page.keyboard.press('Control+Comma');

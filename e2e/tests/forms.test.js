@@ -9,7 +9,7 @@ import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openAppPage, startBrowser } from '../lib/browser.js';
+import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { engineCall, makeTable } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
@@ -41,14 +41,13 @@ before(async () => {
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(async () => {
-  try {
-    await browser?.close();
-  } finally {
-    await bridge?.stop();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  }
-});
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 const openPage = () => openAppPage(browser, bridge, { width: 1280, height: 860 });
 

@@ -25,6 +25,7 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-save-problems-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
+  /** @type {import('../lib/customers.js').FieldNamed[]} */
   const fields = [
     { display_name: 'Name', field_type: { kind: 'text' }, required: true },
     { display_name: 'Town', field_type: { kind: 'text' }, required: true },

@@ -6,7 +6,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
@@ -25,10 +25,7 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(async () => {
-  await browser?.close();
-  if (folder) await rm(folder, { recursive: true, force: true });
-});
+after(() => closeAll(browser, () => folder && rm(folder, { recursive: true, force: true })));
 
 const engine = engineCall;
 

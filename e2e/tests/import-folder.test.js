@@ -8,7 +8,8 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { createDatabaseOk, invokeOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall } from '../lib/customers.js';
+import { createDatabaseOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -21,8 +22,7 @@ const approach = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures',
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let folder = '';
 
-const invoke = (command, args) => invokeOk(bridge, command, args);
-const engine = (command, args) => invoke('execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 
 before(async () => {
   if (missing) return;
@@ -60,7 +60,10 @@ test('a folder of Approach files becomes two joined tables', { skip: missing ?? 
   await step.getByText('2 tables to import').waitFor();
   const rows = step.locator('[data-test="import-folder-row"]');
   await rows.nth(1).getByText('3 records · 3 fields').waitFor();
-  assert.deepEqual(await step.locator('[data-test="import-folder-name"]').evaluateAll((inputs) => inputs.map((i) => i.value)), ['CUSTOMER', 'ORDERS']);
+  assert.deepEqual(
+    await step.locator('[data-test="import-folder-name"]').evaluateAll((inputs) => inputs.map((i) => /** @type {HTMLInputElement} */ (i).value)),
+    ['CUSTOMER', 'ORDERS'],
+  );
   await rows.nth(1).getByText('long text from ORDERS.DBT').waitFor();
   const left = step.locator('[data-test="import-folder-left-out"]');
   await left.getByText('SHOP.APR is an Approach file of forms, reports and macros.', { exact: false }).waitFor();

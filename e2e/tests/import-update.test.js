@@ -8,8 +8,8 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { makeTable } from '../lib/customers.js';
-import { createDatabaseOk, invokeOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall, makeTable } from '../lib/customers.js';
+import { createDatabaseOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -23,8 +23,7 @@ const priceList = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures'
 let folder = '';
 /** @type {{ ident: string, fields: string[] }} */ let customers;
 
-const invoke = (command, args) => invokeOk(bridge, command, args);
-const engine = (command, args) => invoke('execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 
 /** The records of a table as rows of plain values in the order of `fields`, sorted by the first. */
 async function records(table, fields) {

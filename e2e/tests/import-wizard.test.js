@@ -7,8 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { makeTable } from '../lib/customers.js';
-import { createDatabaseOk, invokeOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall, makeTable } from '../lib/customers.js';
+import { createDatabaseOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -19,8 +19,7 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let folder = '';
 
-const invoke = (command, args) => invokeOk(bridge, command, args);
-const engine = (command, args) => invoke('execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 
 /** @param {(string | null)[]} answers */
 const queueDialogAnswers = (answers) => queueFor(bridge, answers);

@@ -4,7 +4,7 @@ import { request } from 'node:http';
 import { copyFile, readFile, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabase, invokeBridge, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
@@ -15,14 +15,11 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(async () => {
-  // The browser's close fails on uncaught page errors; what the file started ends all the same.
-  try {
-    await browser?.close();
-  } finally {
+after(() =>
+  closeAll(browser, async () => {
     if (bridge) assert.equal(await bridge.stop(), 0, 'velkora --serve ends cleanly on SIGTERM');
-  }
-});
+  }),
+);
 
 /**
  * A raw request, so a test can send the headers a browser would not let it set.

@@ -4,30 +4,24 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
-import { servesPage, startServer } from '../lib/server.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
+import { startLoopbackBridge } from '../lib/loopback.js';
+import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
 
-/** @type {Awaited<ReturnType<typeof startServer>> | undefined} */ let server;
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let server;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let address = '';
 
 before(async () => {
   if (missing) return;
-  server = await startServer('velk-home-');
-  address = server.address;
+  server = await startLoopbackBridge();
+  address = server.url;
   browser = await startBrowser();
 });
 
-after(async () => {
-  // The browser's close fails on uncaught page errors; what the file started ends all the same.
-  try {
-    await browser?.close();
-  } finally {
-    await server?.stop();
-  }
-});
+after(() => closeAll(browser, () => server?.stop()));
 
 test('the program serves the page: databases, a new database and another language', { skip: missing ?? false }, async () => {
   const page = await browser.context.newPage();

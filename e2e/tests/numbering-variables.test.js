@@ -11,7 +11,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeBridge, startLoopbackBridge } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
@@ -41,14 +41,13 @@ before(async () => {
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(async () => {
-  try {
-    await browser?.close();
-  } finally {
-    await bridge?.stop();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  }
-});
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 test('invoices are numbered, a variable and macros are saved, and a rename and a delete keep the macros whole', { skip: missing ?? false }, async () => {
   // 1. Three invoices without numbers.

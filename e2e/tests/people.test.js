@@ -40,7 +40,10 @@ after(async () => {
 });
 
 /** Waits until the page is not sending a change any more (the boxes are enabled again). */
-const settled = (page) => page.waitForFunction(() => !document.querySelector('[data-people-grant="Customers"] [data-people-may="read"]')?.disabled);
+const settled = (page) =>
+  page.waitForFunction(
+    () => !(/** @type {HTMLInputElement | null} */ (document.querySelector('[data-people-grant="Customers"] [data-people-may="read"]'))?.disabled),
+  );
 
 test(
   'the administrator adds clerk, grants the User role Oslo customers without notes, suspends and lets clerk back in',
@@ -71,7 +74,10 @@ test(
       assert.equal(await grant.locator(`[data-people-may="${right}"]`).isChecked(), true);
       // By keyboard: Space flips the box, which has the focus again once the engine is done.
       await grant.locator(`[data-people-may="${right}"]`).press('Space');
-      await page.waitForFunction((r) => document.querySelector(`[data-people-grant="Customers"] [data-people-may="${r}"]`)?.checked === false, right);
+      await page.waitForFunction(
+        (r) => /** @type {HTMLInputElement | null} */ (document.querySelector(`[data-people-grant="Customers"] [data-people-may="${r}"]`))?.checked === false,
+        right,
+      );
       await settled(page);
       await page.waitForFunction((r) => document.activeElement?.matches(`[data-people-grant="Customers"] [data-people-may="${r}"]`) ?? false, right);
     }

@@ -6,9 +6,9 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
-import { makeTable } from '../lib/customers.js';
-import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
+import { engineCall, makeTable } from '../lib/customers.js';
+import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -20,19 +20,7 @@ let path = '';
 /** @type {{ database: string, table: string, ids: Record<string, number> }} */
 const made = { database: '', table: '', ids: {} };
 
-/** @param {{ origin: string, token: string }} bridge @param {string} command @param {unknown} args */
-async function invoke(bridge, command, args) {
-  const res = await fetch(`${bridge.origin}/invoke/${command}`, {
-    method: 'POST',
-    headers: { authorization: `Bearer ${bridge.token}`, 'content-type': 'application/json' },
-    body: JSON.stringify(args),
-  });
-  const value = await res.json();
-  assert.equal(res.status, 200, JSON.stringify(value));
-  return value;
-}
-
-const engine = (bridge, command, args) => invoke(bridge, 'execute', { command: { command, args } });
+const engine = engineCall;
 
 // More records than the grid shows at once, so that the linked one is only in sight when scrolled to.
 const names = Array.from({ length: 30 }, (_, i) => `Customer ${String(i + 1).padStart(2, '0')}`);
@@ -55,7 +43,7 @@ before(async () => {
     const rows = await engine(first, 'query_rows', { table: made.table, sort: [], offset: 0, limit: 50, find: null });
     const column = rows.data.columns.indexOf(name);
     for (const row of rows.data.rows) made.ids[row.values[column].value] = Number(row.id);
-    const info = await invoke(first, 'execute', { command: { command: 'describe_database' } });
+    const info = await engine(first, 'describe_database');
     made.database = info.data.database_id;
     assert.match(made.database ?? '', /^[0-9a-f-]{32,36}$/, JSON.stringify(info));
   } finally {
@@ -64,14 +52,7 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(async () => {
-  // The browser's close fails on uncaught page errors; what the file started ends all the same.
-  try {
-    await browser?.close();
-  } finally {
-    if (folder) await rm(folder, { recursive: true, force: true });
-  }
-});
+after(() => closeAll(browser, () => folder && rm(folder, { recursive: true, force: true })));
 
 test('a record link on the command line opens its table at that record', { skip: missing ?? false }, async () => {
   const id = made.ids['Customer 25'];
@@ -109,7 +90,7 @@ test('a record link on the command line opens its table at that record', { skip:
     await form.getByRole('status').filter({ hasText: 'Link copied' }).waitFor();
     const copied = await page.evaluate(() => navigator.clipboard.readText());
     assert.ok(copied.startsWith(`velk://record/${made.database}/${made.table}/${id}`), copied);
-    for (const scheme of ['light', 'dark']) {
+    for (const scheme of /** @type {const} */ (['light', 'dark'])) {
       await page.emulateMedia({ colorScheme: scheme });
       await page.screenshot({ path: join(shots, `form-copied-link-${scheme}-720x600.png`) });
     }
@@ -127,7 +108,7 @@ test('a record link on the command line opens its table at that record', { skip:
     await shout.waitFor();
 
     // The link was handed over once: it is not followed again.
-    assert.deepEqual((await invoke(bridge, 'take_arrivals', {})).links, []);
+    assert.deepEqual((await invokeOk(bridge, 'take_arrivals', {})).links, []);
     assert.deepEqual(errors, []);
     await page.close();
   } finally {

@@ -8,8 +8,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
-import { makeTable } from '../lib/customers.js';
-import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { engineCall, makeTable } from '../lib/customers.js';
+import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -21,12 +21,7 @@ let folder = '';
 let customers = '';
 let orders = '';
 
-/** @param {string} command @param {unknown} args */
-function invoke(command, args) {
-  return invokeOk(bridge, command, args);
-}
-
-const engine = (command, args) => invoke('execute', { command: { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 
 before(async () => {
   if (missing) return;
@@ -47,7 +42,11 @@ after(() =>
   ),
 );
 
-/** A page of the served program at the smallest window, in the colour scheme given. */
+/**
+ * A page of the served program at the smallest window, in the colour scheme given.
+ * @param {string[]} errors
+ * @param {'light' | 'dark'} [colorScheme]
+ */
 const openPage = (errors, colorScheme = 'light') => openAppPage(browser, bridge, { width: 720, height: 600, errors, colorScheme });
 
 async function openDesigner(page, table) {
@@ -169,7 +168,7 @@ test('a join still used by a worked-out field is deleted only together with that
   const added = await engine('add_field', { table: customers, field: count });
   assert.equal(added.response, 'table', JSON.stringify(added));
 
-  for (const scheme of ['light', 'dark']) {
+  for (const scheme of /** @type {const} */ (['light', 'dark'])) {
     const page = await openPage(errors, scheme);
     await openDesigner(page, 'Customers');
     const card = page.locator('[data-test="designer-joins"]');

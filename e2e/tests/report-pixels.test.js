@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import pixelmatch from 'pixelmatch';
 import { PNG } from 'pngjs';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
@@ -96,14 +96,13 @@ before(async () => {
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(async () => {
-  try {
-    await browser?.close();
-  } finally {
-    await bridge?.stop();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  }
-});
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 /** The number of pixels that differ between two pictures of one size, and the picture of where. */
 function compare(actual, expected) {

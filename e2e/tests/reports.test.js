@@ -8,7 +8,7 @@ import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openAppPage, startBrowser } from '../lib/browser.js';
+import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
@@ -41,14 +41,13 @@ before(async () => {
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(async () => {
-  try {
-    await browser?.close();
-  } finally {
-    await bridge?.stop();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  }
-});
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 const openPage = (errors) => openAppPage(browser, bridge, { width: 1280, height: 900, errors });
 
@@ -181,7 +180,11 @@ test('labels on an A4 sheet and a letter filled from each customer', { skip: mis
   await screen.locator('[data-report-pages] [data-label]').nth(2).waitFor();
   await screen.locator('[data-preset]').selectOption('a4x3x7');
   await page
-    .waitForFunction(() => document.querySelector('[data-report-pages] [data-report-page]')?.style.width === '210mm', null, { timeout: 5000 })
+    .waitForFunction(
+      () => /** @type {HTMLElement | null} */ (document.querySelector('[data-report-pages] [data-report-page]'))?.style.width === '210mm',
+      null,
+      { timeout: 5000 },
+    )
     .catch(async (e) => {
       console.log('sheet style:', await page.evaluate(() => document.querySelector('[data-report-pages] [data-report-page]')?.getAttribute('style')));
       await page.screenshot({ path: join(shots, 'report-labels-failed.png') });

@@ -7,12 +7,13 @@ import { tmpdir } from 'node:os';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
-import { servesPage, startServer } from '../lib/server.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
+import { startLoopbackBridge } from '../lib/loopback.js';
+import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
 
-/** @type {Awaited<ReturnType<typeof startServer>> | undefined} */ let server;
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let server;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let address = '';
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -51,8 +52,8 @@ const fitsWidth = (page) => page.evaluate(() => document.documentElement.scrollW
 
 before(async () => {
   if (missing) return;
-  server = await startServer('velk-designer-');
-  address = server.address;
+  server = await startLoopbackBridge();
+  address = server.url;
   browser = await startBrowser();
 });
 
@@ -62,14 +63,7 @@ afterEach(async () => {
   for (const page of browser?.context.pages() ?? []) await page.close();
 });
 
-after(async () => {
-  // The browser's close fails on uncaught page errors; what the file started ends all the same.
-  try {
-    await browser?.close();
-  } finally {
-    await server?.stop();
-  }
-});
+after(() => closeAll(browser, () => server?.stop()));
 
 test('the schema designer makes a table with a field of every type', { skip: missing ?? false }, async () => {
   const page = await browser.context.newPage();
@@ -357,7 +351,7 @@ test("a field's list is edited from the list under a grid cell, and a blank list
   assert.equal(await dialog.getByLabel('Typed values').evaluate((box) => box === document.activeElement), true);
   assert.equal(await lines.inputValue(), '12\nabc\n7');
   await lines.fill('12\nabc\n7\nL');
-  for (const colorScheme of ['light', 'dark']) {
+  for (const colorScheme of /** @type {const} */ (['light', 'dark'])) {
     await page.emulateMedia({ colorScheme });
     assert.equal(await fitsWidth(page), true);
     await page.screenshot({ path: join(shots, `field-list-dialog-${colorScheme}.png`) });
@@ -398,7 +392,7 @@ test('the type picker shows the look of numbers and dates with an example, light
   await editor.getByLabel('Dates show').selectOption('year');
   await editor.locator('[data-test="type-look-example"]', { hasText: String(new Date().getFullYear()) }).waitFor();
   await editor.getByText('Days of the calendar, such as birthdays or due dates.').waitFor();
-  for (const colorScheme of ['light', 'dark']) {
+  for (const colorScheme of /** @type {const} */ (['light', 'dark'])) {
     await page.emulateMedia({ colorScheme });
     assert.equal(await fitsWidth(page), true);
     await page.screenshot({ path: join(shots, `type-picker-date-${colorScheme}.png`) });

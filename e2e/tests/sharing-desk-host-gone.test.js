@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { makeTable } from '../lib/customers.js';
-import { deskPage, engine, hostAndDesk } from '../lib/host-and-desk.js';
+import { engineCall, makeTable } from '../lib/customers.js';
+import { deskPage, hostAndDesk } from '../lib/host-and-desk.js';
 import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -15,7 +15,7 @@ const table = (bridge, name) => makeTable(bridge, name, ['Name']);
 
 test('the desk learns at once that the host stopped sharing, and after Disconnect shows only its own database', { skip: missing ?? false }, async () => {
   await createDatabaseOk(two.office, { path: join(two.folder, 'Office.vlk'), displayName: 'Office' });
-  await engine(two.office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
+  await engineCall(two.office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
   await table(two.office, 'Customers');
   const shared = await invokeOk(two.office, 'start_sharing', {});
   const port = Number((shared.address ?? '').split(':').pop());

@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { makeTable } from '../lib/customers.js';
-import { deskPage, engine, hostAndDesk } from '../lib/host-and-desk.js';
+import { engineCall, makeTable } from '../lib/customers.js';
+import { deskPage, hostAndDesk } from '../lib/host-and-desk.js';
 import { createDatabaseOk, invokeBridge, invokeOk } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -14,7 +14,7 @@ const two = hostAndDesk('velk-desk-', missing);
 
 test('a second program pairs with the code, signs in as clerk, works in Office and is refused once revoked', { skip: missing ?? false }, async () => {
   await createDatabaseOk(two.office, { path: join(two.folder, 'Office.vlk'), displayName: 'Office' });
-  await engine(two.office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
+  await engineCall(two.office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
   const shared = await invokeOk(two.office, 'start_sharing', {});
   assert.equal(shared.on, true);
   const port = Number((shared.address ?? '').split(':').pop());
@@ -54,7 +54,7 @@ test('a second program pairs with the code, signs in as clerk, works in Office a
   const made = await makeTable(two.desk, 'Customers', ['Name'], ['Ann', 'Bo']);
   const table = made.ident;
   const field = made.idents[0];
-  const rows = await engine(two.office, 'query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
+  const rows = await engineCall(two.office, 'query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
   const column = rows.data.columns.indexOf(field);
   assert.deepEqual(rows.data.rows.map((row) => row.values[column].value).sort(), ['Ann', 'Bo']);
   const desks = await invokeOk(two.office, 'connected_desks', {});
@@ -62,9 +62,9 @@ test('a second program pairs with the code, signs in as clerk, works in Office a
   assert.equal(desks[0].person, 'Carl Clerk');
 
   // The host revokes the desk's computer: its next request is refused.
-  const devices = await invokeOk(two.office, 'execute', { command: { command: 'list_devices' } });
+  const devices = await engineCall(two.office, 'list_devices');
   const device = devices.data.find((d) => !d.revoked);
-  await engine(two.office, 'revoke_device', { device_id: device.id });
+  await engineCall(two.office, 'revoke_device', { device_id: device.id });
   const refused = await invokeBridge(two.desk, 'execute', { command: { command: 'list_tables' } });
   assert.notEqual(refused.status, 200);
   assert.equal(refused.value.data?.said?.key, 'denied.deviceRevoked', JSON.stringify(refused.value));

@@ -69,7 +69,7 @@ test('a store that never answers holds up neither opening the database nor servi
   await invokeOk(desk, 'pair_with_host', { host, code: offered.pairing.code });
   const connected = await invokeOk(desk, 'connect_to_host', { host, login: 'clerk', password: 'correct horse' });
   assert.equal(connected.database, 'Shop');
-  const tables = await invokeOk(desk, 'execute', { command: { command: 'list_tables' } });
+  const tables = await engine(desk, 'list_tables');
   assert.equal(tables.response, 'tables', JSON.stringify(tables));
   const answeredIn = Date.now() - asked;
   // Every answer came while the store still held the backup's request unanswered.

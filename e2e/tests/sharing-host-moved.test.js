@@ -3,7 +3,8 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { engine, hostAndDesk } from '../lib/host-and-desk.js';
+import { engineCall } from '../lib/customers.js';
+import { hostAndDesk } from '../lib/host-and-desk.js';
 import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -22,7 +23,7 @@ const hostAt = (shared) => ({
 
 test('a desk connects again to a host that came back at another port', { skip: missing ?? false }, async (t) => {
   await createDatabaseOk(two.office, { path: join(two.folder, 'Office.vlk'), displayName: 'Office' });
-  await engine(two.office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
+  await engineCall(two.office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
   const first = await invokeOk(two.office, 'start_sharing', {});
   const offered = await invokeOk(two.office, 'begin_pairing', {});
   await invokeOk(two.desk, 'pair_with_host', { host: hostAt(first), code: offered.pairing.code });

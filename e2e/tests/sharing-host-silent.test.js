@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { makeTable } from '../lib/customers.js';
-import { deskPage, engine, hostAndDesk } from '../lib/host-and-desk.js';
+import { engineCall, makeTable } from '../lib/customers.js';
+import { deskPage, hostAndDesk } from '../lib/host-and-desk.js';
 import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -20,7 +20,7 @@ test(
       path: join(two.folder, 'Office.vlk'),
       displayName: 'Office',
     });
-    await engine(two.office, 'create_user', {
+    await engineCall(two.office, 'create_user', {
       login: 'clerk',
       display_name: 'Carl Clerk',
       password: 'correct horse',
@@ -84,7 +84,7 @@ test(
     } finally {
       if (!resumed) process.kill(two.office.pid, 'SIGCONT');
     }
-    const read = await engine(two.office, 'query_rows', {
+    const read = await engineCall(two.office, 'query_rows', {
       table: made.ident,
       sort: [],
       offset: 0,

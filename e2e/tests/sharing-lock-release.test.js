@@ -102,6 +102,7 @@ test(
     const held = ben.getByText('Clara Clerk is editing record 1.').first();
 
     // Each way Clara's typing can end without a change: Ben is told while she types, then can type and keep his.
+    /** @type {[string, () => Promise<unknown>][]} */
     const endings = [
       ['Escape', () => clara.keyboard.press('Escape')],
       [

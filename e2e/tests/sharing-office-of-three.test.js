@@ -165,6 +165,7 @@ test(
     const conflict = (page) => page.getByText(/^\d+ records? (was|were) changed by someone else$/);
     // In a short round the three come to the shared cell together, so that their editors open on the same text.
     let arrived = 0;
+    /** @type {(value?: unknown) => void} */
     let allThere = () => {};
     const together = new Promise((resolve) => (allThere = resolve));
     const meet = async () => {

@@ -33,12 +33,13 @@ before(async () => {
   all.buses.push(bare, keyring);
   // No bus at all: the address names nothing that answers, whatever the machine running the tests has.
   const nowhere = { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(all.folder, 'no-bus')}` };
-  for (const [what, env, kept] of [
+  /** @type {[string, Record<string, string>, boolean][]} */
+  const starts = [
     ['no desktop bus', nowhere, false],
     ['a bus without a keyring', bare.env, false],
     ['a keyring', keyring.env, true],
-  ])
-    all.desks.push({ what, env, kept, bridge: await startLoopbackBridge({ env }) });
+  ];
+  for (const [what, env, kept] of starts) all.desks.push({ what, env, kept, bridge: await startLoopbackBridge({ env }) });
 });
 after(async () => {
   await closeAll(

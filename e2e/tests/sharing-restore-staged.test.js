@@ -57,11 +57,12 @@ test('a restore staged at the host refuses a desk’s save in words, and an ordi
   // The backup with the one call in it (the one the creation took holds none).
   const point = await backupHolding(three.office, 1);
   host = hostOnLoopback(await invokeOk(three.office, 'start_sharing', {}));
-  for (const [desk, login] of [
+  /** @type {[{ bridge: any }, string][]} */
+  const people = [
     [three.desks[0], 'clara'],
     [three.desks[1], 'ben'],
-  ])
-    await invokeOk(desk.bridge, 'connect_to_host', { host, login, password: 'correct horse' });
+  ];
+  for (const [desk, login] of people) await invokeOk(desk.bridge, 'connect_to_host', { host, login, password: 'correct horse' });
   await clara.goto(three.desks[0].bridge.url);
   await ben.goto(three.desks[1].bridge.url);
   await showCalls(clara, start);

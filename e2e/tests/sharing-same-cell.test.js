@@ -112,12 +112,14 @@ test(
       }
     };
 
-    for (const [first, second, inForm] of [
+    /** @type {[typeof atClara, typeof atClara, boolean][]} */
+    const turns = [
       [atClara, atBen, false],
       [atHost, atBen, false],
       [atClara, atHost, false],
       [atBen, atClara, true],
-    ]) {
+    ];
+    for (const [first, second, inForm] of turns) {
       const pairing = `${first.who} then ${second.who}${inForm ? ' in the form' : ''}`;
       const shown = async (as) => {
         await second.page.locator('[data-shown-as]').selectOption(as);

@@ -6,7 +6,7 @@ import { mkdir, mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -31,14 +31,13 @@ before(async () => {
   browser = await startBrowser();
 });
 
-after(async () => {
-  try {
-    await browser?.close();
-  } finally {
-    await bridge?.stop();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  }
-});
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 /** The fingerprint of the certificate in the host folder, as the program writes it. */
 async function certificateFingerprint(path) {

@@ -5,37 +5,31 @@ import { mkdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
-import { servesPage, startServer } from '../lib/server.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
+import { startLoopbackBridge } from '../lib/loopback.js';
+import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 
-/** @type {Awaited<ReturnType<typeof startServer>> | undefined} */ let server;
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let server;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 
 before(async () => {
   if (missing) return;
   await mkdir(shots, { recursive: true });
-  server = await startServer('velk-panel-');
+  server = await startLoopbackBridge();
   browser = await startBrowser();
 });
 
-after(async () => {
-  // The browser's close fails on uncaught page errors; what the file started ends all the same.
-  try {
-    await browser?.close();
-  } finally {
-    await server?.stop();
-  }
-});
+after(() => closeAll(browser, () => server?.stop()));
 
 test('the side panel lists the designs of the table in context', { skip: missing ?? false }, async () => {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 900, height: 600 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(server.address);
+  await page.goto(server.url);
   const side = page.getByRole('navigation', { name: 'Side panel' });
   await side.waitFor();
   await side.getByRole('button', { name: 'Schema', exact: true }).click();

@@ -5,7 +5,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { createDatabase, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabase, invokeBridge, startLoopbackBridge } from '../lib/loopback.js';
 
 let folder = '';
 
@@ -16,16 +16,6 @@ before(async () => {
 after(async () => {
   await rm(folder, { recursive: true, force: true });
 });
-
-/** @param {{ origin: string, token: string }} bridge @param {string} command @param {unknown} args */
-async function invoke(bridge, command, args) {
-  const res = await fetch(`${bridge.origin}/invoke/${command}`, {
-    method: 'POST',
-    headers: { authorization: `Bearer ${bridge.token}`, 'content-type': 'application/json' },
-    body: JSON.stringify(args),
-  });
-  return { status: res.status, value: await res.json() };
-}
 
 test('a start reaches the database VELK_DATABASE names and keeps its links for the page', async () => {
   const path = join(folder, 'Named Shop.vlk');
@@ -40,13 +30,13 @@ test('a start reaches the database VELK_DATABASE names and keeps its links for t
   const link = 'velk://open?table=Orders';
   const second = await startLoopbackBridge({ env: { VELK_DATABASE: path }, args: [link] });
   try {
-    const info = await invoke(second, 'execute', { command: { command: 'describe_database' } });
+    const info = await invokeBridge(second, 'execute', { command: { command: 'describe_database' } });
     assert.equal(info.status, 200, JSON.stringify(info.value));
     assert.equal(info.value.response, 'database');
     assert.equal(info.value.data.display_name, 'Named Shop');
-    const arrivals = await invoke(second, 'take_arrivals', {});
+    const arrivals = await invokeBridge(second, 'take_arrivals', {});
     assert.deepEqual(arrivals.value.links, [link]);
-    assert.deepEqual((await invoke(second, 'take_arrivals', {})).value.links, [], 'a link is handed over once');
+    assert.deepEqual((await invokeBridge(second, 'take_arrivals', {})).value.links, [], 'a link is handed over once');
   } finally {
     assert.equal(await second.stop(), 0);
   }

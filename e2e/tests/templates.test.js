@@ -8,7 +8,7 @@ import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { engineCall, makeTable } from '../lib/customers.js';
 import { designsAtWork, liveIn } from '../lib/lived-in.js';
@@ -35,14 +35,13 @@ before(async () => {
   await servePageFolder(browser.context, bridge.origin);
 });
 
-after(async () => {
-  try {
-    await browser?.close();
-  } finally {
-    await bridge?.stop();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  }
-});
+after(() =>
+  closeAll(
+    browser,
+    () => bridge?.stop(),
+    () => folder && rm(folder, { recursive: true, force: true }),
+  ),
+);
 
 /** A new empty database, and the page on its schema screen, where the gallery opens by itself. */
 async function freshGallery(page, name, schemaButton = 'Schema') {
@@ -100,6 +99,7 @@ async function held() {
 }
 
 // The ten templates with the tables, forms and first report and worksheet each must leave behind.
+/** @type {[string, string, string[], number, number, string, string][]} */
 const builtIn = [
   ['customers', 'Customer Manager', ['Customers', 'Interactions'], 2, 2, 'Customer list', 'Interactions by type'],
   ['inventory', 'Inventory', ['Items', 'Movements'], 2, 2, 'Stock on hand', 'Movements by reason'],

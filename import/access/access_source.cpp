@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/value/file_place.hpp"
 #include "core/value/overload.hpp"
 #include "core/value/utf8.hpp"

@@ -14,10 +14,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "core/value/value_text.hpp"
 #include "import/access/access_reader.hpp"
-#include "import/sheet/shown_cell_for_tests.hpp"
+#include "import/sheet/shown_cell_testing.hpp"
 
 namespace velk::import {
 namespace access_source_test {

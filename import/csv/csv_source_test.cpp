@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 
 namespace velk::import {
 namespace csv_source_test {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "import/dbase/dbf_values.hpp"
 #include "import/dbase/memo_file.hpp"
 #include "import/words/import_error.hpp"

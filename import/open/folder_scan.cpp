@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/json/path_text.hpp"
-#include "core/db/text_collation.hpp"
+#include "core/db/sqlite/text_collation.hpp"
 #include "core/formula/letter_case.hpp"
 #include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"

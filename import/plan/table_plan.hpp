@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data/row_edit.hpp"
-#include "core/schema/table_def.hpp"
+#include "core/data/writing/row_edit.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "core/value/command_error.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/records/import_plan.hpp"

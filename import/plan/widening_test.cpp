@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/schema/type_words.hpp"
+#include "core/schema/fields/type_words.hpp"
 
 namespace velk::import {
 namespace widening_test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/schema/shown.hpp"
+#include "core/schema/fields/shown.hpp"
 #include "core/value/field_type.hpp"
 
 namespace velk::import {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/data/row_edit.hpp"
+#include "core/data/writing/row_edit.hpp"
 #include "import/records/import_answers.hpp"
 
 namespace velk::import {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/backup/backup_thread.hpp"
-#include "core/db/open_database.hpp"
-#include "core/engine/lived_in_fixture.hpp"
-#include "import/run/import_fixture.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/engine/lived_in_testing.hpp"
+#include "import/run/import_testing.hpp"
 
 namespace velk::import {
 namespace import_beside_backups_test {

@@ -8,11 +8,11 @@
 #include <map>
 #include <string>
 
-#include "core/db/open_database.hpp"
-#include "core/db/quote.hpp"
-#include "core/db/test_faulty_files.hpp"
-#include "core/engine/lived_in_fixture.hpp"
-#include "import/run/import_fixture.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/db/files/faulty_files_testing.hpp"
+#include "core/engine/lived_in_testing.hpp"
+#include "import/run/import_testing.hpp"
 
 namespace velk::import {
 namespace import_faulty_disk_test {

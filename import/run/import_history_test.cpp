@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "core/db/quote.hpp"
+#include "core/db/sqlite/quote.hpp"
 #include "core/value/value_text.hpp"
-#include "import/run/import_fixture.hpp"
+#include "import/run/import_testing.hpp"
 #include "import/run/target_steps.hpp"
 #include "import/update/match_keys.hpp"
 

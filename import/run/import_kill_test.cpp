@@ -12,11 +12,11 @@
 #include <iostream>
 #include <thread>
 
-#include "core/db/test_kill.hpp"
-#include "core/db/open_database.hpp"
-#include "core/db/quote.hpp"
-#include "core/engine/lived_in_fixture.hpp"
-#include "import/run/import_fixture.hpp"
+#include "core/db/files/kill_child_testing.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/db/sqlite/quote.hpp"
+#include "core/engine/lived_in_testing.hpp"
+#include "import/run/import_testing.hpp"
 
 namespace velk::import {
 namespace import_kill_test {

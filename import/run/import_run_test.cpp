@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "import/run/import_fixture.hpp"
+#include "import/run/import_testing.hpp"
 
 namespace velk::import {
 namespace import_run_test {

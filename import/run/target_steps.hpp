@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/schema/table_def.hpp"
+#include "core/schema/tables/table_def.hpp"
 #include "import/plan/table_plan.hpp"
 #include "import/request/command_target.hpp"
 #include "import/request/too_big.hpp"

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "import/sheet/biff12_records.hpp"
-#include "import/sheet/shown_cell_for_tests.hpp"
+#include "import/sheet/shown_cell_testing.hpp"
 #include "import/sheet/xls_decrypt.hpp"
 #include "import/sheet/xls_parts.hpp"
 #include "import/sheet/zip_archive.hpp"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "import/sheet/shown_cell_for_tests.hpp"
+#include "import/sheet/shown_cell_testing.hpp"
 #include "import/sheet/workbook_source.hpp"
 #include "import/sheet/xlsb_parts.hpp"
 

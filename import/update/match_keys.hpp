@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data/row.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/data/reading/row.hpp"
+#include "core/schema/fields/field_def.hpp"
 #include "core/value/value.hpp"
 #include "import/plan/table_plan.hpp"
 #include "import/source/source_rows.hpp"

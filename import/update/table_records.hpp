@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/access/caller.hpp"
-#include "core/data/read_answers.hpp"
-#include "core/data/row.hpp"
+#include "core/data/reading/read_answers.hpp"
+#include "core/data/reading/row.hpp"
 #include "import/request/command_target.hpp"
 #include "import/words/import_error.hpp"
 

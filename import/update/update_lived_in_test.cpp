@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "core/engine/lived_in_fixture.hpp"
-#include "import/run/import_fixture.hpp"
+#include "core/engine/lived_in_testing.hpp"
+#include "import/run/import_testing.hpp"
 #include "import/update/update_run.hpp"
 
 namespace velk::import {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data/row.hpp"
-#include "core/data/row_edit.hpp"
+#include "core/data/reading/row.hpp"
+#include "core/data/writing/row_edit.hpp"
 #include "import/plan/table_plan.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/request/too_big.hpp"

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "import/run/import_fixture.hpp"
+#include "import/run/import_testing.hpp"
 #include "import/run/target_steps.hpp"
 
 namespace velk::import {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/schema/system_columns.hpp"
+#include "core/schema/tables/system_columns.hpp"
 
 namespace velk::import {
 

@@ -2,7 +2,7 @@
 // and held conditions.
 #include "import/words/update_words.hpp"
 
-#include "core/schema/type_words.hpp"
+#include "core/schema/fields/type_words.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::import::words {

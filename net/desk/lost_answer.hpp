@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/data/read_answers.hpp"
-#include "core/data/row_edit.hpp"
+#include "core/data/reading/read_answers.hpp"
+#include "core/data/writing/row_edit.hpp"
 #include "core/protocol/command.hpp"
 
 namespace velk::net {

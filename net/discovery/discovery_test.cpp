@@ -14,7 +14,7 @@
 
 #include "net/discovery/dns_message.hpp"
 #include "net/discovery/heard_hosts.hpp"
-#include "net/discovery/in_namespace_for_tests.hpp"
+#include "net/discovery/in_namespace_testing.hpp"
 
 namespace velk::net {
 namespace discovery_test {

@@ -3,7 +3,7 @@
 
 #include <fmt/core.h>
 
-#include "core/db/format.hpp"
+#include "core/db/formats/format.hpp"
 #include "core/engine/desk_greeting.hpp"
 #include "core/people/password_hash.hpp"
 #include "core/people/sign_in_check.hpp"

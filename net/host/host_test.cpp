@@ -18,9 +18,9 @@
 
 #include <fmt/format.h>
 
-#include "core/db/create_database.hpp"
-#include "core/db/test_folder.hpp"
-#include "core/db/test_mappings.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
+#include "core/db/sqlite/mappings_testing.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/engine_turn.hpp"
 #include "core/json/parsed_value.hpp"
@@ -30,7 +30,7 @@
 #include "core/protocol/command_json.hpp"
 #include "core/value/error_said.hpp"
 #include "net/desk/desk_pairing.hpp"
-#include "net/discovery/in_namespace_for_tests.hpp"
+#include "net/discovery/in_namespace_testing.hpp"
 #include "net/host/reply_text.hpp"
 #include "net/pairing/proofs.hpp"
 #include "net/tls/tls_stream.hpp"

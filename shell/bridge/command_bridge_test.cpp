@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <future>
 
-#include "shell/calls/reply_for_tests.hpp"
+#include "shell/calls/reply_testing.hpp"
 #include "shell/commands/window_handlers.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "shell/app_window_layer.hpp"
-#include "shell/recording_window_host.hpp"
+#include "shell/recording_window_host_testing.hpp"
 
 namespace velk::shell {
 namespace command_bridge_test {

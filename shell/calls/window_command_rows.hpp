@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/link_kinds.hpp"
-#include "app/open_records.hpp"
-#include "app/recent_databases.hpp"
+#include "app/app_data/link_kinds.hpp"
+#include "app/opening/open_records.hpp"
+#include "app/app_data/recent_databases.hpp"
 #include "app/sharing/sharing_records.hpp"
-#include "app/update_records.hpp"
-#include "app/web_page_records.hpp"
+#include "app/update/update_records.hpp"
+#include "app/web_pages/web_page_records.hpp"
 #include "core/backup/backup_records.hpp"
 #include "core/mail/message_reading_args.hpp"
 #include "core/mail/message_setup_records.hpp"

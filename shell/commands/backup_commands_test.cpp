@@ -4,13 +4,13 @@
 #include <chrono>
 #include <thread>
 
-#include "core/backup/backup_test_support.hpp"
+#include "core/backup/backup_testing.hpp"
 #include "core/backup/take_snapshot.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
-#include "shell/calls/reply_for_tests.hpp"
-#include "shell/recording_window_host.hpp"
+#include "shell/calls/reply_testing.hpp"
+#include "shell/recording_window_host_testing.hpp"
 
 namespace velk::shell {
 namespace backup_commands_test {

@@ -1,12 +1,12 @@
 // The database file commands through the command bridge, on core's engine.
 #include <gtest/gtest.h>
 
-#include "core/db/create_database.hpp"
-#include "core/db/test_folder.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
-#include "shell/calls/reply_for_tests.hpp"
-#include "shell/recording_window_host.hpp"
+#include "shell/calls/reply_testing.hpp"
+#include "shell/recording_window_host_testing.hpp"
 
 namespace velk::shell {
 namespace database_file_commands_test {

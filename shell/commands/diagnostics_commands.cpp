@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "app/app_data_file.hpp"
-#include "app/diagnostics_report.hpp"
+#include "app/app_data/app_data_file.hpp"
+#include "app/desk/diagnostics_report.hpp"
 #include "app/local_user.hpp"
-#include "app/update_check.hpp"
+#include "app/update/update_check.hpp"
 #include "shell/commands/window_handlers.hpp"
 #include "core/value/file_place.hpp"
 

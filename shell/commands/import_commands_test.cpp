@@ -5,11 +5,11 @@
 #include <fstream>
 #include <future>
 
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
-#include "shell/calls/reply_for_tests.hpp"
-#include "shell/recording_window_host.hpp"
+#include "shell/calls/reply_testing.hpp"
+#include "shell/recording_window_host_testing.hpp"
 
 namespace velk::shell {
 namespace import_commands_test {

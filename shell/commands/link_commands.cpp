@@ -1,7 +1,7 @@
 // `link_kinds`, `add_link_kind`, `remove_link_kind` and `open_link`: the link policy's commands.
 #include <gio/gio.h>
 
-#include "app/link_policy.hpp"
+#include "app/links/link_policy.hpp"
 #include "shell/commands/window_handlers.hpp"
 
 namespace velk::shell {

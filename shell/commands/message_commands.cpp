@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/mail_folder.hpp"
+#include "app/messages/mail_folder.hpp"
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/mail/message_reading_args.hpp"

@@ -4,12 +4,12 @@
 
 #include <fstream>
 
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/app_window_layer.hpp"
-#include "shell/calls/reply_for_tests.hpp"
-#include "shell/recording_window_host.hpp"
+#include "shell/calls/reply_testing.hpp"
+#include "shell/recording_window_host_testing.hpp"
 #include "shell/text_files.hpp"
 
 namespace velk::shell {

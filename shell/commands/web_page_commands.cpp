@@ -1,7 +1,7 @@
 // `choose_web_page`, `choose_web_template`, `save_web_page` and `web_page_saved_to`: a report's
 // web page, written only where the person picked it on this computer.
-#include "app/link_policy.hpp"
-#include "app/web_pages_file.hpp"
+#include "app/links/link_policy.hpp"
+#include "app/web_pages/web_pages_file.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/commands/window_handlers.hpp"
 #include "core/value/file_place.hpp"

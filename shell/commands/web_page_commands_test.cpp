@@ -6,12 +6,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/db/test_folder.hpp"
+#include "core/db/temp_folder_testing.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/window_handlers.hpp"
 #include "shell/app_window_layer.hpp"
-#include "shell/calls/reply_for_tests.hpp"
-#include "shell/recording_window_host.hpp"
+#include "shell/calls/reply_testing.hpp"
+#include "shell/recording_window_host_testing.hpp"
 
 namespace velk::shell {
 namespace web_page_commands_test {

@@ -4,7 +4,7 @@
 #include "shell/state/closing_states.hpp"
 #include "shell/state/shell_words.hpp"
 #include "shell/state/taken_keys.hpp"
-#include "shell/calls/reply_for_tests.hpp"
+#include "shell/calls/reply_testing.hpp"
 
 namespace velk::shell {
 namespace window_state_test {

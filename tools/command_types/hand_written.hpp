@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/update_records.hpp"
+#include "app/update/update_records.hpp"
 #include "core/design/item_looks.hpp"
 #include "core/find/find.hpp"
 #include "core/value/command_error.hpp"
@@ -13,8 +13,8 @@
 #include "core/relate/related.hpp"
 #include "core/report/report.hpp"
 #include "core/report/report_shapes.hpp"
-#include "core/schema/shown.hpp"
-#include "core/schema/type_shapes.hpp"
+#include "core/schema/fields/shown.hpp"
+#include "core/schema/fields/type_shapes.hpp"
 #include "core/value/value.hpp"
 #include "import/records/folder_scan_answer.hpp"
 #include "import/records/import_plan.hpp"

@@ -10,8 +10,8 @@
 #include "core/engine/answer_with.hpp"
 #include "core/engine/design_sight.hpp"
 #include "core/engine/gates.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 

@@ -1,6 +1,6 @@
 // The form and style commands through the engine: saving with shaping and refusals, renames
 // carried into the designs that name them, wearers guarding a style, damaged rows.
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace design_handlers_test {
@@ -529,8 +529,8 @@ TEST_F(AppCommands, AFailedRewriteLeavesTheOldName) {
 }  // namespace design_handlers_test
 }  // namespace velk::core::engine
 
-#include "core/db/open_database.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace design_handlers_test {

@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "core/data/fill_found.hpp"
-#include "core/data/put_back_records.hpp"
-#include "core/data/removed_record.hpp"
-#include "core/data/write_record.hpp"
+#include "core/data/writing/fill_found.hpp"
+#include "core/data/writing/put_back_records.hpp"
+#include "core/data/writing/removed_record.hpp"
+#include "core/data/writing/write_record.hpp"
 #include "core/engine/caller_formula_scope.hpp"
 #include "core/engine/commit_stranding.hpp"
 #include "core/engine/find_sources.hpp"
@@ -19,8 +19,8 @@
 #include "core/engine/message_filing.hpp"
 #include "core/engine/record_locks.hpp"
 #include "core/schema_change/unfinished_import.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"

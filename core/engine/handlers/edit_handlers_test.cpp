@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "core/data/fill_found.hpp"
-#include "core/data/removed_record.hpp"
-#include "core/data/memo_modes.hpp"
-#include "core/db/open_database.hpp"
-#include "core/engine/engine_fixture.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/data/writing/fill_found.hpp"
+#include "core/data/writing/removed_record.hpp"
+#include "core/data/found_orders/memo_modes_testing.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/engine/engine_testing.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace edit_handlers_test {

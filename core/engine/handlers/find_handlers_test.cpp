@@ -10,11 +10,11 @@
 
 #include <sqlite3.h>
 
-#include "core/db/open_database.hpp"
+#include "core/db/files/open_database.hpp"
 #include "core/design_store/stored_design.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace find_handlers_test {

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "core/db/meta.hpp"
-#include "core/db/share_on_open.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/db/places/share_on_open.hpp"
 #include "core/engine/handlers/design_handlers.hpp"
 #include "core/engine/handlers/edit_handlers.hpp"
 #include "core/engine/handlers/find_handlers.hpp"
@@ -27,8 +27,8 @@
 #include "core/engine/handlers/report_handlers.hpp"
 #include "core/engine/handlers/schema_handlers.hpp"
 #include "core/engine/handlers/variable_handlers.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"

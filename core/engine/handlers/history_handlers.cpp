@@ -1,7 +1,7 @@
 // The handlers that read the change history and the sign-in log; the gate ran before them.
 #include "core/engine/handlers/history_handlers.hpp"
 
-#include "core/data/history_read.hpp"
+#include "core/data/history/history_read.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/people/sign_in_log.hpp"
 #include "core/value/to_command_error.hpp"

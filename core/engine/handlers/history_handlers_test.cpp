@@ -1,9 +1,9 @@
 // History, sign-in log and the daily purge through the engine, on rows inserted as saves leave them.
 #include <fmt/format.h>
 
-#include "core/data/history_upkeep.hpp"
-#include "core/db/meta.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/data/history/history_upkeep.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/people/sign_in_log.hpp"
 
 namespace velk::core::engine {

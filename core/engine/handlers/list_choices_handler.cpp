@@ -4,8 +4,8 @@
 #include "core/engine/field_choices.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/new_table_checks.hpp"
-#include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/load_table_def.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {

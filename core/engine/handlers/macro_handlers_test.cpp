@@ -1,6 +1,6 @@
 // The macro commands through the engine: saving with its checks and refusals, renames carried
 // into forms and macros, listing, usage and deleting.
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace macro_handlers_test {

@@ -6,13 +6,13 @@
 
 #include "core/access/message_follow.hpp"
 #include "core/access/sight.hpp"
-#include "core/db/open_database.hpp"
+#include "core/db/files/open_database.hpp"
 #include "core/engine/dispatch.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/engine/gates.hpp"
 #include "core/mail/message_files.hpp"
 #include "core/protocol/protocol_debug_text.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace message_handlers_test {

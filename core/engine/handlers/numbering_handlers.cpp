@@ -2,7 +2,7 @@
 // record of the table, refusing while someone else holds one of them.
 #include "core/engine/handlers/numbering_handlers.hpp"
 
-#include "core/data/numbering_runs.hpp"
+#include "core/data/writing/numbering_runs.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
 

@@ -3,7 +3,7 @@
 // as the file keeps it.
 #include <fmt/format.h>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace numbering_handlers_test {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "core/data/history_upkeep.hpp"
+#include "core/data/history/history_upkeep.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/people/accounts.hpp"
@@ -12,7 +12,7 @@
 #include "core/people/role_grants.hpp"
 #include "core/people/sign_in_check.hpp"
 #include "core/value/said_build.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {

@@ -2,7 +2,7 @@
 // passwords, lock release and notices, and what a restricted clerk then sees of a table.
 #include <fmt/format.h>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/engine/gates.hpp"
 #include "core/json/json.hpp"
 

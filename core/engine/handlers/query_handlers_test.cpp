@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/design_store/stored_design.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/query/query_pins.hpp"
 

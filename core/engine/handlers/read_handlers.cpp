@@ -7,18 +7,18 @@
 
 #include <fmt/format.h>
 
-#include "core/data/csv_export.hpp"
-#include "core/data/reader_at_state.hpp"
-#include "core/data/read_snapshot.hpp"
-#include "core/data/records_by_id.hpp"
-#include "core/data/row_reading.hpp"
+#include "core/data/csv/csv_export.hpp"
+#include "core/data/found_orders/reader_at_state.hpp"
+#include "core/data/reading/read_snapshot.hpp"
+#include "core/data/reading/records_by_id.hpp"
+#include "core/data/reading/row_reading.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/lock_aside.hpp"
 #include "core/engine/run_aside.hpp"
-#include "core/schema/sort_index.hpp"
+#include "core/schema/tables/sort_index.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 

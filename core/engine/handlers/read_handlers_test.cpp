@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "core/data/csv_export.hpp"
-#include "core/data/memo_modes.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/data/csv/csv_export.hpp"
+#include "core/data/found_orders/memo_modes_testing.hpp"
+#include "core/engine/engine_testing.hpp"
 
 namespace velk::core::engine {
 namespace read_handlers_test {

@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "core/data/related_rows.hpp"
+#include "core/data/reading/related_rows.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
 #include "core/relate/relationship_listing.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema_change/remove_relationship.hpp"
 #include "core/schema_change/store_relationship.hpp"
-#include "core/schema/table_view.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {

@@ -2,7 +2,7 @@
 // caller sees of the far table, key conversion, sorting and paging, and the join index.
 #include <fmt/format.h>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/relate/join_index.hpp"
 
 namespace velk::core::engine {

@@ -24,7 +24,7 @@
 #include "core/report/report_read_fields.hpp"
 #include "core/report/report_run.hpp"
 #include "core/report/saved_reports.hpp"
-#include "core/schema/load_table_def.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/query/query_pins.hpp"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/db/meta.hpp"
-#include "core/engine/engine_fixture.hpp"
+#include "core/db/system_tables/meta.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/engine/new_table_checks.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::engine {
 namespace schema_handlers_test {

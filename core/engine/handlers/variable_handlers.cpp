@@ -5,7 +5,7 @@
 #include "core/design_store/save_variable.hpp"
 #include "core/design_store/variable_usage.hpp"
 #include "core/engine/answer_with.hpp"
-#include "core/schema/table_lookup.hpp"
+#include "core/schema/tables/table_lookup.hpp"
 #include "core/variable/read_variables.hpp"
 
 namespace velk::core::engine {

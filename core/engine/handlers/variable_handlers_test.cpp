@@ -1,6 +1,6 @@
 // The variable commands through the engine: saving with its refusals, listing, usage in
 // buttons, macros and finds, renames carried into designs, deleting, and damaged rows.
-#include "core/engine/engine_fixture.hpp"
+#include "core/engine/engine_testing.hpp"
 #include "core/variable/read_variables.hpp"
 
 namespace velk::core::engine {

@@ -20,30 +20,42 @@ import type {
   FieldTypeInput,
 } from '../../wire/generated/commands';
 import { answerKinds, commandFacts } from '../../wire/generated/commands';
-import { EngineCore, type BrowserEngineOptions } from './engineCore';
-import type { Handler, Handlers } from './handlerTypes';
-import { schemaHandlers } from './schema/schemaCommands';
+import { EngineCore, type BrowserEngineOptions } from './ground/engineCore';
+import type { Handler, Handlers } from './ground/handlerTypes';
+import { schemaHandlers } from './schemaChange/schemaCommands';
 import { recordHandlers } from './records/recordCommands';
 import { designHandlers } from './designs/designCommands';
+import { reportHandlers } from './reports/reportCommands';
+import { queryHandlers } from './reports/queryCommands';
+import { relationshipHandlers } from './schemaChange/relationshipCommands';
 import { peopleHandlers } from './people/peopleCommands';
 import { messageHandlers } from './messages/messageCommands';
 import { findsOfCommand } from '../commandFinds';
-import { checkRoleGate } from './roleGate';
+import { checkRoleGate } from './ground/roleGate';
 import { checkStoredDesignGate } from './designs/designSight';
-import { findUsesVariable } from './records/findMatch';
+import { findUsesVariable } from './designs/findCheck';
 import { adaptForOlderHost, below, minimumHostVersion, settleVersion } from './hostPlay';
-import { findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, Refusal } from './refusals';
+import { findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, Refusal } from './value/refusals';
 import { readRequest } from './requestShape';
 import { formulaTable, variableInFormula } from './designs/variableUse';
-import { addField, newTable, settleCalculated, tidyType } from './schema/tableSchema';
-import { grantKey, lockKey, FIXED_STAMP, type StoredRow, type TableState } from './state';
+import { addField, newTable, settleCalculated, tidyType } from './schemaChange/tableSchema';
+import { grantKey, lockKey, FIXED_STAMP, type StoredRow, type TableState } from './ground/state';
 import { formOf, macroOf, reportOf, styleOf } from './designs/designShapes';
-import { plainCopy } from './plainCopy';
+import { plainCopy } from './value/plainCopy';
 import { recordTest } from './records/recordSight';
 
-export type { BrowserEngineOptions } from './engineCore';
+export type { BrowserEngineOptions } from './ground/engineCore';
 
-const handlers: Handlers = { ...schemaHandlers, ...recordHandlers, ...designHandlers, ...peopleHandlers, ...messageHandlers };
+const handlers: Handlers = {
+  ...schemaHandlers,
+  ...relationshipHandlers,
+  ...recordHandlers,
+  ...designHandlers,
+  ...reportHandlers,
+  ...queryHandlers,
+  ...peopleHandlers,
+  ...messageHandlers,
+};
 
 /** Every command kind the handlers answer, which should be those of the command table one for one. */
 export const browserCommandKinds = Object.keys(handlers) as CommandName[];

@@ -8,7 +8,8 @@
 // the place it names is worked out from the same text.
 import type { CommandError, CommandName, EngineCommand, MemberRecord, MemberRule, MemberShape } from '../../wire/generated/commands';
 import { answerKinds, commandMembers, memberRecords } from '../../wire/generated/commands';
-import { invalid } from './refusals';
+import { invalid } from './value/refusals';
+import { byBytes } from './value/textOrder';
 
 const commandNames = Object.keys(answerKinds) as CommandName[];
 const known = new Set<string>(commandNames);
@@ -382,13 +383,4 @@ function readArrayMembers(sent: readonly unknown[], record: { name: string; memb
   }
   if (sent.length > rules.length) fail(`invalid length ${sent.length}, expected ${elements(rules.length)} in sequence`);
   return read;
-}
-
-/** UTF-8 byte order, which is the order of UTF-16 code units unless a surrogate is met. */
-export function byBytes(a: string, b: string): number {
-  if (!/[\ud800-\udfff]/.test(a + b)) return a < b ? -1 : a > b ? 1 : 0;
-  const x = utf8.encode(a);
-  const y = utf8.encode(b);
-  for (let i = 0; i < Math.min(x.length, y.length); i++) if (x[i] !== y[i]) return x[i]! - y[i]!;
-  return x.length - y.length;
 }

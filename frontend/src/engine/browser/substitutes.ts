@@ -3,7 +3,7 @@
 import type { FilesAdapter, ImporterAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../host';
 import type { BackupStatus, KnownHost, Latest, NearbyHost, OpenedDatabase, RecentDatabase, RestorePoint, StartNotice } from '../../wire/protocol';
 import type { ConnectedDesk, HostConnection, SharingStatus } from '../../wire/protocol';
-import { DATABASE_ID } from './state';
+import { DATABASE_ID } from './ground/state';
 
 // What only the program can do is refused in words of its own, shown as they are.
 const programOnly = (words: string) => Promise.reject(new Error(words));

@@ -1,31 +1,27 @@
-// The in-browser engine's design commands: finds, forms, grids, variables, macros, reports,
-// queries, pins, styles, relationships and apps, each kept by name with its time stamps.
-import type { Column as GridColumn, FindInput, Grid, Relationship, Step, TableDef, Value, Variable } from '../../../wire/generated/commands';
-import { liveRelationship, related } from '../schema/relationshipListing';
-import { clearRelationshipUses } from '../schema/relationshipUses';
-import { answer, done, type EngineCore } from '../engineCore';
-import type { Handlers } from '../handlerTypes';
-import { findOf, formOf, gridOf, macroOf, queryOf, reportOf, styleOf } from './designShapes';
-import { checkQuery, runQuery, runReport } from '../reports/reportRun';
-import { collator } from '../records/cellValues';
-import { invalid, noSuchField, refuse, said } from '../refusals';
-import { FIXED_STAMP, type Stamped, type TableState } from '../state';
+// The in-browser engine's design commands: finds, forms, grids, variables, macros, styles and
+// apps, each kept by name with its time stamps.
+import type { Column as GridColumn, Grid, Step, TableDef, Variable } from '../../../wire/generated/commands';
+import { answer, done, type EngineCore } from '../ground/engineCore';
+import type { Handlers } from '../ground/handlerTypes';
+import { findOf, formOf, gridOf, macroOf, styleOf } from './designShapes';
+import { invalid, noSuchField, refuse, said } from '../value/refusals';
+import { FIXED_STAMP, type Stamped, type TableState } from '../ground/state';
 import {
   asciiLower,
   asciiOrder,
+  byName,
   checkNameFree,
   databaseDesignRules,
-  inFolderOrder,
+  dropNamed,
   keepNamed,
   keptName,
+  needsName,
   sameIgnoringAsciiCase,
   sameName,
   tableDesignRules,
 } from './designNames';
-import { makeVariableIdent } from '../idents';
-import { checkReport, checkReportTextSize } from '../reports/reportCheck';
-import { buttonSteps, checkFormFieldSight, checkStepSight, designInSight, pinsInSight } from './designSight';
-import { checkRelationship } from '../schema/relationshipCheck';
+import { makeVariableIdent } from '../schema/idents';
+import { buttonSteps, checkFormFieldSight, checkStepSight } from './designSight';
 import { checkFormDefinition, checkReaches, checkWornStyles } from './formCheck';
 import {
   buttonLists,
@@ -39,35 +35,18 @@ import {
   refuseChain,
 } from './macroChecks';
 import { checkStepDesigns, checkStepsOnTable } from './stepChecks';
-import { checkCertificateForm } from '../reports/reportSaveChecks';
 import { checkCurrency, tidyCurrency } from '../schema/currencyCheck';
-import { checkStrictOrBlank } from '../records/strictValue';
+import { checkStrictOrBlank } from '../value/strictValue';
 import { checkStyleUnworn } from './styleWearers';
-import { plainCopy } from '../plainCopy';
+import { plainCopy } from '../value/plainCopy';
 import { checkVariableUnused, innermostStep, sameVariableType, variableUsage } from './variableUse';
-import {
-  checkCertificateUsesNoVariable,
-  checkReportFindUsesNoVariable,
-  checkVariableBoxes,
-  noSuchVariable,
-  renameVariableInDesigns,
-  storedFind,
-  storedSteps,
-} from './variableDesigns';
+import { checkVariableBoxes, noSuchVariable, renameVariableInDesigns, storedFind, storedSteps } from './variableDesigns';
 import { tableWithVariables } from '../../olderComputers';
-import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameMacroInSteps, renameQuery, renameReport, renameStyle } from './designRenames';
-import { clearStalePanelSorts } from '../schema/panelSorts';
-import { checkReportSight } from '../reports/reportSight';
+import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameMacroInSteps, renameStyle } from './designRenames';
 
 type Named = { name: string };
 
 const macroMap = (t: TableState) => new Map([...t.macros].map(([n, m]) => [n, m.design.steps]));
-
-function needsName(name: string, text: string, key: string): string {
-  const trimmed = name.trim();
-  if (trimmed === '') refuse(invalid(text, said(key)));
-  return trimmed;
-}
 
 // The host's grid keeps each field once, at widths it can draw.
 const NARROWEST_COLUMN = 64;
@@ -95,11 +74,6 @@ function withHiddenColumns(sent: GridColumn[], kept: GridColumn[], visible: Tabl
   return out;
 }
 
-// Deleting a design that is not there leaves nothing to do, as on the host.
-function drop<T>(map: Map<string, T>, name: string): void {
-  map.delete(name);
-}
-
 export const MOST_APP_TABLES = 200;
 const SMALLEST_STYLE_PT = 6;
 const LARGEST_STYLE_PT = 96;
@@ -114,8 +88,6 @@ const appAt = (e: EngineCore, name: string) => e.state.apps.findIndex((x) => asc
 
 // Forms, grids and macros are listed in name order with only the ASCII letters' case set aside.
 const byAsciiName = <T extends Named>(map: Map<string, Stamped<T>>) => [...map.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name));
-
-const byName = <T extends Named>(list: T[]) => [...list].sort((a, b) => collator.compare(a.name, b.name));
 
 export const designHandlers = {
   list_finds: (e, a) =>
@@ -134,7 +106,7 @@ export const designHandlers = {
     return done();
   },
   delete_find: (e, a) => {
-    drop(e.table(a.table).finds, a.name);
+    dropNamed(e.table(a.table).finds, a.name);
     return done();
   },
   find_usage: (e, a) => {
@@ -184,7 +156,7 @@ export const designHandlers = {
     return answer('form', saved);
   },
   delete_form: (e, a) => {
-    drop(e.table(a.table).forms, a.name);
+    dropNamed(e.table(a.table).forms, a.name);
     return done();
   },
   list_grids: (e, a) => {
@@ -225,7 +197,7 @@ export const designHandlers = {
   delete_grid: (e, a) => {
     const t = e.table(a.table);
     const found = [...t.grids.keys()].find((n) => sameName(n, a.name));
-    if (found !== undefined) drop(t.grids, found);
+    if (found !== undefined) dropNamed(t.grids, found);
     return answer('grid_deleted', { steps: 0 });
   },
   list_variables: (e, a) => answer('variables', [...e.table(a.table).variables]),
@@ -328,7 +300,7 @@ export const designHandlers = {
     return answer('macro', saved);
   },
   delete_macro: (e, a) => {
-    drop(e.table(a.table).macros, a.name.trim());
+    dropNamed(e.table(a.table).macros, a.name.trim());
     return done();
   },
   macro_usage: (e, a) => {
@@ -338,98 +310,6 @@ export const designHandlers = {
       forms: [...t.forms.values()].filter((f) => runs(f.design)).map((f) => f.design.name),
       macros: [...t.macros.values()].filter((m) => m.design.name !== a.name && runs(m.design)).map((m) => m.design.name),
     });
-  },
-  list_reports: (e) =>
-    answer(
-      'reports',
-      inFolderOrder(e.state.reports)
-        .map(([, r]) => r)
-        .filter((r) => e.state.tables.has(r.design.table) && e.rights(r.design.table).read)
-        .map((r) => ({ report: r.design, folder: r.folder, created_at: r.created_at, updated_at: r.updated_at })),
-    ),
-  save_report: (e, a) => {
-    const table = e.table(a.report.table);
-    const given = reportOf(a.report);
-    const storedLayout = e.state.reports.get((a.rename_from ?? a.report.name).trim())?.design;
-    if (storedLayout) checkReportSight(e, storedLayout, true);
-    checkReportSight(e, given, true);
-    if (given.layout.layout === 'certificate') {
-      const was = storedLayout?.table === given.table && storedLayout.layout.layout === 'certificate' ? storedLayout.layout.form : undefined;
-      checkStepSight(e, table.def.ident, buttonSteps(given.layout.form), was ? buttonSteps(was).flatMap((l) => l.steps) : []);
-    }
-    // These two refusals name the report as it was sent, untrimmed, as the host's do.
-    const named = { ...given, name: a.report.name };
-    checkCertificateUsesNoVariable(named);
-    checkReportFindUsesNoVariable(table, named);
-    const report = checkReport(given, table.def);
-    checkReportTextSize(report);
-    checkCertificateForm(e, table, report, a.rename_from?.trim() || null);
-    const rules = databaseDesignRules('report');
-    const from = keptName(e.state.reports.keys(), a.rename_from, rules);
-    const kept = keepNamed(e.state.reports as Map<string, Stamped<typeof report>>, report.name, from, report, rules);
-    e.state.reports.set(report.name, { ...kept, folder: a.folder?.trim() || null });
-    if (from !== null && from !== report.name) renameReport(e, from, report.name);
-    return answer('report', report);
-  },
-  delete_report: (e, a) => {
-    const stored = e.state.reports.get(a.name.trim())?.design;
-    if (stored) checkReportSight(e, stored, true);
-    drop(e.state.reports, a.name);
-    e.state.pins.reports = e.state.pins.reports.filter((p) => p !== a.name);
-    return done();
-  },
-  run_report: (e, a) => answer('ran', runReport(e, reportOf(a.report), a.found as FindInput | null | undefined, (a.answers ?? []) as Value[])),
-  run_query: (e, a) => answer('tabulated', runQuery(e, a.query)),
-  list_pins: (e) => answer('pins', pinsInSight(e)),
-  pin_report: (e, a) => {
-    if (!e.state.reports.has(a.name)) refuse(invalid(`there is no report called '${a.name}' to pin`, said('design.noReportToPin', { name: a.name })));
-    if (!e.state.pins.reports.includes(a.name)) e.state.pins.reports.push(a.name);
-    return answer('pins', pinsInSight(e));
-  },
-  unpin_report: (e, a) => {
-    e.state.pins.reports = e.state.pins.reports.filter((p) => p !== a.name);
-    return answer('pins', pinsInSight(e));
-  },
-  list_queries: (e) =>
-    answer(
-      'queries',
-      [...e.state.queries.entries()]
-        .sort(([a], [b]) => asciiOrder(a, b))
-        .filter(([, s]) => designInSight(e, s.design.table))
-        .map(([name, s]) => ({ name, query: queryOf(s.design), created_at: s.created_at, updated_at: s.updated_at })),
-    ),
-  save_query: (e, a) => {
-    const name = needsName(a.name, 'a query needs a name', 'design.queryNeedsName');
-    checkQuery(a.query, e.table(a.query.table).def);
-    const rules = databaseDesignRules('query');
-    const from = keptName(e.state.queries.keys(), a.rename_from, rules);
-    keepNamed(e.state.queries, name, from, a.query, rules);
-    if (from !== null && from !== name) renameQuery(e, from, name);
-    return done();
-  },
-  delete_query: (e, a) => {
-    drop(e.state.queries, a.name);
-    e.state.pins.queries = e.state.pins.queries.filter((p) => p !== a.name);
-    return done();
-  },
-  query_usage: (e, a) => {
-    const forms = [...e.state.tables.values()]
-      .filter((t) => designInSight(e, t.def.ident))
-      .flatMap((t) =>
-        [...t.forms.values()]
-          .filter((f) => JSON.stringify(f.design).includes(`"open_summary","name":"${a.name}"`))
-          .map((f) => ({ form: f.design.name, table: t.def.ident })),
-      );
-    return answer('query_usage', { forms });
-  },
-  pin_query: (e, a) => {
-    if (!e.state.queries.has(a.name)) refuse(invalid(`there is no saved query called '${a.name}' to pin`, said('design.noQueryToPin', { name: a.name })));
-    if (!e.state.pins.queries.includes(a.name)) e.state.pins.queries.push(a.name);
-    return answer('pins', pinsInSight(e));
-  },
-  unpin_query: (e, a) => {
-    e.state.pins.queries = e.state.pins.queries.filter((p) => p !== a.name);
-    return answer('pins', pinsInSight(e));
   },
   // In name order with only the ASCII letters' case set aside, as SQLite's NOCASE orders them.
   list_styles: (e) =>
@@ -454,31 +334,7 @@ export const designHandlers = {
   },
   delete_style: (e, a) => {
     checkStyleUnworn(e, a.name);
-    drop(e.state.styles, a.name);
-    return done();
-  },
-  // One whose table or key field has gone is not listed, as the host lists none then.
-  list_relationships: (e) =>
-    answer(
-      'relationships',
-      byName([...e.state.relationships.values()].filter((r) => liveRelationship(e, r.name))).map((r) => related(e, r)),
-    ),
-  save_relationship: (e, a) => {
-    const r = a.relationship;
-    const from = e.table(r.from.table).def;
-    const to = e.table(r.to.table).def;
-    const name = r.name.trim();
-    checkRelationship(r, name, from, to, e.state.relationships.values());
-    const kept: Relationship = { name, from: { table: r.from.table, fields: [...r.from.fields] }, to: { table: r.to.table, fields: [...r.to.fields] } };
-    e.state.relationships.set(name, kept);
-    clearStalePanelSorts(e, kept);
-    return answer('relationship', related(e, kept));
-  },
-  delete_relationship: (e, a) => {
-    const r = e.state.relationships.get(a.name);
-    // One the listing no longer shows (a table gone) goes without a look at what used it.
-    if (r && e.state.tables.has(r.from.table) && e.state.tables.has(r.to.table)) clearRelationshipUses(e, a.name, a.take_dependants ?? false);
-    drop(e.state.relationships, a.name);
+    dropNamed(e.state.styles, a.name);
     return done();
   },
   list_apps: (e) =>

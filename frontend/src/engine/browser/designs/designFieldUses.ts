@@ -1,7 +1,7 @@
 // Whether a kept design names a field, asked of the designs themselves as the host asks them: the
 // questions a drop, a new type and the field's usage put to finds, queries, reports and forms.
 import type { FindInput, Item, Layout, QueryInput, Report, TableDef } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
+import type { EngineCore } from '../ground/engineCore';
 import { stepUsesField } from './stepUses';
 
 /** The table a relationship leads to from `from`, or none when `from` is neither side or it is unknown. */

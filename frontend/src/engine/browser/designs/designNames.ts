@@ -2,8 +2,9 @@
 // (or none for a new one), a name held by another design is refused, and each kind of design
 // words its own refusals. Most kinds compare names exactly; grids and macros as a person reads them.
 import type { CommandError } from '../../../wire/generated/commands';
-import { invalid, refuse, said } from '../refusals';
-import { FIXED_STAMP, type Stamped } from '../state';
+import { invalid, refuse, said } from '../value/refusals';
+import { FIXED_STAMP, type Stamped } from '../ground/state';
+import { collator } from '../value/cellValues';
 
 export interface NameRules {
   same: (a: string, b: string) => boolean;
@@ -106,3 +107,18 @@ export function databaseDesignRules(kind: 'report' | 'query' | 'style'): NameRul
       return rules('style', 'design.noStyleKept', 'design.styleTaken');
   }
 }
+
+/** A design's name trimmed; a blank one is refused in the words of its kind. */
+export function needsName(name: string, text: string, key: string): string {
+  const trimmed = name.trim();
+  if (trimmed === '') refuse(invalid(text, said(key)));
+  return trimmed;
+}
+
+// Deleting a design that is not there leaves nothing to do, as on the host.
+export function dropNamed<T>(map: Map<string, T>, name: string): void {
+  map.delete(name);
+}
+
+/** Named things in the order a person reads their names. */
+export const byName = <T extends { name: string }>(list: T[]) => [...list].sort((a, b) => collator.compare(a.name, b.name));

@@ -5,7 +5,7 @@
 // and the formulas of its table's steps.
 import type { Form, Item, Layout, Step } from '../../../wire/generated/commands';
 import { renameInFormula } from '../../../formula';
-import type { EngineCore } from '../engineCore';
+import type { EngineCore } from '../ground/engineCore';
 import { sameName } from './designNames';
 import { innermostStep, stepFormula } from './variableUse';
 

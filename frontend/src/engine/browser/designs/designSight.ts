@@ -4,9 +4,9 @@
 // relationship or a step what their role cannot see. Only what differs from the stored design is
 // looked at, so a design someone else made can be saved again.
 import type { EngineCommand, Form, PinBoard, Step } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import { invalid, noSuchField, refuse, said } from '../refusals';
-import { checkChangeRight, checkReadRight } from '../roleGate';
+import type { EngineCore } from '../ground/engineCore';
+import { invalid, noSuchField, refuse, said } from '../value/refusals';
+import { checkChangeRight, checkReadRight } from '../ground/roleGate';
 
 type Gate = 'read' | 'change';
 

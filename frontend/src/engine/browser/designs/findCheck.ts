@@ -1,8 +1,8 @@
 // The checks a find passes before it is kept, as a saved find or as the records of a report: no
 // box of a related table, every field on the table and every value of the field's own kind.
 import type { Criterion, FieldType, Find, FindInput, TableDef, Test } from '../../../wire/generated/commands';
-import { findSent, invalid, noSuchField, refuse, said } from '../refusals';
-import { checkStrictValue } from '../records/strictValue';
+import { findSent, invalid, noSuchField, refuse, said } from '../value/refusals';
+import { checkStrictValue } from '../value/strictValue';
 
 export const criteriaOf = (find: FindInput | null | undefined): Criterion[] => (find?.requests ?? []).flatMap((r) => (r.criteria ?? []) as Criterion[]);
 
@@ -55,4 +55,9 @@ export function checkFindOnTable(find: FindInput | null | undefined, table: Tabl
 /** A find to save, once its variable criteria are checked: the rest as any kept find. */
 export function checkFindWithoutVariables(find: Find, table: TableDef): void {
   checkFindOnTable({ ...find, requests: find.requests.map((r) => ({ ...r, criteria: r.criteria.filter((c) => !c.variable) })) }, table);
+}
+
+/** True when any criterion of the find compares with a variable. */
+export function findUsesVariable(find: FindInput | null | undefined): boolean {
+  return (find?.requests ?? []).some((r) => (r.criteria ?? []).some((c) => typeof c.variable === 'string' && c.variable !== ''));
 }

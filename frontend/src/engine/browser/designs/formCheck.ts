@@ -4,10 +4,10 @@
 // form; then styles worn there, panels listed by fields of their related table, and boxes read
 // through a relationship that joins the table.
 import type { Form, Item, Rect, TableDef } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import { invalid, noSuchField, refuse, said } from '../refusals';
+import type { EngineCore } from '../ground/engineCore';
+import { invalid, noSuchField, refuse, said } from '../value/refusals';
 import { related } from '../schema/relationshipListing';
-import type { TableState } from '../state';
+import type { TableState } from '../ground/state';
 import { checkStepsOnTable } from './stepChecks';
 import { fieldLabel } from './styleWearers';
 

@@ -1,7 +1,7 @@
 // The checks over a table's macros as the host makes them: a key offered and not held by another
 // macro, no chain of macros that runs itself, and the macros a form runs by itself there.
 import type { Form, Step } from '../../../wire/generated/commands';
-import { invalid, refuse, said, withList, withPart } from '../refusals';
+import { invalid, refuse, said, withList, withPart } from '../value/refusals';
 import { innermostStep } from './variableUse';
 
 const OFFERED_KEYS = ['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F12'];

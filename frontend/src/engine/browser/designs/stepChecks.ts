@@ -6,10 +6,10 @@ import { formulaRefersTo } from '../../../formula';
 import { compiledFor } from '../schema/formulaFailure';
 import type { Kind } from '../../../formula';
 import { describeKind, fieldTypeOfKind } from '../../../formula/kinds';
-import type { EngineCore } from '../engineCore';
+import type { EngineCore } from '../ground/engineCore';
 import { sameName } from './designNames';
-import { holdsSaid } from '../records/cellValues';
-import { invalid, refuse, said, withPart } from '../refusals';
+import { holdsSaid } from '../value/cellValues';
+import { invalid, refuse, said, withPart } from '../value/refusals';
 import { innermostStep } from './variableUse';
 import { typePlural } from '../schema/typeWords';
 

@@ -4,8 +4,8 @@ import type { Said, Step, TableDef, TestUse } from '../../../wire/generated/comm
 import { formulaRefersTo, type Reach } from '../../../formula';
 import { asciiOrder } from './designNames';
 import { compiledFor } from '../schema/formulaFailure';
-import { said } from '../refusals';
-import type { TableState } from '../state';
+import { said } from '../value/refusals';
+import type { TableState } from '../ground/state';
 
 /** Whether a step sets, sorts by, goes to or reads the field. */
 export function stepUsesField(step: Step, table: TableDef, field: string): boolean {

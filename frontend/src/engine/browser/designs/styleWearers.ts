@@ -1,8 +1,8 @@
 // What wears a text style, found as the host finds it before a style may be deleted: the text and
 // field items of forms and of certificates, then highlights of fields, each group in name order.
 import type { Item, Said } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import { invalid, refuse, said, withList, withPart } from '../refusals';
+import type { EngineCore } from '../ground/engineCore';
+import { invalid, refuse, said, withList, withPart } from '../value/refusals';
 
 type Wearer =
   | { kind: 'design'; name: string }

@@ -6,9 +6,9 @@ import { renameInFormula } from '../../../formula';
 import { criterionNote, markVariableFind, olderFormOfCriterion, olderFormOfSteps, tableWithVariables, textItemNote, undoOlderFind } from '../../olderComputers';
 import { findOf } from './designShapes';
 import { checkFindWithoutVariables } from './findCheck';
-import { findUsesVariable } from '../records/findMatch';
-import { invalid, noSuchField, refuse, said } from '../refusals';
-import type { TableState } from '../state';
+import { findUsesVariable } from './findCheck';
+import { invalid, noSuchField, refuse, said } from '../value/refusals';
+import type { TableState } from '../ground/state';
 import { stepFormula } from './variableUse';
 
 export const noSuchVariable = (name: string, table: string): CommandError =>

@@ -5,9 +5,9 @@ import type { CommandError, EngineCommand, Step, TableDef, Variable, VariableUsa
 import { commandFacts } from '../../../wire/generated/commands';
 import { tableWithVariables } from '../../olderComputers';
 import { formulaRefersTo } from '../../../formula';
-import type { TableState } from '../state';
+import type { TableState } from '../ground/state';
 import { asciiOrder, sameName } from './designNames';
-import { invalid, refuse, said, withList } from '../refusals';
+import { invalid, refuse, said, withList } from '../value/refusals';
 
 /** The step a variable's test wraps, or the step itself. */
 export function innermostStep(step: Step): Step {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
 import { bareAddress, decodeWords, LARGEST_MAIL_FILE, MOST_RECIPIENTS, readMailFile, sizeText } from './mailRead';
 import { mailboxes } from './mailHeaders';
-import { Refusal } from '../refusals';
+import { Refusal } from '../value/refusals';
 
 const bytes = (text: string) => new TextEncoder().encode(text);
 

@@ -3,7 +3,7 @@
 // embedded messages deep and 5,000 recipients of one header; an Outlook .msg through its own
 // reader and bounds. Bodies come out as plain text only.
 import { decodeWords } from 'postal-mime';
-import { invalid, refuse, said } from '../refusals';
+import { invalid, refuse, said } from '../value/refusals';
 import { isCompoundFile } from './compoundFile';
 import { htmlToText } from './htmlText';
 import { addressLabel, headerDate, headerFields, mailboxes, normalizeBody, type MailAddress } from './mailHeaders';

@@ -1,13 +1,13 @@
 // The in-browser engine's message commands: listing and setting up message tables beside a
 // customers' table, reading and filing .eml and .msg files against them, and the kept originals.
 import type { MessageFilesArgs } from '../../../wire/generated/commands';
-import { answer, type EngineCore } from '../engineCore';
-import type { Handlers } from '../handlerTypes';
+import { answer, type EngineCore } from '../ground/engineCore';
+import type { Handlers } from '../ground/handlerTypes';
 import { fileMessages } from './messageFiling';
 import { listMessageTables } from './messageListing';
 import { setUpMessages } from './messageSetup';
-import { invalid, refuse, said } from '../refusals';
-import type { MessageTableState, TableState } from '../state';
+import { invalid, refuse, said } from '../value/refusals';
+import type { MessageTableState, TableState } from '../ground/state';
 
 function tableOf(e: EngineCore, table: string): { t: TableState; m: MessageTableState } {
   const t = e.table(table);

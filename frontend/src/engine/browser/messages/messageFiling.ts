@@ -3,16 +3,16 @@
 // join's fields, a record with nothing in them is told apart, and a message filed on a record's
 // key already is not filed again.
 import type { CommandError, Filed, MessageRead, Value } from '../../../wire/generated/commands';
-import { answer, type EngineCore } from '../engineCore';
+import { answer, type EngineCore } from '../ground/engineCore';
 import { LARGEST_MAIL_FILE, readMailFile, tooLarge, type MailContent } from './mailRead';
 import { mailboxes } from './mailHeaders';
-import { NULL, uniqueKey, valueText } from '../records/cellValues';
-import { checkMessageTable, keyText, keyValue, refreshPartNames, type JoinedFields } from './messageJoin';
+import { NULL, uniqueKey, valueText } from '../value/cellValues';
+import { checkMessageTable, keyText, keyValue, refreshPartNames, type JoinedFields } from '../schema/messageJoin';
 import { recordHandlers } from '../records/recordCommands';
-import { conflict, denied, invalid, Refusal, refuse, said } from '../refusals';
+import { conflict, denied, invalid, Refusal, refuse, said } from '../value/refusals';
 import { liveRelationship, sidesFrom } from '../schema/relationshipListing';
-import { checkReadRight } from '../roleGate';
-import type { MessageTableState, StoredRow, TableState } from '../state';
+import { checkReadRight } from '../ground/roleGate';
+import type { MessageTableState, StoredRow, TableState } from '../ground/state';
 
 function decode(bytes: string): Uint8Array {
   const bin = atob(bytes);

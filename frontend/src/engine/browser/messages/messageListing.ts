@@ -1,22 +1,14 @@
 // The listing of message tables, as the host lists them: the set-ups whose tables are both there,
 // each with what it lacks and the originals it keeps, and the tables a set-up could adopt.
 import type { Adoptable, MessageTable } from '../../../wire/generated/commands';
-import { answer, type EngineCore } from '../engineCore';
+import { answer, type EngineCore } from '../ground/engineCore';
 import { asciiOrder } from '../designs/designNames';
-import { missingParts } from './messageJoin';
-import { byBytes } from '../requestShape';
+import { liveSetups, missingParts } from '../schema/messageJoin';
 import { liveRelationship } from '../schema/relationshipListing';
-import type { MessageTableState } from '../state';
+import type { MessageTableState } from '../ground/state';
 
 /** The number of bytes a base64 text holds, less the padding at its end. */
 const base64Size = (text: string): number => Math.floor((text.length * 3) / 4) - (text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0);
-
-/** The set-ups whose table and customers' table are both there; the host lists by when they were set up, here every one has the same time. */
-export function liveSetups(e: EngineCore): [string, MessageTableState][] {
-  return [...e.state.messageTables.entries()]
-    .filter(([table, m]) => e.state.tables.has(table) && e.state.tables.has(m.customers))
-    .sort(([a], [b]) => byBytes(a, b));
-}
 
 function listedSetup(e: EngineCore, table: string, m: MessageTableState): MessageTable {
   const missing = missingParts(e, table, m);

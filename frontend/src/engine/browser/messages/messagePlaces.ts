@@ -2,9 +2,9 @@
 // table, and as a panel at the foot of the customers' form the person chose.
 import type { Form, Item } from '../../../wire/generated/commands';
 import { MOST_APP_TABLES } from '../designs/designCommands';
-import type { EngineCore } from '../engineCore';
-import { invalid, refuse, said } from '../refusals';
-import type { MessageTableState, Stamped, TableState } from '../state';
+import type { EngineCore } from '../ground/engineCore';
+import { invalid, refuse, said } from '../value/refusals';
+import type { MessageTableState, Stamped, TableState } from '../ground/state';
 
 const MOST_PLACE = 65535;
 

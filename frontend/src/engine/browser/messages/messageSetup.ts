@@ -1,19 +1,19 @@
 // Setting up a message table beside a customers' table, as the host does: a new table with its
 // join, an existing table adopted on the join it has, or the set-up there mended and changed.
 import type { AddressSource, FieldType, FieldTypeInput, MessageSetup, Value } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import { NULL } from '../records/cellValues';
+import type { EngineCore } from '../ground/engineCore';
+import { NULL } from '../value/cellValues';
 import { asciiLower } from '../designs/designNames';
-import { checkMessageJoin, joinedFields, keepSetup, PARTS } from './messageJoin';
+import { checkMessageJoin, joinedFields, keepSetup, PARTS } from '../schema/messageJoin';
 import { liveRelationship, sidesFrom } from '../schema/relationshipListing';
-import { liveSetups } from './messageListing';
-import { alignMessageGrants, copyCustomerGrants } from './messageGrants';
+import { liveSetups } from '../schema/messageJoin';
+import { alignMessageGrants, copyCustomerGrants } from '../schema/messageGrants';
 import { chosenForm, placeInApps, putMessagesOnForm } from './messagePlaces';
-import { conflict, invalid, noSuchField, notFound, refuse, said } from '../refusals';
-import { relationshipNamed } from '../reports/reportColumns';
-import { clearRelationshipUses } from '../schema/relationshipUses';
-import type { MessagePart, MessageTableState, TableState } from '../state';
-import { addField, newTable, tidyType } from '../schema/tableSchema';
+import { conflict, invalid, noSuchField, notFound, refuse, said } from '../value/refusals';
+import { relationshipNamed } from '../schema/relationshipListing';
+import { clearRelationshipUses } from '../schemaChange/relationshipUses';
+import type { MessagePart, MessageTableState, TableState } from '../ground/state';
+import { addField, newTable, tidyType } from '../schemaChange/tableSchema';
 
 /** The kind of field each part is made as: the addresses a message went to are text, as the host makes them. */
 const partType = (part: MessagePart): FieldTypeInput =>

@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { readMailFile } from './mailRead';
 import { readOutlookMsg, splitDisplayList, type MsgContent } from './outlookMsg';
 import { htmlToText } from './htmlText';
-import { Refusal } from '../refusals';
+import { Refusal } from '../value/refusals';
 
 // Vitest runs in the page's folder under Node; the samples are the project's, beside the engine's
 // tests. The page's own types know no Node, so its file reading is named here.

@@ -3,12 +3,12 @@
 // that summarises other records, and it has to be a yes-or-no test. Its field access names fields
 // by their idents: a field of the table, or one the file still remembers.
 import type { FieldAccessKind, TableDef } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import type { TableState } from '../state';
-import { byBytes } from '../requestShape';
+import type { EngineCore } from '../ground/engineCore';
+import type { TableState } from '../ground/state';
+import { byBytes } from '../value/textOrder';
 import { describeKind } from '../../../formula/kinds';
 import { compiledFor } from '../schema/formulaFailure';
-import { invalid, passes, refuse, said, withPart } from '../refusals';
+import { invalid, passes, refuse, said, withPart } from '../value/refusals';
 
 /** The filter as kept (trimmed, or none when blank), or the host's refusal of it. */
 export function checkedRecordFilter(table: TableDef, given: string | null | undefined): string | null {

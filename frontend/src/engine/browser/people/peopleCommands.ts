@@ -1,13 +1,13 @@
 // The in-browser engine's people commands (accounts, roles, grants, devices, sign-ins) and its
 // news, locks-free maintenance and catch-up.
 import type { Notice, TableGrant } from '../../../wire/generated/commands';
-import { answer, done, type EngineCore } from '../engineCore';
-import type { Handlers } from '../handlerTypes';
-import { conflict, invalid, refuse, said } from '../refusals';
-import { grantKey } from '../state';
+import { answer, done, type EngineCore } from '../ground/engineCore';
+import type { Handlers } from '../ground/handlerTypes';
+import { conflict, invalid, refuse, said } from '../value/refusals';
+import { grantKey } from '../ground/state';
 import { checkedFieldAccess, checkedRecordFilter } from './grantFilter';
-import { alignMessageGrants } from '../messages/messageGrants';
-import { byBytes } from '../requestShape';
+import { alignMessageGrants } from '../schema/messageGrants';
+import { byBytes } from '../value/textOrder';
 
 const SIGN_INS_PAGE = 50;
 const ALL_RIGHTS = { read: true, create: true, update: true, delete: true };

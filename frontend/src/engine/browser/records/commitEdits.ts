@@ -1,10 +1,10 @@
 // Committing a batch of row edits in the in-browser engine, in the host's order, all or nothing.
 import type { EngineResponse, HistoryEntry, RowEdit, Value, Whole } from '../../../wire/generated/commands';
-import { answer, type EngineCore } from '../engineCore';
+import { answer, type EngineCore } from '../ground/engineCore';
 import { checkRecord, typedValues } from './rowChecks';
-import { NULL, storedValue } from './cellValues';
-import { changeRecordsDenied, denied, invalid, placedAt, Refusal, refuse, said } from '../refusals';
-import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from '../state';
+import { NULL, storedValue } from '../value/cellValues';
+import { changeRecordsDenied, denied, invalid, placedAt, Refusal, refuse, said } from '../value/refusals';
+import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from '../ground/state';
 import { counterSawValue, defaultFor, nextCounterValue } from './fieldDefaults';
 import { checkChoiceValue, listChecksFor } from '../schema/tableLists';
 import { strandedAfter, strandingRefusal, watchStranding, type RelatedCount } from './commitStranding';

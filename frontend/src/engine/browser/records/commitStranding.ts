@@ -2,11 +2,11 @@
 // matching nothing, for a commit asked to refuse that: counted as the related-records page counts
 // them before anything is written, and kept only where the write took the join values away.
 import type { CommandError, RowEdit, StrandedRecords, Value, Whole } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import { NULL, collator } from './cellValues';
-import { passes, said } from '../refusals';
+import type { EngineCore } from '../ground/engineCore';
+import { NULL, collator } from '../value/cellValues';
+import { passes, said } from '../value/refusals';
 import { liveRelationship, related } from '../schema/relationshipListing';
-import type { TableState } from '../state';
+import type { TableState } from '../ground/state';
 
 /** How many records a relationship joins to a record, as the related-records page answers it; throws its refusals. */
 export type RelatedCount = (relationship: string, id: number) => number;

@@ -1,7 +1,7 @@
 // CSV text as the host writes it: a byte-order mark, a header of display names, CR LF line ends, and
 // a cell that a spreadsheet would take for a formula written with a leading apostrophe.
 import type { FieldDef, Value } from '../../../wire/generated/commands';
-import { NULL, valueText } from './cellValues';
+import { NULL, valueText } from '../value/cellValues';
 
 /** Whether a spreadsheet would run this cell's text as a formula. */
 export function readsAsFormula(text: string): boolean {

@@ -1,9 +1,9 @@
 // What a new record gets in a field it was not given: the field's default, or its counter's next number.
 import type { FieldDef, Value } from '../../../wire/generated/commands';
-import { FIXED_STAMP, type StoredRow } from '../state';
-import { NULL, sameValue } from './cellValues';
+import { FIXED_STAMP, type StoredRow } from '../ground/state';
+import { NULL, sameValue } from '../value/cellValues';
 import { counterNumberIn, counterValue, refuseIfFull } from './numbering';
-import { invalid, refuse, said } from '../refusals';
+import { invalid, refuse, said } from '../value/refusals';
 
 /** The default value of a field, or null; an SQL expression default has no in-page meaning and gives none. */
 export function defaultFor(field: FieldDef): Value | null {

@@ -5,13 +5,13 @@
 import type { FieldDef, RowEdit, Said, TableDef, Value } from '../../../wire/generated/commands';
 import type { CompiledFormula, Kind, ScopeInput } from '../../../formula';
 import { fieldTypeOfKind } from '../../../formula/kinds';
-import type { EngineCore } from '../engineCore';
-import { holdsSaid, NULL, storedValue, uniqueKey } from './cellValues';
+import type { EngineCore } from '../ground/engineCore';
+import { holdsSaid, NULL, storedValue, uniqueKey } from '../value/cellValues';
 import { compiledFor } from '../schema/formulaFailure';
-import { invalid, noSuchField, Refusal, refuse, said, withPart } from '../refusals';
+import { invalid, noSuchField, Refusal, refuse, said, withPart } from '../value/refusals';
 import { checkRecord } from './rowChecks';
-import { lockKey, type StoredRow, type TableState } from '../state';
-import { checkStrictValue } from './strictValue';
+import { lockKey, type StoredRow, type TableState } from '../ground/state';
+import { checkStrictValue } from '../value/strictValue';
 import { typePlural } from '../schema/typeWords';
 import { checkChoiceValue, listChecksFor } from '../schema/tableLists';
 

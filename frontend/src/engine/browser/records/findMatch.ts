@@ -1,7 +1,7 @@
 // Whether a record answers a find: any request that is not an omit, less the records an omit
 // request takes out; every criterion of a request must hold.
 import type { Criterion, FindInput, Value } from '../../../wire/generated/commands';
-import { compareValues, sameValue, valueText } from './cellValues';
+import { compareValues, sameValue, valueText } from '../value/cellValues';
 
 function fold(text: string): string {
   return text.normalize('NFKC').toLowerCase();
@@ -54,9 +54,4 @@ export function findMatches(find: FindInput | null | undefined, record: Record<s
   const finding = requests.filter((r) => !r.omit);
   const found = finding.length === 0 || finding.some((r) => meets(r.criteria ?? []));
   return found && !requests.some((r) => r.omit && meets(r.criteria ?? []));
-}
-
-/** True when any criterion of the find compares with a variable. */
-export function findUsesVariable(find: FindInput | null | undefined): boolean {
-  return (find?.requests ?? []).some((r) => (r.criteria ?? []).some((c) => typeof c.variable === 'string' && c.variable !== ''));
 }

@@ -4,12 +4,12 @@
 // request, each criterion on the table's fields the person sees and its value of the field's
 // kind, the table's own criteria before those of each relationship they go through.
 import type { Criterion, FindInput, SortKeyInput } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
+import type { EngineCore } from '../ground/engineCore';
 import { checkCriterion, criteriaOf } from '../designs/findCheck';
-import { denied, invalid, noSuchField, refuse, said } from '../refusals';
-import { relationshipNamed } from '../reports/reportColumns';
-import { checkReadRight } from '../roleGate';
-import type { TableState } from '../state';
+import { denied, invalid, noSuchField, refuse, said } from '../value/refusals';
+import { relationshipNamed } from '../schema/relationshipListing';
+import { checkReadRight } from '../ground/roleGate';
+import type { TableState } from '../ground/state';
 
 /** Refuses the first field the role hides, in the table's order, that the find searches the table by. */
 function checkSearchSight(e: EngineCore, t: TableState, searched: string[]): void {

@@ -2,11 +2,11 @@
 // there, or that the person's role keeps out of sight, or that is not the one a link was made
 // for, is refused in the host's words before the find is worked out.
 import type { LocateRecordArgs } from '../../../wire/generated/commands';
-import { answer, type EngineCore } from '../engineCore';
+import { answer, type EngineCore } from '../ground/engineCore';
 import { checkFindFields, checkFindSight, checkSortToRun } from './findRun';
 import { foundRecords } from './recordReading';
-import { invalid, notFound, refuse, said } from '../refusals';
-import type { TableState } from '../state';
+import { invalid, notFound, refuse, said } from '../value/refusals';
+import type { TableState } from '../ground/state';
 
 function refused(e: EngineCore, t: TableState, id: number, notTheOne: boolean, narrowed: boolean): never {
   const table = t.def.display_name;

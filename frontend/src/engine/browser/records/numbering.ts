@@ -2,11 +2,11 @@
 // number worked out from the start, the stored next number and the largest number already in the
 // field, trying a counter out, and numbering every empty record at once.
 import type { Counter, FieldDef, FieldType, NumberingCheck, Value } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import { NULL } from './cellValues';
-import { invalid, refuse, said, withPart } from '../refusals';
-import type { TableState } from '../state';
-import { FIXED_STAMP, lockKey } from '../state';
+import type { EngineCore } from '../ground/engineCore';
+import { NULL } from '../value/cellValues';
+import { invalid, refuse, said, withPart } from '../value/refusals';
+import type { TableState } from '../ground/state';
+import { FIXED_STAMP, lockKey } from '../ground/state';
 
 const START_BOUND = 1_000_000_000_000;
 const STEP_BOUND = 1_000_000;

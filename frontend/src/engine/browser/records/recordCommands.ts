@@ -1,18 +1,18 @@
 // The in-browser engine's record commands: reading, locating, committing, putting back, filling,
 // exporting and the history of records.
 import type { FindInput, HistoryEntry, SortKeyInput, Whole } from '../../../wire/generated/commands';
-import { answer, type EngineCore } from '../engineCore';
-import type { Handlers } from '../handlerTypes';
+import { answer, type EngineCore } from '../ground/engineCore';
+import type { Handlers } from '../ground/handlerTypes';
 import { columnsOf, foundRecords, relatedRecords, rowOf } from './recordReading';
 import { checkRecord } from './rowChecks';
-import { NULL } from './cellValues';
+import { NULL } from '../value/cellValues';
 import { csvText } from './csvText';
-import { changeRecordsDenied, denied, invalid, noSuchField, refuse, said } from '../refusals';
-import { lockKey, type StoredRow, type TableState } from '../state';
+import { changeRecordsDenied, denied, invalid, noSuchField, refuse, said } from '../value/refusals';
+import { lockKey, type StoredRow, type TableState } from '../ground/state';
 import { checkFindFields, checkFindSight, checkFindToRun, checkSortToRun } from './findRun';
 import { locateRecord } from './locateRecord';
-import { checkReadRight } from '../roleGate';
-import { relationshipNamed } from '../reports/reportColumns';
+import { checkReadRight } from '../ground/roleGate';
+import { relationshipNamed } from '../schema/relationshipListing';
 import { checkFoundCount, fillEdits, fillSource, fillTarget } from './fillField';
 import { checkUpdateRight, commitEdits, filled, note } from './commitEdits';
 

@@ -1,10 +1,10 @@
 // Reading records in the in-browser engine: the found and sorted records of a table, pages of
 // rows, and the values a criterion looks at (through a relationship when it names one).
 import type { Criterion, FindInput, Row, SortKeyInput, Value } from '../../../wire/generated/commands';
-import { collator, compareValues, NULL } from './cellValues';
-import type { EngineCore } from '../engineCore';
+import { collator, compareValues, NULL } from '../value/cellValues';
+import type { EngineCore } from '../ground/engineCore';
 import { findMatches } from './findMatch';
-import type { StoredRow, TableState } from '../state';
+import type { StoredRow, TableState } from '../ground/state';
 
 export interface Read {
   row: StoredRow;

@@ -1,10 +1,10 @@
 // Which records of a table a signed-in user's role shows, as the host works out its sight: the
 // role's record filter, and on a message table the messages of the customers the role shows.
 import { evaluateFormula } from '../../../formula';
-import type { EngineCore } from '../engineCore';
-import { splitMessageFilter } from '../messages/messageGrants';
-import { joinedFields, keyText, keyValue } from '../messages/messageJoin';
-import type { MessageTableState, StoredRow, TableState } from '../state';
+import type { EngineCore } from '../ground/engineCore';
+import { splitMessageFilter } from '../schema/messageGrants';
+import { joinedFields, keyText, keyValue } from '../schema/messageJoin';
+import type { MessageTableState, StoredRow, TableState } from '../ground/state';
 
 export type RecordTest = (row: StoredRow) => boolean;
 

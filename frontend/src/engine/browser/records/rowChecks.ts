@@ -2,11 +2,11 @@
 // fields' rules and uniqueness kept.
 import type { FieldDef, Rule, Said, TableDef, Value } from '../../../wire/generated/commands';
 import { evaluateFormula } from '../../../formula';
-import { compareValues, NULL, sameValue, storedValue, uniqueKey, valueText } from './cellValues';
-import { conflict, invalid, noSuchField, refuse, said, withList } from '../refusals';
-import { checkStrictValue } from './strictValue';
-import { byBytes } from '../requestShape';
-import type { StoredRow } from '../state';
+import { compareValues, NULL, sameValue, storedValue, uniqueKey, valueText } from '../value/cellValues';
+import { conflict, invalid, noSuchField, refuse, said, withList } from '../value/refusals';
+import { checkStrictValue } from '../value/strictValue';
+import { byBytes } from '../value/textOrder';
+import type { StoredRow } from '../ground/state';
 
 function orList(words: string[]): string {
   if (words.length === 0) return 'nothing';

@@ -2,7 +2,7 @@
 // of whole numbers and amounts, held within the host's 128 bits, and floating point where a figure
 // cannot be held exactly.
 import type { FieldDef, Summary, Value } from '../../../wire/generated/commands';
-import { NULL } from '../records/cellValues';
+import { NULL } from '../value/cellValues';
 
 interface Fraction {
   n: bigint;

@@ -3,7 +3,7 @@
 // headings are trimmed, an empty one counting as none.
 import type { FieldDef, FieldType, Layout, Summary, TableDef, Total } from '../../../wire/generated/commands';
 import { groupedNumber } from './crosstabLimits';
-import { invalid, refuse, said } from '../refusals';
+import { invalid, refuse, said } from '../value/refusals';
 
 type Crosstab = Extract<Layout, { layout: 'crosstab' }>;
 

@@ -1,7 +1,7 @@
 // The size limits of a crosstab, tested after its keys are known and before a cell is worked out,
 // with the host's texts and message keys.
 import type { CommandError } from '../../../wire/generated/commands';
-import { invalid, said } from '../refusals';
+import { invalid, said } from '../value/refusals';
 
 export const MOST_COLUMNS = 40;
 export const MOST_WORKED_OUT_COLUMNS = 400;

@@ -1,9 +1,9 @@
 // A report's questions as the run takes them: one answer a question, and the records narrowed by
 // each answered question as a find comparing its field with the answer would narrow them.
 import type { Criterion, FindInput, Report, TableDef, Value } from '../../../wire/generated/commands';
-import { NULL } from '../records/cellValues';
+import { NULL } from '../value/cellValues';
 import { checkFindOnTable } from '../designs/findCheck';
-import { invalid, refuse, said } from '../refusals';
+import { invalid, refuse, said } from '../value/refusals';
 
 /** One answer for each question, in order: a question left unanswered is no value; answers past the questions go. */
 export function givenAnswers(report: Report, answers: readonly Value[]): Value[] {

@@ -3,7 +3,7 @@
 // widths brought into range and a crosstab tidied, and the checked copy is what is kept.
 import type { Layout, Report, TableDef } from '../../../wire/generated/commands';
 import { checkCrosstab, checkTotal, reportField, tidyCrosstab } from './crosstabCheck';
-import { invalid, refuse, said } from '../refusals';
+import { invalid, refuse, said } from '../value/refusals';
 import { checkFormDefinition } from '../designs/formCheck';
 import { checkFindOnTable } from '../designs/findCheck';
 

@@ -1,21 +1,17 @@
 // A listing's columns: a field of the report's own table, or a field read through a relationship
 // from the one record it picks out on the other side (no value where none matches).
 import type { FieldDef, LayoutColumn, Report, Value } from '../../../wire/generated/commands';
-import { NULL } from '../records/cellValues';
-import type { EngineCore } from '../engineCore';
+import { NULL } from '../value/cellValues';
+import type { EngineCore } from '../ground/engineCore';
 import { relatedRecords, type Read } from '../records/recordReading';
-import { picksOneRecord } from '../schema/relationshipListing';
-import { invalid, noSuchField, refuse, said } from '../refusals';
-import { checkReadRight } from '../roleGate';
-import type { TableState } from '../state';
+import { picksOneRecord, relationshipNamed } from '../schema/relationshipListing';
+import { invalid, noSuchField, refuse, said } from '../value/refusals';
+import { checkReadRight } from '../ground/roleGate';
+import type { TableState } from '../ground/state';
 
 export interface ListedColumn {
   field: FieldDef;
   read: (r: Read) => Value;
-}
-
-export function relationshipNamed(e: EngineCore, name: string) {
-  return e.state.relationships.get(name) ?? refuse(invalid(`there is no relationship called '${name}'`, said('join.noSuch', { name })));
 }
 
 /**

@@ -14,14 +14,14 @@ import type {
   TableDef,
   Value,
 } from '../../../wire/generated/commands';
-import { collator, compareValues, NULL, valueText } from '../records/cellValues';
-import type { EngineCore } from '../engineCore';
+import { collator, compareValues, NULL, valueText } from '../value/cellValues';
+import type { EngineCore } from '../ground/engineCore';
 import { criterionValues, foundRecords, type Read } from '../records/recordReading';
-import { invalid, noSuchField, refuse, said } from '../refusals';
+import { invalid, noSuchField, refuse, said } from '../value/refusals';
 import { checkReport } from './reportCheck';
 import { summaryFits } from './crosstabCheck';
 import { crosstabFigures, levelsField } from './crosstabFigures';
-import { summarise } from '../records/summaries';
+import { summarise } from './summaries';
 import { findOf } from '../designs/designShapes';
 import { checkReportFindUsesNoVariable } from '../designs/variableDesigns';
 import { answersFind, givenAnswers } from './reportAnswers';

@@ -1,10 +1,10 @@
 // What saving a report checks beyond its layout, as the host does: a certificate's form is held to
 // what a saved form is held to.
 import type { Report } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
+import type { EngineCore } from '../ground/engineCore';
 import { checkReaches, checkWornStyles } from '../designs/formCheck';
 import { checkStepDesigns } from '../designs/stepChecks';
-import type { TableState } from '../state';
+import type { TableState } from '../ground/state';
 
 /** A certificate's form: the styles it wears, its panels' sorts and the designs its buttons name. */
 export function checkCertificateForm(e: EngineCore, t: TableState, report: Report, kept: string | null): void {

@@ -2,9 +2,9 @@
 // are. Run, it cannot be run for them; saved over, renamed or deleted by them, its hidden parts would be gone
 // for everyone, so only someone who sees the field may change it.
 import type { Report } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
+import type { EngineCore } from '../ground/engineCore';
 import { layoutReadFields } from '../designs/designFieldUses';
-import { invalid, refuse, said } from '../refusals';
+import { invalid, refuse, said } from '../value/refusals';
 
 export function checkReportSight(e: EngineCore, report: Report, change: boolean): void {
   if (!e.state.tables.has(report.table)) return;

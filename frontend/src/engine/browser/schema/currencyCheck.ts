@@ -1,7 +1,7 @@
 // The checks of a currency's settings, as the host makes them: a short symbol that cannot be read
 // as part of the amount, and at most four places shown.
 import type { Currency, FieldType } from '../../../wire/generated/commands';
-import { invalid, refuse, said } from '../refusals';
+import { invalid, refuse, said } from '../value/refusals';
 
 const MOST_SYMBOL = 8;
 const MOST_PLACES = 4;

@@ -1,9 +1,9 @@
 // The checks of how a field is shown and what it starts out as, as the host makes them before it
 // keeps either.
 import type { FieldDef, FieldDefault, FieldType, Value } from '../../../wire/generated/commands';
-import { invalid, noSuchField, Refusal, refuse, said } from '../refusals';
-import type { TableState } from '../state';
-import { checkStrictValue } from '../records/strictValue';
+import { invalid, noSuchField, Refusal, refuse, said } from '../value/refusals';
+import type { TableState } from '../ground/state';
+import { checkStrictValue } from '../value/strictValue';
 import { typeWords } from './typeWords';
 
 /** The field whose display is set: one of the table's fields. */

@@ -1,7 +1,7 @@
 // How a field's values are shown, as the host keeps it: checked against the field's kind, and kept
 // as only the settings that differ from the plain display (none at all for the plain display).
 import type { FieldDef, Shown } from '../../../wire/generated/commands';
-import { invalid, refuse, said } from '../refusals';
+import { invalid, refuse, said } from '../value/refusals';
 
 /** A number with no currency of its own, the only kind a missing thousands separator suits. */
 function plainNumber(f: FieldDef): boolean {

@@ -3,10 +3,10 @@
 // but no summary of other records), each style one the database has.
 import type { FieldDef, Highlight } from '../../../wire/generated/commands';
 import { describeKind } from '../../../formula/kinds';
-import type { EngineCore } from '../engineCore';
+import type { EngineCore } from '../ground/engineCore';
 import { compiledFor } from './formulaFailure';
-import { invalid, refuse, said } from '../refusals';
-import type { TableState } from '../state';
+import { invalid, refuse, said } from '../value/refusals';
+import type { TableState } from '../ground/state';
 
 export const MOST_HIGHLIGHTS = 4;
 

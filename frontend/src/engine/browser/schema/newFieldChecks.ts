@@ -3,9 +3,9 @@
 // required stored field needs a value for the records already there.
 import type { FieldDef } from '../../../wire/generated/commands';
 import type { ScopeInput } from '../../../formula';
-import type { EngineCore } from '../engineCore';
-import { invalid, refuse, said } from '../refusals';
-import type { TableState } from '../state';
+import type { EngineCore } from '../ground/engineCore';
+import { invalid, refuse, said } from '../value/refusals';
+import type { TableState } from '../ground/state';
 
 /** A new field's formula sees the table's stored fields and its relationships. */
 export function storedFieldsScope(e: EngineCore, t: TableState): ScopeInput {

@@ -2,8 +2,8 @@
 // a name, key fields paired on both sides and no more than eight pairs, each pair's fields there
 // and able to hold equal values, and no other relationship already joining the same fields.
 import type { FieldType, Relationship, TableDef } from '../../../wire/generated/commands';
-import { holdsSaid } from '../records/cellValues';
-import { invalid, noSuchField, refuse, said, withPart } from '../refusals';
+import { holdsSaid } from '../value/cellValues';
+import { invalid, noSuchField, refuse, said, withPart } from '../value/refusals';
 
 const MOST_PAIRS = 8;
 const RECORD_ID = '_id';

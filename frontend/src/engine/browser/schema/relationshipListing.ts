@@ -1,7 +1,8 @@
 // A relationship as the listing shows it: its tables' and fields' names, and on each side whether
 // its fields pick out one record or may match several.
 import type { Related, Relationship, TableDef } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
+import type { EngineCore } from '../ground/engineCore';
+import { invalid, refuse, said } from '../value/refusals';
 
 /** The record number, a unique field, or every field of a group unique together picks out one record. */
 export function picksOneRecord(def: TableDef | undefined, fields: readonly string[]): boolean {
@@ -10,6 +11,11 @@ export function picksOneRecord(def: TableDef | undefined, fields: readonly strin
   if (fields.some((f) => def.fields.find((x) => x.ident === f)?.unique)) return true;
   // An empty group would be held in any fields; it picks nothing out.
   return def.unique_together.some((group) => group.length > 0 && group.every((f) => fields.includes(f)));
+}
+
+/** The relationship of that name; refused when there is none. */
+export function relationshipNamed(e: EngineCore, name: string) {
+  return e.state.relationships.get(name) ?? refuse(invalid(`there is no relationship called '${name}'`, said('join.noSuch', { name })));
 }
 
 type Side = Relationship['from'];

@@ -3,9 +3,9 @@
 // an only-these list refused, a spelling of the list's own taken, several values put in list
 // order), and the check of a starting value against the list.
 import type { FieldDef, ListFrom, Rule, TableDef, Value } from '../../../wire/generated/commands';
-import type { EngineCore } from '../engineCore';
-import { compareValues, NULL, storedValue, uniqueKey, valueText } from '../records/cellValues';
-import { invalid, refuse, said } from '../refusals';
+import type { EngineCore } from '../ground/engineCore';
+import { compareValues, NULL, storedValue, uniqueKey, valueText } from '../value/cellValues';
+import { invalid, refuse, said } from '../value/refusals';
 import { isWhiteSpace } from '../../../formula/tokenize';
 import { asciiLower } from '../../../formula/textRules';
 

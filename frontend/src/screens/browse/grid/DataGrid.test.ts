@@ -369,6 +369,19 @@ describe('the data grid', () => {
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toBe(''));
   });
 
+  it('starts no record once it has gone, though Ctrl+N was pressed as it went', async () => {
+    engine();
+    navigation.openTable('people');
+    await grid.open('people');
+    const { unmount } = render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    void fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    unmount();
+    // Long enough for the box being typed in to settle and the new record to be started, had it been.
+    for (let frame = 0; frame < 10; frame++) await new Promise((done) => requestAnimationFrame(done));
+    expect(grid.session.drafts).toHaveLength(0);
+  });
+
   it.each([
     { shown: 'the grid', form: false },
     { shown: 'the form', form: true },

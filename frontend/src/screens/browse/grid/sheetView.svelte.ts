@@ -71,6 +71,9 @@ export class SheetView {
   readonly filled = $derived.by(() => this.drawn.reduce((n, row) => (row === vacant ? n : n + 1), 0));
 
   private focusTurn = 0;
+  // Set once the grid that keeps the view is gone: its rows and records no longer follow the store, and a wait for
+  // a cell that went on reading them would act on what they were when it went.
+  private closed = false;
 
   /**
    * `count`: the rows of the sheet, new records included; `fields`: its columns in their order; `keyAt`: the record
@@ -109,6 +112,12 @@ export class SheetView {
     return face ? { face, slot } : null;
   }
 
+  /** Ends every wait for a cell, and any asked for later: the grid that keeps the view is gone. */
+  close(): void {
+    this.closed = true;
+    this.focusTurn++;
+  }
+
   /** Whether a face stands wholly in the sheet's view, below its heading row. */
   inView(face: HTMLElement): boolean {
     const sheet = this.sheet;
@@ -134,6 +143,7 @@ export class SheetView {
   async focusCell(place: CellPlace | (() => CellPlace | null), wake: Wake | null = null, frameLimit = 120): Promise<void> {
     // Only the last move asked for goes on: the way back to the cell of a record just saved must not land after
     // the new record's cell has taken the focus, and take it away to the saved record.
+    if (this.closed) return;
     const turn = ++this.focusTurn;
     let scrolled = false;
     for (let frames = 0; frames < frameLimit && turn === this.focusTurn; frames++) {

@@ -1,7 +1,7 @@
 // Other people's work on the table shown: the records they hold or changed a moment ago, and how many of the
 // records shown they took away. Each mark lasts a few seconds, and none outlives the table it was made for.
 import { safeId } from '../../../values/rowValues';
-import { idsOf } from './editSession.svelte';
+import { idsOf } from './recordIds';
 
 export const noticeLasts = 5_000;
 

@@ -5,7 +5,7 @@ import { grid, lockRenewal } from './grid.svelte';
 import { normalDecimal, sameValue } from '../../../values/rowValues';
 import { tableDef } from '../../../testing/records';
 import { connection } from '../../../app/connection.svelte';
-import { hostSilentAfter } from './editSession.svelte';
+import { hostSilentAfter } from './changeSaving.svelte';
 import { people, text, whole, row, type Handler, opened, settle, resetAroundEachTest } from './gridStoreTestKit';
 
 resetAroundEachTest();

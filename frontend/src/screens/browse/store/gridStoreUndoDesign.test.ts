@@ -2,7 +2,7 @@
 // and after a delete of more records than the engine keeps for putting back.
 import { describe, expect, it } from 'vitest';
 import type { FieldType, TableDef } from '../../../wire/protocol';
-import { keptForUndo } from './editSession.svelte';
+import { keptForUndo } from './deletedUndo.svelte';
 import { opened, people, resetAroundEachTest, type Handler } from './gridStoreTestKit';
 
 resetAroundEachTest();

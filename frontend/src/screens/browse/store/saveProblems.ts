@@ -5,7 +5,7 @@
 import type { FieldDef, RowEdit, Said, TableDef, Value } from '../../../wire/protocol';
 import { errorAt, errorSaid, type HostError } from '../../../engine/errors';
 import { ruleHolds, ruleSaid } from '../../../engine/browser/records/rowChecks';
-import { storedValue } from '../../../engine/browser/records/cellValues';
+import { storedValue } from '../../../engine/browser/value/cellValues';
 
 /** One problem: the field it is in (null when the refusal names none), and its words (null: the refusal's own text). */
 export interface SaveProblem {

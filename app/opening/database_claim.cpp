@@ -1,0 +1,195 @@
+// Claiming a database file for one window.
+#include "app/opening/database_claim.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "app/app_data/app_data_file.hpp"
+#include "app/journal.hpp"
+#include "app/owned_descriptor.hpp"
+#include "core/db/places/read_only_place.hpp"
+#include "core/db/files/side_files.hpp"
+#include "net/tls/identity.hpp"
+#include "net/wire/socket.hpp"
+#include "core/expected.hpp"
+
+namespace velk::app {
+namespace {
+
+std::filesystem::path with_suffix(const std::filesystem::path& database, const char* suffix) {
+  std::filesystem::path out = database;
+  out += suffix;
+  return out;
+}
+
+bool here_share_answers(const std::filesystem::path& database, const HereShare& share) {
+  if (net::host_fingerprint(database) != share.fingerprint) return false;
+  auto address = net::parse_socket_address("127.0.0.1:" + std::to_string(share.port));
+  return address && net::connect_within(*address, std::chrono::seconds{2}).has_value();
+}
+
+void write_presence(const std::filesystem::path& database, const Presence& presence) {
+  velk::ignore(net::write_private_file(presence_file_for(database), json::to_indented_text(presence)),
+               "a presence not written only means another computer is not told this one has the file open");
+}
+
+WindowError held_elsewhere(const std::filesystem::path& database) {
+  std::string path = database.string();
+  std::optional<Presence> presence = read_presence(database);
+  if (!presence) {
+    return window_error::said_refusal(
+        path +
+            " is already open in Velkora on this computer — in another window, or under someone else's "
+            "sign-in if others use this computer too. Only one window can open a database file: to work "
+            "in it together, have that window press Start sharing on the Sharing screen, then connect to "
+            "it from here",
+        "file.alreadyOpen", {{"path", path}});
+  }
+  const std::string& who = presence->person;
+  // Shared here only while the sharing it names answers, with the certificate beside the file.
+  if (presence->sharing && here_share_answers(database, *presence->sharing)) {
+    return window_error::SharedHere{
+        who + " has " + path + " open on this computer, and shares it. Sign in to work in it with them.",
+        core::value::Said{"here.sharedHere", {{"path", path}, {"who", who}}}};
+  }
+  return window_error::said_refusal(
+      who + " has " + path + " open on this computer, and it is not shared. Ask " + who +
+          " to press Start sharing on the Sharing screen, or to close the database. Then open it again here.",
+      "here.openNotShared", {{"path", path}, {"who", who}});
+}
+
+}  // namespace
+
+std::filesystem::path lock_file_for(const std::filesystem::path& database) {
+  // A link, or a folder reached through one, leads to the same file as its real path; the lock
+  // goes beside the file itself, where SQLite puts its log, so both roads meet at one claim.
+  return with_suffix(core::db::where_the_file_lies(database), ".lock");
+}
+std::filesystem::path host_folder_for(const std::filesystem::path& database) { return with_suffix(database, ".host"); }
+std::filesystem::path presence_file_for(const std::filesystem::path& database) {
+  return host_folder_for(database) / "open-here.json";
+}
+
+std::optional<Presence> read_presence(const std::filesystem::path& database) {
+  std::optional<std::string> text = read_app_data_file(presence_file_for(database));
+  if (!text) return std::nullopt;
+  auto presence = json::from_text<Presence>(*text);
+  if (!presence) return std::nullopt;
+  return *presence;
+}
+
+void note_sharing_presence(const std::filesystem::path& database, const ClaimIdentity& identity, HereShare share) {
+  const std::optional<Presence> before = read_presence(database);
+  std::string since = before && before->person == identity.person ? before->since : local_time_text();
+  write_presence(database, Presence{identity.person, std::move(since), identity.release, std::move(share)});
+}
+
+void clear_sharing_presence(const std::filesystem::path& database, std::string_view secret) {
+  std::optional<Presence> presence = read_presence(database);
+  if (!presence || !presence->sharing || presence->sharing->secret != secret) return;
+  presence->sharing.reset();
+  write_presence(database, *presence);
+}
+
+std::optional<HereShare> current_here_share(const std::filesystem::path& database) {
+  const std::optional<Presence> presence = read_presence(database);
+  if (!presence || !presence->sharing) return std::nullopt;
+  if (net::host_fingerprint(database) != presence->sharing->fingerprint) return std::nullopt;
+  return presence->sharing;
+}
+
+DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
+    : database_(std::move(other.database_)), fd_(std::exchange(other.fd_, -1)) {}
+
+DatabaseLock& DatabaseLock::operator=(DatabaseLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    database_ = std::move(other.database_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+DatabaseLock::~DatabaseLock() { release(); }
+
+std::optional<core::db::LogMark> DatabaseLock::kept_log_mark() const {
+  if (fd_ < 0) return std::nullopt;
+  char text[1024] = {};
+  const ssize_t got = ::pread(fd_, text, sizeof text - 1, 0);
+  if (got <= 0) return std::nullopt;
+  return core::db::read_log_mark(std::string_view(text, static_cast<std::size_t>(got)));
+}
+
+core::db::FileSeen::MarkKeeper DatabaseLock::log_mark_keeper(std::string database_id) const {
+  if (fd_ < 0) return {};
+  struct Kept {
+    Kept(int fd, std::optional<core::db::LogMark> mark) : lock(fd), last(std::move(mark)) {}
+    OwnedDescriptor lock;
+    std::optional<core::db::LogMark> last;
+  };
+  auto kept = std::make_shared<Kept>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0), kept_log_mark());
+  if (kept->lock.fd < 0) return {};
+  return [kept, id = std::move(database_id)](const core::db::FileSeen::Header& header,
+                                             const core::db::FileSeen::LogState& log) {
+    core::db::LogMark mark = core::db::next_log_mark(kept->last, id, header, log);
+    if (kept->last == mark) return;
+    const std::string text = core::db::log_mark_text(mark);
+    // Written whole over the old mark, which has the same length, then cut to it: a run killed at
+    // any moment leaves one whole mark or, after an older release, a note no mark is read from.
+    if (::pwrite(kept->lock.fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
+    velk::ignore(::ftruncate(kept->lock.fd, static_cast<off_t>(text.size())),
+                 "an older release's longer note left past the mark is never read as one");
+    kept->last = std::move(mark);
+  };
+}
+
+void DatabaseLock::release() {
+  if (fd_ < 0) return;
+  std::error_code ignored;
+  std::filesystem::remove(presence_file_for(database_), ignored);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::path& database,
+                                                         const ClaimIdentity& identity) {
+  std::filesystem::path lock_path = lock_file_for(database);
+  if (lock_path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(lock_path.parent_path(), ec);
+    if (ec) return std::unexpected(window_error::Io{lock_path.parent_path().string() + ": " + ec.message()});
+  }
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    // Where the lock cannot be made, on a read-only disk or in a folder this account may not
+    // change, no window can write the file either: it opens for looking, with nothing to keep apart.
+    if ((error == EROFS || error == EACCES || error == EPERM) && core::db::is_read_only_place(database))
+      return DatabaseLock(database, -1);
+    return std::unexpected(window_error::Io{lock_path.string() + ": " + std::strerror(error)});
+  }
+  struct ::flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to the end of the file, however far it grows
+  if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    int error = errno;
+    ::close(fd);
+    if (error == EAGAIN || error == EACCES) return std::unexpected(held_elsewhere(database));
+    return std::unexpected(window_error::Io{lock_path.string() + ": " + std::strerror(error)});
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(host_folder_for(database), ec)) {
+    write_presence(database, Presence{identity.person, local_time_text(), identity.release, std::nullopt});
+  }
+  return DatabaseLock(database, fd);
+}
+
+}  // namespace velk::app

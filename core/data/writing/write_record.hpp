@@ -1,0 +1,37 @@
+// The commit of a batch of row edits of one table: every insert, update and delete in one
+// transaction with the row checks, table-kept lists, counters, ids and change history.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/access/caller.hpp"
+#include "core/access/sight.hpp"
+#include "core/data/writing/removed_record.hpp"
+#include "core/data/writing/row_edit.hpp"
+#include "core/data/writing/write_shape.hpp"
+#include "core/db/sqlite/connection.hpp"
+#include "core/db/sqlite/kept_statements.hpp"
+#include "core/expected.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core::data {
+
+struct WrittenEdits {
+  CommitOutcome outcome;
+  std::vector<RemovedRecord> removed;  // in edit order
+};
+
+// All or nothing: a refusal (with the failing edit's position) or a stale batch leaves rows,
+// history, counters and the table's highest id as they were. The values of the fields named in
+// `unlogged` are left out of the history written for inserted rows (a filed message's text and
+// attachments, which the row itself keeps). With `shape`, the table's design is the one given,
+// read by the caller at the very state of the file this commit writes to; without, it is read here.
+velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
+                                                     const std::vector<RowEdit>& edits, const Sight& sight,
+                                                     const Caller& caller,
+                                                     const std::vector<std::string>& unlogged = {},
+                                                     KeptStatements* kept = nullptr, const WriteShape* shape = nullptr);
+
+}  // namespace velk::core::data

@@ -1,0 +1,138 @@
+// Whether the file an open connection writes is still the whole file at its path.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "core/db/sqlite/connection.hpp"
+
+namespace velk::core::db {
+
+enum class FileGone {
+  moved,         // deleted, renamed away, or replaced by another file under the same name
+  written_over,  // another file copied over this one where it lies
+  cut_short,     // the file at the path is shorter than this program has seen it, or holds no header
+};
+
+// What this program has seen of an open database file, against which a commit tells a file that
+// was cut or written over from one that a checkpoint is writing. Shared by the engine's commit
+// check, its checkpoints and its read lanes; seen from several threads.
+//
+// Its size: in WAL mode the file changes only by checkpoints, and this program never makes a
+// database smaller (it never vacuums a live file, and auto-vacuum stays off), so a checkpoint only
+// ever grows the file or leaves it as it was, and a size below one already seen is a cut made by
+// someone else. The header's page count says nothing of that: a checkpoint writes the first page,
+// with the new count, before the pages that grow the file, and a checkpoint the disk cut off (full)
+// leaves the count ahead of the file while every page past it is still safe in the log.
+//
+// Its first 100 bytes, with the state of the log's checkpoints they were read beside: every
+// checkpoint, of any connection in any process, notes in the log's shared index that it is about to
+// copy frames before it writes a page, and how far it got once done. So while that state stays as it
+// was, and no checkpoint is midway, the header stays as it was too; a header that changed all the
+// same was written by someone who is not SQLite: another file copied over this one in place.
+//
+// The last header taken, with its log's salt, is what the file holds beside its log: it is handed
+// to whoever keeps it outside the process (`keep_marks_with`), so that an opening after a crash can
+// tell the file this log was written onto from another put in its place.
+class FileSeen {
+ public:
+  using Header = std::array<unsigned char, 100>;
+  // The log's checkpoint state in its shared index: its salt, the frames copied into the file and
+  // the frames a checkpoint set out to copy.
+  struct LogState {
+    std::uint32_t salt[2] = {0, 0};
+    std::uint32_t backfilled = 0;
+    std::uint32_t attempted = 0;
+    bool operator==(const LogState&) const = default;
+    // No checkpoint midway, nor one the disk or a crash cut off.
+    bool quiet() const { return attempted == backfilled; }
+  };
+
+  void saw(std::uint64_t size) const {
+    for (std::uint64_t now = bytes_.load(); now < size && !bytes_.compare_exchange_weak(now, size);) {
+    }
+  }
+  std::uint64_t bytes() const { return bytes_.load(); }
+
+  // Takes `header`, read between `before` and `after`, for the file's own when both show the same
+  // quiet log. Whether it was written over: the log is quiet and as it was when the last header was
+  // taken, and the header is not that one. Once written over, always.
+  bool written_over(const Header& header, const LogState& before, const LogState& after) const {
+    std::lock_guard hold(mutex_);
+    if (forsaken_) return true;
+    if (before != after || !after.quiet()) return false;
+    if (mark_ && mark_->log == after && mark_->header != header) {
+      forsaken_ = true;
+      return true;
+    }
+    const Mark taken{header, after};
+    if (mark_ == taken) return false;
+    mark_ = taken;
+    if (keeper_) keeper_(header, after);
+    return false;
+  }
+  // Whether the file was found written over: nothing more is written into it.
+  bool forsaken() const {
+    std::lock_guard hold(mutex_);
+    return forsaken_;
+  }
+
+  // Each new header taken, with the log's state beside it, goes to `keep` (on the thread that took
+  // it, under this object's lock, so the last one kept is the last one taken); the one taken last
+  // goes at once.
+  using MarkKeeper = std::function<void(const Header&, const LogState&)>;
+  void keep_marks_with(MarkKeeper keep) const {
+    std::lock_guard hold(mutex_);
+    keeper_ = std::move(keep);
+    if (keeper_ && mark_) keeper_(mark_->header, mark_->log);
+  }
+
+ private:
+  struct Mark {
+    Header header;
+    LogState log;
+    bool operator==(const Mark&) const = default;
+  };
+  mutable std::atomic<std::uint64_t> bytes_{0};
+  mutable std::mutex mutex_;
+  mutable std::optional<Mark> mark_;
+  mutable bool forsaken_ = false;
+  mutable MarkKeeper keeper_;
+};
+
+// Takes the header the connection's file has now, beside its log's state, for the file's own (as
+// after a checkpoint of this program's); says whether it was written over meanwhile.
+bool take_header(const Connection& db, const FileSeen& seen);
+
+// The size the file had when `db` first read it, as far as its own header vouches for it: the
+// floor to start from. 0 for a connection with no file.
+std::uint64_t size_at_opening(const Connection& db);
+
+// The size of the connection's main file now, through SQLite's own handle; none without a file.
+std::optional<std::uint64_t> file_size_now(const Connection& db);
+
+// SQLite goes on writing into a file that was deleted or cut short while open, and every commit
+// looks fine until the next open finds nothing or a malformed file; a commit is acknowledged only
+// after this finds nothing wrong: the file is still the one at its path (SQLITE_FCNTL_HAS_MOVED,
+// which compares its identity with the path's), it still starts with a database header, that header
+// was not written over (FileSeen), and it is no shorter than `seen` has seen it; `seen` takes what
+// it finds. A connection with no file
+// (":memory:") is never gone. Never waits: nothing another connection of this program does
+// midway makes the file look cut.
+std::optional<FileGone> file_left_its_path(const Connection& db, const FileSeen& seen);
+
+// The first 100 bytes of the file at `path` when it starts with a database header; none without a
+// file or such a header. Read through a connection that runs no SQL, so no log is replayed.
+std::optional<FileSeen::Header> database_header_at(const std::filesystem::path& path);
+
+// Whether the file at `path` holds fewer pages than its own header counts, or no whole header:
+// what a cut leaves, which SQLite reads as a malformed file. Reads only the first 100 bytes. Only
+// for a file being opened: while a checkpoint runs the count is ahead of the file too.
+bool file_cut_short(const std::filesystem::path& path);
+
+}  // namespace velk::core::db

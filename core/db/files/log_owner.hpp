@@ -1,0 +1,56 @@
+// Whose the write-ahead log lying beside a database file is, judged by what the file and the log
+// hold, never by where they lie: a copy of the folder, a backup or a move gives the file a new
+// inode and keeps its log its own, while a file put in another's place keeps the path and the
+// inode and carries none of what that log was written onto.
+//
+// While a database is open, the engine keeps its mark outside the file (`LogMark`, written into the
+// lock file beside it and carried with it by every copy of the folder): the salt of the log's
+// current round, the database's id, the header the file held when that round was first seen and the
+// header it held at the last look. A log stays the file's own unless it is shown to be another's: its
+// round is the one marked, and the file (read as the last checkpoint left it, without the log) holds
+// another database's id, or a header that is none of those marked nor one of the round's own copies
+// of the first page (within one round the header changes only by a checkpoint copying one of those
+// in). Two databases made alike can have the same header; their ids tell them apart, and a restore
+// point of the same database, which holds the same id, has a header of its own. Anything less
+// certain is replayed as SQLite would, since setting a log aside takes its work out of the file.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/db/files/file_still_here.hpp"
+
+namespace velk::core::db {
+
+struct LogMark {
+  std::array<unsigned char, 8> salt{};  // as the log's header holds it
+  FileSeen::Header round_start{};       // the header when this round was first seen
+  FileSeen::Header last{};              // the header at the last look
+  std::string database_id;              // at most 64 bytes; longer ones are not marked
+  bool operator==(const LogMark&) const = default;
+};
+
+// The mark after a look that found `header` beside `log` in the database `database_id`, following
+// `before` (the last one kept).
+LogMark next_log_mark(const std::optional<LogMark>& before, std::string_view database_id,
+                      const FileSeen::Header& header, const FileSeen::LogState& log);
+
+// One line of text, "log <salt> <round start> <last> <database id>" in hexadecimal; none read from
+// anything else (an older release's note included).
+std::string log_mark_text(const LogMark& mark);
+std::optional<LogMark> read_log_mark(std::string_view text);
+
+enum class LogOwner {
+  none,       // no log with a frame of its round lies beside the file
+  this_file,  // the file's own, or not shown to be another's: SQLite replays it
+  another,    // written onto another file than the one at the path now (or onto none)
+};
+
+// Reads only the log's header, its frames' headers and the first bytes of its copies of the first
+// page, and the file's first 100 bytes through a connection that runs no SQL, so nothing is replayed.
+LogOwner log_owner(const std::filesystem::path& database, const std::optional<LogMark>& marked);
+
+}  // namespace velk::core::db
