@@ -1,3 +1,5 @@
+// The largest id read as SQLite's max() over the table's own key, which walks to the key's last
+// entry rather than counting the records.
 #include "core/data/largest_id.hpp"
 
 #include <fmt/format.h>
