@@ -300,8 +300,9 @@ velk::Expected<RowPage, CoreError> counted_page(const PageAsk& ask, const Source
 }
 
 // Where a page stands in its found set: `n` records of it past the first `m` in the order it is
-// read, from the nearer end when `backwards`; how far a text sort keeps the collation's order
-// (none where it needs not); and whether it reaches deep enough to read its found set's whole order.
+// read, from the nearer end when `backwards`; how deep it reaches, which a text sort's terms are
+// written for (0 where the collation's order serves at any depth); and whether it reaches deep
+// enough to read its found set's whole order.
 struct PageWindow {
   std::uint64_t size = 0;
   std::uint64_t n = 0;
