@@ -1,10 +1,9 @@
 // The result of every call that can fail: std::expected, marked so that a result nobody looks at fails
-// the build. A dropped failure is a lost error message at best and lost data at worst.
+// the build, whether it is dropped at the call or bound to a name nobody reads. A dropped failure is a
+// lost error message at best and lost data at worst.
 #pragma once
 
-#include <cstdlib>
 #include <expected>
-#include <type_traits>
 #include <utility>
 
 namespace velk {
@@ -23,8 +22,10 @@ template <class E>
 inline constexpr bool is_result<std::unexpected<E>> = true;
 }  // namespace expected_detail
 
+// warn_unused makes a result bound to a name and never read an unused variable, which -Werror
+// refuses, as [[nodiscard]] refuses one never bound.
 template <class T, class E>
-class [[nodiscard]] Expected : public std::expected<T, E> {
+class [[nodiscard, gnu::warn_unused]] Expected : public std::expected<T, E> {
  public:
   using Base = std::expected<T, E>;
   using Base::Base;
@@ -49,17 +50,10 @@ class [[nodiscard]] Expected : public std::expected<T, E> {
 };
 
 // A result let go on purpose: `why` says, at the call, why a failure there changes nothing (a
-// rollback on a road already failing, a memory hint). Nothing is kept of it; a bare (void) on a call
-// is refused by tools/check-layers so that every discard says its reason.
+// rollback on a road already failing, a memory hint) or cannot come (digits written into a buffer
+// sized for them). Nothing is kept of it; tools/check-layers refuses a (void) in front of a call or
+// of a name a result was bound to, so that every discard says its reason.
 template <class R>
 constexpr void ignore(R&& /*result*/, const char* /*why*/) noexcept {}
-
-// The value of a result that cannot fail where it is called; a failure there is a fault of the
-// program, which stops at once rather than go on with a value it does not have.
-template <class T, class E>
-constexpr T cant_fail(Expected<T, E> result) {
-  if (!result) std::abort();
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
 
 }  // namespace velk

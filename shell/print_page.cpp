@@ -1,3 +1,5 @@
+// The report's paper named as the print system knows it, with its size in millimetres: a paper the
+// page does not know prints as A4, a margin that is no length is none, and one too wide leaves 10 mm.
 #include "shell/print_page.hpp"
 
 #include <algorithm>

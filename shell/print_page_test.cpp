@@ -1,3 +1,5 @@
+// The page setup a report's paper, orientation and margin give, for every paper the page offers and
+// for papers and margins it should never send.
 #include "shell/print_page.hpp"
 
 #include <gtest/gtest.h>

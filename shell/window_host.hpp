@@ -57,11 +57,7 @@ class WindowHost {
   virtual std::optional<double> desktop_text_scale() = 0;
   // The page setup of the window's next print (the page's own print of the window follows at once);
   // a host whose page prints in a browser keeps nothing, the browser's print dialog decides.
-  virtual HostResult set_print_page(std::string_view label, const PrintPage& page) {
-    (void)label;
-    (void)page;
-    return {};
-  }
+  virtual HostResult set_print_page(std::string_view /*label*/, const PrintPage& /*page*/) { return {}; }
   // Opens another window on the page under a new label (the window layer picks the label).
   virtual HostResult open_window(std::string_view label, std::string_view title) = 0;
   // Destroys the window at once; destroying raises no close request.
@@ -76,10 +72,7 @@ class WindowHost {
   // async command tasks, never from the thread that runs the windows.
   virtual std::optional<std::filesystem::path> run_file_dialog(const DialogRequest& request) = 0;
   // Waits for the person's answer: true for OK; a box closed, or one that cannot be shown, is false.
-  virtual bool ask(const Question& question) {
-    (void)question;
-    return false;
-  }
+  virtual bool ask(const Question& /*question*/) { return false; }
 
   // Hands an address to the system's opener (never a shell).
   virtual HostResult open_with_system(std::string_view address) = 0;

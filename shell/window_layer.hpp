@@ -99,19 +99,16 @@ class WindowLayer {
   // Working in a database another computer shares: connecting refuses a host another window works
   // with already (naming that window); leaving goes back to the window's own database.
   virtual velk::Expected<app::ConnectedHost, app::SharingError> connect_to_host(
-      std::string_view label, const app::NearbyHost& host, const std::string& login,
-      const core::people::PasswordText& password) {
-    (void)label, (void)host, (void)login, (void)password;
+      std::string_view /*label*/, const app::NearbyHost& /*host*/, const std::string& /*login*/,
+      const core::people::PasswordText& /*password*/) {
     return std::unexpected(app::SharingError{app::sharing_error::NoDatabase{}});
   }
   virtual velk::Expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(
-      std::string_view label, const std::string& path, const std::string& login,
-      const core::people::PasswordText& password) {
-    (void)label, (void)path, (void)login, (void)password;
+      std::string_view /*label*/, const std::string& /*path*/, const std::string& /*login*/,
+      const core::people::PasswordText& /*password*/) {
     return std::unexpected(app::JoinRefusal{app::open_error_reply(app::window_error::NothingOpen{}), std::nullopt});
   }
-  virtual OpenAnswer disconnect_from_host(std::string_view label) {
-    (void)label;
+  virtual OpenAnswer disconnect_from_host(std::string_view /*label*/) {
     return std::unexpected(app::WindowError{app::window_error::NothingOpen{}});
   }
 
@@ -130,17 +127,11 @@ class WindowLayer {
   virtual void grant_open(std::string_view path) = 0;
   virtual bool may_open(std::string_view label, std::string_view path) = 0;
   // The files of the latest import choice replace those of the one before; exact text compared.
-  virtual void grant_import(std::vector<std::string> paths) { (void)paths; }
-  virtual bool may_import(std::string_view path) {
-    (void)path;
-    return false;
-  }
+  virtual void grant_import(std::vector<std::string> /*paths*/) {}
+  virtual bool may_import(std::string_view /*path*/) { return false; }
   // Folders of mail files chosen in this run; the set only grows.
-  virtual void grant_message_folder(std::string_view folder) { (void)folder; }
-  virtual bool may_read_message_folder(std::string_view folder) {
-    (void)folder;
-    return false;
-  }
+  virtual void grant_message_folder(std::string_view /*folder*/) {}
+  virtual bool may_read_message_folder(std::string_view /*folder*/) { return false; }
 };
 
 // "… was not chosen in a file dialog, so it is not written or read".

@@ -1,3 +1,5 @@
+// The print of a window's page through WebKit's print operation: the report's paper as GTK's page
+// setup, a print to a file without the dialog, and the operation kept alive until its print ends.
 #include "window/gtk_print.hpp"
 
 #include <memory>

@@ -102,7 +102,9 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     // than at the next create here.
     // Only then is the name claimed: nothing is made beside a name that never held a file.
     if (killed_create_beside(path)) {
-      if (auto claimed = claim_database(path, identity))
+      // The claim is held while the leftovers go.
+      const auto claimed = claim_database(path, identity);
+      if (claimed)
         velk::ignore(core::db::remove_killed_work_files(path),
                      "leftovers that cannot be removed now are removed at the next opening");
     }

@@ -1,5 +1,5 @@
 // Putting a database file into a window: claiming it, finishing a staged restore, creating or
-// opening and checking it, and handing it to the engine the lead's factory builds.
+// opening and checking it, and handing it to the engine the caller's factory builds.
 #pragma once
 
 #include <filesystem>

@@ -320,8 +320,9 @@ bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members
   std::size_t missing = no_name;
   std::apply(
       [&](const auto&... m) {
-        std::size_t i = 0;
-        auto settle = [&](const auto& d) {
+        // A record without members settles none, and leaves both unused.
+        [[maybe_unused]] std::size_t i = 0;
+        [[maybe_unused]] auto settle = [&](const auto& d) {
           using M = typename std::remove_cvref_t<decltype(d)>::Type;
           if (!seen[i]) {
             if constexpr (is_optional<M>) {
@@ -333,8 +334,6 @@ bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members
           ++i;
         };
         (settle(m), ...);
-        (void)settle;
-        (void)i;
       },
       members);
   if (missing != no_name) return r.fail(missing_field(member_name(members, missing)));

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/expected.hpp"
+
 namespace velk::core::json {
 namespace {
 
@@ -21,7 +23,7 @@ Decimal decompose(float magnitude) {
   // Scientific form of the shortest representation: "d[.ddd]e[+-]XX".
   std::array<char, 32> buf{};
   auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::scientific);
-  (void)ec;  // 32 bytes always hold a float in scientific form
+  velk::ignore(ec, "32 bytes always hold a float in scientific form");
   std::string_view text(buf.data(), static_cast<std::size_t>(end - buf.data()));
   Decimal d;
   std::size_t e_pos = text.find('e');
@@ -75,7 +77,7 @@ void lay_out(float value, Sink&& put) {
   put(d.exponent < 0 ? "e-" : "e+");
   std::array<char, 8> exp{};
   auto [end, ec] = std::to_chars(exp.data(), exp.data() + exp.size(), d.exponent < 0 ? -d.exponent : d.exponent);
-  (void)ec;
+  velk::ignore(ec, "8 bytes always hold the exponent of a float");
   put(std::string_view(exp.data(), static_cast<std::size_t>(end - exp.data())));
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/expected.hpp"
+
 namespace velk::core::json {
 namespace {
 
@@ -20,7 +22,7 @@ std::size_t layout(double value, char* out, bool plus) {
   // Shortest digits in scientific form: "d[.ddd]e(+|-)xx".
   char sci[40];
   auto [end, ec] = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific);
-  (void)ec;
+  velk::ignore(ec, "40 bytes always hold a double in scientific form");
   char digits[20];
   int length = 0;
   const char* p = sci;

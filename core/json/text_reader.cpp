@@ -342,8 +342,8 @@ bool TextReader::integer_digits(bool positive, Number& out) {
     return true;
   }
   double value = 0;
-  auto [ptr, ec] = std::from_chars(start, p_, value);
-  (void)ptr;
+  // The number's text was scanned up to p_ already: only its value, and whether it has one, is asked.
+  const std::errc ec = std::from_chars(start, p_, value).ec;
   if (ec == std::errc::result_out_of_range) {
     std::string_view text(start, static_cast<std::size_t>(p_ - start));
     if (magnitude_of(text) > 0) return fail_here(msg::number_out_of_range);

@@ -126,8 +126,7 @@ std::vector<std::string> question_arguments(const CompoundQuestion& question) {
 void compound_answer_into(std::span<const std::uint8_t> bytes, const CompoundQuestion& question,
                           CompoundAnswerWriter& out) {
   if (!compound_tree_depth(bytes)) return out.refusal(CompoundRefusal::damaged);
-  static const bool initialised = (gsf_init(), true);
-  (void)initialised;
+  [[maybe_unused]] static const bool initialised = (gsf_init(), true);
   Input memory(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
   GError* error = nullptr;
   std::unique_ptr<GsfInfile, Unref> top(memory ? gsf_infile_msole_new(memory.get(), &error) : nullptr);

@@ -1,4 +1,5 @@
-// Answers as JSON: every carried kind round-trips, and a desk's reader refuses what the Parts list.
+// Answers as JSON: every carried kind round-trips, and a desk's reader refuses an answer with a member
+// missing, repeated or of the wrong type, an unknown kind or a number out of range, saying which.
 #include "core/protocol/response_json.hpp"
 
 #include <gtest/gtest.h>

@@ -135,9 +135,9 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
                                               {table.ident, table.fields[i].ident, *shown}));
     if (set) continue;
     if (is_older_host(set.error())) break;
-    auto dropped = target.run_command(
-        caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident}));
-    (void)dropped;
+    velk::ignore(target.run_command(
+                     caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident})),
+                 "a new table that cannot be dropped now keeps its unfinished run, so the next opening drops it");
     return std::unexpected(EngineError{std::move(set.error())});
   }
 

@@ -572,6 +572,7 @@ TEST(DeskDialling, AServerThatSendsNoGreetingIsGivenUpOnWithinTenSeconds) {
     auto taken = accept_on(*listener);
     if (!taken) return;
     auto stream = TlsStream::accept(std::move(*taken), *tls);
+    if (!stream) return;
     done.get_future().wait_for(std::chrono::seconds{60});  // holds the link open, silent
   });
   auto pairing =

@@ -1,4 +1,5 @@
-// Reading a table's largest record id with SQLite's max() over its own key.
+// The largest id read as SQLite's max() over the table's own key, which walks to the key's last
+// entry rather than counting the records.
 #include "core/data/found_orders/largest_id.hpp"
 
 #include <fmt/format.h>

@@ -225,196 +225,322 @@ velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_id_place(co
   return std::optional<std::vector<Row>>(std::move(*rows));
 }
 
-// read_row_page; with `wait_aside`, a deep page whose whole order is not read yet does not wait
-// for it here but is handed back pending on its reading aside, and with `counts_aside` a page of a
-// large table whose counts are not kept hands back those counts to make aside first, with
-// `edges_aside` the edge stretch it reads from.
-velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::string_view table, const Find& find,
-                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
-                                                 std::uint32_t limit, const ReadSight& sight, ReadMemo* memo,
-                                                 bool wait_aside, AsideReadings asides) {
-  const bool counts_aside = asides.counts;
-  // A memo is only trusted outside a transaction, whose changes may yet be rolled back.
-  if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
-  auto source = source_for(db, table, find, sight, memo);
-  if (!source) return std::unexpected(std::move(source.error()));
-  const std::string where = where_clause(source->records);
+// What a page reading is asked: read_row_page's arguments, and how the request may wait. With
+// `wait_aside`, a deep page whose whole order is not read yet does not wait for it here but is
+// handed back pending on its reading aside; with `asides.counts` a page of a large table whose
+// counts are not kept hands back those counts to make aside first, with `asides.edges` the edge
+// stretch it reads from, and with `asides.stretches` the deep stretch of an order an index walks.
+struct PageAsk {
+  const Connection& db;
+  std::string_view table;
+  const Find& find;
+  const std::vector<SortKey>& sort;
+  std::uint64_t offset = 0;
+  std::uint32_t limit = 0;
+  const ReadSight& sight;
+  ReadMemo* memo = nullptr;  // none where it is not trusted
+  bool wait_aside = false;
+  AsideReadings asides;
+};
 
-  RowPage page;
-  page.offset = offset;
+KeptStatements* kept_statements(const PageAsk& ask) { return ask.memo != nullptr ? &ask.memo->statements() : nullptr; }
+
+// The two counts of a page: the table's records within the row filter, and the found records.
+struct PageCounts {
+  std::string table;
+  std::string found;
+};
+
+PageCounts page_counts(const Source& source, const ReadSight& sight) {
   const auto& filter = sight.sight.row_filter;
-  const std::string table_count =
-      fmt::format("SELECT count(*) FROM {}{}", source->name, filter ? fmt::format(" WHERE ({})", *filter) : "");
-  const std::string found_count = fmt::format("SELECT count(*) FROM {}{}", source->name, where);
-  // Outside a read transaction the state may move between two statements, so only a request's
-  // own snapshot reads the shared total.
-  const std::optional<SharedTotal> shared = shared_total(db, table, *source, sight, memo);
-  std::optional<std::uint64_t> shared_kept = shared ? shared->awaited() : std::nullopt;
-  if (shared_kept && !memo->count(table_count, {})) memo->keep_count(table_count, {}, *shared_kept);
-  if (counts_aside && memo != nullptr) {
-    CountsAside counts;
-    if (!memo->count(table_count, {})) counts.counts.push_back({table_count, {}});
-    if (source->records.condition && !memo->count(found_count, source->records.params)) {
-      counts.counts.push_back({found_count, source->records.params});
-    }
-    if (!counts.counts.empty() && answers_steadily(table_count) && answers_steadily(found_count)) {
-      // The largest id bounds the records from above.
-      auto large = large_table(db, table, *memo);
-      if (!large) return std::unexpected(std::move(large.error()));
-      if (*large) return counts;
-    }
+  return PageCounts{
+      fmt::format("SELECT count(*) FROM {}{}", source.name, filter ? fmt::format(" WHERE ({})", *filter) : ""),
+      fmt::format("SELECT count(*) FROM {}{}", source.name, where_clause(source.records))};
+}
+
+// With counts aside, the counts a page of a large table needs and the memo does not keep, to be
+// made beside the lock; none where the page counts here.
+velk::Expected<std::optional<CountsAside>, CoreError> counts_to_make_aside(const PageAsk& ask, const Source& source,
+                                                                           const PageCounts& counts) {
+  if (!ask.asides.counts || ask.memo == nullptr) return std::nullopt;
+  CountsAside aside;
+  if (!ask.memo->count(counts.table, {})) aside.counts.push_back({counts.table, {}});
+  if (source.records.condition && !ask.memo->count(counts.found, source.records.params)) {
+    aside.counts.push_back({counts.found, source.records.params});
   }
-  auto table_total = count_rows(db, table_count, {}, memo);
+  if (aside.counts.empty() || !answers_steadily(counts.table) || !answers_steadily(counts.found)) {
+    return std::nullopt;
+  }
+  // The largest id bounds the records from above.
+  auto large = large_table(ask.db, ask.table, *ask.memo);
+  if (!large) return std::unexpected(std::move(large.error()));
+  if (!*large) return std::nullopt;
+  return aside;
+}
+
+// The page with its two totals, counted or taken from the memo; the whole table's total is kept
+// for its state where it is shared and none was kept yet.
+velk::Expected<RowPage, CoreError> counted_page(const PageAsk& ask, const Source& source, const PageCounts& counts,
+                                                const std::optional<SharedTotal>& shared, bool shared_kept) {
+  RowPage page;
+  page.offset = ask.offset;
+  auto table_total = count_rows(ask.db, counts.table, {}, ask.memo);
   if (!table_total) return std::unexpected(std::move(table_total.error()));
   page.table_total = *table_total;
   if (shared && !shared_kept) shared->keep(*table_total);
-  if (source->records.condition) {
-    auto total = count_rows(db, found_count, source->records.params, memo);
+  if (source.records.condition) {
+    auto total = count_rows(ask.db, counts.found, source.records.params, ask.memo);
     if (!total) return std::unexpected(std::move(total.error()));
     page.total = *total;
   } else {
     page.total = page.table_total;
   }
+  for (const FieldDef& field : source.visible.fields) page.columns.push_back(field.ident);
+  return page;
+}
 
-  const std::uint64_t size = std::clamp<std::uint32_t>(limit, 1, most_page_rows);
+// Where a page stands in its found set: `n` records of it past the first `m` in the order it is
+// read, from the nearer end when `backwards`; how deep it reaches, which a text sort's terms are
+// written for (0 where the collation's order serves at any depth); and whether it reaches deep
+// enough to read its found set's whole order.
+struct PageWindow {
+  std::uint64_t size = 0;
+  std::uint64_t n = 0;
+  std::uint64_t m = 0;
+  bool backwards = false;
+  std::uint64_t reach = 0;
+  bool deep = false;
+};
+
+velk::Expected<PageWindow, CoreError> page_window(const PageAsk& ask, const Source& source, std::uint64_t total) {
+  PageWindow window;
+  window.size = std::clamp<std::uint32_t>(ask.limit, 1, most_page_rows);
   // A deep page of a sorted reading is read from the nearer end, so SQLite never steps over more
   // than half the found records; id order alone is cheap from either end and stays forwards.
-  const bool backwards = offset < page.total && !sort.empty() && offset > page.total / 2;
-  std::uint64_t n = size;
-  std::uint64_t m = offset;
-  if (backwards) {
-    n = std::min(size, page.total - offset);
-    m = page.total - offset - n;
+  window.backwards = ask.offset < total && !ask.sort.empty() && ask.offset > total / 2;
+  window.n = window.size;
+  window.m = ask.offset;
+  if (window.backwards) {
+    window.n = std::min(window.size, total - ask.offset);
+    window.m = total - ask.offset - window.n;
   }
   // However deep the page, a text sort keeps the collation's order where an index walks it and the
   // sort key could not order the records any differently; else past the first records it sorts by key.
-  std::uint64_t reach = saturating_sum(m, n);
-  if (reach > collation_reach && source->name == quote_ident(table)) {
-    auto keep_order = collation_order_serves(db, table, source->visible, sort, memo);
+  window.reach = saturating_sum(window.m, window.n);
+  if (window.reach > collation_reach && source.name == quote_ident(ask.table)) {
+    auto keep_order = collation_order_serves(ask.db, ask.table, source.visible, ask.sort, ask.memo);
     if (!keep_order) return std::unexpected(std::move(keep_order.error()));
-    if (*keep_order) reach = 0;
+    if (*keep_order) window.reach = 0;
   }
-  for (const FieldDef& field : source->visible.fields) page.columns.push_back(field.ident);
   // A page reaching deep reads its found set's order once; every later page of it is a slice.
-  const bool deep = memo != nullptr && offset < page.total && saturating_sum(m, n) > memo->limits().order_from;
-  // A page near either end of a large found set sets the reading of its whole order going aside
-  // once its own records are read, so that reading never holds up the page the person waits for.
-  auto answer = [&]() -> velk::Expected<PageReading, CoreError> {
-    if (memo != nullptr && !deep) {
-      auto aside = read_order_aside(db, order_source(table, *source), sort, page.total, *memo);
-      if (!aside) return std::unexpected(std::move(aside.error()));
-    }
-    return std::move(page);
-  };
-  KeptStatements* statements = memo != nullptr ? &memo->statements() : nullptr;
-  auto terms = order_by_terms(source->visible, table, sort, false, reach, backwards);
-  if (!terms) return std::unexpected(std::move(terms.error()));
-  PagePlace place{std::move(*terms), n, m, backwards};
-  // A deep page of the whole table in id order starts from a place kept for its state, so it
-  // steps over a few records, not every one before it.
-  if (shared && sort.empty() && !source->records.condition && offset < page.total &&
-      offset >= memo->limits().id_place_spacing) {
-    auto rows = page_from_id_place(db, *source, *shared, place, page.total, *memo);
-    if (!rows) return std::unexpected(std::move(rows.error()));
-    if (*rows) {
-      page.rows = std::move(**rows);
-      return answer();
-    }
+  window.deep =
+      ask.memo != nullptr && ask.offset < total && saturating_sum(window.m, window.n) > ask.memo->limits().order_from;
+  return window;
+}
+
+// A page reading under way: its source, the page counted, the whole table's shared total, where
+// the page stands and its own sorted statement.
+struct PageRead {
+  Source source;
+  RowPage page;
+  std::optional<SharedTotal> shared;
+  PageWindow window;
+  PagePlace place;
+};
+
+// The page read whole with its records. A page near either end of a large found set sets the
+// reading of its whole order going aside once its own records are read, so that reading never
+// holds up the page the person waits for.
+velk::Expected<PageReading, CoreError> answered(const PageAsk& ask, PageRead& read, std::vector<Row> rows) {
+  read.page.rows = std::move(rows);
+  if (ask.memo != nullptr && !read.window.deep) {
+    auto aside = read_order_aside(ask.db, order_source(ask.table, read.source), ask.sort, read.page.total, *ask.memo);
+    if (!aside) return std::unexpected(std::move(aside.error()));
   }
-  if (memo != nullptr) {
-    const OrderPage wanted{offset, size, page.total};
-    auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);
-    if (!forwards) return std::unexpected(std::move(forwards.error()));
-    std::shared_ptr<OrderJob> aside;
-    bool unread = false;
-    // The walk to a deep place of a large table steps over every record before it, so it too is
-    // made beside the lock.
-    std::optional<StretchRead> stretch;
-    bool stretch_aside = false;
-    if (asides.stretches && deep) {
-      auto large = large_table(db, table, *memo);
-      if (!large) return std::unexpected(std::move(large.error()));
-      stretch_aside = *large;
-    }
-    // The stretch of the order a plan names, kept or read: a large table's is read beside the lock
-    // where the request may wait so, another's is read here where `read_here`, else none is read.
-    using Stretch = std::variant<std::shared_ptr<const FoundOrder>, EdgeAside>;
-    auto planned_stretch = [&](EdgePlan plan, bool read_here) -> velk::Expected<Stretch, CoreError> {
-      auto* read = std::get_if<EdgeRead>(&plan);
-      if (read == nullptr) return Stretch(std::get<std::shared_ptr<const FoundOrder>>(std::move(plan)));
-      if (asides.edges) {
-        auto large = large_table(db, table, *memo);
-        if (!large) return std::unexpected(std::move(large.error()));
-        if (*large) return Stretch(EdgeAside{std::move(*read)});
-      }
-      if (!read_here) return Stretch(std::shared_ptr<const FoundOrder>());
-      auto ids = read_edge(db, *read, statements);
-      if (!ids) return std::unexpected(std::move(ids.error()));
-      return Stretch(keep_edge(*memo, *read, std::move(*ids)));
-    };
-    // A jump from the first look to a place early in a large order SQLite sorts need not wait for
-    // the whole order: the bounded sort of the stretch up to past it, in parts beside the lock,
-    // serves it and the pages around it.
-    if (deep) {
-      auto plan = plan_jump_stretch(db, order_source(table, *source), sort, *forwards, wanted, *memo);
-      if (!plan) return std::unexpected(std::move(plan.error()));
-      auto jump = planned_stretch(std::move(*plan), false);
-      if (!jump) return std::unexpected(std::move(jump.error()));
-      if (auto* edge = std::get_if<EdgeAside>(&*jump)) return std::move(*edge);
-      if (const auto& kept = std::get<std::shared_ptr<const FoundOrder>>(*jump)) {
-        auto sliced = page_from_order(db, *source, *kept, *forwards, page.total, offset, size, statements);
-        if (!sliced) return std::unexpected(std::move(sliced.error()));
-        if (*sliced) {
-          page.rows = std::move(**sliced);
-          return answer();
-        }
-      }
-    }
-    auto order =
-        found_order(db, order_source(table, *source), sort, deep, *memo, wanted, wait_aside && deep ? &aside : nullptr,
-                    asides.early && deep ? &unread : nullptr, stretch_aside ? &stretch : nullptr);
-    if (!order) return std::unexpected(std::move(order.error()));
-    if (stretch) return StretchAside{std::move(*stretch)};
-    if (unread) {
-      page.order_reading = true;
-      return std::move(page);
-    }
-    if (aside != nullptr) {
-      return PendingPage{std::move(page),      std::move(*source), std::move(aside),
-                         std::move(*forwards), std::move(place),   size};
-    }
-    std::optional<std::vector<Row>> rows;
-    if (*order) {
-      auto sliced = page_from_order(db, *source, **order, *forwards, page.total, offset, size, statements);
-      if (!sliced) return std::unexpected(std::move(sliced.error()));
-      rows = std::move(*sliced);
-    }
-    // Near either end of an order SQLite sorts, the sort the page costs anyway keeps a stretch of
-    // that end, so the next pages there need not wait for the whole order.
-    if (!rows && !deep) {
-      auto against = order_by_terms(source->visible, table, sort, false, reach, true);
-      if (!against) return std::unexpected(std::move(against.error()));
-      auto plan =
-          plan_edge_stretch(db, order_source(table, *source), sort, PageTerms{*forwards, *against}, wanted, *memo);
-      if (!plan) return std::unexpected(std::move(plan.error()));
-      auto stretch = planned_stretch(std::move(*plan), true);
-      if (!stretch) return std::unexpected(std::move(stretch.error()));
-      if (auto* aside_edge = std::get_if<EdgeAside>(&*stretch)) return std::move(*aside_edge);
-      if (const auto& edge = std::get<std::shared_ptr<const FoundOrder>>(*stretch)) {
-        auto sliced = page_from_order(db, *source, *edge, *forwards, page.total, offset, size, statements);
-        if (!sliced) return std::unexpected(std::move(sliced.error()));
-        rows = std::move(*sliced);
-      }
-    }
-    if (rows) {
-      page.rows = std::move(*rows);
-      return answer();
-    }
+  return std::move(read.page);
+}
+
+// A deep page of the whole table in id order starts from a place kept for its state, so it steps
+// over a few records, not every one before it; none where no place serves it.
+velk::Expected<std::optional<PageReading>, CoreError> id_place_page(const PageAsk& ask, PageRead& read) {
+  if (!read.shared || !ask.sort.empty() || read.source.records.condition || ask.offset >= read.page.total ||
+      ask.offset < ask.memo->limits().id_place_spacing) {
+    return std::nullopt;
   }
-  auto rows = read_page_rows(db, *source, place, statements);
+  auto rows = page_from_id_place(ask.db, read.source, *read.shared, read.place, read.page.total, *ask.memo);
   if (!rows) return std::unexpected(std::move(rows.error()));
-  page.rows = std::move(*rows);
-  return answer();
+  if (!*rows) return std::nullopt;
+  return answered(ask, read, std::move(**rows));
+}
+
+// A page read through the orders the memo keeps or reads: the page it wants of them, its sort's
+// terms forwards, and whether a deep stretch of a large table is to be read beside the lock.
+struct OrderRead {
+  OrderPage wanted;
+  std::vector<std::string> forwards;
+  bool stretch_aside = false;
+};
+
+// The stretch of the order a plan names, kept or read: a large table's is read beside the lock
+// where the request may wait so, another's is read here where `read_here`, else none is read.
+using Stretch = std::variant<std::shared_ptr<const FoundOrder>, EdgeAside>;
+velk::Expected<Stretch, CoreError> planned_stretch(const PageAsk& ask, EdgePlan plan, bool read_here) {
+  auto* read = std::get_if<EdgeRead>(&plan);
+  if (read == nullptr) return Stretch(std::get<std::shared_ptr<const FoundOrder>>(std::move(plan)));
+  if (ask.asides.edges) {
+    auto large = large_table(ask.db, ask.table, *ask.memo);
+    if (!large) return std::unexpected(std::move(large.error()));
+    if (*large) return Stretch(EdgeAside{std::move(*read)});
+  }
+  if (!read_here) return Stretch(std::shared_ptr<const FoundOrder>());
+  auto ids = read_edge(ask.db, *read, kept_statements(ask));
+  if (!ids) return std::unexpected(std::move(ids.error()));
+  return Stretch(keep_edge(*ask.memo, *read, std::move(*ids)));
+}
+
+// The page sliced from a stretch or an order; none where it does not serve the page.
+velk::Expected<std::optional<std::vector<Row>>, CoreError> slice_of(const PageAsk& ask, const PageRead& read,
+                                                                    const OrderRead& order, const FoundOrder& from) {
+  return page_from_order(ask.db, read.source, from, order.forwards, read.page.total, ask.offset, read.window.size,
+                         kept_statements(ask));
+}
+
+// A jump from the first look to a place early in a large order SQLite sorts need not wait for
+// the whole order: the bounded sort of the stretch up to past it, in parts beside the lock,
+// serves it and the pages around it.
+velk::Expected<std::optional<PageReading>, CoreError> jump_page(const PageAsk& ask, PageRead& read,
+                                                                const OrderRead& order) {
+  auto plan = plan_jump_stretch(ask.db, order_source(ask.table, read.source), ask.sort, order.forwards, order.wanted,
+                                *ask.memo);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  auto jump = planned_stretch(ask, std::move(*plan), false);
+  if (!jump) return std::unexpected(std::move(jump.error()));
+  if (auto* edge = std::get_if<EdgeAside>(&*jump)) return PageReading(std::move(*edge));
+  const auto& kept = std::get<std::shared_ptr<const FoundOrder>>(*jump);
+  if (!kept) return std::nullopt;
+  auto sliced = slice_of(ask, read, order, *kept);
+  if (!sliced) return std::unexpected(std::move(sliced.error()));
+  if (!*sliced) return std::nullopt;
+  return answered(ask, read, std::move(**sliced));
+}
+
+// The page from its found set's whole order, kept or read now: handed back with the order still
+// being read, pending on its reading aside, or with the deep stretch to read beside the lock;
+// the records, sliced, where the order serves the page.
+using WholeOrderPage = std::variant<PageReading, std::optional<std::vector<Row>>>;
+velk::Expected<WholeOrderPage, CoreError> whole_order_page(const PageAsk& ask, PageRead& read, OrderRead& order) {
+  const bool deep = read.window.deep;
+  std::shared_ptr<OrderJob> aside;
+  bool unread = false;
+  std::optional<StretchRead> stretch;
+  auto found = found_order(ask.db, order_source(ask.table, read.source), ask.sort, deep, *ask.memo, order.wanted,
+                           ask.wait_aside && deep ? &aside : nullptr, ask.asides.early && deep ? &unread : nullptr,
+                           order.stretch_aside ? &stretch : nullptr);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (stretch) return PageReading(StretchAside{std::move(*stretch)});
+  if (unread) {
+    read.page.order_reading = true;
+    return PageReading(std::move(read.page));
+  }
+  if (aside != nullptr) {
+    return PageReading(PendingPage{std::move(read.page), std::move(read.source), std::move(aside),
+                                   std::move(order.forwards), std::move(read.place), read.window.size});
+  }
+  if (!*found) return std::optional<std::vector<Row>>();
+  auto sliced = slice_of(ask, read, order, **found);
+  if (!sliced) return std::unexpected(std::move(sliced.error()));
+  return std::move(*sliced);
+}
+
+// Near either end of an order SQLite sorts, the sort the page costs anyway keeps a stretch of
+// that end, so the next pages there need not wait for the whole order.
+velk::Expected<std::variant<EdgeAside, std::optional<std::vector<Row>>>, CoreError> edge_rows(const PageAsk& ask,
+                                                                                              const PageRead& read,
+                                                                                              const OrderRead& order) {
+  auto against = order_by_terms(read.source.visible, ask.table, ask.sort, false, read.window.reach, true);
+  if (!against) return std::unexpected(std::move(against.error()));
+  auto plan = plan_edge_stretch(ask.db, order_source(ask.table, read.source), ask.sort,
+                                PageTerms{order.forwards, *against}, order.wanted, *ask.memo);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  auto stretch = planned_stretch(ask, std::move(*plan), true);
+  if (!stretch) return std::unexpected(std::move(stretch.error()));
+  if (auto* aside_edge = std::get_if<EdgeAside>(&*stretch)) return std::move(*aside_edge);
+  const auto& edge = std::get<std::shared_ptr<const FoundOrder>>(*stretch);
+  if (!edge) return std::optional<std::vector<Row>>();
+  auto sliced = slice_of(ask, read, order, *edge);
+  if (!sliced) return std::unexpected(std::move(sliced.error()));
+  return std::move(*sliced);
+}
+
+// With a memo, the page from the orders it keeps or reads: a jump's stretch, the whole order, or
+// an edge's stretch, in that order; none where none serves the page and its own statement reads it.
+velk::Expected<std::optional<PageReading>, CoreError> ordered_page(const PageAsk& ask, PageRead& read) {
+  const bool deep = read.window.deep;
+  auto forwards = order_by_terms(read.source.visible, ask.table, ask.sort, false, read.window.reach, false);
+  if (!forwards) return std::unexpected(std::move(forwards.error()));
+  OrderRead order{OrderPage{ask.offset, read.window.size, read.page.total}, std::move(*forwards), false};
+  // The walk to a deep place of a large table steps over every record before it, so it too is
+  // made beside the lock.
+  if (ask.asides.stretches && deep) {
+    auto large = large_table(ask.db, ask.table, *ask.memo);
+    if (!large) return std::unexpected(std::move(large.error()));
+    order.stretch_aside = *large;
+  }
+  if (deep) {
+    auto jumped = jump_page(ask, read, order);
+    if (!jumped) return std::unexpected(std::move(jumped.error()));
+    if (*jumped) return std::move(*jumped);
+  }
+  auto whole = whole_order_page(ask, read, order);
+  if (!whole) return std::unexpected(std::move(whole.error()));
+  if (auto* reading = std::get_if<PageReading>(&*whole)) return std::move(*reading);
+  auto rows = std::get<std::optional<std::vector<Row>>>(std::move(*whole));
+  if (!rows && !deep) {
+    auto edge = edge_rows(ask, read, order);
+    if (!edge) return std::unexpected(std::move(edge.error()));
+    if (auto* aside_edge = std::get_if<EdgeAside>(&*edge)) return PageReading(std::move(*aside_edge));
+    rows = std::get<std::optional<std::vector<Row>>>(std::move(*edge));
+  }
+  if (!rows) return std::nullopt;
+  return answered(ask, read, std::move(*rows));
+}
+
+// read_row_page, or with the asides of start_row_page, a page handed back to finish or to read
+// beside the lock first: the page counted, then read from a place kept in id order, a kept or
+// read order, or else its own sorted statement.
+velk::Expected<PageReading, CoreError> read_page(PageAsk ask) {
+  // A memo is only trusted outside a transaction, whose changes may yet be rolled back.
+  if (ask.memo != nullptr && !ask.memo->refresh(ask.db)) ask.memo = nullptr;
+  auto source = source_for(ask.db, ask.table, ask.find, ask.sight, ask.memo);
+  if (!source) return std::unexpected(std::move(source.error()));
+  const PageCounts counts = page_counts(*source, ask.sight);
+  // Outside a read transaction the state may move between two statements, so only a request's
+  // own snapshot reads the shared total.
+  std::optional<SharedTotal> shared = shared_total(ask.db, ask.table, *source, ask.sight, ask.memo);
+  const std::optional<std::uint64_t> shared_kept = shared ? shared->awaited() : std::nullopt;
+  if (shared_kept && !ask.memo->count(counts.table, {})) ask.memo->keep_count(counts.table, {}, *shared_kept);
+  auto aside = counts_to_make_aside(ask, *source, counts);
+  if (!aside) return std::unexpected(std::move(aside.error()));
+  if (*aside) return std::move(**aside);
+  auto page = counted_page(ask, *source, counts, shared, shared_kept.has_value());
+  if (!page) return std::unexpected(std::move(page.error()));
+  auto window = page_window(ask, *source, page->total);
+  if (!window) return std::unexpected(std::move(window.error()));
+  auto terms = order_by_terms(source->visible, ask.table, ask.sort, false, window->reach, window->backwards);
+  if (!terms) return std::unexpected(std::move(terms.error()));
+  PageRead read{std::move(*source), std::move(*page), std::move(shared), *window,
+                PagePlace{std::move(*terms), window->n, window->m, window->backwards}};
+  auto from_place = id_place_page(ask, read);
+  if (!from_place) return std::unexpected(std::move(from_place.error()));
+  if (*from_place) return std::move(**from_place);
+  if (ask.memo != nullptr) {
+    auto ordered = ordered_page(ask, read);
+    if (!ordered) return std::unexpected(std::move(ordered.error()));
+    if (*ordered) return std::move(**ordered);
+  }
+  auto rows = read_page_rows(ask.db, read.source, read.place, kept_statements(ask));
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  return answered(ask, read, std::move(*rows));
 }
 
 }  // namespace
@@ -422,7 +548,7 @@ velk::Expected<PageReading, CoreError> read_page(const Connection& db, std::stri
 velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                  const std::vector<SortKey>& sort, std::uint64_t offset,
                                                  std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
-  auto read = read_page(db, table, find, sort, offset, limit, sight, memo, false, {});
+  auto read = read_page(PageAsk{db, table, find, sort, offset, limit, sight, memo, false, {}});
   if (!read) return std::unexpected(std::move(read.error()));
   // Without waiting aside no page is left pending.
   return std::get<RowPage>(std::move(*read));
@@ -434,8 +560,8 @@ velk::Expected<PageReading, CoreError> start_row_page(const Connection& db, std:
                                                       AsideReadings asides) {
   const bool aside = memo.may_wait_aside();
   return read_page(
-      db, table, find, sort, offset, limit, sight, &memo, aside,
-      AsideReadings{aside && asides.counts, aside && asides.edges, asides.early, aside && asides.stretches});
+      PageAsk{db, table, find, sort, offset, limit, sight, &memo, aside,
+              AsideReadings{aside && asides.counts, aside && asides.edges, asides.early, aside && asides.stretches}});
 }
 
 velk::Expected<std::vector<std::uint64_t>, CoreError> make_counts(const Connection& db, const CountsAside& counts) {

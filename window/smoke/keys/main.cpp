@@ -139,8 +139,7 @@ gboolean on_timeout(gpointer data) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  (void)argc;
+int main(int /*argc*/, char** argv) {
   KeysSmoke smoke;
   char folder_template[] = "/tmp/velk-keys-smoke-XXXXXX";
   const char* folder = mkdtemp(folder_template);
