@@ -4,7 +4,7 @@ import { catalogues, languages } from './index';
 
 // The back end's sources, read as text; its tests and their helpers are left out (they build keys of their own).
 const sources = import.meta.glob(
-  ['../../../{core,app,shell,net,import,cloud}/**/*.{cpp,hpp}', '!../../../**/*_test.cpp', '!../../../**/*_test_*.hpp', '!../../../**/build/**'],
+  ['../../../{core,app,shell,net,import,cloud}/**/*.{cpp,hpp}', '!../../../**/*_test.cpp', '!../../../**/*_testing.hpp', '!../../../**/build/**'],
   { query: '?raw', import: 'default', eager: true },
 ) as Record<string, string>;
 
