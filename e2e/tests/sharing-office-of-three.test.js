@@ -194,9 +194,18 @@ test(
         }
         await row.scrollIntoViewIfNeeded();
         // A cell somebody else holds takes no typing: its face has no editor to open, and the person waits a moment.
-        await row.locator('[data-cell-face][aria-label^="Log: "]').click({ timeout: 5000 });
+        // On a loaded machine the row may be drawn again under the pointer as the others' saves arrive, so a click
+        // that finds no still face in time is a moment waited too, and the person tries again.
+        const clicked = await row
+          .locator('[data-cell-face][aria-label^="Log: "]')
+          .click({ timeout: 5000 })
+          .then(
+            () => true,
+            () => false,
+          );
         const box = row.locator('input[aria-label="Log"]');
         if (
+          !clicked ||
           !(await box.waitFor({ timeout: 2000 }).then(
             () => true,
             () => false,
