@@ -11,11 +11,15 @@
 option(VELK_BATCHES "Compile each folder's sources in batches of a few files" ON)
 set(VELK_BATCH_SIZE 32 CACHE STRING "How many sources of one folder go into one batch")
 
-# velk_batched_sources(<out_var> <target> <sources...> [ALONE <sources...>])
+# velk_batched_sources(<out_var> <target> <sources...> [ALONE <sources...>]
+#                      [SIZES <folder> <size>...])
 # Sets <out_var> to the sources to compile: the batch files, and the sources left alone (those
-# with compile properties of their own, which a batch would not carry).
+# with compile properties of their own, which a batch would not carry). SIZES gives a folder
+# (relative to the top, e.g. core/protocol) smaller batches than VELK_BATCH_SIZE: where each file
+# is costly on its own, a batch of 32 is one long compile that every change of one of its files
+# waits for, and that no other core can share.
 function(velk_batched_sources out_var target)
-  cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ALONE;SIZES" ${ARGN})
   set(sources ${ARG_UNPARSED_ARGUMENTS})
   if(NOT VELK_BATCHES)
     set(${out_var} ${sources} PARENT_SCOPE)
@@ -53,6 +57,13 @@ function(velk_batched_sources out_var target)
     list(APPEND batched "${PROJECT_SOURCE_DIR}/${relative}")
   endforeach()
 
+  set(folder_sizes ${ARG_SIZES})
+  list(LENGTH folder_sizes size_words)
+  math(EXPR odd "${size_words} % 2")
+  if(odd)
+    message(FATAL_ERROR "SIZES of ${target} takes pairs of a folder and a batch size")
+  endif()
+
   set(batch_dir "${CMAKE_CURRENT_BINARY_DIR}/batches/${target}")
   set(kept_files)
   # Batches are numbered within their folder, so a file added to one folder moves no other
@@ -65,7 +76,10 @@ function(velk_batched_sources out_var target)
     file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
     get_filename_component(source_folder "${relative}" DIRECTORY)
     string(REPLACE "/" "_" source_name "${source_folder}")
-    if(count GREATER 0 AND (count GREATER_EQUAL VELK_BATCH_SIZE OR NOT source_name STREQUAL name))
+    if(NOT source_name STREQUAL name)
+      _velk_folder_batch_size(size "${source_folder}" ${folder_sizes})
+    endif()
+    if(count GREATER 0 AND (count GREATER_EQUAL size OR NOT source_name STREQUAL name))
       _velk_write_batch("${batch_dir}" "${name}_${index}" "${content}" batch_file)
       _velk_keep_batch(kept_files "${batch_file}")
       list(APPEND result "${batch_file}")
@@ -94,6 +108,19 @@ function(velk_batched_sources out_var target)
     endif()
   endforeach()
   set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
+# The batch size of one folder: its own from SIZES, or VELK_BATCH_SIZE.
+function(_velk_folder_batch_size out_var folder)
+  set(size ${VELK_BATCH_SIZE})
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs named given)
+    if(named STREQUAL folder)
+      set(size ${given})
+    endif()
+  endwhile()
+  set(${out_var} ${size} PARENT_SCOPE)
 endfunction()
 
 # A batch written twice would leave out the sources of its first writing, silently for tests.

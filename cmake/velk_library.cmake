@@ -12,20 +12,23 @@ function(velk_warnings target)
   target_compile_options(${target} PRIVATE ${VELK_WARNINGS})
 endfunction()
 
-# velk_library(<name> DEPS <targets...> [TEST_DEPS <targets...>] [ALONE <sources...>])
+# velk_library(<name> DEPS <targets...> [TEST_DEPS <targets...>] [ALONE <sources...>]
+#              [BATCH_SIZES <folder> <size>...])
 # ALONE names sources compiled on their own, outside the batches: those given compile properties.
+# BATCH_SIZES gives folders whose files are each costly smaller batches, for their sources and
+# their tests alike (cmake/velk_batches.cmake).
 function(velk_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;ALONE;BATCH_SIZES" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "(_test|/main)\\.cpp$")
   set(tests ${all_sources})
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
 
-  velk_batched_sources(sources ${name} ${sources} ALONE ${ARG_ALONE})
+  velk_batched_sources(sources ${name} ${sources} ALONE ${ARG_ALONE} SIZES ${ARG_BATCH_SIZES})
   # A test file keeps its helpers in a namespace named after the file, so the test files of a
   # folder batch together although many of them name their fixtures alike (Case, field, total...).
-  velk_batched_sources(tests ${name}_test ${tests})
+  velk_batched_sources(tests ${name}_test ${tests} SIZES ${ARG_BATCH_SIZES})
 
   if(sources)
     add_library(${name} STATIC ${sources})
