@@ -9,6 +9,11 @@
 
 namespace velk::core::engine {
 
+// How many requests waiting in line the holder of the lock answers before it hands the lock on.
+// Each one answered so saves the time a sleeping thread takes to wake and take the lock, during
+// which nobody works; the holder's own caller waits for them, so the run is kept short.
+inline constexpr std::size_t answered_per_turn = 32;
+
 // Meets the standard's Lockable requirements (std::lock_guard, std::unique_lock, std::scoped_lock).
 // A plain mutex lets the thread that just let it go take it again before the woken one runs; under
 // many callers some then wait far longer than the rest. Here unlock() gives the lock straight to

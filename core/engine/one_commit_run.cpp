@@ -7,7 +7,6 @@
 #include "core/db/files/file_still_here.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/file_gone_words.hpp"
-#include "core/engine/request_turn.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/expected.hpp"
 

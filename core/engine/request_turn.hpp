@@ -18,11 +18,6 @@
 
 namespace velk::core::engine {
 
-// How many requests waiting in line the holder of the lock answers before it hands the lock on.
-// Each one answered so saves the time a sleeping thread takes to wake and take the lock, during
-// which nobody works; the holder's own caller waits for them, so the run is kept short.
-inline constexpr std::size_t answered_per_turn = 32;
-
 // One request's work under the lock, run by its own thread or by whoever holds the lock when its
 // turn comes, on its own or in a run that shares one commit.
 template <class Body>
