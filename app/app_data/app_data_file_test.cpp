@@ -5,18 +5,18 @@
 
 #include <fstream>
 
+#include "core/db/temp_folder_testing.hpp"
+
 namespace velk::app {
 namespace app_data_file_test {
 
 class AppDataFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("velk-app-data-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
+    // A folder of its own, made afresh: two runs of the tests at once never share one.
+    dir_ = folder_.path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  core::testing::TestFolder folder_;
   std::filesystem::path dir_;
 };
 

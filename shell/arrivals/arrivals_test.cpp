@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "core/db/temp_folder_testing.hpp"
 #include "core/value/file_place.hpp"
 
 namespace velk::shell {
@@ -50,15 +51,13 @@ TEST(Arrivals, FindsLinksAmongStartArguments) {
 class SecondStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("velk-arrivals-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    // A folder of its own, made afresh: two runs of the tests at once never share one.
+    dir_ = folder_.path();
     fs::create_directories(dir_ / "empty");
     fs::create_directories(dir_ / "full");
     std::ofstream(dir_ / "full" / "My Database.vlk") << "x";
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  core::testing::TestFolder folder_;
   fs::path dir_;
 };
 
