@@ -115,6 +115,9 @@ test('a save sent into a network cut is stored once the network is back, shown s
   await typeNotes('Called', 'Called back');
   await bar.waitFor({ state: 'detached', timeout: 30_000 });
   assert.deepEqual(await stored(), ['Called back']);
+  // The day goes on once the desk shows what it saved: a cut before the page read again after the save would
+  // leave the old text on the face, with nothing to read it again until the network is back.
+  await page.getByRole('button', { name: 'Notes: Called back', exact: true }).waitFor({ timeout: 30_000 });
   assert.equal(relay.connections(), dialled, 'no new link on an ordinary day');
   const version = await history();
 
