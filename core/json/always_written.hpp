@@ -11,7 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
-#include <tuple>
 
 #include "core/json/describe.hpp"
 
@@ -27,7 +26,7 @@ namespace written_detail {
 
 template <class Tuple>
 constexpr bool among_members(const Tuple& members, std::string_view key) {
-  return std::apply(
+  return apply_pack(
       [&](const auto&... m) { return ((m.name == key && (m.bits & omit_default_bit) == 0) || ... || false); }, members);
 }
 
@@ -51,7 +50,7 @@ constexpr bool always_written(std::string_view key) {
 // The member `key` of the tagged variant `alt` of V exists and is written whatever it holds.
 template <class V>
 constexpr bool always_written_in(std::string_view alt, std::string_view key) {
-  return std::apply([&](const auto&... a) { return (written_detail::in_alt(a, alt, key) || ... || false); },
+  return apply_pack([&](const auto&... a) { return (written_detail::in_alt(a, alt, key) || ... || false); },
                     desc_of<V>.alts);
 }
 
@@ -74,7 +73,7 @@ constexpr bool all_always_written(const std::array<ProbedKey, N>& keys) {
 template <class Probe, class T, std::size_t N = 0>
 constexpr bool probe_members_always_written(std::string_view alt,
                                             const std::array<std::string_view, N>& not_probed = {}) {
-  return std::apply(
+  return apply_pack(
       [&](const auto&... m) {
         auto one = [&](std::string_view key) {
           for (std::string_view skipped : not_probed) {

@@ -34,12 +34,12 @@ void show(std::string& out, const T& v);
 template <class Tuple, class T>
 void show_members(std::string& out, std::string_view name, const T& value, const Tuple& members) {
   out.append(name);
-  if constexpr (std::tuple_size_v<Tuple> == 0) {
+  if constexpr (pack_size_v<Tuple> == 0) {
     return;
   } else {
     out += " { ";
     bool first = true;
-    std::apply(
+    apply_pack(
         [&](const auto&... m) {
           auto one = [&](const auto& d) {
             if (!first) out += ", ";

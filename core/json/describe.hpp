@@ -6,12 +6,12 @@
 #include <concepts>
 #include <cstddef>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 #include "core/json/codec.hpp"
+#include "core/json/member_pack.hpp"
 
 namespace velk::core::json {
 
@@ -80,7 +80,7 @@ constexpr Member<T, M> member(std::string_view name, M T::* ptr, Options options
 template <class T, class... Ms>
 struct RecordDesc {
   std::string_view name;
-  std::tuple<Ms...> members;
+  Pack<Ms...> members;
 };
 
 template <class M0, class... Ms>
@@ -124,7 +124,7 @@ struct Alt {
   using Type = A;
   static constexpr Shape shape = sizeof...(Ms) == 0 ? Shape::unit : Shape::fields;
   std::string_view name;
-  std::tuple<Ms...> members;
+  Pack<Ms...> members;
   std::string_view camel;  // the name in messages; empty: the name in CamelCase
   constexpr Alt shown_as(std::string_view c) const {
     Alt copy = *this;
@@ -181,7 +181,7 @@ struct TaggedDesc {
   std::string_view name;
   std::string_view tag;
   std::string_view content;
-  std::tuple<As...> alts;
+  Pack<As...> alts;
   std::array<std::string_view, sizeof...(As)> names;
 };
 
@@ -214,19 +214,19 @@ concept Described = requires { describe(For<T>{}); };
 template <class T>
 inline constexpr auto desc_of = describe(For<T>{});
 
-// ---- Tuple helpers: run f on element i of a tuple chosen at run time ----
+// ---- Pack helpers: run f on element i of a pack chosen at run time ----
 template <class Tuple, class F>
 bool with_element(const Tuple& t, std::size_t i, F&& f) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     bool ok = false;
-    (void)((i == I ? (ok = f(std::get<I>(t), std::integral_constant<std::size_t, I>{}), true) : false) || ...);
+    (void)((i == I ? (ok = f(pack_get<I>(t), std::integral_constant<std::size_t, I>{}), true) : false) || ...);
     return ok;
-  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+  }(std::make_index_sequence<pack_size_v<Tuple>>{});
 }
 
 template <class Tuple>
 std::size_t find_member(const Tuple& t, std::string_view key) {
-  return std::apply(
+  return apply_pack(
       [&](const auto&... m) {
         std::size_t i = 0;
         std::size_t found = no_name;
@@ -254,7 +254,7 @@ void write_member_value(W& w, const M& v) {
 
 template <class W, class T, class Tuple>
 void write_members(W& w, const T& value, const Tuple& members) {
-  std::apply(
+  apply_pack(
       [&](const auto&... m) {
         auto one = [&](const auto& d) {
           using M = typename std::remove_cvref_t<decltype(d)>::Type;
@@ -292,7 +292,7 @@ bool read_member_value(R r, M& out, unsigned bits) {
 // are skipped, or, when `known_only`, end the read with false and no failure.
 template <class T, class Tuple, class R>
 bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members, bool known_only = false) {
-  constexpr std::size_t n = std::tuple_size_v<Tuple>;
+  constexpr std::size_t n = pack_size_v<Tuple>;
   auto read_at = [&](std::size_t i, R v) {
     return with_element(members, i, [&](const auto& m, auto) {
       using M = typename std::remove_cvref_t<decltype(m)>::Type;
@@ -318,7 +318,7 @@ bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members
   if (!obj.close()) return false;
   // Members never given, in declaration order: absent, default, or the first missing one.
   std::size_t missing = no_name;
-  std::apply(
+  apply_pack(
       [&](const auto&... m) {
         // A record without members settles none, and leaves both unused.
         [[maybe_unused]] std::size_t i = 0;
@@ -344,7 +344,7 @@ bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members
 // allowed, from an array of them in declaration order.
 template <class T, class Tuple, class R>
 bool read_fields(R r, T& out, const Tuple& members, const Expect& expect, bool allow_array) {
-  constexpr std::size_t n = std::tuple_size_v<Tuple>;
+  constexpr std::size_t n = pack_size_v<Tuple>;
   typename R::Obj obj;
   typename R::Seq seq;
   int form = r.open(&obj, allow_array ? &seq : nullptr, expect);
@@ -363,7 +363,7 @@ bool read_fields(R r, T& out, const Tuple& members, const Expect& expect, bool a
     if (more == 0) {
       // Only members with defaults may be left out at the end.
       std::size_t need = no_name;
-      std::apply(
+      apply_pack(
           [&](const auto&... m) {
             std::size_t j = 0;
             ((void)(j >= i && !(m.bits & defaulted_bit) && need == no_name ? (need = j, ++j) : ++j), ...);
@@ -444,7 +444,7 @@ constexpr bool alt_reads_alike() {
   if constexpr (A::shape == Shape::unit) {
     return true;
   } else if constexpr (A::shape == Shape::fields) {
-    return []<class... Ms>(std::type_identity<std::tuple<Ms...>>) {
+    return []<class... Ms>(std::type_identity<Pack<Ms...>>) {
       return (reads_alike<typename Ms::Type>() && ...);
     }(std::type_identity<decltype(std::declval<A>().members)>{});
   } else {
@@ -676,8 +676,8 @@ bool read_untagged_content(ContentRoad c, V& out, const D& d) {
       out.template emplace<decltype(i)::value>(std::move(value));
       return true;
     };
-    ((ok = attempt(std::get<I>(d.alts), std::integral_constant<std::size_t, I>{})) || ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(d.alts)>>{});
+    ((ok = attempt(pack_get<I>(d.alts), std::integral_constant<std::size_t, I>{})) || ...);
+  }(std::make_index_sequence<pack_size_v<decltype(d.alts)>>{});
   return ok || c.fail(no_untagged_match(d.name));
 }
 

@@ -141,8 +141,8 @@ namespace detail {
 template <class Tuple, int Depth>
 constexpr bool members_hold_path() {
   return []<std::size_t... I>(std::index_sequence<I...>) {
-    return (holds_path<typename std::tuple_element_t<I, Tuple>::Type, Depth - 1>() || ...);
-  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+    return (holds_path<typename pack_element_t<I, Tuple>::Type, Depth - 1>() || ...);
+  }(std::make_index_sequence<pack_size_v<Tuple>>{});
 }
 template <class Tuple, int Depth>
 constexpr bool alts_hold_path() {
@@ -156,8 +156,8 @@ constexpr bool alts_hold_path() {
         return false;
       }
     };
-    return (one(std::type_identity<std::tuple_element_t<I, Tuple>>{}) || ...);
-  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+    return (one(std::type_identity<pack_element_t<I, Tuple>>{}) || ...);
+  }(std::make_index_sequence<pack_size_v<Tuple>>{});
 }
 }  // namespace detail
 
@@ -202,8 +202,8 @@ namespace detail {
 template <class Tuple, int Depth>
 constexpr bool members_read_as_parsed() {
   return []<std::size_t... I>(std::index_sequence<I...>) {
-    return (reads_as_parsed<typename std::tuple_element_t<I, Tuple>::Type, Depth - 1>() && ...);
-  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+    return (reads_as_parsed<typename pack_element_t<I, Tuple>::Type, Depth - 1>() && ...);
+  }(std::make_index_sequence<pack_size_v<Tuple>>{});
 }
 template <class Tuple, int Depth>
 constexpr bool alts_read_as_parsed() {
@@ -217,8 +217,8 @@ constexpr bool alts_read_as_parsed() {
         return true;
       }
     };
-    return (one(std::type_identity<std::tuple_element_t<I, Tuple>>{}) && ...);
-  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+    return (one(std::type_identity<pack_element_t<I, Tuple>>{}) && ...);
+  }(std::make_index_sequence<pack_size_v<Tuple>>{});
 }
 }  // namespace detail
 

@@ -91,12 +91,12 @@ struct Codec<relate::Related> {
   }
 
   // The six listing keys (the page's types are printed from them too).
-  static constexpr auto listing = std::tuple{member("from_table_name", &relate::Related::from_table_name),
-                                             member("to_table_name", &relate::Related::to_table_name),
-                                             member("from_field_names", &relate::Related::from_field_names),
-                                             member("to_field_names", &relate::Related::to_field_names),
-                                             member("to_many", &relate::Related::to_many),
-                                             member("from_many", &relate::Related::from_many)};
+  static constexpr auto listing = Pack{member("from_table_name", &relate::Related::from_table_name),
+                                       member("to_table_name", &relate::Related::to_table_name),
+                                       member("from_field_names", &relate::Related::from_field_names),
+                                       member("to_field_names", &relate::Related::to_field_names),
+                                       member("to_many", &relate::Related::to_many),
+                                       member("from_many", &relate::Related::from_many)};
 };
 
 }  // namespace velk::core::json

@@ -55,7 +55,7 @@ class MemberShapes {
   template <class Tuple>
   std::string members(const Tuple& t) {
     std::string out = "[";
-    std::apply([&](const auto&... m) { ((out += member(m)), ...); }, t);
+    json::apply_pack([&](const auto&... m) { ((out += member(m)), ...); }, t);
     if (out.size() > 1) out.resize(out.size() - 2);
     return out + "]";
   }
@@ -151,7 +151,7 @@ class MemberShapes {
     } else if constexpr (K == json::Tagging::adjacent) {
       return "{ adjacent: " + std::to_string(place<T>([&] {
                std::string variants = "[";
-               std::apply(
+               json::apply_pack(
                    [&](const auto&... a) {
                      ((variants += "['" + std::string(a.name) + "', " + variant(d, a) + ", '" +
                                    json::variant_expect("unit variant ", d, a).text() + "'], "),
@@ -167,7 +167,7 @@ class MemberShapes {
     } else {
       return "{ tagged: " + std::to_string(place<T>([&] {
                std::string variants = "[";
-               std::apply(
+               json::apply_pack(
                    [&](const auto&... a) {
                      ((variants += "['" + std::string(a.name) + "', " + variant(d, a) + "], "), ...);
                    },

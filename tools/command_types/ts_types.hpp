@@ -67,11 +67,11 @@ class TsTypes {
     }
   }
 
-  // The members of a descriptor's tuple as the lines of an object type.
+  // The members of a descriptor's pack as the lines of an object type.
   template <class Tuple>
   std::string members(const Tuple& t) {
     std::string out;
-    std::apply([&](const auto&... m) { ((out += member_line(m)), ...); }, t);
+    json::apply_pack([&](const auto&... m) { ((out += member_line(m)), ...); }, t);
     return out;
   }
 
@@ -137,7 +137,7 @@ class TsTypes {
 
   template <class Tuple>
   bool looser_members(const Tuple& t) {
-    return std::apply(
+    return json::apply_pack(
         [&](const auto&... m) {
           auto one = [&](const auto& d) {
             using Type = typename std::remove_cvref_t<decltype(d)>::Type;
@@ -162,7 +162,7 @@ class TsTypes {
 
   template <class V, json::Tagging K, class... As>
   bool looser_desc(const json::TaggedDesc<V, K, As...>& d) {
-    return std::apply(
+    return json::apply_pack(
         [&](const auto&... a) {
           auto one = [&](const auto& alt) {
             using A = std::remove_cvref_t<decltype(alt)>;
@@ -250,7 +250,7 @@ class TsTypes {
   std::string declaration(const std::string& name, const json::TaggedDesc<V, K, As...>& d) {
     std::vector<std::string> alts;
     within_.push_back(name);
-    std::apply([&](const auto&... a) { (alts.push_back(alternative<K>(d, a)), ...); }, d.alts);
+    json::apply_pack([&](const auto&... a) { (alts.push_back(alternative<K>(d, a)), ...); }, d.alts);
     within_.pop_back();
     std::string body;
     for (const std::string& a : alts) body += "\n  | " + a;

@@ -9,7 +9,7 @@ struct StoredShown {
   Shown shown;
 };
 
-constexpr auto stored_shown_members = std::tuple{json::member("shown", &StoredShown::shown, json::defaulted)};
+constexpr auto stored_shown_members = json::Pack{json::member("shown", &StoredShown::shown, json::defaulted)};
 
 template <class T>
 std::optional<std::string> list_to_json(const std::vector<T>& list) {

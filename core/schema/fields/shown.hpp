@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <tuple>
 
 #include "core/json/debug_text.hpp"
 #include "core/json/json.hpp"
@@ -26,7 +25,7 @@ struct Shown {
 };
 
 namespace shown_detail {
-inline constexpr auto members = std::tuple{json::member("separator", &Shown::separator, json::defaulted),
+inline constexpr auto members = json::Pack{json::member("separator", &Shown::separator, json::defaulted),
                                            json::member("date", &Shown::date, json::defaulted)};
 }
 
