@@ -1,19 +1,36 @@
 // Command's members and every kind's make, emplace, args and args_if, compiled once for the whole program.
 #include "core/protocol/command.hpp"
 
+#include <new>
+
 namespace velk::core::protocol {
 
+static_assert(sizeof(CommandArgs) <= command_args_room,
+              "an argument record outgrew the room a Command keeps: raise command_args_room in command.hpp");
+static_assert(alignof(CommandArgs) <= command_args_alignment,
+              "an argument record needs a stricter alignment: raise command_args_alignment in command.hpp");
+
+CommandArgs& Command::held() { return *std::launder(reinterpret_cast<CommandArgs*>(room_)); }
+const CommandArgs& Command::held() const { return *std::launder(reinterpret_cast<const CommandArgs*>(room_)); }
+const CommandArgs& Command::all_args() const { return held(); }
+
 Command::Command() : Command(make<CommandKind::describe_database>()) {}
-Command::Command(const Command&) = default;
-Command::Command(Command&&) noexcept = default;
-Command& Command::operator=(const Command&) = default;
-Command& Command::operator=(Command&&) noexcept = default;
-Command::~Command() = default;
-Command::Command(CommandArgs args) : args_(std::move(args)) {}
+Command::Command(const Command& other) { new (room_) CommandArgs(other.held()); }
+Command::Command(Command&& other) noexcept { new (room_) CommandArgs(std::move(other.held())); }
+Command& Command::operator=(const Command& other) {
+  held() = other.held();
+  return *this;
+}
+Command& Command::operator=(Command&& other) noexcept {
+  held() = std::move(other.held());
+  return *this;
+}
+Command::~Command() { held().~CommandArgs(); }
+Command::Command(CommandArgs args) { new (room_) CommandArgs(std::move(args)); }
 
-CommandKind Command::kind() const { return static_cast<CommandKind>(args_.index()); }
+CommandKind Command::kind() const { return static_cast<CommandKind>(held().index()); }
 
-bool Command::operator==(const Command&) const = default;
+bool Command::operator==(const Command& other) const { return held() == other.held(); }
 
 template <CommandKind K>
 Command Command::make(CommandArgsOf<K> args) {
@@ -22,17 +39,17 @@ Command Command::make(CommandArgsOf<K> args) {
 
 template <CommandKind K>
 CommandArgsOf<K>& Command::emplace() {
-  return args_.emplace<static_cast<std::size_t>(K)>();
+  return held().emplace<static_cast<std::size_t>(K)>();
 }
 
 template <CommandKind K>
 const CommandArgsOf<K>& Command::args() const {
-  return std::get<static_cast<std::size_t>(K)>(args_);
+  return std::get<static_cast<std::size_t>(K)>(held());
 }
 
 template <CommandKind K>
 const CommandArgsOf<K>* Command::args_if() const {
-  return std::get_if<static_cast<std::size_t>(K)>(&args_);
+  return std::get_if<static_cast<std::size_t>(K)>(&held());
 }
 
 #define VELK_INSTANTIATE(kind_name, variant_name, record, ...)                                         \

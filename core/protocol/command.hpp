@@ -64,6 +64,12 @@ constexpr std::string_view command_variant_name(CommandKind kind) {
 // True for the kinds that take no arguments.
 constexpr bool command_is_unit(CommandKind kind);
 
+// The room a Command keeps for its variant, checked against the variant's own size and alignment in
+// command.cpp. A member of the variant's type would make every file that so much as passes a command
+// along instantiate the variant of one alternative per kind, which costs about a second each.
+inline constexpr std::size_t command_args_room = 1024;
+inline constexpr std::size_t command_args_alignment = 8;
+
 // The variant of one alternative per kind is costly to compile wherever it is built, copied, taken apart or
 // destroyed, so all of that happens in command.cpp: here its members are only declared, and every
 // kind's make, args and args_if are instantiated there once.
@@ -91,13 +97,15 @@ class Command {
   template <CommandKind K>
   const CommandArgsOf<K>* args_if() const;
 
-  const CommandArgs& all_args() const { return args_; }
+  const CommandArgs& all_args() const;
 
   bool operator==(const Command&) const;
 
  private:
   explicit Command(CommandArgs args);
-  CommandArgs args_;
+  CommandArgs& held();
+  const CommandArgs& held() const;
+  alignas(command_args_alignment) std::byte room_[command_args_room];
 };
 
 namespace detail {

@@ -1,19 +1,36 @@
 // Response's members and every kind's make, data, data_if and data_to_change, compiled once for the whole program.
 #include "core/protocol/response.hpp"
 
+#include <new>
+
 namespace velk::core::protocol {
 
+static_assert(sizeof(ResponseData) <= response_data_room,
+              "an answer's record outgrew the room a Response keeps: raise response_data_room in response.hpp");
+static_assert(alignof(ResponseData) <= response_data_alignment,
+              "an answer's record needs a stricter alignment: raise response_data_alignment in response.hpp");
+
+ResponseData& Response::held() { return *std::launder(reinterpret_cast<ResponseData*>(room_)); }
+const ResponseData& Response::held() const { return *std::launder(reinterpret_cast<const ResponseData*>(room_)); }
+const ResponseData& Response::all_data() const { return held(); }
+
 Response::Response() : Response(make<ResponseKind::done>()) {}
-Response::Response(const Response&) = default;
-Response::Response(Response&&) noexcept = default;
-Response& Response::operator=(const Response&) = default;
-Response& Response::operator=(Response&&) noexcept = default;
-Response::~Response() = default;
-Response::Response(ResponseData data) : data_(std::move(data)) {}
+Response::Response(const Response& other) { new (room_) ResponseData(other.held()); }
+Response::Response(Response&& other) noexcept { new (room_) ResponseData(std::move(other.held())); }
+Response& Response::operator=(const Response& other) {
+  held() = other.held();
+  return *this;
+}
+Response& Response::operator=(Response&& other) noexcept {
+  held() = std::move(other.held());
+  return *this;
+}
+Response::~Response() { held().~ResponseData(); }
+Response::Response(ResponseData data) { new (room_) ResponseData(std::move(data)); }
 
-ResponseKind Response::kind() const { return static_cast<ResponseKind>(data_.index()); }
+ResponseKind Response::kind() const { return static_cast<ResponseKind>(held().index()); }
 
-bool Response::operator==(const Response&) const = default;
+bool Response::operator==(const Response& other) const { return held() == other.held(); }
 
 template <ResponseKind K>
 Response Response::make(ResponseDataOf<K> data) {
@@ -22,17 +39,17 @@ Response Response::make(ResponseDataOf<K> data) {
 
 template <ResponseKind K>
 const ResponseDataOf<K>& Response::data() const {
-  return std::get<static_cast<std::size_t>(K)>(data_);
+  return std::get<static_cast<std::size_t>(K)>(held());
 }
 
 template <ResponseKind K>
 const ResponseDataOf<K>* Response::data_if() const {
-  return std::get_if<static_cast<std::size_t>(K)>(&data_);
+  return std::get_if<static_cast<std::size_t>(K)>(&held());
 }
 
 template <ResponseKind K>
 ResponseDataOf<K>& Response::data_to_change() {
-  return std::get<static_cast<std::size_t>(K)>(data_);
+  return std::get<static_cast<std::size_t>(K)>(held());
 }
 
 #define VELK_INSTANTIATE(kind_name, variant_name, record, ...)                                                \

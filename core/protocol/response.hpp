@@ -59,6 +59,10 @@ using ResponseDataOf = std::variant_alternative_t<static_cast<std::size_t>(K), R
 
 constexpr std::string_view response_name(ResponseKind kind) { return response_names[static_cast<std::size_t>(kind)]; }
 
+// The room a Response keeps for its variant, checked in response.cpp, for the reason Command keeps one.
+inline constexpr std::size_t response_data_room = 1536;
+inline constexpr std::size_t response_data_alignment = 8;
+
 // As with Command, the variant's members are compiled once, in response.cpp, not in every handler.
 class Response {
  public:
@@ -83,13 +87,15 @@ class Response {
   // copying a large answer into a new one.
   template <ResponseKind K>
   ResponseDataOf<K>& data_to_change();
-  const ResponseData& all_data() const { return data_; }
+  const ResponseData& all_data() const;
 
   bool operator==(const Response&) const;
 
  private:
   explicit Response(ResponseData data);
-  ResponseData data_;
+  ResponseData& held();
+  const ResponseData& held() const;
+  alignas(response_data_alignment) std::byte room_[response_data_room];
 };
 
 }  // namespace velk::core::protocol
