@@ -1,5 +1,5 @@
-# One library per folder: every .cpp under it (tests excepted) goes into the library, every
-# *_test.cpp into one GoogleTest binary registered with CTest.
+# One library per folder: every .cpp under it (tests and the programs of its subfolders excepted)
+# goes into the library, every *_test.cpp into one GoogleTest binary registered with CTest.
 set(VELK_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 # g++ 12 reports std::variant and std::optional members as "maybe uninitialized" under the
 # sanitizers and at -O2 and above, where they are not; -Wuninitialized stays on. At -O3 it also
@@ -22,6 +22,25 @@ function(velk_library name)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "(_test|/main)\\.cpp$")
+  # A subfolder with a main.cpp holds a program of its own, whose other files are that program's.
+  # (Compared as text, not as a pattern: a checkout's path may hold a pattern's characters.)
+  set(program_folders)
+  foreach(source ${all_sources})
+    get_filename_component(folder "${source}" DIRECTORY)
+    if(source MATCHES "/main\\.cpp$" AND NOT folder STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      list(APPEND program_folders "${folder}/")
+    endif()
+  endforeach()
+  foreach(folder ${program_folders})
+    set(kept)
+    foreach(source ${sources})
+      string(FIND "${source}" "${folder}" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept "${source}")
+      endif()
+    endforeach()
+    set(sources ${kept})
+  endforeach()
   set(tests ${all_sources})
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
 

@@ -3,7 +3,7 @@
 // opened from the side panel, shown in Preview and printed with the screen's own Print… button. The
 // real print dialog opens and is answered as a person would: Print to File, the file, Print. The
 // preview's sheet lies on its side (A4 landscape). pdftotext must find the names the preview shows.
-// Usage: velkora_print_smoke <pdf>
+// Usage: velkora_window_smoke print <pdf>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "window/smoke/smoke_checks.hpp"
 #include "window/window_program.hpp"
 
 namespace {
@@ -207,9 +208,11 @@ gboolean on_timeout(gpointer data) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace velk::window_smoke {
+
+int print_smoke(int argc, char** argv) {
   if (argc != 2) {
-    fmt::print(stderr, "usage: velkora_print_smoke <pdf>\n");
+    fmt::print(stderr, "usage: velkora_window_smoke print <pdf>\n");
     return 2;
   }
   PrintSmoke smoke;
@@ -243,3 +246,5 @@ int main(int argc, char** argv) {
   if (smoke.verdict == 0) fmt::print("print smoke: passed\n");
   return smoke.verdict;
 }
+
+}  // namespace velk::window_smoke

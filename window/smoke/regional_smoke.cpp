@@ -2,7 +2,7 @@
 // table with an amount and a date is made in the first start's database, the page is loaded again, the
 // table is opened from the side panel, and its cells must read as the browser shows them for the same
 // region ("1.234,50", "16. Mai 2024"), whatever language the web view itself reports.
-// Usage: velkora_regional_smoke
+// Usage: velkora_window_smoke regional
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "window/smoke/smoke_checks.hpp"
 #include "window/window_program.hpp"
 
 namespace {
@@ -121,7 +122,9 @@ gboolean on_timeout(gpointer data) {
 
 }  // namespace
 
-int main(int, char** argv) {
+namespace velk::window_smoke {
+
+int regional_smoke(int, char** argv) {
   // A German computer; the locale need not be installed, as the region is read from the names.
   ::setenv("LC_ALL", "de_DE.UTF-8", 1);
   ::setenv("LANG", "de_DE.UTF-8", 1);
@@ -147,3 +150,5 @@ int main(int, char** argv) {
   if (smoke.verdict == 0) fmt::print("regional smoke: passed\n");
   return smoke.verdict;
 }
+
+}  // namespace velk::window_smoke

@@ -2,7 +2,7 @@
 // macros through the real bridge, then real key events for them go through GTK into the web view. Each must
 // reach the page's key listener: F5 must not reload the page, F7 must not switch WebKit's caret browsing on
 // instead, and F10 must not open a menu. A key the page did not take (F6 here) still reaches it too.
-// Usage: velkora_keys_smoke
+// Usage: velkora_window_smoke keys
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "window/smoke/smoke_checks.hpp"
 #include "window/window_program.hpp"
 
 namespace {
@@ -139,7 +140,9 @@ gboolean on_timeout(gpointer data) {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+namespace velk::window_smoke {
+
+int keys_smoke(int /*argc*/, char** argv) {
   KeysSmoke smoke;
   char folder_template[] = "/tmp/velk-keys-smoke-XXXXXX";
   const char* folder = mkdtemp(folder_template);
@@ -163,3 +166,5 @@ int main(int /*argc*/, char** argv) {
   if (smoke.verdict == 0) fmt::print("keys smoke: passed\n");
   return smoke.verdict;
 }
+
+}  // namespace velk::window_smoke
