@@ -31,14 +31,11 @@
 #include "core/engine/write_shapes.hpp"
 #include "core/mail/message_matching.hpp"
 #include "core/mail/message_reading_records.hpp"
+#include "core/protocol/command.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/protocol/notice.hpp"
 #include "core/schema/sql/change_run.hpp"
 #include "core/value/command_error.hpp"
-
-namespace velk::core::protocol {
-class Command;
-}  // namespace velk::core::protocol
 
 namespace velk::core::engine {
 
