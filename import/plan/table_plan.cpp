@@ -103,19 +103,37 @@ core::data::RowEdit insert_edit_for_row(const TablePlan& plan, const SourceRows&
   return insert;
 }
 
+namespace {
+
+// The edit a refusal names and the words it gave, when it names one.
+struct RefusedEdit {
+  std::optional<std::uint64_t> at;
+  const core::value::Said* said = nullptr;
+};
+
+RefusedEdit refused_edit_of(const core::value::CommandError& refusal) {
+  RefusedEdit refused;
+  if (const auto* c = std::get_if<core::value::command_error::Conflict>(&refusal.kind)) {
+    refused.at = c->at;
+    if (c->said) refused.said = &*c->said;
+  } else if (const auto* i = std::get_if<core::value::command_error::Invalid>(&refusal.kind)) {
+    refused.at = i->at;
+    if (i->said) refused.said = &*i->said;
+  }
+  return refused;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> refused_edit(const core::value::CommandError& refusal) {
+  return refused_edit_of(refusal).at;
+}
+
 std::optional<RowPlace> locate_failing_row(const NamedColumns& columns,
                                            const std::vector<std::vector<core::value::Value>>& rows,
                                            const std::vector<std::uint64_t>& row_numbers, std::size_t first,
                                            const core::value::CommandError& refusal) {
-  std::optional<std::uint64_t> at;
-  const core::value::Said* said = nullptr;
-  if (const auto* c = std::get_if<core::value::command_error::Conflict>(&refusal.kind)) {
-    at = c->at;
-    if (c->said) said = &*c->said;
-  } else if (const auto* i = std::get_if<core::value::command_error::Invalid>(&refusal.kind)) {
-    at = i->at;
-    if (i->said) said = &*i->said;
-  }
+  const auto [at, said] = refused_edit_of(refusal);
   if (!at) return std::nullopt;
   const std::size_t index = first + *at;
   if (index >= rows.size() || index >= row_numbers.size()) return std::nullopt;

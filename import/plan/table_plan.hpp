@@ -49,6 +49,9 @@ struct RowPlace {
   std::vector<Held> held;
 };
 
+// The index of the edit a refusal names, within the commit it refused.
+std::optional<std::uint64_t> refused_edit(const core::value::CommandError& refusal);
+
 // The file row of a refused edit of a batch that began at `first`, with the values the refusal names.
 std::optional<RowPlace> locate_failing_row(const NamedColumns& columns,
                                            const std::vector<std::vector<core::value::Value>>& rows,

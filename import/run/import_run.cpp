@@ -53,6 +53,20 @@ NamedColumns columns_of_plan(const TablePlan& plan) {
   return out;
 }
 
+// The values of the edit a refusal names, back in their row of the batch they moved out of.
+void put_back_refused_row(SourceRows& batch, const core::schema::TableDef& table,
+                          const std::vector<core::data::RowEdit>& edits, const core::value::CommandError& refusal) {
+  const auto at = refused_edit(refusal);
+  if (!at || *at >= batch.rows.size() || *at >= edits.size()) return;
+  const auto* insert = std::get_if<core::data::row_edit::Insert>(&edits[*at]);
+  if (insert == nullptr) return;
+  auto& cells = batch.rows[*at];
+  for (std::size_t i = 0; i < table.fields.size() && i < cells.size(); ++i) {
+    if (const auto held = insert->values.find(table.fields[i].ident); held != insert->values.end())
+      cells[i] = held->second;
+  }
+}
+
 MessagePart place_text(const std::optional<RowPlace>& place) {
   if (!place) return {};
   return row_place(place->row, place->held);
@@ -154,16 +168,20 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
     commit.table = table.ident;
     commit.import_run = run;
     commit.edits.reserve(batch.rows.size());
-    for (const auto& cells : batch.rows) {
+    // The values move into the commit, so a long text is not held twice while it is sent; a
+    // refused row gets its own back from the commit to be named.
+    for (auto& cells : batch.rows) {
       core::data::row_edit::Insert insert;
       for (std::size_t i = 0; i < table.fields.size() && i < cells.size(); ++i) {
-        if (!cells[i].is_null()) insert.values[table.fields[i].ident] = cells[i];
+        if (!cells[i].is_null()) insert.values[table.fields[i].ident] = std::move(cells[i]);
       }
       commit.edits.emplace_back(std::move(insert));
     }
-    auto committed = target.run_command(
-        caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
+    const auto command = core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit));
+    auto committed = target.run_command(caller, command);
     if (!committed) {
+      put_back_refused_row(batch, table, command.args<core::protocol::CommandKind::commit_edit>().edits,
+                           committed.error());
       const auto place = locate_failing_row(columns, batch.rows, batch.row_numbers, 0, committed.error());
       refused = not_kept(target, caller, table, committed.error(), place_text(place), note);
       return std::unexpected(*refused);

@@ -77,13 +77,14 @@ TEST_F(ImportRun, ARefusedBatchDropsTheNewTable) {
   target->refuse = [&](const core::protocol::Command& c) -> std::optional<core::value::CommandError> {
     if (c.kind() != CommandKind::commit_edit || ++commits < 2) return std::nullopt;
     core::value::CommandError e = core::value::CommandError::invalid("too long");
-    e.with_at(12);
+    e.with_at(12).with_said(core::value::Said{"data.x", {{"field", "Name"}}});
     return e;
   };
   auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, planned(path));
   ASSERT_FALSE(outcome);
+  // The refused row's value is named although the batch's values went into the commit.
   EXPECT_EQ(message_of(outcome.error()),
-            "too long, at row 5014 of the file — nothing was imported, and 'Names' was not kept.");
+            "too long, at row 5014 of the file where Name is n5012 — nothing was imported, and 'Names' was not kept.");
   EXPECT_EQ(target->count(CommandKind::drop_table), 1u);
   EXPECT_EQ(tables(), std::vector<std::string>{"People"});
 }
