@@ -12,23 +12,11 @@ namespace velk::core::data {
 namespace data_records_test {
 
 using testing::content_refusal;
+using testing::expect_refusals;
 using testing::expect_round_trip;
 using testing::page_refusal;
 using testing::wire_refusal;
 using testing::without_position;
-
-struct Refusal {
-  std::string text;
-  std::string message;
-};
-
-template <class T>
-void expect_refusals(std::initializer_list<Refusal> cases) {
-  for (const Refusal& c : cases) {
-    EXPECT_EQ(without_position(wire_refusal<T>(c.text)), c.message) << c.text;
-    EXPECT_EQ(page_refusal<T>(c.text), c.message) << c.text;
-  }
-}
 
 TEST(Row, WritesEveryKeyAndReadsAWithoutAudit) {
   Row bare{-4, 0, {Value(), Value::text("a")}, {}};

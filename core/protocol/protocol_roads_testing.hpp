@@ -1,6 +1,7 @@
 // Test support: a record written, counted and read back on every road, and refusals on each road.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,21 @@ std::string content_refusal(std::string_view text) {
 inline std::string without_position(const std::string& text) {
   auto at = text.rfind(" at line ");
   return at == std::string::npos ? text : text.substr(0, at);
+}
+
+// A text a record must refuse, and the message it is refused with.
+struct Refusal {
+  std::string text;
+  std::string message;
+};
+
+// Each text refused with its message on the text road (its position aside) and on the page's.
+template <class T>
+void expect_refusals(std::initializer_list<Refusal> cases) {
+  for (const Refusal& c : cases) {
+    EXPECT_EQ(without_position(wire_refusal<T>(c.text)), c.message) << c.text;
+    EXPECT_EQ(page_refusal<T>(c.text), c.message) << c.text;
+  }
 }
 
 }  // namespace velk::core::testing

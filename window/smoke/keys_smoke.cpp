@@ -9,13 +9,16 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <filesystem>
 #include <string>
 
 #include "window/smoke/smoke_checks.hpp"
+#include "window/smoke/window_check.hpp"
 #include "window/window_program.hpp"
 
 namespace {
+
+using velk::window_smoke::finish;
+using velk::window_smoke::Outcome;
 
 // Listens for keys before the page's own handlers and takes the three keys a table's macros would take,
 // handling them as the browse screen handles a key bound to a macro.
@@ -39,7 +42,7 @@ constexpr const char* expected = R"({"keys":["F5","F7","F10","F6"],"focused":tru
 
 struct KeysSmoke {
   WebKitWebView* view = nullptr;
-  int verdict = 1;
+  Outcome outcome{"keys"};
   int reads = 0;
 };
 
@@ -49,12 +52,6 @@ constexpr guint read_again_ms = 250;
 constexpr int most_reads = 240;
 
 gboolean read_back(gpointer data);
-
-void finish(KeysSmoke& smoke, int verdict, const std::string& why) {
-  if (!why.empty()) fmt::print(stderr, "keys smoke: {}\n", why);
-  smoke.verdict = verdict;
-  velk::shell::quit_window_program();
-}
 
 // One key pressed and let go on the window, as the X server would deliver it.
 void press(GtkWidget* toplevel, guint keyval) {
@@ -88,7 +85,7 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value == nullptr) {
     // A reload in between loses the page's listener, and the probe with it.
-    finish(smoke, 1,
+    finish(smoke.outcome, 1,
            std::string("the keys could not be read back (was the page reloaded?): ") + (error ? error->message : "?"));
     if (error) g_error_free(error);
     return;
@@ -99,13 +96,13 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   g_object_unref(value);
   if (got == expected || smoke.reads + 1 >= most_reads) fmt::print("keys smoke: {}\n", got);
   const bool caret = webkit_settings_get_enable_caret_browsing(webkit_web_view_get_settings(smoke.view));
-  if (caret) return finish(smoke, 1, "F7 switched caret browsing on");
+  if (caret) return finish(smoke.outcome, 1, "F7 switched caret browsing on");
   if (got != expected && ++smoke.reads < most_reads) {
     g_timeout_add(read_again_ms, read_back, &smoke);
     return;
   }
-  if (got != expected) return finish(smoke, 1, fmt::format("the page heard {} instead of {}", got, expected));
-  finish(smoke, 0, "");
+  if (got != expected) return finish(smoke.outcome, 1, fmt::format("the page heard {} instead of {}", got, expected));
+  finish(smoke.outcome, 0, "");
 }
 
 gboolean read_back(gpointer data) {
@@ -120,7 +117,7 @@ void on_taken(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value == nullptr) {
-    finish(smoke, 1, std::string("the page could not take the keys: ") + (error ? error->message : "?"));
+    finish(smoke.outcome, 1, std::string("the page could not take the keys: ") + (error ? error->message : "?"));
     if (error) g_error_free(error);
     return;
   }
@@ -133,38 +130,19 @@ void on_taken(GObject* source, GAsyncResult* result, gpointer data) {
   g_timeout_add(read_again_ms, read_back, &smoke);
 }
 
-gboolean on_timeout(gpointer data) {
-  finish(*static_cast<KeysSmoke*>(data), 1, "the window did not finish within the time allowed");
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 namespace velk::window_smoke {
 
 int keys_smoke(int /*argc*/, char** argv) {
   KeysSmoke smoke;
-  char folder_template[] = "/tmp/velk-keys-smoke-XXXXXX";
-  const char* folder = mkdtemp(folder_template);
-  if (folder == nullptr) return 1;
-  gtk_init(nullptr, nullptr);
-
-  velk::shell::WindowProgramOptions options;
-  options.argv = {argv[0]};
-  options.data_folder = folder;
-  options.single_instance = false;
-  options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
-    smoke.view = view;
-    webkit_web_view_call_async_javascript_function(view, take_probe, -1, nullptr, nullptr, nullptr, nullptr, on_taken,
-                                                   &smoke);
-  };
-  // Generous: the machine is shared; this bounds a hang, it times nothing.
-  g_timeout_add_seconds(180, on_timeout, &smoke);
-  velk::shell::run_window_program(options);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  if (smoke.verdict == 0) fmt::print("keys smoke: passed\n");
-  return smoke.verdict;
+  return run_check(smoke.outcome, argv[0], [&](velk::shell::WindowProgramOptions& options) {
+    options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
+      smoke.view = view;
+      webkit_web_view_call_async_javascript_function(view, take_probe, -1, nullptr, nullptr, nullptr, nullptr, on_taken,
+                                                     &smoke);
+    };
+  });
 }
 
 }  // namespace velk::window_smoke

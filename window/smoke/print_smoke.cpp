@@ -17,9 +17,13 @@
 #include <string>
 
 #include "window/smoke/smoke_checks.hpp"
+#include "window/smoke/window_check.hpp"
 #include "window/window_program.hpp"
 
 namespace {
+
+using velk::window_smoke::finish;
+using velk::window_smoke::Outcome;
 
 constexpr std::array<const char*, 3> names{"Ann Smith", "Bo Lindqvist", "Cy Okafor"};
 
@@ -75,14 +79,8 @@ struct PrintSmoke {
   WebKitWebView* view = nullptr;
   gulong reloaded = 0;
   bool file_chosen = false;
-  int verdict = 1;
+  Outcome outcome{"print"};
 };
-
-void finish(PrintSmoke& smoke, int verdict, const std::string& why) {
-  if (!why.empty()) fmt::print(stderr, "print smoke: {}\n", why);
-  smoke.verdict = verdict;
-  velk::shell::quit_window_program();
-}
 
 // The text pdftotext reads from the printed file; nothing when it could not run.
 std::optional<std::string> printed_text(const std::string& pdf) {
@@ -99,17 +97,17 @@ std::optional<std::string> printed_text(const std::string& pdf) {
 }
 
 void check_printed(PrintSmoke& smoke, const std::string& failure) {
-  if (!failure.empty()) return finish(smoke, 1, "the print failed: " + failure);
+  if (!failure.empty()) return finish(smoke.outcome, 1, "the print failed: " + failure);
   const auto text = printed_text(smoke.pdf);
-  if (!text) return finish(smoke, 1, "pdftotext could not read the printed file");
+  if (!text) return finish(smoke.outcome, 1, "pdftotext could not read the printed file");
   for (const char* name : names) {
     if (text->find(name) == std::string::npos)
-      return finish(smoke, 1, fmt::format("\"{}\" is not on the printed pages:\n{}", name, *text));
+      return finish(smoke.outcome, 1, fmt::format("\"{}\" is not on the printed pages:\n{}", name, *text));
   }
   if (text->find("Customers") == std::string::npos)
-    return finish(smoke, 1, "the report's heading is not on the printed pages:\n" + *text);
+    return finish(smoke.outcome, 1, "the report's heading is not on the printed pages:\n" + *text);
   fmt::print("print smoke: the printed pages read\n{}\n", *text);
-  finish(smoke, 0, "");
+  finish(smoke.outcome, 0, "");
 }
 
 // A page script's end: a failure finishes the smoke, else `then` goes on.
@@ -117,7 +115,7 @@ bool script_ended(PrintSmoke& smoke, GObject* source, GAsyncResult* result) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value == nullptr) {
-    finish(smoke, 1, std::string("a page script failed: ") + (error ? error->message : "?"));
+    finish(smoke.outcome, 1, std::string("a page script failed: ") + (error ? error->message : "?"));
     if (error) g_error_free(error);
     return false;
   }
@@ -201,11 +199,6 @@ gboolean on_print_finished(GSignalInvocationHint*, guint, const GValue*, gpointe
   return FALSE;
 }
 
-gboolean on_timeout(gpointer data) {
-  finish(*static_cast<PrintSmoke*>(data), 1, "the window did not finish within the time allowed");
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 namespace velk::window_smoke {
@@ -220,31 +213,17 @@ int print_smoke(int argc, char** argv) {
   // A file left from an earlier run would make the dialog ask whether to replace it.
   std::error_code gone;
   std::filesystem::remove(smoke.pdf, gone);
-  char folder_template[] = "/tmp/velk-print-smoke-XXXXXX";
-  const char* folder = mkdtemp(folder_template);
-  if (folder == nullptr) return 1;
-  gtk_init(nullptr, nullptr);
-
-  velk::shell::WindowProgramOptions options;
-  options.argv = {argv[0]};
-  options.data_folder = folder;
-  options.single_instance = false;
-  options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
-    smoke.view = view;
-    call(smoke, make_probe, on_made);
-  };
-  g_timeout_add(100, answer_dialog, &smoke);
-  // The class is made before its signal can be looked up; it stays for the program's life.
-  g_type_class_ref(WEBKIT_TYPE_PRINT_OPERATION);
-  g_signal_add_emission_hook(g_signal_lookup("finished", WEBKIT_TYPE_PRINT_OPERATION), 0, on_print_finished, &smoke,
-                             nullptr);
-  // Generous: the machine is shared; this bounds a hang, it times nothing.
-  g_timeout_add_seconds(180, on_timeout, &smoke);
-  velk::shell::run_window_program(options);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  if (smoke.verdict == 0) fmt::print("print smoke: passed\n");
-  return smoke.verdict;
+  return run_check(smoke.outcome, argv[0], [&](velk::shell::WindowProgramOptions& options) {
+    options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
+      smoke.view = view;
+      call(smoke, make_probe, on_made);
+    };
+    g_timeout_add(100, answer_dialog, &smoke);
+    // The class is made before its signal can be looked up; it stays for the program's life.
+    g_type_class_ref(WEBKIT_TYPE_PRINT_OPERATION);
+    g_signal_add_emission_hook(g_signal_lookup("finished", WEBKIT_TYPE_PRINT_OPERATION), 0, on_print_finished, &smoke,
+                               nullptr);
+  });
 }
 
 }  // namespace velk::window_smoke

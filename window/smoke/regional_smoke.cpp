@@ -9,13 +9,16 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "window/smoke/smoke_checks.hpp"
+#include "window/smoke/window_check.hpp"
 #include "window/window_program.hpp"
 
 namespace {
+
+using velk::window_smoke::finish;
+using velk::window_smoke::Outcome;
 
 constexpr const char* make_probe = R"JS(
 const run = async (command, args) => {
@@ -63,21 +66,15 @@ constexpr const char* expected = R"("region":"de-DE","price":"Preis: 1.234,50","
 struct RegionalSmoke {
   WebKitWebView* view = nullptr;
   gulong reloaded = 0;
-  int verdict = 1;
+  Outcome outcome{"regional"};
 };
-
-void finish(RegionalSmoke& smoke, int verdict, const std::string& why) {
-  if (!why.empty()) fmt::print(stderr, "regional smoke: {}\n", why);
-  smoke.verdict = verdict;
-  velk::shell::quit_window_program();
-}
 
 // A page script's answer as text; a failure finishes the smoke and answers nothing.
 std::optional<std::string> script_answer(RegionalSmoke& smoke, GObject* source, GAsyncResult* result) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value == nullptr) {
-    finish(smoke, 1, std::string("a page script failed: ") + (error ? error->message : "?"));
+    finish(smoke.outcome, 1, std::string("a page script failed: ") + (error ? error->message : "?"));
     if (error) g_error_free(error);
     return std::nullopt;
   }
@@ -98,8 +95,9 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   const auto answer = script_answer(smoke, source, result);
   if (!answer) return;
   fmt::print("regional smoke: the window shows {}\n", *answer);
-  if (answer->find(expected) == std::string::npos) return finish(smoke, 1, fmt::format("expected {}", expected));
-  finish(smoke, 0, "");
+  if (answer->find(expected) == std::string::npos)
+    return finish(smoke.outcome, 1, fmt::format("expected {}", expected));
+  finish(smoke.outcome, 0, "");
 }
 
 void on_reloaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -115,11 +113,6 @@ void on_made(GObject* source, GAsyncResult* result, gpointer data) {
   smoke.reloaded = g_signal_connect(smoke.view, "load-changed", G_CALLBACK(on_reloaded), &smoke);
 }
 
-gboolean on_timeout(gpointer data) {
-  finish(*static_cast<RegionalSmoke*>(data), 1, "the window did not finish within the time allowed");
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 namespace velk::window_smoke {
@@ -129,26 +122,12 @@ int regional_smoke(int, char** argv) {
   ::setenv("LC_ALL", "de_DE.UTF-8", 1);
   ::setenv("LANG", "de_DE.UTF-8", 1);
   RegionalSmoke smoke;
-  char folder_template[] = "/tmp/velk-regional-smoke-XXXXXX";
-  const char* folder = mkdtemp(folder_template);
-  if (folder == nullptr) return 1;
-  gtk_init(nullptr, nullptr);
-
-  velk::shell::WindowProgramOptions options;
-  options.argv = {argv[0]};
-  options.data_folder = folder;
-  options.single_instance = false;
-  options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
-    smoke.view = view;
-    call(smoke, make_probe, on_made);
-  };
-  // Generous: the machine is shared; this bounds a hang, it times nothing.
-  g_timeout_add_seconds(180, on_timeout, &smoke);
-  velk::shell::run_window_program(options);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  if (smoke.verdict == 0) fmt::print("regional smoke: passed\n");
-  return smoke.verdict;
+  return run_check(smoke.outcome, argv[0], [&](velk::shell::WindowProgramOptions& options) {
+    options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
+      smoke.view = view;
+      call(smoke, make_probe, on_made);
+    };
+  });
 }
 
 }  // namespace velk::window_smoke

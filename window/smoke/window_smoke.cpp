@@ -11,16 +11,19 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "window/smoke/smoke_checks.hpp"
+#include "window/smoke/window_check.hpp"
 #include "window/window_program.hpp"
 #include "core/json/parsed_value.hpp"
 
 namespace {
+
+using velk::window_smoke::finish;
+using velk::window_smoke::Outcome;
 
 namespace json = velk::core::json;
 
@@ -91,32 +94,26 @@ struct Smoke {
   std::optional<std::string> print_failure;
   std::optional<std::string> page_print;
   WebKitWebView* view = nullptr;
-  int verdict = 1;
+  Outcome outcome{"window"};
   bool closing = false;
 };
-
-void fail(Smoke& smoke, const std::string& why) {
-  fmt::print(stderr, "window smoke: {}\n", why);
-  smoke.verdict = 1;
-  velk::shell::quit_window_program();
-}
 
 void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
   auto& smoke = *static_cast<Smoke*>(data);
   GError* error = nullptr;
   cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (surface == nullptr) {
-    fail(smoke, std::string("no screenshot: ") + (error ? error->message : "?"));
+    finish(smoke.outcome, 1, std::string("no screenshot: ") + (error ? error->message : "?"));
     if (error) g_error_free(error);
     return;
   }
   const cairo_status_t written = cairo_surface_write_to_png(surface, smoke.screenshot.c_str());
   cairo_surface_destroy(surface);
-  if (written != CAIRO_STATUS_SUCCESS) return fail(smoke, "the screenshot could not be written");
+  if (written != CAIRO_STATUS_SUCCESS) return finish(smoke.outcome, 1, "the screenshot could not be written");
   fmt::print("window smoke: screenshot in {}\n", smoke.screenshot);
   // Closing goes through the handshake: the page has no closing hook yet, so the close script
   // asks for close_window through the bridge, and the window goes.
-  smoke.verdict = 0;
+  smoke.outcome.verdict = 0;
   smoke.closing = true;
   gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(smoke.view))));
 }
@@ -143,25 +140,25 @@ std::optional<std::string> poppler(const char* tool, std::vector<const char*> ar
 
 void check_printed(Smoke& smoke) {
   if (!smoke.print_failure || !smoke.page_print) return;
-  if (!smoke.print_failure->empty()) return fail(smoke, "the print failed: " + *smoke.print_failure);
+  if (!smoke.print_failure->empty()) return finish(smoke.outcome, 1, "the print failed: " + *smoke.print_failure);
   // The page goes back to its own text size on this event.
-  if (*smoke.page_print != "afterprint") return fail(smoke, "the page heard no afterprint");
+  if (*smoke.page_print != "afterprint") return finish(smoke.outcome, 1, "the page heard no afterprint");
   auto info = poppler("pdfinfo", {}, smoke.pdf);
-  if (!info) return fail(smoke, "pdfinfo could not read the printed file");
+  if (!info) return finish(smoke.outcome, 1, "pdfinfo could not read the printed file");
   // Letter on its side: 11 x 8.5 inches.
   if (info->find("Page size:       792 x 612 pts") == std::string::npos) {
-    return fail(smoke, "the printed page is not letter on its side:\n" + *info);
+    return finish(smoke.outcome, 1, "the printed page is not letter on its side:\n" + *info);
   }
   auto words = poppler("pdftotext", {"-bbox"}, smoke.pdf);
-  if (!words) return fail(smoke, "pdftotext could not read the printed file");
+  if (!words) return finish(smoke.outcome, 1, "pdftotext could not read the printed file");
   const auto at = words->find(">Smoke<");
-  if (at == std::string::npos) return fail(smoke, "the sheet is not on the printed page:\n" + *words);
+  if (at == std::string::npos) return finish(smoke.outcome, 1, "the sheet is not on the printed page:\n" + *words);
   // The word's left edge stands at the 12 mm margin (34 pt) of the page setup, and not twice as far in.
   const auto x = words->rfind("xMin=\"", at);
   const double left = x == std::string::npos ? 0 : std::atof(words->c_str() + x + 6);
   const double margin = 12 * 72 / 25.4;
   if (left < margin - 0.5 || left > margin + 6)
-    return fail(smoke, fmt::format("the sheet starts {} pt from the edge, not at the margin", left));
+    return finish(smoke.outcome, 1, fmt::format("the sheet starts {} pt from the edge, not at the margin", left));
   fmt::print("window smoke: printed letter on its side, the sheet {:.1f} pt from the left edge\n", left);
   webkit_web_view_get_snapshot(smoke.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                on_snapshot, &smoke);
@@ -172,7 +169,7 @@ void on_print_probe(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value == nullptr) {
-    fail(smoke, std::string("the page's print failed: ") + (error ? error->message : "?"));
+    finish(smoke.outcome, 1, std::string("the page's print failed: ") + (error ? error->message : "?"));
     if (error) g_error_free(error);
     return;
   }
@@ -188,7 +185,7 @@ void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value == nullptr) {
-    fail(smoke, std::string("the page's probe failed: ") + (error ? error->message : "?"));
+    finish(smoke.outcome, 1, std::string("the page's probe failed: ") + (error ? error->message : "?"));
     if (error) g_error_free(error);
     return;
   }
@@ -198,37 +195,32 @@ void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   g_free(text);
   fmt::print("window smoke: {}\n", got);
   auto read = json::parsed_value_from_text(got);
-  if (!read) return fail(smoke, "the probe answered no JSON");
+  if (!read) return finish(smoke.outcome, 1, "the probe answered no JSON");
   const auto r = [&](std::string_view key) { return member_text(*read, key); };
   if (r("answer") != R"({"data":{"token":"smoke"},"response":"pong"})") {
-    return fail(smoke, "execute ping did not answer pong from the main window's database");
+    return finish(smoke.outcome, 1, "execute ping did not answer pong from the main window's database");
   }
   if (r("refused") != R"("there is no command named \"Execute\"")")
-    return fail(smoke, "an unknown command was not refused");
+    return finish(smoke.outcome, 1, "an unknown command was not refused");
   if (r("inline") != R"("script-src-elem")" && r("inline") != R"("script-src")")
-    return fail(smoke, "an inline script ran");
-  if (r("frame") != R"("none")") return fail(smoke, "a frame reached the bridge");
-  if (r("pageHandler") != "false") return fail(smoke, "page scripts see the bridge's message handler");
+    return finish(smoke.outcome, 1, "an inline script ran");
+  if (r("frame") != R"("none")") return finish(smoke.outcome, 1, "a frame reached the bridge");
+  if (r("pageHandler") != "false") return finish(smoke.outcome, 1, "page scripts see the bridge's message handler");
   // The first start opened "My Database", so the page lands in it; the databases screen shows
   // when it asked before the database was open.
   if (r("heading") != R"("Schema")" && r("heading") != R"("Databases")")
-    return fail(smoke, "the page did not show its heading");
+    return finish(smoke.outcome, 1, "the page did not show its heading");
   if (r("fullScreen") != "true" || r("normal") != "false")
-    return fail(smoke, "toggle_full_screen did not answer true, then false");
+    return finish(smoke.outcome, 1, "toggle_full_screen did not answer true, then false");
   GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(smoke.view)));
   // The page sets its own titles through the same command, so either call may be the last one.
   const char* title = gtk_window_get_title(window);
   // With a database open the page's own titles begin "Velkora | ".
   if (title == nullptr ||
       !(std::string_view(title).ends_with("Velkora") || std::string_view(title).starts_with("Velkora | ")))
-    return fail(smoke, "set_window_title did not set it");
+    return finish(smoke.outcome, 1, "set_window_title did not set it");
   webkit_web_view_call_async_javascript_function(smoke.view, print_probe, -1, nullptr, nullptr, nullptr, nullptr,
                                                  on_print_probe, &smoke);
-}
-
-gboolean on_timeout(gpointer data) {
-  fail(*static_cast<Smoke*>(data), "the window did not finish within the time allowed");
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -243,32 +235,18 @@ int window_smoke(int argc, char** argv) {
   Smoke smoke;
   smoke.screenshot = argv[1];
   smoke.pdf = smoke.screenshot + ".pdf";
-  char folder_template[] = "/tmp/velk-window-smoke-XXXXXX";
-  const char* folder = mkdtemp(folder_template);
-  if (folder == nullptr) return 1;
-  gtk_init(nullptr, nullptr);
-
-  velk::shell::WindowProgramOptions options;
-  options.argv = {argv[0]};
-  options.data_folder = folder;
-  options.single_instance = false;
-  options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
-    smoke.view = view;
-    webkit_web_view_call_async_javascript_function(view, probe, -1, nullptr, nullptr, nullptr, nullptr, on_probe,
-                                                   &smoke);
-  };
-  options.print_to_file = smoke.pdf;
-  options.on_printed = [&smoke](const std::string& failure) {
-    smoke.print_failure = failure;
-    check_printed(smoke);
-  };
-  // Generous: the machine is shared; this bounds a hang, it times nothing.
-  g_timeout_add_seconds(180, on_timeout, &smoke);
-  velk::shell::run_window_program(options);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  if (smoke.verdict == 0) fmt::print("window smoke: passed\n");
-  return smoke.verdict;
+  return run_check(smoke.outcome, argv[0], [&](velk::shell::WindowProgramOptions& options) {
+    options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
+      smoke.view = view;
+      webkit_web_view_call_async_javascript_function(view, probe, -1, nullptr, nullptr, nullptr, nullptr, on_probe,
+                                                     &smoke);
+    };
+    options.print_to_file = smoke.pdf;
+    options.on_printed = [&smoke](const std::string& failure) {
+      smoke.print_failure = failure;
+      check_printed(smoke);
+    };
+  });
 }
 
 }  // namespace velk::window_smoke

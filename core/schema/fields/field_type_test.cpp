@@ -13,6 +13,7 @@ namespace velk::core::schema {
 namespace field_type_test {
 
 using testing::content_refusal;
+using testing::expect_refusals;
 using testing::expect_round_trip;
 using testing::page_refusal;
 using testing::wire_refusal;
@@ -75,11 +76,7 @@ TEST(FieldType, ReadsLenientlyWhereTheRecordAllows) {
 
 TEST(FieldType, Refusals) {
   const std::string nine = "`text`, `memo`, `integer`, `number`, `decimal`, `boolean`, `date`, `time`, `timestamp`";
-  struct Case {
-    std::string text;
-    std::string message;
-  };
-  const Case cases[] = {
+  expect_refusals<FieldType>({
       {R"({"kind":"decimal"})", "missing field `scale`"},
       {R"({"kind":"decimal","scale":null})", "invalid type: null, expected u8"},
       {R"({"kind":"decimal","scale":256})", "invalid value: integer `256`, expected u8"},
@@ -95,11 +92,7 @@ TEST(FieldType, Refusals) {
       {R"(["text"])", "invalid length 0, expected struct variant FieldType::Text with 1 element"},
       {R"(["decimal"])", "invalid length 0, expected struct variant FieldType::Decimal with 2 elements"},
       {R"(["memo",1])", "invalid length 1, expected 0 elements in sequence"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(without_position(wire_refusal<FieldType>(c.text)), c.message) << c.text;
-    EXPECT_EQ(page_refusal<FieldType>(c.text), c.message) << c.text;
-  }
+  });
   // A duplicate tag reaches only the text road; the tree keeps one value per key.
   EXPECT_EQ(without_position(wire_refusal<FieldType>(R"({"kind":"text","kind":"memo"})")), "duplicate field `kind`");
   // A kind's index is taken from buffered content only.
@@ -121,22 +114,14 @@ TEST(Currency, ReadsWithDefaultsAndRefusesBadMembers) {
             (Currency{"kr", true, 0, true}));
   EXPECT_EQ(json::to_text(Currency{"€"}), R"({"symbol":"€","after":false,"places":2,"brackets":false})");
   EXPECT_EQ(json::byte_count(Currency{"$"}), 56u);
-  struct Case {
-    std::string text;
-    std::string message;
-  };
-  const Case cases[] = {
+  expect_refusals<Currency>({
       {R"({"after":true})", "missing field `symbol`"},
       {R"({"symbol":"$","places":null})", "invalid type: null, expected u8"},
       {R"({"symbol":"$","places":2.0})", "invalid type: floating point `2.0`, expected u8"},
       {R"({"symbol":"$","places":-1})", "invalid value: integer `-1`, expected u8"},
       {R"([])", "invalid length 0, expected struct Currency with 4 elements"},
       {R"(null)", "invalid type: null, expected struct Currency"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(without_position(wire_refusal<Currency>(c.text)), c.message) << c.text;
-    EXPECT_EQ(page_refusal<Currency>(c.text), c.message) << c.text;
-  }
+  });
   EXPECT_EQ(without_position(wire_refusal<Currency>(R"({"symbol":"$","symbol":"$"})")), "duplicate field `symbol`");
   EXPECT_EQ(without_position(wire_refusal<Currency>(R"(["$",false,2,false,0])")), "trailing characters");
   EXPECT_EQ(page_refusal<Currency>(R"(["$",false,2,false,0])"), "invalid length 5, expected fewer elements in array");
@@ -160,11 +145,7 @@ TEST(FieldDefault, EveryVariantRoundTrips) {
 
 TEST(FieldDefault, Refusals) {
   const std::string four = "`value`, `today`, `now`, `expression`";
-  struct Case {
-    std::string text;
-    std::string message;
-  };
-  const Case cases[] = {
+  expect_refusals<FieldDefault>({
       {R"({"default":"value"})", "missing field `value`"},
       {R"({"default":"expression","sql":null})", "invalid type: null, expected a string"},
       {R"({"default":"Today"})", "unknown variant `Today`, expected one of " + four},
@@ -175,11 +156,7 @@ TEST(FieldDefault, Refusals) {
       {R"(["expression","a","b"])", "invalid length 2, expected 1 element in sequence"},
       {R"(["value"])", "invalid length 0, expected struct variant FieldDefault::Value with 1 element"},
       {R"(true)", "invalid type: boolean `true`, expected internally tagged enum FieldDefault"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(without_position(wire_refusal<FieldDefault>(c.text)), c.message) << c.text;
-    EXPECT_EQ(page_refusal<FieldDefault>(c.text), c.message) << c.text;
-  }
+  });
   EXPECT_EQ(without_position(wire_refusal<FieldDefault>(R"({"default":2})")),
             "invalid type: integer `2`, expected variant identifier");
 }
@@ -225,11 +202,7 @@ TEST(Rule, ReadsWhatTheWritersLeaveOut) {
 
 TEST(Rule, Refusals) {
   const std::string three = "`between`, `one_of`, `must_be_true`";
-  struct Case {
-    std::string text;
-    std::string message;
-  };
-  const Case cases[] = {
+  expect_refusals<Rule>({
       {R"({"rule":"must_be_true"})", "missing field `formula`"},
       {R"({"rule":"must_be_true","formula":null})", "invalid type: null, expected a string"},
       {R"({"rule":"Between"})", "unknown variant `Between`, expected one of " + three},
@@ -250,11 +223,7 @@ TEST(Rule, Refusals) {
        "missing field `value`"},
       {R"({"rule":"one_of","values":[],"from":{"table":"t","field":"f","when":{"field":"k","value":null}}})",
        "invalid type: null, expected adjacently tagged enum Value"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(without_position(wire_refusal<Rule>(c.text)), c.message) << c.text;
-    EXPECT_EQ(page_refusal<Rule>(c.text), c.message) << c.text;
-  }
+  });
   EXPECT_EQ(without_position(wire_refusal<Rule>(R"({"rule":"between","from":null,"from":null})")),
             "duplicate field `from`");
   EXPECT_EQ(content_refusal<Rule>(R"({"rule":3})"), "invalid value: integer `3`, expected variant index 0 <= i < 3");
@@ -265,11 +234,7 @@ TEST(Highlight, RoundTripsAndRefuses) {
   EXPECT_EQ(json::from_text<Highlight>(R"({"style":"s","when":"Balance > 500"})"), (Highlight{"Balance > 500", "s"}));
   EXPECT_EQ(json::from_text<Highlight>(R"(["Balance > 500","s"])"), (Highlight{"Balance > 500", "s"}));
   EXPECT_EQ(json::from_text<Highlight>(R"({"when":"","style":"","colour":[1]})"), (Highlight{"", ""}));
-  struct Case {
-    std::string text;
-    std::string message;
-  };
-  const Case cases[] = {
+  expect_refusals<Highlight>({
       {R"(["Balance > 500"])", "invalid length 1, expected struct Highlight with 2 elements"},
       {R"([])", "invalid length 0, expected struct Highlight with 2 elements"},
       {R"({"when":"x"})", "missing field `style`"},
@@ -277,11 +242,7 @@ TEST(Highlight, RoundTripsAndRefuses) {
       {R"({"when":null,"style":"s"})", "invalid type: null, expected a string"},
       {R"({"when":1,"style":"s"})", "invalid type: integer `1`, expected a string"},
       {R"(null)", "invalid type: null, expected struct Highlight"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(without_position(wire_refusal<Highlight>(c.text)), c.message) << c.text;
-    EXPECT_EQ(page_refusal<Highlight>(c.text), c.message) << c.text;
-  }
+  });
   EXPECT_EQ(without_position(wire_refusal<Highlight>(R"(["a","b","c"])")), "trailing characters");
   EXPECT_EQ(page_refusal<Highlight>(R"(["a","b","c"])"), "invalid length 3, expected fewer elements in array");
   EXPECT_EQ(without_position(wire_refusal<Highlight>(R"({"when":"a","when":"a","style":"s"})")),

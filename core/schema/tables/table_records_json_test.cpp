@@ -12,23 +12,11 @@ namespace velk::core::schema {
 namespace table_records_test {
 
 using testing::content_refusal;
+using testing::expect_refusals;
 using testing::expect_round_trip;
 using testing::page_refusal;
 using testing::wire_refusal;
 using testing::without_position;
-
-struct Refusal {
-  std::string text;
-  std::string message;
-};
-
-template <class T>
-void expect_refusals(std::initializer_list<Refusal> cases) {
-  for (const Refusal& c : cases) {
-    EXPECT_EQ(without_position(wire_refusal<T>(c.text)), c.message) << c.text;
-    EXPECT_EQ(page_refusal<T>(c.text), c.message) << c.text;
-  }
-}
 
 FieldDef qty() {
   FieldDef f;
@@ -184,7 +172,7 @@ TEST(TableSummary, FolderIsNullWhenNone) {
                     R"({"ident":"t1","display_name":"Clients","field_count":4,"folder":"Sales"})");
   EXPECT_EQ(json::from_text<TableSummary>(R"({"ident":"t1","display_name":"Clients","field_count":0})"),
             (TableSummary{"t1", "Clients", 0, {}}));
-  schema::table_records_test::expect_refusals<TableSummary>({
+  core::testing::expect_refusals<TableSummary>({
       {R"({"ident":"t1","display_name":"Clients","field_count":-1})", "invalid value: integer `-1`, expected usize"},
       {R"({"ident":"t1","display_name":"Clients","field_count":3.0})",
        "invalid type: floating point `3.0`, expected usize"},
@@ -221,7 +209,7 @@ TEST(FieldUsage, LeavesOutEmptyGridsAndMessages) {
   EXPECT_EQ(json::from_text<FieldUsage>(R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[]})"),
             FieldUsage{});
   EXPECT_EQ(json::from_text<FieldUsage>("[[],[],[],[],[],[],[]]"), FieldUsage{});
-  schema::table_records_test::expect_refusals<FieldUsage>({
+  core::testing::expect_refusals<FieldUsage>({
       {R"({"relationships":[],"forms":[],"reports":[]})", "missing field `saved_finds`"},
       {"{}", "missing field `relationships`"},
       {R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[],"grids":null})",
@@ -307,7 +295,7 @@ TEST(FormulaMeaning, SummarisesDefaultsToEmpty) {
                 R"({"field_type":{"kind":"decimal","scale":2},"describes":"an amount","uses":["f1"]})"),
             m);
   EXPECT_EQ(json::from_text<FormulaMeaning>(R"([{"kind":"decimal","scale":2},"an amount",["f1"]])"), m);
-  schema::table_records_test::expect_refusals<FormulaMeaning>({
+  core::testing::expect_refusals<FormulaMeaning>({
       {R"({"field_type":{"kind":"integer"},"describes":"a whole number"})", "missing field `uses`"},
       {R"({"field_type":{"kind":"integer"}})", "missing field `describes`"},
       {R"([{"kind":"integer"},"x"])", "invalid length 2, expected struct FormulaMeaning with 4 elements"},
