@@ -12,6 +12,15 @@ function(velk_warnings target)
   target_compile_options(${target} PRIVATE ${VELK_WARNINGS})
 endfunction()
 
+# velk_fuzz_coverage(<target>): with VELK_FUZZ, the target's C++ carries libFuzzer's coverage. Given
+# to the libraries, which the fuzz targets link, and to the fuzz targets themselves, whose readers'
+# templates are instantiated in their own files.
+function(velk_fuzz_coverage target)
+  if(VELK_FUZZ)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fsanitize=fuzzer-no-link>)
+  endif()
+endfunction()
+
 # velk_library(<name> DEPS <targets...> [TEST_DEPS <targets...>] [ALONE <sources...>]
 #              [BATCH_SIZES <folder> <size>...])
 # ALONE names sources compiled on their own, outside the batches: those given compile properties.
@@ -52,6 +61,7 @@ function(velk_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     velk_warnings(${name})
+    velk_fuzz_coverage(${name})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC fmt::fmt ${ARG_DEPS})
   else()

@@ -2,6 +2,7 @@
 #include "shell/app_context.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "shell/navigation_check.hpp"
 
@@ -41,6 +42,14 @@ AppContext generate_context() {
   // Hashed as served when the page was embedded, so the policy matches what the web view receives.
   for (const PageAsset* script : scripts) context.script_hashes.emplace_back(script->script_hash);
   return context;
+}
+
+std::filesystem::path application_data_folder(std::string_view application_id) {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && *data_home == '/') return std::filesystem::path(data_home) / application_id;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/') return std::filesystem::path(home) / ".local" / "share" / application_id;
+  return ".";
 }
 
 }  // namespace velk::shell

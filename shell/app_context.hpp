@@ -2,6 +2,7 @@
 // the page files with their script hashes, and the schemes.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,5 +41,9 @@ struct AppContext {
 
 // Builds the context once at start; it cannot fail (every value is fixed at build time).
 AppContext generate_context();
+
+// The application-data folder: $XDG_DATA_HOME (else ~/.local/share) joined with the
+// application identifier; "." when neither can be named.
+std::filesystem::path application_data_folder(std::string_view application_id);
 
 }  // namespace velk::shell

@@ -16,7 +16,6 @@
 #include "shell/app_context.hpp"
 #include "shell/loopback/loopback_server.hpp"
 #include "shell/page_assets.hpp"
-#include "shell/shell.hpp"
 #include "shell/start_options.hpp"
 #include "core/expected.hpp"
 

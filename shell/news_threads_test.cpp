@@ -6,6 +6,7 @@
 #include <atomic>
 #include <limits>
 
+#include "shell/app_context.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/recording_window_host_testing.hpp"
 #include "shell/shell.hpp"

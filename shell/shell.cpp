@@ -3,7 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "app/messages/old_originals.hpp"
@@ -114,14 +113,6 @@ void Shell::window_destroyed(std::string_view label) {
     // Releasing a desk may close a database or a host connection; never on the window thread.
     std::thread([desk = std::move(desk)]() mutable { desk.reset(); }).detach();
   }
-}
-
-std::filesystem::path application_data_folder(std::string_view application_id) {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home != nullptr && *data_home == '/') return std::filesystem::path(data_home) / application_id;
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home == '/') return std::filesystem::path(home) / ".local" / "share" / application_id;
-  return ".";
 }
 
 }  // namespace velk::shell

@@ -92,8 +92,4 @@ class Shell {
   std::jthread cleanup_;
 };
 
-// The application-data folder: $XDG_DATA_HOME (else ~/.local/share) joined with the
-// application identifier; "." when neither can be named.
-std::filesystem::path application_data_folder(std::string_view application_id);
-
 }  // namespace velk::shell

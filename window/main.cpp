@@ -7,7 +7,6 @@
 
 #include "core/db/sqlite/sqlite_build.hpp"
 #include "shell/app_context.hpp"
-#include "shell/shell.hpp"
 #include "shell/start_options.hpp"
 #include "window/window_program.hpp"
 

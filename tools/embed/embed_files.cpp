@@ -1,16 +1,20 @@
 // Build tool: writes a C++ source holding every file under a folder, each compressed with
 // Brotli, so the program carries its page inside the executable; each script carries its SHA-256
 // for the content security policy, so the program need not work it out at every start.
-// Usage: embed_files <folder> <output.cpp>
+// Usage: embed_files <folder> <output.cpp> [quality]: Brotli's quality, 0 to 11 (the default, its
+// smallest and slowest).
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "shell/script_hash.hpp"
@@ -18,9 +22,20 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: embed_files <folder> <output.cpp>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: embed_files <folder> <output.cpp> [quality]\n");
     return 2;
+  }
+  int quality = BROTLI_MAX_QUALITY;
+  if (argc == 4) {
+    const std::string_view given = argv[3];
+    const auto [end, failed] = std::from_chars(given.data(), given.data() + given.size(), quality);
+    if (failed != std::errc{} || end != given.data() + given.size() || quality < BROTLI_MIN_QUALITY ||
+        quality > BROTLI_MAX_QUALITY) {
+      std::fprintf(stderr, "embed_files: the quality is a whole number from %d to %d\n", BROTLI_MIN_QUALITY,
+                   BROTLI_MAX_QUALITY);
+      return 2;
+    }
   }
   const fs::path root = argv[1];
   std::error_code ec;
@@ -49,8 +64,8 @@ int main(int argc, char** argv) {
       const std::vector<unsigned char> raw{std::istreambuf_iterator<char>(in), {}};
       std::vector<unsigned char> bytes(BrotliEncoderMaxCompressedSize(raw.size()) + 16);
       std::size_t stored = bytes.size();
-      if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(), raw.data(),
-                                 &stored, bytes.data())) {
+      if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(), raw.data(), &stored,
+                                 bytes.data())) {
         std::fprintf(stderr, "embed_files: cannot compress %s\n", files[i].c_str());
         return 1;
       }
