@@ -19,6 +19,7 @@ namespace {
 
 using velk::window_smoke::finish;
 using velk::window_smoke::Outcome;
+using velk::window_smoke::script_answer;
 
 // Listens for keys before the page's own handlers and takes the three keys a table's macros would take,
 // handling them as the browse screen handles a key bound to a macro.
@@ -81,19 +82,11 @@ void press(GtkWidget* toplevel, guint keyval) {
 
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   auto& smoke = *static_cast<KeysSmoke*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value == nullptr) {
-    // A reload in between loses the page's listener, and the probe with it.
-    finish(smoke.outcome, 1,
-           std::string("the keys could not be read back (was the page reloaded?): ") + (error ? error->message : "?"));
-    if (error) g_error_free(error);
-    return;
-  }
-  char* text = jsc_value_to_string(value);
-  const std::string got = text;
-  g_free(text);
-  g_object_unref(value);
+  // A reload in between loses the page's listener, and the probe with it.
+  const auto answer =
+      script_answer(smoke.outcome, source, result, "the keys could not be read back (was the page reloaded?)");
+  if (!answer) return;
+  const std::string& got = *answer;
   if (got == expected || smoke.reads + 1 >= most_reads) fmt::print("keys smoke: {}\n", got);
   const bool caret = webkit_settings_get_enable_caret_browsing(webkit_web_view_get_settings(smoke.view));
   if (caret) return finish(smoke.outcome, 1, "F7 switched caret browsing on");
@@ -114,14 +107,7 @@ gboolean read_back(gpointer data) {
 
 void on_taken(GObject* source, GAsyncResult* result, gpointer data) {
   auto& smoke = *static_cast<KeysSmoke*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value == nullptr) {
-    finish(smoke.outcome, 1, std::string("the page could not take the keys: ") + (error ? error->message : "?"));
-    if (error) g_error_free(error);
-    return;
-  }
-  g_object_unref(value);
+  if (!script_answer(smoke.outcome, source, result, "the page could not take the keys")) return;
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(smoke.view));
   gtk_window_present(GTK_WINDOW(toplevel));
   gtk_widget_grab_focus(GTK_WIDGET(smoke.view));

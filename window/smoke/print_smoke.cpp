@@ -22,18 +22,15 @@
 
 namespace {
 
+using velk::window_smoke::call_script;
 using velk::window_smoke::finish;
 using velk::window_smoke::Outcome;
+using velk::window_smoke::script_answer;
 
 constexpr std::array<const char*, 3> names{"Ann Smith", "Bo Lindqvist", "Cy Okafor"};
 
 // Makes the table through the real bridge, then loads the page again, as a restart would.
 constexpr const char* make_probe = R"JS(
-const run = async (command, args) => {
-  const answer = await window.__velkShell.invoke('execute', { command: { command, args } });
-  if (answer.response === 'error') throw new Error(command + ': ' + JSON.stringify(answer));
-  return answer.data;
-};
 const table = await run('create_table', {
   display_name: 'Customers',
   fields: [
@@ -53,14 +50,6 @@ return 'made';
 
 // As a person does it: the table from the side panel, Preview, then Print… once the sheet shows.
 constexpr const char* print_probe = R"JS(
-const wait = async (find, what) => {
-  for (let i = 0; i < 600; i++) {
-    const got = find();
-    if (got) return got;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error('the page shows no ' + what);
-};
 const button = (within, label) => [...within.querySelectorAll('button')].find((b) => b.textContent.trim() === label);
 const side = await wait(() => document.querySelector('nav[aria-label="Side panel"]'), 'side panel');
 (await wait(() => button(side, 'Customers'), 'Customers in the side panel')).click();
@@ -110,17 +99,9 @@ void check_printed(PrintSmoke& smoke, const std::string& failure) {
   finish(smoke.outcome, 0, "");
 }
 
-// A page script's end: a failure finishes the smoke, else `then` goes on.
+// A page script's end: a failure finishes the smoke.
 bool script_ended(PrintSmoke& smoke, GObject* source, GAsyncResult* result) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value == nullptr) {
-    finish(smoke.outcome, 1, std::string("a page script failed: ") + (error ? error->message : "?"));
-    if (error) g_error_free(error);
-    return false;
-  }
-  g_object_unref(value);
-  return true;
+  return script_answer(smoke.outcome, source, result, "a page script failed").has_value();
 }
 
 // The names go in as the script's first line, so both scripts and the check read one list.
@@ -129,8 +110,7 @@ void call(PrintSmoke& smoke, const char* script, GAsyncReadyCallback then) {
   for (const char* name : names) body += fmt::format("'{}', ", name);
   body += "];\n";
   body += script;
-  webkit_web_view_call_async_javascript_function(smoke.view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr, then,
-                                                 &smoke);
+  call_script(smoke.view, body, then, &smoke);
 }
 
 void on_printing(GObject* source, GAsyncResult* result, gpointer data) {

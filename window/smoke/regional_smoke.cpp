@@ -17,15 +17,12 @@
 
 namespace {
 
+using velk::window_smoke::call_script;
 using velk::window_smoke::finish;
 using velk::window_smoke::Outcome;
+using velk::window_smoke::script_answer;
 
 constexpr const char* make_probe = R"JS(
-const run = async (command, args) => {
-  const answer = await window.__velkShell.invoke('execute', { command: { command, args } });
-  if (answer.response === 'error') throw new Error(command + ': ' + JSON.stringify(answer));
-  return answer.data;
-};
 const table = await run('create_table', {
   display_name: 'Preise',
   fields: [
@@ -41,14 +38,6 @@ return 'made';
 )JS";
 
 constexpr const char* read_probe = R"JS(
-const wait = async (find, what) => {
-  for (let i = 0; i < 600; i++) {
-    const got = find();
-    if (got) return got;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error('the page shows no ' + what);
-};
 const named = (b) => b.getAttribute('aria-label') ?? b.textContent.trim();
 const side = await wait(() => document.querySelector('nav[aria-label="Side panel"]'), 'side panel');
 (await wait(() => [...side.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Preise'), 'Preise')).click();
@@ -69,30 +58,9 @@ struct RegionalSmoke {
   Outcome outcome{"regional"};
 };
 
-// A page script's answer as text; a failure finishes the smoke and answers nothing.
-std::optional<std::string> script_answer(RegionalSmoke& smoke, GObject* source, GAsyncResult* result) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value == nullptr) {
-    finish(smoke.outcome, 1, std::string("a page script failed: ") + (error ? error->message : "?"));
-    if (error) g_error_free(error);
-    return std::nullopt;
-  }
-  gchar* text = jsc_value_to_string(value);
-  std::string answer = text != nullptr ? text : "";
-  g_free(text);
-  g_object_unref(value);
-  return answer;
-}
-
-void call(RegionalSmoke& smoke, const char* script, GAsyncReadyCallback then) {
-  webkit_web_view_call_async_javascript_function(smoke.view, script, -1, nullptr, nullptr, nullptr, nullptr, then,
-                                                 &smoke);
-}
-
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   auto& smoke = *static_cast<RegionalSmoke*>(data);
-  const auto answer = script_answer(smoke, source, result);
+  const auto answer = script_answer(smoke.outcome, source, result, "a page script failed");
   if (!answer) return;
   fmt::print("regional smoke: the window shows {}\n", *answer);
   if (answer->find(expected) == std::string::npos)
@@ -104,12 +72,12 @@ void on_reloaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& smoke = *static_cast<RegionalSmoke*>(data);
   if (event != WEBKIT_LOAD_FINISHED) return;
   g_signal_handler_disconnect(smoke.view, smoke.reloaded);
-  call(smoke, read_probe, on_read);
+  call_script(smoke.view, read_probe, on_read, &smoke);
 }
 
 void on_made(GObject* source, GAsyncResult* result, gpointer data) {
   auto& smoke = *static_cast<RegionalSmoke*>(data);
-  if (!script_answer(smoke, source, result)) return;
+  if (!script_answer(smoke.outcome, source, result, "a page script failed")) return;
   smoke.reloaded = g_signal_connect(smoke.view, "load-changed", G_CALLBACK(on_reloaded), &smoke);
 }
 
@@ -125,7 +93,7 @@ int regional_smoke(int, char** argv) {
   return run_check(smoke.outcome, argv[0], [&](velk::shell::WindowProgramOptions& options) {
     options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
       smoke.view = view;
-      call(smoke, make_probe, on_made);
+      call_script(smoke.view, make_probe, on_made, &smoke);
     };
   });
 }

@@ -2,6 +2,7 @@
 #include "window/smoke/window_check.hpp"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,28 @@
 #include <filesystem>
 
 namespace velk::window_smoke {
+
+void call_script(WebKitWebView* view, std::string_view script, GAsyncReadyCallback then, void* data) {
+  const std::string body = std::string(page_calls) + std::string(script);
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr, then,
+                                                 data);
+}
+
+std::optional<std::string> script_answer(Outcome& outcome, GObject* source, GAsyncResult* result,
+                                         std::string_view failing) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value == nullptr) {
+    finish(outcome, 1, fmt::format("{}: {}", failing, error != nullptr ? error->message : "?"));
+    if (error != nullptr) g_error_free(error);
+    return std::nullopt;
+  }
+  gchar* text = jsc_value_to_string(value);
+  std::string answer = text != nullptr ? text : "";
+  g_free(text);
+  g_object_unref(value);
+  return answer;
+}
 
 void finish(Outcome& outcome, int verdict, const std::string& why) {
   if (!why.empty()) fmt::print(stderr, "{} smoke: {}\n", outcome.name, why);

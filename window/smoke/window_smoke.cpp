@@ -24,6 +24,7 @@ namespace {
 
 using velk::window_smoke::finish;
 using velk::window_smoke::Outcome;
+using velk::window_smoke::script_answer;
 
 namespace json = velk::core::json;
 
@@ -166,33 +167,17 @@ void check_printed(Smoke& smoke) {
 
 void on_print_probe(GObject* source, GAsyncResult* result, gpointer data) {
   auto& smoke = *static_cast<Smoke*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value == nullptr) {
-    finish(smoke.outcome, 1, std::string("the page's print failed: ") + (error ? error->message : "?"));
-    if (error) g_error_free(error);
-    return;
-  }
-  char* text = jsc_value_to_string(value);
-  smoke.page_print = text;
-  g_free(text);
-  g_object_unref(value);
+  auto text = script_answer(smoke.outcome, source, result, "the page's print failed");
+  if (!text) return;
+  smoke.page_print = std::move(*text);
   check_printed(smoke);
 }
 
 void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   auto& smoke = *static_cast<Smoke*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value == nullptr) {
-    finish(smoke.outcome, 1, std::string("the page's probe failed: ") + (error ? error->message : "?"));
-    if (error) g_error_free(error);
-    return;
-  }
-  char* text = jsc_value_to_string(value);
-  g_object_unref(value);
-  const std::string got = text;
-  g_free(text);
+  const auto answer = script_answer(smoke.outcome, source, result, "the page's probe failed");
+  if (!answer) return;
+  const std::string& got = *answer;
   fmt::print("window smoke: {}\n", got);
   auto read = json::parsed_value_from_text(got);
   if (!read) return finish(smoke.outcome, 1, "the probe answered no JSON");
