@@ -16,6 +16,7 @@
 #include "bench/bench_main.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/engine/engine.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 
 namespace commit_bench {
 
@@ -46,7 +47,7 @@ void BM_CommitInsertsThroughEngine(benchmark::State& state) {
   for (int i = 0; i < bench->rows; ++i) {
     edits.push_back(row_edit::Insert{{{"name", Value::text(fmt::format("item {}", i))}, {"qty", Value::integer(i)}}});
   }
-  const Command command = Command::make<CommandKind::commit_edit>({"t_items", edits});
+  const Command command = Command::make<kinds::commit_edit>({"t_items", edits});
   for (auto _ : state) {
     state.PauseTiming();
     bench->empty_table();

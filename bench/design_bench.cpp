@@ -12,6 +12,7 @@
 #include "bench/bench_main.hpp"
 #include "core/engine/engine.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
 
 namespace design_bench {
 
@@ -79,7 +80,7 @@ void BM_RenameStyleThroughEngine(benchmark::State& state) {
   for (auto _ : state) {
     const auto [from, to] = bench->next();
     const Command command =
-        Command::make<CommandKind::save_style>({Style{to, 12, false, false, Align::left, "#000000"}, from});
+        Command::make<kinds::save_style>({Style{to, 12, false, false, Align::left, "#000000"}, from});
     auto answer = handle_request(*bench->engine, bench->caller, command);
     if (!answer) state.SkipWithError("the rename failed");
     benchmark::DoNotOptimize(answer);
@@ -107,7 +108,7 @@ void BM_RenameStyleDirect(benchmark::State& state) {
 }
 
 void BM_ListFormsThroughEngine(benchmark::State& state) {
-  const Command command = Command::make<CommandKind::list_forms>({"t_list"});
+  const Command command = Command::make<kinds::list_forms>({"t_list"});
   for (auto _ : state) {
     auto answer = handle_request(*bench->engine, bench->caller, command);
     if (!answer) state.SkipWithError("the listing failed");

@@ -29,6 +29,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/system_tables/schema_sql.hpp"
 #include "core/engine/engine_turn.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "import/run/import_run.hpp"
 #include "import/run/target_steps.hpp"
 
@@ -566,7 +567,7 @@ void update_import(benchmark::State& state, bool check_only) {
   }();
   if (!made) return state.SkipWithError(import::import_error_text(made.error()).c_str());
   auto tables = core::engine::handle_request(engine, bench->caller,
-                                             core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+                                             core::protocol::Command::make<core::protocol::kinds::list_tables>());
   std::string ident;
   for (const auto& t : tables->data<core::protocol::ResponseKind::tables>())
     if (t.display_name == made->table) ident = t.ident;

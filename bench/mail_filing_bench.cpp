@@ -15,6 +15,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/engine.hpp"
 #include "core/mail/base64.hpp"
+#include "core/protocol/catalogue/message_commands.hpp"
 
 namespace mail_filing_bench {
 
@@ -78,7 +79,7 @@ struct Bench : velk::bench::BenchEngine {
     s.names = {"Customer", "Sent", "From", "To", "Cc", "Subject", "Text", "Attachments", "Message id"};
     s.addresses = {address_source::Field{"email"}};
     s.label = "name";
-    auto made = handle_request(*engine, caller, Command::make<CommandKind::set_up_messages>({s}));
+    auto made = handle_request(*engine, caller, Command::make<kinds::set_up_messages>({s}));
     if (!made) std::abort();
     const MessageTable& m = made->data<ResponseKind::message_tables>().tables.at(0);
     table = m.table;
@@ -109,7 +110,7 @@ struct Bench : velk::bench::BenchEngine {
 Bench* bench = nullptr;
 
 void BM_AddMessagesThroughEngine(benchmark::State& state) {
-  const Command command = Command::make<CommandKind::add_messages>({bench->table, bench->files, std::nullopt});
+  const Command command = Command::make<kinds::add_messages>({bench->table, bench->files, std::nullopt});
   std::size_t rows = 0;
   for (auto _ : state) {
     state.PauseTiming();

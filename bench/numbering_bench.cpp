@@ -11,6 +11,9 @@
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/engine/engine.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 
 namespace numbering_bench {
 
@@ -28,7 +31,7 @@ struct Bench : velk::bench::BenchEngine {
   int records = 0;
   int designs = 0;
   explicit Bench(int n, int d) : BenchEngine("numbering", setup), records(n), designs(d) {
-    const Command counter = Command::make<CommandKind::set_field_default>(
+    const Command counter = Command::make<kinds::set_field_default>(
         {"t_invoices", "number", std::nullopt, Counter{1, 1, "INV-", 6, std::nullopt}});
     if (!handle_request(*engine, caller, counter)) std::abort();
     if (!db().exec(fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {}) "
@@ -67,7 +70,7 @@ struct Bench : velk::bench::BenchEngine {
 Bench* bench = nullptr;
 
 void BM_NumberRecordsThroughEngine(benchmark::State& state) {
-  const Command command = Command::make<CommandKind::number_records>({"t_invoices", "number"});
+  const Command command = Command::make<kinds::number_records>({"t_invoices", "number"});
   for (auto _ : state) {
     state.PauseTiming();
     bench->empty_numbers();
@@ -109,7 +112,7 @@ Macro eight_steps() {
 }
 
 void BM_SaveMacroThroughEngine(benchmark::State& state) {
-  const Command command = Command::make<CommandKind::save_macro>({"t_invoices", eight_steps(), std::nullopt});
+  const Command command = Command::make<kinds::save_macro>({"t_invoices", eight_steps(), std::nullopt});
   for (auto _ : state) {
     state.PauseTiming();
     if (!bench->db().exec("DELETE FROM _sys_macros WHERE name = 'Saved'")) std::abort();

@@ -13,6 +13,8 @@
 #include "bench/bench_main.hpp"
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/engine.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 
@@ -69,8 +71,8 @@ std::string placeholder_form_text(int items) {
 struct Bench : velk::bench::BenchEngine {
   std::string whole_request;
   std::string older_request;
-  Command listing = Command::make<CommandKind::list_forms>({"t_people"});
-  Command macro_read = Command::make<CommandKind::list_macros>({"t_people"});
+  Command listing = Command::make<kinds::list_forms>({"t_people"});
+  Command macro_read = Command::make<kinds::list_macros>({"t_people"});
 
   Bench(int items, int forms, int macros) : BenchEngine("older-desk", setup) {
     const std::string report =

@@ -38,6 +38,8 @@
 #include "core/db/files/open_database.hpp"
 #include "core/engine/engine.hpp"
 #include "core/people/accounts.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 #include "core/protocol/command.hpp"
 #include "core/value/command_error.hpp"
 #include "bench/commit_floor.hpp"
@@ -146,7 +148,7 @@ core::protocol::Command page_command(std::uint64_t offset, std::uint32_t limit) 
   args.table = load_table;
   args.offset = offset;
   args.limit = limit;
-  return core::protocol::Command::make<core::protocol::CommandKind::query_rows>(std::move(args));
+  return core::protocol::Command::make<core::protocol::kinds::query_rows>(std::move(args));
 }
 
 // The work of one desk until `until`: a page, one record of its own, another page, one raise of the shared count.
@@ -180,8 +182,8 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
       std::vector<core::data::RowEdit> edits{core::data::row_edit::Insert{
           {{"name", core::value::Value::text(fmt::format("desk {} record {}", d + 1, ++own))},
            {"qty", core::value::Value::integer(0)}}}};
-      auto answer = timed(
-          core::protocol::Command::make<core::protocol::CommandKind::commit_edit>({load_table, std::move(edits)}));
+      auto answer =
+          timed(core::protocol::Command::make<core::protocol::kinds::commit_edit>({load_table, std::move(edits)}));
       const auto* done = answer ? answer->data_if<core::protocol::ResponseKind::committed>() : nullptr;
       if (done && done->inserted.size() == 1) {
         ++tally.inserted;
@@ -189,8 +191,7 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
         failure(answer ? "an insert answered no id" : core::value::command_error_text(answer.error()));
       }
     } else {
-      auto locked =
-          timed(core::protocol::Command::make<core::protocol::CommandKind::lock_record>({load_table, shared_id}));
+      auto locked = timed(core::protocol::Command::make<core::protocol::kinds::lock_record>({load_table, shared_id}));
       const auto* lock = locked ? locked->data_if<core::protocol::ResponseKind::lock>() : nullptr;
       if (!lock) {
         failure(locked ? "a lock answered no lock" : core::value::command_error_text(locked.error()));
@@ -212,8 +213,8 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
         const std::int64_t now = value.kind() == core::value::ValueKind::integer ? value.as_integer() : 0;
         std::vector<core::data::RowEdit> edits{
             core::data::row_edit::Update{shared_id, row.version, {{"qty", core::value::Value::integer(now + 1)}}}};
-        auto committed = timed(
-            core::protocol::Command::make<core::protocol::CommandKind::commit_edit>({load_table, std::move(edits)}));
+        auto committed =
+            timed(core::protocol::Command::make<core::protocol::kinds::commit_edit>({load_table, std::move(edits)}));
         const auto* done = committed ? committed->data_if<core::protocol::ResponseKind::committed>() : nullptr;
         if (done && done->updated == 1) {
           ++tally.raised;
@@ -222,7 +223,7 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
         }
       }
       if (auto freed =
-              timed(core::protocol::Command::make<core::protocol::CommandKind::unlock_record>({load_table, shared_id}));
+              timed(core::protocol::Command::make<core::protocol::kinds::unlock_record>({load_table, shared_id}));
           !freed)
         failure(core::value::command_error_text(freed.error()));
     }

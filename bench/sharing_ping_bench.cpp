@@ -9,6 +9,7 @@
 #include "core/db/temp_folder_testing.hpp"
 #include "core/engine/engine.hpp"
 #include "core/people/accounts.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/wire.hpp"
 #include "net/desk/desk_pairing.hpp"
@@ -50,11 +51,11 @@ struct Sharing {
     auto signed_in = net::sign_in({host->address()}, *pairing, "clerk", core::people::PasswordText("correct horse"));
     if (!signed_in) std::abort();
     link.emplace(std::move(*signed_in));
-    const std::string body = core::json::to_text(
-        core::protocol::Request{1, core::protocol::Command::make<core::protocol::CommandKind::ping>()});
+    const std::string body =
+        core::json::to_text(core::protocol::Request{1, core::protocol::Command::make<core::protocol::kinds::ping>()});
     request = std::string(4, '\0') + body;
     for (int i = 0; i < 4; ++i) request[i] = static_cast<char>((body.size() >> (24 - 8 * i)) & 0xff);
-    auto answer = link->send_command(core::protocol::Command::make<core::protocol::CommandKind::ping>());
+    auto answer = link->send_command(core::protocol::Command::make<core::protocol::kinds::ping>());
     if (!answer) std::abort();
     reply_size = 4 + core::json::to_text(core::protocol::Reply{1, core::protocol::ReplyResult{*answer}}).size();
   }
@@ -64,7 +65,7 @@ Sharing* sharing = nullptr;
 
 void BM_SharingPing(benchmark::State& state) {
   for (auto _ : state) {
-    auto answer = sharing->link->send_command(core::protocol::Command::make<core::protocol::CommandKind::ping>());
+    auto answer = sharing->link->send_command(core::protocol::Command::make<core::protocol::kinds::ping>());
     if (!answer) state.SkipWithError("the ping failed");
     benchmark::DoNotOptimize(answer);
   }

@@ -13,6 +13,8 @@
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/engine/engine.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/relationship_commands.hpp"
 
 namespace stranding_bench {
 
@@ -59,8 +61,8 @@ void BM_AskedRecordByRecord(benchmark::State& state) {
   std::vector<Command> asks;
   for (const char* relationship : {"Orders", "Visits"}) {
     for (const RowEdit& e : edits) {
-      asks.push_back(Command::make<CommandKind::related_rows>(
-          {relationship, "t_people", std::get<row_edit::Delete>(e).id, {}, 0, 1}));
+      asks.push_back(
+          Command::make<kinds::related_rows>({relationship, "t_people", std::get<row_edit::Delete>(e).id, {}, 0, 1}));
     }
   }
   for (auto _ : state) {
@@ -77,7 +79,7 @@ void BM_AskedRecordByRecord(benchmark::State& state) {
 }
 
 void BM_AnsweredByTheCommit(benchmark::State& state) {
-  const Command command = Command::make<CommandKind::commit_edit>({"t_people", deletions(), std::nullopt, true});
+  const Command command = Command::make<kinds::commit_edit>({"t_people", deletions(), std::nullopt, true});
   for (auto _ : state) {
     auto answer = handle_request(*bench->engine, bench->caller, command);
     if (answer) state.SkipWithError("the commit was not refused");

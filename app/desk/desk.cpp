@@ -9,6 +9,8 @@
 #include "app/app_data/desktop_files.hpp"
 #include "app/text_trim.hpp"
 #include "core/engine/turn_holder.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/schema/tables/database_args.hpp"
 #include "core/expected.hpp"
 
@@ -42,7 +44,7 @@ HostConnection* Desk::connection() {
 
 core::engine::Answer Desk::run_window_command(const core::protocol::Command& command) {
   std::optional<std::string> new_name;
-  if (const auto* rename = command.args_if<core::protocol::CommandKind::rename_database>())
+  if (const auto* rename = command.args_if<core::protocol::kinds::rename_database>())
     new_name = std::string(trim_white_space(rename->display_name));
   core::engine::Answer answer;
   std::optional<std::string> dialled_again;
@@ -223,7 +225,7 @@ std::optional<SharedAtOpen> Desk::share_at_open() {
     LocalDatabase* here = local();
     if (!here) return std::nullopt;
     const core::engine::Answer info =
-        here->engine->run(caller_, core::protocol::Command::make<core::protocol::CommandKind::describe_database>());
+        here->engine->run(caller_, core::protocol::Command::make<core::protocol::kinds::describe_database>());
     if (const auto* database = info ? info->data_if<core::protocol::ResponseKind::database>() : nullptr)
       asks = database->share_on_open;
   }
@@ -295,7 +297,7 @@ DeskView Desk::diagnostics_view() {
   local.size_bytes = database_file_size(here->path);
   local.format = here->engine->format_version();
   const core::engine::Answer tables =
-      here->engine->run(local_caller(), core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+      here->engine->run(local_caller(), core::protocol::Command::make<core::protocol::kinds::list_tables>());
   if (tables) {
     if (const auto* list = tables->data_if<core::protocol::ResponseKind::tables>()) local.tables = list->size();
   }

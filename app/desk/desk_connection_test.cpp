@@ -13,6 +13,10 @@
 #include "app/desk/desk_testing.hpp"
 #include "app/sharing/host_connection.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/value/error_said.hpp"
 #include "import/words/import_error.hpp"
@@ -60,7 +64,7 @@ class ConnectedWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(host_desk->create(shop, "Shop"));
     // The clerk may change the design too, so a table can be made from the desk.
-    ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
+    ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::create_user>(
         {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "Administrator"})));
     auto started = host_desk->start_sharing();
     ASSERT_TRUE(started) << sharing_error_text(started.error());
@@ -130,8 +134,7 @@ TEST_F(ConnectedWindow, PairsConnectsRunsRequestsAndHearsTheNews) {
       R"({"command":"create_table","args":{"display_name":"Customers","fields":[{"display_name":"Name","field_type":{"kind":"text"}}]}})"));
   ASSERT_TRUE(made) << core::value::command_error_text(made.error());
   EXPECT_TRUE(eventually([&] { return desk->latest_notice_number().value_or(0) > before; }));
-  auto tables =
-      host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+  auto tables = host_desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::list_tables>());
   ASSERT_TRUE(tables);
   ASSERT_EQ(tables->data_if<core::protocol::ResponseKind::tables>()->size(), 1u);
 
@@ -275,7 +278,7 @@ TEST_F(ConnectedWindow, AHostThatStopsSharingLeavesALostConnection) {
   ASSERT_TRUE(connect());
   host_desk->stop_sharing();
   EXPECT_TRUE(eventually([&] { return !desk->connection_status(); }));
-  auto lost = desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+  auto lost = desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::list_tables>());
   ASSERT_FALSE(lost);
   EXPECT_EQ(said_key(lost.error()), "net.connectionLost");
   EXPECT_TRUE(desking.journal->back().starts_with("refused: ")) << desking.journal->back();
@@ -311,14 +314,14 @@ TEST_F(ConnectedWindow, ARequestTooLargeForTheWireIsRefusedBeforeItIsWrittenAndT
   pair();
   ASSERT_TRUE(connect());
   const core::protocol::Command huge =
-      core::protocol::Command::make<core::protocol::CommandKind::check_formula>({"t", std::string(67108864, 'x')});
+      core::protocol::Command::make<core::protocol::kinds::check_formula>({"t", std::string(67108864, 'x')});
   auto refused = desk->run_window_command(huge);
   ASSERT_FALSE(refused);
   EXPECT_EQ(said_key(refused.error()), "net.requestTooLarge");
   EXPECT_EQ(core::value::command_error_text(refused.error()),
             "invalid request: This is too much to send to " + net::computer_name() +
                 " at once: one request may carry at most 64 MB. Do it in smaller parts.");
-  EXPECT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::ping>()));
+  EXPECT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::ping>()));
   EXPECT_TRUE(desk->connection_status());
 }
 
@@ -374,7 +377,7 @@ TEST_F(ConnectedWindow, JoinsADatabaseSharedHereWithoutACode) {
   ASSERT_TRUE(core::json::write_text(*joined, written));
   EXPECT_EQ(written.rfind(R"({"joined":{)", 0), 0u) << written;
   const auto devices =
-      host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::list_devices>());
+      host_desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::list_devices>());
   ASSERT_TRUE(devices);
   const auto& listed = *devices->data_if<core::protocol::ResponseKind::devices>();
   ASSERT_EQ(listed.size(), 1u);
@@ -424,7 +427,7 @@ TEST(NearbyWindow, FindsTheHostPairsAndConnectsButNeverListsItself) {
   auto host_desk = hosting.windows.desk_for_window("main");
   auto desk = desking.windows.desk_for_window("main");
   ASSERT_TRUE(host_desk->create(hosting.folder / "Shop.vlk", "Shop"));
-  ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
+  ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::create_user>(
       {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "User"})));
   auto started = host_desk->start_sharing();
   ASSERT_TRUE(started);
@@ -471,7 +474,7 @@ TEST(NearbyWindow, ADeskWhoseHostMovedFindsItAgainBeforeFailing) {
   auto desk = desking.windows.desk_for_window("main");
   const auto shop = hosting.folder / "Shop.vlk";
   ASSERT_TRUE(host_desk->create(shop, "Shop"));
-  ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
+  ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::create_user>(
       {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "User"})));
   auto started = host_desk->start_sharing();
   ASSERT_TRUE(started);

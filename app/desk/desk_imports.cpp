@@ -7,6 +7,7 @@
 
 #include "app/opening/import_targets.hpp"
 #include "core/engine/turn_holder.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "import/run/import_run.hpp"
 #include "import/source/file_bytes.hpp"
 
@@ -46,7 +47,7 @@ core::engine::TurnFor import_turn_for(WindowEngine& engine, const core::access::
   if (plan.into && engine.shared_engine()) {
     what.table = *plan.into;
     auto described =
-        engine.run(caller, core::protocol::Command::make<core::protocol::CommandKind::describe_table>({*plan.into}));
+        engine.run(caller, core::protocol::Command::make<core::protocol::kinds::describe_table>({*plan.into}));
     if (described) {
       if (const auto* table = described->data_if<core::protocol::ResponseKind::table>())
         what.table = table->display_name;

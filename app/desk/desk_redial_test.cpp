@@ -21,6 +21,7 @@
 
 #include "app/desk/desk_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
 #include "core/protocol/command_json.hpp"
 
 namespace velk::app {
@@ -198,7 +199,7 @@ class WindowAcrossACut : public ::testing::Test {
     desking.services->host_timeouts.redial_pause = std::chrono::milliseconds(100);
     desking.services->host_timeouts.read = std::chrono::milliseconds(8000);
     ASSERT_TRUE(host_desk->create(shop, "Shop"));
-    ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
+    ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::create_user>(
         {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "Administrator"})));
     auto made = host_desk->run_window_command(page_command(
         R"({"command":"create_table","args":{"display_name":"Customers","fields":[{"display_name":"Name","field_type":{"kind":"text"}}]}})"));

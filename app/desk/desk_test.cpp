@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/desk/desk_testing.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
 #include "core/schema/tables/database_args.hpp"
 
 namespace velk::app {
@@ -18,14 +19,14 @@ class DeskTest : public ::testing::Test, protected testing::DeskLayer {
 
   void SetUp() override { ASSERT_TRUE(desk->create(shop, "  Shop ")); }
   static core::protocol::Command rename(std::string name) {
-    return core::protocol::Command::make<core::protocol::CommandKind::rename_database>({std::move(name)});
+    return core::protocol::Command::make<core::protocol::kinds::rename_database>({std::move(name)});
   }
 };
 
 TEST(DeskNothingOpen, RefusesEveryRequestWithoutAJournalLine) {
   testing::DeskLayer layer;
   auto desk = layer.windows.desk_for_window("main");
-  auto answer = desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::ping>());
+  auto answer = desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::ping>());
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), core::value::CommandError::invalid("no database is open"));
   EXPECT_TRUE(layer.journal->empty());
@@ -40,7 +41,7 @@ TEST_F(DeskTest, CreatesUnderTheTrimmedNameAndJournalsIt) {
   EXPECT_TRUE(report->created);
   EXPECT_EQ(report->database, shop);
   EXPECT_EQ(journal->back(), "opened " + shop.string() + " (Shop, format 19), made now");
-  EXPECT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::ping>()));
+  EXPECT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::ping>()));
   EXPECT_TRUE(desk->holds_database(folder / "." / "Shop.vlk"));
   EXPECT_EQ(desk->own_database(), shop);
 }
@@ -67,7 +68,7 @@ TEST_F(DeskTest, RefusesToCreateOverAFileOrWithoutAName) {
 TEST_F(DeskTest, AFileThatAsksToBeSharedStillOpensWhenSharingCannotStart) {
   EXPECT_FALSE(desk->open_report()->shared_at_open) << "a file that does not ask is not shared";
   ASSERT_TRUE(
-      desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::set_share_on_open>({true})));
+      desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::set_share_on_open>({true})));
 
   auto refused = desk->open({shop, std::nullopt});
   ASSERT_TRUE(refused) << window_error_text(refused.error());
@@ -130,7 +131,7 @@ TEST_F(DeskTest, KeepsTheDisplayNameFromRenamesAndAnswers) {
   EXPECT_EQ(journal->back(), "refused: " + core::value::command_error_text(refused.error()));
   EXPECT_EQ(desk->open_report()->display_name, "Books");
 
-  auto info = desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::describe_database>());
+  auto info = desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::describe_database>());
   ASSERT_TRUE(info);
   EXPECT_EQ(desk->open_report()->display_name, "Books");
 }

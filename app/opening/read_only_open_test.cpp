@@ -19,6 +19,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/temp_folder_testing.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
 #include "core/protocol/command.hpp"
 
 namespace velk::app {
@@ -37,7 +38,7 @@ void make_shop(const fs::path& path) {
 }
 
 core::engine::Answer rename(WindowEngine& engine) {
-  return engine.run(here, core::protocol::Command::make<core::protocol::CommandKind::rename_database>({"Books"}));
+  return engine.run(here, core::protocol::Command::make<core::protocol::kinds::rename_database>({"Books"}));
 }
 
 TEST(ReadOnlyOpening, AFileMarkedReadOnlyOpensForLookingAndRefusesChangesInWords) {

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "app/desk/desk_testing.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/value/error_said.hpp"
 #include "core/people/password_text.hpp"
 #include "net/desk/desk_pairing.hpp"
@@ -50,7 +52,7 @@ TEST_F(SharingWindow, SharesPairsListsAndStops) {
   EXPECT_EQ(core::json::to_text(SharingStatus{}), R"({"on":false,"address":null,"fingerprint":null,"pairing":null})");
 
   // A desk on this computer pairs with the code and signs in as the database's administrator.
-  ASSERT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
+  ASSERT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::create_user>(
       {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "User"})));
   const std::uint16_t port = testing::sharing_port_of(shop);
   ASSERT_NE(port, 0);
@@ -74,7 +76,7 @@ TEST_F(SharingWindow, SharesPairsListsAndStops) {
   EXPECT_FALSE(desk->sharing_status().on);
   EXPECT_NE(std::find(journal->begin(), journal->end(), "sharing stopped"), journal->end());
   EXPECT_TRUE(desk->connected_desks().empty());
-  auto lost = link->send_command(core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+  auto lost = link->send_command(core::protocol::Command::make<core::protocol::kinds::list_tables>());
   ASSERT_FALSE(lost);
   EXPECT_EQ(core::value::error_said(lost.error())->key, "net.connectionLost");
 }

@@ -4,13 +4,14 @@
 #include <array>
 
 #include "core/compat/desk_version.hpp"
-#include "core/protocol/command.hpp"
+#include "core/protocol/command_catalogue.hpp"
 
 namespace velk::core::compat {
 
 namespace since_detail {
-#define VELK_SINCE(name, variant, args, answer, rights, notice, since, ...) versions::since,
-inline constexpr std::array<DeskVersion, command_kind_count> rows{VELK_COMMAND_CATALOGUE(VELK_SINCE)};
+#define VELK_SINCE(name, number, variant, args, answer, rights, notice, since, ...) {kinds::name, versions::since},
+inline constexpr std::array<DeskVersion, command_kind_count> rows =
+    in_kind_order<DeskVersion>({VELK_COMMAND_CATALOGUE(VELK_SINCE)});
 #undef VELK_SINCE
 }  // namespace since_detail
 

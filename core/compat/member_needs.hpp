@@ -21,6 +21,12 @@
 #include "core/compat/command_since.hpp"
 #include "core/compat/desk_version.hpp"
 #include "core/json/content.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/protocol/command.hpp"
 
 namespace velk::core::compat {
@@ -88,29 +94,29 @@ inline constexpr std::array one_of_rule{
 }  // namespace member_needs
 
 inline constexpr std::array need_places{
-    NeedPlace{CommandKind::set_field_default, "", member_needs::counts},
-    NeedPlace{CommandKind::commit_edit, "", member_needs::commit_members},
-    NeedPlace{CommandKind::export_csv, "", member_needs::columns},
-    NeedPlace{CommandKind::export_csv_text, "", member_needs::columns},
-    NeedPlace{CommandKind::save_form, "form.items.*.[item=button].steps", member_needs::steps},
-    NeedPlace{CommandKind::save_form, "form", member_needs::shown_variable},
-    NeedPlace{CommandKind::save_form, "form", member_needs::related_fields},
-    NeedPlace{CommandKind::save_macro, "macro.steps", member_needs::steps},
-    NeedPlace{CommandKind::save_macro, "macro", member_needs::macro_key},
-    NeedPlace{CommandKind::save_report, "report.layout", member_needs::layout},
-    NeedPlace{CommandKind::save_report, "report", member_needs::every_record},
-    NeedPlace{CommandKind::save_report, "report.layout.[layout=certificate].form.items.*.[item=button].steps",
+    NeedPlace{kinds::set_field_default, "", member_needs::counts},
+    NeedPlace{kinds::commit_edit, "", member_needs::commit_members},
+    NeedPlace{kinds::export_csv, "", member_needs::columns},
+    NeedPlace{kinds::export_csv_text, "", member_needs::columns},
+    NeedPlace{kinds::save_form, "form.items.*.[item=button].steps", member_needs::steps},
+    NeedPlace{kinds::save_form, "form", member_needs::shown_variable},
+    NeedPlace{kinds::save_form, "form", member_needs::related_fields},
+    NeedPlace{kinds::save_macro, "macro.steps", member_needs::steps},
+    NeedPlace{kinds::save_macro, "macro", member_needs::macro_key},
+    NeedPlace{kinds::save_report, "report.layout", member_needs::layout},
+    NeedPlace{kinds::save_report, "report", member_needs::every_record},
+    NeedPlace{kinds::save_report, "report.layout.[layout=certificate].form.items.*.[item=button].steps",
               member_needs::steps},
-    NeedPlace{CommandKind::save_report, "report.layout.[layout=certificate].form", member_needs::shown_variable},
-    NeedPlace{CommandKind::run_report, "report.layout", member_needs::layout},
-    NeedPlace{CommandKind::run_report, "", member_needs::found},
-    NeedPlace{CommandKind::run_report, "report.layout.[layout=certificate].form.items.*.[item=button].steps",
+    NeedPlace{kinds::save_report, "report.layout.[layout=certificate].form", member_needs::shown_variable},
+    NeedPlace{kinds::run_report, "report.layout", member_needs::layout},
+    NeedPlace{kinds::run_report, "", member_needs::found},
+    NeedPlace{kinds::run_report, "report.layout.[layout=certificate].form.items.*.[item=button].steps",
               member_needs::steps},
-    NeedPlace{CommandKind::set_field_rules, "rules.*.[rule=one_of]", member_needs::one_of_rule},
-    NeedPlace{CommandKind::add_field, "field.field_type", member_needs::currency},
-    NeedPlace{CommandKind::check_field_type, "field_type", member_needs::currency},
-    NeedPlace{CommandKind::change_field_type, "field_type", member_needs::currency},
-    NeedPlace{CommandKind::create_table, "fields.*.field_type", member_needs::currency},
+    NeedPlace{kinds::set_field_rules, "rules.*.[rule=one_of]", member_needs::one_of_rule},
+    NeedPlace{kinds::add_field, "field.field_type", member_needs::currency},
+    NeedPlace{kinds::check_field_type, "field_type", member_needs::currency},
+    NeedPlace{kinds::change_field_type, "field_type", member_needs::currency},
+    NeedPlace{kinds::create_table, "fields.*.field_type", member_needs::currency},
 };
 
 namespace member_needs {

@@ -7,6 +7,7 @@
 #include "core/compat/command_since.hpp"
 #include "core/compat/member_needs.hpp"
 #include "core/json/parsed_value.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/protocol/command_finds.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/report/report_args.hpp"
@@ -50,15 +51,15 @@ DeskVersion minimum_host_version(const Command& command) {
 }
 
 void rewrite_for_older_host(Command& command, DeskVersion host) {
-  if (host >= v1_7_0 || command.kind() != CommandKind::run_report) return;
-  auto args = command.args<CommandKind::run_report>();
+  if (host >= v1_7_0 || command.kind() != kinds::run_report) return;
+  auto args = command.args<kinds::run_report>();
   if (!args.found) return;
   if (args.report.found_set) {
     args.report.records = records::Only{std::move(*args.found)};
     args.report.found_set = false;
   }
   args.found.reset();
-  command = Command::make<CommandKind::run_report>(std::move(args));
+  command = Command::make<kinds::run_report>(std::move(args));
 }
 
 CommandError older_host_error() {

@@ -13,6 +13,8 @@
 #include "core/compat/minimum_host_version.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/json/parsed_testing.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/report/report_args.hpp"
 
@@ -81,13 +83,13 @@ Command run_with_found(bool found_set) {
   args.report.found_set = found_set;
   args.found = Find{};
   args.found->requests.push_back(FindRequest{});
-  return Command::make<CommandKind::run_report>(std::move(args));
+  return Command::make<kinds::run_report>(std::move(args));
 }
 
 TEST(MinimumHostVersion, RewritesAFoundSetRunForAHostBefore170) {
   auto sent = command_for_host(run_with_found(true), versions::v1_6_0);
   ASSERT_TRUE(sent);
-  const auto& args = sent->args<CommandKind::run_report>();
+  const auto& args = sent->args<kinds::run_report>();
   EXPECT_FALSE(args.found);
   EXPECT_FALSE(args.report.found_set);
   ASSERT_TRUE(std::holds_alternative<records::Only>(args.report.records));
@@ -95,17 +97,17 @@ TEST(MinimumHostVersion, RewritesAFoundSetRunForAHostBefore170) {
 
   auto plain = command_for_host(run_with_found(false), versions::v1_6_0);
   ASSERT_TRUE(plain);
-  EXPECT_FALSE(plain->args<CommandKind::run_report>().found);
-  EXPECT_TRUE(std::holds_alternative<records::All>(plain->args<CommandKind::run_report>().report.records));
+  EXPECT_FALSE(plain->args<kinds::run_report>().found);
+  EXPECT_TRUE(std::holds_alternative<records::All>(plain->args<kinds::run_report>().report.records));
 
   // A host that knows `found` gets the run as it was.
   auto kept = command_for_host(run_with_found(true), versions::v1_7_0);
   ASSERT_TRUE(kept);
-  EXPECT_TRUE(kept->args<CommandKind::run_report>().found);
+  EXPECT_TRUE(kept->args<kinds::run_report>().found);
 }
 
 TEST(MinimumHostVersion, RefusesWhatTheHostCannotCarryOut) {
-  auto list_choices = Command::make<CommandKind::list_choices>({"t", "f"});
+  auto list_choices = Command::make<kinds::list_choices>({"t", "f"});
   auto refused = command_for_host(list_choices, *parse_desk_version("1.6.9"));
   ASSERT_FALSE(refused);
   const auto* invalid = std::get_if<command_error::Invalid>(&refused.error().kind);

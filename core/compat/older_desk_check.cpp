@@ -11,6 +11,10 @@
 #include "core/data/writing/choice_check.hpp"
 #include "core/design/design_args.hpp"
 #include "core/macro/macro_args.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/report/report_args.hpp"
 #include "core/schema/fields/field_args.hpp"
 #include "core/schema/tables/load_table_def.hpp"
@@ -113,7 +117,7 @@ velk::Expected<void, CoreError> with_args(Command& command, F&& change) {
 
 velk::Expected<void, CoreError> older_desk_check(const Connection& db, Command& command, const Unsent& unsent) {
   if (unsent.empty()) return {};
-  using K = CommandKind;
+  namespace K = kinds;
   switch (command.kind()) {
     case K::set_field_rules:
       return with_args<K::set_field_rules>(command, [&](auto& a) { return older_desk_rules(db, a, unsent); });

@@ -11,6 +11,9 @@
 #include "core/compat/replaced_design.hpp"
 #include "core/design/design_args.hpp"
 #include "core/macro/macro_args.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/report/report_args.hpp"
 #include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
@@ -95,7 +98,7 @@ std::optional<std::string> restore_placeholders(const Connection& db, const std:
 
 velk::Expected<void, CoreError> restore_older_desk_save(const Connection& db, Command& command, DeskVersion desk) {
   if (desk >= versions::v1_7_2) return {};
-  using K = CommandKind;
+  namespace K = kinds;
   // 1.7.0 and 1.7.1 desks were sent no placeholders, only notes for fields that need 1.7.2.
   if (desk >= versions::v1_7_0) {
     if (command.kind() != K::save_form) return {};

@@ -13,6 +13,9 @@
 #include "core/find/find_args.hpp"
 #include "core/find/saved_finds.hpp"
 #include "core/macro/macro_args.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/find_commands.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
 #include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/variable/read_variables.hpp"
@@ -159,7 +162,7 @@ void restore_find_variables(Find& find, const Find* stored, std::span<const Vari
 velk::Expected<void, CoreError> restore_variables_for_older_desk(const Connection& db, Command& command,
                                                                  DeskVersion desk) {
   if (desk >= versions::v1_7_4) return {};
-  using K = CommandKind;
+  namespace K = kinds;
   switch (command.kind()) {
     case K::save_find: {
       auto args = command.args<K::save_find>();

@@ -4,6 +4,10 @@
 #include <algorithm>
 
 #include "core/design/shape_findings.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/report/report_features.hpp"
 
 namespace velk::core::compat {
@@ -60,21 +64,21 @@ bool unsent_at(const std::vector<std::uint32_t>& positions, std::size_t position
 Unsent request_features(CommandKind kind, const ArgsShape& shape) {
   Unsent out;
   switch (kind) {
-    case CommandKind::save_form:
+    case kinds::save_form:
       if (shape.form) note_form(*shape.form, out);
       break;
-    case CommandKind::save_macro:
+    case kinds::save_macro:
       if (shape.macro) {
         const MacroFindings m = macro_request_features(*shape.macro);
         note_steps(m.steps, out);
         out.missing_macro_key = m.key_left_out;
       }
       break;
-    case CommandKind::save_report:
-    case CommandKind::run_report:
+    case kinds::save_report:
+    case kinds::run_report:
       if (shape.report) note_report(*shape.report, out);
       break;
-    case CommandKind::set_field_rules:
+    case kinds::set_field_rules:
       if (shape.rules) {
         std::uint32_t ordinal = 0;
         for (const RuleShape& rule : *shape.rules) {
@@ -85,11 +89,11 @@ Unsent request_features(CommandKind kind, const ArgsShape& shape) {
         }
       }
       break;
-    case CommandKind::check_field_type:
-    case CommandKind::change_field_type:
+    case kinds::check_field_type:
+    case kinds::change_field_type:
       out.missing_currency = shape.field_type && shape.field_type->kind == "decimal" && !shape.field_type->currency;
       break;
-    case CommandKind::set_field_default: out.missing_counts = !shape.counts; break;
+    case kinds::set_field_default: out.missing_counts = !shape.counts; break;
     default: break;
   }
   return out;

@@ -1,6 +1,9 @@
 // The checkpoint after changing commands: run outside the engine's lock, once for changes that come
 // together, and not for a command that changed nothing.
 #include "core/engine/checkpoint_turn.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -48,15 +51,15 @@ TEST_F(EngineFixture, AChangingCommandIsCheckpointedAfterTheEngineLockIsLetGo) {
     });
     other.join();
   };
-  ASSERT_TRUE(run(t::admin_caller, Command::make<CommandKind::enter_maintenance>()));
+  ASSERT_TRUE(run(t::admin_caller, Command::make<kinds::enter_maintenance>()));
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(lock_was_free);
 
   // A reading command, and a changing one that was refused, ask for none.
-  ASSERT_TRUE(run(t::reader_caller, Command::make<CommandKind::list_tables>()));
-  EXPECT_FALSE(run(t::reader_caller, Command::make<CommandKind::leave_maintenance>()));
+  ASSERT_TRUE(run(t::reader_caller, Command::make<kinds::list_tables>()));
+  EXPECT_FALSE(run(t::reader_caller, Command::make<kinds::leave_maintenance>()));
   EXPECT_EQ(runs, 1);
-  ASSERT_TRUE(run(t::admin_caller, Command::make<CommandKind::leave_maintenance>()));
+  ASSERT_TRUE(run(t::admin_caller, Command::make<kinds::leave_maintenance>()));
   EXPECT_EQ(runs, 2);
 }
 
@@ -90,8 +93,8 @@ TEST_F(EngineFixture, ACoverMeetingACheckpointRunningLeavesItToThatCaller) {
 // a connection that never read the file runs on no log at all.
 TEST_F(EngineFixture, TheCheckpointCopiesTheLogIntoTheFile) {
   CheckpointTurn& turn = engine->checkpoint_turn;
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::commit_edit>(
-                                      {"t_people", {row_edit::Insert{{{"name", Value::text("Cy")}}}}})));
+  ASSERT_TRUE(run(t::full_caller,
+                  Command::make<kinds::commit_edit>({"t_people", {row_edit::Insert{{{"name", Value::text("Cy")}}}}})));
   ASSERT_GE(turn.runs(), 1u);
   const auto [log, done] = turn.last_frames();
   EXPECT_GT(log, 0);

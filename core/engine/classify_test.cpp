@@ -1,12 +1,17 @@
 // The table a command's rights class names: the `table` argument, or the design's for reports and queries.
 #include "core/engine/dispatch.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/find_commands.hpp"
+#include "core/protocol/catalogue/query_commands.hpp"
+#include "core/protocol/catalogue/relationship_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 
 #include <gtest/gtest.h>
 
 namespace velk::core::engine {
 namespace classify_test {
 
-using K = CommandKind;
+namespace K = kinds;
 
 Report report_on(std::string table) {
   Report r;

@@ -1,5 +1,10 @@
 // The command table walked row by row under full rights, an administrator, a reader and a suspended account.
 #include "core/engine/command_table.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/query_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 
 #include <set>
 
@@ -26,18 +31,17 @@ TEST(CommandTable, DerivedSetsHoldForEveryRow) {
     SCOPED_TRACE(std::string(command_name(r.kind)));
     const bool changing_class =
         r.cls == ClassKind::ChangeTable || r.cls == ClassKind::Schema || r.cls == ClassKind::Styles;
-    const bool maintenance_kind = r.kind == CommandKind::enter_maintenance || r.kind == CommandKind::leave_maintenance;
+    const bool maintenance_kind = r.kind == kinds::enter_maintenance || r.kind == kinds::leave_maintenance;
     EXPECT_EQ(r.held, changing_class && !maintenance_kind);
-    const bool people_daily =
-        r.kind == CommandKind::create_user || r.kind == CommandKind::grant || r.kind == CommandKind::grant_app;
+    const bool people_daily = r.kind == kinds::create_user || r.kind == kinds::grant || r.kind == kinds::grant_app;
     EXPECT_EQ(r.daily, changing_class || people_daily);
     const bool extra_checkpoint =
-        std::set<CommandKind>{CommandKind::set_password,  CommandKind::set_own_password, CommandKind::set_user_active,
-                              CommandKind::set_user_role, CommandKind::delete_user,      CommandKind::revoke_device,
-                              CommandKind::delete_report, CommandKind::pin_report,       CommandKind::unpin_report,
-                              CommandKind::delete_query,  CommandKind::pin_query,        CommandKind::unpin_query}
+        std::set<CommandKind>{kinds::set_password,  kinds::set_own_password, kinds::set_user_active,
+                              kinds::set_user_role, kinds::delete_user,      kinds::revoke_device,
+                              kinds::delete_report, kinds::pin_report,       kinds::unpin_report,
+                              kinds::delete_query,  kinds::pin_query,        kinds::unpin_query}
             .contains(r.kind);
-    const bool in_memory = r.kind == CommandKind::lock_record || r.kind == CommandKind::unlock_record;
+    const bool in_memory = r.kind == kinds::lock_record || r.kind == kinds::unlock_record;
     EXPECT_EQ(r.checkpoint, (r.daily && !in_memory) || extra_checkpoint);
     if (r.notice != FrameNotice::none) {
       EXPECT_TRUE(r.checkpoint);
@@ -89,7 +93,7 @@ std::string expected_refusal(ClassKind cls, bool table_known) {
 }
 
 // Writing a file on the computer that holds the database is for that computer's own window.
-bool at_host_only(CommandKind kind) { return kind == CommandKind::export_csv; }
+bool at_host_only(CommandKind kind) { return kind == kinds::export_csv; }
 
 bool is_denied(const Answer& a) { return !a && std::holds_alternative<command_error::Denied>(a.error().kind); }
 

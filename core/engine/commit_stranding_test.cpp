@@ -7,13 +7,15 @@
 
 #include "core/db/files/open_database.hpp"
 #include "core/engine/lived_in_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/relationship_commands.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace commit_stranding_test {
 
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 // Besides the lived-in relationships from a person's number (to the sales and to the mail), a
 // person's code now picks out one person, and sales name a person by code: Ann's on two sales

@@ -12,6 +12,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/report/crosstab_run.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/value/error_said.hpp"
@@ -85,7 +86,7 @@ struct CrosstabRuns : t::EngineFixture {
     ASSERT_TRUE(db().exec(sales_setup));
   }
   Answer ran(const Report& r, std::vector<Value> answers = {}, const Caller& who = t::full_caller) {
-    return run(who, Command::make<CommandKind::run_report>({r, std::move(answers), std::nullopt}));
+    return run(who, Command::make<kinds::run_report>({r, std::move(answers), std::nullopt}));
   }
   CrosstabRun ok(const Report& r, std::vector<Value> answers = {}, const Caller& who = t::full_caller) {
     auto a = ran(r, std::move(answers), who);

@@ -16,13 +16,15 @@
 #include "core/engine/deals_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/engine/request_turn.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace deep_stretch_test {
 
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 struct DeepStretch : t::EngineFixture {
   std::optional<Database> behind;  // a connection that writes without the engine knowing

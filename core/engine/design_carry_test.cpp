@@ -9,6 +9,10 @@
 #include "core/design_store/stored_design.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/variable_commands.hpp"
 #include "core/schema/fields/field_meta_write.hpp"
 
 namespace velk::core::engine {
@@ -121,7 +125,7 @@ struct DesignCarry : t::EngineFixture {
 };
 
 TEST_F(DesignCarry, DroppingAFieldDeletesWhatDependsOnItAndTrimsWhatShowsIt) {
-  const Answer a = run(t::full_caller, cmd<CommandKind::drop_field>({"t_people", "salary"}));
+  const Answer a = run(t::full_caller, cmd<kinds::drop_field>({"t_people", "salary"}));
   ASSERT_TRUE(a);
   struct Case {
     const char* what;
@@ -184,11 +188,11 @@ struct TestsOnSalary : DesignCarry {
 };
 
 TEST_F(TestsOnSalary, UsageListsEachButtonAndMacroOnce) {
-  const Answer a = run(t::full_caller, cmd<CommandKind::field_usage>({"t_people", "salary"}));
+  const Answer a = run(t::full_caller, cmd<kinds::field_usage>({"t_people", "salary"}));
   ASSERT_TRUE(a);
   const std::vector<TestUse> expected = {{"checks", "Check"}, {"checks", "Twice"}, {std::nullopt, "gate"}};
   EXPECT_EQ(t::data_of<ResponseKind::usage>(*a).tests, expected);
-  const Answer name = run(t::full_caller, cmd<CommandKind::field_usage>({"t_people", "name"}));
+  const Answer name = run(t::full_caller, cmd<kinds::field_usage>({"t_people", "name"}));
   ASSERT_TRUE(name);
   EXPECT_EQ(t::data_of<ResponseKind::usage>(*name).tests, (std::vector<TestUse>{{"checks", "Other"}}));
 }
@@ -201,10 +205,10 @@ TEST_F(TestsOnSalary, ADropOrRetypeThatBreaksATestIsRefusedAndChangesNothing) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {"drop", cmd<CommandKind::drop_field>({"t_people", "salary"}), "drop.readByTest",
+      {"drop", cmd<kinds::drop_field>({"t_people", "salary"}), "drop.readByTest",
        "'Salary' is read by the tests in the button 'Check' on the form 'checks', the button 'Twice' on the form "
        "'checks', the macro 'gate' on 'People' — change the tests first"},
-      {"retype to text", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}),
+      {"retype to text", cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}),
        "change.readByTest", nullptr},
   };
   for (const Case& c : cases) {
@@ -227,7 +231,7 @@ TEST_F(TestsOnSalary, ADropOrRetypeThatBreaksATestIsRefusedAndChangesNothing) {
 
 TEST_F(TestsOnSalary, ATestThatStillDecidesLetsTheRetypeThrough) {
   const Answer a =
-      run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Number{}, {}, false}));
+      run(t::full_caller, cmd<kinds::change_field_type>({"t_people", "salary", field_type::Number{}, {}, false}));
   ASSERT_TRUE(a);
   EXPECT_FALSE(t::data_of<ResponseKind::conversion>(*a).blocked);
 }
@@ -263,7 +267,7 @@ TEST_F(DesignCarry, ARetypeCarriesTheDesignsThatReadTheField) {
   };
   for (const Case& c : cases) {
     SetUp();
-    const Answer a = run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", c.to, {}, false}));
+    const Answer a = run(t::full_caller, cmd<kinds::change_field_type>({"t_people", "salary", c.to, {}, false}));
     ASSERT_TRUE(a) << c.what;
     EXPECT_EQ(names_in("SELECT name FROM _sys_finds WHERE table_ident = 't_people' ORDER BY name"), c.finds) << c.what;
     if (!c.rich.empty()) {
@@ -350,7 +354,7 @@ TEST_F(DesignCarry, ARetypeKeepsWhatTheNewTypeCanGiveAndNothingElse) {
   for (const Case& c : cases) {
     SetUp();
     seed();
-    const Answer a = run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", c.to, {}, false}));
+    const Answer a = run(t::full_caller, cmd<kinds::change_field_type>({"t_people", "salary", c.to, {}, false}));
     ASSERT_TRUE(a) << c.what << ": " << t::said_key(a);
     auto stored = stored_reports(db());
     ASSERT_TRUE(stored);
@@ -390,7 +394,7 @@ TEST_F(DesignCarry, ARetypeDeletesTheDesignsTheNewTypeNoLongerRuns) {
   const Query summed{"t_people", {}, {Total{"salary", Summary::sum, std::nullopt, std::nullopt}}, std::nullopt, {}};
   put("INSERT INTO _sys_queries (name, definition) VALUES (?1, ?2)", "Summed", design_text(summed));
   const Answer a =
-      run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}));
+      run(t::full_caller, cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}));
   ASSERT_TRUE(a) << t::said_key(a);
   EXPECT_TRUE(names_in("SELECT name FROM _sys_reports WHERE name = 'Lowest'").empty());
   EXPECT_TRUE(names_in("SELECT name FROM _sys_queries WHERE name = 'Summed'").empty());
@@ -398,8 +402,8 @@ TEST_F(DesignCarry, ARetypeDeletesTheDesignsTheNewTypeNoLongerRuns) {
 }
 
 TEST_F(DesignCarry, AFieldBecomingWorkedOutIsHeldBackByTheDesignsThatCouldNotStandIt) {
-  const Answer a = run(t::full_caller,
-                       cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}));
+  const Answer a =
+      run(t::full_caller, cmd<kinds::check_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}));
   ASSERT_TRUE(a);
   const TypeChange& change = t::data_of<ResponseKind::conversion>(*a);
   ASSERT_TRUE(change.blocked_said);
@@ -409,13 +413,13 @@ TEST_F(DesignCarry, AFieldBecomingWorkedOutIsHeldBackByTheDesignsThatCouldNotSta
             "macro 'Bump', the saved find 'Rich', the report 'Pay', which could not stand once it is worked out from "
             "other fields — change those first.");
   const std::string before = dump();
-  EXPECT_FALSE(run(t::full_caller,
-                   cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "Name", false})));
+  EXPECT_FALSE(
+      run(t::full_caller, cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, "Name", false})));
   EXPECT_EQ(dump(), before);
 }
 
 TEST_F(DesignCarry, UsageNamesEveryDesignThatReadsTheField) {
-  const Answer a = run(t::full_caller, cmd<CommandKind::field_usage>({"t_people", "salary"}));
+  const Answer a = run(t::full_caller, cmd<kinds::field_usage>({"t_people", "salary"}));
   ASSERT_TRUE(a);
   const FieldUsage& u = t::data_of<ResponseKind::usage>(*a);
   struct Case {
@@ -432,7 +436,7 @@ TEST_F(DesignCarry, UsageNamesEveryDesignThatReadsTheField) {
       {"no grid table yet", u.grids, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
-  const Answer code = run(t::full_caller, cmd<CommandKind::field_usage>({"t_people", "code"}));
+  const Answer code = run(t::full_caller, cmd<kinds::field_usage>({"t_people", "code"}));
   ASSERT_TRUE(code);
   EXPECT_TRUE(t::data_of<ResponseKind::usage>(*code).forms.empty());
   EXPECT_TRUE(t::data_of<ResponseKind::usage>(*code).reports.empty());
@@ -466,7 +470,7 @@ struct GridsKept : DesignCarry {
 };
 
 TEST_F(GridsKept, GridsFollowTheFieldsOfTheirTables) {
-  const Answer usage = run(t::full_caller, cmd<CommandKind::field_usage>({"t_people", "salary"}));
+  const Answer usage = run(t::full_caller, cmd<kinds::field_usage>({"t_people", "salary"}));
   ASSERT_TRUE(usage);
   EXPECT_EQ(t::data_of<ResponseKind::usage>(*usage).grids, std::vector<std::string>{"pay"});
 
@@ -484,15 +488,15 @@ TEST_F(GridsKept, GridsFollowTheFieldsOfTheirTables) {
   const std::string broken = "t_people {not json";
   const std::vector<Case> cases = {
       {"a dropped field leaves its table's grids; other tables' grids and unreadable ones stay",
-       cmd<CommandKind::drop_field>({"t_people", "salary"}),
+       cmd<kinds::drop_field>({"t_people", "salary"}),
        {R"(t_people {"name":"pay","columns":[{"field":"name","width":80}]})", codes, lines, broken},
        {"t_people", "t_orders"}},
       {"a new field never turns up in an old grid",
-       cmd<CommandKind::add_field>({"t_people", phone}),
+       cmd<kinds::add_field>({"t_people", phone}),
        {R"(t_people {"name":"pay","columns":[{"field":"name","width":80},{"field":"salary"}]})", codes, lines, broken},
        {"t_people", "t_orders"}},
       {"a dropped table takes its grids and its place in apps",
-       cmd<CommandKind::drop_table>({"t_people"}),
+       cmd<kinds::drop_table>({"t_people"}),
        {lines},
        {"t_orders"}},
   };
@@ -517,7 +521,7 @@ TEST_F(GridsKept, ADropBrokenAfterThePruneLeavesTheGrids) {
       if (number == n) hit = true;
       return number == n;
     };
-    const Answer a = run(t::full_caller, cmd<CommandKind::drop_field>({"t_people", "salary"}));
+    const Answer a = run(t::full_caller, cmd<kinds::drop_field>({"t_people", "salary"}));
     engine->schema_settings.fault = nullptr;
     if (!hit) {
       EXPECT_TRUE(a);
@@ -540,7 +544,7 @@ TEST_F(DesignCarry, DroppingATableTidiesTheKeptOriginalsNoMessageTableOwns) {
       "INSERT INTO _sys_message_files VALUES ('t_orders', 1, 'a.eml', 'aa'), ('t_gone', 1, 'b.eml', 'bb');"
       "INSERT INTO _sys_message_bytes VALUES ('t_orders', 'aa', 1, x'00'), ('t_orders', 'cc', 1, x'00'), "
       "('t_gone', 'bb', 1, x'00')"));
-  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::drop_table>({"t_people"})));
+  ASSERT_TRUE(run(t::full_caller, cmd<kinds::drop_table>({"t_people"})));
   EXPECT_EQ(names_in("SELECT table_ident || ' ' || name FROM _sys_message_files"),
             std::vector<std::string>{"t_orders a.eml"});
   EXPECT_EQ(names_in("SELECT table_ident || ' ' || sha256 FROM _sys_message_bytes"),
@@ -548,7 +552,7 @@ TEST_F(DesignCarry, DroppingATableTidiesTheKeptOriginalsNoMessageTableOwns) {
 }
 
 TEST_F(DesignCarry, DroppingAJoinFieldDeletesTheRelationship) {
-  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::drop_field>({"t_people", "code"})));
+  ASSERT_TRUE(run(t::full_caller, cmd<kinds::drop_field>({"t_people", "code"})));
   EXPECT_TRUE(names_in("SELECT name FROM _sys_relationships").empty());
   EXPECT_EQ(names_in("SELECT count(*) FROM _sys_relationship_fields"), std::vector<std::string>{"0"});
 }
@@ -560,9 +564,9 @@ TEST_F(DesignCarry, ListRulesFollowDropsOfTheirFieldsAndTables) {
     std::string rules;  // Name's rules afterwards
   };
   const std::vector<Case> cases = {
-      {"dropping the list's order field keeps the list, unordered", cmd<CommandKind::drop_field>({"t_orders", "qty"}),
+      {"dropping the list's order field keeps the list, unordered", cmd<kinds::drop_field>({"t_orders", "qty"}),
        *rules_to_json({Rule{rule::OneOf{{}, false, ListFrom{"t_orders", "who", std::nullopt, std::nullopt, false}}}})},
-      {"dropping the list's table removes the rule", cmd<CommandKind::drop_table>({"t_orders"}), "NULL"},
+      {"dropping the list's table removes the rule", cmd<kinds::drop_table>({"t_orders"}), "NULL"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -601,8 +605,7 @@ TEST_F(DesignCarry, AChoiceListPickingRowsByAValueHoldsBackARetypeThatCouldNotHo
     std::vector<Rule> rules{Rule{rule::OneOf{{}, false, ListFrom{"t_orders", "who", c.when, std::nullopt, false}}}};
     put("UPDATE _sys_field_meta SET rules = ?2 WHERE table_ident = 't_people' AND field_ident = ?1", "name",
         *rules_to_json(rules));
-    const Answer checked =
-        run(t::full_caller, cmd<CommandKind::check_field_type>({"t_orders", c.field, c.to, {}, false}));
+    const Answer checked = run(t::full_caller, cmd<kinds::check_field_type>({"t_orders", c.field, c.to, {}, false}));
     ASSERT_TRUE(checked) << c.what;
     const TypeChange& plan = t::data_of<ResponseKind::conversion>(*checked);
     EXPECT_EQ(plan.blocked_said ? plan.blocked_said->key : "", c.refused) << c.what;
@@ -613,8 +616,7 @@ TEST_F(DesignCarry, AChoiceListPickingRowsByAValueHoldsBackARetypeThatCouldNotHo
         << c.what;
     EXPECT_EQ(plan.blocked_said->params.at("value"), c.value) << c.what;
     const std::string before = dump();
-    const Answer refused =
-        run(t::full_caller, cmd<CommandKind::change_field_type>({"t_orders", c.field, c.to, {}, false}));
+    const Answer refused = run(t::full_caller, cmd<kinds::change_field_type>({"t_orders", c.field, c.to, {}, false}));
     EXPECT_EQ(t::said_key(refused), c.refused) << c.what;
     EXPECT_EQ(dump(), before) << c.what;
   }
@@ -636,14 +638,14 @@ TEST_F(DesignCarry, UsageListsTheChoiceListsDrawnFromTheField) {
       {"qty", {"Code (People)"}},
   };
   for (const Case& c : cases) {
-    const Answer a = run(t::full_caller, cmd<CommandKind::field_usage>({"t_orders", c.field}));
+    const Answer a = run(t::full_caller, cmd<kinds::field_usage>({"t_orders", c.field}));
     ASSERT_TRUE(a) << c.field;
     EXPECT_EQ(t::data_of<ResponseKind::usage>(*a).checks, c.checks) << c.field;
   }
 }
 
 TEST_F(DesignCarry, RenamingAFieldReachesButtonsAndMacros) {
-  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})));
+  ASSERT_TRUE(run(t::full_caller, cmd<kinds::rename_field>({"t_people", "salary", "Pay"})));
   auto forms = stored_forms(db());
   ASSERT_TRUE(forms);
   const auto& raise = std::get<item::Button>((*forms)[0].design.items[2]);
@@ -658,11 +660,11 @@ TEST_F(DesignCarry, RenamingAFieldReachesButtonsAndMacros) {
 // Every formula a macro step holds follows the rename, a step an older desk's wrapper guards
 // included; the wrapper's own test, the note an older desk shows, is left as it was.
 TEST_F(DesignCarry, RenamingAFieldReachesEveryStepFormulaAndLeavesTheWrappersNote) {
-  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::save_variable>(
-                                      {"t_people", std::nullopt, "Bonus", field_type::Integer{}, std::nullopt})));
+  ASSERT_TRUE(run(t::full_caller,
+                  cmd<kinds::save_variable>({"t_people", std::nullopt, "Bonus", field_type::Integer{}, std::nullopt})));
   auto saved = run(
       t::full_caller,
-      cmd<CommandKind::save_macro>(
+      cmd<kinds::save_macro>(
           {"t_people",
            Macro{"Every",
                  {run_macro_if("Salary > 1", "Bump"), only_if("Salary > 0"), step::OpenLink{"\"https://x/\" & Salary"},
@@ -683,7 +685,7 @@ TEST_F(DesignCarry, RenamingAFieldReachesEveryStepFormulaAndLeavesTheWrappersNot
   const std::string note = every().at(4).as<step::OnlyIf>()->when;
   EXPECT_NE(note.find("'Salary'"), std::string::npos) << note;
 
-  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})));
+  ASSERT_TRUE(run(t::full_caller, cmd<kinds::rename_field>({"t_people", "salary", "Pay"})));
   const std::vector<Step> steps = every();
   ASSERT_EQ(steps.size(), 5u);
   EXPECT_EQ(steps[0].as<step::RunMacroIf>()->when, "Pay > 1");
@@ -700,13 +702,12 @@ TEST_F(DesignCarry, RenamingAFieldReachesEveryStepFormulaAndLeavesTheWrappersNot
 
 TEST_F(DesignCarry, AChangeBrokenAtAnyStatementLeavesDesignsAndDataAsTheyWere) {
   const std::vector<std::pair<std::string, Command>> commands = {
-      {"drop_field", cmd<CommandKind::drop_field>({"t_people", "salary"})},
-      {"drop join field", cmd<CommandKind::drop_field>({"t_people", "code"})},
-      {"rename_field", cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})},
-      {"drop_table", cmd<CommandKind::drop_table>({"t_orders"})},
-      {"retype to text", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
-      {"retype to number",
-       cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Number{}, {}, false})},
+      {"drop_field", cmd<kinds::drop_field>({"t_people", "salary"})},
+      {"drop join field", cmd<kinds::drop_field>({"t_people", "code"})},
+      {"rename_field", cmd<kinds::rename_field>({"t_people", "salary", "Pay"})},
+      {"drop_table", cmd<kinds::drop_table>({"t_orders"})},
+      {"retype to text", cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
+      {"retype to number", cmd<kinds::change_field_type>({"t_people", "salary", field_type::Number{}, {}, false})},
   };
   for (const auto& [what, command] : commands) {
     for (std::size_t n = 1;; ++n) {
@@ -748,7 +749,7 @@ struct ReportsThroughOrders : DesignCarry {
 };
 
 TEST_F(ReportsThroughOrders, DroppingATableTakesItsRelationshipsOutOfOtherTablesReports) {
-  const Answer a = run(t::full_caller, cmd<CommandKind::drop_table>({"t_orders"}));
+  const Answer a = run(t::full_caller, cmd<kinds::drop_table>({"t_orders"}));
   ASSERT_TRUE(a);
   EXPECT_EQ(names_in("SELECT name FROM _sys_reports ORDER BY name"),
             (std::vector<std::string>{"Lines", "Names", "Pay"}))
@@ -773,7 +774,7 @@ TEST_F(ReportsThroughOrders, ADropBrokenAtAnyStatementLeavesTheReportsAsTheyWere
       if (number == n) hit = true;
       return number == n;
     };
-    const Answer a = run(t::full_caller, cmd<CommandKind::drop_table>({"t_orders"}));
+    const Answer a = run(t::full_caller, cmd<kinds::drop_table>({"t_orders"}));
     if (!hit) {
       EXPECT_TRUE(a);
       break;

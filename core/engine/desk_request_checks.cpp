@@ -19,6 +19,7 @@
 #include "core/engine/field_choices.hpp"
 #include "core/find/find_args.hpp"
 #include "core/macro/macro_args.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_shape.hpp"
 #include "core/report/report_args.hpp"
@@ -41,13 +42,13 @@ bool looked_at(Engine& engine, const Caller& caller, const Command& command) {
 
 velk::Expected<void, CoreError> last_report_steps(const Connection& db, Command& command, DeskVersion version,
                                                   const Unsent& unsent) {
-  if (command.kind() != CommandKind::save_report) return {};
-  auto args = command.args<CommandKind::save_report>();
+  if (command.kind() != kinds::save_report) return {};
+  auto args = command.args<kinds::save_report>();
   if (!unsent.missing_more) {
     if (auto r = restore_crosstab_totals(db, args.report, args.rename_from, version); !r) return r;
   }
   if (auto r = settle_every_record(db, args.report, args.rename_from, version, unsent); !r) return r;
-  command = Command::make<CommandKind::save_report>(std::move(args));
+  command = Command::make<kinds::save_report>(std::move(args));
   return {};
 }
 
@@ -71,7 +72,7 @@ velk::Expected<Command, CommandError> desk_request_checks(Engine& engine, const 
   if (!shape) {
     // Without the facts of what the desk sent, nothing can be told about what it left out: the
     // request goes on as it was decoded.
-    if (note && command.kind() != CommandKind::run_report) {
+    if (note && command.kind() != kinds::run_report) {
       note("velk: the keys of " + std::string(command.name()) +
            " from a desk could not be read a second time; it goes on as decoded");
     }
@@ -117,8 +118,8 @@ void prepare_answer_for_desk(Engine& engine, const Caller& caller, const Command
 
 void prepare_error_for_desk(ReadPlace place, const Command& command, DeskVersion version, CommandError& error) {
   std::optional<RanCrosstab> ran;
-  if (command.kind() == CommandKind::run_report) {
-    const Report& report = command.args<CommandKind::run_report>().report;
+  if (command.kind() == kinds::run_report) {
+    const Report& report = command.args<kinds::run_report>().report;
     if (std::holds_alternative<layout::Crosstab>(report.layout)) ran = RanCrosstab{report.name, report.table};
   }
   adapt_error_for_desk(error, version, place.db, ran);

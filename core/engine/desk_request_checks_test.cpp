@@ -10,6 +10,9 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/json/parsed_testing.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 
@@ -166,7 +169,7 @@ namespace desk_request_checks_test {
 
 TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderSteps) {
   set_up_designs(older_desk_cases()["setup"]);
-  const Command list = Command::make<CommandKind::list_macros>({"t_people"});
+  const Command list = Command::make<kinds::list_macros>({"t_people"});
   auto answer = run(t::admin_caller, list);
   ASSERT_TRUE(answer);
   prepare_answer_for_desk(*engine, t::admin_caller, list, versions::v1_6_0, *answer);
@@ -213,7 +216,7 @@ struct OlderDeskAnswers : OlderDeskRequests {
   }
 
   std::string described_for(DeskVersion version) {
-    const Command describe = Command::make<CommandKind::describe_table>({"t_people"});
+    const Command describe = Command::make<kinds::describe_table>({"t_people"});
     auto answer = run(t::admin_caller, describe);
     EXPECT_TRUE(answer);
     if (!answer) return "";
@@ -361,11 +364,11 @@ TEST_F(OlderDesksOnALivedInFile, EveryDeskIsAnsweredAboutEveryDesignAndNothingSt
     commands.push_back(std::move(*command));
   }
   // Each report run as well as listed: an older desk is sent the run of every layout.
-  auto reports = run(t::admin_caller, Command::make<CommandKind::list_reports>());
+  auto reports = run(t::admin_caller, Command::make<kinds::list_reports>());
   ASSERT_TRUE(reports);
   ASSERT_EQ(reports->data<ResponseKind::reports>().size(), 6u);
   for (const SavedReport& saved : reports->data<ResponseKind::reports>())
-    commands.push_back(Command::make<CommandKind::run_report>(RunReportArgs{saved.report, {}, std::nullopt}));
+    commands.push_back(Command::make<kinds::run_report>(RunReportArgs{saved.report, {}, std::nullopt}));
   for (const DeskVersion desk :
        {versions::v1_4_1, versions::v1_6_0, versions::v1_7_0, versions::v1_7_2, versions::v1_7_4, own_desk_version()}) {
     SCOPED_TRACE(format_desk_version(desk));

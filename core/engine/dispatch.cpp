@@ -10,10 +10,14 @@
 
 #include "core/data/reading/read_snapshot.hpp"
 #include "core/db/files/file_still_here.hpp"
+#include "core/engine/command_table.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/handlers/handler_table.hpp"
 #include "core/engine/run_rows.hpp"
 #include "core/find/find_sql.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/command_args.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_finds.hpp"
 #include "core/schema/sql/change_run.hpp"
@@ -40,7 +44,7 @@ CommandClass classify_command(const Command& command) {
             cls.table = args.query.table;
           }
         },
-        command.all_args());
+        all_args(command));
   }
   return cls;
 }
@@ -135,9 +139,9 @@ class HandlerSavepoint {
 
 // What a commit of row edits did to its table's records; none for any other command or answer.
 std::optional<RunRows::Rows> rows_of_commit(const Command& command, const Response& answer) {
-  if (command.kind() != CommandKind::commit_edit || answer.kind() != ResponseKind::committed) return std::nullopt;
+  if (command.kind() != kinds::commit_edit || answer.kind() != ResponseKind::committed) return std::nullopt;
   const CommitOutcome& done = answer.data<ResponseKind::committed>();
-  const auto& args = command.args<CommandKind::commit_edit>();
+  const auto& args = command.args<kinds::commit_edit>();
   RunRows::Rows rows{args.table, {}, 0, {}, true};
   // A rehearsal took its rows back: the total is carried unmoved.
   if (args.rehearse) return rows;
@@ -228,11 +232,11 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
         // Readers of the state this commit made wait for its carry rather than read the table
         // again; only from here on, so that none waits for the commit's own writing.
         std::optional<CarryComing> coming;
-        if (commits && command.kind() == CommandKind::commit_edit) coming.emplace(engine.table_totals);
+        if (commits && command.kind() == kinds::commit_edit) coming.emplace(engine.table_totals);
         // The rows its handler changed were the commit's records and their history, and no hook
         // wrote after it: the gates' answers learnt before it still hold after it.
-        const bool records_alone = command.kind() == CommandKind::commit_edit &&
-                                   records_table(command.args<CommandKind::commit_edit>().table) &&
+        const bool records_alone = command.kind() == kinds::commit_edit &&
+                                   records_table(command.args<kinds::commit_edit>().table) &&
                                    sqlite3_total_changes64(engine.database.connection.handle()) == rows_after;
         carry_totals(engine, command, *answer, records_alone, rows_after - rows_before);
         if (records_alone) engine.read_memo.note_own_record_commit(rows_before, rows_after);
@@ -293,7 +297,7 @@ Answer execute_command(Engine& engine, const Caller& caller, const Command& comm
 
   if (row.notice == FrameNotice::schema_changed) publish_notice(engine, notice::SchemaChanged{});
   if (row.notice == FrameNotice::people_changed) publish_notice(engine, notice::PeopleChanged{});
-  const bool skip_checkpoint = command.kind() == CommandKind::enter_maintenance &&
+  const bool skip_checkpoint = command.kind() == kinds::enter_maintenance &&
                                answer->kind() == ResponseKind::maintenance &&
                                !answer->data<ResponseKind::maintenance>().on;
   if (row.checkpoint && !skip_checkpoint) {

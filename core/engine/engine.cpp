@@ -9,6 +9,7 @@
 #include "core/formula/variable_named_by_problem.hpp"
 #include "core/engine/read_aside.hpp"
 #include "core/engine/request_turn.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
@@ -106,7 +107,7 @@ Answer handle_request_locked(Engine& engine, const Caller& caller, const Command
   sweep_cached_answers(engine);
   const auto table = formula_table(command);
   const Connection& db = engine.database.connection;
-  engine.write_shapes.begin_command(command.kind() == CommandKind::commit_edit &&
+  engine.write_shapes.begin_command(command.kind() == kinds::commit_edit &&
                                     (!db.in_transaction() || engine.write_shapes.in_run()));
   Answer answer = execute_command(engine, caller, command);
   engine.write_shapes.end_command(db, answer.has_value());

@@ -1,5 +1,11 @@
 // The engine from a real file: listing commands, news, locks, maintenance, rights, faults and re-entry.
 #include "core/engine/engine.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 
 #include <stdexcept>
 
@@ -17,10 +23,10 @@ using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
 
-Command lock(std::int64_t id) { return Command::make<CommandKind::lock_record>({"t_people", id}); }
-Command unlock(std::int64_t id) { return Command::make<CommandKind::unlock_record>({"t_people", id}); }
-Command catch_up(std::uint64_t seen) { return Command::make<CommandKind::catch_up>({seen}); }
-Command enter() { return Command::make<CommandKind::enter_maintenance>(); }
+Command lock(std::int64_t id) { return Command::make<kinds::lock_record>({"t_people", id}); }
+Command unlock(std::int64_t id) { return Command::make<kinds::unlock_record>({"t_people", id}); }
+Command catch_up(std::uint64_t seen) { return Command::make<kinds::catch_up>({seen}); }
+Command enter() { return Command::make<kinds::enter_maintenance>(); }
 
 News news_of(const Answer& a) { return data_of<ResponseKind::news>(a.value()); }
 
@@ -62,7 +68,7 @@ TEST_F(EngineFixture, DescribeTableSpeaksAsTheCallerSees) {
       "\"unique\":true,\"display_order\":3,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false}],"
       "\"unique_together\":[],\"rights\":{\"create\":true,\"update\":true,\"delete\":true,\"narrowed\":false}}}");
 
-  const Answer reader = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_people"}));
+  const Answer reader = run(t::reader_caller, Command::make<kinds::describe_table>({"t_people"}));
   ASSERT_TRUE(reader);
   const auto& def = data_of<ResponseKind::table>(*reader);
   ASSERT_EQ(def.fields.size(), 2u) << "the hidden salary is left out";
@@ -71,7 +77,7 @@ TEST_F(EngineFixture, DescribeTableSpeaksAsTheCallerSees) {
   EXPECT_TRUE(def.fields[1].read_only);
   EXPECT_EQ(def.rights, (RecordRights{false, false, false, false}));
 
-  const Answer clerk = run(t::clerk_caller, Command::make<CommandKind::describe_table>({"t_people"}));
+  const Answer clerk = run(t::clerk_caller, Command::make<kinds::describe_table>({"t_people"}));
   ASSERT_TRUE(clerk);
   EXPECT_EQ(data_of<ResponseKind::table>(*clerk).rights, (RecordRights{false, true, false, true}));
   EXPECT_EQ(data_of<ResponseKind::table>(*clerk).fields.size(), 3u);
@@ -87,13 +93,13 @@ TEST_F(EngineFixture, RefusalsNameTablesByDisplayNameOrIdentWhenUnreadable) {
   ASSERT_TRUE(engine->database.connection.exec(
       "CREATE TABLE t_secret (id INTEGER PRIMARY KEY);"
       "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_secret', 'Secret');"));
-  const Answer a = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_secret"}));
+  const Answer a = run(t::reader_caller, Command::make<kinds::describe_table>({"t_secret"}));
   ASSERT_FALSE(a);
   EXPECT_EQ(a.error(), denied_error("read 'Secret'", said("denied.read", {{"table", "Secret"}})));
-  const Answer b = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_gone"}));
+  const Answer b = run(t::reader_caller, Command::make<kinds::describe_table>({"t_gone"}));
   EXPECT_EQ(b.error(), denied_error("read 't_gone'", said("denied.read", {{"table", "t_gone"}})));
   ASSERT_TRUE(engine->database.connection.exec("DELETE FROM _sys_users WHERE id = 11"));
-  EXPECT_EQ(said_key(run(t::reader_caller, Command::make<CommandKind::ping>({"x"}))), "denied.accountGone");
+  EXPECT_EQ(said_key(run(t::reader_caller, Command::make<kinds::ping>({"x"}))), "denied.accountGone");
 }
 
 TEST_F(EngineFixture, NewsRingKeepsTheLatestThousand) {
@@ -165,8 +171,9 @@ TEST_F(EngineFixture, RecordLocksWaitForNoWriterOfTheFile) {
   ASSERT_TRUE(other->connection.exec("COMMIT"));
   // An ordinary day: the commit after them sees the other's change and frees the writer's locks.
   ASSERT_TRUE(run(t::clerk_caller, lock(1)));
-  auto committed = run(t::clerk_caller, Command::make<CommandKind::commit_edit>(
-                                            {"t_people", {row_edit::Update{1, 0, {{"name", Value::text("Ann B")}}}}}));
+  auto committed =
+      run(t::clerk_caller,
+          Command::make<kinds::commit_edit>({"t_people", {row_edit::Update{1, 0, {{"name", Value::text("Ann B")}}}}}));
   ASSERT_TRUE(committed) << command_error_text(committed.error());
   EXPECT_TRUE(engine->locks.empty());
 }
@@ -196,7 +203,7 @@ TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
   EXPECT_FALSE(engine->maintenance);
 
   const std::uint64_t seq = engine->notice_seq;
-  const Answer forced = run(t::admin_caller, Command::make<CommandKind::enter_maintenance>({true}));
+  const Answer forced = run(t::admin_caller, Command::make<kinds::enter_maintenance>({true}));
   EXPECT_EQ(data_of<ResponseKind::maintenance>(forced.value()), (MaintenanceState{true, "Ada Admin", {}}));
   EXPECT_EQ(engine->notice_seq, seq + 3) << "two record_freed and maintenance_on";
   EXPECT_TRUE(engine->locks.empty());
@@ -205,21 +212,20 @@ TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
   EXPECT_EQ(engine->notice_seq, seq + 3) << "entering again publishes nothing";
   EXPECT_EQ(said_key(run(t::full_caller, enter())), "maintenance.alreadyClosed");
   EXPECT_EQ(said_key(run(t::clerk_caller, lock(1))), "maintenance.closed");
-  EXPECT_EQ(said_key(run(t::full_caller, Command::make<CommandKind::rename_database>({"X"}))), "maintenance.closed");
-  EXPECT_TRUE(run(t::clerk_caller, Command::make<CommandKind::describe_table>({"t_people"})));
+  EXPECT_EQ(said_key(run(t::full_caller, Command::make<kinds::rename_database>({"X"}))), "maintenance.closed");
+  EXPECT_TRUE(run(t::clerk_caller, Command::make<kinds::describe_table>({"t_people"})));
   const std::string info = text(t::reader_caller, R"({"command":"describe_database"})");
   EXPECT_NE(info.find("\"maintenance\":\"Ada Admin\""), std::string::npos) << info;
-  EXPECT_EQ(said_key(run(t::reader_caller, Command::make<CommandKind::leave_maintenance>())), "denied.schema");
+  EXPECT_EQ(said_key(run(t::reader_caller, Command::make<kinds::leave_maintenance>())), "denied.schema");
 
   Caller same_account_elsewhere{"Ada on the laptop", 10, true, false};
-  EXPECT_TRUE(run(same_account_elsewhere, Command::make<CommandKind::rename_database>({"Y"})));
+  EXPECT_TRUE(run(same_account_elsewhere, Command::make<kinds::rename_database>({"Y"})));
 
-  EXPECT_EQ(
-      data_of<ResponseKind::maintenance>(run(t::full_caller, Command::make<CommandKind::leave_maintenance>()).value()),
-      (MaintenanceState{false, std::nullopt, {}}));
+  EXPECT_EQ(data_of<ResponseKind::maintenance>(run(t::full_caller, Command::make<kinds::leave_maintenance>()).value()),
+            (MaintenanceState{false, std::nullopt, {}}));
   EXPECT_EQ(engine->news.back().notice, Notice(notice::MaintenanceOff{}));
   const std::uint64_t after = engine->notice_seq;
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::leave_maintenance>()));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::leave_maintenance>()));
   EXPECT_EQ(engine->notice_seq, after) << "leaving when open publishes nothing";
 }
 
@@ -235,38 +241,35 @@ TEST_F(EngineFixture, TwoLocksOfOnePersonBlockOnceAndRunOutLocksDoNotBlock) {
 }
 
 TEST_F(EngineFixture, RenameDatabaseTrimsStoresAndAnnounces) {
-  EXPECT_TRUE(run(t::admin_caller, Command::make<CommandKind::rename_database>({"  Shop  "})));
+  EXPECT_TRUE(run(t::admin_caller, Command::make<kinds::rename_database>({"  Shop  "})));
   EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Shop");
   EXPECT_EQ(engine->news.back().notice, Notice(notice::DatabaseRenamed{"Shop"}));
   const std::uint64_t seq = engine->notice_seq;
-  EXPECT_EQ(said_key(run(t::admin_caller, Command::make<CommandKind::rename_database>({"   "}))),
-            "schema.databaseNeedsName");
+  EXPECT_EQ(said_key(run(t::admin_caller, Command::make<kinds::rename_database>({"   "}))), "schema.databaseNeedsName");
   EXPECT_EQ(engine->notice_seq, seq);
 }
 
 TEST_F(EngineFixture, ShareOnOpenFollowsTheFile) {
-  EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::set_share_on_open>({false})));
-  EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::set_share_on_open>({true})));
-  EXPECT_TRUE(
-      data_of<ResponseKind::database>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
-          .share_on_open);
+  EXPECT_TRUE(run(t::full_caller, Command::make<kinds::set_share_on_open>({false})));
+  EXPECT_TRUE(run(t::full_caller, Command::make<kinds::set_share_on_open>({true})));
+  EXPECT_TRUE(data_of<ResponseKind::database>(run(t::full_caller, Command::make<kinds::describe_database>()).value())
+                  .share_on_open);
   engine->database.path = folder / "elsewhere.vlk";
-  EXPECT_FALSE(
-      data_of<ResponseKind::database>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
-          .share_on_open);
+  EXPECT_FALSE(data_of<ResponseKind::database>(run(t::full_caller, Command::make<kinds::describe_database>()).value())
+                   .share_on_open);
 }
 
 TEST_F(EngineFixture, SchemaNoticeOnlyAfterSuccessAndPurgeOncePerDay) {
   EXPECT_EQ(purges, 1) << "the engine purges when it opens";
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"A"})));
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"B"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::rename_database>({"A"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::rename_database>({"B"})));
   EXPECT_EQ(purges, 1) << "same date as the opening";
   today += 1;
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"C"})));
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"D"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::rename_database>({"C"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::rename_database>({"D"})));
   EXPECT_EQ(purges, 2);
   const std::uint64_t shape = engine->shape_seq;
-  EXPECT_FALSE(run(t::full_caller, Command::make<CommandKind::drop_table>({"nope"})));
+  EXPECT_FALSE(run(t::full_caller, Command::make<kinds::drop_table>({"nope"})));
   EXPECT_EQ(engine->shape_seq, shape) << "a failed schema command publishes no schema_changed";
 }
 
@@ -285,10 +288,10 @@ TEST_F(EngineFixture, AFatalErrorInAHandlerRollsBackAndLeavesTheEngineUsable) {
     std::vector<std::string> journal;
     engine->hooks.journal = [&](std::string_view line) { journal.emplace_back(line); };
     engine->hooks.after_handler = [raise = fault.raise](const Command& c) {
-      if (c.kind() == CommandKind::rename_database) raise();
+      if (c.kind() == kinds::rename_database) raise();
     };
     const std::uint64_t seq = engine->notice_seq;
-    const Answer a = run(t::full_caller, Command::make<CommandKind::rename_database>({"Lost"}));
+    const Answer a = run(t::full_caller, Command::make<kinds::rename_database>({"Lost"}));
     ASSERT_FALSE(a);
     const auto* internal = std::get_if<command_error::Internal>(&a.error().kind);
     ASSERT_NE(internal, nullptr);
@@ -297,11 +300,10 @@ TEST_F(EngineFixture, AFatalErrorInAHandlerRollsBackAndLeavesTheEngineUsable) {
     EXPECT_EQ(journal.size(), 1u);
     EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Test Base");
     EXPECT_TRUE(engine->news.empty() || engine->news.back().seq <= seq) << "the rename notice is withdrawn";
-    EXPECT_EQ(data_of<ResponseKind::pong>(run(t::full_caller, Command::make<CommandKind::ping>({"ok"})).value()).token,
-              "ok");
+    EXPECT_EQ(data_of<ResponseKind::pong>(run(t::full_caller, Command::make<kinds::ping>({"ok"})).value()).token, "ok");
     engine->hooks.after_handler = nullptr;
   }
-  EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"Kept"})));
+  EXPECT_TRUE(run(t::full_caller, Command::make<kinds::rename_database>({"Kept"})));
   EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Kept");
 }
 
@@ -310,16 +312,16 @@ TEST_F(EngineFixture, AFindComparingWithAVariableIsRefusedBeforeAnyHandler) {
   with_variable.field = "name";
   with_variable.variable = "_var_who";
   const Find find{{FindRequest{{with_variable}}}};
-  const Answer a = run(t::full_caller, Command::make<CommandKind::found_ids>({"t_people", find, {}}));
+  const Answer a = run(t::full_caller, Command::make<kinds::found_ids>({"t_people", find, {}}));
   ASSERT_FALSE(a);
   EXPECT_EQ(said_key(a), "variable.findSent");
-  const Answer plain = run(t::full_caller, Command::make<CommandKind::found_ids>({"t_people", Find{}, {}}));
+  const Answer plain = run(t::full_caller, Command::make<kinds::found_ids>({"t_people", Find{}, {}}));
   EXPECT_TRUE(plain || said_key(plain) != "variable.findSent") << "a find without variables passes the frame";
 }
 
 TEST_F(EngineFixture, AFormulaNamingAVariableIsToldThatVariablesStayOnTheScreen) {
   const auto check = [&](std::string formula) {
-    return run(t::full_caller, Command::make<CommandKind::check_formula>({"t_people", std::move(formula)}));
+    return run(t::full_caller, Command::make<kinds::check_formula>({"t_people", std::move(formula)}));
   };
   const Answer before = check("total + 1");
   ASSERT_FALSE(before);
@@ -346,7 +348,7 @@ TEST_F(EngineFixture, AFormulaNamingAVariableIsToldThatVariablesStayOnTheScreen)
 
 TEST_F(EngineFixture, NestedCommandsRunUnderTheHeldLockOnTheSameThread) {
   std::lock_guard held(engine->mutex());
-  const Answer nested = execute_command(*engine, t::full_caller, Command::make<CommandKind::ping>({"in"}));
+  const Answer nested = execute_command(*engine, t::full_caller, Command::make<kinds::ping>({"in"}));
   EXPECT_EQ(data_of<ResponseKind::pong>(nested.value()).token, "in");
 }
 
@@ -403,8 +405,8 @@ namespace velk::core::engine {
 namespace engine_test {
 
 TEST_F(EngineFixture, RemoteGatesForTheSharingHost) {
-  EXPECT_TRUE(gate_remote_request(*engine, t::reader_caller, Command::make<CommandKind::describe_table>({"t_people"})));
-  EXPECT_EQ(gate_remote_request(*engine, t::reader_caller, Command::make<CommandKind::list_users>()).error(),
+  EXPECT_TRUE(gate_remote_request(*engine, t::reader_caller, Command::make<kinds::describe_table>({"t_people"})));
+  EXPECT_EQ(gate_remote_request(*engine, t::reader_caller, Command::make<kinds::list_users>()).error(),
             denied_error("manage users and devices", said("denied.administer")));
   EXPECT_TRUE(remote_table_gate(*engine, t::reader_caller, "t_people"));
   EXPECT_FALSE(remote_table_gate(*engine, t::reader_caller, "t_secret"));

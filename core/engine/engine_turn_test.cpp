@@ -1,6 +1,8 @@
 // A turn on the engine: another request waits for the whole run of commands, and the checkpoint its
 // changes asked for runs after the lock is let go.
 #include "core/engine/engine_turn.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 
 #include <future>
 #include <thread>
@@ -17,13 +19,13 @@ TEST_F(EngineFixture, AnotherRequestWaitsForTheWholeTurn) {
   std::future<Answer> other;
   {
     EngineTurn turn(*engine);
-    ASSERT_TRUE(turn.run(t::admin_caller, Command::make<CommandKind::enter_maintenance>()));
+    ASSERT_TRUE(turn.run(t::admin_caller, Command::make<kinds::enter_maintenance>()));
     other = std::async(std::launch::async,
-                       [this] { return run(t::admin_caller, Command::make<CommandKind::leave_maintenance>()); });
+                       [this] { return run(t::admin_caller, Command::make<kinds::leave_maintenance>()); });
     while (engine->mutex().waiting() == 0) std::this_thread::yield();
     // Between the turn's commands the other request still waits in line.
     EXPECT_EQ(other.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    ASSERT_TRUE(turn.run(t::reader_caller, Command::make<CommandKind::list_tables>()));
+    ASSERT_TRUE(turn.run(t::reader_caller, Command::make<kinds::list_tables>()));
     EXPECT_EQ(other.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   }
   EXPECT_TRUE(other.get());
@@ -45,8 +47,8 @@ TEST_F(EngineFixture, ATurnsChangesAreCheckpointedOnceItEnds) {
   const std::uint64_t before = checkpoints.runs();
   {
     EngineTurn turn(*engine);
-    ASSERT_TRUE(turn.run(t::admin_caller, Command::make<CommandKind::enter_maintenance>()));
-    ASSERT_TRUE(turn.run(t::admin_caller, Command::make<CommandKind::leave_maintenance>()));
+    ASSERT_TRUE(turn.run(t::admin_caller, Command::make<kinds::enter_maintenance>()));
+    ASSERT_TRUE(turn.run(t::admin_caller, Command::make<kinds::leave_maintenance>()));
     EXPECT_EQ(checkpoints.runs(), before);
   }
   EXPECT_EQ(checkpoints.runs(), before + 1);
@@ -66,7 +68,7 @@ TEST_F(EngineFixture, ATurnSaysWhoseItIsWhileItWaitsAndWhileItHoldsTheLock) {
   auto turn = std::async(std::launch::async, [this] {
     EngineTurn held(*engine, {"Ana", "Orders"});
     EXPECT_EQ(engine->turn_for.held(), (TurnFor{"Ana", "Orders"}));
-    EXPECT_TRUE(held.run(t::admin_caller, Command::make<CommandKind::list_tables>()));
+    EXPECT_TRUE(held.run(t::admin_caller, Command::make<kinds::list_tables>()));
   });
   while (engine->mutex().waiting() == 0) std::this_thread::yield();
   EXPECT_EQ(engine->turn_for.held(), (TurnFor{"Ana", "Orders"}));

@@ -26,6 +26,8 @@
 #include "core/db/formats/format.hpp"
 #include "core/db/files/faulty_files_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
+#include "core/protocol/catalogue/find_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {
@@ -93,7 +95,7 @@ struct FaultyDisk : LivedInFixture {
     return engine->database.connection.first_int64(sql).value().value_or(-1);
   }
   Answer save(const std::string& name) {
-    return run(t::full_caller, Command::make<CommandKind::save_find>({"t_people", name, Find{}, std::nullopt}));
+    return run(t::full_caller, Command::make<kinds::save_find>({"t_people", name, Find{}, std::nullopt}));
   }
   // A batch of records as an import sends them: many rows, so the file grows by many pages.
   Answer add_people(int first, int rows) {
@@ -102,7 +104,7 @@ struct FaultyDisk : LivedInFixture {
       edits.push_back(row_edit::Insert{
           {{"name", Value::text("Person " + std::to_string(i) + " whose name is long enough to fill pages")}}});
     }
-    return run(t::full_caller, Command::make<CommandKind::commit_edit>({"t_people", std::move(edits)}));
+    return run(t::full_caller, Command::make<kinds::commit_edit>({"t_people", std::move(edits)}));
   }
   std::int64_t people() { return count("SELECT count(*) FROM t_people"); }
 };

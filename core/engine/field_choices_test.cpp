@@ -1,5 +1,6 @@
 // Choice lists under each kind of caller: kept values, lists drawn from tables, sight and the limit.
 #include "core/engine/field_choices.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
 
 #include "core/engine/engine_testing.hpp"
 
@@ -117,7 +118,7 @@ TEST_F(FieldChoices, TheCommandAnswersTheChoicesOfAFieldTheCallerSees) {
       "UPDATE t_people SET name = 'a', code = CASE \"_id\" WHEN 1 THEN 'a' ELSE 'b' END"));
   for (const char* field : {"code", "name"}) {
     const Answer set =
-        run(t::full_caller, Command::make<CommandKind::set_field_rules>(
+        run(t::full_caller, Command::make<kinds::set_field_rules>(
                                 {"t_people", field, {rule::OneOf{texts({"b", "a"}), false, std::nullopt}}}));
     ASSERT_TRUE(set) << field;
   }
@@ -134,7 +135,7 @@ TEST_F(FieldChoices, TheCommandAnswersTheChoicesOfAFieldTheCallerSees) {
       {"a field that does not exist", t::full_caller, "t_people", "nothing", "schema.noSuchField"},
   };
   for (const auto& c : cases) {
-    const Answer a = run(c.who, Command::make<CommandKind::list_choices>({c.table, c.field}));
+    const Answer a = run(c.who, Command::make<kinds::list_choices>({c.table, c.field}));
     EXPECT_EQ(t::said_key(a), c.refused) << c.what;
     if (*c.refused != '\0') {
       EXPECT_TRUE(std::holds_alternative<command_error::NotFound>(a.error().kind)) << c.what;
@@ -143,7 +144,7 @@ TEST_F(FieldChoices, TheCommandAnswersTheChoicesOfAFieldTheCallerSees) {
     ASSERT_TRUE(a) << c.what;
     EXPECT_EQ(t::data_of<ResponseKind::choices>(*a), texts({"b", "a"})) << c.what;
   }
-  const Answer no_table = run(t::full_caller, Command::make<CommandKind::list_choices>({"t_nothing", "code"}));
+  const Answer no_table = run(t::full_caller, Command::make<kinds::list_choices>({"t_nothing", "code"}));
   EXPECT_FALSE(no_table);
 }
 

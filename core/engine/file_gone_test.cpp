@@ -31,6 +31,9 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/find_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 
 namespace velk::core::engine {
 namespace file_gone_test {
@@ -42,7 +45,7 @@ struct FileGoneWhileOpen : t::EngineFixture {
   fs::path path() const { return engine->database.path; }
 
   Answer save(const std::string& name) {
-    return run(t::full_caller, Command::make<CommandKind::save_find>({"t_people", name, Find{}, std::nullopt}));
+    return run(t::full_caller, Command::make<kinds::save_find>({"t_people", name, Find{}, std::nullopt}));
   }
 
   // Enough pages in the file itself that cutting it leaves fewer than its header counts.
@@ -116,7 +119,7 @@ TEST_F(FileGoneWhileOpen, AReadingOnALaneOfAFileCutUnderItsMappingIsAnsweredWith
         "INSERT INTO t_people (name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
         "SELECT printf('Person %d, whose name is long enough to fill pages of its own', i) FROM n; "
         "PRAGMA wal_checkpoint(TRUNCATE)"));
-    const Command page = Command::make<CommandKind::query_rows>({"t_people", std::nullopt, {}, 0, 50});
+    const Command page = Command::make<kinds::query_rows>({"t_people", std::nullopt, {}, 0, 50});
     ASSERT_TRUE(run(t::full_caller, page));
     ASSERT_TRUE(t::process_maps(path()));
     const std::uint64_t lost = db::mapped_pages_lost();
@@ -198,7 +201,7 @@ TEST_F(FileGoneWhileOpen, AHandlerThatMeetsTheLossIsAnsweredWithIt) {
     c.take_away(path());
     NewField town;
     town.display_name = "Town";
-    const Answer refused = run(t::full_caller, Command::make<CommandKind::add_field>({"t_people", town}));
+    const Answer refused = run(t::full_caller, Command::make<kinds::add_field>({"t_people", town}));
     ASSERT_FALSE(refused);
     EXPECT_EQ(t::said_key(refused), c.key) << command_error_text(refused.error());
   }
@@ -342,7 +345,7 @@ TEST_F(FileGoneWhileOpen, CheckpointsOfOtherEnginesOnTheFileAreNeverTakenForACop
     ASSERT_TRUE(mine) << command_error_text(mine.error());
     const Answer theirs = handle_request(
         *second, t::full_caller,
-        Command::make<CommandKind::save_find>({"t_people", "Theirs " + std::to_string(i), Find{}, std::nullopt}));
+        Command::make<kinds::save_find>({"t_people", "Theirs " + std::to_string(i), Find{}, std::nullopt}));
     ASSERT_TRUE(theirs) << command_error_text(theirs.error());
     // The other engine's checkpoint is the last to write the header.
     if (i % 7 == 0) ASSERT_TRUE(second->database.connection.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -375,7 +378,7 @@ TEST_F(FileGoneWhileOpen, CommitsBesideEachOthersCheckpointsNeverFindTheFileCut)
         // Records with history grow the file a page every few commits.
         std::vector<RowEdit> edits{row_edit::Insert{
             {{"name", Value::text(fmt::format("desk {} record {} {}", d, i, std::string(300, 'x')))}}}};
-        const Answer a = run(t::full_caller, Command::make<CommandKind::commit_edit>({"t_people", std::move(edits)}));
+        const Answer a = run(t::full_caller, Command::make<kinds::commit_edit>({"t_people", std::move(edits)}));
         if (!a) {
           ++refused;
           std::scoped_lock hold(first_lock);

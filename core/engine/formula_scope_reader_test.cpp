@@ -1,5 +1,6 @@
 // Formula scopes read from a real file, the check_formula command and the compiler over the file.
 #include "core/engine/formula_scope_reader.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
 
 #include "core/engine/engine_testing.hpp"
 #include "core/schema/tables/load_table_def.hpp"
@@ -102,7 +103,7 @@ TEST_F(FormulaScopeFixture, CheckFormulaAnswersFromTheFile) {
 
 TEST_F(FormulaScopeFixture, CheckFormulaSpeaksOnlyOfTheFieldsTheCallersRoleSees) {
   const auto check = [&](const Caller& who, std::string formula) {
-    return run(who, Command::make<CommandKind::check_formula>({"t_people", std::move(formula)}));
+    return run(who, Command::make<kinds::check_formula>({"t_people", std::move(formula)}));
   };
   // The reader's role hides the salary: naming it is answered as naming a field that is not there, so the answer
   // tells neither that it exists nor what type it is.

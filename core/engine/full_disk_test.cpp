@@ -15,6 +15,7 @@
 
 #include "core/db/files/open_database.hpp"
 #include "core/engine/lived_in_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 
 namespace velk::core::engine {
 namespace full_disk_test {
@@ -49,8 +50,7 @@ std::string fill_and_free(const fs::path& original, const fs::path& disk) {
     for (int i = first; i < first + 200; ++i) {
       edits.push_back(row_edit::Insert{{{"name", Value::text("Person " + std::to_string(i) + std::string(200, '.'))}}});
     }
-    return handle_request(*engine, t::full_caller,
-                          Command::make<CommandKind::commit_edit>({"t_people", std::move(edits)}));
+    return handle_request(*engine, t::full_caller, Command::make<kinds::commit_edit>({"t_people", std::move(edits)}));
   };
   auto people = [&] {
     return engine->database.connection.first_int64("SELECT count(*) FROM t_people").value().value_or(-1);

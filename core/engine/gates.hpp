@@ -10,7 +10,7 @@
 #include "core/access/sight.hpp"
 #include "core/access/table_rights.hpp"
 #include "core/data/writing/row_edit.hpp"
-#include "core/engine/command_table.hpp"
+#include "core/engine/command_rights.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/read_place.hpp"
 #include "core/expected.hpp"

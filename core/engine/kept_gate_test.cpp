@@ -11,13 +11,17 @@
 #include "core/engine/gates.hpp"
 #include "core/engine/read_aside.hpp"
 #include "core/people/devices.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace kept_gate_test {
 
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 struct KeptGates : t::EngineFixture {
   std::optional<Database> behind;  // writes without any engine knowing

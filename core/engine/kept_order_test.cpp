@@ -19,13 +19,15 @@
 #include "core/db/files/open_database.hpp"
 #include "core/engine/deals_testing.hpp"
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace kept_order_test {
 
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 constexpr int first_records = 120;
 

@@ -2,6 +2,7 @@
 // snapshot first, until the engine next changes anything; the answers stay what a lane or the
 // lock gives.
 #include "core/engine/lane_misses.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -18,7 +19,7 @@ namespace velk::core::engine {
 namespace lane_misses_test {
 
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 TEST(LaneMisses, ANoteStandsOnlyAtTheChangesItWasTakenAfter) {
   struct Case {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 
 namespace velk::core::engine {
 namespace large_table_test {
@@ -11,7 +12,7 @@ namespace large_table_test {
 using testing::data_of;
 using testing::EngineFixture;
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 constexpr int record_count = 20'000;
 

@@ -22,6 +22,8 @@
 #include "core/mail/message_matching.hpp"
 #include "core/mail/message_parts.hpp"
 #include "core/mail/message_texts.hpp"
+#include "core/protocol/catalogue/message_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
@@ -235,7 +237,7 @@ velk::Expected<bool, CommandError> store_placements(Engine& engine, const Caller
       }
     }
     engine.filing_slot = std::move(slot);
-    Answer committed = execute_command(engine, caller, Command::make<CommandKind::commit_edit>({setup.table, edits}));
+    Answer committed = execute_command(engine, caller, Command::make<kinds::commit_edit>({setup.table, edits}));
     engine.filing_slot.reset();
     if (committed) {
       first_committed = first;
@@ -392,11 +394,11 @@ Answer read_message_rows(Engine& engine, const Caller& caller, const MessageFile
 }  // namespace
 
 Answer handle_read_messages(Engine& engine, const Caller& caller, const Command& c) {
-  return read_message_rows(engine, caller, c.args<CommandKind::read_messages>(), false);
+  return read_message_rows(engine, caller, c.args<kinds::read_messages>(), false);
 }
 
 Answer handle_add_messages(Engine& engine, const Caller& caller, const Command& c) {
-  return read_message_rows(engine, caller, c.args<CommandKind::add_messages>(), true);
+  return read_message_rows(engine, caller, c.args<kinds::add_messages>(), true);
 }
 
 velk::Expected<void, CoreError> keep_message_originals(const Connection& db, const FilingSlot& slot,

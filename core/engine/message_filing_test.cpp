@@ -6,12 +6,13 @@
 
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/message_commands.hpp"
 #include "core/protocol/protocol_debug_text.hpp"
 
 namespace velk::core::engine {
 namespace message_filing_test {
 namespace t = testing;
-using K = CommandKind;
+namespace K = kinds;
 using R = ResponseKind;
 
 MessageFile mail_file(std::string name, std::string_view text) {
@@ -54,14 +55,14 @@ struct MessageFiling : t::EngineFixture {
         "UPDATE t_people SET code = 'bob@example.com' WHERE \"_id\" = 2;"));
   }
 
-  Answer file(K kind, std::vector<MessageFile> files, std::optional<std::int64_t> record = std::nullopt,
+  Answer file(CommandKind kind, std::vector<MessageFile> files, std::optional<std::int64_t> record = std::nullopt,
               const Caller& who = t::full_caller) {
     MessageFilesArgs args{table, std::move(files), record};
     return kind == K::add_messages ? run(who, Command::make<K::add_messages>(std::move(args)))
                                    : run(who, Command::make<K::read_messages>(std::move(args)));
   }
 
-  std::vector<MessageRead> filed(K kind, std::vector<MessageFile> files,
+  std::vector<MessageRead> filed(CommandKind kind, std::vector<MessageFile> files,
                                  std::optional<std::int64_t> record = std::nullopt,
                                  const Caller& who = t::full_caller) {
     auto a = file(kind, std::move(files), record, who);

@@ -14,6 +14,7 @@
 #include "core/mail/message_definitions.hpp"
 #include "core/mail/message_files.hpp"
 #include "core/mail/message_parts.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
 #include "core/protocol/protocol_debug_text.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema_change/add_table.hpp"
@@ -288,7 +289,7 @@ velk::Expected<std::string, CommandError> ensure_message_field(Engine& engine, c
   }
   auto answer = execute_command(
       engine, caller,
-      Command::make<CommandKind::add_field>(AddFieldArgs{std::string(table), new_message_field(trimmed, type)}));
+      Command::make<kinds::add_field>(AddFieldArgs{std::string(table), new_message_field(trimmed, type)}));
   if (!answer) return std::unexpected(answer.error());
   const TableDef* made = answer->data_if<ResponseKind::table>();
   if (!made) return std::unexpected(CommandError::internal("adding a field answered " + debug_text(*answer)));

@@ -9,6 +9,7 @@
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/value/error_said.hpp"
 #include "core/value/said_build.hpp"
 
@@ -96,8 +97,7 @@ TEST_F(OlderDeskErrors, ARunThatFailsOnTheHostReachesTheDeskWorded) {
   for (int i = 0; i < 41; ++i) {
     ASSERT_TRUE(db().run("INSERT INTO t_people (name, salary, code) VALUES ('P', 1, ?1)", "c" + std::to_string(i)));
   }
-  const Command run =
-      Command::make<CommandKind::run_report>({crosstab_report("Shaded", Shade::green), {}, std::nullopt});
+  const Command run = Command::make<kinds::run_report>({crosstab_report("Shaded", Shade::green), {}, std::nullopt});
   auto answer = handle_request(*engine, t::full_caller, run);
   ASSERT_FALSE(answer);
   ASSERT_EQ(t::said_key(answer), "design.crosstabTooWideOne");
@@ -112,8 +112,7 @@ TEST_F(OlderDeskErrors, ARunThatFailsOnTheHostReachesTheDeskWorded) {
   Report list = crosstab_report("Shaded", Shade::green);
   list.layout = layout::List{};
   CommandError other = answer.error();
-  prepare_error_for_desk(*engine, Command::make<CommandKind::run_report>({list, {}, std::nullopt}), versions::v1_6_0,
-                         other);
+  prepare_error_for_desk(*engine, Command::make<kinds::run_report>({list, {}, std::nullopt}), versions::v1_6_0, other);
   EXPECT_EQ(other, answer.error());
 }
 

@@ -7,6 +7,8 @@
 #include "core/db/files/file_still_here.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/file_gone_words.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/expected.hpp"
 
@@ -21,7 +23,7 @@ void take_back_notices(Engine& engine, std::uint64_t seq) {
 }  // namespace
 
 bool shares_commit(CommandKind kind) {
-  return kind == CommandKind::commit_edit || kind == CommandKind::lock_record || kind == CommandKind::unlock_record;
+  return kind == kinds::commit_edit || kind == kinds::lock_record || kind == kinds::unlock_record;
 }
 
 MemberSavepoint::MemberSavepoint(Engine& engine)

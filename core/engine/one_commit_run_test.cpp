@@ -18,13 +18,17 @@
 #include "core/engine/lived_in_testing.hpp"
 #include "core/engine/one_commit_run.hpp"
 #include "core/engine/request_turn.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/find_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 
 namespace velk::core::engine {
 namespace one_commit_run_test {
 
 namespace t = velk::core::testing;
 namespace fs = std::filesystem;
-using K = CommandKind;
+namespace K = kinds;
 
 struct OneCommit : t::EngineFixture {
   // What the engine's connection commits, and how many of the waiting requests had heard their

@@ -9,12 +9,13 @@
 
 #include "core/data/found_orders/table_totals.hpp"
 #include "core/engine/lived_in_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 
 namespace velk::core::engine {
 namespace page_places_test {
 
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 struct PagePlaces : LivedInFixture {
   void SetUp() override {

@@ -15,6 +15,7 @@
 #include "core/engine/gates.hpp"
 #include "core/engine/handlers/read_handlers.hpp"
 #include "core/find/find_sql.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/value/to_command_error.hpp"
 
@@ -27,9 +28,11 @@ using LaneReader = Answer (*)(ReadPlace, const Caller&, const Command&);
 #define VELK_LANE_none nullptr
 #define VELK_LANE_run nullptr
 #define VELK_LANE_one(reader) &reader
-#define VELK_LANE(name, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler) \
-  LaneReader{VELK_LANE_##snapshot},
-constexpr std::array<LaneReader, command_kind_count> lane_readers{VELK_COMMAND_CATALOGUE(VELK_LANE)};
+#define VELK_LANE(name, number, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
+                  handler)                                                                                          \
+  {kinds::name, LaneReader{VELK_LANE_##snapshot}},
+constexpr std::array<LaneReader, command_kind_count> lane_readers =
+    in_kind_order<LaneReader>({VELK_COMMAND_CATALOGUE(VELK_LANE)});
 #undef VELK_LANE
 #undef VELK_LANE_none
 #undef VELK_LANE_run
@@ -88,8 +91,8 @@ bool small_for_lane(ReadPlace place, const std::string& table) {
 // Whether the request is a page of the whole table in id order, which kept places may serve on a
 // lane however large the table.
 bool page_in_id_order(const Command& command) {
-  if (command.kind() != CommandKind::query_rows) return false;
-  const auto& args = command.args<CommandKind::query_rows>();
+  if (command.kind() != kinds::query_rows) return false;
+  const auto& args = command.args<kinds::query_rows>();
   return !args.find && args.sort.empty();
 }
 

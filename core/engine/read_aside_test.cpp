@@ -2,6 +2,11 @@
 // first reading on, gated and sighted at that state, never seeing a change before it is committed
 // whole, and never cut off by the engine closing under them.
 #include "core/engine/read_aside.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -21,7 +26,7 @@ namespace velk::core::engine {
 namespace read_aside_test {
 
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 // Long enough for any machine: only a reading that wrongly waits for the lock meets it.
 constexpr std::chrono::seconds hang_guard{60};
@@ -70,7 +75,8 @@ TEST_F(ReadsAside, OnlyTheReadingsInOneSnapshotAreServedAside) {
   EXPECT_TRUE(served_aside(K::query_rows));
   EXPECT_TRUE(served_aside(K::found_ids));
   EXPECT_TRUE(served_aside(K::locate_record));
-  for (const K kind : {K::ping, K::catch_up, K::describe_table, K::export_csv_text, K::commit_edit, K::lock_record}) {
+  for (const CommandKind kind :
+       {K::ping, K::catch_up, K::describe_table, K::export_csv_text, K::commit_edit, K::lock_record}) {
     EXPECT_FALSE(served_aside(kind)) << static_cast<int>(kind);
   }
 }

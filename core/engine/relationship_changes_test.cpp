@@ -10,6 +10,7 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/mail/message_definitions.hpp"
+#include "core/protocol/catalogue/relationship_commands.hpp"
 
 namespace velk::core::engine {
 namespace relationship_changes_test {
@@ -17,7 +18,7 @@ namespace relationship_changes_test {
 namespace t = velk::core::testing;
 using t::data_of;
 using t::said_key;
-using K = CommandKind;
+namespace K = kinds;
 
 // Orders hold one field of each kind; Bands a pay. People are joined to their orders by code,
 // and a summary field counts across that join.

@@ -9,6 +9,7 @@
 
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 
 namespace velk::core::engine {
 namespace report_run_test {
@@ -84,7 +85,7 @@ struct ReportRuns : t::EngineFixture {
   }
   Answer ran(Report r, std::vector<Value> answers = {}, std::optional<Find> found = std::nullopt,
              const Caller& who = t::full_caller) {
-    return run(who, Command::make<CommandKind::run_report>({std::move(r), std::move(answers), std::move(found)}));
+    return run(who, Command::make<kinds::run_report>({std::move(r), std::move(answers), std::move(found)}));
   }
   RunReport ok(Report r, std::vector<Value> answers = {}, std::optional<Find> found = std::nullopt,
                const Caller& who = t::full_caller) {

@@ -14,12 +14,15 @@
 
 #include "core/engine/lived_in_testing.hpp"
 #include "core/engine/request_turn.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 
 namespace velk::core::engine {
 namespace request_line_test {
 
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 const Find first_one{{FindRequest{{Criterion{.field = "_id", .test = test::Is{Value::integer(1)}}}}}};
 

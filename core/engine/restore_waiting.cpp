@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/engine/command_table.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::engine {
@@ -34,7 +35,7 @@ std::optional<CommandError> refused_while_restore_waits(const Engine& engine, co
   if (!engine.restore_waiting) return std::nullopt;
   const CommandRow& row = command_row(command.kind());
   // A command that checkpoints after it is one that wrote to the file.
-  if (!row.checkpoint && command.kind() != CommandKind::lock_record) return std::nullopt;
+  if (!row.checkpoint && command.kind() != kinds::lock_record) return std::nullopt;
   const std::string& moment = *engine.restore_waiting;
   if (moment.empty()) {
     return CommandError::invalid(

@@ -12,6 +12,9 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/relationship_commands.hpp"
 
 namespace velk::core::engine {
 namespace retype_meaning_test {
@@ -77,7 +80,7 @@ struct RetypeOnLivedIn : LivedInFixture {
     auto find = json::from_text<Find>(stored.front());
     EXPECT_TRUE(find);
     if (!find) return std::nullopt;
-    const Answer a = run(t::full_caller, cmd<CommandKind::found_ids>({lived.orders, *find, {}}));
+    const Answer a = run(t::full_caller, cmd<kinds::found_ids>({lived.orders, *find, {}}));
     EXPECT_TRUE(a) << t::said_key(a);
     if (!a) return std::nullopt;
     return t::data_of<ResponseKind::ids>(*a).size();
@@ -129,7 +132,7 @@ TEST_F(RetypeOnLivedIn, AFindThatWouldSelectOtherRecordsGoesAndThePlanSaysWhatGo
   for (const Case& c : cases) {
     SetUp();
     // Twice works Qty out as a number, and would hold the change back until its formula changed.
-    const Answer dropped = run(t::full_caller, cmd<CommandKind::drop_field>({lived.orders, lived.fields[11]}));
+    const Answer dropped = run(t::full_caller, cmd<kinds::drop_field>({lived.orders, lived.fields[11]}));
     ASSERT_TRUE(dropped) << t::said_key(dropped);
     save_find("Much", Find{{FindRequest{{Criterion{.field = qty(), .test = test::MoreThan{Value::integer(18)}}}}}});
     save_find("Few", Find{{FindRequest{{Criterion{.field = qty(), .test = test::AtMost{Value::integer(9)}}}}}});
@@ -155,14 +158,12 @@ TEST_F(RetypeOnLivedIn, AFindThatWouldSelectOtherRecordsGoesAndThePlanSaysWhatGo
     // The plan counts the kept copies of deleted records beside the table's own; this case weighs the
     // table's records alone, so the copies the lived-in database keeps are let go first.
     engine->recently_deleted.clear();
-    const Answer checked =
-        run(t::full_caller, cmd<CommandKind::check_field_type>({lived.orders, qty(), c.to, {}, false}));
+    const Answer checked = run(t::full_caller, cmd<kinds::check_field_type>({lived.orders, qty(), c.to, {}, false}));
     ASSERT_TRUE(checked) << c.what << ": " << t::said_key(checked);
     const TypeChange& plan = t::data_of<ResponseKind::conversion>(*checked);
     EXPECT_EQ(goes_of(plan), c.goes) << c.what;
     const auto lost = static_cast<std::int64_t>(plan.lost);
-    const Answer changed =
-        run(t::full_caller, cmd<CommandKind::change_field_type>({lived.orders, qty(), c.to, {}, false}));
+    const Answer changed = run(t::full_caller, cmd<kinds::change_field_type>({lived.orders, qty(), c.to, {}, false}));
     ASSERT_TRUE(changed) << c.what << ": " << t::said_key(changed);
 
     EXPECT_EQ(texts(fmt::format("SELECT name FROM _sys_finds WHERE table_ident = '{}' ORDER BY name", lived.orders)),
@@ -188,8 +189,7 @@ TEST_F(RetypeOnLivedIn, AChangeThatWouldLeaveARelationshipUnableToMeetIsRefusedI
   const std::string p = db::quote_ident(person());
   const std::string table = db::quote_ident(lived.orders);
   const auto related = [&](std::int64_t id) -> std::optional<std::uint64_t> {
-    const Answer a =
-        run(t::full_caller, cmd<CommandKind::related_rows>({"Orders of people", "t_people", id, {}, 0, 500}));
+    const Answer a = run(t::full_caller, cmd<kinds::related_rows>({"Orders of people", "t_people", id, {}, 0, 500}));
     EXPECT_TRUE(a) << t::said_key(a);
     if (!a) return std::nullopt;
     return t::data_of<ResponseKind::rows>(*a).total;
@@ -212,13 +212,12 @@ TEST_F(RetypeOnLivedIn, AChangeThatWouldLeaveARelationshipUnableToMeetIsRefusedI
     ASSERT_GT(of_one, 30) << c.what;
     ASSERT_EQ(related(1), static_cast<std::uint64_t>(of_one)) << c.what;
 
-    const Answer checked =
-        run(t::full_caller, cmd<CommandKind::check_field_type>({lived.orders, person(), c.to, {}, false}));
+    const Answer checked = run(t::full_caller, cmd<kinds::check_field_type>({lived.orders, person(), c.to, {}, false}));
     ASSERT_TRUE(checked) << c.what;
     const TypeChange& plan = t::data_of<ResponseKind::conversion>(*checked);
     EXPECT_EQ(plan.blocked_said ? plan.blocked_said->key : "", c.refused) << c.what;
     const Answer changed =
-        run(t::full_caller, cmd<CommandKind::change_field_type>({lived.orders, person(), c.to, {}, false}));
+        run(t::full_caller, cmd<kinds::change_field_type>({lived.orders, person(), c.to, {}, false}));
     EXPECT_EQ(t::said_key(changed), c.refused) << c.what;
     if (*c.refused != '\0') {
       EXPECT_EQ(plan.blocked_said->params.at("name"), "Orders of people") << c.what;
@@ -236,18 +235,18 @@ TEST_F(RetypeOnLivedIn, AChangeThatWouldLeaveARelationshipUnableToMeetIsRefusedI
     EXPECT_EQ(related(2), static_cast<std::uint64_t>(of_two)) << c.what;
   }
   // Once the relationship is gone, nothing holds the change back.
-  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::delete_relationship>({"Orders of people", true})));
+  ASSERT_TRUE(run(t::full_caller, cmd<kinds::delete_relationship>({"Orders of people", true})));
   const Answer changed =
-      run(t::full_caller, cmd<CommandKind::change_field_type>({lived.orders, person(), field_type::Text{}, {}, false}));
+      run(t::full_caller, cmd<kinds::change_field_type>({lived.orders, person(), field_type::Text{}, {}, false}));
   EXPECT_TRUE(changed) << t::said_key(changed);
 }
 
 // A join stored while its keys could meet, whose field was later made text behind its back (by an
 // earlier release, or by hand): the related panel opens and shows nothing rather than failing.
 TEST_F(RetypeOnLivedIn, APanelOnAJoinWhoseKeysNoLongerMeetShowsNoRecordsRatherThanFailing) {
-  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::delete_relationship>({"Orders of people", true})));
-  ASSERT_TRUE(run(t::full_caller,
-                  cmd<CommandKind::change_field_type>({lived.orders, person(), field_type::Text{}, {}, false})));
+  ASSERT_TRUE(run(t::full_caller, cmd<kinds::delete_relationship>({"Orders of people", true})));
+  ASSERT_TRUE(
+      run(t::full_caller, cmd<kinds::change_field_type>({lived.orders, person(), field_type::Text{}, {}, false})));
   ASSERT_TRUE(
       db().run("INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (90, 'Old join', "
                "'t_people', ?1)",
@@ -256,7 +255,7 @@ TEST_F(RetypeOnLivedIn, APanelOnAJoinWhoseKeysNoLongerMeetShowsNoRecordsRatherTh
       db().run("INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES "
                "(90, 0, '_id', ?1)",
                person()));
-  const Answer a = run(t::full_caller, cmd<CommandKind::related_rows>({"Old join", "t_people", 1, {}, 0, 50}));
+  const Answer a = run(t::full_caller, cmd<kinds::related_rows>({"Old join", "t_people", 1, {}, 0, 50}));
   ASSERT_TRUE(a) << t::said_key(a);
   EXPECT_EQ(t::data_of<ResponseKind::rows>(*a).total, 0u);
   EXPECT_TRUE(t::data_of<ResponseKind::rows>(*a).rows.empty());

@@ -2,6 +2,9 @@
 // lock on a large table: other requests are answered while they run, a commit meanwhile is not
 // seen at all, and each caller's record filter and hidden fields apply as under the lock.
 #include "core/engine/run_aside.hpp"
+#include "core/protocol/catalogue/query_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +25,7 @@ namespace velk::core::engine {
 namespace run_aside_test {
 
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 // Long enough for any machine: only a request that wrongly waits for the run meets it.
 constexpr std::chrono::seconds hang_guard{60};

@@ -17,6 +17,7 @@
 #include "core/json/parsed_testing.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/protocol/command.hpp"
+#include "core/protocol/command_catalogue.hpp"
 
 namespace velk::core::engine {
 namespace shared_engine_cases_test {

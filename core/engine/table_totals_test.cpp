@@ -1,6 +1,9 @@
 // The table totals the engine and its read lanes share: carried by the engine's commits of row
 // edits, counted again after any other change, and always the table's true total at the state read.
 #include "core/data/found_orders/table_totals.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/find_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 
 #include <sqlite3.h>
 
@@ -16,7 +19,7 @@ namespace velk::core::engine {
 namespace table_totals_test {
 
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 FileState state_named(unsigned char n) {
   FileState state;

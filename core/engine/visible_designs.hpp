@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/command_table.hpp"
+#include "core/engine/command_rights.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
 #include "core/protocol/response.hpp"

@@ -1,5 +1,10 @@
 // The command catalogue: its kinds in wire order, their names and which take no arguments.
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/message_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/protocol/command.hpp"
+#include "core/protocol/command_catalogue.hpp"
 #include "core/protocol/command_json.hpp"
 
 #include <gtest/gtest.h>
@@ -36,15 +41,15 @@ TEST(CommandCatalogue, NamesAreUniqueSnakeCaseWithCamelVariants) {
 }
 
 TEST(CommandCatalogue, KeepsTheWireOrder) {
-  EXPECT_EQ(command_name(CommandKind::ping), "ping");
-  EXPECT_EQ(static_cast<int>(CommandKind::add_field), 7);
-  EXPECT_EQ(static_cast<int>(CommandKind::set_field_rules), 15);
-  EXPECT_EQ(static_cast<int>(CommandKind::set_field_default), 19);
-  EXPECT_EQ(static_cast<int>(CommandKind::check_field_type), 32);
-  EXPECT_EQ(static_cast<int>(CommandKind::change_field_type), 33);
-  EXPECT_EQ(static_cast<int>(CommandKind::commit_edit), 80);
-  EXPECT_EQ(command_name(CommandKind::read_original), "read_original");
-  EXPECT_EQ(static_cast<int>(CommandKind::read_original), 108);
+  EXPECT_EQ(command_name(kinds::ping), "ping");
+  EXPECT_EQ(static_cast<int>(kinds::add_field), 7);
+  EXPECT_EQ(static_cast<int>(kinds::set_field_rules), 15);
+  EXPECT_EQ(static_cast<int>(kinds::set_field_default), 19);
+  EXPECT_EQ(static_cast<int>(kinds::check_field_type), 32);
+  EXPECT_EQ(static_cast<int>(kinds::change_field_type), 33);
+  EXPECT_EQ(static_cast<int>(kinds::commit_edit), 80);
+  EXPECT_EQ(command_name(kinds::read_original), "read_original");
+  EXPECT_EQ(static_cast<int>(kinds::read_original), 108);
 }
 
 // A kind takes no arguments exactly when its request is written without "args", and either way its
@@ -69,12 +74,12 @@ TEST(CommandCatalogue, KindsWithoutArgumentsAreWrittenWithoutThem) {
 }
 
 TEST(CommandCatalogue, KindsOfOneShapeShareTheirRecord) {
-  auto drop = Command::make<CommandKind::drop_field>({"orders", "qty"});
-  auto usage = Command::make<CommandKind::field_usage>({"orders", "qty"});
-  EXPECT_EQ(drop.kind(), CommandKind::drop_field);
-  EXPECT_EQ(drop.args<CommandKind::drop_field>(), usage.args<CommandKind::field_usage>());
+  auto drop = Command::make<kinds::drop_field>({"orders", "qty"});
+  auto usage = Command::make<kinds::field_usage>({"orders", "qty"});
+  EXPECT_EQ(drop.kind(), kinds::drop_field);
+  EXPECT_EQ(drop.args<kinds::drop_field>(), usage.args<kinds::field_usage>());
   EXPECT_NE(drop, usage);  // the same members under two kinds are two commands
-  EXPECT_EQ(drop.args_if<CommandKind::field_usage>(), nullptr);
+  EXPECT_EQ(drop.args_if<kinds::field_usage>(), nullptr);
 }
 
 }  // namespace command_catalogue_test

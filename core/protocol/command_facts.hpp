@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "core/protocol/command.hpp"
+#include "core/protocol/command_catalogue.hpp"
 
 namespace velk::core::protocol {
 
@@ -58,9 +59,12 @@ consteval CommandFacts checked(DeskReading desk, FormulaUse formula, SnapshotUse
 #define VELK_SNAPSHOT_USE_none SnapshotUse::none
 #define VELK_SNAPSHOT_USE_run SnapshotUse::run
 #define VELK_SNAPSHOT_USE_one(reader) SnapshotUse::one
-#define VELK_FACTS(name, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler) \
-  checked<args>(DeskReading::desk, FormulaUse::formula, VELK_SNAPSHOT_USE_##snapshot, FindsCarried::finds),
-inline constexpr std::array<CommandFacts, command_kind_count> rows{VELK_COMMAND_CATALOGUE(VELK_FACTS)};
+#define VELK_FACTS(name, number, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
+                   handler)                                                                                          \
+  {kinds::name,                                                                                                      \
+   checked<args>(DeskReading::desk, FormulaUse::formula, VELK_SNAPSHOT_USE_##snapshot, FindsCarried::finds)},
+inline constexpr std::array<CommandFacts, command_kind_count> rows =
+    in_kind_order<CommandFacts>({VELK_COMMAND_CATALOGUE(VELK_FACTS)});
 #undef VELK_FACTS
 #undef VELK_SNAPSHOT_USE_none
 #undef VELK_SNAPSHOT_USE_run

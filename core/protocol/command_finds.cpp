@@ -4,6 +4,7 @@
 #include <optional>
 #include <variant>
 
+#include "core/protocol/command_args.hpp"
 #include "core/protocol/command_facts.hpp"
 
 namespace velk::core::protocol {
@@ -44,7 +45,7 @@ CommandFinds finds_of_command(const Command& command) {
           }
         }
       },
-      command.all_args());
+      all_args(command));
   return out;
 }
 
@@ -58,7 +59,7 @@ std::optional<std::string> formula_table(const Command& command) {
           return std::nullopt;
         }
       },
-      command.all_args());
+      all_args(command));
 }
 
 }  // namespace velk::core::protocol

@@ -1,4 +1,8 @@
 // finds_of_command over the table of which request carries which find, and over every other kind.
+#include "core/protocol/catalogue/find_commands.hpp"
+#include "core/protocol/catalogue/query_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/protocol/command_finds.hpp"
 
 #include "core/protocol/command_facts.hpp"
@@ -11,7 +15,7 @@
 namespace velk::core::protocol {
 namespace command_finds_test {
 
-using K = CommandKind;
+namespace K = kinds;
 
 const Find found{{FindRequest{{}, true}}};
 const Find own{{FindRequest{{}, false}, FindRequest{{}, true}}};
@@ -79,7 +83,7 @@ template <std::size_t... I>
 void expect_defaults_carry_none(std::index_sequence<I...>) {
   (
       [] {
-        const Command c = Command::make<static_cast<K>(I)>();
+        const Command c = Command::make<static_cast<CommandKind>(I)>();
         EXPECT_EQ(finds_of_command(c).size(), command_facts(c.kind()).finds == FindsCarried::saved ? 1u : 0u)
             << c.name();
       }(),

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/json/envelope.hpp"
+#include "core/protocol/command_catalogue.hpp"
 
 namespace velk::core::protocol {
 
@@ -20,6 +21,10 @@ static_assert(json::NameIndex<command_kind_count>::none == json::no_name,
 }  // namespace
 
 std::size_t command_kind_from_name(std::string_view name) { return command_name_index.find(name); }
+
+json::NameSet command_json::Kinds::names() {
+  return json::NameSet{"Command", command_names, json::no_name, &command_kind_from_name};
+}
 
 json::Result<void> write_command(const Command& c, std::string& out) {
   json::CompactWriter w(out);

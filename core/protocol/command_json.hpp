@@ -20,9 +20,7 @@ struct Kinds {
   static constexpr std::string_view type = "Command";
   static constexpr std::string_view tag = "command";
   static constexpr std::string_view content = "args";
-  static json::NameSet names() {
-    return json::NameSet{"Command", command_names, json::no_name, &command_kind_from_name};
-  }
+  static json::NameSet names();
   static bool is_unit(std::size_t kind) { return command_is_unit(static_cast<CommandKind>(kind)); }
   template <class R>
   static bool read_payload(R r, std::size_t kind, Command& out);

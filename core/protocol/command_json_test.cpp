@@ -1,4 +1,15 @@
 // Commands as JSON: the envelope on both roads, every kind's arguments, value form and byte counts.
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/message_commands.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/query_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/relationship_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/protocol/command_json.hpp"
 
 #include <gtest/gtest.h>
@@ -71,8 +82,8 @@ TEST(CommandJson, EveryKindIsFoundByItsExactNameAlone) {
 }
 
 TEST(CommandEnvelope, AcceptedForms) {
-  const auto list_tables = Command::make<CommandKind::list_tables>();
-  const auto ping = Command::make<CommandKind::ping>({"x"});
+  const auto list_tables = Command::make<kinds::list_tables>();
+  const auto ping = Command::make<kinds::ping>({"x"});
   struct Case {
     std::string text;
     Command command;
@@ -154,14 +165,13 @@ TEST(CommandEnvelope, WireRefusalsCarryTheirPosition) {
   EXPECT_EQ(wire(R"({"command":"ping","args":{"token":"x","token":"y"}})"),
             "duplicate field `token` at line 1 column 45");
   // The page's parsed value keeps one value per key: the last.
-  EXPECT_EQ(from_page(R"({"command":"ping","args":{"token":"x","token":"y"}})"),
-            Command::make<CommandKind::ping>({"y"}));
+  EXPECT_EQ(from_page(R"({"command":"ping","args":{"token":"x","token":"y"}})"), Command::make<kinds::ping>({"y"}));
 }
 
 // Commands built in code, with arguments that exercise escapes, optional members and left-out
 // members; the kinds that carry design records have example documents below instead.
 std::vector<Command> samples() {
-  using K = CommandKind;
+  namespace K = kinds;
   NewField nf{"Due \"date\"", field_type::Date{}, true, false, std::nullopt, FieldDefault{field_default::Today{}}};
   std::vector<Command> v;
   v.push_back(Command::make<K::ping>({"a\\b\"c\x01"}));
@@ -428,11 +438,10 @@ TEST(CommandPageText, ReadsStraightOnlyWhereTheParsedValueAgrees) {
     EXPECT_EQ(command_straight_from_page_text(text).has_value(), arrays == json::nesting_budget - 3) << arrays;
     (void)from_page(text);
   }
-  EXPECT_EQ(*from_page(R"({"command":"ping","args":{"token":5,"token":"abc"}})"),
-            Command::make<CommandKind::ping>({"abc"}));
+  EXPECT_EQ(*from_page(R"({"command":"ping","args":{"token":5,"token":"abc"}})"), Command::make<kinds::ping>({"abc"}));
   // The arguments are read where the command keeps them: a straight reading given up part way, or
   // after the arguments, leaves nothing of them behind for the reading that follows.
-  using K = CommandKind;
+  namespace K = kinds;
   const std::pair<std::string_view, Command> refilled[] = {
       {R"({"command":"set_table_folder","args":{"table":"t1","folder":"x"},"args":{"table":"t2"}})",
        Command::make<K::set_table_folder>({"t2", {}})},
@@ -447,7 +456,7 @@ TEST(CommandPageText, ReadsStraightOnlyWhereTheParsedValueAgrees) {
 }
 
 TEST(CommandJson, WrittenFormsAndSizes) {
-  using K = CommandKind;
+  namespace K = kinds;
   struct Case {
     Command command;
     std::string text;
@@ -518,26 +527,26 @@ TEST(CommandJson, ACommitRequestMeasuresEditByEdit) {
   std::vector<RowEdit> edits{RowEdit{row_edit::Insert{{{"a\n", Value::text("é")}}}},
                              RowEdit{row_edit::Update{3, 2, {}}}, RowEdit{row_edit::Delete{-9, 0}}};
   std::uint64_t empty = 0;
-  command_json_size(Command::make<CommandKind::commit_edit>({"t", {}}), empty);
+  command_json_size(Command::make<kinds::commit_edit>({"t", {}}), empty);
   std::uint64_t sum = empty;
   for (const RowEdit& e : edits) sum += json::byte_count(e);
   sum += edits.size() - 1;
   std::uint64_t whole = 0;
-  auto c = Command::make<CommandKind::commit_edit>({"t", edits});
+  auto c = Command::make<kinds::commit_edit>({"t", edits});
   command_json_size(c, whole);
   EXPECT_EQ(whole, sum);
   EXPECT_EQ(whole, text_of(c).size());
 }
 
 TEST(CommandJson, TheValueFormSortsEveryObject) {
-  auto c = Command::make<CommandKind::set_field_rules>({"t", "f", {Rule{rule::OneOf{{}, false, {}}}}});
+  auto c = Command::make<kinds::set_field_rules>({"t", "f", {Rule{rule::OneOf{{}, false, {}}}}});
   EXPECT_EQ(
       text_of(c),
       R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":"one_of","values":[],"several":false,"from":null}]}})");
   EXPECT_EQ(
       json::content_text(*json::to_parsed_value(c)),
       R"({"args":{"field":"f","rules":[{"from":null,"rule":"one_of","several":false,"values":[]}],"table":"t"},"command":"set_field_rules"})");
-  EXPECT_EQ(json::content_text(*json::to_parsed_value(Command::make<CommandKind::list_tables>())),
+  EXPECT_EQ(json::content_text(*json::to_parsed_value(Command::make<kinds::list_tables>())),
             R"({"command":"list_tables"})");
 }
 
@@ -754,7 +763,7 @@ TEST(CommandArgs, DuplicatesReachOnlyTheWire) {
 }
 
 TEST(CommandArgs, WhatTheReadersFillIn) {
-  using K = CommandKind;
+  namespace K = kinds;
   struct Case {
     std::string text;
     Command command;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/json/envelope.hpp"
+#include "core/protocol/command_args.hpp"
 #include "core/protocol/command_json.hpp"
 
 namespace velk::core::protocol::command_json {
@@ -54,7 +55,7 @@ void write(W& w, const Command& c) {
           json::write(w, args);
         }
       },
-      c.all_args());
+      all_args(c));
   w.end_object();
 }
 

@@ -2,6 +2,7 @@
 #include "core/protocol/protocol_debug_text.hpp"
 
 #include "core/json/debug_text.hpp"
+#include "core/protocol/command_args.hpp"
 #include "core/value/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
@@ -34,7 +35,7 @@ std::string debug_text(const Command& c) {
           json::debug_members(out, command_variant_name(c.kind()), args, json::desc_of<A>.members);
         }
       },
-      c.all_args());
+      all_args(c));
   return out;
 }
 

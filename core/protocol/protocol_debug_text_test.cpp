@@ -1,4 +1,7 @@
 // Debug texts name the record and its members; passwords never appear in them or in error texts.
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/protocol/protocol_debug_text.hpp"
 
 #include <sstream>
@@ -13,13 +16,13 @@ namespace velk::core::protocol {
 namespace debug_text_test {
 
 TEST(DebugText, NamesTheVariantAndItsMembers) {
-  EXPECT_EQ(debug_text(Command::make<CommandKind::drop_field>({"t", "f"})),
+  EXPECT_EQ(debug_text(Command::make<kinds::drop_field>({"t", "f"})),
             R"(Command::DropField { table: "t", field: "f" })");
-  EXPECT_EQ(debug_text(Command::make<CommandKind::list_tables>()), "Command::ListTables");
-  EXPECT_EQ(debug_text(Command::make<CommandKind::set_table_folder>({"t", std::nullopt})),
+  EXPECT_EQ(debug_text(Command::make<kinds::list_tables>()), "Command::ListTables");
+  EXPECT_EQ(debug_text(Command::make<kinds::set_table_folder>({"t", std::nullopt})),
             R"(Command::SetTableFolder { table: "t", folder: None })");
   EXPECT_EQ(
-      debug_text(Command::make<CommandKind::check_field_type>({"t", "f", field_type::Text{5}, {}, false})),
+      debug_text(Command::make<kinds::check_field_type>({"t", "f", field_type::Text{5}, {}, false})),
       R"(Command::CheckFieldType { table: "t", field: "f", field_type: Text { max_len: Some(5) }, formula: None, keep_values: false })");
   EXPECT_EQ(debug_text(Response::make<ResponseKind::pong>({"x"})), R"(Response::Pong(Pong { token: "x" }))");
   EXPECT_EQ(debug_text(Response::make<ResponseKind::done>()), "Response::Done");
@@ -30,9 +33,9 @@ TEST(DebugText, NamesTheVariantAndItsMembers) {
 TEST(DebugText, PasswordsNeverShow) {
   const std::string secret = "correct horse battery";
   const Command commands[] = {
-      Command::make<CommandKind::create_user>({"ann", "Ann", PasswordText(secret), "Clerk"}),
-      Command::make<CommandKind::set_password>({4, PasswordText(secret)}),
-      Command::make<CommandKind::set_own_password>({PasswordText(secret), PasswordText(secret + "2")}),
+      Command::make<kinds::create_user>({"ann", "Ann", PasswordText(secret), "Clerk"}),
+      Command::make<kinds::set_password>({4, PasswordText(secret)}),
+      Command::make<kinds::set_own_password>({PasswordText(secret), PasswordText(secret + "2")}),
   };
   for (const Command& c : commands) {
     std::string text = debug_text(c);

@@ -1,4 +1,6 @@
 // The sharing wire's request and reply, the bare envelope, and the shapes of a desk's request.
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/protocol/wire.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@ namespace wire_test {
 using testing::without_position;
 
 TEST(Wire, RequestAndReplyRoundTrip) {
-  Request request{7, Command::make<CommandKind::drop_field>({"orders", "qty"})};
+  Request request{7, Command::make<kinds::drop_field>({"orders", "qty"})};
   const std::string text = R"({"id":7,"command":{"command":"drop_field","args":{"table":"orders","field":"qty"}}})";
   EXPECT_EQ(json::to_text(request), text);
   EXPECT_EQ(json::byte_count(request), text.size());
@@ -127,8 +129,8 @@ TEST(CommandShape, AShapeThatCannotBeReadGivesNoShape) {
     EXPECT_EQ(checked.error(), unknown_command_error()) << text;
   }
   EXPECT_TRUE(shape_for_desk_check(R"({"id":3,"command":{"command":"save_find","args":{"table":"t"}}})"));
-  EXPECT_NE(command_facts(CommandKind::run_report).desk, DeskReading::none);
-  EXPECT_EQ(command_facts(CommandKind::add_field).desk, DeskReading::none);
+  EXPECT_NE(command_facts(kinds::run_report).desk, DeskReading::none);
+  EXPECT_EQ(command_facts(kinds::add_field).desk, DeskReading::none);
 }
 
 }  // namespace wire_test

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/command_json.hpp"
 #include "import/words/import_words.hpp"
@@ -13,8 +14,8 @@ namespace velk::import {
 RequestSize::RequestSize(const std::string& table) {
   core::data::CommitEditArgs args;
   args.table = table;
-  core::protocol::command_json_size(
-      core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(args)), bytes_);
+  core::protocol::command_json_size(core::protocol::Command::make<core::protocol::kinds::commit_edit>(std::move(args)),
+                                    bytes_);
 }
 
 void RequestSize::add(const core::data::RowEdit& edit) {

@@ -1,6 +1,7 @@
 // The import check: what a run would leave empty, what stops it and what the person should know.
 #include <algorithm>
 
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "import/plan/table_plan.hpp"
 #include "import/plan/widening.hpp"
 #include "import/run/import_run.hpp"
@@ -24,8 +25,8 @@ std::vector<Remark> doubles_remarks(CommandTarget& target, const core::access::C
   core::data::QueryRowsArgs query;
   query.table = plan.table.ident;
   query.limit = 1;
-  auto answer = target.run_command(
-      caller, core::protocol::Command::make<core::protocol::CommandKind::query_rows>(std::move(query)));
+  auto answer =
+      target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::query_rows>(std::move(query)));
   if (!answer) return {};
   const auto* page = answer->data_if<core::protocol::ResponseKind::rows>();
   if (!page || page->table_total == 0) return {};

@@ -12,6 +12,8 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/files/faulty_files_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "import/run/import_testing.hpp"
 
 namespace velk::import {
@@ -88,13 +90,13 @@ TEST_F(ImportOnAFaultyDisk, AnImportThatMeetsAFailingDiskIsRefusedInWordsAndGoes
     EXPECT_EQ(left, words.find("could not be removed now") != std::string::npos) << words;
     if (left) {
       std::string ident;
-      auto listed = core::engine::handle_request(
-          *engine, t::full_caller, core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+      auto listed = core::engine::handle_request(*engine, t::full_caller,
+                                                 core::protocol::Command::make<core::protocol::kinds::list_tables>());
       ASSERT_TRUE(listed);
       for (const auto& table : listed->data<core::protocol::ResponseKind::tables>())
         if (table.display_name == "Imported") ident = table.ident;
       auto dropped = core::engine::handle_request(
-          *engine, t::full_caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({ident}));
+          *engine, t::full_caller, core::protocol::Command::make<core::protocol::kinds::drop_table>({ident}));
       ASSERT_TRUE(dropped) << core::value::command_error_text(dropped.error());
     }
 
@@ -104,8 +106,8 @@ TEST_F(ImportOnAFaultyDisk, AnImportThatMeetsAFailingDiskIsRefusedInWordsAndGoes
     EXPECT_EQ(done->rows_imported, static_cast<std::uint64_t>(rows));
     // The outcome names the table by its ident or, as the person sees it, by its name.
     std::string made = done->table;
-    auto listed = core::engine::handle_request(
-        *engine, t::full_caller, core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+    auto listed = core::engine::handle_request(*engine, t::full_caller,
+                                               core::protocol::Command::make<core::protocol::kinds::list_tables>());
     ASSERT_TRUE(listed);
     for (const auto& table : listed->data<core::protocol::ResponseKind::tables>())
       if (table.display_name == done->table) made = table.ident;
@@ -154,7 +156,7 @@ TEST_F(ImportOnAFaultyDisk, ANewTableAFullDiskStoppedIsRemovedAtOnceOrAtTheNextO
       ASSERT_TRUE(reader->exec("BEGIN"));
       ASSERT_TRUE(reader->first_int64("SELECT count(*) FROM t_people"));
       target->refuse = [&](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
-        if (command.kind() == testing::CommandKind::commit_edit && ++commits == 2)
+        if (command.kind() == testing::kinds::commit_edit && ++commits == 2)
           faults.arm({t::FaultyFile::log, t::FaultyCall::write, 1, t::Fault::full, 0});
         return std::nullopt;
       };
@@ -225,8 +227,8 @@ TEST_F(ImportOnAFaultyDisk, ANewTableAFullDiskStoppedIsRemovedAtOnceOrAtTheNextO
     }
     if (kept) {
       std::string ident;
-      auto listed = core::engine::handle_request(
-          *engine, t::full_caller, core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
+      auto listed = core::engine::handle_request(*engine, t::full_caller,
+                                                 core::protocol::Command::make<core::protocol::kinds::list_tables>());
       ASSERT_TRUE(listed);
       for (const auto& table : listed->data<core::protocol::ResponseKind::tables>())
         if (table.display_name == "Imported") ident = table.ident;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/db/sqlite/quote.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/value/value_text.hpp"
 #include "import/run/import_testing.hpp"
 #include "import/run/target_steps.hpp"
@@ -260,7 +261,7 @@ TEST_F(ImportRun, AnUpdateMatchedOnFourFieldsWidensAndKeepsEveryChangedValue) {
   // Records 1 and 2 changed, record 3 is left as it was, and record 4 is the added row.
   core::data::TableIdsArgs ids{table, {1, 2, 3, 4}};
   auto read = core::engine::handle_request(
-      *engine, full_caller, core::protocol::Command::make<core::protocol::CommandKind::read_records>(std::move(ids)));
+      *engine, full_caller, core::protocol::Command::make<core::protocol::kinds::read_records>(std::move(ids)));
   ASSERT_TRUE(read);
   const auto& records = read->data<core::protocol::ResponseKind::records>();
   const auto qty = std::find(records.columns.begin(), records.columns.end(), f[4]) - records.columns.begin();

@@ -16,6 +16,7 @@
 #include "core/db/files/open_database.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/lived_in_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "import/run/import_testing.hpp"
 
 namespace velk::import {
@@ -115,7 +116,7 @@ TEST_F(ImportKill, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalL
     kill_during(file, std::chrono::milliseconds(0), [&](testing::EngineTarget& target, auto tell) {
       std::size_t done = 0;
       target.refuse = [&](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
-        if (command.kind() != testing::CommandKind::commit_edit) return std::nullopt;
+        if (command.kind() != testing::kinds::commit_edit) return std::nullopt;
         if (done++ == batches) {
           tell();
           for (;;) ::pause();
@@ -152,7 +153,7 @@ TEST_F(ImportKill, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalL
       // The delay counts from the first batch, past the reading of the file.
       bool told = false;
       target.refuse = [&](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
-        if (command.kind() == testing::CommandKind::commit_edit && !std::exchange(told, true)) tell();
+        if (command.kind() == testing::kinds::commit_edit && !std::exchange(told, true)) tell();
         return std::nullopt;
       };
       (void)import_into_database(target, core::testing::full_caller, csv, {}, plan);

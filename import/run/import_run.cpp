@@ -3,6 +3,9 @@
 // database knows a table whose run was cut short.
 #include "import/run/import_run.hpp"
 
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/value/file_place.hpp"
 #include "import/plan/table_plan.hpp"
 #include "import/plan/widening.hpp"
@@ -77,7 +80,7 @@ MessagePart place_text(const std::optional<RowPlace>& place) {
 ImportError not_kept(CommandTarget& target, const core::access::Caller& caller, const core::schema::TableDef& table,
                      const core::value::CommandError& cause, const MessagePart& where, const ImportNote& note) {
   auto dropped =
-      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident}));
+      target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::drop_table>({table.ident}));
   if (dropped) return failure_wrapper(Wrapper::not_kept, table.display_name, cause, where);
   if (note) {
     note("import left the table '" + table.display_name +
@@ -95,7 +98,7 @@ ImportError changed_while_read(const std::filesystem::path& path) {
 ImportError dropped_after(CommandTarget& target, const core::access::Caller& caller,
                           const core::schema::TableDef& table, ImportError why, const ImportNote& note) {
   auto dropped =
-      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident}));
+      target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::drop_table>({table.ident}));
   if (!dropped && note) {
     note("import left the table '" + table.display_name +
          "' behind: it could not be removed: " + core::value::command_error_text(dropped.error()));
@@ -123,8 +126,7 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
     field.field_type = f.field_type;
     create.fields.push_back(std::move(field));
   }
-  auto created =
-      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::create_table>(create));
+  auto created = target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::create_table>(create));
   if (!created && is_older_host(created.error())) {
     bool had_currency = false;
     for (auto& f : create.fields) {
@@ -134,8 +136,7 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
       }
     }
     if (had_currency)
-      created =
-          target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::create_table>(create));
+      created = target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::create_table>(create));
   }
   if (!created) return std::unexpected(EngineError{std::move(created.error())});
   const auto* made = created->data_if<core::protocol::ResponseKind::table>();
@@ -145,13 +146,13 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
   for (std::size_t i = 0; i < plan.fields.size() && i < table.fields.size(); ++i) {
     auto shown = shown_to_send(table.fields[i].field_type, plan.fields[i].shown);
     if (!shown) continue;
-    auto set = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::set_field_shown>(
+    auto set = target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::set_field_shown>(
                                               {table.ident, table.fields[i].ident, *shown}));
     if (set) continue;
     if (is_older_host(set.error())) break;
-    velk::ignore(target.run_command(
-                     caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident})),
-                 "a new table that cannot be dropped now keeps its unfinished run, so the next opening drops it");
+    velk::ignore(
+        target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::drop_table>({table.ident})),
+        "a new table that cannot be dropped now keeps its unfinished run, so the next opening drops it");
     return std::unexpected(EngineError{std::move(set.error())});
   }
 
@@ -177,11 +178,10 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
       }
       commit.edits.emplace_back(std::move(insert));
     }
-    const auto command = core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit));
+    const auto command = core::protocol::Command::make<core::protocol::kinds::commit_edit>(std::move(commit));
     auto committed = target.run_command(caller, command);
     if (!committed) {
-      put_back_refused_row(batch, table, command.args<core::protocol::CommandKind::commit_edit>().edits,
-                           committed.error());
+      put_back_refused_row(batch, table, command.args<core::protocol::kinds::commit_edit>().edits, committed.error());
       const auto place = locate_failing_row(columns, batch.rows, batch.row_numbers, 0, committed.error());
       refused = not_kept(target, caller, table, committed.error(), place_text(place), note);
       return std::unexpected(*refused);
@@ -231,7 +231,7 @@ ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core:
   const std::uint64_t sent = commit.edits.size();
   if (sent > 0) {
     auto committed = target.run_command(
-        caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
+        caller, core::protocol::Command::make<core::protocol::kinds::commit_edit>(std::move(commit)));
     if (!committed) {
       std::optional<RowPlace> place;
       if (auto rows = read_source_rows(source, plan.types))

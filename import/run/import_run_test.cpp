@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "import/run/import_testing.hpp"
 
 namespace velk::import {
 namespace import_run_test {
 
 namespace ft = core::value::field_type;
-using core::protocol::CommandKind;
+namespace kinds = core::protocol::kinds;
 using ImportRun = testing::ImportRun;
 
 std::string message_of(const ImportError& error) { return import_error_text(error); }
@@ -42,8 +45,8 @@ TEST_F(ImportRun, FillsANewTableInBatchesOfFiveThousand) {
   EXPECT_EQ(outcome->table, "Stock");
   EXPECT_EQ(outcome->rows_imported, 12002u);
   EXPECT_EQ(outcome->emptied, (std::vector<std::uint64_t>{0, 1, 0}));
-  EXPECT_EQ(target->count(CommandKind::commit_edit), 3u);
-  EXPECT_EQ(target->count(CommandKind::set_field_shown), 1u);  // the year column shows no separator
+  EXPECT_EQ(target->count(kinds::commit_edit), 3u);
+  EXPECT_EQ(target->count(kinds::set_field_shown), 1u);  // the year column shows no separator
   EXPECT_EQ(count("SELECT count(*) FROM _sys_table_meta WHERE display_name = 'Stock'"), 1);
 }
 
@@ -64,7 +67,7 @@ TEST_F(ImportRun, AnAccessTableIsImportedThroughItsReader) {
   auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
   ASSERT_TRUE(outcome) << message_of(outcome.error());
   EXPECT_EQ(outcome->rows_imported, 2u);
-  EXPECT_EQ(target->count(CommandKind::commit_edit), 1u);
+  EXPECT_EQ(target->count(kinds::commit_edit), 1u);
   EXPECT_EQ(tables(), (std::vector<std::string>{"People", "Table1"}));
   EXPECT_EQ(count("SELECT count(*) FROM _sys_meta WHERE key LIKE 'import_run:%'"), 0);
 }
@@ -75,7 +78,7 @@ TEST_F(ImportRun, ARefusedBatchDropsTheNewTable) {
   const auto path = write("Names.csv", text);
   int commits = 0;
   target->refuse = [&](const core::protocol::Command& c) -> std::optional<core::value::CommandError> {
-    if (c.kind() != CommandKind::commit_edit || ++commits < 2) return std::nullopt;
+    if (c.kind() != kinds::commit_edit || ++commits < 2) return std::nullopt;
     core::value::CommandError e = core::value::CommandError::invalid("too long");
     e.with_at(12).with_said(core::value::Said{"data.x", {{"field", "Name"}}});
     return e;
@@ -85,7 +88,7 @@ TEST_F(ImportRun, ARefusedBatchDropsTheNewTable) {
   // The refused row's value is named although the batch's values went into the commit.
   EXPECT_EQ(message_of(outcome.error()),
             "too long, at row 5014 of the file where Name is n5012 — nothing was imported, and 'Names' was not kept.");
-  EXPECT_EQ(target->count(CommandKind::drop_table), 1u);
+  EXPECT_EQ(target->count(kinds::drop_table), 1u);
   EXPECT_EQ(tables(), std::vector<std::string>{"People"});
 }
 
@@ -110,14 +113,14 @@ TEST_F(ImportRun, AFileThatChangesWhileItIsImportedKeepsNothing) {
     const ImportPlan plan = planned(path);
     target->sent.clear();
     target->refuse = [&](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
-      if (command.kind() == CommandKind::create_table) write("Names.csv", c.after);
+      if (command.kind() == kinds::create_table) write("Names.csv", c.after);
       return std::nullopt;
     };
     auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
     ASSERT_FALSE(outcome) << c.what;
     EXPECT_EQ(message_of(outcome.error()), "Names.csv changed while it was being imported, so nothing of it was kept")
         << c.what;
-    EXPECT_EQ(target->count(CommandKind::drop_table), 1u) << c.what;
+    EXPECT_EQ(target->count(kinds::drop_table), 1u) << c.what;
     EXPECT_EQ(tables(), std::vector<std::string>{"People"}) << c.what;
     EXPECT_EQ(count("SELECT count(*) FROM _sys_meta WHERE key LIKE 'import_run:%'"), 0) << c.what;
   }
@@ -126,8 +129,8 @@ TEST_F(ImportRun, AFileThatChangesWhileItIsImportedKeepsNothing) {
 TEST_F(ImportRun, ATableThatCannotBeDroppedIsSaidToRemain) {
   const auto path = write("Names.csv", "Name\nAnn\n");
   target->refuse = [](const core::protocol::Command& c) -> std::optional<core::value::CommandError> {
-    if (c.kind() == CommandKind::commit_edit) return core::value::CommandError::invalid("full");
-    if (c.kind() == CommandKind::drop_table) return core::value::CommandError::internal("disk I/O error");
+    if (c.kind() == kinds::commit_edit) return core::value::CommandError::invalid("full");
+    if (c.kind() == kinds::drop_table) return core::value::CommandError::internal("disk I/O error");
     return std::nullopt;
   };
   std::vector<std::string> notes;
@@ -157,7 +160,7 @@ TEST_F(ImportRun, AddsToAnExistingTableInOneCommitOrNotAtAll) {
   EXPECT_EQ(check->remarks[0].said.params.at("count"), "2");
 
   target->refuse = [](const core::protocol::Command& c) -> std::optional<core::value::CommandError> {
-    if (c.kind() != CommandKind::commit_edit) return std::nullopt;
+    if (c.kind() != kinds::commit_edit) return std::nullopt;
     core::value::CommandError e = core::value::CommandError::invalid("no");
     e.with_at(1).with_said(core::value::Said{"data.x", {{"field", "Name"}}});
     return e;
@@ -191,9 +194,8 @@ TEST_F(ImportRun, AValueTheFileHeldButCouldNotReadIsStoredEmptyNotAsTheStartingV
     joined.field_type = ft::Date{};
     joined.required = required;
     joined.default_value = core::schema::field_default::Today{};
-    auto made =
-        target->run_command(core::testing::full_caller,
-                            core::protocol::Command::make<CommandKind::create_table>({"Customers", {name, joined}}));
+    auto made = target->run_command(core::testing::full_caller,
+                                    core::protocol::Command::make<kinds::create_table>({"Customers", {name, joined}}));
     ASSERT_TRUE(made);
     ImportPlan plan = planned(path);
     plan.into = "customers";
@@ -257,7 +259,7 @@ TEST_F(ImportRun, PlansThatDoNotFitTheTableStopBeforeAnythingIsWritten) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(message_of(outcome.error()), c.message);
   }
-  EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
+  EXPECT_EQ(target->count(kinds::commit_edit), 0u);
 }
 
 TEST_F(ImportRun, AHostTargetRefusesARequestTooBigToSend) {
@@ -277,7 +279,7 @@ TEST_F(ImportRun, AHostTargetRefusesARequestTooBigToSend) {
   ASSERT_FALSE(outcome);
   EXPECT_EQ(std::get<core::value::command_error::Invalid>(std::get<EngineError>(outcome.error()).error.kind).said->key,
             "import.tooBig");
-  EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
+  EXPECT_EQ(target->count(kinds::commit_edit), 0u);
   target->limit.reset();  // a database open here takes it
   EXPECT_TRUE(import_into_database(*target, core::testing::full_caller, path, {}, plan));
 }

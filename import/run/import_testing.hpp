@@ -7,11 +7,14 @@
 #include <functional>
 
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "import/run/import_run.hpp"
 
 namespace velk::import::testing {
 
 using core::protocol::CommandKind;
+namespace kinds = core::protocol::kinds;
 
 // The engine as a target that counts what it is sent and can refuse chosen commands.
 class EngineTarget final : public CommandTarget {
@@ -19,7 +22,7 @@ class EngineTarget final : public CommandTarget {
   explicit EngineTarget(core::engine::Engine& engine) : engine_(engine) {}
   TargetAnswer run_command(const core::access::Caller& caller, const core::protocol::Command& command) override {
     sent.push_back(command.kind());
-    if (command.kind() == CommandKind::commit_edit && command.args<CommandKind::commit_edit>().rehearse) ++rehearsals;
+    if (command.kind() == kinds::commit_edit && command.args<kinds::commit_edit>().rehearse) ++rehearsals;
     if (refuse) {
       if (auto refusal = refuse(command)) return std::unexpected(*refusal);
     }
@@ -33,7 +36,7 @@ class EngineTarget final : public CommandTarget {
   std::size_t count(CommandKind kind) const { return std::count(sent.begin(), sent.end(), kind); }
   // The commits sent to be made, apart from those a check sent to be tried and taken back.
   std::size_t rehearsals = 0;
-  std::size_t commits() const { return count(CommandKind::commit_edit) - rehearsals; }
+  std::size_t commits() const { return count(kinds::commit_edit) - rehearsals; }
 
  private:
   core::engine::Engine& engine_;
@@ -60,7 +63,7 @@ struct ImportRun : core::testing::EngineFixture {
   }
   std::vector<std::string> tables() {
     auto answer = core::engine::handle_request(*engine, core::testing::full_caller,
-                                               core::protocol::Command::make<CommandKind::list_tables>());
+                                               core::protocol::Command::make<kinds::list_tables>());
     std::vector<std::string> names;
     for (const auto& t : answer->data<core::protocol::ResponseKind::tables>()) names.push_back(t.display_name);
     return names;

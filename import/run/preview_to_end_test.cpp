@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/lived_in_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "import/run/import_testing.hpp"
 #include "import/words/table_width.hpp"
 
@@ -29,7 +30,7 @@ struct LivedInImport : testing::ImportRun {
     query.table = outcome.table;
     query.limit = 100;
     auto answer =
-        target->run_command(full_caller, core::protocol::Command::make<core::protocol::CommandKind::query_rows>(query));
+        target->run_command(full_caller, core::protocol::Command::make<core::protocol::kinds::query_rows>(query));
     EXPECT_TRUE(answer);
     std::vector<std::vector<core::value::Value>> out;
     if (!answer) return out;

@@ -1,12 +1,14 @@
 // Describing the target table and measuring the one request of an import into it.
 #include "import/run/target_steps.hpp"
 
+#include "core/protocol/catalogue/table_commands.hpp"
+
 namespace velk::import {
 
 ImportResult<core::schema::TableDef> describe_into_table(CommandTarget& target, const core::access::Caller& caller,
                                                          const std::string& table) {
   auto answer =
-      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::describe_table>({table}));
+      target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::describe_table>({table}));
   if (!answer) return std::unexpected(EngineError{std::move(answer.error())});
   const auto* def = answer->data_if<core::protocol::ResponseKind::table>();
   if (!def) return std::unexpected(plain_error("unexpected response"));

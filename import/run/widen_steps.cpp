@@ -2,6 +2,7 @@
 // already in the field is refused before anything is changed.
 #include "import/run/widen_steps.hpp"
 
+#include "core/protocol/catalogue/field_commands.hpp"
 #include "import/words/update_words.hpp"
 
 namespace velk::import {
@@ -11,7 +12,7 @@ std::optional<core::value::CommandError> refusal_of(CommandTarget& target, const
                                                     const core::schema::FieldTypeChangeArgs& args,
                                                     const Widening& widening) {
   auto checked =
-      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::check_field_type>(args));
+      target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::check_field_type>(args));
   if (!checked) return std::move(checked.error());
   const auto* change = checked->data_if<core::protocol::ResponseKind::conversion>();
   if (!change) return core::value::CommandError::internal("unexpected response");
@@ -26,7 +27,7 @@ std::optional<core::value::CommandError> refusal_of(CommandTarget& target, const
                                               widening.display_name + "' would be left empty");
   }
   auto changed =
-      target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::change_field_type>(args));
+      target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::change_field_type>(args));
   if (!changed) return std::move(changed.error());
   return std::nullopt;
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/protocol/catalogue/record_commands.hpp"
+
 namespace velk::import {
 
 ImportResult<void> HeldRecords::each(const RecordChunkSink& sink) {
@@ -23,7 +25,7 @@ ImportResult<std::vector<core::data::Row>> HeldRecords::with_ids(const std::vect
 ImportResult<core::data::Records> TargetRecords::read_chunk(std::vector<std::int64_t> ids) {
   core::data::TableIdsArgs chunk{table_, std::move(ids)};
   auto read = target_->run_command(
-      *caller_, core::protocol::Command::make<core::protocol::CommandKind::read_records>(std::move(chunk)));
+      *caller_, core::protocol::Command::make<core::protocol::kinds::read_records>(std::move(chunk)));
   if (!read) return std::unexpected(EngineError{std::move(read.error())});
   auto* records = read->data_if<core::protocol::ResponseKind::records>();
   if (!records) return std::unexpected(plain_error("unexpected response"));
@@ -33,8 +35,8 @@ ImportResult<core::data::Records> TargetRecords::read_chunk(std::vector<std::int
 ImportResult<void> TargetRecords::each(const RecordChunkSink& sink) {
   core::data::FoundIdsArgs found;
   found.table = table_;
-  auto answer = target_->run_command(
-      *caller_, core::protocol::Command::make<core::protocol::CommandKind::found_ids>(std::move(found)));
+  auto answer =
+      target_->run_command(*caller_, core::protocol::Command::make<core::protocol::kinds::found_ids>(std::move(found)));
   if (!answer) return std::unexpected(EngineError{std::move(answer.error())});
   const auto* ids = answer->data_if<core::protocol::ResponseKind::ids>();
   if (!ids) return std::unexpected(plain_error("unexpected response"));

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/lived_in_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "import/run/import_testing.hpp"
 #include "import/update/update_run.hpp"
 
@@ -13,7 +14,7 @@ namespace velk::import {
 namespace update_lived_in_test {
 
 namespace ft = core::value::field_type;
-using core::protocol::CommandKind;
+namespace kinds = core::protocol::kinds;
 using core::testing::full_caller;
 
 struct LivedInUpdate : testing::ImportRun {
@@ -75,7 +76,7 @@ TEST_F(LivedInUpdate, RowsOnOneRecordInTwoBatchesStopItAndRowsOnEitherSideOfAnEd
   core::value::CommandError refusal = core::value::CommandError::invalid("too many");
   refusal.with_at(2);
   target->refuse = [&](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
-    if (command.kind() == CommandKind::commit_edit) return refusal;
+    if (command.kind() == kinds::commit_edit) return refusal;
     return std::nullopt;
   };
   auto refused = import_into_database(*target, full_caller, path, {}, plan);
@@ -88,7 +89,7 @@ TEST_F(LivedInUpdate, RowsOnOneRecordInTwoBatchesStopItAndRowsOnEitherSideOfAnEd
   ASSERT_TRUE(outcome) << import_error_text(outcome.error());
   EXPECT_EQ(outcome->updated, 3u);
   EXPECT_EQ(outcome->left_out, 5007u);
-  EXPECT_EQ(target->count(CommandKind::commit_edit), 1u);
+  EXPECT_EQ(target->count(kinds::commit_edit), 1u);
   EXPECT_EQ(qty_of(1), 8);
   EXPECT_EQ(qty_of(2), 9);
   EXPECT_EQ(qty_of(3), 6);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/value_text.hpp"
 #include "import/words/update_words.hpp"
@@ -154,8 +155,8 @@ ImportResult<std::optional<Remark>> rehearsed_stop(CommandTarget& target, const 
     commit.edits.push_back(std::move(prepared.edits.front()));
     prepared.edits.pop_front();
   }
-  auto rehearsed = target.run_command(
-      caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
+  auto rehearsed =
+      target.run_command(caller, core::protocol::Command::make<core::protocol::kinds::commit_edit>(std::move(commit)));
   if (rehearsed) return std::nullopt;
   const core::value::CommandError& refusal = rehearsed.error();
   if (const core::value::Said* said = said_of(refusal); said && said->key == "net.olderHost") return std::nullopt;
@@ -304,7 +305,7 @@ ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::acce
       prepared.edits.pop_front();
     }
     auto committed = target.run_command(
-        caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
+        caller, core::protocol::Command::make<core::protocol::kinds::commit_edit>(std::move(commit)));
     if (!committed)
       return std::unexpected(update_commit_error(plan, updating, read, prepared, committed.error(), widened));
   }

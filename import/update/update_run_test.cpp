@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "import/run/import_testing.hpp"
 #include "import/run/target_steps.hpp"
 
@@ -14,7 +16,7 @@ namespace velk::import {
 namespace update_run_test {
 
 namespace ft = core::value::field_type;
-using core::protocol::CommandKind;
+namespace kinds = core::protocol::kinds;
 using core::testing::full_caller;
 
 std::string said_key_of(const ImportError& error) {
@@ -81,7 +83,7 @@ TEST_F(UpdateImport, ChangesTheMatchedRecordsAndAddsTheRest) {
 // leaves a matched record's pay as it was and an added record's empty, never the starting 7.
 TEST_F(UpdateImport, AnUnreadValueLeavesARecordAsItWasAndAnAddedOneEmpty) {
   auto started = target->run_command(
-      full_caller, core::protocol::Command::make<CommandKind::set_field_default>(
+      full_caller, core::protocol::Command::make<kinds::set_field_default>(
                        {"t_people", "salary", core::schema::field_default::Value{core::value::Value::integer(7)}, {}}));
   ASSERT_TRUE(started);
   path = write("people.csv", "Code,Name,Pay\na,Ann,lots\nc,Cid,some\nd,Dee,\n");
@@ -103,7 +105,7 @@ TEST_F(UpdateImport, TheTablesRecordsAreReadInChunksAndBackByIdAsTheyAreNow) {
     insert.values["name"] = core::value::Value::text("Someone");
     commit.edits.emplace_back(std::move(insert));
   }
-  auto added = target->run_command(full_caller, core::protocol::Command::make<CommandKind::commit_edit>(commit));
+  auto added = target->run_command(full_caller, core::protocol::Command::make<kinds::commit_edit>(commit));
   ASSERT_TRUE(added) << core::value::command_error_text(added.error());
   const auto total = static_cast<std::size_t>(count("SELECT count(*) FROM t_people"));
   TargetRecords records(*target, full_caller, "t_people");
@@ -146,7 +148,7 @@ TEST_F(UpdateImport, RefusesARunWhenAnythingMovedSinceTheCheck) {
       {"saved again once the run has read the records",
        [](UpdateImport& t, ImportPlan&) {
          t.target->refuse = [&t](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
-           if (command.kind() == CommandKind::read_records)
+           if (command.kind() == kinds::read_records)
              t.write("people.csv", "Code,Name,Pay\na,Ann,11\nb,Bob,21\nc,Cid,30\n");
            return std::nullopt;
          };
@@ -222,7 +224,7 @@ TEST_F(UpdateImport, ARefusedCommitNamesTheRecordAndRow) {
   };
   for (const auto& c : cases) {
     target->refuse = [&](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
-      if (command.kind() == CommandKind::commit_edit) return c.refusal;
+      if (command.kind() == kinds::commit_edit) return c.refusal;
       return std::nullopt;
     };
     auto outcome = run(p);
@@ -239,7 +241,7 @@ TEST_F(UpdateImport, AFileOfUnchangedRowsSendsNoCommit) {
   ASSERT_TRUE(outcome) << import_error_text(outcome.error());
   EXPECT_EQ(outcome->unchanged, 2u);
   EXPECT_EQ(outcome->updated, 0u);
-  EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
+  EXPECT_EQ(target->count(kinds::commit_edit), 0u);
 }
 
 struct Widen : testing::ImportRun {
@@ -268,8 +270,8 @@ TEST_F(Widen, WidensAWholeNumberFieldSoThatEveryAmountFits) {
   auto outcome = import_into_database(*target, full_caller, path, {}, plan);
   ASSERT_TRUE(outcome) << import_error_text(outcome.error());
   EXPECT_EQ(outcome->rows_imported, 2u);
-  EXPECT_EQ(target->count(CommandKind::check_field_type), 1u);
-  EXPECT_EQ(target->count(CommandKind::change_field_type), 1u);
+  EXPECT_EQ(target->count(kinds::check_field_type), 1u);
+  EXPECT_EQ(target->count(kinds::change_field_type), 1u);
   auto table = describe_into_table(*target, full_caller, "t_people");
   EXPECT_EQ(table->fields[1].field_type, wider);
   EXPECT_EQ(count("SELECT salary FROM t_people WHERE name = 'Dee'"), 40125);  // kept in thousandths
@@ -284,14 +286,14 @@ TEST_F(Widen, OnlyForCallersWhoMayChangeTheDesign) {
 
 TEST_F(Widen, ARefusedWideningAddsNothing) {
   target->refuse = [](const core::protocol::Command& c) -> std::optional<core::value::CommandError> {
-    if (c.kind() == CommandKind::change_field_type) return core::value::CommandError::conflict("the field is in use");
+    if (c.kind() == kinds::change_field_type) return core::value::CommandError::conflict("the field is in use");
     return std::nullopt;
   };
   auto outcome = import_into_database(*target, full_caller, path, {}, plan);
   ASSERT_FALSE(outcome);
   EXPECT_EQ(said_key_of(outcome.error()), "import.nothingAdded");
   EXPECT_NE(import_error_text(outcome.error()).find("'Salary' could not be widened to hold "), std::string::npos);
-  EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
+  EXPECT_EQ(target->count(kinds::commit_edit), 0u);
   EXPECT_EQ(count("SELECT count(*) FROM t_people"), 2);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/compat/minimum_host_version.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 #include "core/protocol/wire.hpp"
 #include "core/value/said_build.hpp"
 #include "net/desk/desk_pairing.hpp"
@@ -372,8 +373,8 @@ ClientWatcher::ClientWatcher(HostLink link, std::shared_ptr<std::atomic<std::uin
           tried.reset();
           // The new link is pushed only what comes after its sign-in: what came during the cut
           // is asked for once.
-          auto caught = link.send_command(
-              core::protocol::Command::make<core::protocol::CommandKind::catch_up>({pushed_high->load()}));
+          auto caught =
+              link.send_command(core::protocol::Command::make<core::protocol::kinds::catch_up>({pushed_high->load()}));
           if (const auto* news = caught ? caught->data_if<core::protocol::ResponseKind::news>() : nullptr)
             raise_to(*pushed_high, news->high);
         }

@@ -5,12 +5,13 @@
 #include <map>
 
 #include "core/engine/command_table.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/protocol/command_facts.hpp"
 
 namespace velk::net {
 namespace {
 
-using core::protocol::CommandKind;
+namespace kinds = core::protocol::kinds;
 
 // Only a save of stored records carries what finds it again; one that adds records carries no
 // version of theirs, and an import's batch goes by its own run.
@@ -36,7 +37,7 @@ std::int64_t edited_id(const core::data::RowEdit& edit) {
 }  // namespace
 
 Settling settling_for(const core::protocol::Command& command) {
-  if (const auto* save = command.args_if<CommandKind::commit_edit>())
+  if (const auto* save = command.args_if<kinds::commit_edit>())
     return save_of_stored_records(*save) ? Settling::find_by_versions : Settling::wait;
   // A command that leaves the file as it was writes nothing asked twice (a record lock asked again
   // by its holder is the same lock); a run over a whole table is slow by nature, not cut off.
@@ -47,14 +48,14 @@ Settling settling_for(const core::protocol::Command& command) {
 }
 
 core::protocol::Command versions_reading(const core::protocol::Command& save) {
-  const auto& args = save.args<CommandKind::commit_edit>();
+  const auto& args = save.args<kinds::commit_edit>();
   core::data::TableIdsArgs read{args.table, {}};
   for (const auto& edit : args.edits) read.ids.push_back(edited_id(edit));
-  return core::protocol::Command::make<CommandKind::read_records>(std::move(read));
+  return core::protocol::Command::make<kinds::read_records>(std::move(read));
 }
 
 SaveFound find_save(const core::protocol::Command& save, const core::data::Records& read, std::string_view by) {
-  const auto& args = save.args<CommandKind::commit_edit>();
+  const auto& args = save.args<kinds::commit_edit>();
   std::map<std::int64_t, const core::data::Row*> rows;
   for (const auto& row : read.rows) rows.emplace(row.id, &row);
   auto column_of = [&](std::string_view field) -> std::optional<std::size_t> {
@@ -96,7 +97,7 @@ SaveFound find_save(const core::protocol::Command& save, const core::data::Recor
 
 core::data::CommitOutcome stored_outcome(const core::protocol::Command& save) {
   core::data::CommitOutcome outcome;
-  for (const auto& edit : save.args<CommandKind::commit_edit>().edits) {
+  for (const auto& edit : save.args<kinds::commit_edit>().edits) {
     if (std::holds_alternative<core::data::row_edit::Update>(edit)) ++outcome.updated;
     if (std::holds_alternative<core::data::row_edit::Delete>(edit)) ++outcome.deleted;
   }

@@ -1,4 +1,5 @@
 // `execute`: one engine request of the page, run on the calling window's database.
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/protocol/command_json.hpp"
 #include "shell/commands/window_handlers.hpp"
 
@@ -13,8 +14,8 @@ Answer<Written<core::protocol::Response>> handle_execute(CallContext& call) {
 Answer<Written<core::protocol::Response>> execute_read_command(CallContext& call,
                                                                const core::protocol::Command& command) {
   // A CSV export writes a file: only to a path picked in a save dialog, once per pick.
-  if (command.kind() == core::protocol::CommandKind::export_csv) {
-    const std::string& path = command.args<core::protocol::CommandKind::export_csv>().path;
+  if (command.kind() == core::protocol::kinds::export_csv) {
+    const std::string& path = command.args<core::protocol::kinds::export_csv>().path;
     if (!call.shell.windows().may_write(path)) {
       return refused(core::value::CommandError::denied(ungranted_path_message(path)));
     }

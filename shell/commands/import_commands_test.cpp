@@ -6,6 +6,7 @@
 #include <future>
 
 #include "core/db/temp_folder_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/reply_testing.hpp"
@@ -31,7 +32,7 @@ class GateEngine final : public app::WindowEngine {
   GateEngine(std::unique_ptr<app::WindowEngine> inner, std::shared_ptr<Gate> gate)
       : inner_(std::move(inner)), gate_(std::move(gate)) {}
   core::engine::Answer run(const core::access::Caller& caller, const core::protocol::Command& command) override {
-    if (command.kind() == core::protocol::CommandKind::commit_edit) {
+    if (command.kind() == core::protocol::kinds::commit_edit) {
       std::unique_lock hold(gate_->lock);
       gate_->reached = true;
       gate_->changed.notify_all();

@@ -8,6 +8,7 @@
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/mail/message_reading_args.hpp"
+#include "core/protocol/catalogue/message_commands.hpp"
 #include "core/protocol/command.hpp"
 #include "shell/commands/window_handlers.hpp"
 #include "shell/commands/message_batches.hpp"
@@ -47,8 +48,8 @@ velk::Expected<json::Content::Seq, core::value::CommandError> run_batch(CallCont
                                                                         bool file) {
   core::mail::MessageFilesArgs args{table, std::move(files), std::nullopt};
   const core::protocol::Command command =
-      file ? core::protocol::Command::make<core::protocol::CommandKind::add_messages>(std::move(args))
-           : core::protocol::Command::make<core::protocol::CommandKind::read_messages>(std::move(args));
+      file ? core::protocol::Command::make<core::protocol::kinds::add_messages>(std::move(args))
+           : core::protocol::Command::make<core::protocol::kinds::read_messages>(std::move(args));
   EngineAnswer answer = call.desk->run_command(command);
   if (!answer) return std::unexpected(std::move(answer.error()));
   auto data = engine_data(*answer, "messages_read", "a batch of messages");
@@ -94,8 +95,8 @@ Answer<window_rows::FolderPartEntries> handle_message_folder_part(CallContext& c
 
 Answer<Nothing> handle_open_original(CallContext& call) {
   core::mail::ReadOriginalArgs args{call.args.text("table"), call.args.integer("id")};
-  EngineAnswer answer = call.desk->run_command(
-      core::protocol::Command::make<core::protocol::CommandKind::read_original>(std::move(args)));
+  EngineAnswer answer =
+      call.desk->run_command(core::protocol::Command::make<core::protocol::kinds::read_original>(std::move(args)));
   if (!answer) return refused(answer.error());
   auto data = answer_data(*answer, "original", "an original");
   if (!data) return std::unexpected(std::move(data.error()));

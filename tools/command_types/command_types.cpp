@@ -140,9 +140,11 @@ std::string member_needs_of() {
 }
 
 // Each row's page column as written: call(wrapper, parameter, parameter = default, ...), by_hand or none.
-#define VELK_PAGE(name, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler) \
-  std::string_view{#page},
-constexpr std::array page_columns{VELK_COMMAND_CATALOGUE(VELK_PAGE)};
+#define VELK_PAGE(name, number, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
+                  handler)                                                                                          \
+  {core::protocol::kinds::name, std::string_view{#page}},
+constexpr std::array page_columns =
+    core::protocol::in_kind_order<std::string_view>({VELK_COMMAND_CATALOGUE(VELK_PAGE)});
 #undef VELK_PAGE
 
 std::string trimmed(std::string_view text) {

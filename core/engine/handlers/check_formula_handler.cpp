@@ -7,6 +7,7 @@
 #include "core/engine/caller_formula_scope.hpp"
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/engine/gates.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/formula/formula_meaning.hpp"
 #include "core/value/to_command_error.hpp"
@@ -14,7 +15,7 @@
 namespace velk::core::engine {
 
 Answer handle_check_formula(Engine& engine, const Caller& caller, const Command& command) {
-  const auto& args = command.args<CommandKind::check_formula>();
+  const auto& args = command.args<kinds::check_formula>();
   const Connection& db = engine.database.connection;
   // Full rights check over the whole table, as a designer does; anyone else over what their role
   // sees, so the answer never tells that a hidden field is there, or what type it is.

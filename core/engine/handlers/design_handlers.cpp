@@ -10,6 +10,7 @@
 #include "core/engine/answer_with.hpp"
 #include "core/engine/design_sight.hpp"
 #include "core/engine/gates.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/said_build.hpp"
@@ -37,12 +38,12 @@ UnreadableStyle journal_unreadable_style(Engine& engine) {
 
 Answer handle_list_forms(Engine& engine, const Caller&, const Command& c) {
   // Field items on fields hidden from the caller are listed too: only grids follow the caller's sight.
-  return answer_with(forms_of_table(engine.database.connection, c.args<CommandKind::list_forms>().table),
+  return answer_with(forms_of_table(engine.database.connection, c.args<kinds::list_forms>().table),
                      [](std::vector<SavedForm> list) { return Response::make<ResponseKind::forms>(std::move(list)); });
 }
 
 Answer handle_save_form(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::save_form>();
+  const auto& args = c.args<kinds::save_form>();
   if (auto ok = check_form_fields(engine, caller.user_id, caller.full_rights, args.table, args.form, args.rename_from);
       !ok) {
     return std::unexpected(ok.error());
@@ -73,12 +74,12 @@ Answer handle_save_form(Engine& engine, const Caller& caller, const Command& c) 
 }
 
 Answer handle_delete_form(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::delete_form>();
+  const auto& args = c.args<kinds::delete_form>();
   return done_or(remove_form(engine.database.connection, args.table, args.name));
 }
 
 Answer handle_list_grids(Engine& engine, const Caller& caller, const Command& c) {
-  const std::string& table = c.args<CommandKind::list_grids>().table;
+  const std::string& table = c.args<kinds::list_grids>().table;
   auto visible = visible_definition(engine, caller, table);
   if (!visible) return std::unexpected(visible.error());
   auto grids = grids_of_table(engine.database.connection, table);
@@ -88,7 +89,7 @@ Answer handle_list_grids(Engine& engine, const Caller& caller, const Command& c)
 }
 
 Answer handle_save_grid(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::save_grid>();
+  const auto& args = c.args<kinds::save_grid>();
   auto visible = visible_definition(engine, caller, args.table);
   if (!visible) return std::unexpected(visible.error());
   // A hidden field is refused in the words of a missing one; a missing one is left to the save.
@@ -108,7 +109,7 @@ Answer handle_save_grid(Engine& engine, const Caller& caller, const Command& c) 
 }
 
 Answer handle_delete_grid(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::delete_grid>();
+  const auto& args = c.args<kinds::delete_grid>();
   return answer_with(
       delete_saved_grid(engine.database.connection, args.table, args.name, engine.schema_settings),
       [](std::uint64_t steps) { return Response::make<ResponseKind::grid_deleted>(GridDeleted{steps}); });
@@ -117,19 +118,19 @@ Answer handle_delete_grid(Engine& engine, const Caller&, const Command& c) {
 Answer handle_list_apps(Engine& engine, const Caller&, const Command&) { return apps_after(engine, {}); }
 
 Answer handle_save_app(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::save_app>();
+  const auto& args = c.args<kinds::save_app>();
   auto saved = save_app(engine.database.connection, args.app, args.rename_from, engine.schema_settings);
   if (!saved) return std::unexpected(to_command_error(saved.error()));
   return apps_after(engine, {});
 }
 
 Answer handle_delete_app(Engine& engine, const Caller&, const Command& c) {
-  return apps_after(engine, delete_app_named(engine.database.connection, c.args<CommandKind::delete_app>().name));
+  return apps_after(engine, delete_app_named(engine.database.connection, c.args<kinds::delete_app>().name));
 }
 
 Answer handle_reorder_apps(Engine& engine, const Caller&, const Command& c) {
-  return apps_after(engine, reorder_apps_by(engine.database.connection, c.args<CommandKind::reorder_apps>().names,
-                                            engine.schema_settings));
+  return apps_after(
+      engine, reorder_apps_by(engine.database.connection, c.args<kinds::reorder_apps>().names, engine.schema_settings));
 }
 
 Answer handle_list_styles(Engine& engine, const Caller&, const Command&) {
@@ -139,13 +140,13 @@ Answer handle_list_styles(Engine& engine, const Caller&, const Command&) {
 }
 
 Answer handle_save_style(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::save_style>();
+  const auto& args = c.args<kinds::save_style>();
   return answer_with(save_style(engine.database.connection, args.style, args.rename_from, engine.schema_settings),
                      [](Style s) { return Response::make<ResponseKind::style>(std::move(s)); });
 }
 
 Answer handle_delete_style(Engine& engine, const Caller&, const Command& c) {
-  return done_or(remove_style(engine.database.connection, c.args<CommandKind::delete_style>().name));
+  return done_or(remove_style(engine.database.connection, c.args<kinds::delete_style>().name));
 }
 
 }  // namespace velk::core::engine

@@ -1,6 +1,8 @@
 // The form and style commands through the engine: saving with shaping and refusals, renames
 // carried into the designs that name them, wearers guarding a style, damaged rows.
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
 
 namespace velk::core::engine {
 namespace design_handlers_test {
@@ -9,7 +11,7 @@ using testing::data_of;
 using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 item::Field field_item(std::string field, Rect at = {0, 0, 10, 2}) {
   item::Field f;
@@ -292,7 +294,7 @@ TEST_F(DesignCommands, ADamagedStyleRowIsPassedOverByExistenceChecks) {
 namespace velk::core::engine {
 namespace design_handlers_test {
 
-using K = CommandKind;
+namespace K = kinds;
 namespace t = velk::core::testing;
 
 struct HighlightCommands : testing::EngineFixture {
@@ -346,7 +348,7 @@ TEST_F(HighlightCommands, HighlightsAreCheckedBeforeTheyAreStored) {
 namespace velk::core::engine {
 namespace design_handlers_test {
 
-using K = CommandKind;
+namespace K = kinds;
 namespace t = velk::core::testing;
 using testing::data_of;
 using testing::said_key;
@@ -535,7 +537,7 @@ TEST_F(AppCommands, AFailedRewriteLeavesTheOldName) {
 namespace velk::core::engine {
 namespace design_handlers_test {
 
-using K = CommandKind;
+namespace K = kinds;
 namespace t = velk::core::testing;
 
 // Designs that name each other, for the renames that rewrite them.

@@ -18,6 +18,7 @@
 #include "core/engine/kept_copies_design.hpp"
 #include "core/engine/message_filing.hpp"
 #include "core/engine/record_locks.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/schema_change/unfinished_import.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
@@ -61,7 +62,7 @@ class Rehearsal {
 }  // namespace
 
 Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::commit_edit>();
+  const auto& args = c.args<kinds::commit_edit>();
   const std::string table = args.table;
   if (auto gate = check_record_gate(engine, caller.user_id, caller.full_rights, table, args.edits); !gate) {
     return std::unexpected(gate.error());
@@ -168,7 +169,7 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
 }
 
 Answer handle_restore_deleted(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::restore_deleted>();
+  const auto& args = c.args<kinds::restore_deleted>();
   const std::string table = args.table;
   if (auto right =
           require_right(engine, caller, table, &TableRights::create, "add records to '{}'", "denied.addRecords");
@@ -226,7 +227,7 @@ Answer handle_restore_deleted(Engine& engine, const Caller& caller, const Comman
 }
 
 Answer handle_fill_field(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::fill_field>();
+  const auto& args = c.args<kinds::fill_field>();
   const std::string table = args.table;
   if (auto right =
           require_right(engine, caller, table, &TableRights::update, "change records in '{}'", "denied.changeRecords");

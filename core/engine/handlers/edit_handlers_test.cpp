@@ -9,6 +9,8 @@
 #include "core/data/found_orders/memo_modes_testing.hpp"
 #include "core/db/files/open_database.hpp"
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
@@ -30,14 +32,14 @@ struct EditCommands : EngineFixture, ::testing::WithParamInterface<t::MemoMode> 
   std::int64_t count(const std::string& sql) { return db().first_int64(sql).value().value_or(-1); }
   std::string text_of(const std::string& sql) { return db().first_text(sql).value().value_or("(null)"); }
   Answer commit(const Caller& who, std::vector<RowEdit> edits, std::string table = "t_people") {
-    return run(who, Command::make<CommandKind::commit_edit>({std::move(table), std::move(edits)}));
+    return run(who, Command::make<kinds::commit_edit>({std::move(table), std::move(edits)}));
   }
   Answer restore(const Caller& who, std::vector<std::int64_t> ids, std::string table = "t_people") {
-    return run(who, Command::make<CommandKind::restore_deleted>({std::move(table), std::move(ids)}));
+    return run(who, Command::make<kinds::restore_deleted>({std::move(table), std::move(ids)}));
   }
   Answer fill(const Caller& who, std::string field, std::string formula, std::uint64_t expect,
               std::optional<Find> find = std::nullopt) {
-    return run(who, Command::make<CommandKind::fill_field>(
+    return run(who, Command::make<kinds::fill_field>(
                         {"t_people", std::move(find), std::move(field), std::move(formula), expect}));
   }
   // The notices published since `from`, as "kind id" texts.
@@ -292,7 +294,7 @@ TEST_P(EditCommands, RefusalsCarryTheirKeysAndPositions) {
 
 TEST_P(EditCommands, LocksOfOthersStopTheCommitAndTheWritersLocksAreFreed) {
   auto lock = [&](const Caller& who, std::int64_t id) {
-    ASSERT_TRUE(run(who, Command::make<CommandKind::lock_record>({"t_people", id})));
+    ASSERT_TRUE(run(who, Command::make<kinds::lock_record>({"t_people", id})));
   };
   lock(t::admin_caller, 1);
   auto held = commit(t::full_caller, {insert("X"), row_edit::Update{1, 0, {{"salary", Value::integer(1)}}}});
@@ -409,7 +411,7 @@ TEST_P(EditCommands, FillWithAConstantAndAFormulaOverFoundRecords) {
   ASSERT_TRUE(one) << command_error_text(one.error());
   EXPECT_EQ(people(), "1:2:Ann:7 2:1:Bob:40");
   // The same value everywhere changes nothing, not even a held record.
-  ASSERT_TRUE(run(t::admin_caller, Command::make<CommandKind::lock_record>({"t_people", 1})));
+  ASSERT_TRUE(run(t::admin_caller, Command::make<kinds::lock_record>({"t_people", 1})));
   auto same = fill(t::full_caller, "salary", "7", 1, ann);
   ASSERT_TRUE(same);
   EXPECT_EQ(data_of<ResponseKind::filled>(*same).changed, 0u);
@@ -515,8 +517,7 @@ TEST_P(EditCommands, AFillFindOnAHiddenFieldIsRefusedLikeEveryFind) {
     const std::string start = people();
     auto a = fill(payroll, "code", "'x'", c.found, c.find);
     EXPECT_EQ(said_key(a), "denied.searchHidden") << c.what << ": " << (a ? "" : command_error_text(a.error()));
-    EXPECT_EQ(said_key(run(payroll, Command::make<CommandKind::found_ids>({"t_people", c.find, {}}))),
-              "denied.searchHidden")
+    EXPECT_EQ(said_key(run(payroll, Command::make<kinds::found_ids>({"t_people", c.find, {}}))), "denied.searchHidden")
         << c.what << ": the same refusal as a read";
     EXPECT_EQ(people(), start) << c.what;
     auto full = fill(t::full_caller, "name", "[Name]", c.found, c.find);
@@ -673,7 +674,7 @@ TEST_P(EditCommands, FillChecksAndItsWordingOfARecord) {
       command_error_text(refused.error()),
       "invalid request: 'Fruit' was set on no record: record 1 would not take it — 'Plum' is not on the list for 'Fruit', which is "
       "kept in 'Fruits'. Choose a value from the list, or add it to 'Fruits' first.");
-  ASSERT_TRUE(run(t::admin_caller, Command::make<CommandKind::lock_record>({"t_people", 1})));
+  ASSERT_TRUE(run(t::admin_caller, Command::make<kinds::lock_record>({"t_people", 1})));
   check(
       Case{"a record without a name held by someone else", &t::full_caller, "salary", "99", 1, "fill.heldNumbered", ""},
       first);
@@ -708,7 +709,7 @@ TEST_P(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {
       }
       auto a =
           handle_request(e, t::full_caller,
-                         Command::make<CommandKind::commit_edit>(
+                         Command::make<kinds::commit_edit>(
                              {"t_people", {row_edit::Update{1, version, {{"salary", Value::integer(salary + 1)}}}}}));
       if (a) ++done;
     }
@@ -811,12 +812,12 @@ TEST_P(EditCommands, ACommitReadsTheDesignAgainOnceAnythingElseChangedTheFile) {
     std::lock_guard hold(engine->mutex());
     auto refused = handle_request_locked(
         *engine, t::full_caller,
-        Command::make<CommandKind::commit_edit>({"t_people", {row_edit::Insert{{{"salary", Value::integer(1)}}}}}));
+        Command::make<kinds::commit_edit>({"t_people", {row_edit::Insert{{{"salary", Value::integer(1)}}}}}));
     ASSERT_FALSE(refused);
     EXPECT_NE(command_error_text(refused.error()).find("'Passing name'"), std::string::npos)
         << command_error_text(refused.error());
     auto inside = handle_request_locked(*engine, t::full_caller,
-                                        Command::make<CommandKind::commit_edit>({"t_people", {insert("Eve")}}));
+                                        Command::make<kinds::commit_edit>({"t_people", {insert("Eve")}}));
     ASSERT_TRUE(inside) << command_error_text(inside.error());
   }
   ASSERT_TRUE(db().exec("ROLLBACK"));

@@ -17,6 +17,7 @@
 #include "core/find/kept_find.hpp"
 #include "core/find/saved_finds.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/find_commands.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
@@ -138,7 +139,7 @@ bool tests_hidden_field(const SavedFind& saved, const std::vector<FieldDef>& hid
 }  // namespace
 
 Answer handle_list_finds(Engine& engine, const Caller& caller, const Command& c) {
-  const std::string& table = c.args<CommandKind::list_finds>().table;
+  const std::string& table = c.args<kinds::list_finds>().table;
   auto hidden = hidden_fields_for(engine, caller.user_id, caller.full_rights, table);
   if (!hidden) return std::unexpected(hidden.error());
   auto finds = read_saved_finds(engine.database.connection, table);
@@ -148,14 +149,14 @@ Answer handle_list_finds(Engine& engine, const Caller& caller, const Command& c)
 }
 
 Answer handle_save_find(Engine& engine, const Caller&, const Command& c) {
-  if (auto done = save_find(engine.database.connection, c.args<CommandKind::save_find>()); !done) {
+  if (auto done = save_find(engine.database.connection, c.args<kinds::save_find>()); !done) {
     return failed(done.error());
   }
   return Response::make<ResponseKind::done>();
 }
 
 Answer handle_delete_find(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::delete_find>();
+  const auto& args = c.args<kinds::delete_find>();
   if (auto done = delete_saved_find(engine.database.connection, args.table, args.name); !done) {
     return failed(done.error());
   }
@@ -163,7 +164,7 @@ Answer handle_delete_find(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_find_usage(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::find_usage>();
+  const auto& args = c.args<kinds::find_usage>();
   auto readable = readable_tables(engine, caller.user_id, caller.full_rights);
   if (!readable) return std::unexpected(readable.error());
   return answer_with(find_usage_of(engine.database.connection, args.table, args.name, *readable),

@@ -14,6 +14,8 @@
 #include "core/design_store/stored_design.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/find_commands.hpp"
+#include "core/protocol/catalogue/query_commands.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
@@ -51,11 +53,11 @@ struct FindCommands : t::EngineFixture {
 
   Answer save(std::string name, Find find, std::optional<std::string> rename_from = std::nullopt,
               const Caller& who = t::full_caller) {
-    return run(who, Command::make<CommandKind::save_find>(
-                        {"t_people", std::move(name), std::move(find), std::move(rename_from)}));
+    return run(who,
+               Command::make<kinds::save_find>({"t_people", std::move(name), std::move(find), std::move(rename_from)}));
   }
   std::vector<SavedFind> list(const Caller& who = t::full_caller) {
-    auto a = run(who, Command::make<CommandKind::list_finds>({"t_people"}));
+    auto a = run(who, Command::make<kinds::list_finds>({"t_people"}));
     EXPECT_TRUE(a) << command_error_text(a.error());
     return a ? t::data_of<ResponseKind::finds>(*a) : std::vector<SavedFind>{};
   }
@@ -65,7 +67,7 @@ struct FindCommands : t::EngineFixture {
     return out;
   }
   FindUsage usage(std::string name, const Caller& who = t::full_caller) {
-    auto a = run(who, Command::make<CommandKind::find_usage>({"t_people", std::move(name)}));
+    auto a = run(who, Command::make<kinds::find_usage>({"t_people", std::move(name)}));
     EXPECT_TRUE(a) << command_error_text(a.error());
     return a ? t::data_of<ResponseKind::find_usage>(*a) : FindUsage{};
   }
@@ -98,9 +100,9 @@ TEST_F(FindCommands, NamesAreStoredTrimmedAndExactAndListedIgnoringCase) {
   // A rename_from of blanks saves a new find; the same name again is taken.
   EXPECT_EQ(t::said_key(save("North", find_of({}), "   ")), "design.findTaken");
   // Deleting is by the exact name, and a name not saved deletes nothing.
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::delete_find>({"t_people", "a[b]%_\\"})));
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::delete_find>({"t_people", "nothing"})));
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::delete_find>({"t_people", "NORTH"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::delete_find>({"t_people", "a[b]%_\\"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::delete_find>({"t_people", "nothing"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::delete_find>({"t_people", "NORTH"})));
   EXPECT_EQ(names(), (std::vector<std::string>{"North", "north", "O'Brien \"x\"", "Zed"}));
 }
 
@@ -148,7 +150,7 @@ TEST_F(FindCommands, RefusalsNameTheFaultAndWriteNothing) {
   EXPECT_FALSE(bad);
   EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
   EXPECT_EQ(definition("Kept"), kept);
-  auto missing = run(t::full_caller, Command::make<CommandKind::save_find>({"t_gone", "X", find_of({}), std::nullopt}));
+  auto missing = run(t::full_caller, Command::make<kinds::save_find>({"t_gone", "X", find_of({}), std::nullopt}));
   EXPECT_FALSE(missing);
 }
 
@@ -267,7 +269,7 @@ TEST_F(FindCommands, TwoEnginesSavingOneNameLeaveOneFindAndTellTheOther) {
   ASSERT_TRUE(names().empty());
   ASSERT_TRUE(save("North", find_of({name_is("Ann")})));
   const Answer other = handle_request(
-      *second, t::full_caller, Command::make<CommandKind::save_find>({"t_people", "North", find_of({}), std::nullopt}));
+      *second, t::full_caller, Command::make<kinds::save_find>({"t_people", "North", find_of({}), std::nullopt}));
   EXPECT_EQ(t::said_key(other), "design.findTaken");
   EXPECT_EQ(list()[0].find, find_of({name_is("Ann")}));
 }
@@ -285,11 +287,11 @@ TEST_F(FindCommands, TwoEnginesSavingOneNameAtOnceLeaveOneAndTellTheOther) {
   const Case cases[] = {
       {"find", "design.findTaken",
        [](std::string name) {
-         return Command::make<CommandKind::save_find>({"t_people", std::move(name), find_of({}), std::nullopt});
+         return Command::make<kinds::save_find>({"t_people", std::move(name), find_of({}), std::nullopt});
        }},
       {"query", "design.queryTaken",
        [](std::string name) {
-         return Command::make<CommandKind::save_query>(
+         return Command::make<kinds::save_query>(
              {std::move(name), Query{"t_people", {"name"}, {Total{"salary", Summary::sum, std::nullopt, std::nullopt}}},
               std::nullopt});
        }},
@@ -326,7 +328,7 @@ TEST_F(FindCommands, AWriteLockHeldPastTheBusyWaitRefusesTheSaveAndWritesNothing
   ASSERT_TRUE(holder);
   ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE"));
   const Answer refused = handle_request(
-      *engine, t::full_caller, Command::make<CommandKind::save_find>({"t_people", "Held", find_of({}), std::nullopt}));
+      *engine, t::full_caller, Command::make<kinds::save_find>({"t_people", "Held", find_of({}), std::nullopt}));
   ASSERT_FALSE(refused);
   EXPECT_NE(command_error_text(refused.error()).find("busy with another change"), std::string::npos)
       << command_error_text(refused.error());
@@ -334,7 +336,7 @@ TEST_F(FindCommands, AWriteLockHeldPastTheBusyWaitRefusesTheSaveAndWritesNothing
   EXPECT_TRUE(names().empty());
   // Once the lock is free the same save goes through.
   EXPECT_TRUE(handle_request(*engine, t::full_caller,
-                             Command::make<CommandKind::save_find>({"t_people", "Held", find_of({}), std::nullopt})));
+                             Command::make<kinds::save_find>({"t_people", "Held", find_of({}), std::nullopt})));
   EXPECT_EQ(names().size(), 1U);
 }
 

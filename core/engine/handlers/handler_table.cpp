@@ -27,6 +27,9 @@
 #include "core/engine/handlers/report_handlers.hpp"
 #include "core/engine/handlers/schema_handlers.hpp"
 #include "core/engine/handlers/variable_handlers.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_view.hpp"
 #include "core/value/to_command_error.hpp"
@@ -42,7 +45,7 @@ std::unexpected<CommandError> core_failure(const velk::Expected<T, CoreError>& r
 }
 
 Answer handle_ping(Engine&, const Caller&, const Command& c) {
-  return Response::make<ResponseKind::pong>({c.args<CommandKind::ping>().token});
+  return Response::make<ResponseKind::pong>({c.args<kinds::ping>().token});
 }
 
 Answer handle_describe_database(Engine& engine, const Caller&, const Command&) {
@@ -70,7 +73,7 @@ Answer handle_describe_database(Engine& engine, const Caller&, const Command&) {
 }
 
 Answer handle_rename_database(Engine& engine, const Caller&, const Command& c) {
-  const std::string name(trim_white_space(c.args<CommandKind::rename_database>().display_name));
+  const std::string name(trim_white_space(c.args<kinds::rename_database>().display_name));
   if (name.empty()) {
     return std::unexpected(
         CommandError::invalid("a database needs a name").with_said(said("schema.databaseNeedsName")));
@@ -81,7 +84,7 @@ Answer handle_rename_database(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_set_share_on_open(Engine& engine, const Caller&, const Command& c) {
-  if (auto done = store_share_on_open(engine.database, c.args<CommandKind::set_share_on_open>().on); !done) {
+  if (auto done = store_share_on_open(engine.database, c.args<kinds::set_share_on_open>().on); !done) {
     return core_failure(done);
   }
   return Response::make<ResponseKind::done>();
@@ -94,7 +97,7 @@ Answer handle_list_tables(Engine& engine, const Caller&, const Command&) {
 }
 
 Answer handle_describe_table(Engine& engine, const Caller& caller, const Command& c) {
-  const std::string& table = c.args<CommandKind::describe_table>().table;
+  const std::string& table = c.args<kinds::describe_table>().table;
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
   auto def = load_table_def(engine.database.connection, table);
@@ -113,7 +116,7 @@ Answer handle_describe_table(Engine& engine, const Caller& caller, const Command
 }
 
 Answer handle_catch_up(Engine& engine, const Caller& caller, const Command& c) {
-  return Response::make<ResponseKind::news>(collect_news(engine, caller, c.args<CommandKind::catch_up>().seen));
+  return Response::make<ResponseKind::news>(collect_news(engine, caller, c.args<kinds::catch_up>().seen));
 }
 
 Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Command& c) {
@@ -133,7 +136,7 @@ Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Comm
   }
   std::sort(blocking.begin(), blocking.end());
   blocking.erase(std::unique(blocking.begin(), blocking.end()), blocking.end());
-  if (!blocking.empty() && !c.args<CommandKind::enter_maintenance>().force)
+  if (!blocking.empty() && !c.args<kinds::enter_maintenance>().force)
     return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, std::move(blocking)});
   std::vector<LockKey> freed;
   for (const auto& [key, lock] : engine.locks) {
@@ -156,10 +159,11 @@ Answer handle_leave_maintenance(Engine& engine, const Caller&, const Command&) {
   return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, {}});
 }
 
-#define VELK_HANDLER(name, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
-                     handler)                                                                                  \
-  &handler,
-constexpr std::array<Handler, command_kind_count> handlers{VELK_COMMAND_CATALOGUE(VELK_HANDLER)};
+#define VELK_HANDLER(name, number, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
+                     handler)                                                                                          \
+  {kinds::name, &handler},
+constexpr std::array<Handler, command_kind_count> handlers =
+    in_kind_order<Handler>({VELK_COMMAND_CATALOGUE(VELK_HANDLER)});
 #undef VELK_HANDLER
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/engine/dispatch.hpp"
+#include "core/protocol/command_catalogue.hpp"
 
 namespace velk::core::engine {
 

@@ -5,6 +5,10 @@
 #include "core/db/system_tables/meta.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/people/sign_in_log.hpp"
+#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 
 namespace velk::core::engine {
 namespace history_handlers_test {
@@ -26,7 +30,7 @@ struct HistoryCommands : EngineFixture {
   }
   History table_page(const Caller& who, std::optional<std::string> since, std::uint32_t page) {
     return data_of<ResponseKind::history>(
-        run(who, Command::make<CommandKind::table_history>({"t_people", std::move(since), page})).value());
+        run(who, Command::make<kinds::table_history>({"t_people", std::move(since), page})).value());
   }
 };
 
@@ -68,7 +72,7 @@ TEST_F(HistoryCommands, SinceHiddenFieldsDroppedFieldsAndOddValues) {
   EXPECT_EQ(seen.entries[1].field, "gone");
   EXPECT_EQ(seen.entries[1].field_name, std::nullopt);
   const History record = data_of<ResponseKind::history>(
-      run(t::reader_caller, Command::make<CommandKind::record_history>({"t_people", 1})).value());
+      run(t::reader_caller, Command::make<kinds::record_history>({"t_people", 1})).value());
   EXPECT_EQ(record.entries.size(), 2u);
 }
 
@@ -77,15 +81,13 @@ TEST_F(HistoryCommands, RowFilterLimitsAndEmptyPagesAreNoError) {
   add_rows(3, 2, "'name'", "2024-03-01 09:00:00");
   add_rows(1, 9, "'name'", "2024-03-01 09:00:00");
   auto record = [&](const Caller& who, std::int64_t id) {
-    return data_of<ResponseKind::history>(
-        run(who, Command::make<CommandKind::record_history>({"t_people", id})).value());
+    return data_of<ResponseKind::history>(run(who, Command::make<kinds::record_history>({"t_people", id})).value());
   };
   EXPECT_EQ(record(t::clerk_caller, 2).entries.size(), 0u) << "Bob is outside the clerk's filter";
   EXPECT_EQ(record(t::clerk_caller, 9).entries.size(), 0u) << "a deleted record, for a filtered caller";
   EXPECT_EQ(record(t::full_caller, 9).entries.size(), 1u) << "without a filter a deleted record's history shows";
   EXPECT_EQ(table_page(t::clerk_caller, std::nullopt, 0).entries.size(), 2u);
-  EXPECT_EQ(said_key(run(t::full_caller, Command::make<CommandKind::record_history>({"nope", 1}))),
-            "schema.noSuchTable");
+  EXPECT_EQ(said_key(run(t::full_caller, Command::make<kinds::record_history>({"nope", 1}))), "schema.noSuchTable");
 }
 
 TEST_F(HistoryCommands, KeepDaysReading) {
@@ -116,11 +118,11 @@ TEST_F(HistoryCommands, PurgeRunsAtStartAndOncePerLaterDay) {
   ASSERT_TRUE(log_signin(db(), "ann", std::nullopt, std::nullopt, SignInOutcome::ok, std::nullopt));
   ASSERT_TRUE(db().exec("UPDATE _sys_signins SET at = '2000-01-01 00:00:00'"));
   ASSERT_TRUE(set_meta_value(db(), "history_keep_days", "30"));
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"Same day"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::rename_database>({"Same day"})));
   EXPECT_EQ(db().first_int64("SELECT count(*) FROM _sys_history").value(), 1) << "not again on the same day";
   add_rows(1, 1, "'name'", "2999-01-01 00:00:00");
   today += 1;
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"Next day"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::rename_database>({"Next day"})));
   EXPECT_EQ(db().first_int64("SELECT count(*) FROM _sys_history").value(), 1);
   EXPECT_EQ(db().first_int64("SELECT count(*) FROM _sys_signins").value(), 0);
   ASSERT_TRUE(set_meta_value(db(), "history_keep_days", "abc"));
@@ -134,7 +136,7 @@ TEST_F(HistoryCommands, SignInPagesTrimmedLoginsAndAbsentPeople) {
                            SignInDevice{5, "Laptop"}, SignInOutcome::wrong_password, "10.0.0.2"));
   }
   auto page = [&](const Caller& who, std::uint32_t p) {
-    return run(who, Command::make<CommandKind::sign_ins>({std::nullopt, p}));
+    return run(who, Command::make<kinds::sign_ins>({std::nullopt, p}));
   };
   struct Case {
     std::uint32_t page;
@@ -156,7 +158,7 @@ TEST_F(HistoryCommands, SignInPagesTrimmedLoginsAndAbsentPeople) {
 }
 
 TEST_F(HistoryCommands, LocksNeedAChangeRightAndHonourTheRowFilter) {
-  EXPECT_EQ(said_key(run(t::reader_caller, Command::make<CommandKind::lock_record>({"t_people", 1}))), "denied.change")
+  EXPECT_EQ(said_key(run(t::reader_caller, Command::make<kinds::lock_record>({"t_people", 1}))), "denied.change")
       << "a reader changes nothing in the table: the frame's gate refuses";
   ASSERT_TRUE(engine->database.connection.exec(
       "INSERT INTO _sys_roles (id, name, is_admin) VALUES (5, 'Enterer', 0);"
@@ -164,26 +166,25 @@ TEST_F(HistoryCommands, LocksNeedAChangeRightAndHonourTheRowFilter) {
       "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (14, 'erin', 'Erin Enterer', 1);"
       "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (14, 5);"));
   const Caller enterer{"Erin Enterer", 14, false, false};
-  EXPECT_EQ(said_key(run(enterer, Command::make<CommandKind::lock_record>({"t_people", 1}))), "denied.changeRecords")
+  EXPECT_EQ(said_key(run(enterer, Command::make<kinds::lock_record>({"t_people", 1}))), "denied.changeRecords")
       << "adding records is no right to edit one, so it takes no lock";
-  EXPECT_EQ(said_key(run(t::clerk_caller, Command::make<CommandKind::lock_record>({"t_people", 2}))),
-            "sight.noSuchRecord")
+  EXPECT_EQ(said_key(run(t::clerk_caller, Command::make<kinds::lock_record>({"t_people", 2}))), "sight.noSuchRecord")
       << "Bob lies outside the clerk's filter";
-  EXPECT_TRUE(run(t::clerk_caller, Command::make<CommandKind::lock_record>({"t_people", 1})));
-  EXPECT_FALSE(run(t::full_caller, Command::make<CommandKind::lock_record>({"t_missing", 1})));
+  EXPECT_TRUE(run(t::clerk_caller, Command::make<kinds::lock_record>({"t_people", 1})));
+  EXPECT_FALSE(run(t::full_caller, Command::make<kinds::lock_record>({"t_missing", 1})));
   // A renewal restarts the lease: 50 s after a renewal the lock still holds.
   now += std::chrono::seconds(50);
-  EXPECT_TRUE(data_of<ResponseKind::lock>(
-                  run(t::clerk_caller, Command::make<CommandKind::lock_record>({"t_people", 1})).value())
-                  .yours);
+  EXPECT_TRUE(
+      data_of<ResponseKind::lock>(run(t::clerk_caller, Command::make<kinds::lock_record>({"t_people", 1})).value())
+          .yours);
   now += std::chrono::seconds(50);
-  EXPECT_FALSE(data_of<ResponseKind::lock>(
-                   run(t::admin_caller, Command::make<CommandKind::lock_record>({"t_people", 1})).value())
-                   .yours);
+  EXPECT_FALSE(
+      data_of<ResponseKind::lock>(run(t::admin_caller, Command::make<kinds::lock_record>({"t_people", 1})).value())
+          .yours);
   // The holder gives back even a lock whose lease ran out.
   now += std::chrono::seconds(100);
   const std::uint64_t seq = engine->notice_seq;
-  EXPECT_TRUE(run(t::clerk_caller, Command::make<CommandKind::unlock_record>({"t_people", 1})));
+  EXPECT_TRUE(run(t::clerk_caller, Command::make<kinds::unlock_record>({"t_people", 1})));
   EXPECT_EQ(engine->notice_seq, seq + 1);
   EXPECT_TRUE(engine->locks.empty());
 }

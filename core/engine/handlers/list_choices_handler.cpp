@@ -4,6 +4,7 @@
 #include "core/engine/field_choices.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/new_table_checks.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/to_command_error.hpp"
@@ -11,7 +12,7 @@
 namespace velk::core::engine {
 
 Answer handle_list_choices(Engine& engine, const Caller& caller, const Command& command) {
-  const auto& args = command.args<CommandKind::list_choices>();
+  const auto& args = command.args<kinds::list_choices>();
   auto def = load_table_def(engine.database.connection, args.table);
   if (!def) return std::unexpected(to_command_error(def.error()));
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);

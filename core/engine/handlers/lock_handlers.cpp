@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/record_locks.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
@@ -11,7 +12,7 @@
 namespace velk::core::engine {
 
 Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::lock_record>();
+  const auto& args = c.args<kinds::lock_record>();
   const Connection& db = engine.database.connection;
   // A table that is not there is not found, rather than a failed statement.
   auto exists = table_is_there(engine, args.table);
@@ -51,7 +52,7 @@ Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c
 }
 
 Answer handle_unlock_record(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::unlock_record>();
+  const auto& args = c.args<kinds::unlock_record>();
   const LockKey key{args.table, args.id};
   // The lease is not looked at: the holder gives back even a lock that ran out.
   if (const LockEntry* held = find_lock(engine, key); held != nullptr && held->belongs_to(caller)) {

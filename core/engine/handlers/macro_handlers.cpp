@@ -8,6 +8,7 @@
 #include "core/engine/design_sight.hpp"
 #include "core/engine/small_routines.hpp"
 #include "core/macro/macros_of_table.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::engine {
@@ -31,12 +32,12 @@ velk::Expected<MacroUsage, CoreError> macro_usage_of(const Connection& db, std::
 
 Answer handle_list_macros(Engine& engine, const Caller&, const Command& c) {
   return answer_with(
-      macros_of_table(engine.database.connection, c.args<CommandKind::list_macros>().table),
+      macros_of_table(engine.database.connection, c.args<kinds::list_macros>().table),
       [](std::vector<SavedMacro> list) { return Response::make<ResponseKind::macros>(std::move(list)); });
 }
 
 Answer handle_save_macro(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::save_macro>();
+  const auto& args = c.args<kinds::save_macro>();
   // A caller without full rights may not use a macro to reach what their role cannot see; steps
   // already in the stored macro pass, so a macro someone else made can be saved again.
   if (!caller.full_rights) {
@@ -60,7 +61,7 @@ Answer handle_save_macro(Engine& engine, const Caller& caller, const Command& c)
 }
 
 Answer handle_delete_macro(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::delete_macro>();
+  const auto& args = c.args<kinds::delete_macro>();
   if (auto done = delete_saved_macro(engine.database.connection, args.table, args.name); !done) {
     return std::unexpected(to_command_error(done.error()));
   }
@@ -68,7 +69,7 @@ Answer handle_delete_macro(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_macro_usage(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::macro_usage>();
+  const auto& args = c.args<kinds::macro_usage>();
   return answer_with(macro_usage_of(engine.database.connection, args.table, args.name),
                      [](MacroUsage u) { return Response::make<ResponseKind::macro_usage>(std::move(u)); });
 }

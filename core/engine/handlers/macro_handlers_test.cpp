@@ -1,6 +1,8 @@
 // The macro commands through the engine: saving with its checks and refusals, renames carried
 // into forms and macros, listing, usage and deleting.
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/macro_commands.hpp"
+#include "core/protocol/catalogue/variable_commands.hpp"
 
 namespace velk::core::engine {
 namespace macro_handlers_test {
@@ -9,7 +11,7 @@ using testing::data_of;
 using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 Step set_salary(std::string formula) { return step::SetField{"salary", std::move(formula)}; }
 Step runs(std::string name) { return step::RunMacro{std::move(name)}; }

@@ -9,6 +9,7 @@
 #include "core/mail/message_parts.hpp"
 #include "core/mail/message_listing.hpp"
 #include "core/mail/message_matching.hpp"
+#include "core/protocol/catalogue/message_commands.hpp"
 #include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
@@ -58,7 +59,7 @@ velk::Expected<Original, CommandError> open_message_original(Engine& engine, con
 }
 
 Answer handle_read_original(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::read_original>();
+  const auto& args = c.args<kinds::read_original>();
   auto original = open_message_original(engine, caller, args.table, args.id);
   if (!original) return std::unexpected(original.error());
   return Response::make<ResponseKind::original>(std::move(*original));
@@ -96,7 +97,7 @@ Answer handle_list_message_tables(Engine& engine, const Caller& caller, const Co
 }
 
 Answer handle_set_up_messages(Engine& engine, const Caller& caller, const Command& c) {
-  if (auto done = set_up_message_table(engine, caller, c.args<CommandKind::set_up_messages>().setup); !done) {
+  if (auto done = set_up_message_table(engine, caller, c.args<kinds::set_up_messages>().setup); !done) {
     return std::unexpected(done.error());
   }
   return handle_list_message_tables(engine, caller, c);

@@ -11,13 +11,14 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/gates.hpp"
 #include "core/mail/message_files.hpp"
+#include "core/protocol/catalogue/message_commands.hpp"
 #include "core/protocol/protocol_debug_text.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace message_handlers_test {
 namespace t = testing;
-using K = CommandKind;
+namespace K = kinds;
 using R = ResponseKind;
 
 struct MessageCommands : t::EngineFixture {

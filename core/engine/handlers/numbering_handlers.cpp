@@ -5,11 +5,12 @@
 #include "core/data/writing/numbering_runs.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 
 namespace velk::core::engine {
 
 Answer handle_check_numbering(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::check_numbering>();
+  const auto& args = c.args<kinds::check_numbering>();
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
   if (!sight) return std::unexpected(sight.error());
   return answer_with(
@@ -18,7 +19,7 @@ Answer handle_check_numbering(Engine& engine, const Caller& caller, const Comman
 }
 
 Answer handle_number_records(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::number_records>();
+  const auto& args = c.args<kinds::number_records>();
   const auto now = engine.clock.now();
   HeldRecords held;
   for (const auto& [key, lock] : engine.locks) {

@@ -4,6 +4,9 @@
 #include <fmt/format.h>
 
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 
 namespace velk::core::engine {
 namespace numbering_handlers_test {
@@ -12,7 +15,7 @@ using testing::data_of;
 using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 constexpr const char* invoices_setup =
     "CREATE TABLE t_invoices (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "

@@ -11,6 +11,7 @@
 #include "core/people/devices.hpp"
 #include "core/people/role_grants.hpp"
 #include "core/people/sign_in_check.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
 #include "core/value/said_build.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/to_command_error.hpp"
@@ -34,13 +35,13 @@ Answer handle_list_users(Engine& engine, const Caller&, const Command&) {
 }
 
 Answer handle_create_user(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::create_user>();
+  const auto& args = c.args<kinds::create_user>();
   return answer_with(add_user(engine.database.connection, args.login, args.display_name, args.password, args.role),
                      [](std::int64_t id) { return Response::make<ResponseKind::user_id>(id); });
 }
 
 Answer handle_set_password(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::set_password>();
+  const auto& args = c.args<kinds::set_password>();
   return done_or(change_password(engine.database.connection, args.user_id, args.password));
 }
 
@@ -51,7 +52,7 @@ Answer handle_set_own_password(Engine& engine, const Caller& caller, const Comma
                               "— passwords are set per account on the People screen")
             .with_said(said("people.ownerHasNoAccount")));
   }
-  const auto& args = c.args<CommandKind::set_own_password>();
+  const auto& args = c.args<kinds::set_own_password>();
   const Connection& db = engine.database.connection;
   // The current password is judged first, so a wrong one is what a request with two faults hears.
   auto right = verify_password(db, caller.user_id, args.current);
@@ -65,7 +66,7 @@ Answer handle_set_own_password(Engine& engine, const Caller& caller, const Comma
 }
 
 Answer handle_set_user_active(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::set_user_active>();
+  const auto& args = c.args<kinds::set_user_active>();
   if (auto refused = refuse_self(caller, args.user_id, "people.suspendSelf",
                                  "you cannot suspend the account you are signed in with — ask another administrator, "
                                  "or do it on the host computer")) {
@@ -79,7 +80,7 @@ Answer handle_set_user_active(Engine& engine, const Caller& caller, const Comman
 }
 
 Answer handle_set_user_role(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::set_user_role>();
+  const auto& args = c.args<kinds::set_user_role>();
   if (auto refused = refuse_self(caller, args.user_id, "people.reroleSelf",
                                  "you cannot change your own role while signed in with it — ask another "
                                  "administrator, or do it on the host computer")) {
@@ -89,7 +90,7 @@ Answer handle_set_user_role(Engine& engine, const Caller& caller, const Command&
 }
 
 Answer handle_delete_user(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::delete_user>();
+  const auto& args = c.args<kinds::delete_user>();
   if (auto refused = refuse_self(caller, args.user_id, "people.deleteSelf",
                                  "you cannot delete the account you are signed in with — ask another administrator, "
                                  "or do it on the host computer")) {
@@ -108,12 +109,12 @@ Answer handle_list_roles(Engine& engine, const Caller&, const Command&) {
 }
 
 Answer handle_describe_role(Engine& engine, const Caller&, const Command& c) {
-  return answer_with(describe_role(engine.database.connection, c.args<CommandKind::describe_role>().role),
+  return answer_with(describe_role(engine.database.connection, c.args<kinds::describe_role>().role),
                      [](RoleDef def) { return Response::make<ResponseKind::role>(std::move(def)); });
 }
 
 Answer handle_grant(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::grant>();
+  const auto& args = c.args<kinds::grant>();
   const Connection& db = engine.database.connection;
   std::set<std::string> remembered;
   if (!args.field_access.empty()) {
@@ -131,7 +132,7 @@ Answer handle_grant(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_grant_app(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::grant_app>();
+  const auto& args = c.args<kinds::grant_app>();
   return done_or(grant_app(engine.database.connection, args.role, args.app, args.permissions));
 }
 
@@ -141,7 +142,7 @@ Answer handle_list_devices(Engine& engine, const Caller&, const Command&) {
 }
 
 Answer handle_revoke_device(Engine& engine, const Caller&, const Command& c) {
-  return done_or(revoke_device_by_id(engine.database.connection, c.args<CommandKind::revoke_device>().device_id));
+  return done_or(revoke_device_by_id(engine.database.connection, c.args<kinds::revoke_device>().device_id));
 }
 
 }  // namespace velk::core::engine

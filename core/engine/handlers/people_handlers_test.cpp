@@ -5,6 +5,9 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/gates.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 
 namespace velk::core::engine {
 namespace people_handlers_test {
@@ -13,7 +16,7 @@ using testing::data_of;
 using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 struct PeopleCommands : EngineFixture {
   const Connection& db() { return engine->database.connection; }

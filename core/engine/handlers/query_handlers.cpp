@@ -11,6 +11,7 @@
 #include "core/engine/gates.hpp"
 #include "core/engine/run_aside.hpp"
 #include "core/engine/visible_designs.hpp"
+#include "core/protocol/catalogue/query_commands.hpp"
 #include "core/query/query_pins.hpp"
 #include "core/query/query_sql.hpp"
 #include "core/query/saved_queries.hpp"
@@ -33,7 +34,7 @@ Answer handle_list_queries(Engine& engine, const Caller& caller, const Command&)
 }
 
 Answer handle_save_query(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::save_query>();
+  const auto& args = c.args<kinds::save_query>();
   if (auto gate = stored_query_gate(engine, caller, ClassKind::ChangeTable, args.name); !gate) {
     return std::unexpected(gate.error());
   }
@@ -49,7 +50,7 @@ Answer handle_save_query(Engine& engine, const Caller& caller, const Command& c)
 }
 
 Answer handle_delete_query(Engine& engine, const Caller& caller, const Command& c) {
-  const std::string& name = c.args<CommandKind::delete_query>().name;
+  const std::string& name = c.args<kinds::delete_query>().name;
   if (auto gate = stored_query_gate(engine, caller, ClassKind::ChangeTable, name); !gate) {
     return std::unexpected(gate.error());
   }
@@ -60,7 +61,7 @@ Answer handle_delete_query(Engine& engine, const Caller& caller, const Command& 
 }
 
 Answer handle_query_usage(Engine& engine, const Caller& caller, const Command& c) {
-  const std::string& name = c.args<CommandKind::query_usage>().name;
+  const std::string& name = c.args<kinds::query_usage>().name;
   if (auto gate = stored_query_gate(engine, caller, ClassKind::ReadTable, name); !gate) {
     return std::unexpected(gate.error());
   }
@@ -71,7 +72,7 @@ Answer handle_query_usage(Engine& engine, const Caller& caller, const Command& c
 }
 
 Answer handle_pin_query(Engine& engine, const Caller& caller, const Command& c) {
-  const std::string& name = c.args<CommandKind::pin_query>().name;
+  const std::string& name = c.args<kinds::pin_query>().name;
   if (auto gate = stored_query_gate(engine, caller, ClassKind::ReadTable, name); !gate) {
     return std::unexpected(gate.error());
   }
@@ -79,7 +80,7 @@ Answer handle_pin_query(Engine& engine, const Caller& caller, const Command& c) 
 }
 
 Answer handle_unpin_query(Engine& engine, const Caller& caller, const Command& c) {
-  const std::string& name = c.args<CommandKind::unpin_query>().name;
+  const std::string& name = c.args<kinds::unpin_query>().name;
   if (auto gate = stored_query_gate(engine, caller, ClassKind::ReadTable, name); !gate) {
     return std::unexpected(gate.error());
   }
@@ -89,7 +90,7 @@ Answer handle_unpin_query(Engine& engine, const Caller& caller, const Command& c
 // sight_for_find refuses a criterion on a field the caller's role hides, so a worksheet cannot
 // sort records by what its role keeps from the caller.
 Answer handle_run_query(Engine& engine, const Caller& caller, const Command& c) {
-  const Query& query = c.args<CommandKind::run_query>().query;
+  const Query& query = c.args<kinds::run_query>().query;
   auto sight = sight_for_find(engine, caller, query.table, query.find);
   if (!sight) return std::unexpected(sight.error());
   return answer_with(

@@ -8,6 +8,7 @@
 #include "core/design_store/stored_design.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/query_commands.hpp"
 #include "core/query/query_pins.hpp"
 
 namespace velk::core::engine {
@@ -42,10 +43,10 @@ struct QueryCommands : t::EngineFixture {
 
   Answer save(std::string name, Query q, std::optional<std::string> rename_from = std::nullopt) {
     return run(t::full_caller,
-               Command::make<CommandKind::save_query>({std::move(name), std::move(q), std::move(rename_from)}));
+               Command::make<kinds::save_query>({std::move(name), std::move(q), std::move(rename_from)}));
   }
   std::vector<std::string> names(const Caller& who = t::full_caller) {
-    auto a = run(who, Command::make<CommandKind::list_queries>({}));
+    auto a = run(who, Command::make<kinds::list_queries>({}));
     EXPECT_TRUE(a) << command_error_text(a.error());
     std::vector<std::string> out;
     if (a) {
@@ -54,12 +55,12 @@ struct QueryCommands : t::EngineFixture {
     return out;
   }
   Answer pin(CommandKind kind, std::string name, const Caller& who = t::full_caller) {
-    if (kind == CommandKind::pin_query) return run(who, Command::make<CommandKind::pin_query>({std::move(name)}));
-    return run(who, Command::make<CommandKind::unpin_query>({std::move(name)}));
+    if (kind == kinds::pin_query) return run(who, Command::make<kinds::pin_query>({std::move(name)}));
+    return run(who, Command::make<kinds::unpin_query>({std::move(name)}));
   }
   std::vector<std::string> stored_pins() { return *read_pin_list(db(), query_pin_key); }
   Answer tabulate(Query q, const Caller& who = t::full_caller) {
-    return run(who, Command::make<CommandKind::run_query>({std::move(q)}));
+    return run(who, Command::make<kinds::run_query>({std::move(q)}));
   }
   template <class... Args>
   void put(std::string_view sql, const Args&... args) {
@@ -114,7 +115,7 @@ TEST_F(QueryCommands, SavingChecksTheNameTheTableAndTheTotals) {
 
 TEST_F(QueryCommands, ARenameCarriesThePinsAndTheStepsThatOpenIt) {
   ASSERT_TRUE(save("Sales", by_name()));
-  ASSERT_TRUE(pin(CommandKind::pin_query, "Sales"));
+  ASSERT_TRUE(pin(kinds::pin_query, "Sales"));
   Form main{"Main", 96, {}, std::nullopt, std::nullopt};
   main.items.push_back(button_of({open_summary("Sales"), step::OnlyIf{"1", Boxed<Step>(open_summary("Sales"))}}));
   put("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_orders', 'Main', ?1)", design_text(main));
@@ -144,17 +145,17 @@ TEST_F(QueryCommands, ARenameCarriesThePinsAndTheStepsThatOpenIt) {
 TEST_F(QueryCommands, PinsFollowDeletesAndRefuseWhatIsNotSaved) {
   ASSERT_TRUE(save("Sales", by_name()));
   ASSERT_TRUE(save("Ages", by_name()));
-  EXPECT_EQ(t::said_key(pin(CommandKind::pin_query, "Nothing")), "design.noQueryToPin");
-  ASSERT_TRUE(pin(CommandKind::pin_query, "Sales"));
-  auto twice = pin(CommandKind::pin_query, "Sales");
+  EXPECT_EQ(t::said_key(pin(kinds::pin_query, "Nothing")), "design.noQueryToPin");
+  ASSERT_TRUE(pin(kinds::pin_query, "Sales"));
+  auto twice = pin(kinds::pin_query, "Sales");
   ASSERT_TRUE(twice);
   EXPECT_EQ(t::data_of<ResponseKind::pins>(*twice).queries, std::vector<std::string>{"Sales"});
-  ASSERT_TRUE(pin(CommandKind::pin_query, "Ages"));
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::delete_query>({"Sales"})));
-  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::delete_query>({"Never saved"})));
+  ASSERT_TRUE(pin(kinds::pin_query, "Ages"));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::delete_query>({"Sales"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<kinds::delete_query>({"Never saved"})));
   EXPECT_EQ(stored_pins(), std::vector<std::string>{"Ages"});
   ASSERT_TRUE(save("Sales", by_name()));
-  auto board = pin(CommandKind::unpin_query, "Nothing pinned");
+  auto board = pin(kinds::unpin_query, "Nothing pinned");
   ASSERT_TRUE(board);
   EXPECT_EQ(t::data_of<ResponseKind::pins>(*board).queries, std::vector<std::string>{"Ages"})
       << "saved again, not pinned";
@@ -172,7 +173,7 @@ TEST_F(QueryCommands, UsageShowsOnlyFormsOfTablesTheCallerReads) {
   Macro go{"Go", {open_summary("Sales")}, std::nullopt};
   put("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', 'Go', ?1)", design_text(go));
   auto usage = [&](const Caller& who) {
-    auto a = run(who, Command::make<CommandKind::query_usage>({" Sales "}));
+    auto a = run(who, Command::make<kinds::query_usage>({" Sales "}));
     EXPECT_TRUE(a) << command_error_text(a.error());
     return a ? t::data_of<ResponseKind::query_usage>(*a).forms : std::vector<FormOnTable>{};
   };

@@ -18,6 +18,8 @@
 #include "core/engine/gates.hpp"
 #include "core/engine/lock_aside.hpp"
 #include "core/engine/run_aside.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/schema/tables/sort_index.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
@@ -56,7 +58,7 @@ CommandError locate_refusal(ReadPlace place, std::string_view table, std::int64_
 }  // namespace
 
 Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::query_rows>();
+  const auto& args = c.args<kinds::query_rows>();
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
   auto make = [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); };
@@ -139,7 +141,7 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
 }
 
 Answer rows_at(ReadPlace place, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::query_rows>();
+  const auto& args = c.args<kinds::query_rows>();
   auto sight = sight_for_find(place, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
   return answer_with(read_row_page(place.db, args.table, find_or_all(args.find), args.sort, args.offset, args.limit,
@@ -148,7 +150,7 @@ Answer rows_at(ReadPlace place, const Caller& caller, const Command& c) {
 }
 
 Answer found_ids_at(ReadPlace place, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::found_ids>();
+  const auto& args = c.args<kinds::found_ids>();
   auto sight = sight_for_find(place, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
   return answer_with(
@@ -157,7 +159,7 @@ Answer found_ids_at(ReadPlace place, const Caller& caller, const Command& c) {
 }
 
 Answer located_at(ReadPlace place, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::locate_record>();
+  const auto& args = c.args<kinds::locate_record>();
   auto sight = sight_for_find(place, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
   auto outcome =
@@ -178,7 +180,7 @@ Answer handle_locate_record(Engine& engine, const Caller& caller, const Command&
 }
 
 Answer handle_export_csv(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::export_csv>();
+  const auto& args = c.args<kinds::export_csv>();
   // The file would land on the computer that holds the database, not on the asker's own; only
   // this computer's window has full rights, so every request from a desk is refused here.
   if (!caller.full_rights) {
@@ -198,7 +200,7 @@ Answer handle_export_csv(Engine& engine, const Caller& caller, const Command& c)
 }
 
 Answer handle_export_csv_text(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::export_csv_text>();
+  const auto& args = c.args<kinds::export_csv_text>();
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
   const CsvRequest request{args.table, find_or_all(args.find), args.sort, args.columns};
@@ -210,7 +212,7 @@ Answer handle_export_csv_text(Engine& engine, const Caller& caller, const Comman
 }
 
 Answer handle_read_records(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::read_records>();
+  const auto& args = c.args<kinds::read_records>();
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
   if (!sight) return std::unexpected(sight.error());
   return answer_with(read_records_by_id(engine.database.connection, args.table, args.ids, *sight),
@@ -218,7 +220,7 @@ Answer handle_read_records(Engine& engine, const Caller& caller, const Command& 
 }
 
 Answer handle_ensure_sort_index(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::ensure_sort_index>();
+  const auto& args = c.args<kinds::ensure_sort_index>();
   if (auto made = make_sort_index(engine.database.connection, args.table, args.field); !made) {
     return std::unexpected(to_command_error(made.error()));
   }

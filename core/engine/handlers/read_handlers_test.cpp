@@ -10,6 +10,8 @@
 #include "core/data/csv/csv_export.hpp"
 #include "core/data/found_orders/memo_modes_testing.hpp"
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 
 namespace velk::core::engine {
 namespace read_handlers_test {
@@ -18,7 +20,7 @@ using testing::data_of;
 using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 struct ReadCommandsBase : EngineFixture {
   const Connection& db() { return engine->database.connection; }
@@ -260,7 +262,7 @@ namespace t = velk::core::testing;
 
 struct RecordsById : ReadCommandsBase {
   std::vector<std::int64_t> ids(const Caller& who, std::vector<std::int64_t> asked) {
-    const Answer a = run(who, Command::make<CommandKind::read_records>({"t_people", std::move(asked)}));
+    const Answer a = run(who, Command::make<kinds::read_records>({"t_people", std::move(asked)}));
     std::vector<std::int64_t> out;
     for (const Row& r : data_of<ResponseKind::records>(a.value()).rows) out.push_back(r.id);
     return out;
@@ -270,7 +272,7 @@ struct RecordsById : ReadCommandsBase {
 TEST_F(RecordsById, RecordsComeInTheOrderAskedOnceEachWithinTheCallersSight) {
   EXPECT_EQ(ids(t::full_caller, {3, 1, 3, 99, 2}), (std::vector<std::int64_t>{3, 1, 2}));
   EXPECT_EQ(ids(t::clerk_caller, {2, 1}), (std::vector<std::int64_t>{1})) << "Bob lies outside the clerk's filter";
-  const Answer none = run(t::reader_caller, Command::make<CommandKind::read_records>({"t_people", {}}));
+  const Answer none = run(t::reader_caller, Command::make<kinds::read_records>({"t_people", {}}));
   EXPECT_EQ(data_of<ResponseKind::records>(none.value()).columns, (std::vector<std::string>{"name", "code"}))
       << "no ids: the visible columns and no rows";
   EXPECT_TRUE(data_of<ResponseKind::records>(none.value()).rows.empty());
@@ -281,7 +283,7 @@ TEST_F(RecordsById, RecordsComeInTheOrderAskedOnceEachWithinTheCallersSight) {
 
 TEST_P(ReadCommands, ASortIndexIsMadeOnceForFieldsThatAreNotText) {
   const auto ensure = [&](const Caller& who, std::string field) {
-    return run(who, Command::make<CommandKind::ensure_sort_index>({"t_people", std::move(field)}));
+    return run(who, Command::make<kinds::ensure_sort_index>({"t_people", std::move(field)}));
   };
   const auto indexes = [&] {
     return db()

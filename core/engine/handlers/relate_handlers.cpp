@@ -10,6 +10,7 @@
 #include "core/data/reading/related_rows.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
+#include "core/protocol/catalogue/relationship_commands.hpp"
 #include "core/relate/relationship_listing.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema_change/remove_relationship.hpp"
@@ -26,7 +27,7 @@ Answer handle_list_relationships(Engine& engine, const Caller&, const Command&) 
 }
 
 Answer handle_related_rows(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::related_rows>();
+  const auto& args = c.args<kinds::related_rows>();
   auto rel = find_relationship(engine.database.connection, args.relationship);
   if (!rel) return std::unexpected(to_command_error(rel.error()));
   auto near_sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
@@ -56,7 +57,7 @@ Answer handle_related_rows(Engine& engine, const Caller& caller, const Command& 
 
 Answer handle_save_relationship(Engine& engine, const Caller&, const Command& c) {
   const Connection& db = engine.database.connection;
-  auto stored = store_relationship(db, engine.schema_settings, c.args<CommandKind::save_relationship>().relationship);
+  auto stored = store_relationship(db, engine.schema_settings, c.args<kinds::save_relationship>().relationship);
   if (!stored) return std::unexpected(to_command_error(stored.error()));
   if (auto views = rebuild_all_views(db, engine.schema_settings.compile); !views) {
     return std::unexpected(to_command_error(views.error()));
@@ -65,7 +66,7 @@ Answer handle_save_relationship(Engine& engine, const Caller&, const Command& c)
 }
 
 Answer handle_delete_relationship(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::delete_relationship>();
+  const auto& args = c.args<kinds::delete_relationship>();
   const Connection& db = engine.database.connection;
   if (auto done = remove_relationship(db, engine.schema_settings, args.name, args.take_dependants); !done) {
     return std::unexpected(to_command_error(done.error()));

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/relationship_commands.hpp"
 #include "core/relate/join_index.hpp"
 
 namespace velk::core::engine {
@@ -12,7 +13,7 @@ using testing::data_of;
 using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 // People gain a mentor (a self-join on code) and Cy, who has no code. Orders join people by
 // text code; bands by pay, a decimal against the integer salary; an order's qty against a

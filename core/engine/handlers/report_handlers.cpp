@@ -14,6 +14,7 @@
 #include "core/engine/gates.hpp"
 #include "core/engine/run_aside.hpp"
 #include "core/engine/visible_designs.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/query/query_pins.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/response_json.hpp"
@@ -146,7 +147,7 @@ Answer handle_list_reports(Engine& engine, const Caller& caller, const Command&)
 }
 
 Answer handle_save_report(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::save_report>();
+  const auto& args = c.args<kinds::save_report>();
   if (auto gate = stored_report_gate(engine, caller, ClassKind::ChangeTable, args.report.name); !gate) {
     return std::unexpected(gate.error());
   }
@@ -169,7 +170,7 @@ Answer handle_save_report(Engine& engine, const Caller& caller, const Command& c
 }
 
 Answer handle_delete_report(Engine& engine, const Caller& caller, const Command& c) {
-  const std::string& name = c.args<CommandKind::delete_report>().name;
+  const std::string& name = c.args<kinds::delete_report>().name;
   if (auto gate = stored_report_gate(engine, caller, ClassKind::ChangeTable, name); !gate) {
     return std::unexpected(gate.error());
   }
@@ -185,7 +186,7 @@ Answer handle_list_pins(Engine& engine, const Caller& caller, const Command&) {
 }
 
 Answer handle_pin_report(Engine& engine, const Caller& caller, const Command& c) {
-  const std::string& name = c.args<CommandKind::pin_report>().name;
+  const std::string& name = c.args<kinds::pin_report>().name;
   if (auto gate = stored_report_gate(engine, caller, ClassKind::ReadTable, name); !gate) {
     return std::unexpected(gate.error());
   }
@@ -193,7 +194,7 @@ Answer handle_pin_report(Engine& engine, const Caller& caller, const Command& c)
 }
 
 Answer handle_unpin_report(Engine& engine, const Caller& caller, const Command& c) {
-  const std::string& name = c.args<CommandKind::unpin_report>().name;
+  const std::string& name = c.args<kinds::unpin_report>().name;
   if (auto gate = stored_report_gate(engine, caller, ClassKind::ReadTable, name); !gate) {
     return std::unexpected(gate.error());
   }
@@ -201,7 +202,7 @@ Answer handle_unpin_report(Engine& engine, const Caller& caller, const Command& 
 }
 
 Answer handle_run_report(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::run_report>();
+  const auto& args = c.args<kinds::run_report>();
   const Report report = settle_records(args.report, args.found);
   ReportSights sights;
   if (const auto* only = std::get_if<records::Only>(&report.records)) {

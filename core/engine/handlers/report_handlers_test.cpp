@@ -8,6 +8,7 @@
 
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/protocol/catalogue/report_commands.hpp"
 #include "core/query/query_pins.hpp"
 
 namespace velk::core::engine {
@@ -53,24 +54,24 @@ struct ReportCommands : t::EngineFixture {
 
   Answer save(Report r, std::optional<std::string> folder = std::nullopt,
               std::optional<std::string> rename_from = std::nullopt, const Caller& who = t::full_caller) {
-    return run(who, Command::make<CommandKind::save_report>({std::move(r), std::move(folder), std::move(rename_from)}));
+    return run(who, Command::make<kinds::save_report>({std::move(r), std::move(folder), std::move(rename_from)}));
   }
   Answer remove(std::string name, const Caller& who = t::full_caller) {
-    return run(who, Command::make<CommandKind::delete_report>({std::move(name)}));
+    return run(who, Command::make<kinds::delete_report>({std::move(name)}));
   }
   Answer pin(std::string name, const Caller& who = t::full_caller) {
-    return run(who, Command::make<CommandKind::pin_report>({std::move(name)}));
+    return run(who, Command::make<kinds::pin_report>({std::move(name)}));
   }
   Answer unpin(std::string name, const Caller& who = t::full_caller) {
-    return run(who, Command::make<CommandKind::unpin_report>({std::move(name)}));
+    return run(who, Command::make<kinds::unpin_report>({std::move(name)}));
   }
   Names board(const Answer& a) {
     EXPECT_TRUE(a) << (a ? "" : command_error_text(a.error()));
     return a ? t::data_of<ResponseKind::pins>(*a).reports : Names{};
   }
-  Names board(const Caller& who = t::full_caller) { return board(run(who, Command::make<CommandKind::list_pins>({}))); }
+  Names board(const Caller& who = t::full_caller) { return board(run(who, Command::make<kinds::list_pins>({}))); }
   Names names(const Caller& who = t::full_caller) {
-    auto a = run(who, Command::make<CommandKind::list_reports>({}));
+    auto a = run(who, Command::make<kinds::list_reports>({}));
     EXPECT_TRUE(a) << (a ? "" : command_error_text(a.error()));
     Names out;
     if (a) {

@@ -13,6 +13,8 @@
 #include "core/engine/kept_copies_design.hpp"
 #include "core/engine/new_table_checks.hpp"
 #include "core/engine/small_routines.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/schema_change/add_table.hpp"
 #include "core/schema_change/field_changes.hpp"
 #include "core/schema_change/field_default_change.hpp"
@@ -59,7 +61,7 @@ CommandError field_taken(std::string_view name) {
 }  // namespace
 
 Answer handle_create_table(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::create_table>();
+  const auto& args = c.args<kinds::create_table>();
   std::vector<NewField> fields = args.fields;
   for (NewField& f : fields) drop_legacy_numbering_default(f.default_value);
   auto def = validate_new_table(engine, args.display_name, fields);
@@ -75,7 +77,7 @@ Answer handle_create_table(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_add_field(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::add_field>();
+  const auto& args = c.args<kinds::add_field>();
   NewField given = args.field;
   drop_legacy_numbering_default(given.default_value);
   const Connection& db = engine.database.connection;
@@ -110,7 +112,7 @@ Answer handle_add_field(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_drop_field(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::drop_field>();
+  const auto& args = c.args<kinds::drop_field>();
   auto before = load_table_def(engine.database.connection, args.table);
   if (!before) return failed(before.error());
   if (auto done = drop_field(engine.database, args.table, args.field, engine.schema_settings); !done) {
@@ -126,57 +128,57 @@ Answer handle_drop_field(Engine& engine, const Caller& caller, const Command& c)
 }
 
 Answer handle_add_unique_together(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::add_unique_together>();
+  const auto& args = c.args<kinds::add_unique_together>();
   return reload_after(engine, args.table,
                       set_unique_rule(engine.database, args.table, args.fields, engine.schema_settings));
 }
 
 Answer handle_drop_unique_together(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::drop_unique_together>();
+  const auto& args = c.args<kinds::drop_unique_together>();
   return reload_after(engine, args.table,
                       drop_unique_rule(engine.database, args.table, args.fields, engine.schema_settings));
 }
 
 Answer handle_set_field_unique(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::set_field_unique>();
+  const auto& args = c.args<kinds::set_field_unique>();
   return reload_after(engine, args.table,
                       set_field_unique(engine.database, args.table, args.field, engine.schema_settings));
 }
 
 Answer handle_clear_field_unique(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::clear_field_unique>();
+  const auto& args = c.args<kinds::clear_field_unique>();
   return reload_after(engine, args.table,
                       clear_field_unique(engine.database, args.table, args.field, engine.schema_settings));
 }
 
 Answer handle_set_field_required(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::set_field_required>();
+  const auto& args = c.args<kinds::set_field_required>();
   return reload_after(
       engine, args.table,
       set_field_required(engine.database, args.table, args.field, args.required, engine.schema_settings));
 }
 
 Answer handle_set_field_rules(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::set_field_rules>();
+  const auto& args = c.args<kinds::set_field_rules>();
   return reload_after(engine, args.table,
                       set_field_rules(engine.database, args.table, args.field, args.rules, engine.schema_settings));
 }
 
 Answer handle_set_field_formatting(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::set_field_formatting>();
+  const auto& args = c.args<kinds::set_field_formatting>();
   return reload_after(engine, args.table,
                       store_field_formatting(engine.database, args.table, args.field, args.formatting,
                                              engine.schema_settings, journal_unreadable_style(engine)));
 }
 
 Answer handle_set_field_shown(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::set_field_shown>();
+  const auto& args = c.args<kinds::set_field_shown>();
   return reload_after(engine, args.table,
                       set_field_shown(engine.database, args.table, args.field, args.shown, engine.schema_settings));
 }
 
 Answer handle_set_field_default(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::set_field_default>();
+  const auto& args = c.args<kinds::set_field_default>();
   if (args.counts) {
     return reload_after(
         engine, args.table,
@@ -190,7 +192,7 @@ Answer handle_set_field_default(Engine& engine, const Caller&, const Command& c)
 }
 
 Answer handle_drop_table(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::drop_table>();
+  const auto& args = c.args<kinds::drop_table>();
   // A list of dropped tables that no longer read is set aside by the drop; the journal hears of it.
   const auto aside = [&] { return meta_value(engine.database.connection, "retired_tables_unreadable"); };
   const auto before = aside();
@@ -202,19 +204,19 @@ Answer handle_drop_table(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_rename_table(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::rename_table>();
+  const auto& args = c.args<kinds::rename_table>();
   return reload_after(engine, args.table,
                       rename_table(engine.database, args.table, args.display_name, engine.schema_settings));
 }
 
 Answer handle_set_table_folder(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::set_table_folder>();
+  const auto& args = c.args<kinds::set_table_folder>();
   return reload_after(engine, args.table,
                       set_table_folder(engine.database, args.table, args.folder, engine.schema_settings));
 }
 
 Answer handle_rename_field(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::rename_field>();
+  const auto& args = c.args<kinds::rename_field>();
   auto def = load_table_def(engine.database.connection, args.table);
   if (!def) return failed(def.error());
   const std::string name(trim_white_space(args.display_name));
@@ -232,13 +234,13 @@ Answer handle_rename_field(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_reorder_fields(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::reorder_fields>();
+  const auto& args = c.args<kinds::reorder_fields>();
   return reload_after(engine, args.table,
                       reorder_fields(engine.database, args.table, args.fields, engine.schema_settings));
 }
 
 Answer handle_field_usage(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::field_usage>();
+  const auto& args = c.args<kinds::field_usage>();
   auto usage = field_usage_of(engine.database, args.table, args.field, engine.schema_settings);
   if (!usage) return failed(usage.error());
   return Response::make<ResponseKind::usage>(std::move(*usage));
@@ -271,7 +273,7 @@ velk::Expected<FieldChangeRequest, CommandError> request_of(Engine& engine, cons
 }  // namespace
 
 Answer handle_check_field_type(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::check_field_type>();
+  const auto& args = c.args<kinds::check_field_type>();
   auto request = request_of(engine, args);
   if (!request) return std::unexpected(request.error());
   auto change = check_field_type(engine.database, args.table, args.field, *request, engine.schema_settings);
@@ -290,7 +292,7 @@ Answer handle_check_field_type(Engine& engine, const Caller&, const Command& c) 
 }
 
 Answer handle_change_field_type(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::change_field_type>();
+  const auto& args = c.args<kinds::change_field_type>();
   auto request = request_of(engine, args);
   if (!request) return std::unexpected(request.error());
   // The records the change converts are stamped and remembered as changed by the caller.

@@ -9,6 +9,9 @@
 #include "core/db/system_tables/meta.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/new_table_checks.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::engine {
@@ -129,13 +132,12 @@ TEST_F(SchemaCommands, CreateTableRefusesBadNamesBeforeWritingAnything) {
   };
   const std::string before = dump();
   for (const Case& c : cases) {
-    const Answer a = as_admin(cmd<CommandKind::create_table>(c.args));
+    const Answer a = as_admin(cmd<kinds::create_table>(c.args));
     ASSERT_FALSE(a) << c.what;
     EXPECT_EQ(said_key(a), c.key) << c.what;
   }
-  EXPECT_EQ(
-      param(as_admin(cmd<CommandKind::create_table>({"Books", {new_field("Name"), new_field("name ")}})), "field"),
-      "name");
+  EXPECT_EQ(param(as_admin(cmd<kinds::create_table>({"Books", {new_field("Name"), new_field("name ")}})), "field"),
+            "name");
   EXPECT_EQ(dump(), before);
 }
 
@@ -143,8 +145,8 @@ TEST_F(SchemaCommands, CreateTableMakesIdentsOnceAndAnswersTheStoredDefinition) 
   const std::uint64_t shape = engine->shape_seq;
   NewField counted = new_field("Ref.");
   counted.default_value = field_default::Expression{" numbered from C0001, counting up by 1 (set in Velkora 1.7.4) "};
-  const Answer made = as_admin(cmd<CommandKind::create_table>(
-      {" Order list ", {new_field("Title"), new_field("Title!"), counted, new_field("?")}}));
+  const Answer made = as_admin(
+      cmd<kinds::create_table>({" Order list ", {new_field("Title"), new_field("Title!"), counted, new_field("?")}}));
   ASSERT_TRUE(made) << message(made);
   const TableDef& def = table_of(made);
   EXPECT_EQ(def.ident, "order_list");
@@ -159,15 +161,15 @@ TEST_F(SchemaCommands, CreateTableMakesIdentsOnceAndAnswersTheStoredDefinition) 
   EXPECT_GT(engine->shape_seq, shape) << "schema_changed published";
 
   // A dropped table's ident is never given out again.
-  ASSERT_TRUE(as_admin(cmd<CommandKind::drop_table>({"order_list"})));
-  const Answer again = as_admin(cmd<CommandKind::drop_table>({"order_list"}));
+  ASSERT_TRUE(as_admin(cmd<kinds::drop_table>({"order_list"})));
+  const Answer again = as_admin(cmd<kinds::drop_table>({"order_list"}));
   ASSERT_FALSE(again);
   EXPECT_EQ(said_key(again), "schema.noSuchTable");
-  const Answer remade = as_admin(cmd<CommandKind::create_table>({"Order list", {new_field("Title")}}));
+  const Answer remade = as_admin(cmd<kinds::create_table>({"Order list", {new_field("Title")}}));
   ASSERT_TRUE(remade);
   EXPECT_EQ(table_of(remade).ident, "order_list_2");
   // An SQL keyword is no ident.
-  const Answer keyword = as_admin(cmd<CommandKind::create_table>({"Select", {new_field("Where")}}));
+  const Answer keyword = as_admin(cmd<kinds::create_table>({"Select", {new_field("Where")}}));
   ASSERT_TRUE(keyword);
   EXPECT_EQ(table_of(keyword).ident, "select_");
   EXPECT_EQ(table_of(keyword).fields[0].ident, "where_");
@@ -192,7 +194,7 @@ TEST_F(SchemaCommands, AddFieldChecksTheNameAndNumbersTheNewField) {
   };
   const std::string before = dump();
   for (const Case& c : cases) {
-    const Answer a = as_admin(cmd<CommandKind::add_field>({"t_people", c.field}));
+    const Answer a = as_admin(cmd<kinds::add_field>({"t_people", c.field}));
     ASSERT_FALSE(a) << c.what;
     EXPECT_EQ(said_key(a), c.key) << c.what;
   }
@@ -201,7 +203,7 @@ TEST_F(SchemaCommands, AddFieldChecksTheNameAndNumbersTheNewField) {
   NewField phone = new_field("Phone");
   phone.unique = false;
   phone.default_value = field_default::Value{Value::text("none")};
-  const Answer added = as_admin(cmd<CommandKind::add_field>({"t_people", phone}));
+  const Answer added = as_admin(cmd<kinds::add_field>({"t_people", phone}));
   ASSERT_TRUE(added) << message(added);
   const FieldDef* f = field_of(added, "phone");
   ASSERT_NE(f, nullptr);
@@ -216,8 +218,8 @@ TEST_F(SchemaCommands, AddFieldChecksTheNameAndNumbersTheNewField) {
   ASSERT_TRUE(
       db.exec("INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", kind) "
               "VALUES ('t_people', 1, 'phone', '2024-01-01 00:00:00', 'Ann', 'changed')"));
-  ASSERT_TRUE(as_admin(cmd<CommandKind::drop_field>({"t_people", "phone"})));
-  const Answer back = as_admin(cmd<CommandKind::add_field>({"t_people", new_field("Phone")}));
+  ASSERT_TRUE(as_admin(cmd<kinds::drop_field>({"t_people", "phone"})));
+  const Answer back = as_admin(cmd<kinds::add_field>({"t_people", new_field("Phone")}));
   ASSERT_TRUE(back);
   EXPECT_NE(field_of(back, "phone_2"), nullptr);
 }
@@ -225,7 +227,7 @@ TEST_F(SchemaCommands, AddFieldChecksTheNameAndNumbersTheNewField) {
 TEST_F(SchemaCommands, UniqueAndRequiredAreRefusedWhileRecordsBreakThem) {
   const Connection& db = engine->database.connection;
   ASSERT_TRUE(db.exec("INSERT INTO t_people (name, salary) VALUES ('Cy', 10), ('Di', 20), ('Ed', NULL)"));
-  const Answer repeats = as_admin(cmd<CommandKind::set_field_unique>({"t_people", "salary"}));
+  const Answer repeats = as_admin(cmd<kinds::set_field_unique>({"t_people", "salary"}));
   ASSERT_FALSE(repeats);
   EXPECT_EQ(said_key(repeats), "unique.repeats");
   EXPECT_TRUE(std::holds_alternative<command_error::Conflict>(repeats.error().kind));
@@ -235,7 +237,7 @@ TEST_F(SchemaCommands, UniqueAndRequiredAreRefusedWhileRecordsBreakThem) {
             "2 values of Salary are each on more than one record in 'People' — '10' on 2 records, '20' on 2 records. "
             "Sort those out first, and then nothing can add another.");
 
-  const Answer empty = as_admin(cmd<CommandKind::set_field_required>({"t_people", "salary", true}));
+  const Answer empty = as_admin(cmd<kinds::set_field_required>({"t_people", "salary", true}));
   ASSERT_FALSE(empty);
   EXPECT_EQ(said_key(empty), "required.empty");
   EXPECT_EQ(message(empty),
@@ -243,18 +245,18 @@ TEST_F(SchemaCommands, UniqueAndRequiredAreRefusedWhileRecordsBreakThem) {
             "then it can be.");
 
   ASSERT_TRUE(db.run("DELETE FROM t_people WHERE \"_id\" > 2"));
-  const Answer unique = as_admin(cmd<CommandKind::set_field_unique>({"t_people", "salary"}));
+  const Answer unique = as_admin(cmd<kinds::set_field_unique>({"t_people", "salary"}));
   ASSERT_TRUE(unique) << message(unique);
   EXPECT_TRUE(field_of(unique, "salary")->unique);
-  const Answer required = as_admin(cmd<CommandKind::set_field_required>({"t_people", "salary", true}));
+  const Answer required = as_admin(cmd<kinds::set_field_required>({"t_people", "salary", true}));
   ASSERT_TRUE(required) << message(required);
   EXPECT_TRUE(field_of(required, "salary")->required);
   EXPECT_TRUE(field_of(required, "salary")->unique) << "the rebuild keeps the unique index";
-  const Answer cleared = as_admin(cmd<CommandKind::clear_field_unique>({"t_people", "salary"}));
+  const Answer cleared = as_admin(cmd<kinds::clear_field_unique>({"t_people", "salary"}));
   ASSERT_TRUE(cleared) << message(cleared);
   EXPECT_FALSE(field_of(cleared, "salary")->unique);
   // code carries UNIQUE in its column: clearing it takes a rebuild.
-  const Answer column = as_admin(cmd<CommandKind::clear_field_unique>({"t_people", "code"}));
+  const Answer column = as_admin(cmd<kinds::clear_field_unique>({"t_people", "code"}));
   ASSERT_TRUE(column) << message(column);
   EXPECT_FALSE(field_of(column, "code")->unique);
   EXPECT_EQ(db.first_int64("SELECT count(*) FROM t_people").value(), std::optional<std::int64_t>(2));
@@ -263,11 +265,11 @@ TEST_F(SchemaCommands, UniqueAndRequiredAreRefusedWhileRecordsBreakThem) {
 
 TEST_F(SchemaCommands, UniqueIndexNamesThatWouldCollideGetASuffix) {
   // Table a_b with field c and table a with field b_c would both name idx_a_b_c_unique.
-  ASSERT_TRUE(as_admin(cmd<CommandKind::create_table>({"A b", {new_field("C")}})));
-  ASSERT_TRUE(as_admin(cmd<CommandKind::create_table>({"A", {new_field("B c")}})));
-  const Answer first = as_admin(cmd<CommandKind::set_field_unique>({"a_b", "c"}));
+  ASSERT_TRUE(as_admin(cmd<kinds::create_table>({"A b", {new_field("C")}})));
+  ASSERT_TRUE(as_admin(cmd<kinds::create_table>({"A", {new_field("B c")}})));
+  const Answer first = as_admin(cmd<kinds::set_field_unique>({"a_b", "c"}));
   ASSERT_TRUE(first) << message(first);
-  const Answer second = as_admin(cmd<CommandKind::set_field_unique>({"a", "b_c"}));
+  const Answer second = as_admin(cmd<kinds::set_field_unique>({"a", "b_c"}));
   ASSERT_TRUE(second) << message(second);
   EXPECT_TRUE(field_of(first, "c")->unique);
   EXPECT_TRUE(field_of(second, "b_c")->unique);
@@ -279,8 +281,8 @@ TEST_F(SchemaCommands, UniqueIndexNamesThatWouldCollideGetASuffix) {
 }
 
 TEST_F(SchemaCommands, RulesAreCheckedAgainstTheRecordsAndKeptByTheFile) {
-  const Answer tight = as_admin(cmd<CommandKind::set_field_rules>(
-      {"t_people", "salary", {rule::Between{Value::integer(0), Value::integer(15)}}}));
+  const Answer tight = as_admin(
+      cmd<kinds::set_field_rules>({"t_people", "salary", {rule::Between{Value::integer(0), Value::integer(15)}}}));
   ASSERT_FALSE(tight);
   EXPECT_EQ(said_key(tight), "rules.broken");
   EXPECT_EQ(message(tight),
@@ -288,7 +290,7 @@ TEST_F(SchemaCommands, RulesAreCheckedAgainstTheRecordsAndKeptByTheFile) {
             "first, and then the file can hold it.");
   EXPECT_EQ(param(tight, "ruleKey"), "rule.between");
 
-  const Answer nine = as_admin(cmd<CommandKind::set_field_rules>(
+  const Answer nine = as_admin(cmd<kinds::set_field_rules>(
       {"t_people", "salary", std::vector<Rule>(9, rule::Between{Value::integer(0), std::nullopt})}));
   EXPECT_EQ(said_key(nine), "rules.tooMany");
   EXPECT_EQ(param(nine, "count"), "9");
@@ -296,17 +298,17 @@ TEST_F(SchemaCommands, RulesAreCheckedAgainstTheRecordsAndKeptByTheFile) {
   rule::OneOf several;
   several.values = {Value::integer(1)};
   several.several = true;
-  const Answer not_text = as_admin(cmd<CommandKind::set_field_rules>({"t_people", "salary", {several}}));
+  const Answer not_text = as_admin(cmd<kinds::set_field_rules>({"t_people", "salary", {several}}));
   EXPECT_EQ(said_key(not_text), "rules.severalNotText");
   EXPECT_EQ(param(not_text, "holds"), "whole numbers");
 
-  const Answer ok = as_admin(cmd<CommandKind::set_field_rules>(
-      {"t_people", "salary", {rule::Between{Value::integer(0), Value::integer(100)}}}));
+  const Answer ok = as_admin(
+      cmd<kinds::set_field_rules>({"t_people", "salary", {rule::Between{Value::integer(0), Value::integer(100)}}}));
   ASSERT_TRUE(ok) << message(ok);
   EXPECT_EQ(field_of(ok, "salary")->rules.size(), 1u);
   const Connection& db = engine->database.connection;
   EXPECT_FALSE(db.run("UPDATE t_people SET salary = 500 WHERE \"_id\" = 1")) << "the file keeps the rule";
-  const Answer none = as_admin(cmd<CommandKind::set_field_rules>({"t_people", "salary", {}}));
+  const Answer none = as_admin(cmd<kinds::set_field_rules>({"t_people", "salary", {}}));
   ASSERT_TRUE(none);
   EXPECT_TRUE(field_of(none, "salary")->rules.empty());
   EXPECT_EQ(db.first_int64("SELECT rules IS NULL FROM _sys_field_meta WHERE field_ident = 'salary'").value(),
@@ -329,10 +331,10 @@ TEST_F(SchemaCommands, AStartingValueMustBeOnAListKeptWithOnlyTheseValues) {
     return std::vector<Rule>{one_of};
   };
   const auto start_with = [&](std::string text) {
-    return as_admin(cmd<CommandKind::set_field_default>(
-        {"t_people", "name", field_default::Value{Value::text(std::move(text))}, {}}));
+    return as_admin(
+        cmd<kinds::set_field_default>({"t_people", "name", field_default::Value{Value::text(std::move(text))}, {}}));
   };
-  ASSERT_TRUE(as_admin(cmd<CommandKind::set_field_rules>({"t_people", "name", list(true)})));
+  ASSERT_TRUE(as_admin(cmd<kinds::set_field_rules>({"t_people", "name", list(true)})));
 
   EXPECT_TRUE(start_with("CYAN")) << "a text is on the list through its fold key";
   const Answer off = start_with("Dora");
@@ -346,14 +348,14 @@ TEST_F(SchemaCommands, AStartingValueMustBeOnAListKeptWithOnlyTheseValues) {
   EXPECT_EQ(said_key(start_with("Ann\nDora")), "default.offTableList") << "one value: the text is looked up whole";
 
   // With Only these values unticked any starting value stands, and ticking it again checks it.
-  ASSERT_TRUE(as_admin(cmd<CommandKind::set_field_rules>({"t_people", "name", list(false)})));
+  ASSERT_TRUE(as_admin(cmd<kinds::set_field_rules>({"t_people", "name", list(false)})));
   ASSERT_TRUE(start_with("Dora"));
-  const Answer ticked = as_admin(cmd<CommandKind::set_field_rules>({"t_people", "name", list(true)}));
+  const Answer ticked = as_admin(cmd<kinds::set_field_rules>({"t_people", "name", list(true)}));
   EXPECT_EQ(said_key(ticked), "default.offTableList");
 
   // Several values: each line is looked up, blank lines and spaces round a line count for nothing.
   ASSERT_TRUE(start_with("Ann"));
-  ASSERT_TRUE(as_admin(cmd<CommandKind::set_field_rules>({"t_people", "name", list(true, true)})));
+  ASSERT_TRUE(as_admin(cmd<kinds::set_field_rules>({"t_people", "name", list(true, true)})));
   EXPECT_TRUE(start_with("Ann\n\n  bob "));
   EXPECT_EQ(param(start_with("Ann\n  Dora \nBob"), "value"), "Dora");
 
@@ -367,51 +369,47 @@ TEST_F(SchemaCommands, AStartingValueMustBeOnAListKeptWithOnlyTheseValues) {
 TEST_F(SchemaCommands, UniqueTogetherRulesAreIndexesFoundByTheirColumns) {
   const Connection& db = engine->database.connection;
   ASSERT_TRUE(db.exec("INSERT INTO t_people (name, salary) VALUES ('Ann', NULL), ('Ann', NULL)"));
-  const Answer clash = as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}}));
+  const Answer clash = as_admin(cmd<kinds::add_unique_together>({"t_people", {"name", "salary"}}));
   ASSERT_FALSE(clash);
   EXPECT_EQ(said_key(clash), "unique.recordsClash");
   EXPECT_EQ(message(clash),
             "more than one record in 'People' already has Name 'Ann', Salary empty. Sort those out first, and then "
             "nothing can add another.");
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"name"}}))), "unique.needsTwo");
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"name", "_id"}}))),
-            "schema.noSuchField");
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"name", "name"}}))),
-            "unique.fieldTwice");
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::add_unique_together>({"t_people", {"name"}}))), "unique.needsTwo");
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::add_unique_together>({"t_people", {"name", "_id"}}))), "schema.noSuchField");
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::add_unique_together>({"t_people", {"name", "name"}}))), "unique.fieldTwice");
 
   ASSERT_TRUE(db.run("DELETE FROM t_people WHERE \"_id\" > 2"));
-  const Answer added = as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}}));
+  const Answer added = as_admin(cmd<kinds::add_unique_together>({"t_people", {"name", "salary"}}));
   ASSERT_TRUE(added) << message(added);
   EXPECT_EQ(table_of(added).unique_together, (std::vector<std::vector<Identifier>>{{"name", "salary"}}));
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"salary", "name"}}))),
-            "unique.alreadyHas");
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::add_unique_together>({"t_people", {"salary", "name"}}))), "unique.alreadyHas");
   // An index made by hand under another name is found by its columns.
   ASSERT_TRUE(db.run("CREATE UNIQUE INDEX by_hand ON t_people (salary, code)"));
-  const Answer dropped = as_admin(cmd<CommandKind::drop_unique_together>({"t_people", {"code", "salary"}}));
+  const Answer dropped = as_admin(cmd<kinds::drop_unique_together>({"t_people", {"code", "salary"}}));
   ASSERT_TRUE(dropped) << message(dropped);
   EXPECT_EQ(table_of(dropped).unique_together.size(), 1u);
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::drop_unique_together>({"t_people", {"code", "salary"}}))),
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::drop_unique_together>({"t_people", {"code", "salary"}}))),
             "unique.noSuchRule");
 }
 
 TEST_F(SchemaCommands, DefaultsCountersAndDisplaySettings) {
   const Connection& db = engine->database.connection;
-  const Answer seven = as_admin(
-      cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Value{Value::integer(7)}, {}}));
+  const Answer seven =
+      as_admin(cmd<kinds::set_field_default>({"t_people", "salary", field_default::Value{Value::integer(7)}, {}}));
   ASSERT_TRUE(seven) << message(seven);
   EXPECT_EQ(field_of(seven, "salary")->default_value, (FieldDefault{field_default::Value{Value::integer(7)}}));
   // A request's expression never becomes DDL: only the column's own text is taken back.
-  const Answer injected = as_admin(cmd<CommandKind::set_field_default>(
+  const Answer injected = as_admin(cmd<kinds::set_field_default>(
       {"t_people", "salary", field_default::Expression{"0); DROP TABLE t_people; --"}, {}}));
   EXPECT_FALSE(injected);
   EXPECT_TRUE(table_exists(db, "t_people").value());
-  const Answer today =
-      as_admin(cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Today{}, {}}));
+  const Answer today = as_admin(cmd<kinds::set_field_default>({"t_people", "salary", field_default::Today{}, {}}));
   ASSERT_FALSE(today);
   EXPECT_EQ(message(today), "'Salary' holds whole numbers, so it cannot start out as today's date.");
 
   // A counter makes the field unique and takes its starting value away; its digits go on a number.
-  const Answer counted = as_admin(cmd<CommandKind::set_field_default>(
+  const Answer counted = as_admin(cmd<kinds::set_field_default>(
       {"t_people", "salary", field_default::Value{Value::integer(1)}, Counter{100, 5, "", 6, std::nullopt}}));
   ASSERT_TRUE(counted) << message(counted);
   const FieldDef* salary = field_of(counted, "salary");
@@ -420,46 +418,45 @@ TEST_F(SchemaCommands, DefaultsCountersAndDisplaySettings) {
   ASSERT_TRUE(salary->counts);
   EXPECT_EQ(salary->counts->digits, 0);
   EXPECT_EQ(salary->counts->next, std::optional<std::int64_t>(100));
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::clear_field_unique>({"t_people", "salary"}))), "counter.keepUnique");
-  const Answer plain = as_admin(cmd<CommandKind::set_field_default>({"t_people", "salary", std::nullopt, {}}));
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::clear_field_unique>({"t_people", "salary"}))), "counter.keepUnique");
+  const Answer plain = as_admin(cmd<kinds::set_field_default>({"t_people", "salary", std::nullopt, {}}));
   ASSERT_TRUE(plain);
   EXPECT_FALSE(field_of(plain, "salary")->counts);
   EXPECT_TRUE(field_of(plain, "salary")->unique) << "taking the counter away leaves the field unique";
 
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::set_field_shown>({"t_people", "name", Shown{false}}))),
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::set_field_shown>({"t_people", "name", Shown{false}}))),
             "shown.separatorNotNumber");
-  const Answer shown = as_admin(cmd<CommandKind::set_field_shown>({"t_people", "salary", Shown{false}}));
+  const Answer shown = as_admin(cmd<kinds::set_field_shown>({"t_people", "salary", Shown{false}}));
   ASSERT_TRUE(shown);
   EXPECT_FALSE(field_of(shown, "salary")->shown.separator);
 
-  const Answer twice = as_admin(cmd<CommandKind::reorder_fields>({"t_people", {"code", "code", "name"}}));
+  const Answer twice = as_admin(cmd<kinds::reorder_fields>({"t_people", {"code", "code", "name"}}));
   EXPECT_EQ(said_key(twice), "reorder.twice");
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::reorder_fields>({"t_people", {"code", "name"}}))), "reorder.everyField");
-  const Answer order = as_admin(cmd<CommandKind::reorder_fields>({"t_people", {"code", "name", "salary"}}));
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::reorder_fields>({"t_people", {"code", "name"}}))), "reorder.everyField");
+  const Answer order = as_admin(cmd<kinds::reorder_fields>({"t_people", {"code", "name", "salary"}}));
   ASSERT_TRUE(order);
   EXPECT_EQ(table_of(order).fields.front().ident, "code");
 
-  const Answer folder = as_admin(cmd<CommandKind::set_table_folder>({"t_people", std::string("  ")}));
+  const Answer folder = as_admin(cmd<kinds::set_table_folder>({"t_people", std::string("  ")}));
   ASSERT_TRUE(folder);
   EXPECT_EQ(db.first_text("SELECT folder FROM _sys_table_meta WHERE table_ident = 't_people'").value(),
             std::optional<std::string>());
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::set_table_folder>({"nope", std::string("X")}))), "schema.noSuchTable");
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::set_table_folder>({"nope", std::string("X")}))), "schema.noSuchTable");
 }
 
 TEST_F(SchemaCommands, RenamesCheckNamesAndRewriteTheFormulasThatNameTheField) {
-  ASSERT_TRUE(as_admin(cmd<CommandKind::create_table>({"Staff", {new_field("X")}})));
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::rename_table>({"t_people", " staff"}))), "schema.tableTaken");
-  const Answer same = as_admin(cmd<CommandKind::rename_table>({"t_people", "People"}));
+  ASSERT_TRUE(as_admin(cmd<kinds::create_table>({"Staff", {new_field("X")}})));
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::rename_table>({"t_people", " staff"}))), "schema.tableTaken");
+  const Answer same = as_admin(cmd<kinds::rename_table>({"t_people", "People"}));
   ASSERT_TRUE(same);
-  const Answer renamed = as_admin(cmd<CommandKind::rename_table>({"t_people", " Folk "}));
+  const Answer renamed = as_admin(cmd<kinds::rename_table>({"t_people", " Folk "}));
   ASSERT_TRUE(renamed);
   EXPECT_EQ(table_of(renamed).display_name, "Folk");
 
-  ASSERT_TRUE(as_admin(cmd<CommandKind::add_field>({"t_people", new_field("Phone number")})));
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::rename_field>({"t_people", "name", "PHONE_NUMBER"}))),
-            "rename.storageName");
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::rename_field>({"t_people", "name", "code "}))), "schema.fieldTaken");
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::rename_field>({"t_people", "name", "  "}))), "schema.fieldNeedsName");
+  ASSERT_TRUE(as_admin(cmd<kinds::add_field>({"t_people", new_field("Phone number")})));
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::rename_field>({"t_people", "name", "PHONE_NUMBER"}))), "rename.storageName");
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::rename_field>({"t_people", "name", "code "}))), "schema.fieldTaken");
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::rename_field>({"t_people", "name", "  "}))), "schema.fieldNeedsName");
 
   // The formula language rewrites formulas; here a stand-in swaps the bracketed name.
   engine->schema_settings.rename = [](const TableDef& scope, std::string_view formula, std::string_view field,
@@ -473,12 +470,11 @@ TEST_F(SchemaCommands, RenamesCheckNamesAndRewriteTheFormulasThatNameTheField) {
   };
   ASSERT_TRUE(engine->database.connection.exec(
       "INSERT INTO _sys_styles (name, definition) VALUES ('Red', '{\"name\":\"Red\",\"size_pt\":12}')"));
-  ASSERT_TRUE(
-      as_admin(cmd<CommandKind::set_field_formatting>({"t_people", "code", {Highlight{"[Salary] > 10", "Red"}}})));
+  ASSERT_TRUE(as_admin(cmd<kinds::set_field_formatting>({"t_people", "code", {Highlight{"[Salary] > 10", "Red"}}})));
   const Connection& db = engine->database.connection;
   // Only the grants on the field's own table are rewritten.
   ASSERT_TRUE(db.run("UPDATE _sys_permissions SET row_filter = '[Salary] < 100' WHERE role_id = 4"));
-  const Answer pay = as_admin(cmd<CommandKind::rename_field>({"t_people", "salary", " Pay "}));
+  const Answer pay = as_admin(cmd<kinds::rename_field>({"t_people", "salary", " Pay "}));
   ASSERT_TRUE(pay) << message(pay);
   EXPECT_EQ(
       db.first_text("SELECT row_filter FROM _sys_permissions WHERE role_id = 4 AND table_ident = 't_people'").value(),
@@ -490,44 +486,43 @@ TEST_F(SchemaCommands, RenamesCheckNamesAndRewriteTheFormulasThatNameTheField) {
   ASSERT_EQ(field_of(pay, "code")->formatting.size(), 1u);
   EXPECT_EQ(field_of(pay, "code")->formatting[0].when, "[Pay] > 10");
   // A change of case alone is a rename too.
-  const Answer cased = as_admin(cmd<CommandKind::rename_field>({"t_people", "salary", "PAY"}));
+  const Answer cased = as_admin(cmd<kinds::rename_field>({"t_people", "salary", "PAY"}));
   ASSERT_TRUE(cased);
   EXPECT_EQ(field_of(cased, "salary")->display_name, "PAY");
 }
 
 TEST_F(SchemaCommands, TypeChangesConvertTheRecordsAndDropsRemoveWhatGoes) {
-  const Answer checked =
-      as_admin(cmd<CommandKind::check_field_type>({"t_people", "name", field_type::Integer{}, {}, false}));
+  const Answer checked = as_admin(cmd<kinds::check_field_type>({"t_people", "name", field_type::Integer{}, {}, false}));
   ASSERT_TRUE(checked);
   const TypeChange& plan = data_of<ResponseKind::conversion>(*checked);
   EXPECT_EQ(plan.lost, 2u);
   EXPECT_TRUE(plan.blocked) << "a required field cannot lose values";
   EXPECT_EQ(plan.blocked_said->key, "change.requiredLoses");
   const Answer refused =
-      as_admin(cmd<CommandKind::change_field_type>({"t_people", "name", field_type::Integer{}, {}, false}));
+      as_admin(cmd<kinds::change_field_type>({"t_people", "name", field_type::Integer{}, {}, false}));
   ASSERT_FALSE(refused);
   EXPECT_EQ(said_key(refused), "change.requiredLoses");
 
-  const Answer euros = as_admin(cmd<CommandKind::change_field_type>(
+  const Answer euros = as_admin(cmd<kinds::change_field_type>(
       {"t_people", "salary", field_type::Decimal{2, Currency{" € ", false, 2, false}}, {}, false}));
   ASSERT_TRUE(euros) << message(euros);
   EXPECT_EQ(data_of<ResponseKind::conversion>(*euros).kept, 2u);
   const Connection& db = engine->database.connection;
   EXPECT_EQ(db.first_int64("SELECT salary FROM t_people WHERE \"_id\" = 2").value(), std::optional<std::int64_t>(2000));
-  const Answer described = as_admin(Command::make<CommandKind::describe_table>({"t_people"}));
+  const Answer described = as_admin(Command::make<kinds::describe_table>({"t_people"}));
   const auto* decimal = std::get_if<field_type::Decimal>(&field_by_ident(table_of(described), "salary")->field_type);
   ASSERT_NE(decimal, nullptr);
   EXPECT_EQ(decimal->currency->symbol, "€") << "the symbol is stored trimmed";
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::check_field_type>(
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::check_field_type>(
                 {"t_people", "salary", field_type::Decimal{2, Currency{"1$", false, 2, false}}, {}, false}))),
             "currency.symbolReadsAsNumber");
 
-  const Answer usage = as_admin(cmd<CommandKind::field_usage>({"t_people", "salary"}));
+  const Answer usage = as_admin(cmd<kinds::field_usage>({"t_people", "salary"}));
   ASSERT_TRUE(usage);
   EXPECT_TRUE(data_of<ResponseKind::usage>(*usage).relationships.empty());
 
-  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::drop_field>({"t_people", "nothing"}))), "schema.noSuchField");
-  const Answer dropped = as_admin(cmd<CommandKind::drop_field>({"t_people", "salary"}));
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::drop_field>({"t_people", "nothing"}))), "schema.noSuchField");
+  const Answer dropped = as_admin(cmd<kinds::drop_field>({"t_people", "salary"}));
   ASSERT_TRUE(dropped);
   EXPECT_EQ(field_of(dropped, "salary"), nullptr);
   EXPECT_EQ(db.first_text("SELECT name FROM t_people WHERE \"_id\" = 2").value(), std::optional<std::string>("Bob"));
@@ -549,7 +544,7 @@ TEST_F(SchemaCommands, AFieldBecomesWorkedOutAndTypedInAgain) {
   };
   for (const Case& c : cases) {
     const Answer a =
-        as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Text{}, c.formula, false}));
+        as_admin(cmd<kinds::check_field_type>({"t_people", c.field, field_type::Text{}, c.formula, false}));
     ASSERT_TRUE(a) << c.formula << ": " << message(a);
     const TypeChange& plan = data_of<ResponseKind::conversion>(*a);
     EXPECT_EQ(plan.blocked_said ? plan.blocked_said->key : "", c.blocked) << c.formula;
@@ -557,30 +552,25 @@ TEST_F(SchemaCommands, AFieldBecomesWorkedOutAndTypedInAgain) {
       EXPECT_EQ(plan.differ, 2u) << c.formula;
     }
   }
-  EXPECT_FALSE(
-      as_admin(cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Nope + 1", false})))
+  EXPECT_FALSE(as_admin(cmd<kinds::check_field_type>({"t_people", "salary", field_type::Text{}, "Nope + 1", false})))
       << "a formula that does not compile is an error";
 
-  const Answer made =
-      as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "7", false}));
+  const Answer made = as_admin(cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, "7", false}));
   ASSERT_TRUE(made) << message(made);
   const Connection& db = engine->database.connection;
   EXPECT_EQ(db.first_int64("SELECT salary FROM t_people WHERE \"_id\" = 1").value(), std::optional<std::int64_t>(7));
   EXPECT_EQ(db.first_int64("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1").value(),
             std::optional<std::int64_t>(1));
-  const Answer again =
-      as_admin(cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "7", false}));
+  const Answer again = as_admin(cmd<kinds::check_field_type>({"t_people", "salary", field_type::Text{}, "7", false}));
   ASSERT_TRUE(again);
   EXPECT_FALSE(data_of<ResponseKind::conversion>(*again).blocked);
   EXPECT_EQ(data_of<ResponseKind::conversion>(*again).differ, 0u) << "the same formula changes nothing";
-  EXPECT_EQ(
-      said_key(as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}))),
-      "change.formula");
-  const Answer kept =
-      as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, true}));
+  EXPECT_EQ(said_key(as_admin(cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}))),
+            "change.formula");
+  const Answer kept = as_admin(cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, {}, true}));
   ASSERT_TRUE(kept) << message(kept);
   EXPECT_EQ(db.first_text("SELECT salary FROM t_people WHERE \"_id\" = 2").value(), std::optional<std::string>("7"));
-  const Answer described = as_admin(Command::make<CommandKind::describe_table>({"t_people"}));
+  const Answer described = as_admin(Command::make<kinds::describe_table>({"t_people"}));
   EXPECT_FALSE(field_by_ident(table_of(described), "salary")->calculated);
   expect_sound();
 }
@@ -596,11 +586,11 @@ TEST_F(SchemaCommands, RecordsAChangeRewritesAreStampedAndRememberedAsTheCallerC
   };
   const std::vector<Case> cases = {
       {"a retype losing the values",
-       cmd<CommandKind::change_field_type>({"t_people", "code", field_type::Integer{}, {}, false}),
+       cmd<kinds::change_field_type>({"t_people", "code", field_type::Integer{}, {}, false}),
        "code",
        {{R"({"type":"text","value":"a"})", std::nullopt}, {R"({"type":"text","value":"b"})", std::nullopt}}},
       {"a formula replacing stored values",
-       cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}),
+       cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}),
        "salary",
        {{R"({"type":"integer","value":10})", R"({"type":"text","value":"Ann"})"},
         {R"({"type":"integer","value":20})", R"({"type":"text","value":"Bob"})"}}},
@@ -656,7 +646,7 @@ TEST_F(SchemaCommands, ASummaryFieldIsAddedAsItsCatalogRowAlone) {
     total.required = c.required;
     total.unique = c.unique;
     const std::string before = dump();
-    const Answer a = as_admin(cmd<CommandKind::add_field>({"t_people", total}));
+    const Answer a = as_admin(cmd<kinds::add_field>({"t_people", total}));
     if (*c.refused != '\0') {
       EXPECT_EQ(said_key(a), c.refused) << c.what;
       EXPECT_EQ(dump(), before) << c.what;
@@ -690,13 +680,13 @@ TEST_F(SchemaCommands, AFieldBecomingASummaryIsReadAtOnce) {
     ASSERT_TRUE(db.exec(orders_of_people(orders_of_both)));
     if (*c.first != '\0') {
       const Answer first =
-          as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, c.first, false}));
+          as_admin(cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, c.first, false}));
       ASSERT_TRUE(first) << c.what << ": " << message(first);
     }
     const Answer made = as_admin(
-        cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "SUMOF(Orders, Qty)", false}));
+        cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, "SUMOF(Orders, Qty)", false}));
     ASSERT_TRUE(made) << c.what << ": " << message(made);
-    const Answer read = as_admin(Command::make<CommandKind::query_rows>({"t_people", std::nullopt, {}, 0, 50}));
+    const Answer read = as_admin(Command::make<kinds::query_rows>({"t_people", std::nullopt, {}, 0, 50}));
     ASSERT_TRUE(read) << c.what << ": " << message(read);
     const RowPage& page = data_of<ResponseKind::rows>(*read);
     const auto column = std::find(page.columns.begin(), page.columns.end(), "salary");
@@ -727,40 +717,40 @@ TEST_F(SchemaCommands, DefinitionRefusalsAnswerTheirKeyAndChangeNothing) {
   const std::vector<Case> cases = {
       {"a worked-out field with a starting value",
        {},
-       cmd<CommandKind::add_field>({"t_people", started}),
+       cmd<kinds::add_field>({"t_people", started}),
        "schema.formulaWithDefault"},
       {"the only field of a table",
-       {cmd<CommandKind::create_table>({"Solo", {only}})},
-       cmd<CommandKind::drop_field>({"solo", "only"}),
+       {cmd<kinds::create_table>({"Solo", {only}})},
+       cmd<kinds::drop_field>({"solo", "only"}),
        "drop.onlyField"},
       {"the only typed-in field, read by a worked-out one",
-       {cmd<CommandKind::create_table>({"Solo", {only}}), cmd<CommandKind::add_field>({"solo",
-                                                                                       [] {
-                                                                                         NewField f = new_field("Both");
-                                                                                         f.formula = "Only & Only";
-                                                                                         return f;
-                                                                                       }()})},
-       cmd<CommandKind::drop_field>({"solo", "only"}),
+       {cmd<kinds::create_table>({"Solo", {only}}), cmd<kinds::add_field>({"solo",
+                                                                           [] {
+                                                                             NewField f = new_field("Both");
+                                                                             f.formula = "Only & Only";
+                                                                             return f;
+                                                                           }()})},
+       cmd<kinds::drop_field>({"solo", "only"}),
        "drop.onlyTyped"},
       {"a rule over more than eight fields",
        {},
-       cmd<CommandKind::add_unique_together>({"t_people", std::vector<std::string>(9, "name")}),
+       cmd<kinds::add_unique_together>({"t_people", std::vector<std::string>(9, "name")}),
        "unique.tooMany"},
       {"rules on a worked-out field",
-       {cmd<CommandKind::add_field>({"t_people", twice})},
-       cmd<CommandKind::set_field_rules>({"t_people", "twice", {rule::Between{Value::integer(0), std::nullopt}}}),
+       {cmd<kinds::add_field>({"t_people", twice})},
+       cmd<kinds::set_field_rules>({"t_people", "twice", {rule::Between{Value::integer(0), std::nullopt}}}),
        "rules.onFormula"},
       {"a list kept in a table that is not there",
        {},
-       cmd<CommandKind::set_field_rules>({"t_people", "name", list_from({"t_nothing", "word"})}),
+       cmd<kinds::set_field_rules>({"t_people", "name", list_from({"t_nothing", "word"})}),
        "rules.listTableGone"},
       {"a list of a field its table does not have",
        {},
-       cmd<CommandKind::set_field_rules>({"t_people", "name", list_from({"t_people", "nothing"})}),
+       cmd<kinds::set_field_rules>({"t_people", "name", list_from({"t_people", "nothing"})}),
        "rules.listFieldGone"},
       {"only the listed values, which the records do not hold",
        {},
-       cmd<CommandKind::set_field_rules>(
+       cmd<kinds::set_field_rules>(
            {"t_people", "name", list_from({"t_people", "code", std::nullopt, std::nullopt, true})}),
        "rules.offTableList"},
   };
@@ -800,14 +790,14 @@ TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
   const std::vector<Case> cases = {
       {"a field that allows no duplicates summarising",
        "",
-       {cmd<CommandKind::set_field_unique>({"t_people", "salary"})},
+       {cmd<kinds::set_field_unique>({"t_people", "salary"})},
        "salary",
        sum,
        "change.summaryUnique",
        ""},
       {"a summary in a rule of fields together",
        "",
-       {cmd<CommandKind::add_unique_together>({"t_people", {"salary", "code"}})},
+       {cmd<kinds::add_unique_together>({"t_people", {"salary", "code"}})},
        "salary",
        sum,
        "change.summaryTogether",
@@ -815,7 +805,7 @@ TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
       {"a summary a join matches on", "", {}, "name", sum, "change.summaryJoined", "change.use.join"},
       {"a summary that another summary reads",
        "",
-       {cmd<CommandKind::add_field>({"t_orders", pay})},
+       {cmd<kinds::add_field>({"t_orders", pay})},
        "salary",
        sum,
        "change.summarySummarised",
@@ -836,7 +826,7 @@ TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
        ""},
       {"worked-out values that repeat together with another field",
        "UPDATE t_people SET name = 'Ann'",
-       {cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}})},
+       {cmd<kinds::add_unique_together>({"t_people", {"name", "salary"}})},
        "salary",
        "7",
        "change.calculatedTogether",
@@ -854,7 +844,7 @@ TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
       ASSERT_TRUE(made) << c.what << ": " << message(made);
     }
     const Answer a =
-        as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Integer{}, c.formula, false}));
+        as_admin(cmd<kinds::check_field_type>({"t_people", c.field, field_type::Integer{}, c.formula, false}));
     ASSERT_TRUE(a) << c.what << ": " << message(a);
     const TypeChange& plan = data_of<ResponseKind::conversion>(*a);
     ASSERT_TRUE(plan.blocked_said) << c.what;
@@ -884,14 +874,14 @@ TEST_F(SchemaCommands, ARetypeRefusedOverItsValuesLeavesTheFileAsItWas) {
   };
   for (const Case& c : cases) {
     const Answer checked =
-        as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Integer{}, {}, false}));
+        as_admin(cmd<kinds::check_field_type>({"t_people", c.field, field_type::Integer{}, {}, false}));
     ASSERT_TRUE(checked) << c.what;
     const TypeChange& plan = data_of<ResponseKind::conversion>(*checked);
     ASSERT_TRUE(plan.blocked_said) << c.what;
     EXPECT_EQ(plan.blocked_said->key, c.key) << c.what;
     const std::string before = dump();
     const Answer refused =
-        as_admin(cmd<CommandKind::change_field_type>({"t_people", c.field, field_type::Integer{}, {}, false}));
+        as_admin(cmd<kinds::change_field_type>({"t_people", c.field, field_type::Integer{}, {}, false}));
     ASSERT_FALSE(refused) << c.what;
     EXPECT_EQ(said_key(refused), c.key) << c.what;
     EXPECT_EQ(message(refused), *plan.blocked) << c.what;
@@ -907,25 +897,25 @@ TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {
   worked_out.formula = "Salary * 2";
   const std::vector<std::pair<const char*, Command>> commands = {
       {"create_table",
-       cmd<CommandKind::create_table>({"Books", {new_field("Title"), new_field("Pages", field_type::Integer{})}})},
-      {"add_field", cmd<CommandKind::add_field>({"t_people", new_field("Phone")})},
-      {"add_worked_out_field", cmd<CommandKind::add_field>({"t_people", worked_out})},
-      {"set_field_unique", cmd<CommandKind::set_field_unique>({"t_people", "salary"})},
-      {"clear_field_unique", cmd<CommandKind::clear_field_unique>({"t_people", "code"})},
-      {"set_field_required", cmd<CommandKind::set_field_required>({"t_people", "salary", true})},
+       cmd<kinds::create_table>({"Books", {new_field("Title"), new_field("Pages", field_type::Integer{})}})},
+      {"add_field", cmd<kinds::add_field>({"t_people", new_field("Phone")})},
+      {"add_worked_out_field", cmd<kinds::add_field>({"t_people", worked_out})},
+      {"set_field_unique", cmd<kinds::set_field_unique>({"t_people", "salary"})},
+      {"clear_field_unique", cmd<kinds::clear_field_unique>({"t_people", "code"})},
+      {"set_field_required", cmd<kinds::set_field_required>({"t_people", "salary", true})},
       {"set_field_rules",
-       cmd<CommandKind::set_field_rules>({"t_people", "salary", {rule::Between{Value::integer(0), std::nullopt}}})},
+       cmd<kinds::set_field_rules>({"t_people", "salary", {rule::Between{Value::integer(0), std::nullopt}}})},
       {"set_field_default",
-       cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Value{Value::integer(1)}, {}})},
-      {"counter", cmd<CommandKind::set_field_default>({"t_people", "salary", {}, Counter{1, 1, "", 0, std::nullopt}})},
-      {"add_unique_together", cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}})},
-      {"reorder_fields", cmd<CommandKind::reorder_fields>({"t_people", {"code", "name", "salary"}})},
-      {"rename_field", cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})},
-      {"change_field_type", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
-      {"worked_out", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "3", false})},
-      {"retype_losing", cmd<CommandKind::change_field_type>({"t_people", "code", field_type::Integer{}, {}, false})},
-      {"drop_field", cmd<CommandKind::drop_field>({"t_people", "salary"})},
-      {"drop_table", cmd<CommandKind::drop_table>({"t_people"})},
+       cmd<kinds::set_field_default>({"t_people", "salary", field_default::Value{Value::integer(1)}, {}})},
+      {"counter", cmd<kinds::set_field_default>({"t_people", "salary", {}, Counter{1, 1, "", 0, std::nullopt}})},
+      {"add_unique_together", cmd<kinds::add_unique_together>({"t_people", {"name", "salary"}})},
+      {"reorder_fields", cmd<kinds::reorder_fields>({"t_people", {"code", "name", "salary"}})},
+      {"rename_field", cmd<kinds::rename_field>({"t_people", "salary", "Pay"})},
+      {"change_field_type", cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
+      {"worked_out", cmd<kinds::change_field_type>({"t_people", "salary", field_type::Text{}, "3", false})},
+      {"retype_losing", cmd<kinds::change_field_type>({"t_people", "code", field_type::Integer{}, {}, false})},
+      {"drop_field", cmd<kinds::drop_field>({"t_people", "salary"})},
+      {"drop_table", cmd<kinds::drop_table>({"t_people"})},
   };
   for (const auto& [what, command] : commands) {
     for (std::size_t n = 1;; ++n) {
@@ -959,7 +949,7 @@ TEST_F(SchemaCommands, ARebuildThroughTheEngineRunsWithForeignKeysOffAndPutsThem
               "ON DELETE CASCADE, body TEXT);"
               "INSERT INTO notes (person, body) VALUES (1, 'a'), (2, 'b')"));
   ASSERT_EQ(db.first_int64("PRAGMA foreign_keys").value(), std::optional<std::int64_t>(1));
-  const Answer rebuilt = as_admin(cmd<CommandKind::set_field_required>({"t_people", "code", true}));
+  const Answer rebuilt = as_admin(cmd<kinds::set_field_required>({"t_people", "code", true}));
   ASSERT_TRUE(rebuilt) << message(rebuilt);
   EXPECT_EQ(db.first_int64("SELECT count(*) FROM notes").value(), std::optional<std::int64_t>(2));
   EXPECT_EQ(db.first_int64("PRAGMA foreign_keys").value(), std::optional<std::int64_t>(1));
@@ -972,7 +962,7 @@ TEST_F(EngineFixture, DroppingOverAnUnreadableRetiredListIsJournalled) {
   engine->hooks.journal = [&](std::string_view line) { journal.emplace_back(line); };
   ASSERT_TRUE(
       engine->database.connection.exec("INSERT INTO _sys_meta (key, value) VALUES ('retired_tables', '[oops')"));
-  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::drop_table>({"t_people"})));
+  ASSERT_TRUE(run(t::full_caller, cmd<kinds::drop_table>({"t_people"})));
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_NE(journal[0].find("kept aside"), std::string::npos);
   EXPECT_EQ(read_retired_tables(engine->database.connection).value(), std::vector<std::string>{"t_people"});

@@ -5,13 +5,14 @@
 #include "core/design_store/save_variable.hpp"
 #include "core/design_store/variable_usage.hpp"
 #include "core/engine/answer_with.hpp"
+#include "core/protocol/catalogue/variable_commands.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/variable/read_variables.hpp"
 
 namespace velk::core::engine {
 
 Answer handle_list_variables(Engine& engine, const Caller&, const Command& c) {
-  const std::string& table = c.args<CommandKind::list_variables>().table;
+  const std::string& table = c.args<kinds::list_variables>().table;
   const Connection& db = engine.database.connection;
   auto exists = table_exists(db, table);
   if (!exists) return std::unexpected(to_command_error(exists.error()));
@@ -22,14 +23,14 @@ Answer handle_list_variables(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_save_variable(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::save_variable>();
+  const auto& args = c.args<kinds::save_variable>();
   return answer_with(
       save_variable(engine.database.connection, args.table, args.ident, args.name, args.field_type, args.starts),
       [](Variable v) { return Response::make<ResponseKind::variable>(std::move(v)); });
 }
 
 Answer handle_delete_variable(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::delete_variable>();
+  const auto& args = c.args<kinds::delete_variable>();
   if (auto done = delete_variable(engine.database.connection, args.table, args.ident); !done) {
     return std::unexpected(to_command_error(done.error()));
   }
@@ -37,7 +38,7 @@ Answer handle_delete_variable(Engine& engine, const Caller&, const Command& c) {
 }
 
 Answer handle_variable_usage(Engine& engine, const Caller&, const Command& c) {
-  const auto& args = c.args<CommandKind::variable_usage>();
+  const auto& args = c.args<kinds::variable_usage>();
   return answer_with(variable_usage(engine.database.connection, args.table, args.ident),
                      [](VariableUsage u) { return Response::make<ResponseKind::variable_usage>(std::move(u)); });
 }

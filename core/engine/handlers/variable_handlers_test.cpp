@@ -1,6 +1,9 @@
 // The variable commands through the engine: saving with its refusals, listing, usage in
 // buttons, macros and finds, renames carried into designs, deleting, and damaged rows.
 #include "core/engine/engine_testing.hpp"
+#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/variable_commands.hpp"
 #include "core/variable/read_variables.hpp"
 
 namespace velk::core::engine {
@@ -10,7 +13,7 @@ using testing::data_of;
 using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
-using K = CommandKind;
+namespace K = kinds;
 
 struct VariableCommands : EngineFixture {
   Answer save(std::optional<std::string> ident, std::string name, FieldType type = field_type::Integer{},
