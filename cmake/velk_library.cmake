@@ -23,7 +23,9 @@ endfunction()
 
 # velk_library(<name> DEPS <targets...> [TEST_DEPS <targets...>] [ALONE <sources...>]
 #              [BATCH_SIZES <folder> <size>...])
-# ALONE names sources compiled on their own, outside the batches: those given compile properties.
+# ALONE names sources and tests compiled on their own, outside the batches: those given compile
+# properties, and those that read every command's row, which a new command compiles again and which
+# would otherwise take their whole batch with them.
 # BATCH_SIZES gives folders whose files are each costly smaller batches, for their sources and
 # their tests alike (cmake/velk_batches.cmake).
 function(velk_library name)
@@ -56,7 +58,7 @@ function(velk_library name)
   velk_batched_sources(sources ${name} ${sources} ALONE ${ARG_ALONE} SIZES ${ARG_BATCH_SIZES})
   # A test file keeps its helpers in a namespace named after the file, so the test files of a
   # folder batch together although many of them name their fixtures alike (Case, field, total...).
-  velk_batched_sources(tests ${name}_test ${tests} SIZES ${ARG_BATCH_SIZES})
+  velk_batched_sources(tests ${name}_test ${tests} ALONE ${ARG_ALONE} SIZES ${ARG_BATCH_SIZES})
 
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -103,4 +103,12 @@ DeskVersion members_need(CommandKind command, const json::Content& args) {
   return need;
 }
 
+DeskVersion member_needs::newest() {
+  DeskVersion newest = std::max(versions::v1_4_1, newest_command_since());
+  for (const NeedPlace& place : need_places) {
+    for (const MemberNeed& need : place.needs) newest = std::max(newest, need.version);
+  }
+  return newest;
+}
+
 }  // namespace velk::core::compat

@@ -174,14 +174,7 @@ constexpr bool well_formed() {
 static_assert(well_formed(), "a member need's path or test is not one the readers know");
 
 // The latest version any command or member asks for: a host at least this new is sent everything.
-constexpr DeskVersion newest() {
-  DeskVersion newest = v1_4_1;
-  for (std::size_t k = 0; k < command_kind_count; ++k) newest = std::max(newest, command_since(CommandKind(k)));
-  for (const NeedPlace& place : need_places) {
-    for (const MemberNeed& need : place.needs) newest = std::max(newest, need.version);
-  }
-  return newest;
-}
+DeskVersion newest();
 
 }  // namespace member_needs
 

@@ -13,8 +13,7 @@
 #include "core/compat/minimum_host_version.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/json/parsed_testing.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/command_catalogue.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/report/report_args.hpp"
 

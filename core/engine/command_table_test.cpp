@@ -1,5 +1,5 @@
 // The command table walked row by row under full rights, an administrator, a reader and a suspended account.
-#include "core/engine/command_table.hpp"
+#include "core/engine/command_rows.hpp"
 #include "core/protocol/catalogue/people_commands.hpp"
 #include "core/protocol/catalogue/query_commands.hpp"
 #include "core/protocol/catalogue/record_commands.hpp"

@@ -17,7 +17,6 @@
 #include "core/find/find_sql.hpp"
 #include "core/protocol/catalogue/record_commands.hpp"
 #include "core/protocol/catalogue/sharing_commands.hpp"
-#include "core/protocol/command_args.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_finds.hpp"
 #include "core/schema/sql/change_run.hpp"
@@ -31,21 +30,7 @@ namespace velk::core::engine {
 CommandClass classify_command(const Command& command) {
   const CommandRow& row = command_row(command.kind());
   CommandClass cls{row.cls, {}};
-  if (row.cls == ClassKind::ReadTable || row.cls == ClassKind::ChangeTable) {
-    // Every argument record of these kinds names its table as `table`, except the report and
-    // query kinds, whose table is the one the design sent with them names.
-    std::visit(
-        [&](const auto& args) {
-          if constexpr (requires { std::string(args.table); }) {
-            cls.table = args.table;
-          } else if constexpr (requires { args.report.table; }) {
-            cls.table = args.report.table;
-          } else if constexpr (requires { args.query.table; }) {
-            cls.table = args.query.table;
-          }
-        },
-        all_args(command));
-  }
+  if (row.cls == ClassKind::ReadTable || row.cls == ClassKind::ChangeTable) cls.table = table_named(command);
   return cls;
 }
 

@@ -13,52 +13,12 @@
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/gates.hpp"
-#include "core/engine/handlers/read_handlers.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/command_facts.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {
-
-using LaneReader = Answer (*)(ReadPlace, const Caller&, const Command&);
-
-// The reading of each command served aside, as its row's snapshot column names it: one(reader).
-#define VELK_LANE_none nullptr
-#define VELK_LANE_run nullptr
-#define VELK_LANE_one(reader) &reader
-#define VELK_LANE(name, number, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
-                  handler)                                                                                          \
-  {kinds::name, LaneReader{VELK_LANE_##snapshot}},
-constexpr std::array<LaneReader, command_kind_count> lane_readers =
-    in_kind_order<LaneReader>({VELK_COMMAND_CATALOGUE(VELK_LANE)});
-#undef VELK_LANE
-#undef VELK_LANE_none
-#undef VELK_LANE_run
-#undef VELK_LANE_one
-
-LaneReader lane_reader(CommandKind kind) { return lane_readers[static_cast<std::size_t>(kind)]; }
-
-// What a lane cannot do: a command read aside holds no maintenance, purges nothing, checkpoints nothing,
-// publishes nothing, compiles no formula and is read once for an older desk.
-constexpr bool fits_a_lane(CommandKind kind) {
-  const CommandRow& row = command_row(kind);
-  const CommandFacts& facts = command_facts(kind);
-  return facts.formula == FormulaUse::none && facts.desk == DeskReading::none && !row.held && !row.daily &&
-         !row.checkpoint && row.notice == FrameNotice::none;
-}
-
-consteval bool every_lane_reading_fits() {
-  for (std::size_t k = 0; k < command_kind_count; ++k) {
-    const auto kind = static_cast<CommandKind>(k);
-    if (command_facts(kind).snapshot == SnapshotUse::one && !fits_a_lane(kind)) return false;
-  }
-  return true;
-}
-static_assert(every_lane_reading_fits(),
-              "a row whose snapshot column is one(reader) is read on a read lane: give it formula none, desk none, "
-              "a reading rights class and no notice, or write its snapshot column as run or none");
 
 // The table's largest id (core/data/found_orders/largest_id.hpp) through the lane's kept statements; none when
 // it cannot be read so (no table of that name), which the lock then answers as it always does.

@@ -9,6 +9,7 @@
 #include "core/compat/desk_version.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/engine/read_place.hpp"
 #include "core/protocol/command.hpp"
 
 namespace velk::core::engine {
@@ -17,6 +18,11 @@ namespace velk::core::engine {
 // else in one snapshot, touches nothing the engine's lock guards (no hold, purge, checkpoint or
 // formula of its table) and is not read a second time for an older desk.
 bool served_aside(CommandKind kind);
+
+// The reader a kind is read with on a lane, as its row's snapshot column names it; null for a kind that
+// is not served aside (core/engine/command_table.cpp).
+using LaneReader = Answer (*)(ReadPlace, const Caller&, const Command&);
+LaneReader lane_reader(CommandKind kind);
 
 // Serves the command on a lane of its own, in one read transaction begun after it came: the role
 // gate, the sight and the reading all see that one state, and the lane's memo keeps only what was

@@ -1,11 +1,12 @@
-// finds_of_command: the finds each kind of request carries, as its row names them.
+// What each kind's row says of its arguments: its facts, the finds it carries and the table whose formulas
+// it compiles.
 #include "core/protocol/command_finds.hpp"
 
 #include <optional>
 #include <variant>
 
 #include "core/protocol/command_args.hpp"
-#include "core/protocol/command_facts.hpp"
+#include "core/protocol/command_fact_rows.hpp"
 
 namespace velk::core::protocol {
 namespace {
@@ -19,6 +20,8 @@ const Find* own_find(const Report& report) {
 }
 
 }  // namespace
+
+const CommandFacts& command_facts(CommandKind kind) { return command_fact_rows[static_cast<std::size_t>(kind)]; }
 
 CommandFinds finds_of_command(const Command& command) {
   CommandFinds out;
@@ -57,6 +60,22 @@ std::optional<std::string> formula_table(const Command& command) {
           return std::string(args.table);
         } else {
           return std::nullopt;
+        }
+      },
+      all_args(command));
+}
+
+std::string table_named(const Command& command) {
+  return std::visit(
+      [](const auto& args) -> std::string {
+        if constexpr (requires { std::string(args.table); }) {
+          return std::string(args.table);
+        } else if constexpr (requires { args.report.table; }) {
+          return args.report.table;
+        } else if constexpr (requires { args.query.table; }) {
+          return args.query.table;
+        } else {
+          return {};
         }
       },
       all_args(command));

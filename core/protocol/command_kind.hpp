@@ -31,13 +31,13 @@ std::string_view command_variant_name(CommandKind kind);
 bool command_is_unit(CommandKind kind);
 
 // An area's rows as kinds: kinds::<name> is the kind's number, KindArgs<kinds::<name>> its record.
-#define VELK_KIND_OF(name, number, variant, args, ...)    \
-  namespace kinds {                                        \
-  inline constexpr CommandKind name{number};               \
-  }                                                        \
-  template <>                                              \
-  struct KindArgs<kinds::name> {                           \
-    using type = args;                                     \
+#define VELK_KIND_OF(name, number, variant, args, ...) \
+  namespace kinds {                                    \
+  inline constexpr CommandKind name{number};           \
+  }                                                    \
+  template <>                                          \
+  struct KindArgs<kinds::name> {                       \
+    using type = args;                                 \
   };
 #define VELK_KINDS(rows) rows(VELK_KIND_OF)
 

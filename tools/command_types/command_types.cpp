@@ -14,6 +14,7 @@
 #include "core/compat/command_since.hpp"
 #include "core/compat/member_needs.hpp"
 #include "core/engine/command_table.hpp"
+#include "core/protocol/command_catalogue.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/response.hpp"
 #include "shell/calls/window_command_rows.hpp"

@@ -27,9 +27,7 @@
 #include "core/engine/handlers/report_handlers.hpp"
 #include "core/engine/handlers/schema_handlers.hpp"
 #include "core/engine/handlers/variable_handlers.hpp"
-#include "core/protocol/catalogue/database_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/command_catalogue.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_view.hpp"
 #include "core/value/to_command_error.hpp"
@@ -168,6 +166,6 @@ constexpr std::array<Handler, command_kind_count> handlers =
 
 }  // namespace
 
-const std::array<Handler, command_kind_count>& handler_table() { return handlers; }
+std::span<const Handler> handler_table() { return handlers; }
 
 }  // namespace velk::core::engine
