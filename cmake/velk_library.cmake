@@ -21,6 +21,17 @@ function(velk_fuzz_coverage target)
   endif()
 endfunction()
 
+# velk_test_headers(<target>): GoogleTest's headers, read once for the target into a precompiled header
+# instead of once by each of its batches, where they were about two of a test batch's seconds.
+function(velk_test_headers target)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # Without its build time inside, the header is the same file on every build, so the compiler cache
+  # can take the batches that read it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
 # velk_library(<name> DEPS <targets...> [TEST_DEPS <targets...>] [ALONE <sources...>]
 #              [BATCH_SIZES <folder> <size>...])
 # ALONE names sources and tests compiled on their own, outside the batches: those given compile
@@ -77,6 +88,7 @@ function(velk_library name)
     add_executable(${name}_test ${tests})
     velk_warnings(${name}_test)
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    velk_test_headers(${name}_test)
     velk_test_suites(${name}_test ENVIRONMENT "VELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()

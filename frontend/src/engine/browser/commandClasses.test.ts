@@ -2,11 +2,18 @@
 // command's rights class, whether maintenance holds it, what it publishes and which host may be
 // sent it, read from the table's own rows.
 import { describe, expect, it } from 'vitest';
-import catalogue from '../../../../core/protocol/command_catalogue.hpp?raw';
 import { commandClasses, commandFacts } from '../../wire/generated/commands';
 
-// X(name, Variant, Args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler)
-const rowPattern = /\bX\((\w+), \w+, \w+, \w+, (\w+), (\w+), v(\d+)_(\d+)_(\d+), \w+, (\w+), (?:\w+|one\(\w+\)), (\w+), (?:\w+|call\([^)]*\)), \w+\)/gm;
+// The table's rows, one list per area.
+const areas = import.meta.glob<string>('../../../../core/protocol/catalogue/*_commands.hpp', {
+  query: '?raw',
+  import: 'default',
+  eager: true,
+});
+const catalogue = Object.values(areas).join('\n');
+
+// X(name, number, Variant, Args, answer, rights, notice, since, desk, formula, snapshot, finds, page, handler)
+const rowPattern = /\bX\((\w+), \d+, \w+, \w+, \w+, (\w+), (\w+), v(\d+)_(\d+)_(\d+), \w+, (\w+), (?:\w+|one\(\w+\)), (\w+), (?:\w+|call\([^)]*\)), \w+\)/gm;
 const rows = [...catalogue.replace(/\s*\\\n\s*/g, ' ').matchAll(rowPattern)].map(([, name, rights, notice, major, minor, patch, formula, finds]) => ({
   name: name!,
   rights: rights!,
