@@ -1,17 +1,33 @@
-// Command's members and every kind's make, emplace, args and args_if, compiled once for the whole program.
+// Command's members, through a table by kind of each kind's copy, move, comparison and destruction, which
+// the areas' files compile (core/protocol/catalogue/*_kinds.cpp); the names of every kind.
 #include "core/protocol/command.hpp"
 
+#include <array>
 #include <new>
 #include <utility>
 
-#include "core/protocol/command_args.hpp"
+#include "core/protocol/command_catalogue.hpp"
+#include "core/protocol/command_kind_ops.hpp"
 
 namespace velk::core::protocol {
+namespace {
 
-static_assert(sizeof(CommandArgs) <= command_args_room,
-              "an argument record outgrew the room a Command keeps: raise command_args_room in command.hpp");
-static_assert(alignof(CommandArgs) <= command_args_alignment,
-              "an argument record needs a stricter alignment: raise command_args_alignment in command.hpp");
+struct KindMembers {
+  void (*copy)(std::byte*, const std::byte*);
+  void (*move)(std::byte*, std::byte*) noexcept;
+  void (*destroy)(std::byte*) noexcept;
+  bool (*equal)(const std::byte*, const std::byte*);
+};
+
+template <std::size_t... I>
+constexpr std::array<KindMembers, sizeof...(I)> members_of(std::index_sequence<I...>) {
+  return {KindMembers{&kind_ops::copy<I>, &kind_ops::move<I>, &kind_ops::destroy<I>, &kind_ops::equal<I>}...};
+}
+constexpr auto members = members_of(std::make_index_sequence<command_kind_count>{});
+
+const KindMembers& of(CommandKind kind) { return members[static_cast<std::size_t>(kind)]; }
+
+}  // namespace
 
 std::string_view command_name(CommandKind kind) { return command_names[static_cast<std::size_t>(kind)]; }
 std::string_view command_variant_name(CommandKind kind) {
@@ -19,57 +35,35 @@ std::string_view command_variant_name(CommandKind kind) {
 }
 bool command_is_unit(CommandKind kind) { return unit_kinds[static_cast<std::size_t>(kind)]; }
 
-namespace {
-CommandArgs& held(Command& c) { return CommandRoom::held(c); }
-const CommandArgs& held(const Command& c) { return CommandRoom::held(c); }
-}  // namespace
-
-Command::Command() { new (room_) CommandArgs(std::in_place_index<static_cast<std::size_t>(kinds::describe_database)>); }
-Command::Command(const Command& other) { new (room_) CommandArgs(held(other)); }
-Command::Command(Command&& other) noexcept { new (room_) CommandArgs(std::move(held(other))); }
+Command::Command() : kind_(kinds::describe_database) {
+  static_assert(std::is_same_v<CommandArgsOf<kinds::describe_database>, NoArgs>);
+  new (room_) NoArgs();
+}
+Command::Command(const Command& other) : kind_(other.kind_) { of(kind_).copy(room_, other.room_); }
+Command::Command(Command&& other) noexcept : kind_(other.kind_) { of(kind_).move(room_, other.room_); }
 Command& Command::operator=(const Command& other) {
-  held(*this) = held(other);
+  if (this != &other) {
+    Command copy(other);
+    *this = std::move(copy);
+  }
   return *this;
 }
 Command& Command::operator=(Command&& other) noexcept {
-  held(*this) = std::move(held(other));
+  if (this != &other) {
+    destroy_args();
+    kind_ = other.kind_;
+    of(kind_).move(room_, other.room_);
+  }
   return *this;
 }
-Command::~Command() { held(*this).~CommandArgs(); }
+Command::~Command() { destroy_args(); }
 
-CommandKind Command::kind() const { return static_cast<CommandKind>(held(*this).index()); }
-std::string_view Command::name() const { return command_name(kind()); }
+void Command::destroy_args() noexcept { of(kind_).destroy(room_); }
 
-bool Command::operator==(const Command& other) const { return held(*this) == held(other); }
+std::string_view Command::name() const { return command_name(kind_); }
 
-template <CommandKind K>
-Command Command::make(CommandArgsOf<K> args) {
-  Command c;
-  held(c).template emplace<static_cast<std::size_t>(K)>(std::move(args));
-  return c;
+bool Command::operator==(const Command& other) const {
+  return kind_ == other.kind_ && of(kind_).equal(room_, other.room_);
 }
-
-template <CommandKind K>
-CommandArgsOf<K>& Command::emplace() {
-  return held(*this).template emplace<static_cast<std::size_t>(K)>();
-}
-
-template <CommandKind K>
-const CommandArgsOf<K>& Command::args() const {
-  return std::get<static_cast<std::size_t>(K)>(held(*this));
-}
-
-template <CommandKind K>
-const CommandArgsOf<K>* Command::args_if() const {
-  return std::get_if<static_cast<std::size_t>(K)>(&held(*this));
-}
-
-#define VELK_INSTANTIATE(kind_name, ...)                                                   \
-  template Command Command::make<kinds::kind_name>(CommandArgsOf<kinds::kind_name>);       \
-  template CommandArgsOf<kinds::kind_name>& Command::emplace<kinds::kind_name>();          \
-  template const CommandArgsOf<kinds::kind_name>& Command::args<kinds::kind_name>() const; \
-  template const CommandArgsOf<kinds::kind_name>* Command::args_if<kinds::kind_name>() const;
-VELK_COMMAND_CATALOGUE(VELK_INSTANTIATE)
-#undef VELK_INSTANTIATE
 
 }  // namespace velk::core::protocol

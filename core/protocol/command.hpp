@@ -9,15 +9,15 @@
 
 namespace velk::core::protocol {
 
-// The room a Command keeps for its variant, checked against the variant's own size and alignment in
-// command.cpp. A member of the variant's type would make every file that so much as passes a command
-// along instantiate the variant of one alternative per kind, which costs about a second each.
+// The room a Command keeps for its kind's argument record, checked against each record's size and
+// alignment where the kind's members are compiled (core/protocol/command_kind_bodies.hpp).
 inline constexpr std::size_t command_args_room = 1024;
 inline constexpr std::size_t command_args_alignment = 8;
 
-// The variant of one alternative per kind is costly to compile wherever it is built, copied, taken apart or
-// destroyed, so all of that happens in command.cpp: here its members are only declared, and every
-// kind's make, args and args_if are instantiated there once.
+// A command holds the argument record of its kind in a room of its own. Copying, moving, comparing
+// and destroying one go through a table by kind (core/protocol/command.cpp), and each kind's own
+// members are compiled with its area's list (core/protocol/catalogue/*.cpp), so a command added to one
+// area compiles that area's members, not every kind's.
 class Command {
  public:
   // A default command (describe_database) only asks; readers fill it in.
@@ -34,22 +34,24 @@ class Command {
   template <CommandKind K>
   CommandArgsOf<K>& emplace();
 
-  CommandKind kind() const;
+  CommandKind kind() const { return kind_; }
   std::string_view name() const;
 
+  // The arguments of kind K; std::bad_variant_access when the command is of another kind.
   template <CommandKind K>
   const CommandArgsOf<K>& args() const;
+  // The same, or null for another kind.
   template <CommandKind K>
   const CommandArgsOf<K>* args_if() const;
 
   bool operator==(const Command&) const;
 
  private:
-  // The variant's own members, where the whole catalogue is read (core/protocol/command_args.hpp).
-  friend struct CommandRoom;
-  std::byte* room() { return room_; }
-  const std::byte* room() const { return room_; }
+  // Ends the arguments' lifetime; the caller puts a record in the room at once.
+  void destroy_args() noexcept;
+
   alignas(command_args_alignment) std::byte room_[command_args_room];
+  CommandKind kind_;
 };
 
 }  // namespace velk::core::protocol

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "core/protocol/catalogue/database_commands.hpp"
 #include "core/protocol/catalogue/design_commands.hpp"
@@ -115,12 +114,7 @@ static_assert(numbers_run_from_zero(),
               "two commands share a number, or one skips past command_kind_count: a new command takes the "
               "number command_kind_count had before it");
 
-template <std::size_t... I>
-auto variant_of_kinds(std::index_sequence<I...>) -> std::variant<CommandArgsOf<CommandKind{I}>...>;
 }  // namespace detail
-
-// One alternative per kind, at the kind's number; kinds of one shape repeat the same record.
-using CommandArgs = decltype(detail::variant_of_kinds(std::make_index_sequence<command_kind_count>{}));
 
 #define VELK_NAME(name, number, ...) {kinds::name, std::string_view{#name}},
 inline constexpr std::array command_names = in_kind_order<std::string_view>({VELK_COMMAND_CATALOGUE(VELK_NAME)});

@@ -29,56 +29,50 @@ CommandFinds finds_of_command(const Command& command) {
   if (carried == FindsCarried::none) return out;
   // The row's column was checked against the argument record when the table was built, so each
   // branch below only meets the records that have the members it reads.
-  std::visit(
-      [&](const auto& args) {
-        if constexpr (requires { args.find.has_value(); }) {
-          if (carried == FindsCarried::find) out.add(given(args.find));
-        } else if constexpr (requires { args.find.requests; }) {
-          if (carried == FindsCarried::saved) out.add(&args.find);
-        }
-        if constexpr (requires { args.query.find; }) {
-          if (carried == FindsCarried::query) out.add(given(args.query.find));
-        }
-        if constexpr (requires { args.found.has_value(); }) {
-          if (carried == FindsCarried::found_and_report) out.add(given(args.found));
-        }
-        if constexpr (requires { args.report.records; }) {
-          if (carried == FindsCarried::report || carried == FindsCarried::found_and_report) {
-            out.add(own_find(args.report));
-          }
-        }
-      },
-      all_args(command));
+  visit_args(command, [&](const auto& args) {
+    if constexpr (requires { args.find.has_value(); }) {
+      if (carried == FindsCarried::find) out.add(given(args.find));
+    } else if constexpr (requires { args.find.requests; }) {
+      if (carried == FindsCarried::saved) out.add(&args.find);
+    }
+    if constexpr (requires { args.query.find; }) {
+      if (carried == FindsCarried::query) out.add(given(args.query.find));
+    }
+    if constexpr (requires { args.found.has_value(); }) {
+      if (carried == FindsCarried::found_and_report) out.add(given(args.found));
+    }
+    if constexpr (requires { args.report.records; }) {
+      if (carried == FindsCarried::report || carried == FindsCarried::found_and_report) {
+        out.add(own_find(args.report));
+      }
+    }
+  });
   return out;
 }
 
 std::optional<std::string> formula_table(const Command& command) {
   if (command_facts(command.kind()).formula != FormulaUse::table) return std::nullopt;
-  return std::visit(
-      [](const auto& args) -> std::optional<std::string> {
-        if constexpr (requires { std::string(args.table); }) {
-          return std::string(args.table);
-        } else {
-          return std::nullopt;
-        }
-      },
-      all_args(command));
+  return visit_args(command, [](const auto& args) -> std::optional<std::string> {
+    if constexpr (requires { std::string(args.table); }) {
+      return std::string(args.table);
+    } else {
+      return std::nullopt;
+    }
+  });
 }
 
 std::string table_named(const Command& command) {
-  return std::visit(
-      [](const auto& args) -> std::string {
-        if constexpr (requires { std::string(args.table); }) {
-          return std::string(args.table);
-        } else if constexpr (requires { args.report.table; }) {
-          return args.report.table;
-        } else if constexpr (requires { args.query.table; }) {
-          return args.query.table;
-        } else {
-          return {};
-        }
-      },
-      all_args(command));
+  return visit_args(command, [](const auto& args) -> std::string {
+    if constexpr (requires { std::string(args.table); }) {
+      return std::string(args.table);
+    } else if constexpr (requires { args.report.table; }) {
+      return args.report.table;
+    } else if constexpr (requires { args.query.table; }) {
+      return args.query.table;
+    } else {
+      return {};
+    }
+  });
 }
 
 }  // namespace velk::core::protocol

@@ -1,41 +1,30 @@
 // Debug texts of commands, answers and errors, built from the records' descriptors.
 #include "core/protocol/protocol_debug_text.hpp"
 
+#include <array>
+#include <utility>
+
 #include "core/json/debug_text.hpp"
-#include "core/protocol/command_args.hpp"
+#include "core/protocol/command_catalogue.hpp"
+#include "core/protocol/command_kind_ops.hpp"
 #include "core/value/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
-
-namespace velk::core::json {
-using namespace protocol;
-
-// A cell value shows its JSON form.
-template <>
-struct DebugText<Value> {
-  static void append(std::string& out, const Value& v) {
-    out += "Value(";
-    out += to_text(v);
-    out += ')';
-  }
-};
-
-}  // namespace velk::core::json
+#include "core/protocol/value_debug_text.hpp"
 
 namespace velk::core::protocol {
 
+namespace {
+template <std::size_t... I>
+constexpr auto make_command_texts(std::index_sequence<I...>) {
+  return std::array<void (*)(std::string&, const Command&), sizeof...(I)>{&kind_ops::debug_text<I>...};
+}
+constexpr auto command_texts = make_command_texts(std::make_index_sequence<command_kind_count>{});
+}  // namespace
+
 std::string debug_text(const Command& c) {
   std::string out = "Command::";
-  std::visit(
-      [&](const auto& args) {
-        using A = std::remove_cvref_t<decltype(args)>;
-        if constexpr (std::is_same_v<A, NoArgs>) {
-          out += command_variant_name(c.kind());
-        } else {
-          json::debug_members(out, command_variant_name(c.kind()), args, json::desc_of<A>.members);
-        }
-      },
-      all_args(c));
+  command_texts[static_cast<std::size_t>(c.kind())](out, c);
   return out;
 }
 
