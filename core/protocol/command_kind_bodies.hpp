@@ -132,20 +132,20 @@ const CommandArgsOf<K>* Command::args_if() const {
 }
 
 // Compiles every member of one kind, for a row of an area's list.
-#define VELK_KIND_BODIES(name, number, ...)                                                                   \
-  template void kind_ops::copy<number>(std::byte*, const std::byte*);                                        \
-  template void kind_ops::move<number>(std::byte*, std::byte*) noexcept;                                     \
-  template void kind_ops::destroy<number>(std::byte*) noexcept;                                              \
-  template bool kind_ops::equal<number>(const std::byte*, const std::byte*);                                 \
-  template bool kind_ops::read<number, json::TextRoad>(json::TextRoad, Command&);                            \
-  template bool kind_ops::read<number, json::ContentRoad>(json::ContentRoad, Command&);                      \
-  template void kind_ops::write<number, json::CompactWriter>(json::CompactWriter&, const Command&);          \
-  template void kind_ops::write<number, json::CountingWriter>(json::CountingWriter&, const Command&);        \
-  template void kind_ops::write<number, json::IndentedWriter>(json::IndentedWriter&, const Command&);        \
-  template void kind_ops::debug_text<number>(std::string&, const Command&);                                  \
-  template Command Command::make<kinds::name>(CommandArgsOf<kinds::name>);                                   \
-  template CommandArgsOf<kinds::name>& Command::emplace<kinds::name>();                                      \
-  template const CommandArgsOf<kinds::name>& Command::args<kinds::name>() const;                             \
+#define VELK_KIND_BODIES(name, number, ...)                                                           \
+  template void kind_ops::copy<number>(std::byte*, const std::byte*);                                 \
+  template void kind_ops::move<number>(std::byte*, std::byte*) noexcept;                              \
+  template void kind_ops::destroy<number>(std::byte*) noexcept;                                       \
+  template bool kind_ops::equal<number>(const std::byte*, const std::byte*);                          \
+  template bool kind_ops::read<number, json::TextRoad>(json::TextRoad, Command&);                     \
+  template bool kind_ops::read<number, json::ContentRoad>(json::ContentRoad, Command&);               \
+  template void kind_ops::write<number, json::CompactWriter>(json::CompactWriter&, const Command&);   \
+  template void kind_ops::write<number, json::CountingWriter>(json::CountingWriter&, const Command&); \
+  template void kind_ops::write<number, json::IndentedWriter>(json::IndentedWriter&, const Command&); \
+  template void kind_ops::debug_text<number>(std::string&, const Command&);                           \
+  template Command Command::make<kinds::name>(CommandArgsOf<kinds::name>);                            \
+  template CommandArgsOf<kinds::name>& Command::emplace<kinds::name>();                               \
+  template const CommandArgsOf<kinds::name>& Command::args<kinds::name>() const;                      \
   template const CommandArgsOf<kinds::name>* Command::args_if<kinds::name>() const;
 
 }  // namespace velk::core::protocol

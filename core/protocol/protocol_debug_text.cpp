@@ -1,32 +1,13 @@
-// Debug texts of commands, answers and errors, built from the records' descriptors.
+// Debug texts of answers and errors, built from the records' descriptors (a command's are in
+// core/protocol/command_debug_text.cpp).
 #include "core/protocol/protocol_debug_text.hpp"
 
-#include <array>
-#include <utility>
-
 #include "core/json/debug_text.hpp"
-#include "core/protocol/command_catalogue.hpp"
-#include "core/protocol/command_kind_ops.hpp"
 #include "core/value/command_error_json.hpp"
-#include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 #include "core/protocol/value_debug_text.hpp"
 
 namespace velk::core::protocol {
-
-namespace {
-template <std::size_t... I>
-constexpr auto make_command_texts(std::index_sequence<I...>) {
-  return std::array<void (*)(std::string&, const Command&), sizeof...(I)>{&kind_ops::debug_text<I>...};
-}
-constexpr auto command_texts = make_command_texts(std::make_index_sequence<command_kind_count>{});
-}  // namespace
-
-std::string debug_text(const Command& c) {
-  std::string out = "Command::";
-  command_texts[static_cast<std::size_t>(c.kind())](out, c);
-  return out;
-}
 
 std::string debug_text(const Response& r) {
   std::string out = "Response::";
