@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/compat/command_since.hpp"
+#include "core/compat/command_since_rows.hpp"
 #include "core/compat/member_needs.hpp"
-#include "core/engine/command_table.hpp"
+#include "core/engine/command_rows.hpp"
 #include "core/protocol/command_catalogue.hpp"
-#include "core/protocol/command_facts.hpp"
+#include "core/protocol/command_fact_rows.hpp"
 #include "core/protocol/response.hpp"
 #include "shell/calls/window_command_rows.hpp"
 #include "tools/command_types/hand_written.hpp"
@@ -102,9 +102,9 @@ std::string version_text(core::compat::DeskVersion v) {
 
 // The facts of one command's row the page's engine and its older-host checks read.
 std::string command_facts_of(core::protocol::CommandKind kind) {
-  const core::engine::CommandRow& row = core::engine::command_row(kind);
-  const core::compat::DeskVersion since = core::compat::command_since(kind);
-  const core::protocol::CommandFacts& facts = core::protocol::command_facts(kind);
+  const core::engine::CommandRow& row = core::engine::command_table[static_cast<std::size_t>(kind)];
+  const core::compat::DeskVersion since = core::compat::command_since_rows[static_cast<std::size_t>(kind)];
+  const core::protocol::CommandFacts& facts = core::protocol::command_fact_rows[static_cast<std::size_t>(kind)];
   return "{ since: " + version_text(since) + ", held: " + (row.held ? "true" : "false") + ", notice: '" +
          notice_name(row.notice) + "', finds: '" + finds_name(facts.finds) +
          "', formula: " + (facts.formula == core::protocol::FormulaUse::table ? "true" : "false") + " }";
@@ -135,7 +135,9 @@ std::string member_needs_of() {
                  "', since: " + version_text(need.version) + " },\n";
       }
     }
-    if (!needs.empty()) out += "  " + std::string(core::protocol::command_name(kind)) + ": [\n" + needs + "  ],\n";
+    if (!needs.empty())
+      out += "  " + std::string(core::protocol::command_names[static_cast<std::size_t>(kind)]) + ": [\n" + needs +
+             "  ],\n";
   }
   return out + "};\n";
 }
@@ -247,13 +249,16 @@ std::string print(TsTypes& ts) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     auto one = [&]<std::size_t K>() {
       constexpr auto kind = static_cast<core::protocol::CommandKind>(K);
-      const std::string name(core::protocol::command_name(kind));
-      const std::string answer(core::protocol::response_name(core::engine::command_row(kind).answer));
+      const std::string name(core::protocol::command_names[static_cast<std::size_t>(kind)]);
+      const std::string answer(
+          core::protocol::response_name(core::engine::command_table[static_cast<std::size_t>(kind)].answer));
       commands += "  " + name + ": { args: " +
-                  args_type<core::protocol::CommandArgsOf<kind>>(ts, core::protocol::command_variant_name(kind)) +
+                  args_type<core::protocol::CommandArgsOf<kind>>(
+                      ts, core::protocol::command_variant_names[static_cast<std::size_t>(kind)]) +
                   "; answer: '" + answer + "' };\n";
       kinds += "  " + name + ": '" + answer + "',\n";
-      classes += "  " + name + ": '" + class_name(core::engine::command_row(kind).cls) + "',\n";
+      classes +=
+          "  " + name + ": '" + class_name(core::engine::command_table[static_cast<std::size_t>(kind)].cls) + "',\n";
       facts += "  " + name + ": " + command_facts_of(kind) + ",\n";
       calls += page_call(name, page_columns[K]);
       members += "  " + name + ": " + command_members<core::protocol::CommandArgsOf<kind>>(shapes) + ",\n";
