@@ -22,7 +22,7 @@ function(velk_fuzz_coverage target)
 endfunction()
 
 # velk_test_headers(<target>): GoogleTest's headers, read once for the target into a precompiled header
-# instead of once by each of its batches, where they were about two of a test batch's seconds.
+# instead of once by each of its batches: about two seconds of each batch's compile.
 function(velk_test_headers target)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   # Without its build time inside, the header is the same file on every build, so the compiler cache

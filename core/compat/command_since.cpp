@@ -16,11 +16,12 @@ constexpr DeskVersion newest_of_rows() {
   for (const DeskVersion& since : command_since_rows) newest = std::max(newest, since);
   return newest;
 }
+constexpr DeskVersion newest_since = newest_of_rows();
 
 }  // namespace
 
 DeskVersion command_since(CommandKind kind) { return command_since_rows[static_cast<std::size_t>(kind)]; }
 
-DeskVersion newest_command_since() { return newest_of_rows(); }
+DeskVersion newest_command_since() { return newest_since; }
 
 }  // namespace velk::core::compat

@@ -104,11 +104,8 @@ DeskVersion members_need(CommandKind command, const json::Content& args) {
 }
 
 DeskVersion member_needs::newest() {
-  DeskVersion newest = std::max(versions::v1_4_1, newest_command_since());
-  for (const NeedPlace& place : need_places) {
-    for (const MemberNeed& need : place.needs) newest = std::max(newest, need.version);
-  }
-  return newest;
+  static constexpr DeskVersion members = member_needs::newest_member_need();
+  return std::max(members, newest_command_since());
 }
 
 }  // namespace velk::core::compat

@@ -14,6 +14,7 @@
 //   one_of:A|B        one of those texts
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
@@ -172,6 +173,15 @@ constexpr bool well_formed() {
   return true;
 }
 static_assert(well_formed(), "a member need's path or test is not one the readers know");
+
+// The latest version a member asks for.
+constexpr DeskVersion newest_member_need() {
+  DeskVersion newest = v1_4_1;
+  for (const NeedPlace& place : need_places) {
+    for (const MemberNeed& need : place.needs) newest = std::max(newest, need.version);
+  }
+  return newest;
+}
 
 // The latest version any command or member asks for: a host at least this new is sent everything.
 DeskVersion newest();

@@ -50,15 +50,11 @@ CommandFinds finds_of_command(const Command& command) {
   return out;
 }
 
+// The row's formula column was checked against the record: a kind that compiles formulas names its table
+// as `table`, the first member table_named reads.
 std::optional<std::string> formula_table(const Command& command) {
   if (command_facts(command.kind()).formula != FormulaUse::table) return std::nullopt;
-  return visit_args(command, [](const auto& args) -> std::optional<std::string> {
-    if constexpr (requires { std::string(args.table); }) {
-      return std::string(args.table);
-    } else {
-      return std::nullopt;
-    }
-  });
+  return table_named(command);
 }
 
 std::string table_named(const Command& command) {

@@ -102,9 +102,10 @@ std::string version_text(core::compat::DeskVersion v) {
 
 // The facts of one command's row the page's engine and its older-host checks read.
 std::string command_facts_of(core::protocol::CommandKind kind) {
-  const core::engine::CommandRow& row = core::engine::command_table[static_cast<std::size_t>(kind)];
-  const core::compat::DeskVersion since = core::compat::command_since_rows[static_cast<std::size_t>(kind)];
-  const core::protocol::CommandFacts& facts = core::protocol::command_fact_rows[static_cast<std::size_t>(kind)];
+  const auto k = static_cast<std::size_t>(kind);
+  const core::engine::CommandRow& row = core::engine::command_table[k];
+  const core::compat::DeskVersion since = core::compat::command_since_rows[k];
+  const core::protocol::CommandFacts& facts = core::protocol::command_fact_rows[k];
   return "{ since: " + version_text(since) + ", held: " + (row.held ? "true" : "false") + ", notice: '" +
          notice_name(row.notice) + "', finds: '" + finds_name(facts.finds) +
          "', formula: " + (facts.formula == core::protocol::FormulaUse::table ? "true" : "false") + " }";
@@ -249,16 +250,14 @@ std::string print(TsTypes& ts) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     auto one = [&]<std::size_t K>() {
       constexpr auto kind = static_cast<core::protocol::CommandKind>(K);
-      const std::string name(core::protocol::command_names[static_cast<std::size_t>(kind)]);
-      const std::string answer(
-          core::protocol::response_name(core::engine::command_table[static_cast<std::size_t>(kind)].answer));
+      const std::string name(core::protocol::command_names[K]);
+      const core::engine::CommandRow& row = core::engine::command_table[K];
+      const std::string answer(core::protocol::response_name(row.answer));
       commands += "  " + name + ": { args: " +
-                  args_type<core::protocol::CommandArgsOf<kind>>(
-                      ts, core::protocol::command_variant_names[static_cast<std::size_t>(kind)]) +
+                  args_type<core::protocol::CommandArgsOf<kind>>(ts, core::protocol::command_variant_names[K]) +
                   "; answer: '" + answer + "' };\n";
       kinds += "  " + name + ": '" + answer + "',\n";
-      classes +=
-          "  " + name + ": '" + class_name(core::engine::command_table[static_cast<std::size_t>(kind)].cls) + "',\n";
+      classes += "  " + name + ": '" + class_name(row.cls) + "',\n";
       facts += "  " + name + ": " + command_facts_of(kind) + ",\n";
       calls += page_call(name, page_columns[K]);
       members += "  " + name + ": " + command_members<core::protocol::CommandArgsOf<kind>>(shapes) + ",\n";
