@@ -72,7 +72,7 @@ function(velk_library name)
   velk_batched_sources(tests ${name}_test ${tests} ALONE ${ARG_ALONE} SIZES ${ARG_BATCH_SIZES})
 
   if(sources)
-    add_library(${name} STATIC ${sources})
+    add_library(${name} ${VELK_LIBRARY_TYPE} ${sources})
     velk_warnings(${name})
     velk_fuzz_coverage(${name})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
