@@ -110,7 +110,7 @@ function(velk_batched_sources out_var target)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
-# The batch size of one folder: its own from SIZES, or VELK_BATCH_SIZE.
+# The batch size of one folder: its own from SIZES (the last pair naming it), or VELK_BATCH_SIZE.
 function(_velk_folder_batch_size out_var folder)
   set(size ${VELK_BATCH_SIZE})
   set(pairs ${ARGN})
