@@ -9,6 +9,7 @@
 #include "core/compat/desk_version.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
+#include "core/macro/step.hpp"
 #include "core/protocol/command.hpp"
 #include "core/value/core_error.hpp"
 

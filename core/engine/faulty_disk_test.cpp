@@ -26,6 +26,7 @@
 #include "core/db/formats/format.hpp"
 #include "core/db/files/faulty_files_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/protocol/catalogue/find_commands.hpp"
 #include "core/protocol/catalogue/record_commands.hpp"
 #include "core/value/to_command_error.hpp"

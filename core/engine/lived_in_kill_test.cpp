@@ -16,6 +16,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/files/kill_child_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
+#include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {
 namespace lived_in_kill_test {

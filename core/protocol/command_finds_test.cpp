@@ -5,6 +5,7 @@
 #include "core/protocol/catalogue/report_commands.hpp"
 #include "core/protocol/command_finds.hpp"
 
+#include "core/protocol/command_catalogue.hpp"
 #include "core/protocol/command_facts.hpp"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "core/protocol/catalogue/report_commands.hpp"
 #include "core/protocol/catalogue/sharing_commands.hpp"
 #include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/command_catalogue.hpp"
 #include "core/protocol/command_json.hpp"
 
 #include <gtest/gtest.h>

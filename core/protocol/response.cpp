@@ -1,7 +1,9 @@
-// Response's members and every kind's make, data, data_if and data_to_change, compiled once for the whole program.
+// Response's members and every kind's make, data, data_if and data_to_change, compiled once for the whole program
+// (its comparison in response_equal.cpp, so that neither file is a long compile).
 #include "core/protocol/response.hpp"
 
 #include <new>
+#include <utility>
 
 namespace velk::core::protocol {
 
@@ -17,8 +19,13 @@ const ResponseData& Response::all_data() const { return held(); }
 Response::Response() : Response(make<ResponseKind::done>()) {}
 Response::Response(const Response& other) { new (room_) ResponseData(other.held()); }
 Response::Response(Response&& other) noexcept { new (room_) ResponseData(std::move(other.held())); }
+// A copy, then a move: the variant's own copy assignment is a case for every pair of kinds, a third
+// of this file's compile on its own, where this spends nothing more than the copy and the move.
 Response& Response::operator=(const Response& other) {
-  held() = other.held();
+  if (this != &other) {
+    Response copy(other);
+    *this = std::move(copy);
+  }
   return *this;
 }
 Response& Response::operator=(Response&& other) noexcept {
@@ -29,8 +36,6 @@ Response::~Response() { held().~ResponseData(); }
 Response::Response(ResponseData data) { new (room_) ResponseData(std::move(data)); }
 
 ResponseKind Response::kind() const { return static_cast<ResponseKind>(held().index()); }
-
-bool Response::operator==(const Response& other) const { return held() == other.held(); }
 
 template <ResponseKind K>
 Response Response::make(ResponseDataOf<K> data) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/db/temp_folder_testing.hpp"
+#include "import/csv/csv_records.hpp"
 
 namespace velk::import {
 namespace csv_source_test {

@@ -19,8 +19,6 @@
 namespace velk::import {
 namespace {
 
-constexpr std::size_t batch_rows = 5000;
-
 bool is_older_host(const core::value::CommandError& error) {
   const auto* invalid = std::get_if<core::value::command_error::Invalid>(&error.kind);
   return invalid && invalid->said && invalid->said->key == "net.olderHost";

@@ -1,0 +1,10 @@
+// Response payloads read straight from text: the later half of the kinds.
+#include "core/protocol/response_payloads.hpp"
+
+namespace velk::core::protocol::response_json {
+
+template bool payload_readers::read_payload_among<json::TextRoad, later_kinds_from, response_kind_count>(json::TextRoad,
+                                                                                                         std::size_t,
+                                                                                                         Response&);
+
+}  // namespace velk::core::protocol::response_json
