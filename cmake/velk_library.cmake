@@ -21,15 +21,36 @@ function(velk_fuzz_coverage target)
   endif()
 endfunction()
 
-# velk_test_headers(<target>): GoogleTest's headers, read once for the target into a precompiled header
-# instead of once by each of its batches: about two seconds of each batch's compile.
-function(velk_test_headers target)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+# The standard headers most files name, and fmt's, read once for a target into a precompiled header
+# instead of once by each of its batches: half a second to a second of each batch's compile, which
+# pays for the smaller batches of the costly folders. Only with the batches: a build with
+# -DVELK_BATCHES=OFF compiles each file with no more than it names, and so shows a file that does not
+# include what it uses.
+set(VELK_COMMON_HEADERS <algorithm> <array> <chrono> <cstddef> <cstdint> <filesystem> <functional>
+    <map> <memory> <optional> <set> <span> <string> <string_view> <utility> <variant> <vector>
+    <fmt/format.h>)
+
+# velk_precompiled_headers(<target> <headers...>): the headers, and the common ones with the batches.
+function(velk_precompiled_headers target)
+  set(headers ${ARGN})
+  if(VELK_BATCHES)
+    list(APPEND headers ${VELK_COMMON_HEADERS})
+  endif()
+  if(NOT headers)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
   # Without its build time inside, the header is the same file on every build, so the compiler cache
   # can take the batches that read it.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
   endif()
+endfunction()
+
+# velk_test_headers(<target>): GoogleTest's headers too, read once for the target instead of once by
+# each of its batches: about two seconds of each batch's compile.
+function(velk_test_headers target)
+  velk_precompiled_headers(${target} <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
 # velk_library(<name> DEPS <targets...> [TEST_DEPS <targets...>] [ALONE <sources...>]
@@ -76,6 +97,7 @@ function(velk_library name)
   if(sources)
     add_library(${name} ${VELK_LIBRARY_TYPE} ${sources})
     velk_warnings(${name})
+    velk_precompiled_headers(${name})
     velk_fuzz_coverage(${name})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC fmt::fmt ${ARG_DEPS})
