@@ -1,5 +1,5 @@
 // Response payloads read straight from text: the road, and the first half of the kinds.
-#include "core/protocol/response_payloads.hpp"
+#include "core/protocol/answer_json/response_payloads.hpp"
 
 namespace velk::core::protocol::response_json {
 

@@ -1,5 +1,5 @@
 // Responses written as indented text.
-#include "core/protocol/response_payloads.hpp"
+#include "core/protocol/answer_json/response_payloads.hpp"
 
 namespace velk::core::protocol::response_json {
 
