@@ -26,9 +26,10 @@ endfunction()
 # pays for the smaller batches of the costly folders. Only with the batches: a build with
 # -DVELK_BATCHES=OFF compiles each file with no more than it names, and so shows a file that does not
 # include what it uses.
-set(VELK_COMMON_HEADERS <algorithm> <array> <chrono> <cstddef> <cstdint> <filesystem> <functional>
-    <map> <memory> <optional> <set> <span> <string> <string_view> <utility> <variant> <vector>
-    <fmt/format.h>)
+set(VELK_COMMON_HEADERS <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <cstddef> <cstdint>
+    <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set>
+    <span> <sstream> <string> <string_view> <system_error> <thread> <unordered_map> <utility>
+    <variant> <vector> <fmt/format.h> <sqlite3.h>)
 
 # velk_precompiled_headers(<target> <headers...>): the headers, and the common ones with the batches.
 function(velk_precompiled_headers target)
