@@ -21,15 +21,23 @@ function(velk_fuzz_coverage target)
   endif()
 endfunction()
 
-# The standard headers most files name, and fmt's, read once for a target into a precompiled header
-# instead of once by each of its batches: half a second to a second of each batch's compile, which
-# pays for the smaller batches of the costly folders. Only with the batches: a build with
+# The headers most files read, read once for a target into a precompiled header instead of once by
+# each of its batches: the standard ones most files name, fmt's and SQLite's, and the foundations
+# nine batches in ten reach (Expected, the JSON records, Value). Half a second to a second of each
+# batch's compile, which pays for the smaller batches of the costly folders; a change to one of
+# these headers compiled nearly every batch again before. Only with the batches: a build with
 # -DVELK_BATCHES=OFF compiles each file with no more than it names, and so shows a file that does not
 # include what it uses.
 set(VELK_COMMON_HEADERS <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <cstddef> <cstdint>
     <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set>
     <span> <sstream> <string> <string_view> <system_error> <thread> <unordered_map> <utility>
-    <variant> <vector> <fmt/format.h> <sqlite3.h>)
+    <variant> <vector> <fmt/format.h> <sqlite3.h> [["core/expected.hpp"]] [["core/json/json.hpp"]]
+    [["core/value/value.hpp"]])
+
+# CMake marks a precompiled header as a system header, whose warnings the compiler keeps to itself:
+# ours stay ordinary headers, so -Werror still reads them. The standard library's, GoogleTest's, fmt's
+# and SQLite's are system headers by where they are found.
+set(CMAKE_PCH_PROLOGUE "")
 
 # velk_precompiled_headers(<target> <headers...>): the headers, and the common ones with the batches.
 function(velk_precompiled_headers target)
