@@ -136,7 +136,10 @@ TEST(WorkMemoryPool, SignInsAtOnceShareTwoBuffers) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_LE(most.load(), 2u);
-  EXPECT_EQ(pool.mapped(), 2u);
+  // Whether two sign-ins ever held a buffer at once is the scheduler's choice on a busy machine;
+  // that more than two buffers were mapped never is.
+  EXPECT_GE(pool.mapped(), 1u);
+  EXPECT_LE(pool.mapped(), 2u);
 }
 
 // Lent in turn, a sign-in that finds every buffer out waits for one to come back rather than
@@ -190,7 +193,10 @@ TEST(WorkMemoryPool, InTurnManyAtOnceHashNoMoreThanItsBuffers) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(unpooled.load(), 0);
   EXPECT_LE(most.load(), 2);
-  EXPECT_EQ(pool.mapped(), 2u);
+  // Whether two sign-ins ever held a buffer at once is the scheduler's choice on a busy machine;
+  // that more than two buffers were mapped never is.
+  EXPECT_GE(pool.mapped(), 1u);
+  EXPECT_LE(pool.mapped(), 2u);
 }
 
 TEST(WorkMemoryPool, InTurnAPoolOfNoneWaitsForNothing) {
