@@ -160,6 +160,24 @@ describe('the steps editor', () => {
     expect(handed).toEqual([{ step: 'show_form', form: 'gridlike', grid: null }]);
   });
 
+  it('draws a stored step that is no record, or of no kind it knows, as a step it cannot read, which Remove takes away', async () => {
+    fakeHost({});
+    let handed: Step[] = [];
+    const mangled = [null, 7, ['save_record'], { step: 'launch_rockets' }] as unknown[];
+    render(StepsEditor, {
+      steps: [...mangled, { step: 'save_record' }] as Step[],
+      table: 'invoices',
+      fields: invoices.fields,
+      formNames: [],
+      macroNames: [],
+      onsteps: (s: Step[]) => (handed = s),
+    });
+    expect(screen.getAllByText(/A step this program cannot read/)).toHaveLength(4);
+    expect(screen.getByText('5. Save the record')).toBeInTheDocument();
+    await fireEvent.click(screen.getAllByRole('button', { name: 'Remove' })[0]!);
+    expect(handed).toEqual([7, ['save_record'], { step: 'launch_rockets' }, { step: 'save_record' }]);
+  });
+
   it('adds a step from the keyboard only on Enter, the arrows just moving the choice, and keeps the focus on removing', async () => {
     fakeHost({});
     let steps: Step[] = [{ step: 'save_record' }, { step: 'show_all' }];
