@@ -10,6 +10,7 @@
 
 #include "core/protocol/catalogue/database_commands.hpp"
 #include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/kind_holder_testing.hpp"
 
 namespace velk::core::protocol {
 namespace command_test {
@@ -50,30 +51,11 @@ TEST(Command, CopiesAndMovesAcrossKinds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Command copied = c.into;
-    copied = c.from;
-    EXPECT_EQ(copied, c.from);
-    EXPECT_EQ(copied.kind(), c.from.kind());
-
-    Command moved_into = c.into;
-    Command source = c.from;
-    moved_into = std::move(source);
-    EXPECT_EQ(moved_into, c.from);
-
-    Command built(std::move(moved_into));
-    EXPECT_EQ(built, c.from);
+    testing::expect_copies_and_moves_hold(c.into, c.from);
   }
 }
 
-TEST(Command, AssignedToItselfKeepsItsArguments) {
-  Command c = renamed(long_name);
-  const Command before = c;
-  Command& same = c;
-  c = same;
-  EXPECT_EQ(c, before);
-  c = std::move(same);
-  EXPECT_EQ(c, before);
-}
+TEST(Command, AssignedToItselfKeepsItsArguments) { testing::expect_assigned_to_itself_keeps(renamed(long_name)); }
 
 TEST(Command, EmplacedTakesTheNewKindWithEmptyArguments) {
   Command c = renamed(long_name);

@@ -19,8 +19,8 @@ const ResponseData& Response::all_data() const { return held(); }
 Response::Response() : Response(make<ResponseKind::done>()) {}
 Response::Response(const Response& other) { new (room_) ResponseData(other.held()); }
 Response::Response(Response&& other) noexcept { new (room_) ResponseData(std::move(other.held())); }
-// A copy, then a move: the variant's own copy assignment is a case for every pair of kinds, a third
-// of this file's compile on its own, where this spends nothing more than the copy and the move.
+// A copy, then a move, as a Command assigns: the variant's own copy assignment is a case for every
+// pair of kinds, a third of this file's compile on its own.
 Response& Response::operator=(const Response& other) {
   if (this != &other) {
     Response copy(other);
@@ -28,8 +28,9 @@ Response& Response::operator=(const Response& other) {
   }
   return *this;
 }
+// An answer moved into itself keeps its data, as a Command does; the variant's own would leave it empty.
 Response& Response::operator=(Response&& other) noexcept {
-  held() = std::move(other.held());
+  if (this != &other) held() = std::move(other.held());
   return *this;
 }
 Response::~Response() { held().~ResponseData(); }

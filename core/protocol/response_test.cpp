@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/people/account_records.hpp"
+#include "core/protocol/kind_holder_testing.hpp"
 
 namespace velk::core::protocol {
 namespace response_test {
@@ -43,30 +44,11 @@ TEST(Response, CopiesAndMovesAcrossKinds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Response copied = c.into;
-    copied = c.from;
-    EXPECT_EQ(copied, c.from);
-    EXPECT_EQ(copied.kind(), c.from.kind());
-
-    Response moved_into = c.into;
-    Response source = c.from;
-    moved_into = std::move(source);
-    EXPECT_EQ(moved_into, c.from);
-
-    Response built(std::move(moved_into));
-    EXPECT_EQ(built, c.from);
+    testing::expect_copies_and_moves_hold(c.into, c.from);
   }
 }
 
-TEST(Response, AssignedToItselfKeepsItsData) {
-  Response r = users_named("Cy");
-  const Response before = r;
-  Response& same = r;
-  r = same;
-  EXPECT_EQ(r, before);
-  ASSERT_NE(r.data_if<ResponseKind::users>(), nullptr);
-  EXPECT_EQ(r.data<ResponseKind::users>().front().login, "Cy" + std::string(40, 'y'));
-}
+TEST(Response, AssignedToItselfKeepsItsData) { testing::expect_assigned_to_itself_keeps(users_named("Cy")); }
 
 TEST(Response, KindsAndDataCompare) {
   EXPECT_EQ(ids(1), ids(1));

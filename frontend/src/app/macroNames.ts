@@ -4,7 +4,8 @@ import { stepKinds } from './stepKinds';
 
 type Rec = Record<string, unknown>;
 
-function isRec(v: unknown): v is Rec {
+/** True when the value is an object that is neither null nor a list. */
+export function isRec(v: unknown): v is Rec {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
