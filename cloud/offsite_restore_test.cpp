@@ -21,12 +21,20 @@ std::int64_t records(const std::filesystem::path& file) {
   return db ? core::backup::count_all_records(db->connection).value_or(-1) : -1;
 }
 
-TEST(OffsiteRestore, RecordsDeletedByMistakeComeBackFromTheBucket) {
+struct Named {
+  const char* folder;
+  const char* file;
+  const char* key_start;
+};
+class OffsiteRestore : public ::testing::TestWithParam<Named> {};
+
+TEST_P(OffsiteRestore, RecordsDeletedByMistakeComeBackFromTheBucket) {
   // Listings sign the bucket's path as S3 does, which this server reckons differently.
   testing::S3TestServer server(true);
   ASSERT_TRUE(server.port()) << "the S3 test server did not start: run tools/setup";
   core::testing::TestFolder folder;
-  const std::filesystem::path db = folder / "Shop.vlk";
+  std::filesystem::create_directories(folder / GetParam().folder);
+  const std::filesystem::path db = folder / GetParam().folder / GetParam().file;
   make_shop(db);
   core::backup::BackupSettings settings = core::backup::default_backup_settings(db);
   settings.store = new_s3_store(server.settings());
@@ -37,7 +45,7 @@ TEST(OffsiteRestore, RecordsDeletedByMistakeComeBackFromTheBucket) {
   const auto& taken = std::get<core::backup::snapshot_outcome::Taken>(outcome->kind);
   const auto* uploaded = std::get_if<core::backup::upload_outcome::Uploaded>(&taken.upload);
   ASSERT_NE(uploaded, nullptr) << std::get<core::backup::upload_outcome::Failed>(taken.upload).message;
-  EXPECT_TRUE(uploaded->key.starts_with("shop/Shop-"));
+  EXPECT_TRUE(uploaded->key.starts_with(GetParam().key_start)) << uploaded->key;
 
   run_sql(db, "DELETE FROM t_customers");
   std::filesystem::remove_all(settings.folder);
@@ -58,6 +66,13 @@ TEST(OffsiteRestore, RecordsDeletedByMistakeComeBackFromTheBucket) {
   EXPECT_EQ(records(db), 3);
   EXPECT_EQ(records(staged->replaced), 0);
 }
+
+// A name another program made in Latin-1 (caf\xe9 is "café"), in a folder of such a name, is
+// kept in the bucket under a key that reads as text, and comes back to its own bytes.
+INSTANTIATE_TEST_SUITE_P(Names, OffsiteRestore,
+                         ::testing::Values(Named{".", "Shop.vlk", "shop/Shop-"},
+                                           Named{"B\xfcro", "Caf\xe9.vlk", "shop/Caf\ufffd-"}),
+                         [](const auto& info) { return info.index == 0 ? "Utf8" : "Latin1"; });
 
 }  // namespace offsite_restore_test
 }  // namespace velk::cloud

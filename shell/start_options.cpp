@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "core/value/utf8.hpp"
-
 namespace velk::shell {
 
 velk::Expected<StartOptions, std::string> read_start_options(const std::vector<std::string>& arguments) {
@@ -48,7 +46,8 @@ velk::Expected<StartOptions, std::string> read_start_options(const std::vector<s
 
 std::optional<std::string> velk_database_variable() {
   const char* value = std::getenv("VELK_DATABASE");
-  if (value == nullptr || !core::value::is_valid_utf8(value)) return std::nullopt;
+  // A path, byte for byte: the name of a file another program made need not be UTF-8.
+  if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
 

@@ -51,7 +51,7 @@ class DeskHandle {
 // What start-up hands the window layer to open the first window's database.
 struct StartInputs {
   std::vector<std::string> arguments;        // the command line without the program
-  std::optional<std::string> velk_database;  // VELK_DATABASE when set and valid text
+  std::optional<std::string> velk_database;  // VELK_DATABASE when set, its bytes as they are
   std::filesystem::path data_folder;         // the application-data folder
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/desk/desk.hpp"
+#include "core/json/path_text.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "core/expected.hpp"
 
@@ -135,7 +136,7 @@ velk::Expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(
     connected = connect_to_host(host, login, password);
   }
   if (!connected) return std::unexpected(sharing_error_reply(connected.error()));
-  connected->here = path.string();
+  connected->here = core::json::path_text(path.native());  // the page opens the file again at this text
   {
     std::scoped_lock hold(slot_lock_);
     if (HostConnection* joined = connection()) {

@@ -17,6 +17,7 @@
 #include "app/owned_descriptor.hpp"
 
 #include "core/db/sqlite/text_collation.hpp"
+#include "core/json/path_text.hpp"
 #include "core/mail/mail_file_reader.hpp"
 #include "core/mail/mail_limits.hpp"
 #include "core/value/said_build.hpp"
@@ -80,13 +81,15 @@ bool has_mail_file_ending(std::string_view name) {
 velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(
     const std::filesystem::path& folder) {
   core::mail::MessageFolderListing listing;
-  listing.folder = core::value::lossy_utf8(folder.native());
+  // The folder and its names as the page carries them, byte for byte (path_text.hpp): the page
+  // names them back to read the files.
+  listing.folder = core::json::path_text(folder.native());
   const int fd = open_folder(folder);
-  if (fd < 0) return std::unexpected(folder_unreadable(listing.folder));
+  if (fd < 0) return std::unexpected(folder_unreadable(core::value::lossy_utf8(folder.native())));
   std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
   if (!dir) {
     ::close(fd);
-    return std::unexpected(folder_unreadable(listing.folder));
+    return std::unexpected(folder_unreadable(core::value::lossy_utf8(folder.native())));
   }
   struct Found {
     std::string lowered;
@@ -103,8 +106,9 @@ velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list
       ++listing.others;
       continue;
     }
-    std::string shown = core::value::lossy_utf8(name);
-    found.push_back({core::db::lower_text(shown), {std::move(shown), static_cast<std::uint64_t>(about.st_size)}});
+    std::string carried = core::json::path_text(name);
+    found.push_back({core::db::lower_text(core::value::lossy_utf8(name)),
+                     {std::move(carried), static_cast<std::uint64_t>(about.st_size)}});
   }
   std::ranges::sort(found, [](const Found& a, const Found& b) {
     return a.lowered != b.lowered ? a.lowered < b.lowered : a.file.name < b.file.name;
@@ -114,17 +118,17 @@ velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list
 }
 
 velk::Expected<core::mail::ByteList, core::value::CommandError> read_folder_file(const std::filesystem::path& folder,
-                                                                                 std::string_view name) {
+                                                                                 std::string_view listed) {
+  const std::string name = core::json::path_of_text(listed);
   if (!is_plain_file_name(name) || !has_mail_file_ending(name)) return std::unexpected(file_unreadable(name));
   const OwnedDescriptor dir(open_folder(folder));
   if (dir.fd < 0) return std::unexpected(file_unreadable(name));
   // Opened relative to the folder and never through a link; a FIFO must not hold the read up.
-  const OwnedDescriptor file(
-      ::openat(dir.fd, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const OwnedDescriptor file(::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.fd < 0) return std::unexpected(file_unreadable(name));
   struct stat about{};
   if (::fstat(file.fd, &about) != 0 || !S_ISREG(about.st_mode)) return std::unexpected(file_unreadable(name));
-  return read_mail_descriptor(file.fd, static_cast<std::uint64_t>(about.st_size), name);
+  return read_mail_descriptor(file.fd, static_cast<std::uint64_t>(about.st_size), core::value::lossy_utf8(name));
 }
 
 velk::Expected<core::mail::ByteList, core::value::CommandError> read_mail_descriptor(int fd, std::uint64_t measured,

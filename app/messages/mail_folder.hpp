@@ -18,17 +18,19 @@ bool is_plain_file_name(std::string_view name);
 bool has_mail_file_ending(std::string_view name);
 
 // The regular files directly in the folder whose names are plain and end as mail files, by name
-// lower-cased and then exact bytes; every other entry counts in `others`. A folder that cannot be
+// lower-cased and then exact bytes; every other entry counts in `others`. The folder and the names
+// are the page's text of their bytes (core/json/path_text.hpp). A folder that cannot be
 // read fails with "messages.folderUnreadable".
 velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(
     const std::filesystem::path& folder);
 
-// The bytes of one file of the folder, opened relative to the folder and never through a link.
+// The bytes of one file of the folder, named as its listing named it, opened relative to the
+// folder and never through a link.
 // A name that is not a plain mail-file name, or a file that is not there, is not regular or cannot
 // be read, is refused with "messages.fileUnreadable"; one past the mail files' limit with "mail.tooLarge".
 // The whole file is read, to its end when it grew after it was listed or opened.
 velk::Expected<core::mail::ByteList, core::value::CommandError> read_folder_file(const std::filesystem::path& folder,
-                                                                                 std::string_view name);
+                                                                                 std::string_view listed);
 
 // The bytes of an open mail file from where it stands to its end, whatever size was measured when
 // it was opened; past the mail files' limit it is refused with "mail.tooLarge".

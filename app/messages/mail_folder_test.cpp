@@ -11,6 +11,7 @@
 #include "core/db/temp_folder_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
+#include "core/json/path_text.hpp"
 #include "core/value/command_error_json.hpp"
 
 namespace velk::app {
@@ -117,6 +118,28 @@ TEST_F(MailFolder, ReadsOnlyRegularFilesInsideTheFolder) {
       core::value::command_error_text(read_folder_file(folder.path(), "notes.txt").error()),
       "invalid request: \u201cnotes.txt\u201d can't be read. It may have been moved, or be open in another program. "
       "Bring the folder in again.");
+}
+
+// Names another program made in Latin-1 are listed as the page carries their bytes and read back
+// by that text, each its own file; the words of a refusal say the name as it reads.
+TEST_F(MailFolder, NamesThatAreNotUtf8AreListedAndReadByTheirBytes) {
+  file("caf\xe9.eml", "Subject: acute\r\n\r\n");
+  file("caf\xe8.eml", "Subject: grave\r\n\r\n");
+  auto listing = list_message_folder(folder.path());
+  ASSERT_TRUE(listing);
+  ASSERT_EQ(listing->files.size(), 2u);
+  for (const auto& [listed, bytes] : {std::pair{listing->files[0].name, std::string("caf\xe8.eml")},
+                                      std::pair{listing->files[1].name, std::string("caf\xe9.eml")}}) {
+    EXPECT_EQ(listed, core::json::path_text(bytes));
+    auto read = read_folder_file(folder.path(), listed);
+    ASSERT_TRUE(read) << core::value::command_error_text(read.error());
+    std::ifstream in(folder / bytes, std::ios::binary);
+    EXPECT_EQ(std::string(read->begin(), read->end()), std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  auto missing = read_folder_file(folder.path(), core::json::path_text("caf\xea.eml"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(core::value::command_error_text(missing.error()).find("\u201ccaf\ufffd.eml\u201d can't be read"),
+            std::string::npos);
 }
 
 TEST_F(MailFolder, AFileOverTheLimitIsRefusedAsTooLarge) {

@@ -15,6 +15,7 @@
 #include "app/owned_descriptor.hpp"
 #include "core/db/places/read_only_place.hpp"
 #include "core/db/files/side_files.hpp"
+#include "core/json/path_text.hpp"
 #include "net/tls/identity.hpp"
 #include "net/wire/socket.hpp"
 #include "core/expected.hpp"
@@ -52,11 +53,12 @@ WindowError held_elsewhere(const std::filesystem::path& database) {
         "file.alreadyOpen", {{"path", path}});
   }
   const std::string& who = presence->person;
-  // Shared here only while the sharing it names answers, with the certificate beside the file.
+  // Shared here only while the sharing it names answers, with the certificate beside the file. The
+  // page joins at the path it is told, so that path is carried byte for byte.
   if (presence->sharing && here_share_answers(database, *presence->sharing)) {
     return window_error::SharedHere{
         who + " has " + path + " open on this computer, and shares it. Sign in to work in it with them.",
-        core::value::Said{"here.sharedHere", {{"path", path}, {"who", who}}}};
+        core::value::Said{"here.sharedHere", {{"path", core::json::path_text(database.native())}, {"who", who}}}};
   }
   return window_error::said_refusal(
       who + " has " + path + " open on this computer, and it is not shared. Ask " + who +

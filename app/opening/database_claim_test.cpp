@@ -7,6 +7,7 @@
 
 #include "app/app_data/app_data_file.hpp"
 #include "core/db/temp_folder_testing.hpp"
+#include "core/json/path_text.hpp"
 #include "net/tls/identity.hpp"
 #include "net/wire/socket.hpp"
 
@@ -43,9 +44,13 @@ TEST(DatabaseClaim, ASecondClaimInThisProcessIsRefusedUntilTheFirstEnds) {
   EXPECT_TRUE(std::filesystem::exists(lock_file_for(db))) << "the lock file is never deleted";
 }
 
-TEST(DatabaseClaim, APresenceNoteNamesTheHolder) {
+// A file whose name another program made in Latin-1 (B\xfc is "Bü") is claimed as any other, and
+// the page is told the path to join at byte for byte.
+class DatabaseClaimOfName : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DatabaseClaimOfName, APresenceNoteNamesTheHolder) {
   TestFolder folder;
-  std::filesystem::path db = folder / "Shop.vlk";
+  std::filesystem::path db = folder / GetParam();
   std::filesystem::create_directory(host_folder_for(db));
   auto first = claim_database(db, ann);
   ASSERT_TRUE(first.has_value());
@@ -83,6 +88,8 @@ TEST(DatabaseClaim, APresenceNoteNamesTheHolder) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(key_of(refused.error()), c.key);
     EXPECT_EQ(std::holds_alternative<window_error::SharedHere>(refused.error()), c.key == "here.sharedHere");
+    if (const auto* here = std::get_if<window_error::SharedHere>(&refused.error()))
+      EXPECT_EQ(here->said.params.at("path"), core::json::path_text(db.native()));
   }
   *listener = net::Socket{};  // nothing answers at the port now
   note->sharing = HereShare{port, identity->fingerprint, "s1"};
@@ -94,6 +101,9 @@ TEST(DatabaseClaim, APresenceNoteNamesTheHolder) {
   first = std::unexpected(WindowError{window_error::NothingOpen{}});
   EXPECT_FALSE(std::filesystem::exists(presence_file_for(db))) << "giving up the claim removes the note";
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, DatabaseClaimOfName, ::testing::Values("Shop.vlk", "B\xfcro.vlk"),
+                         [](const auto& info) { return info.index == 0 ? "Utf8" : "Latin1"; });
 
 TEST(DatabaseClaim, AnotherProcessIsKeptOut) {
   TestFolder folder;

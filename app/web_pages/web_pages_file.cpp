@@ -14,6 +14,7 @@
 #include "app/app_data/app_data_lock.hpp"
 #include "app/app_data/desktop_files.hpp"
 #include "app/text_trim.hpp"
+#include "core/json/path_text.hpp"
 
 namespace velk::app {
 namespace {
@@ -163,7 +164,7 @@ velk::Expected<SavedWebPage, WebPageRefusal> save_web_page_file(const WebPage& p
   if (!asked.empty()) {
     std::optional<std::string> used = template_to_use(file, key, asked);
     if (!used) return std::unexpected(refuse_template_not_chosen(std::string(asked)));
-    auto text = read_web_template(*used);
+    auto text = read_web_template(json::path_of_text(*used));
     if (!text) return std::unexpected(refuse_template_unreadable(*used, text.error()));
     auto rendered = render_web_page(page, std::move(*text), added);
     if (!rendered) return std::unexpected(refuse_template(*used, rendered.error()));
@@ -172,10 +173,12 @@ velk::Expected<SavedWebPage, WebPageRefusal> save_web_page_file(const WebPage& p
     html = write_default_page(page, added);
   }
 
-  if (auto written = write_beside_and_move(target, "html.part", html); !written)
+  // The target is the page's text of the path (core/json/path_text.hpp); the file is at its bytes.
+  const std::filesystem::path written_at = json::path_of_text(target);
+  if (auto written = write_beside_and_move(written_at, "html.part", html); !written)
     return std::unexpected(refuse_write_failed(target, written.error()));
   remember_saved_web_page(file, key, target, journal);
-  return SavedWebPage{target, html.size()};
+  return SavedWebPage{written_at, html.size()};
 }
 
 }  // namespace velk::app

@@ -7,6 +7,10 @@
 
 namespace velk::core::backup {
 
+// A stem that is not UTF-8 reads with U+FFFD where its bytes are not text, so the backups folder
+// and the snapshots' names are text a person can read and a store can key. A twin whose name
+// differs only in such a byte shares them safely: a snapshot is known as its database's by the id
+// it holds, never by its name.
 std::string database_stem(const std::filesystem::path& database) {
   std::string stem = lossy_utf8(database.stem().native());
   return stem.empty() ? std::string("database") : stem;

@@ -9,7 +9,6 @@
 #include "core/db/integrity/fingerprint_json.hpp"
 #include "core/db/system_tables/meta.hpp"
 #include "core/db/files/open_database.hpp"
-#include "core/value/utf8.hpp"
 
 namespace velk::core::backup {
 namespace {
@@ -28,13 +27,14 @@ std::optional<dev_t> device_of(std::filesystem::path path) {
 
 void count_replaced_copies(const std::filesystem::path& database, BackupStatus& status) {
   if (!database.has_filename() || database.parent_path().empty()) return;
-  const std::string prefix = lossy_utf8(database.filename().native()) + ".replaced-";
+  // Compared as bytes: a name that is not UTF-8 must not take in its twin's copies.
+  const std::string prefix = database.filename().native() + ".replaced-";
   std::error_code ec;
   std::filesystem::directory_iterator it(database.parent_path(), ec);
   if (ec) return;
   for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) return;
-    const std::string name = lossy_utf8(it->path().filename().native());
+    const std::string name = it->path().filename().native();
     if (!name.starts_with(prefix) || name.size() < prefix.size() + 4 || !name.ends_with(".vlk")) continue;
     std::error_code size_ec;
     const auto size = it->file_size(size_ec);

@@ -7,14 +7,13 @@
 
 #include "core/backup/take_snapshot.hpp"
 #include "core/db/files/open_database.hpp"
-#include "core/value/utf8.hpp"
 
 namespace velk::core::backup {
 namespace {
 
 // A connection that only reads the data version between runs; it never holds a transaction.
 std::optional<Connection> watching_connection(const std::filesystem::path& database) {
-  auto c = open_connection(lossy_utf8(database.native()), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  auto c = open_connection(database.native(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!c) return std::nullopt;
   return std::move(*c);
 }

@@ -13,7 +13,6 @@
 #include "core/db/files/open_database.hpp"
 #include "core/value/file_place.hpp"
 #include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::backup {
@@ -56,7 +55,6 @@ std::filesystem::path replaced_copy_path(const std::filesystem::path& database, 
 
 bool is_replaced_copy(const std::filesystem::path& path) {
   const std::string name = path.filename().native();
-  if (!is_valid_utf8(name)) return false;
   const auto at = name.rfind(".replaced-");
   if (at == std::string::npos || at == 0) return false;
   const std::string_view rest = std::string_view(name).substr(at + 10);

@@ -17,7 +17,7 @@
 #include "core/db/system_tables/meta.hpp"
 #include "core/db/files/open_database.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/utf8.hpp"
+#include "core/json/path_text.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::backup {
@@ -90,7 +90,8 @@ velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& sour
   if (!before && !beside) {
     if (auto read = database_fingerprint(source.connection)) before = SourceReading{std::move(*read), std::nullopt};
   }
-  auto copied_in = source.connection.run("VACUUM INTO ?1", lossy_utf8(unfinished.native()));
+  // The name's own bytes: SQLite hands them to the file system as they are.
+  auto copied_in = source.connection.run("VACUUM INTO ?1", unfinished.native());
   // The reading beside is awaited before anything below asks whether the source moved meanwhile,
   // and before a failed copy returns, so that it never outlives the run.
   if (!before && beside) before = beside();
@@ -122,7 +123,7 @@ velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& sour
     if (auto done = set_meta_value(c, "backup_taken_at", copied.taken_at); !done) {
       return std::unexpected(BackupError::of_backup_copy(done.error(), folder));
     }
-    if (auto done = set_meta_value(c, "backup_source", lossy_utf8(source.path.native())); !done) {
+    if (auto done = set_meta_value(c, "backup_source", json::path_text(source.path.native())); !done) {
       return std::unexpected(BackupError::of_backup_copy(done.error(), folder));
     }
     if (copied.fingerprint) {

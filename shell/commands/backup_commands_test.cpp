@@ -4,9 +4,11 @@
 #include <chrono>
 #include <thread>
 
+#include "core/backup/backup_settings.hpp"
 #include "core/backup/backup_testing.hpp"
 #include "core/backup/take_snapshot.hpp"
 #include "core/db/temp_folder_testing.hpp"
+#include "core/json/path_text.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/reply_testing.hpp"
@@ -56,6 +58,12 @@ class BackupCommands : public ::testing::Test {
   }
 };
 
+struct Named {
+  const char* folder;
+  const char* file;
+};
+class BackupsOfAnyName : public BackupCommands, public ::testing::WithParamInterface<Named> {};
+
 TEST_F(BackupCommands, WithNothingOpenEachStepSaysSo) {
   const ReadReply status = call("backup_status");
   EXPECT_TRUE(status.ok) << status.text;
@@ -68,11 +76,15 @@ TEST_F(BackupCommands, WithNothingOpenEachStepSaysSo) {
   EXPECT_EQ(call("stage_restore", {{"stamp", "20260101-000000"}}).value, "no database is open");
 }
 
-TEST_F(BackupCommands, ADatabaseIsBackedUpListedStagedAndRestoredAtTheNextOpening) {
-  layer.grant_write(shop);  // as if the save dialog had chosen it
-  const ReadReply created = call("create_database", {{"path", shop}, {"displayName", "Shop"}});
+TEST_P(BackupsOfAnyName, ADatabaseIsBackedUpListedStagedAndRestoredAtTheNextOpening) {
+  std::filesystem::create_directories(folder / GetParam().folder);
+  const std::filesystem::path file = folder / GetParam().folder / GetParam().file;
+  const std::string shown = core::json::path_text(file.native());  // as the page has it
+  layer.grant_write(file.native());                                // as if the save dialog had chosen it
+  const ReadReply created = call("create_database", {{"path", shown}, {"displayName", "Shop"}});
   ASSERT_TRUE(created.ok) << created.text;
   EXPECT_EQ(created.value["backups_running"], true);
+  EXPECT_EQ(created.value["backups"], core::json::path_text(core::backup::backup_folder_for(file).native()));
   const Read status = first_status();
   ASSERT_TRUE(status.is_object());
   EXPECT_EQ(status["failures"], 0);
@@ -102,17 +114,29 @@ TEST_F(BackupCommands, ADatabaseIsBackedUpListedStagedAndRestoredAtTheNextOpenin
   EXPECT_FALSE(unknown.ok);
   EXPECT_EQ(unknown.value, "there is no backup stamped 19990101-000000 to restore from");
 
+  // A change after the snapshot, which the restore takes back.
+  ASSERT_TRUE(
+      read_reply(bridge.call_text("main", "execute",
+                                  R"({"command":{"command":"rename_database","args":{"display_name":"Books"}}})"))
+          .ok);
   const ReadReply staged = call("stage_restore", {{"stamp", stamp}});
   ASSERT_TRUE(staged.ok) << staged.text;
   EXPECT_EQ(call("restore_points").value["pending"], staged.value);
 
-  const ReadReply reopened = call("open_database", {{"path", shop}, {"createAs", nullptr}});
+  const ReadReply reopened = call("open_database", {{"path", shown}, {"createAs", nullptr}});
   ASSERT_TRUE(reopened.ok) << reopened.text;
+  EXPECT_EQ(reopened.value["display_name"], "Shop");
   ASSERT_TRUE(reopened.value["restore"].is_object());
   EXPECT_EQ(reopened.value["restore"]["previous_database"], staged.value["replaced"]);
-  EXPECT_TRUE(std::filesystem::exists(staged.value["replaced"].str()));
+  EXPECT_TRUE(std::filesystem::exists(core::json::path_of_text(staged.value["replaced"].str())));
   EXPECT_EQ(call("restore_points").value["pending"], nullptr);
 }
+
+// A name another program made in Latin-1, in a folder of such a name, is backed up and restored
+// at its own bytes, as a name in UTF-8 is.
+INSTANTIATE_TEST_SUITE_P(Names, BackupsOfAnyName,
+                         ::testing::Values(Named{".", "Shop.vlk"}, Named{"B\xfcro", "Caf\xe9.vlk"}),
+                         [](const auto& info) { return info.index == 0 ? "Utf8" : "Latin1"; });
 
 TEST_F(BackupCommands, CancellingRemovesTheStagedCopy) {
   layer.grant_write(shop);  // as if the save dialog had chosen it

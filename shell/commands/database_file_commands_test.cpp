@@ -3,6 +3,7 @@
 
 #include "core/db/files/create_database.hpp"
 #include "core/db/temp_folder_testing.hpp"
+#include "core/json/path_text.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/reply_testing.hpp"
@@ -115,36 +116,40 @@ TEST_F(DatabaseFiles, KeepsTheRecentListAndTheStartNotice) {
 // A new file and its backups folder are made only at a path the save dialog or the command line
 // named, and each naming makes one file.
 // A name another program made in Latin-1 (B\xfc is "Bü") is no UTF-8: the path the dialog chose
-// reaches the engine byte for byte, which says in words why it keeps no database under such a
-// name, rather than looking for a file of a mangled name that is not there.
+// reaches the engine byte for byte, and the database made or opened there is that file, apart
+// from a twin whose name differs only in such a byte, and is found again from the recent list.
 TEST_F(DatabaseFiles, APathWhoseNameIsNotUtf8ReachesTheFileByteForByte) {
-  const std::string buero = (folder / "B\xfcro.vlk").string(), baero = (folder / "B\xe4ro.vlk").string();
-  const std::string shown = (folder / "B\ufffdro.vlk").string();
-  host.dialog_answers.push_back(std::filesystem::path(buero));
+  const std::filesystem::path buero = folder / "B\xfcro.vlk", baero = folder / "B\xe4ro.vlk";
+  shell.setup({}, folder / "data", std::nullopt);  // the first start makes "My Database"
+  host.dialog_answers.push_back(buero);
   const ReadReply chosen = call("choose_database_to_create", {{"suggested", "Office.vlk"}});
   ASSERT_TRUE(chosen.ok) << chosen.text;
   const std::string text = chosen.value.str();
   EXPECT_EQ(text.find("\ufffd"), std::string::npos) << text;
   const ReadReply created = call("create_database", {{"path", text}, {"displayName", "Office"}});
-  EXPECT_FALSE(created.ok);
-  EXPECT_NE(created.text.find(shown + " cannot be opened as a database: its name is not valid UTF-8 text; choose "
-                                      "another name"),
-            std::string::npos)
-      << created.text;
+  ASSERT_TRUE(created.ok) << created.text;
+  EXPECT_EQ(created.value["database"], text);
+  EXPECT_TRUE(std::filesystem::is_regular_file(buero));
+  ASSERT_TRUE(execute({{"command", "rename_database"}, {"args", {{"display_name", "Books"}}}}).ok);
 
-  core::db::Database made = core::db::create_database_file(folder / "Office.vlk", "Office").value();
-  std::filesystem::rename(folder / "Office.vlk", baero);
-  host.dialog_answers.push_back(std::filesystem::path(baero));
+  ASSERT_TRUE(core::db::create_database_file(baero, "Twin"));  // made by another program
+  host.dialog_answers.push_back(baero);
   const std::string twin = call("choose_database_to_open").value.str();
   EXPECT_NE(twin, text);
   const ReadReply opened = call("open_database", {{"path", twin}, {"createAs", nullptr}});
-  EXPECT_FALSE(opened.ok);
-  EXPECT_NE(opened.text.find(shown + " cannot be opened as a database: its name is not valid UTF-8 text; rename it "
-                                     "and try again"),
-            std::string::npos)
-      << opened.text;
-  // A path the page never had from a dialog is refused as ever.
-  EXPECT_FALSE(call("open_database", {{"path", text}, {"createAs", nullptr}}).ok);
+  ASSERT_TRUE(opened.ok) << opened.text;
+  EXPECT_EQ(opened.value["display_name"], "Twin");
+
+  const ReadReply recent = call("recent_databases");
+  ASSERT_EQ(recent.value.size(), 3u) << recent.text;
+  EXPECT_EQ(recent.value[0]["path"], twin);
+  EXPECT_EQ(recent.value[1]["path"], text);
+  const ReadReply again = call("open_database", {{"path", recent.value[1]["path"].str()}, {"createAs", nullptr}});
+  ASSERT_TRUE(again.ok) << again.text;
+  EXPECT_EQ(again.value["display_name"], "Books");
+  // A path the page never had from a dialog or the recent list is refused as ever.
+  const std::string never = core::json::path_text((folder / "B\xf6ro.vlk").native());
+  EXPECT_FALSE(call("open_database", {{"path", never}, {"createAs", nullptr}}).ok);
 }
 
 TEST_F(DatabaseFiles, MakesADatabaseOnlyWhereTheDialogOrTheCommandLineNamed) {

@@ -7,12 +7,14 @@
 #include "app/messages/mail_folder.hpp"
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
+#include "core/json/path_text.hpp"
 #include "core/mail/message_reading_args.hpp"
 #include "core/protocol/catalogue/message_commands.hpp"
 #include "core/protocol/command.hpp"
 #include "shell/commands/window_handlers.hpp"
 #include "shell/commands/message_batches.hpp"
 #include "core/value/file_place.hpp"
+#include "core/value/utf8.hpp"
 
 namespace velk::shell {
 namespace {
@@ -85,8 +87,13 @@ Answer<window_rows::FolderPartEntries> handle_message_folder_part(CallContext& c
   const std::vector<std::string> names = call.args.text_list("names");
 
   auto entries = run_in_batches(
-      names, [&](std::string_view name) { return app::read_folder_file(fs::path(folder), name); },
-      [&](std::vector<core::mail::MessageFile> batch) { return run_batch(call, table, std::move(batch), file); });
+      names,
+      [&](std::string_view name) { return app::read_folder_file(fs::path(core::json::path_of_text(folder)), name); },
+      [&](std::vector<core::mail::MessageFile> batch) {
+        // A message keeps its file's name as it reads, not as the page carried its bytes.
+        for (core::mail::MessageFile& f : batch) f.name = core::value::lossy_utf8(core::json::path_of_text(f.name));
+        return run_batch(call, table, std::move(batch), file);
+      });
   if (!entries) return refused(entries.error());
   std::string written = "[";
   for (const std::string& entry : *entries) written += (written.size() > 1 ? "," : "") + entry;

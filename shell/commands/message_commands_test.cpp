@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/db/temp_folder_testing.hpp"
+#include "core/json/path_text.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/reply_testing.hpp"
@@ -187,6 +188,35 @@ TEST_F(MessageCommands, APartReadsThenFilesInTheOrderOfItsNames) {
   const ReadReply again = part(chosen, {"ann.eml"}, false);
   ASSERT_TRUE(again.ok);
   EXPECT_EQ(again.value[0]["already_on"][0]["label"], "Ann");
+}
+
+// A folder and files whose names another program made in Latin-1 (B\xfc is "Bü") are listed as
+// the page carries their bytes, and each name reads its own file, apart from a twin whose name
+// differs only in such a byte; a filed message keeps its file's name as it reads.
+TEST_F(MessageCommands, NamesThatAreNotUtf8ReadTheirOwnFiles) {
+  set_up_messages();
+  const fs::path mails = folder / "B\xfcro";
+  fs::create_directory(mails);
+  write(mails / "Caf\xe9.eml", mail("Ann <ann@example.com>", "Offer"));
+  write(mails / "Caf\xe8.eml", mail("someone@example.org", "Hello"));
+  const Read listing = choose(mails);
+  const std::string chosen = listing["folder"].str();
+  EXPECT_EQ(chosen, core::json::path_text(mails.native()));
+  ASSERT_EQ(listing["files"].size(), 2u);
+  const std::string acute = listing["files"][1]["name"].str(), grave = listing["files"][0]["name"].str();
+  EXPECT_EQ(acute, core::json::path_text("Caf\xe9.eml"));
+  EXPECT_EQ(grave, core::json::path_text("Caf\xe8.eml"));
+
+  const ReadReply read = part(chosen, {acute, grave}, false);
+  ASSERT_TRUE(read.ok) << read.text;
+  EXPECT_EQ(read.value[0]["subject"], "Offer");
+  EXPECT_EQ(read.value[1]["subject"], "Hello");
+  EXPECT_EQ(read.value[0]["name"], "Caf\ufffd.eml");
+  const ReadReply filed = part(chosen, {acute}, true);
+  ASSERT_TRUE(filed.ok) << filed.text;
+  EXPECT_EQ(filed.value[0]["goes_on"][0]["label"], "Ann");
+  // The lossy text of the folder names no folder that was chosen.
+  EXPECT_FALSE(part((folder / "B\ufffdro").string(), {acute}, false).ok);
 }
 
 TEST_F(MessageCommands, AKeptOriginalIsWrittenPrivatelyAndOpened) {

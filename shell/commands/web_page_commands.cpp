@@ -4,7 +4,7 @@
 #include "app/web_pages/web_pages_file.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/commands/window_handlers.hpp"
-#include "core/value/file_place.hpp"
+#include "core/json/path_text.hpp"
 
 namespace velk::shell {
 namespace {
@@ -15,13 +15,13 @@ app::WebPageKey key_of(CallContext& call, std::string_view report) {
   return app::web_page_key(call.desk->web_page_database(), report);
 }
 
-// The picked path as text, or none when the person cancelled.
+// The picked path as the page carries it (core/json/path_text.hpp), or none when the person cancelled.
 std::optional<std::string> pick(CallContext& call, DialogKind kind, std::string_view suggested) {
   DialogRequest request = dialog_from_suggestion(kind, suggested);
   request.filters.push_back({call.shell.words().snapshot().web_pages, {"html", "htm"}});
   const std::optional<std::filesystem::path> picked = call.shell.host().run_file_dialog(request);
   if (!picked || picked->empty()) return std::nullopt;
-  return core::value::display_path(*picked);
+  return core::json::path_text(picked->native());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/db/temp_folder_testing.hpp"
+#include "core/json/path_text.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/window_handlers.hpp"
 #include "shell/app_window_layer.hpp"
@@ -73,6 +74,28 @@ TEST_F(WebPageCommands, APickedPathIsSavedToAndRemembered) {
   EXPECT_EQ(saved.value["path"], path);
   EXPECT_EQ(saved.value["bytes"].whole(), text_of(path).size());
   EXPECT_NE(text_of(path).find("<p>hi</p>"), std::string::npos);
+  EXPECT_EQ(call("web_page_saved_to", {{"report", "Sales"}}).value, path);
+}
+
+// A page is saved where the dialog chose, from a template it chose, whatever the bytes of their
+// names: a folder another program named in Latin-1 (B\xfc is "Bü") holds them, with twins whose
+// names differ only in such a byte.
+TEST_F(WebPageCommands, APageIsSavedAtTheBytesOfTheNameChosen) {
+  const fs::path office = dir / "B\xfcro";
+  fs::create_directory(office);
+  std::ofstream(office / "Vorlage\xe4.html") << "<html><body>{{title}} own</body></html>";
+  std::ofstream(office / "Vorlage\xe6.html") << "<html><body>{{title}} twin</body></html>";
+  host.dialog_answers.push_back(office / "Vorlage\xe4.html");
+  const std::string chosen_template =
+      call("choose_web_template", {{"suggested", "x.html"}, {"report", "Sales"}}).value.str();
+  EXPECT_EQ(chosen_template, core::json::path_text((office / "Vorlage\xe4.html").native()));
+  const std::string path = pick_page(office / "Verk\xe4ufe.html");
+  EXPECT_EQ(path, core::json::path_text((office / "Verk\xe4ufe.html").native()));
+  const ReadReply saved =
+      call("save_web_page", {{"page", page()}, {"template", chosen_template}, {"path", path}, {"report", "Sales"}});
+  ASSERT_TRUE(saved.ok) << saved.text;
+  EXPECT_EQ(saved.value["path"], path);
+  EXPECT_NE(text_of(office / "Verk\xe4ufe.html").find("Sales own"), std::string::npos);
   EXPECT_EQ(call("web_page_saved_to", {{"report", "Sales"}}).value, path);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/json/path_text.hpp"
 #include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"
 #include "core/formula/letter_case.hpp"
@@ -33,7 +34,10 @@ const std::string* first_extension(const DialogRequest& request) {
   return nullptr;
 }
 
+// Words name a path as it reads; a path or name the page sends back is carried as its text, byte
+// for byte, so that a name another program made in another code page reaches that very file.
 std::string shown(const fs::path& path) { return core::value::display_path(path); }
+std::string carried(const fs::path& path) { return core::json::path_text(path.native()); }
 
 bool may_read(const fs::path& path) { return ::access(path.c_str(), R_OK) == 0; }
 bool may_write_in(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
@@ -47,7 +51,7 @@ std::vector<ChooserPlace> chooser_places(const fs::path& home, const std::vector
   auto add = [&](std::string name, const fs::path& folder) {
     const auto real = canonical_folder(folder);
     if (!real) return;
-    const std::string text = shown(*real);
+    const std::string text = carried(*real);
     if (std::ranges::any_of(places, [&](const ChooserPlace& p) { return p.path == text; })) return;
     places.push_back({std::move(name), text});
   };
@@ -65,7 +69,7 @@ velk::Expected<fs::path, std::string> shown_folder(std::string_view folder) {
     return std::unexpected("Type a full path, beginning with /, or a name in this folder.");
   if (folder.find('\0') != std::string_view::npos) return std::unexpected("There is no folder of that name.");
   std::error_code ec;
-  const fs::path asked = fs::path(folder).lexically_normal();
+  const fs::path asked = fs::path(core::json::path_of_text(folder)).lexically_normal();
   const fs::file_status status = fs::status(asked, ec);
   if (status.type() == fs::file_type::not_found) return std::unexpected("There is no folder " + shown(asked) + ".");
   if (ec) return std::unexpected("You are not allowed to open " + shown(asked) + ".");
@@ -87,14 +91,14 @@ velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& requ
   auto real = shown_folder(folder);
   if (!real) return std::unexpected(real.error());
   FolderListing listing;
-  listing.folder = shown(*real);
-  if (real->has_parent_path() && real->parent_path() != *real) listing.parent = shown(real->parent_path());
+  listing.folder = carried(*real);
+  if (real->has_parent_path() && real->parent_path() != *real) listing.parent = carried(real->parent_path());
   std::error_code ec;
   fs::directory_iterator entries(*real, ec);
-  if (ec == std::errc::permission_denied) return std::unexpected("You are not allowed to read " + listing.folder + ".");
+  if (ec == std::errc::permission_denied) return std::unexpected("You are not allowed to read " + shown(*real) + ".");
   for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
     const fs::directory_entry& entry = *entries;
-    const std::string name = shown(entry.path().filename());
+    const std::string name = carried(entry.path().filename());
     if (name.starts_with('.')) continue;
     std::error_code kind;
     if (entry.is_directory(kind))
@@ -102,7 +106,7 @@ velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& requ
     else if (request.kind != DialogKind::folder && entry.is_regular_file(kind) && fits_filters(request, name))
       listing.files.push_back(name);
   }
-  if (ec) return std::unexpected(listing.folder + " could not be read: " + ec.message());
+  if (ec) return std::unexpected(shown(*real) + " could not be read: " + ec.message());
   std::ranges::sort(listing.folders);
   std::ranges::sort(listing.files);
   return listing;
@@ -112,7 +116,7 @@ velk::Expected<Choice, ChoiceRefusal> chosen_path(const DialogRequest& request, 
                                                   std::string_view typed, bool replace) {
   const auto real = shown_folder(folder);
   if (!real) return std::unexpected(refusal(real.error()));
-  const std::string text(core::value::trim_white_space(typed));
+  const std::string text = core::json::path_of_text(core::value::trim_white_space(typed));
   if (text.find('\0') != std::string::npos) return std::unexpected(refusal("A file name cannot hold that character."));
   if (text.empty()) {
     if (request.kind == DialogKind::folder) return Choice{*real};
@@ -128,7 +132,7 @@ velk::Expected<Choice, ChoiceRefusal> chosen_path(const DialogRequest& request, 
   if (ec && status.type() != fs::file_type::not_found)
     return std::unexpected(refusal("You are not allowed to open " + shown(target) + "."));
   if (fs::is_directory(status) && (request.kind != DialogKind::save_file || names_a_path)) {
-    auto inner = shown_folder(shown(target));
+    auto inner = shown_folder(carried(target));
     if (!inner) return std::unexpected(refusal(inner.error()));
     return Choice{*inner, request.kind != DialogKind::folder};
   }
@@ -137,9 +141,9 @@ velk::Expected<Choice, ChoiceRefusal> chosen_path(const DialogRequest& request, 
     return std::unexpected(refusal("There is no folder " + shown(target) + "."));
   }
   const fs::path parent = target.parent_path();
-  auto place = shown_folder(shown(parent));
+  auto place = shown_folder(carried(parent));
   if (!place) return std::unexpected(refusal(place.error()));
-  std::string name = shown(target.filename());
+  std::string name = target.filename().native();
   if (request.kind == DialogKind::save_file) {
     if (const std::string* ext = first_extension(request); ext && !fits_filters(request, name)) name += "." + *ext;
     const fs::path file = *place / name;
@@ -154,7 +158,8 @@ velk::Expected<Choice, ChoiceRefusal> chosen_path(const DialogRequest& request, 
   }
   const fs::path file = *place / name;
   if (!fs::is_regular_file(file, ec)) return std::unexpected(refusal("There is no file " + shown(file) + "."));
-  if (!fits_filters(request, name)) return std::unexpected(refusal(name + " is not a kind of file this asks for"));
+  if (!fits_filters(request, name))
+    return std::unexpected(refusal(shown(name) + " is not a kind of file this asks for"));
   if (!may_read(file)) return std::unexpected(refusal("You are not allowed to read " + shown(file) + "."));
   return Choice{file};
 }

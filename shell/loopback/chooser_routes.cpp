@@ -4,6 +4,7 @@
 #include "core/json/json.hpp"
 #include "shell/loopback/loopback_rules.hpp"
 #include "shell/page_serving.hpp"
+#include "core/json/path_text.hpp"
 #include "core/value/file_place.hpp"
 #include "shell/random_source.hpp"
 
@@ -103,9 +104,9 @@ DialogView dialog_view(const BrowserChooser::Waiting& waiting) {
   for (const DialogFilter& f : waiting.request.filters) view.filters.push_back({f.name, f.extensions});
   std::optional<std::filesystem::path> start;
   if (waiting.request.folder) {
-    if (auto asked = shown_folder(core::value::display_path(*waiting.request.folder))) start = std::move(*asked);
+    if (auto asked = shown_folder(core::json::path_text(waiting.request.folder->native()))) start = std::move(*asked);
   }
-  view.folder = start                    ? core::value::display_path(*start)
+  view.folder = start                    ? core::json::path_text(start->native())
                 : waiting.places.empty() ? std::string("/")
                                          : waiting.places.front().path;
   view.file_name = waiting.request.file_name.value_or("");
@@ -144,7 +145,7 @@ std::string choice_answer(std::string_view body, BrowserChooser& chooser) {
   if (!waiting) return json_answer(404, ChoiceAnswer{std::nullopt, "this chooser is no longer waiting for an answer"});
   auto choice = chosen_path(waiting->request, asked->folder, asked->name, asked->replace);
   if (!choice) return json_answer(409, ChoiceAnswer{std::nullopt, choice.error().message, choice.error().exists});
-  const std::string text = core::value::display_path(choice->path);
+  const std::string text = core::json::path_text(choice->path.native());  // a folder is walked to at this text
   if (choice->go_there) return json_answer(200, ChoiceAnswer{std::nullopt, "", false, text});
   if (!chooser.choose(asked->nonce, std::move(choice->path)))
     return json_answer(404, ChoiceAnswer{std::nullopt, "this chooser is no longer waiting for an answer"});

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/json/json.hpp"
+#include "core/json/path_text.hpp"
 #include "shell/loopback/browser_chooser.hpp"
 #include "shell/loopback/chooser_folders.hpp"
 #include "shell/loopback/chooser_routes.hpp"
@@ -179,6 +180,44 @@ TEST_F(ChooserFolders, NamesThePathOfAChoice) {
   EXPECT_TRUE(chosen_path(dialog(DialogKind::open_file, {"vlk", "*"}), docs(), "notes.txt", false).has_value());
   EXPECT_FALSE(chosen_path(dialog(DialogKind::save_file), docs() + "/Shop.vlk", "a", false).has_value());
   EXPECT_FALSE(chosen_path(dialog(DialogKind::save_file), "Documents", "a", false).has_value());
+}
+
+// Names another program made in Latin-1 (B\xfc is "Bü") are listed as the text the page carries,
+// byte for byte, and walking to them and choosing one names those very bytes, apart from a twin
+// whose name differs only in such a byte.
+TEST_F(ChooserFolders, ListsWalksToAndChoosesNamesThatAreNotUtf8) {
+  const fs::path buero = home_ / "Documents" / "B\xfcro";
+  fs::create_directories(buero);
+  fs::create_directories(home_ / "Documents" / "B\xe4ro");
+  touch(buero / "Caf\xe9.vlk");
+  touch(buero / "Caf\xe8.vlk");
+  const auto text = [](const fs::path& p) { return core::json::path_text(p.native()); };
+
+  const auto listing = list_folder(dialog(DialogKind::open_file), docs());
+  ASSERT_TRUE(listing.has_value()) << listing.error();
+  EXPECT_EQ(listing->folders, (std::vector<std::string>{text("B\xe4ro"), text("B\xfcro"), "Shop", "out"}));
+  const auto inside = list_folder(dialog(DialogKind::open_file), text(buero));
+  ASSERT_TRUE(inside.has_value()) << inside.error();
+  EXPECT_EQ(inside->folder, text(buero));
+  EXPECT_EQ(inside->files, (std::vector<std::string>{text("Caf\xe8.vlk"), text("Caf\xe9.vlk")}));
+
+  EXPECT_EQ(shown_folder(text(buero)), buero);
+  const auto walked = chosen_path(dialog(DialogKind::open_file), docs(), text("B\xfcro"), false);
+  ASSERT_TRUE(walked.has_value()) << walked.error().message;
+  EXPECT_TRUE(walked->go_there);
+  EXPECT_EQ(walked->path.native(), buero.native());
+  const auto opened = chosen_path(dialog(DialogKind::open_file), text(buero), text("Caf\xe9.vlk"), false);
+  ASSERT_TRUE(opened.has_value()) << opened.error().message;
+  EXPECT_EQ(opened->path.native(), (buero / "Caf\xe9.vlk").native());
+  const auto full = chosen_path(dialog(DialogKind::open_file), docs(), text(buero / "Caf\xe8.vlk"), false);
+  ASSERT_TRUE(full.has_value()) << full.error().message;
+  EXPECT_EQ(full->path.native(), (buero / "Caf\xe8.vlk").native());
+  const auto saved = chosen_path(dialog(DialogKind::save_file), text(buero), "New", false);
+  ASSERT_TRUE(saved.has_value()) << saved.error().message;
+  EXPECT_EQ(saved->path.native(), (buero / "New.vlk").native());
+  const auto missing = chosen_path(dialog(DialogKind::open_file), text(buero), text("Caf\xea.vlk"), false);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().message, "There is no file " + docs() + "/B\ufffdro/Caf\ufffd.vlk.");
 }
 
 // A chooser whose dialog runs on a thread of its own, as a command task would run it.

@@ -1,6 +1,7 @@
 // The loopback bridge's stand-in window.
 #include "shell/loopback/headless_window_host.hpp"
 
+#include "core/json/path_text.hpp"
 #include "shell/system_opener.hpp"
 
 namespace velk::shell {
@@ -89,7 +90,7 @@ velk::Expected<void, std::string> HeadlessWindowHost::queue_dialog_answers(const
     if (a.is_null())
       read.emplace_back(std::nullopt);
     else if (text != nullptr && !text->empty())
-      read.emplace_back(*text);
+      read.emplace_back(core::json::path_of_text(*text));  // as the page carries a path, byte for byte
     else
       return std::unexpected(std::string("each dialog answer is a path text or null"));
   }

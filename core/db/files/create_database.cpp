@@ -10,7 +10,6 @@
 #include "core/db/files/file_ops.hpp"
 #include "core/db/formats/format.hpp"
 #include "core/db/places/place_check.hpp"
-#include "core/value/utf8.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::db {
@@ -49,9 +48,6 @@ velk::Expected<void, CoreError> build_file(const std::filesystem::path& work, co
 
 velk::Expected<Database, CoreError> create_database_file(const std::filesystem::path& path,
                                                          std::string_view display_name) {
-  if (!is_valid_utf8(path.native())) {
-    return std::unexpected(errors::CannotOpen{path, "its name is not valid UTF-8 text; choose another name"});
-  }
   if (auto place = check_file_place(path)) return std::unexpected(errors::BadPlace{path, *place});
   if (anything_at(path)) {
     return std::unexpected(CoreError::conflict(fmt::format("{} already exists", display_path(path))));

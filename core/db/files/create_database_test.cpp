@@ -107,10 +107,11 @@ TEST(CreateDatabase, RefusesATakenPathAndABadPlaceAndLeavesNothing) {
   EXPECT_NE(nowhere.error().as<errors::CannotOpen>(), nullptr);
   EXPECT_TRUE(std::filesystem::is_empty(folder / "Dropbox"));
 
-  auto odd = create_database_file(folder / "bad\xFFname.vlk", "A");
-  ASSERT_FALSE(odd);
-  ASSERT_NE(odd.error().as<errors::CannotOpen>(), nullptr);
-  EXPECT_FALSE(std::filesystem::exists(folder / "bad\xFFname.vlk"));
+  // A name that is not UTF-8 is no refusal: the file is made at those very bytes, and no other.
+  auto odd = create_database_file(folder / "odd\xFFname.vlk", "A");
+  ASSERT_TRUE(odd) << odd.error().text();
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "odd\xFFname.vlk"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "odd\xEF\xBF\xBDname.vlk"));
 }
 
 TEST(SchemaQueries, UserTablesIndexesAndAutoincrement) {

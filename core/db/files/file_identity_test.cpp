@@ -66,9 +66,17 @@ TEST(DatabaseClock, LocalAndUtcAgreeWithTheTimeZone) {
   }
 }
 
-TEST(ShareOnOpen, HoldsOnlyInItsPlaceOnThisComputer) {
+// A name another program made in Latin-1 (B\xfc is "Bü") keeps its place as any other does, and a
+// twin whose name differs only in such a byte is another place.
+struct NameAndTwin {
+  const char* name;
+  const char* twin;
+};
+class ShareOnOpen : public ::testing::TestWithParam<NameAndTwin> {};
+
+TEST_P(ShareOnOpen, HoldsOnlyInItsPlaceOnThisComputer) {
   TestFolder folder;
-  const auto path = folder / "Shared.vlk";
+  const auto path = folder / GetParam().name;
   auto db = create_database_file(path, "S");
   ASSERT_TRUE(db);
   EXPECT_FALSE(share_on_open_setting(*db));
@@ -77,7 +85,7 @@ TEST(ShareOnOpen, HoldsOnlyInItsPlaceOnThisComputer) {
   EXPECT_EQ(**meta_value(db->connection, "share_on_open_on"), this_computer_name());
 
   // The same file named another way (a doubled separator, a trailing one) is the same place.
-  Database other_spelling{folder.path().string() + "//Shared.vlk", Connection()};
+  Database other_spelling{folder.path().string() + "//" + GetParam().name, Connection()};
   auto reopened = check_database_file(other_spelling.path);
   ASSERT_TRUE(reopened);
   EXPECT_TRUE(share_on_open_setting(*reopened));
@@ -85,10 +93,14 @@ TEST(ShareOnOpen, HoldsOnlyInItsPlaceOnThisComputer) {
   // A copy elsewhere does not share by itself.
   ASSERT_TRUE(db->connection.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
   std::filesystem::create_directory(folder / "copy");
-  std::filesystem::copy_file(path, folder / "copy" / "Shared.vlk");
-  auto copy = check_database_file(folder / "copy" / "Shared.vlk");
+  std::filesystem::copy_file(path, folder / "copy" / GetParam().name);
+  auto copy = check_database_file(folder / "copy" / GetParam().name);
   ASSERT_TRUE(copy);
   EXPECT_FALSE(share_on_open_setting(*copy));
+  std::filesystem::copy_file(path, folder / GetParam().twin);
+  auto twin = check_database_file(folder / GetParam().twin);
+  ASSERT_TRUE(twin);
+  EXPECT_FALSE(share_on_open_setting(*twin));
   EXPECT_TRUE(share_on_open_setting(*db));
 
   // Another computer's name: off.
@@ -102,7 +114,12 @@ TEST(ShareOnOpen, HoldsOnlyInItsPlaceOnThisComputer) {
   EXPECT_TRUE(store_share_on_open(*db, false));
 }
 
-TEST(ShareOnOpen, ComputerNamesAndPathsCompareLoosely) {
+INSTANTIATE_TEST_SUITE_P(Names, ShareOnOpen,
+                         ::testing::Values(NameAndTwin{"Shared.vlk", "Shares.vlk"},
+                                           NameAndTwin{"B\xfcro.vlk", "B\xe4ro.vlk"}),
+                         [](const auto& info) { return info.index == 0 ? "Utf8" : "Latin1"; });
+
+TEST(ShareOnOpenNames, ComputerNamesAndPathsCompareLoosely) {
   EXPECT_EQ(computer_name_from("  Front-DESK.local \n"), "front-desk.local");
   EXPECT_EQ(computer_name_from("\xC3\x89TUDE"), "\xC3\xA9tude");
   EXPECT_TRUE(same_path_text("/a/b/", "/a//b"));

@@ -13,7 +13,6 @@
 #include "core/db/places/place_check.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/system_tables/schema_queries.hpp"
-#include "core/value/utf8.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::db {
@@ -24,12 +23,6 @@ constexpr std::string_view folder_why = "it is a folder, not a file";
 bool is_folder(const std::filesystem::path& path) {
   struct stat info{};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// A name that is not UTF-8 could not be shown, listed or found again without mangling it.
-std::optional<CoreError> refuse_non_utf8(const std::filesystem::path& path) {
-  if (is_valid_utf8(path.native())) return std::nullopt;
-  return errors::CannotOpen{path, "its name is not valid UTF-8 text; rename it and try again"};
 }
 
 // Reads application_id: a file that is no SQLite database at all is NotOurFile too.
@@ -57,7 +50,6 @@ velk::Expected<Connection, SqliteError> open_connection(std::string_view target,
 }
 
 velk::Expected<Database, CoreError> check_database_file(const std::filesystem::path& path) {
-  if (auto refused = refuse_non_utf8(path)) return std::unexpected(*refused);
   if (is_folder(path)) return std::unexpected(errors::CannotOpen{path, std::string(folder_why)});
   auto connection = open_connection(path.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   if (!connection) {
@@ -84,7 +76,6 @@ velk::Expected<Database, CoreError> check_database_file(const std::filesystem::p
 
 velk::Expected<Database, CoreError> open_database_file(const std::filesystem::path& path,
                                                        const ViewRebuilder& rebuild) {
-  if (auto refused = refuse_non_utf8(path)) return std::unexpected(*refused);
   if (auto place = check_file_place(path)) return std::unexpected(errors::BadPlace{path, *place});
   auto db = check_database_file(path);
   if (!db) return db;
@@ -94,7 +85,9 @@ velk::Expected<Database, CoreError> open_database_file(const std::filesystem::pa
 }
 
 std::string read_only_uri(const std::filesystem::path& path, bool immutable) {
-  std::string text = lossy_utf8(path.native());
+  // The name's own bytes, each escaped, so that a name another program made in another code page
+  // names the same file.
+  std::string text = path.native();
   for (char& c : text) {
     if (c == '\\') c = '/';
   }
@@ -115,7 +108,6 @@ std::string read_only_uri(const std::filesystem::path& path, bool immutable) {
 }
 
 velk::Expected<Database, CoreError> open_read_only(const std::filesystem::path& path) {
-  if (auto refused = refuse_non_utf8(path)) return std::unexpected(*refused);
   if (is_folder(path)) return std::unexpected(errors::CannotOpen{path, std::string(folder_why)});
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0) {

@@ -119,6 +119,7 @@ TEST(OpenDatabase, ReadOnlyUrisArePercentEncoded) {
   EXPECT_EQ(read_only_uri("C:\\a b\\x.vlk", true), "file:/C%3A/a%20b/x.vlk?immutable=1");
   EXPECT_EQ(read_only_uri("/data/50% \xC3\xA9t\xC3\xA9.vlk", true), "file:/data/50%25%20%C3%A9t%C3%A9.vlk?immutable=1");
   EXPECT_EQ(read_only_uri("/a/b.vlk", false), "file:/a/b.vlk");
+  EXPECT_EQ(read_only_uri("/B\xFCro/caf\xE9.vlk", false), "file:/B%FCro/caf%E9.vlk");
 
   TestFolder folder;
   const auto path = folder / "50% \xC3\xA9t\xC3\xA9?#.vlk";
@@ -162,15 +163,30 @@ TEST(OpenDatabase, OpenForUseGivesAnIdAndRefusesBadPlaces) {
   EXPECT_EQ(bad.place, FilePlace(SyncFolder{"OneDrive"}));
 }
 
-TEST(OpenDatabase, RefusesNamesThatAreNotUtf8) {
+// A name another program made in Latin-1 (caf\xE9 is "café") names that file and no other, both
+// for use and for reading only, in a folder of such a name too; a twin whose bytes differ only
+// where they are not UTF-8 stays apart.
+TEST(OpenDatabase, NamesThatAreNotUtf8NameTheirOwnFile) {
   TestFolder folder;
-  const auto path = folder / "caf\xE9.vlk";
+  std::filesystem::create_directories(folder / "B\xFCro");
+  const auto path = folder / "B\xFCro" / "caf\xE9.vlk", twin = folder / "B\xFCro" / "caf\xE8.vlk";
+  ASSERT_TRUE(create_database_file(path, "Caf\xC3\xA9"));
+  ASSERT_TRUE(create_database_file(twin, "Twin"));
   {
-    std::ofstream touch(path);
+    auto used = open_database_file(path, schema::rebuild_view_at_opening);
+    ASSERT_TRUE(used) << used.error().text();
+    EXPECT_EQ(used->path.native(), path.native());
+    EXPECT_EQ(meta_value(used->connection, "display_name").value(), "Caf\xC3\xA9");
+    ASSERT_TRUE(used->connection.exec("CREATE TABLE note (_id INTEGER PRIMARY KEY); INSERT INTO note VALUES (1)"));
   }
-  EXPECT_EQ(error_as<errors::CannotOpen>(check_database_file(path)).why,
-            "its name is not valid UTF-8 text; rename it and try again");
-  error_as<errors::CannotOpen>(open_read_only(path));
+
+  auto read = open_read_only(path);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->connection.first_int64("SELECT count(*) FROM note").value(), 1);
+  auto other = open_read_only(twin);
+  ASSERT_TRUE(other) << other.error().text();
+  EXPECT_EQ(meta_value(other->connection, "display_name").value(), "Twin");
+  EXPECT_FALSE(other->connection.first_int64("SELECT count(*) FROM note"));
 }
 
 TEST(OpenDatabase, BrokenViewsAreRebuiltOnlyWhereBrokenAndWritable) {

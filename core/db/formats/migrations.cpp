@@ -13,7 +13,6 @@
 #include "core/db/system_tables/schema_queries.hpp"
 #include "core/db/system_tables/schema_sql.hpp"
 #include "core/value/file_place.hpp"
-#include "core/value/utf8.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::db {
@@ -175,7 +174,8 @@ velk::Expected<void, SqliteError> run_step(const Connection& db, const std::stri
 // exists is always complete, even when the process was stopped while writing it.
 velk::Expected<void, std::string> set_aside_copy(const Connection& db, const std::filesystem::path& copy) {
   const std::filesystem::path partial = work_sibling(copy, "part");
-  auto vacuumed = db.run("VACUUM INTO ?1", lossy_utf8(partial.native()));
+  // The name's own bytes: SQLite hands them to the file system as they are.
+  auto vacuumed = db.run("VACUUM INTO ?1", partial.native());
   if (!vacuumed) {
     remove_database_files(partial);
     return std::unexpected(sqlite_error_text(vacuumed.error()));
@@ -197,7 +197,6 @@ std::filesystem::path migration_copy_path(const std::filesystem::path& path, std
 bool parse_migration_copy_name(const std::filesystem::path& path) {
   if (!path.has_filename()) return false;
   const std::string name = path.filename().native();
-  if (!is_valid_utf8(name)) return false;
   constexpr std::string_view ending = ".backup.vlk";
   if (name.size() < ending.size() || !name.ends_with(ending)) return false;
   const std::string_view rest = std::string_view(name).substr(0, name.size() - ending.size());

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "core/db/system_tables/meta.hpp"
+#include "core/json/path_text.hpp"
 #include "core/db/sqlite/text_collation.hpp"
 #include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"
@@ -53,7 +54,7 @@ std::string this_computer_name() {
 bool share_on_open_setting(const Database& db) {
   auto stored_at = meta_value(db.connection, "share_on_open_at");
   if (!stored_at || !*stored_at) return false;
-  const std::filesystem::path stored(**stored_at);
+  const std::filesystem::path stored(json::path_of_text(**stored_at));
   const auto stored_canonical = canonical_of(stored);
   const auto own_canonical = canonical_of(db.path);
   const bool same = stored_canonical && own_canonical ? same_path_text(*stored_canonical, *own_canonical)
@@ -66,7 +67,7 @@ bool share_on_open_setting(const Database& db) {
 
 velk::Expected<void, CoreError> store_share_on_open(const Database& db, bool on) {
   if (on) {
-    if (auto done = set_meta_value(db.connection, "share_on_open_at", display_path(place_of(db))); !done) {
+    if (auto done = set_meta_value(db.connection, "share_on_open_at", json::path_text(place_of(db).native())); !done) {
       return done;
     }
     return set_meta_value(db.connection, "share_on_open_on", this_computer_name());

@@ -3,6 +3,7 @@
 // program, which grants the file the way a desktop file dialog would.
 import '../app.css';
 import { actionOf, filterLine, nonceOf, titleOf, type ChoiceAnswer, type DialogView, type FolderListing } from './dialog';
+import { readablePath } from '../wire/pathText';
 
 // Runs only in the chooser's document (the page's tests load every module).
 const root = document.getElementById('chooser') ?? document.createElement('main');
@@ -73,6 +74,8 @@ async function start(): Promise<void> {
   for (const place of dialog.places) places.append(button(place.name, () => void show(place.path)));
 
   let listing: FolderListing | null = null;
+  // The file last picked from the list: its name as the program carries it, and as the box shows it.
+  let picked: { carried: string; shown: string } | null = null;
 
   function say(text: string, replacing = false): void {
     problem.textContent = text;
@@ -85,19 +88,28 @@ async function start(): Promise<void> {
     const answer = await fetch(`/folder?nonce=${nonce}&folder=${encodeURIComponent(folder)}`);
     if (answer.status !== 200) return say(await answer.text());
     listing = (await answer.json()) as FolderListing;
+    picked = null;
     say('');
-    where.textContent = listing.folder;
+    where.textContent = readablePath(listing.folder);
     up.disabled = listing.parent === null;
     list.replaceChildren();
     for (const folderName of listing.folders) {
       const item = element('li');
       const inside = listing.folder.endsWith('/') ? `${listing.folder}${folderName}` : `${listing.folder}/${folderName}`;
-      item.append(button(`📁 ${folderName}`, () => void show(inside), 'btn btn-quiet w-full justify-start'));
+      item.append(button(`📁 ${readablePath(folderName)}`, () => void show(inside), 'btn btn-quiet w-full justify-start'));
       list.append(item);
     }
     for (const fileName of listing.files) {
       const item = element('li');
-      const pick = button(fileName, () => (name.value = fileName), 'btn btn-quiet w-full justify-start mono');
+      const shown = readablePath(fileName);
+      const pick = button(
+        shown,
+        () => {
+          picked = { carried: fileName, shown };
+          name.value = shown;
+        },
+        'btn btn-quiet w-full justify-start mono',
+      );
       pick.addEventListener('dblclick', () => void submit(false));
       item.append(pick);
       list.append(item);
@@ -106,9 +118,11 @@ async function start(): Promise<void> {
 
   async function submit(replacing: boolean): Promise<void> {
     if (!listing) return;
-    const answer = await post('/choose', { nonce, folder: listing.folder, name: name.value, replace: replacing });
+    // A name picked from the list goes back as it came, whatever bytes it has; a typed one as typed.
+    const typed = picked && name.value === picked.shown ? picked.carried : name.value;
+    const answer = await post('/choose', { nonce, folder: listing.folder, name: typed, replace: replacing });
     const result = (await answer.json().catch(() => ({ path: null, message: 'the program did not answer', exists: false }))) as ChoiceAnswer;
-    if (answer.status === 200 && result.path) return ended(`Chosen: ${result.path}. You can close this window.`);
+    if (answer.status === 200 && result.path) return ended(`Chosen: ${readablePath(result.path)}. You can close this window.`);
     if (answer.status === 200 && result.folder) {
       name.value = '';
       await show(result.folder);
