@@ -1,6 +1,8 @@
 // The texts of the window layer's errors.
 #include "app/window_errors.hpp"
 
+#include "core/json/path_text.hpp"
+
 namespace velk::app {
 namespace {
 
@@ -12,6 +14,15 @@ template <class... F>
 Overload(F...) -> Overload<F...>;
 
 }  // namespace
+
+namespace window_error {
+
+MessageWithSaid no_database_at(const std::filesystem::path& path) {
+  return said_refusal("there is no database at " + path.string(), "file.noDatabaseAt",
+                      {{"path", core::json::path_text(path.native())}});
+}
+
+}  // namespace window_error
 
 std::string window_error_text(const WindowError& error) {
   return std::visit(Overload{

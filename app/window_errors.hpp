@@ -1,6 +1,7 @@
 // The errors of the window layer and of a window's import commands, with their texts.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ inline MessageWithSaid said_refusal(std::string message, std::string key,
                                     std::map<std::string, std::string> params = {}) {
   return {std::move(message), core::value::Said{std::move(key), std::move(params)}};
 }
+
+// "there is no database at …": the page offers to make one at that path, so its words carry the
+// path byte for byte (core/json/path_text.hpp).
+MessageWithSaid no_database_at(const std::filesystem::path& path);
 }  // namespace window_error
 
 using WindowError = std::variant<window_error::Database, window_error::Backup, window_error::Io,

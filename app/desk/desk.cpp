@@ -129,8 +129,7 @@ velk::Expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
     std::unique_lock hold(slot_lock_);
     if (LocalDatabase* here = local(); here && same_database_path(here->path, request.path)) {
       if (!is_there(request.path) && !request.create_as && !read_restore_marker(request.path)) {
-        return std::unexpected(window_error::said_refusal("there is no database at " + request.path.string(),
-                                                          "file.noDatabaseAt", {{"path", request.path.string()}}));
+        return std::unexpected(window_error::no_database_at(request.path));
       }
       // Letting go of the claim is what lets the file be claimed again just below.
       discarded = std::exchange(slot_, std::monostate{});

@@ -53,11 +53,6 @@ WindowError opening_error(const std::filesystem::path& path, const core::value::
   return window_error::Database{std::move(text)};
 }
 
-WindowError no_database_at(const std::filesystem::path& path) {
-  return window_error::MessageWithSaid{"there is no database at " + path.string(),
-                                       core::value::Said{"file.noDatabaseAt", {{"path", path.string()}}}};
-}
-
 velk::Expected<core::db::Database, WindowError> create_file(const std::filesystem::path& path,
                                                             const std::string& name) {
   if (path.has_parent_path()) {
@@ -108,7 +103,7 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
         velk::ignore(core::db::remove_killed_work_files(path),
                      "leftovers that cannot be removed now are removed at the next opening");
     }
-    return std::unexpected(no_database_at(path));
+    return std::unexpected(window_error::no_database_at(path));
   }
   // Read-only looks may come first: a folder gets no lock file beside it.
   if (!marker && std::filesystem::is_directory(path, ec))
@@ -149,7 +144,7 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
       report.logs_set_aside = core::db::set_aside_side_files(path);
   }
 
-  velk::Expected<core::db::Database, WindowError> db = std::unexpected(no_database_at(path));
+  velk::Expected<core::db::Database, WindowError> db = std::unexpected(window_error::no_database_at(path));
   if (std::filesystem::exists(path, ec)) {
     if (std::filesystem::is_directory(path, ec))
       return std::unexpected(core_error(core::value::errors::CannotOpen{path.string(), "it is a folder, not a file"}));

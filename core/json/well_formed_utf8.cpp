@@ -41,6 +41,22 @@ Utf8Char decode_utf8(std::string_view text, std::size_t at) {
   return {c, need + 1, true};
 }
 
+std::string mended_utf8(std::string_view bytes) {
+  if (valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Char c = decode_utf8(bytes, i);
+    if (c.valid) {
+      out.append(bytes.substr(i, c.length));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    i += c.length;
+  }
+  return out;
+}
+
 bool valid_utf8(std::string_view bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t i = 0;

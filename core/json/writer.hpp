@@ -15,6 +15,7 @@
 
 #include "core/json/error.hpp"
 #include "core/json/number_format.hpp"
+#include "core/json/well_formed_utf8.hpp"
 
 namespace velk::core::json {
 
@@ -58,6 +59,21 @@ inline std::size_t quoted_length(std::string_view s) {
   const std::size_t plain = n;
   for (std::size_t i = plain; i < s.size(); ++i) n += escaped_length[static_cast<unsigned char>(s[i])];
   return n + 2;
+}
+
+// Whether no byte of `s` is past ASCII, looked at eight bytes at a time: most texts written are
+// names and words of ASCII, which need no closer look to be UTF-8.
+inline bool all_ascii(std::string_view s) {
+  const char* p = s.data();
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p + i, 8);
+    seen |= w;
+  }
+  for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(p[i]);
+  return (seen & 0x8080808080808080u) == 0;
 }
 
 // The bytes of `s` at `at`; returns where they end.
@@ -230,7 +246,7 @@ class BasicWriter {
 
   void string(std::string_view s) {
     separate();
-    sink_.quoted(s);
+    quoted_text(s);
   }
   void boolean(bool b) {
     separate();
@@ -302,6 +318,14 @@ class BasicWriter {
   void newline() {
     sink_.put('\n');
     for (int i = 0; i < depth_; ++i) sink_.put(std::string_view("  "));
+  }
+  // Every text value written is well-formed UTF-8, which every reader of it (our own among them)
+  // demands. A text the program holds is UTF-8 already; words that name a file whose name is not,
+  // as the file system gives it, are written with U+FFFD for each byte that is not text. Keys are
+  // the names of members and of the program's own records, UTF-8 where they are made.
+  void quoted_text(std::string_view s) {
+    if (all_ascii(s) || valid_utf8(s)) return sink_.quoted(s);
+    sink_.quoted(mended_utf8(s));
   }
 
   Sink sink_;

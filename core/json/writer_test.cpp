@@ -76,10 +76,15 @@ TEST(Writer, StringsEscapeOnlyWhatMustBeEscaped) {
       {std::string("\0", 1), R"("\u0000")"},
       {"\"\\\b\f\r", R"("\"\\\b\f\r")"},
       {"/é\x7f", "\"/é\x7f\""},
+      // Words naming a file whose name is not UTF-8 (B\xfc is "Bü" in Latin-1) are written as text
+      // a reader takes, each byte that is not text as U+FFFD; an escape beside one still stands.
+      {"no database at /B\xfcro.vlk", "\"no database at /B\xef\xbf\xbdro.vlk\""},
+      {"\xe2\x82\"\xff", "\"\xef\xbf\xbd\\\"\xef\xbf\xbd\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(to_text(c.text), c.json);
     EXPECT_EQ(byte_count(c.text), std::string(c.json).size());
+    EXPECT_TRUE(valid_utf8(to_text(c.text))) << c.json;
   }
 }
 
@@ -103,8 +108,11 @@ TEST(Writer, StringsEscapeWhereverTheByteStands) {
         const std::string after = text.substr(at + 1);
         text[at] = e.byte;
         const std::string want = "\"" + before + e.written + after + "\"";
-        EXPECT_EQ(to_text(text), want) << length << " " << at;
-        EXPECT_EQ(byte_count(text), want.size());
+        // The layout itself, beneath the writer's mending of a text that is not UTF-8 (0x80 and
+        // 0xFF alone are not), as rows and values lay their texts out in place.
+        std::string laid_out(quoted_length(text), '\0');
+        EXPECT_EQ(put_quoted(laid_out.data(), text), laid_out.data() + laid_out.size());
+        EXPECT_EQ(laid_out, want) << length << " " << at;
       }
     }
   }

@@ -11,21 +11,7 @@ namespace velk::core::value {
 
 bool is_valid_utf8(std::string_view bytes) { return json::valid_utf8(bytes); }
 
-std::string lossy_utf8(std::string_view bytes) {
-  if (json::valid_utf8(bytes)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size() + 8);
-  for (std::size_t i = 0; i < bytes.size();) {
-    const json::Utf8Char c = json::decode_utf8(bytes, i);
-    if (c.valid) {
-      out.append(bytes.substr(i, c.length));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += c.length;
-  }
-  return out;
-}
+std::string lossy_utf8(std::string_view bytes) { return json::mended_utf8(bytes); }
 
 std::size_t utf8_length(std::string_view text) {
   std::size_t count = 0;

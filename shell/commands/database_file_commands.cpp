@@ -6,6 +6,7 @@
 #include "core/backup/restore_marker.hpp"
 #include "core/json/path_text.hpp"
 #include "core/value/file_place.hpp"
+#include "core/value/utf8.hpp"
 
 namespace velk::shell {
 namespace {
@@ -81,11 +82,13 @@ Answer<std::optional<std::string>> handle_choose_database_to_create(CallContext&
   request.filters.push_back({words.database_files, {"vlk"}});
   request.file_name = call.args.text("suggested");  // exactly as the page built it
   // A path the person typed opens the dialog in its folder, for them to confirm the place.
-  const std::filesystem::path typed(*request.file_name);
+  // It may be a path the page was given (a database no longer where it was), so it is read as the
+  // page carries a path; the name the dialog proposes reads as text.
+  const std::filesystem::path typed(core::json::path_of_text(*request.file_name));
   std::error_code ec;
   if (typed.is_absolute() && typed.has_filename() && std::filesystem::is_directory(typed.parent_path(), ec)) {
     request.folder = typed.parent_path();
-    request.file_name = typed.filename().string();
+    request.file_name = core::value::lossy_utf8(typed.filename().native());
   }
   auto picked = pick_database(call, std::move(request));
   // The chosen path may be made once: a new file is a write like any other.

@@ -147,6 +147,18 @@ TEST_F(DatabaseFiles, APathWhoseNameIsNotUtf8ReachesTheFileByteForByte) {
   const ReadReply again = call("open_database", {{"path", recent.value[1]["path"].str()}, {"createAs", nullptr}});
   ASSERT_TRUE(again.ok) << again.text;
   EXPECT_EQ(again.value["display_name"], "Books");
+  // Gone from where it was, it is said so with the path the page offers to make it at, and the
+  // save dialog opens in its folder with its name as it reads.
+  std::filesystem::rename(buero, folder / "elsewhere.vlk");
+  const ReadReply gone = call("open_database", {{"path", text}, {"createAs", nullptr}});
+  ASSERT_FALSE(gone.ok);
+  EXPECT_EQ(gone.value["data"]["said"]["key"], "file.noDatabaseAt") << gone.text;
+  EXPECT_EQ(gone.value["data"]["said"]["params"]["path"], text);
+  host.dialog_answers.push_back(std::nullopt);
+  ASSERT_TRUE(call("choose_database_to_create", {{"suggested", text}}).ok);
+  ASSERT_TRUE(host.dialogs.back().folder.has_value());
+  EXPECT_EQ(host.dialogs.back().folder->native(), folder.path().native());
+  EXPECT_EQ(host.dialogs.back().file_name, "B\ufffdro.vlk");
   // A path the page never had from a dialog or the recent list is refused as ever.
   const std::string never = core::json::path_text((folder / "B\xf6ro.vlk").native());
   EXPECT_FALSE(call("open_database", {{"path", never}, {"createAs", nullptr}}).ok);

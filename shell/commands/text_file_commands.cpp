@@ -35,13 +35,15 @@ DialogRequest save_dialog(std::string name, std::string extension, const std::st
 DialogRequest dialog_from_suggestion(DialogKind kind, std::string_view suggested) {
   DialogRequest request;
   request.kind = kind;
-  const fs::path parent = fs::path(suggested).parent_path();
+  // A suggested path may be one the page was given (a database not found where it was), so it is
+  // read as the page carries a path; the name the dialog proposes reads as text.
+  const fs::path parent = fs::path(core::json::path_of_text(suggested)).parent_path();
   std::error_code ec;
   if (!parent.empty() && fs::is_directory(parent, ec)) request.folder = parent;
   const std::size_t cut = suggested.find_last_of("/\\");
   const std::string_view name =
       core::value::trim_white_space(cut == std::string_view::npos ? suggested : suggested.substr(cut + 1));
-  if (!name.empty()) request.file_name = std::string(name);
+  if (!name.empty()) request.file_name = core::value::lossy_utf8(core::json::path_of_text(name));
   return request;
 }
 

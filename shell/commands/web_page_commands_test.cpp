@@ -97,6 +97,12 @@ TEST_F(WebPageCommands, APageIsSavedAtTheBytesOfTheNameChosen) {
   EXPECT_EQ(saved.value["path"], path);
   EXPECT_NE(text_of(office / "Verk\xe4ufe.html").find("Sales own"), std::string::npos);
   EXPECT_EQ(call("web_page_saved_to", {{"report", "Sales"}}).value, path);
+  // Saved again from where it was saved: the dialog opens in that folder, the name as it reads.
+  host.dialog_answers.push_back(std::nullopt);
+  ASSERT_TRUE(call("choose_web_page", {{"suggested", path}, {"report", "Sales"}}).ok);
+  ASSERT_TRUE(host.dialogs.back().folder.has_value());
+  EXPECT_EQ(host.dialogs.back().folder->native(), office.native());
+  EXPECT_EQ(host.dialogs.back().file_name, "Verk\ufffdufe.html");
 }
 
 TEST_F(WebPageCommands, RefusalsArriveAsRecords) {

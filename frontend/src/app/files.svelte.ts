@@ -1,5 +1,6 @@
 // The files store: every opening, creation and join of a database for the page, each ending in its landing.
 import type { OpenedDatabase, RecentDatabase } from '../wire/protocol';
+import { readablePath } from '../wire/pathText';
 import { HostError } from '../engine/errors';
 import { errorSaid } from '../engine/errors';
 import { messageOf } from '../engine/said';
@@ -127,7 +128,7 @@ class FilesStore {
       return false;
     }
     if (!path) return false;
-    const file = path.split(/[/\\]/).at(-1) ?? '';
+    const file = readablePath(path.split(/[/\\]/).at(-1) ?? '');
     const name = file.replace(/\.vlk$/i, '').trim() || t('databases.untitledFile');
     return this.createAt(path, name);
   }

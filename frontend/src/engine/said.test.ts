@@ -59,6 +59,12 @@ describe('rendering engine messages', () => {
     expect(renderSaid(t, said('2'))).toBe("'1.234' has more than 2 decimal places, which Price cannot store exactly");
   });
 
+  it('shows a path the program carries byte for byte with U+FFFD where a byte is not text', () => {
+    // "B\xfcro" made in Latin-1, as the program carries it
+    expect(renderSaid(t, { key: 'file.noDatabaseAt', params: { path: '/home/ann/B\uEFFCro.vlk' } })).toBe('there is no database at /home/ann/B\uFFFDro.vlk');
+    expect(renderSaid(t, { key: 'file.noDatabaseAt', params: { path: '/home/ann/Büro.vlk' } })).toBe('there is no database at /home/ann/Büro.vlk');
+  });
+
   it('writes a date parameter in the catalogue date format', () => {
     catalogues.en!['engine.test.date'] = 'Since {sinceDate}';
     chooseLanguage('de');

@@ -3,11 +3,14 @@ import type { Said } from '../wire/protocol';
 import { HostError, HostUnreachable, SaidError, renderSaidError, errorSaid, toHostError } from './errors';
 import { hasEnglish, language, t as pageTranslate, type Params, type Translate } from '../i18n';
 import { valueLocale } from '../values/locale';
+import { readablePath } from '../wire/pathText';
 
 const ymd = /^(\d{4})-(\d{2})-(\d{2})$/;
 
 function prepare(translate: Translate, params: Record<string, string>, crosstab: boolean): Params {
   const work: Record<string, string> = { ...params };
+  // A path may come as the program carries it, with a byte that is not text as a character of its own.
+  if (typeof work.path === 'string') work.path = readablePath(work.path);
   // Nested messages, longest names first.
   const nested = Object.keys(work)
     .filter((name) => name.endsWith('Key') && name.length > 3)
