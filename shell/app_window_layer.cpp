@@ -243,7 +243,9 @@ bool AppWindowLayer::may_open(std::string_view label, std::string_view path) {
   auto desk = windows_.find_desk(label);
   if (!desk) return false;
   for (const app::RecentDatabase& recent : desk->recent_databases()) {
-    if (recent.path.native() == path || core::value::display_path(recent.path) == path) return true;
+    // The very bytes: a path the page was given comes back as it was, and the name a listed
+    // one reads as may be another file's.
+    if (recent.path.native() == path) return true;
   }
   return false;
 }

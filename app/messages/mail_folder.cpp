@@ -84,12 +84,13 @@ velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list
   // The folder and its names as the page carries them, byte for byte (path_text.hpp): the page
   // names them back to read the files.
   listing.folder = core::json::path_text(folder.native());
+  const std::string shown = core::value::lossy_utf8(folder.native());
   const int fd = open_folder(folder);
-  if (fd < 0) return std::unexpected(folder_unreadable(core::value::lossy_utf8(folder.native())));
+  if (fd < 0) return std::unexpected(folder_unreadable(shown));
   std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
   if (!dir) {
     ::close(fd);
-    return std::unexpected(folder_unreadable(core::value::lossy_utf8(folder.native())));
+    return std::unexpected(folder_unreadable(shown));
   }
   struct Found {
     std::string lowered;

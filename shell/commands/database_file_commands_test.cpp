@@ -120,6 +120,7 @@ TEST_F(DatabaseFiles, KeepsTheRecentListAndTheStartNotice) {
 // from a twin whose name differs only in such a byte, and is found again from the recent list.
 TEST_F(DatabaseFiles, APathWhoseNameIsNotUtf8ReachesTheFileByteForByte) {
   const std::filesystem::path buero = folder / "B\xfcro.vlk", baero = folder / "B\xe4ro.vlk";
+  const std::string shown_as = (folder / "B\ufffdro.vlk").string();
   shell.setup({}, folder / "data", std::nullopt);  // the first start makes "My Database"
   host.dialog_answers.push_back(buero);
   const ReadReply chosen = call("choose_database_to_create", {{"suggested", "Office.vlk"}});
@@ -159,9 +160,14 @@ TEST_F(DatabaseFiles, APathWhoseNameIsNotUtf8ReachesTheFileByteForByte) {
   ASSERT_TRUE(host.dialogs.back().folder.has_value());
   EXPECT_EQ(host.dialogs.back().folder->native(), folder.path().native());
   EXPECT_EQ(host.dialogs.back().file_name, "B\ufffdro.vlk");
-  // A path the page never had from a dialog or the recent list is refused as ever.
+  // A path the page never had from a dialog or the recent list is refused as ever, and so is the
+  // name the listed one reads as, which is another file's.
   const std::string never = core::json::path_text((folder / "B\xf6ro.vlk").native());
   EXPECT_FALSE(call("open_database", {{"path", never}, {"createAs", nullptr}}).ok);
+  ASSERT_TRUE(core::db::create_database_file(folder / "B\ufffdro.vlk", "Other"));
+  const ReadReply lookalike = call("open_database", {{"path", shown_as}, {"createAs", nullptr}});
+  EXPECT_FALSE(lookalike.ok);
+  EXPECT_EQ(lookalike.value, shown_as + " was not chosen in a file dialog, so it is not written or read");
 }
 
 TEST_F(DatabaseFiles, MakesADatabaseOnlyWhereTheDialogOrTheCommandLineNamed) {
