@@ -10,6 +10,7 @@ import { closeAll, startBrowser } from '../lib/browser.js';
 import { engineCall } from '../lib/customers.js';
 import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
+import { typeInto } from '../lib/cells.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -67,18 +68,6 @@ async function peoplePage(errors) {
   return page;
 }
 
-/** Opens the box of a field inside `scope` (a new record's first one is open already) and types a text into it, finishing with Enter. */
-async function typeInto(scope, field, text) {
-  const box = scope.locator(`input[aria-label="${field}"], textarea[aria-label="${field}"]`).first();
-  if ((await box.count()) === 0)
-    await scope
-      .getByRole('button', { name: new RegExp(`^${field}:`) })
-      .first()
-      .click();
-  await box.fill(text);
-  await box.press(field === 'Notes' ? 'Control+Enter' : 'Enter');
-}
-
 const saved = (page) => page.getByRole('button', { name: /^(Save changes|Saving…)$/ }).waitFor({ state: 'detached', timeout: 30_000 });
 
 async function noOverflow(page, what) {
@@ -104,7 +93,7 @@ test('records are entered in the grid and one at a time, sorted, changed, delete
   ]) {
     await typeInto(draft, field, text);
   }
-  await typeInto(draft, 'Notes', 'first line');
+  await typeInto(draft, 'Notes', 'first line', 'Control+Enter');
   await draft.getByRole('button', { name: /^Colour:/ }).click();
   await page.getByRole('option', { name: 'Green' }).waitFor();
   await page.screenshot({ path: join(shots, 'browse-choices.png') });

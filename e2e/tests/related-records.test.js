@@ -11,6 +11,7 @@ import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
 import { engineCall, makeTable } from '../lib/customers.js';
 import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
+import { typeInto } from '../lib/cells.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -59,19 +60,6 @@ async function openDesigner(page, table) {
 async function openTable(page, table) {
   await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: table, exact: true }).click();
   await page.getByRole('heading', { level: 1, name: table }).waitFor();
-}
-
-/** Opens the box of a field inside `scope` and types a text into it, finishing with Enter. */
-async function typeInto(scope, field, text) {
-  const box = scope.locator(`input[aria-label="${field}"]`).first();
-  // A new record in the grid opens its first box itself.
-  if ((await box.count()) === 0)
-    await scope
-      .getByRole('button', { name: new RegExp(`^${field}:`) })
-      .first()
-      .click();
-  await box.fill(text);
-  await box.press('Enter');
 }
 
 const idle = (page) => page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'));

@@ -1,6 +1,6 @@
 // Amounts of currency fields: the default currency of a language, rounding, showing and reading.
 import type { Currency, FieldType, Value } from '../wire/protocol';
-import { formatDecimalText, isSpaceMark, numberMarks } from './numbers';
+import { formatDecimalText, isSpaceMark, numberMarks, pointMayGroup, wellGrouped } from './numbers';
 
 const regionCurrency: Record<string, string> = {
   US: 'USD',
@@ -96,13 +96,27 @@ export function showNumberAsCurrency(value: Value, type: FieldType, language: st
 
 const commonSymbols = ['$', '€', '£', '¥', 'CHF', 'kr', 'zł', '₹', 'R$', 'A$', 'C$', '￥'];
 
-/** A typed amount as a plain decimal text ("-" optional, digits, "." and digits optional), or null. */
-export function readCurrencyTyped(text: string, currency: Currency, language: string): string | null {
+/** A typed amount read: its plain decimal text, or why it is none. */
+export type AmountRead =
+  | { amount: string }
+  | { problem: 'notDecimal' }
+  // The region groups thousands with a point and the point could be either: the two amounts it may mean.
+  | { problem: 'pointOrThousands'; thousands: string; fraction: string };
+
+/**
+ * A typed amount as a plain decimal text ("-" optional, digits, "." and digits optional). Where the region groups
+ * thousands with a point, a point is taken as one only where nothing else can be meant: two or more well-placed
+ * points, or points before the decimal mark. "0." and a last group of other than three digits make it the decimal
+ * point ("0.125", "12.50"); a single point before three digits ("1.234") may be either, and a rate or a price
+ * taken as a thousand times itself would go unnoticed, so the person is asked to write it plainly.
+ */
+export function readAmount(text: string, currency: Currency, language: string): AmountRead {
+  const none = { problem: 'notDecimal' } as const;
   let t = text
     .trim()
     .replace(/[\u00a0\u202f]/g, ' ')
     .trim();
-  if (t === '') return null;
+  if (t === '') return none;
   let negative = false;
   if (t.startsWith('(') && t.endsWith(')')) {
     negative = true;
@@ -127,7 +141,12 @@ export function readCurrencyTyped(text: string, currency: Currency, language: st
     }
   }
   minus();
+  const sign = negative ? '-' : '';
   const afterSymbols = t;
+  if (pointMayGroup(afterSymbols, language)) {
+    const [w = '', f = ''] = afterSymbols.split('.');
+    return { problem: 'pointOrThousands', thousands: `${sign}${w}${f}`, fraction: `${sign}${w}.${f}` };
+  }
   const marks = numberMarks(language);
   const group = isSpaceMark(marks.group) ? ' ' : marks.group;
   const point = t.lastIndexOf(marks.decimal);
@@ -137,16 +156,21 @@ export function readCurrencyTyped(text: string, currency: Currency, language: st
   let readable = true;
   if (whole.includes(group)) {
     const pieces = whole.split(group);
-    readable = pieces[0]!.length >= 1 && pieces[0]!.length <= 3 && pieces.slice(1).every((p) => p.length === 3);
+    readable = wellGrouped(pieces);
     whole = pieces.join('');
   }
-  const sign = negative ? '-' : '';
   if (readable && /^\d*$/.test(whole) && (fraction === null || /^\d+$/.test(fraction)) && (whole !== '' || fraction !== null)) {
-    return `${sign}${whole === '' ? '0' : whole}${fraction === null ? '' : `.${fraction}`}`;
+    return { amount: `${sign}${whole === '' ? '0' : whole}${fraction === null ? '' : `.${fraction}`}` };
   }
   if (marks.decimal !== '.' && /^\d*\.\d+$/.test(afterSymbols)) {
     const [w, f] = afterSymbols.split('.');
-    return `${sign}${w === '' ? '0' : w}.${f}`;
+    return { amount: `${sign}${w === '' ? '0' : w}.${f}` };
   }
-  return null;
+  return none;
+}
+
+/** A typed amount as a plain decimal text, or null when it is none or its point could mean either. */
+export function readCurrencyTyped(text: string, currency: Currency, language: string): string | null {
+  const read = readAmount(text, currency, language);
+  return 'amount' in read ? read.amount : null;
 }

@@ -48,23 +48,47 @@ export function dropGroupMarks(text: string, language: string, wholeOnly: boolea
     }
   }
   const pieces = isSpaceMark(group) ? rest.split(/\s/u) : rest.split(group);
-  if (pieces.length < 2) return n;
-  const [first, ...others] = pieces;
-  if (!/^\d{1,3}$/.test(first!) || !others.every((p) => /^\d{3}$/.test(p))) return n;
+  if (!wellGrouped(pieces)) return n;
   return sign + pieces.join('') + fraction;
+}
+
+/**
+ * Whether the pieces of a number split at its group marks are thousands: a first of one to three digits, then
+ * groups of exactly three. A first piece beginning with 0 groups nothing: "0.125" is never a hundred and
+ * twenty-five, whatever the region.
+ */
+export function wellGrouped(pieces: readonly string[]): boolean {
+  if (pieces.length < 2) return false;
+  const [first, ...others] = pieces;
+  return /^[1-9]\d{0,2}$/.test(first!) && others.every((p) => /^\d{3}$/.test(p));
+}
+
+/**
+ * Whether a point in a number without a decimal mark is a thousands mark or the decimal point cannot be told,
+ * where the region groups with a point but writes decimals with another mark: a single point with one to three
+ * digits before it (not beginning with 0) and exactly three after ("1.234", "2.000").
+ */
+export function pointMayGroup(text: string, language: string): boolean {
+  const { decimal, group } = numberMarks(language);
+  if (group !== '.' || decimal === '.') return false;
+  const pieces = text.trim().replace(/^[+-]/, '').split('.');
+  return pieces.length === 2 && wellGrouped(pieces);
 }
 
 /**
  * A typed number in plain form: the language's well-placed group marks dropped and its decimal mark made a
  * point ("1.234,50" and "1234,50" in German are 1234.50). Where the decimal mark is not a point, a point
- * that is no well-placed group mark is left for the reader to take as one, as people often type it so.
+ * that is no well-placed group mark is left for the reader to take as one, as people often type it so; and
+ * where the group mark is a point, a number with one point and no decimal mark keeps it as its decimal point
+ * ("1.234" and "0.125" in German are 1.234 and 0.125), since only a second point or a decimal mark after it
+ * tells that it groups thousands ("1.234.567", "1.234,5").
  */
 export function pointForm(text: string, language: string): string {
   const n = text.trim();
-  const { decimal } = numberMarks(language);
+  const { decimal, group } = numberMarks(language);
   if (decimal === '.') return dropGroupMarks(n, language, false);
   const at = n.lastIndexOf(decimal);
-  if (at < 0) return dropGroupMarks(n, language, true);
+  if (at < 0) return group === '.' && n.split('.').length === 2 ? n : dropGroupMarks(n, language, true);
   const whole = n.slice(0, at);
   return `${whole.trim() === '' || /^[+-]$/.test(whole) ? whole : dropGroupMarks(whole, language, true)}.${n.slice(at + decimal.length)}`;
 }
@@ -73,6 +97,9 @@ export function pointForm(text: string, language: string): string {
 export function typingPointForm(text: string, language: string): string {
   const { decimal, group } = numberMarks(language);
   if (decimal === '.') return group === '.' ? text : stripGroupMarks(text, language);
+  // A point after what cannot begin a run of thousands ("0.", "1234.") can only be the decimal point.
+  const before = group === '.' && !text.includes(decimal) ? /^\s*[+-]?(\d*)\./.exec(text) : null;
+  if (before && !/^[1-9]\d{0,2}$/.test(before[1]!)) return text;
   return stripGroupMarks(text, language).split(decimal).join('.');
 }
 

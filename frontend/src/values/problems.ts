@@ -1,6 +1,17 @@
 // Codes of the problems a typed value can have, shown under "grid.problem." + code.
 
-export const problemCodes = ['notWhole', 'notNumber', 'notDecimal', 'tooManyPlaces', 'notYesNo', 'notDate', 'notTime', 'notTimestamp', 'tooBigWhole'] as const;
+export const problemCodes = [
+  'notWhole',
+  'notNumber',
+  'notDecimal',
+  'tooManyPlaces',
+  'notYesNo',
+  'notDate',
+  'notTime',
+  'notTimestamp',
+  'tooBigWhole',
+  'pointOrThousands',
+] as const;
 
 export type ProblemCode = (typeof problemCodes)[number];
 

@@ -2,7 +2,7 @@
 import type { FieldType, Value } from '../wire/protocol';
 import { dateShape, type DateShapeSetting } from './dateShape.svelte';
 import { readTypedDate, readTypedTimestamp } from './dates';
-import { readCurrencyTyped } from './currency';
+import { readAmount } from './currency';
 import { dropGroupMarks, pointForm, stripGroupMarks, typingPointForm } from './numbers';
 import { plainYesNo, type ProblemCode, type YesNo } from './problems';
 import { wholeFromTyped, wholeInRange } from './whole';
@@ -56,10 +56,10 @@ export function readTyped(text: string, type: FieldType, language: string, words
     }
     case 'decimal': {
       if (type.currency) {
-        const amount = readCurrencyTyped(n, type.currency, language);
-        if (amount === null) return { problem: 'notDecimal' };
-        if (placesOf(amount) > type.scale) return { problem: 'tooManyPlaces' };
-        return { value: { type: 'decimal', value: amount } };
+        const read = readAmount(n, type.currency, language);
+        if ('problem' in read) return { problem: read.problem };
+        if (placesOf(read.amount) > type.scale) return { problem: 'tooManyPlaces' };
+        return { value: { type: 'decimal', value: read.amount } };
       }
       const o = pointForm(n, language);
       if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(o)) return { problem: 'notDecimal' };

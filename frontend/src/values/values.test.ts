@@ -87,8 +87,8 @@ describe('reading typed values', () => {
     ['en', '99999999999999999999', integer, 'tooBigWhole'],
     ['en', '9007199254740993', integer, { type: 'integer', value: '9007199254740993' }],
     ['de', '1.234', integer, { type: 'integer', value: 1234 }],
-    // German: the point groups, the comma is the decimal sign; a point that groups nothing is still a point.
-    ['de', '1.234', number, { type: 'number', value: 1234 }],
+    // German: the point groups, the comma is the decimal sign; a lone point in a number is still its decimal point.
+    ['de', '1.234', number, { type: 'number', value: 1.234 }],
     ['de', '-1.234,5', number, { type: 'number', value: -1234.5 }],
     ['de', '1,5e3', number, { type: 'number', value: 1500 }],
     ['de', '1,2,3', number, 'notNumber'],

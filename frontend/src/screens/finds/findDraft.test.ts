@@ -63,6 +63,29 @@ describe('the find being typed', () => {
     });
   });
 
+  it.each([
+    ['de-DE', '0.125', 'tooManyPlaces'],
+    ['es-ES', '0.125', 'tooManyPlaces'],
+    ['en-US', '0.125', 'tooManyPlaces'],
+    ['de-DE', '1.234', 'tooManyPlaces'],
+  ])('in %s refuses %j in an amount of two places, saying why', (region, typed, why) => {
+    const amount = field('amt', 'decimal', { field_type: { kind: 'decimal', scale: 2, currency: null } });
+    const built = buildFind([{ criteria: [{ field: 'amt', test: 'is', typed, typedTo: '' }], omit: false }], [amount], [], region);
+    expect(built).toMatchObject({ problem: 'badValue', field: 'AMT', text: typed, why });
+  });
+
+  it.each([
+    ['de-DE', '0,12', '0.12'],
+    ['de-DE', '1.234,50', '1234.50'],
+    ['el-GR', '1.234.567', '1234567'],
+    ['fr-FR', '1\u202f234,5', '1234.5'],
+    ['en-US', '1,234.5', '1234.5'],
+  ])('in %s finds an amount typed %j as %s', (region, typed, stored) => {
+    const amount = field('amt', 'decimal', { field_type: { kind: 'decimal', scale: 2, currency: null } });
+    const built = buildFind([{ criteria: [{ field: 'amt', test: 'is', typed, typedTo: '' }], omit: false }], [amount], [], region);
+    expect(built).toEqual({ find: { requests: [{ criteria: [{ field: 'amt', test: 'is', value: { type: 'decimal', value: stored } }], omit: false }] } });
+  });
+
   it('reads a kept find back into rows and knows typed text', () => {
     const rows = draftOf({ requests: [{ criteria: [{ field: 'name', variable: '_var_who', test: 'is', value: { type: 'null' } }], omit: true }] }, who);
     expect(rows).toEqual([{ criteria: [{ field: 'name', test: 'is', typed: '[Who]]s]', typedTo: '' }], omit: true }]);

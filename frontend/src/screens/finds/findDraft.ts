@@ -1,8 +1,9 @@
 // The find being typed on the Find screen: rows of typed criteria in requests, turned into the
 // engine's find, with variables typed as [Name] and the tests each kind of field offers.
-import type { Criterion, FieldDef, FieldType, FindInput, RequestInput, Value } from '../../wire/protocol';
+import type { Criterion, FieldDef, FieldType, FindInput, RequestInput } from '../../wire/protocol';
 import { isBareTest, isTextTest, isValueTest, type TestName } from '../../engine/findComparisons';
 import { readTyped } from '../../values/read';
+import type { ProblemCode } from '../../values/problems';
 
 export type { TestName };
 
@@ -57,7 +58,11 @@ export function variableText(name: string): string {
   return `[${name.replaceAll(']', ']]')}]`;
 }
 
-export type Built = { find: FindInput } | { problem: 'badValue' | 'noVariable'; field: string; text: string };
+export type Built =
+  | { find: FindInput }
+  | { problem: 'noVariable'; field: string; text: string }
+  // `why` is what keeps the text from being a value of the field, told as the grid tells it.
+  | { problem: 'badValue'; field: string; text: string; type: FieldType; why: ProblemCode };
 
 /**
  * The engine's find: rows left blank are skipped, and when every request had to be dropped the
@@ -88,18 +93,15 @@ export function buildFind(requests: DraftRequest[], fields: FieldDef[], variable
         criteria.push({ field: c.field, test, value: c.typed });
         continue;
       }
-      const read = (text: string): Value | null => {
-        const r = readTyped(text, field.field_type, language);
-        return 'value' in r ? r.value : null;
-      };
-      const value = read(c.typed);
-      if (value === null) return { problem: 'badValue', field: field.display_name, text: c.typed };
+      const from = readTyped(c.typed, field.field_type, language);
+      const bad = (text: string, why: ProblemCode): Built => ({ problem: 'badValue', field: field.display_name, text, type: field.field_type, why });
+      if ('problem' in from) return bad(c.typed, from.problem);
       if (isValueTest(test)) {
-        criteria.push({ field: c.field, test, value });
+        criteria.push({ field: c.field, test, value: from.value });
       } else {
-        const to = read(c.typedTo);
-        if (to === null) return { problem: 'badValue', field: field.display_name, text: c.typedTo };
-        criteria.push({ field: c.field, test: 'between', value: { from: value, to } });
+        const to = readTyped(c.typedTo, field.field_type, language);
+        if ('problem' in to) return bad(c.typedTo, to.problem);
+        criteria.push({ field: c.field, test: 'between', value: { from: from.value, to: to.value } });
       }
     }
     if (criteria.length > 0) out.push({ criteria, omit: request.omit });
