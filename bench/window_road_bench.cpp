@@ -11,6 +11,7 @@
 
 #include "bench/bench_main.hpp"
 #include "core/db/files/create_database.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
@@ -27,7 +28,7 @@ struct Road {
   velk::core::testing::TestFolder place;
   std::filesystem::path folder = place.path();
   AppContext context = generate_context();
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/db/formats/program_version.hpp"
 #include "shell/navigation_check.hpp"
 
 namespace velk::shell {
@@ -16,7 +17,7 @@ std::string page_address(const WindowConfig& window) {
 AppContext generate_context() {
   AppContext context{
       .product_name = "Velkora",
-      .version = VELK_VERSION,
+      .version = std::string(core::db::program_version),
       .application_id = "com.velkora.Velkora",
       .description = "The Velkora desktop window.",
       .deep_link_scheme = "velk",

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/formats/program_version.hpp"
 #include "core/db/sqlite/mapped_reads.hpp"
 #include "core/db/sqlite/sqlite_build.hpp"
 #include "shell/app_context.hpp"
@@ -65,15 +66,15 @@ int main(int argc, char** argv) {
   switch (options->mode) {
     case StartOptions::Mode::help: fmt::print("{}", usage); return 0;
     case StartOptions::Mode::version:
-      fmt::print("Velkora {} (SQLite {})\n", VELK_VERSION, velk::core::db::sqlite_version_text());
+      fmt::print("Velkora {} (SQLite {})\n", velk::core::db::program_version, velk::core::db::sqlite_version_text());
       return 0;
     case StartOptions::Mode::check:
       if (velk::shell::find_page_asset("/index.html") == nullptr) {
         fmt::print(stderr, "velkora: the page is missing from this build\n");
         return 1;
       }
-      fmt::print("Velkora {}: SQLite {}, {} page files\n", VELK_VERSION, velk::core::db::sqlite_version_text(),
-                 velk::shell::page_assets().size());
+      fmt::print("Velkora {}: SQLite {}, {} page files\n", velk::core::db::program_version,
+                 velk::core::db::sqlite_version_text(), velk::shell::page_assets().size());
       return 0;
     case StartOptions::Mode::serve: {
       const std::string id = velk::shell::generate_context().application_id;

@@ -1,4 +1,5 @@
 // The news threads of windows and the decision they make on each reading.
+#include "core/db/formats/program_version.hpp"
 #include "shell/news_threads.hpp"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ class CountingDesk : public DeskHandle {
 };
 
 TEST(NewsThreads, PushesTheNumberToThePageAndStops) {
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   layer.desk_for_window("main");
   NewsThreads news(layer, host);
@@ -72,7 +73,7 @@ TEST(NewsThreads, PushesTheNumberToThePageAndStops) {
 }
 
 TEST(NewsThreads, KeepsOneThreadPerWindowAndNoneForUnknownWindows) {
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   layer.desk_for_window("main");
   NewsThreads news(layer, host);
@@ -88,7 +89,7 @@ TEST(NewsThreads, KeepsOneThreadPerWindowAndNoneForUnknownWindows) {
 }
 
 TEST(Setup, DeliversStartLinksAndWatchesTheMainWindow) {
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   const AppContext context = generate_context();
   Shell shell(context, layer, host, [](std::string_view) {});
@@ -126,7 +127,7 @@ namespace velk::shell {
 namespace news_threads_test {
 
 TEST(Setup, OpensFurtherWindowsWithTheirNewsThreads) {
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   const AppContext context = generate_context();
   Shell shell(context, layer, host, [](std::string_view) {});

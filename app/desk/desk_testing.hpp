@@ -12,6 +12,7 @@
 #include "app/opening/database_claim.hpp"
 #include "app/desk/desk.hpp"
 #include "app/desk/windows.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "core/expected.hpp"
 
@@ -27,7 +28,7 @@ struct DeskLayer {
   static std::shared_ptr<DeskServices> make_services(std::shared_ptr<std::vector<std::string>> journal,
                                                      std::shared_ptr<std::vector<std::string>> errors) {
     auto s = std::make_shared<DeskServices>();
-    s->identity = ClaimIdentity{"ann", "1.7.5"};
+    s->identity = ClaimIdentity{"ann", std::string(core::db::program_version)};
     s->journal = [journal](std::string_view line) { journal->emplace_back(line); };
     s->error_line = [errors](std::string_view line) { errors->emplace_back(line); };
     s->make_engine = core_engine_factory(s->journal);
@@ -46,7 +47,7 @@ class ClaimInAnotherProcess {
     if (pid_ == 0) {
       close(ready[0]);
       close(release[1]);
-      auto lock = claim_database(database, ClaimIdentity{"bob", "1.7.5"});
+      auto lock = claim_database(database, ClaimIdentity{"bob", std::string(core::db::program_version)});
       const char ok = lock ? 'y' : 'n';
       velk::ignore(write(ready[1], &ok, 1), "a test host that cannot say it is ready fails its test by waiting");
       char ignored;

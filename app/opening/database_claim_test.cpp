@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/app_data/app_data_file.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "core/json/path_text.hpp"
 #include "net/tls/identity.hpp"
@@ -16,7 +17,7 @@ namespace database_claim_test {
 
 using core::testing::TestFolder;
 
-const ClaimIdentity ann{"ann", "1.7.5"};
+const ClaimIdentity ann{"ann", std::string(core::db::program_version)};
 
 std::string key_of(const WindowError& error) {
   core::value::Said scratch;
@@ -57,9 +58,9 @@ TEST_P(DatabaseClaimOfName, APresenceNoteNamesTheHolder) {
   std::optional<Presence> note = read_presence(db);
   ASSERT_TRUE(note.has_value());
   EXPECT_EQ(note->person, "ann");
-  EXPECT_EQ(note->release, "1.7.5");
+  EXPECT_EQ(note->release, core::db::program_version);
 
-  auto not_shared = claim_database(db, {"bob", "1.7.5"});
+  auto not_shared = claim_database(db, {"bob", std::string(core::db::program_version)});
   ASSERT_FALSE(not_shared.has_value());
   EXPECT_EQ(key_of(not_shared.error()), "here.openNotShared");
   EXPECT_EQ(window_error_text(not_shared.error()),
@@ -84,7 +85,7 @@ TEST_P(DatabaseClaimOfName, APresenceNoteNamesTheHolder) {
   for (const Case& c : cases) {
     note->sharing = c.share;
     ASSERT_TRUE(net::write_private_file(presence_file_for(db), json::to_text(*note)));
-    auto refused = claim_database(db, {"bob", "1.7.5"});
+    auto refused = claim_database(db, {"bob", std::string(core::db::program_version)});
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(key_of(refused.error()), c.key);
     EXPECT_EQ(std::holds_alternative<window_error::SharedHere>(refused.error()), c.key == "here.sharedHere");
@@ -94,7 +95,7 @@ TEST_P(DatabaseClaimOfName, APresenceNoteNamesTheHolder) {
   *listener = net::Socket{};  // nothing answers at the port now
   note->sharing = HereShare{port, identity->fingerprint, "s1"};
   ASSERT_TRUE(net::write_private_file(presence_file_for(db), json::to_text(*note)));
-  auto stale = claim_database(db, {"bob", "1.7.5"});
+  auto stale = claim_database(db, {"bob", std::string(core::db::program_version)});
   ASSERT_FALSE(stale);
   EXPECT_EQ(key_of(stale.error()), "here.openNotShared");
 

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "app/opening/open_in_window.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/sqlite/quote.hpp"
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 using core::engine::LivedIn;
 using core::testing::TestFolder;
 
-const ClaimIdentity ann{"ann", "1.7.5"};
+const ClaimIdentity ann{"ann", std::string(core::db::program_version)};
 constexpr int kept_in_log = 500;
 
 std::string shell_quoted(const fs::path& path) {

@@ -5,6 +5,7 @@
 
 #include "app/app_data/app_data_file.hpp"
 #include "app/opening/restore_exchange.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 
 namespace velk::app {
@@ -12,7 +13,7 @@ namespace open_in_window_test {
 
 using core::testing::TestFolder;
 
-const ClaimIdentity ann{"ann", "1.7.5"};
+const ClaimIdentity ann{"ann", std::string(core::db::program_version)};
 
 class FakeEngine : public WindowEngine {
  public:

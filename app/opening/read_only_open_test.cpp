@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/opening/open_in_window.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/temp_folder_testing.hpp"
@@ -28,7 +29,7 @@ namespace read_only_open_test {
 namespace fs = std::filesystem;
 using core::testing::TestFolder;
 
-const ClaimIdentity ann{"ann", "1.7.5"};
+const ClaimIdentity ann{"ann", std::string(core::db::program_version)};
 const core::access::Caller here{"Here", 0, false, true};
 
 void make_shop(const fs::path& path) {

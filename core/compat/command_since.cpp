@@ -17,6 +17,9 @@ constexpr DeskVersion newest_of_rows() {
   return newest;
 }
 constexpr DeskVersion newest_since = newest_of_rows();
+// A command newer than the program would be refused between two computers of this very build.
+static_assert(newest_since <= versions::program,
+              "a command's since is later than this program's version: raise it in CMakeLists.txt");
 
 }  // namespace
 

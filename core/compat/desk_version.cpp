@@ -1,10 +1,7 @@
 // Reading, writing and settling desk versions.
 #include "core/compat/desk_version.hpp"
 
-#include <algorithm>
 #include <array>
-
-#include "core/db/formats/format.hpp"
 
 namespace velk::core::compat {
 namespace {
@@ -45,11 +42,7 @@ std::string format_desk_version(DeskVersion version) {
   return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
 }
 
-DeskVersion own_desk_version() {
-  constexpr DeskVersion floor = versions::v1_7_5;
-  auto parsed = parse_desk_version(program_version);
-  return parsed ? std::max(*parsed, floor) : floor;
-}
+DeskVersion own_desk_version() { return versions::program; }
 
 DeskVersion settle_desk_version(const std::optional<std::string>& sent) {
   if (!sent) return versions::v1_6_0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/db/formats/program_version.hpp"
 #include "core/namespaces.hpp"
 
 namespace velk::core::compat {
@@ -22,10 +23,14 @@ struct DeskVersion {
 std::optional<DeskVersion> parse_desk_version(std::string_view text);
 std::string format_desk_version(DeskVersion version);
 
-// This program's version: the package's text, never below the floor built in beside it.
+// This program's version, as a desk announces it to its host and a host to its desks.
 DeskVersion own_desk_version();
 
-// The versions the older-desk rules compare with.
+// The versions the older-desk rules compare with. A command, a member or a notice added since the
+// last release names `program`'s next version, which is then added here and raised in
+// CMakeLists.txt: a build that still announces the release an office may run could not tell
+// itself from it (core/compat/command_since.cpp refuses to build one whose rows name a later
+// version than its own).
 namespace versions {
 inline constexpr DeskVersion v1_4_1{1, 4, 1};
 inline constexpr DeskVersion v1_5_0{1, 5, 0};
@@ -36,6 +41,9 @@ inline constexpr DeskVersion v1_7_2{1, 7, 2};
 inline constexpr DeskVersion v1_7_3{1, 7, 3};
 inline constexpr DeskVersion v1_7_4{1, 7, 4};
 inline constexpr DeskVersion v1_7_5{1, 7, 5};
+inline constexpr DeskVersion v1_7_6{1, 7, 6};
+// This build's own, from the one place the version is written.
+inline constexpr DeskVersion program{db::program_version_major, db::program_version_minor, db::program_version_patch};
 }  // namespace versions
 
 // The host's reading of a desk's sign-in: a desk that sent none, or one that does not read, is

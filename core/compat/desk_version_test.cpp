@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/compat/desk_version.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/json/parsed_testing.hpp"
 
 namespace velk::core::compat {
@@ -61,7 +62,10 @@ TEST(DeskVersion, ReadsTheSharedCases) {
 
 TEST(DeskVersion, WritesWithoutLeadingZerosAndKnowsItsOwn) {
   EXPECT_EQ(format_desk_version(*parse_desk_version("01.07.05")), "1.7.5");
-  EXPECT_EQ(format_desk_version(own_desk_version()), "1.7.5");
+  EXPECT_EQ(format_desk_version(own_desk_version()), db::program_version);
+  // The release said 1.7.5, and so did the builds before it that knew less: a build that adds to
+  // what desks and hosts send each other must say more.
+  EXPECT_GT(own_desk_version(), versions::v1_7_5);
 }
 
 }  // namespace desk_version_test

@@ -84,9 +84,10 @@ inline constexpr std::array columns{MemberNeed{"columns", "given", v1_7_3}};
 inline constexpr std::array found{MemberNeed{"found", "given", v1_7_0}};
 inline constexpr std::array every_record{MemberNeed{"every_record", "true", v1_7_2}};
 // An older host would read past either member: commit what strands records without a word, or
-// make for good a commit that was only to be tried.
-inline constexpr std::array commit_members{MemberNeed{"refuse_stranding", "true", v1_7_5},
-                                           MemberNeed{"rehearse", "true", v1_7_5}};
+// make for good a commit that was only to be tried. Both came after builds that already said
+// 1.7.5, so only a host that says 1.7.6 is known to read them.
+inline constexpr std::array commit_members{MemberNeed{"refuse_stranding", "true", v1_7_6},
+                                           MemberNeed{"rehearse", "true", v1_7_6}};
 inline constexpr std::array macro_key{MemberNeed{"key", "one_of:F1|F5|F7|F10", v1_7_2}};
 inline constexpr std::array one_of_rule{
     MemberNeed{"from", "given", v1_7_0},
@@ -182,6 +183,8 @@ constexpr DeskVersion newest_member_need() {
   }
   return newest;
 }
+static_assert(newest_member_need() <= program,
+              "a member asks for a later version than this program's own: raise it in CMakeLists.txt");
 
 // The latest version any command or member asks for: a host at least this new is sent everything.
 DeskVersion newest();

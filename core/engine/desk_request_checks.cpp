@@ -105,7 +105,7 @@ void fill_drawn_choices(Engine& engine, const Caller& caller, TableDef& def) {
 
 void prepare_answer_for_desk(Engine& engine, const Caller& caller, const Command& command, DeskVersion version,
                              Response& answer) {
-  if (version < versions::v1_7_5 && answer.kind() == ResponseKind::news)
+  if (version < versions::program && answer.kind() == ResponseKind::news)
     drop_later_notices(answer.data_to_change<ResponseKind::news>(), version);
   if (version >= versions::v1_7_4) return;
   const auto table = classify_command(command).table;

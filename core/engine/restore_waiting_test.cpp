@@ -110,7 +110,9 @@ TEST_F(RestoreWaitingAtHost, AStagedRestoreRefusesADesksChangeInWordsAndWritesNo
   EXPECT_TRUE(desk(R"({"command":"unlock_record","args":{"table":"t_people","id":1}})"));
   EXPECT_EQ(info().restore_waiting, "2026-03-02 09:30:00");
   EXPECT_EQ(news(seen), (std::vector<Notice>{notice::RestoreWaiting{"2026-03-02 09:30:00"}}));
-  // A desk of an earlier release would refuse the whole news over a kind it does not know.
+  // A desk of an earlier release would refuse the whole news over a kind it does not know: 1.7.5
+  // is the release, which announces the version that builds before the restore's notices did.
+  EXPECT_EQ(news(seen, compat::versions::v1_7_5), std::vector<Notice>{});
   EXPECT_EQ(news(seen, compat::versions::v1_7_4), std::vector<Notice>{});
 
   // The host's own person staged it knowing what goes: the window's change is not refused.

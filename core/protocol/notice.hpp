@@ -62,7 +62,8 @@ struct RestoreWithdrawn {
 };
 }  // namespace notice
 
-// The kinds in their index order; the last two came with 1.7.5, and a desk before it is never sent them.
+// The kinds in their index order; core/compat/later_notices.cpp names the release that brought each,
+// and a desk before it is never sent one.
 struct Notice : std::variant<notice::RowChanged, notice::RowDeleted, notice::SchemaChanged, notice::RecordBusy,
                              notice::RecordFreed, notice::MaintenanceOn, notice::MaintenanceOff, notice::PeopleChanged,
                              notice::DatabaseRenamed, notice::RestoreWaiting, notice::RestoreWithdrawn> {

@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
 import { createDatabase, invokeBridge, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { programVersion } from '../lib/version.js';
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
 /** @type {Awaited<ReturnType<typeof startBrowser>>} */ let browser;
@@ -157,7 +158,7 @@ test('named commands answer their results and their refusals', async () => {
   assert.deepEqual(await invoke('toggle_full_screen', {}), { status: 200, value: true });
   assert.deepEqual(await invoke('toggle_full_screen', {}), { status: 200, value: false });
   assert.deepEqual(await invoke('take_function_keys', { keys: ['F5', 'F11'] }), { status: 200, value: null });
-  assert.equal((await invoke('app_version', {})).value, '1.7.5');
+  assert.equal((await invoke('app_version', {})).value, programVersion());
 });
 
 test('a file chosen in a queued dialog answer can be written once', async () => {

@@ -4,6 +4,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { invokeBridge, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
+import { programVersion } from '../lib/version.js';
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
 
@@ -71,7 +72,7 @@ test('the diagnostics report tells the version, the window clock and the journal
   const report = await invoke('diagnostics_report', { clock: { zone: 'Europe/Zurich', offset_minutes: 60 } });
   assert.equal(report.status, 200);
   assert.match(report.value, /^Velkora diagnostics — \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d\n\n/);
-  assert.ok(report.value.includes('\nVersion: 1.7.5\nPlatform: linux '));
+  assert.ok(report.value.includes(`\nVersion: ${programVersion()}\nPlatform: linux `));
   assert.ok(report.value.includes('\nTime zone, as the window sees it: Europe/Zurich, UTC+01:00\n'));
   // The server's window works in the database its first start opened.
   assert.match(report.value, /\nDatabase: .+\.vlk \(\d+ bytes\), format \d+, \d+ tables?\n/);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db/formats/format.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/expected.hpp"
 #include "core/people/password_text.hpp"
 #include "net/desk/host_link.hpp"

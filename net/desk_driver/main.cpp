@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/db/formats/program_version.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/wire.hpp"
 #include "net/desk/desk_pairing.hpp"

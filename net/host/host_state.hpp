@@ -54,6 +54,9 @@ struct HostSettings {
   std::function<void(std::string_view)> journal_line;
   // The version answered to desks as this host's own; tests play an older host with it.
   core::compat::DeskVersion own_version = core::compat::own_desk_version();
+  // A desk's request as this host reads it, when set: tests play a host of an earlier release
+  // with it, whose reader reads past the members it does not know.
+  std::function<std::string(std::string_view)> read_request_as;
   // The hashing memory kept for sign-ins: how many checks at once find a buffer waiting, and how
   // long one waits unused before it is given back (the desks of an office sign in within seconds of
   // each other, at nine or when the host starts again; a lone sign-in later maps its own).

@@ -12,6 +12,8 @@
 #include <functional>
 #include <future>
 #include <latch>
+#include <map>
+#include <set>
 #include <span>
 #include <sstream>
 #include <thread>
@@ -19,10 +21,13 @@
 #include <fmt/format.h>
 
 #include "core/db/files/create_database.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "core/db/sqlite/mappings_testing.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/engine_turn.hpp"
+#include "core/engine/lived_in_testing.hpp"
+#include "core/engine/restore_waiting.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/people/accounts.hpp"
 #include "core/people/devices.hpp"
@@ -78,6 +83,10 @@ struct SharingHost : ::testing::Test {
     ASSERT_TRUE(db);
     ASSERT_TRUE(core::people::add_user(db->connection, "clerk", "Carl Clerk", PasswordText("correct horse"), "User"));
     engine = core::engine::new_engine(std::move(*db));
+    keep_report_lines();
+  }
+
+  void keep_report_lines() {
     settings.report_line = [report = report](std::string_view line) {
       std::lock_guard lock(report->lock);
       report->lines.emplace_back(line);
@@ -981,6 +990,188 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
       engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = 'Publish'");
   ASSERT_TRUE(macro && *macro);
   EXPECT_NE((*macro)->find("/tmp/two.html"), std::string::npos);
+}
+
+// What a program of the release before this one sends and reads (testdata/versions/earlier_release.json).
+struct EarlierRelease {
+  std::string name;
+  std::string version;
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>>
+      members;                                 // of the commands named, the ones it reads
+  std::set<std::string, std::less<>> notices;  // the kinds its desk's news reader takes
+};
+
+std::vector<EarlierRelease> earlier_releases() {
+  const char* top = std::getenv("VELK_SOURCE_DIR");
+  std::ifstream file(std::string(top ? top : ".") + "/testdata/versions/earlier_release.json");
+  std::stringstream text;
+  text << file.rdbuf();
+  auto parsed = core::json::parsed_value_from_text(text.str());
+  EXPECT_TRUE(parsed) << "testdata/versions/earlier_release.json";
+  std::vector<EarlierRelease> out;
+  const auto* releases = parsed ? core::json::member_of(*parsed, "releases") : nullptr;
+  if (releases == nullptr) return out;
+  const auto texts = [](const core::json::Content* list) {
+    std::set<std::string, std::less<>> got;
+    for (const auto& item : std::get<core::json::Content::Seq>(list->node))
+      got.insert(std::get<std::string>(item.node));
+    return got;
+  };
+  const auto text_of = [](const core::json::Content& r, std::string_view key) {
+    return std::get<std::string>(core::json::member_of(r, key)->node);
+  };
+  for (const auto& r : std::get<core::json::Content::Seq>(releases->node)) {
+    EarlierRelease release{text_of(r, "name"), text_of(r, "version"), {}, texts(core::json::member_of(r, "notices"))};
+    for (const auto& [command, known] : std::get<core::json::Content::Map>(core::json::member_of(r, "members")->node))
+      release.members[command] = texts(&known);
+    out.push_back(std::move(release));
+  }
+  EXPECT_FALSE(out.empty());
+  return out;
+}
+
+// A request as the release's host reads it: of a command the fixture names, the members its reader
+// knows, and none of those it reads past.
+std::string read_as_release(const EarlierRelease& release, std::string_view body) {
+  auto request = core::json::parsed_value_from_text(body);
+  if (!request) return std::string(body);
+  const auto* name = core::json::member_of(*request, "command");
+  const auto* text = name ? std::get_if<std::string>(&name->node) : nullptr;
+  const auto known = text ? release.members.find(*text) : release.members.end();
+  if (known == release.members.end()) return std::string(body);
+  for (auto& member : std::get<core::json::Content::Map>(request->node)) {
+    auto* args = member.first == "args" ? std::get_if<core::json::Content::Map>(&member.second.node) : nullptr;
+    if (args == nullptr) continue;
+    std::erase_if(*args, [&](const core::json::ContentMember& arg) { return !known->second.contains(arg.first); });
+  }
+  return core::json::content_text(*request);
+}
+
+std::vector<std::string> notice_kinds(const core::engine::Answer& answer) {
+  std::vector<std::string> kinds;
+  const auto* news = answer ? answer->data_if<core::protocol::ResponseKind::news>() : nullptr;
+  EXPECT_NE(news, nullptr) << (answer ? "" : core::value::command_error_text(answer.error()));
+  if (news == nullptr) return kinds;
+  for (const auto& notice : news->notices) {
+    auto written = core::json::parsed_value_from_text(core::json::to_text(notice));
+    kinds.push_back(std::get<std::string>(core::json::member_of(*written, "notice")->node));
+  }
+  return kinds;
+}
+
+std::string said_of(const core::engine::Answer& answer) { return answer ? "" : said_of(answer.error()); }
+
+// An office updating one computer at a time, on a database that has lived: this build's desk at a
+// host of the release before it (this build's host announcing that release's version and reading
+// past the members its reader did not know), and that release's desk at this build's host, its
+// version and its news reader as the fixture has them.
+struct MidUpdate : SharingHost {
+  // The host's file is the lived-in database, not the fresh one of SharingHost.
+  void SetUp() override {
+    auto db = core::db::create_database_file(folder / "Office.vlk", "Office");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->connection.exec(core::testing::people_setup));
+    ASSERT_TRUE(
+        core::people::add_user(db->connection, "boss", "Bea Boss", PasswordText("correct horse"), "Administrator"));
+    engine = core::engine::new_engine(std::move(*db));
+    const core::engine::LivedIn lived = core::engine::live_in(*engine);
+    for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
+    keep_report_lines();
+  }
+
+  void stop() {
+    host.reset();
+    state.reset();
+  }
+
+  // Ann, whose orders the lived-in database holds, as stored: her name and her record's version.
+  std::pair<std::string, std::int64_t> person(std::int64_t id) {
+    std::lock_guard lock(engine->mutex());
+    const auto& db = engine->database.connection;
+    const std::string where = fmt::format(" FROM t_people WHERE \"_id\" = {}", id);
+    return {db.first_text("SELECT name" + where).value().value_or("(gone)"),
+            db.first_int64("SELECT \"_version\"" + where).value().value_or(-1)};
+  }
+  std::string rename(std::int64_t id, std::string_view name, std::string_view more = "") {
+    return fmt::format(
+        R"({{"command":"commit_edit","args":{{"table":"t_people","edits":[{{"edit":"update","id":{},"version":{},)"
+        R"("values":{{"name":{{"type":"text","value":"{}"}}}}}}]{}}}}})",
+        id, person(id).second, name, more);
+  }
+  std::string delete_refusing_stranding(std::int64_t id) {
+    return fmt::format(
+        R"({{"command":"commit_edit","args":{{"table":"t_people","edits":[{{"edit":"delete","id":{},"version":{}}}],)"
+        R"("refuse_stranding":true}}}})",
+        id, person(id).second);
+  }
+};
+
+TEST_F(MidUpdate, ThisDeskSendsAnEarlierHostNoMemberItWouldReadPast) {
+  for (const EarlierRelease& release : earlier_releases()) {
+    SCOPED_TRACE(release.name);
+    settings.own_version = *core::compat::parse_desk_version(release.version);
+    settings.read_request_as = [release](std::string_view body) { return read_as_release(release, body); };
+    start();
+    auto link = sign_in(addresses, paired(), "boss", PasswordText("correct horse"));
+    ASSERT_TRUE(link) << link.error().text();
+    EXPECT_EQ(link->host_version(), release.version);
+    const auto before = person(1);
+    // The update import's check tries the run's edits and takes them back: that host would keep them.
+    EXPECT_EQ(said_of(link->send_command(command(rename(1, "Ann Rehearsed", R"(,"rehearse":true)")))), "net.olderHost");
+    // A deletion that must not strand Ann's orders: a host that reads past the ask would strand them.
+    EXPECT_EQ(said_of(link->send_command(command(delete_refusing_stranding(1)))), "net.olderHost");
+    EXPECT_EQ(link->requests_sent(), 0u);
+    EXPECT_EQ(person(1), before);
+    // What the person confirms is stored there as it always was.
+    const auto confirmed = link->send_command(command(rename(1, "Ann Confirmed")));
+    ASSERT_TRUE(confirmed) << core::value::command_error_text(confirmed.error());
+    EXPECT_EQ(person(1).first, "Ann Confirmed");
+    stop();
+  }
+
+  // This build's host is sent both, and keeps neither.
+  settings.own_version = core::compat::own_desk_version();
+  settings.read_request_as = {};
+  start();
+  auto link = sign_in(addresses, paired(), "boss", PasswordText("correct horse"));
+  ASSERT_TRUE(link) << link.error().text();
+  EXPECT_EQ(link->host_version(), core::db::program_version);
+  const auto before = person(1);
+  const auto rehearsed = link->send_command(command(rename(1, "Ann Rehearsed", R"(,"rehearse":true)")));
+  EXPECT_TRUE(rehearsed) << core::value::command_error_text(rehearsed.error());
+  EXPECT_EQ(said_of(link->send_command(command(delete_refusing_stranding(1)))), "record.strands");
+  EXPECT_EQ(link->requests_sent(), 2u);
+  EXPECT_EQ(person(1), before);
+}
+
+TEST_F(MidUpdate, AnEarlierDeskReadsItsNewsThroughAStagedRestore) {
+  start();
+  const StoredPairing pairing = paired();
+  auto today = sign_in(addresses, pairing, "boss", PasswordText("correct horse"));
+  ASSERT_TRUE(today) << today.error().text();
+  for (const EarlierRelease& release : earlier_releases()) {
+    SCOPED_TRACE(release.name);
+    auto earlier = sign_in(addresses, pairing, "boss", PasswordText("correct horse"), {}, release.version);
+    ASSERT_TRUE(earlier) << earlier.error().text();
+    const std::uint64_t seen = engine->latest_notice_number();
+    const auto waiting_before = core::engine::hold_for_staging(*engine);
+    core::engine::staging_ended(*engine, waiting_before, std::string("2027-01-02 09:30:00"));
+    // Its save is refused in words while the restore waits, and nothing of it is written.
+    const auto bob = person(2);
+    EXPECT_EQ(said_of(earlier->send_command(command(rename(2, "Bob Lost")))), "backup.restoreWaiting");
+    EXPECT_EQ(person(2), bob);
+    core::engine::note_restore_withdrawn(*engine);
+    // Another desk's change, once the restore was withdrawn, reaches it.
+    ASSERT_TRUE(today->send_command(command(rename(2, "Bob " + release.version))));
+
+    const auto catch_up = command(fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})", seen));
+    const std::vector<std::string> heard = notice_kinds(earlier->send_command(catch_up));
+    for (const std::string& kind : heard) EXPECT_TRUE(release.notices.contains(kind)) << kind;
+    EXPECT_NE(std::ranges::find(heard, "row_changed"), heard.end());
+    // This build's desk hears all of it.
+    EXPECT_EQ(notice_kinds(today->send_command(catch_up)),
+              (std::vector<std::string>{"restore_waiting", "restore_withdrawn", "row_changed"}));
+  }
 }
 
 }  // namespace host_test

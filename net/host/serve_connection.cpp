@@ -119,6 +119,7 @@ std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInD
       auto frame = take_frame(buffer);
       if (!frame) return std::move(frame.error());
       if (!*frame) break;
+      if (host.settings.read_request_as) **frame = host.settings.read_request_as(**frame);
       const std::string& body = **frame;
       auto request = core::json::from_text<core::protocol::Request>(body);
       if (!request) {

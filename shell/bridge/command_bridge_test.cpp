@@ -1,4 +1,5 @@
 // Calls through the command bridge: dispatch, the window's desk, execute and the window commands.
+#include "core/db/formats/program_version.hpp"
 #include "shell/bridge/command_bridge.hpp"
 
 #include <fmt/format.h>
@@ -24,7 +25,7 @@ using testing::ReadReply;
 class Bridge : public ::testing::Test {
  protected:
   AppContext context = generate_context();
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   std::vector<std::string> error_lines;
   Shell shell{context, layer, host, [this](std::string_view l) { error_lines.emplace_back(l); }};

@@ -7,6 +7,7 @@
 #include "core/backup/backup_settings.hpp"
 #include "core/backup/backup_testing.hpp"
 #include "core/backup/take_snapshot.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "core/json/path_text.hpp"
 #include "shell/app_window_layer.hpp"
@@ -26,7 +27,7 @@ class BackupCommands : public ::testing::Test {
  protected:
   core::testing::TestFolder folder;
   AppContext context = generate_context();
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};

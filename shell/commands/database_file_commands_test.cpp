@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/db/files/create_database.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "core/json/path_text.hpp"
 #include "shell/app_window_layer.hpp"
@@ -21,7 +22,7 @@ class DatabaseFiles : public ::testing::Test {
  protected:
   core::testing::TestFolder folder;
   AppContext context = generate_context();
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};
@@ -230,7 +231,7 @@ TEST_F(DatabaseFiles, OpensAnExistingFileOnlyFromAGrantedRoad) {
   // The recent list of a later run, and the command line, are roads of their own.
   const std::string named = (folder / "Named.vlk").string();
   ASSERT_TRUE(core::db::create_database_file(named, "Named"));
-  AppWindowLayer later{"1.7.5"};
+  AppWindowLayer later{std::string(velk::core::db::program_version)};
   Shell later_shell{context, later, host, [](std::string_view) {}};
   CommandBridge later_bridge{later_shell};
   const auto later_call = [&](std::string_view name, const Arg& args) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <future>
 
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "core/protocol/catalogue/record_commands.hpp"
 #include "shell/app_window_layer.hpp"
@@ -55,7 +56,7 @@ class ImportCommands : public ::testing::Test {
   std::shared_ptr<GateEngine::Gate> gate = std::make_shared<GateEngine::Gate>();
   AppContext context = generate_context();
   AppWindowLayer layer{
-      "1.7.5",
+      std::string(velk::core::db::program_version),
       {},
       [gate =
            gate](core::db::Database db) -> velk::Expected<std::unique_ptr<app::WindowEngine>, core::value::CoreError> {

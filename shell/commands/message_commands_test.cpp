@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "core/json/path_text.hpp"
 #include "shell/app_window_layer.hpp"
@@ -50,7 +51,7 @@ class MessageCommands : public ::testing::Test {
   RuntimeFolder runtime;
   core::testing::TestFolder folder;
   AppContext context = generate_context();
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/file_dialogs.hpp"
@@ -47,7 +48,7 @@ class TextFiles : public ::testing::Test {
   core::testing::TestFolder folder;
   fs::path dir = folder.path();
   AppContext context = generate_context();
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "core/json/path_text.hpp"
 #include "shell/bridge/command_bridge.hpp"
@@ -52,7 +53,7 @@ class WebPageCommands : public ::testing::Test {
   core::testing::TestFolder folder;
   fs::path dir = folder.path();
   AppContext context = generate_context();
-  AppWindowLayer layer{"1.7.5"};
+  AppWindowLayer layer{std::string(velk::core::db::program_version)};
   RecordingWindowHost host;
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};

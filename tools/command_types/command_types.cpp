@@ -114,6 +114,10 @@ std::string command_facts_of(core::protocol::CommandKind kind) {
 // What each command's members ask beyond the command, one entry per fact with its place's path in front.
 std::string member_needs_of() {
   std::string out =
+      "/** This program's version, from the one place it is written (project() in CMakeLists.txt). */\n"
+      "export const programVersion: readonly [number, number, number] = " +
+      version_text(core::compat::versions::program) +
+      ";\n\n"
       "/** What a command's members ask of a host beyond the command itself, over its written form: where the\n"
       " * member lies (members joined by \".\"; \"*\" each element of a list; \"~\" the step an only_if carries;\n"
       " * \"[key=a|b]\" only where `key` is one of those texts, or true), the test it must pass (given, true,\n"

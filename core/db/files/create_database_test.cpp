@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/db/digest.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/system_tables/meta.hpp"
 #include "core/db/files/open_database.hpp"
 #include "core/db/system_tables/schema_queries.hpp"
@@ -39,7 +40,7 @@ TEST(CreateDatabase, WritesIdentityTablesRolesAndMeta) {
   ASSERT_TRUE(keys);
   EXPECT_EQ(**keys, "created_at,created_by,database_id,display_name");
   EXPECT_EQ(**meta_value(c, "display_name"), "Sales");
-  EXPECT_EQ(**meta_value(c, "created_by"), "1.7.5");
+  EXPECT_EQ(**meta_value(c, "created_by"), program_version);
   const auto id = **read_database_id(c);
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);

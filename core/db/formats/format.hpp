@@ -1,4 +1,5 @@
-// What makes an SQLite file one of ours: its application id, format number and program version.
+// What makes an SQLite file one of ours: its application id and format number; the program version
+// written beside them is core/db/formats/program_version.hpp.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,5 @@ namespace velk::core::db {
 inline constexpr std::int32_t velk_application_id = 0x564C4B00;
 // The layout of the _sys_ tables this build writes; 1 to 18 are migrated when opened.
 inline constexpr std::int32_t current_format = 19;
-// The version written as created_by into new files.
-inline constexpr std::string_view program_version = "1.7.5";
 
 }  // namespace velk::core::db

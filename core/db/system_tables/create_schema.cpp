@@ -1,7 +1,7 @@
 // Filling a new, empty database file with the _sys_ tables, the two roles and its identity.
 #include "core/db/system_tables/create_schema.hpp"
 
-#include "core/db/formats/format.hpp"
+#include "core/db/formats/program_version.hpp"
 #include "core/db/system_tables/meta.hpp"
 #include "core/db/system_tables/schema_sql.hpp"
 

@@ -1,6 +1,6 @@
 // Versions of Velkora as a desk and its host tell them each other, read as the engine reads them.
 import { factsOf, findsOfCommand } from './commandFinds';
-import { memberNeeds, type CommandName } from '../wire/generated/commands';
+import { memberNeeds, programVersion, type CommandName } from '../wire/generated/commands';
 
 export type DeskVersion = readonly [number, number, number];
 
@@ -38,10 +38,11 @@ export const v = {
   v173: [1, 7, 3],
   v174: [1, 7, 4],
   v175: [1, 7, 5],
+  v176: [1, 7, 6],
 } as const satisfies Record<string, DeskVersion>;
 
-/** This program's version, the one this page's engine answers as its own. */
-export const ownDeskVersion: DeskVersion = v.v175;
+/** This program's version, the one this page's engine answers as its own: the engine's, printed by the build. */
+export const ownDeskVersion: DeskVersion = programVersion;
 
 /** A host that sent nothing, something unreadable or something below 1.4.1 is taken for 1.4.1. */
 export function settleHostVersion(sent: string | null | undefined): DeskVersion {

@@ -2112,6 +2112,9 @@ export const commandFacts: {
   read_original: { since: [1, 7, 5], held: false, notice: 'none', finds: 'none', formula: false },
 };
 
+/** This program's version, from the one place it is written (project() in CMakeLists.txt). */
+export const programVersion: readonly [number, number, number] = [1, 7, 6];
+
 /** What a command's members ask of a host beyond the command itself, over its written form: where the
  * member lies (members joined by "."; "*" each element of a list; "~" the step an only_if carries;
  * "[key=a|b]" only where `key` is one of those texts, or true), the test it must pass (given, true,
@@ -2214,8 +2217,8 @@ export const memberNeeds: {
     { path: 'report.layout.[layout=certificate].form.items.*.[item=button].steps.*.~.[step=show_related].form', test: 'given', since: [1, 7, 0] },
   ],
   commit_edit: [
-    { path: 'refuse_stranding', test: 'true', since: [1, 7, 5] },
-    { path: 'rehearse', test: 'true', since: [1, 7, 5] },
+    { path: 'refuse_stranding', test: 'true', since: [1, 7, 6] },
+    { path: 'rehearse', test: 'true', since: [1, 7, 6] },
   ],
 };
 
