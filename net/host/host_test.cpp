@@ -1030,20 +1030,26 @@ std::vector<EarlierRelease> earlier_releases() {
   return out;
 }
 
-// A request as the release's host reads it: of a command the fixture names, the members its reader
-// knows, and none of those it reads past.
+// The member `key` of an object, to change.
+core::json::Content* member_to_change(core::json::Content& object, std::string_view key) {
+  auto* members = std::get_if<core::json::Content::Map>(&object.node);
+  if (members == nullptr) return nullptr;
+  const auto found = std::ranges::find(*members, key, &core::json::ContentMember::first);
+  return found == members->end() ? nullptr : &found->second;
+}
+
+// A request ({"id", "command": {"command", "args"}}) as the release's host reads it: of a command
+// the fixture names, the members its reader knows, and none of those it reads past.
 std::string read_as_release(const EarlierRelease& release, std::string_view body) {
   auto request = core::json::parsed_value_from_text(body);
-  if (!request) return std::string(body);
-  const auto* name = core::json::member_of(*request, "command");
+  auto* command = request ? member_to_change(*request, "command") : nullptr;
+  const auto* name = command ? core::json::member_of(*command, "command") : nullptr;
   const auto* text = name ? std::get_if<std::string>(&name->node) : nullptr;
   const auto known = text ? release.members.find(*text) : release.members.end();
-  if (known == release.members.end()) return std::string(body);
-  for (auto& member : std::get<core::json::Content::Map>(request->node)) {
-    auto* args = member.first == "args" ? std::get_if<core::json::Content::Map>(&member.second.node) : nullptr;
-    if (args == nullptr) continue;
-    std::erase_if(*args, [&](const core::json::ContentMember& arg) { return !known->second.contains(arg.first); });
-  }
+  auto* args = known != release.members.end() ? member_to_change(*command, "args") : nullptr;
+  auto* members = args ? std::get_if<core::json::Content::Map>(&args->node) : nullptr;
+  if (members == nullptr) return std::string(body);
+  std::erase_if(*members, [&](const core::json::ContentMember& arg) { return !known->second.contains(arg.first); });
   return core::json::content_text(*request);
 }
 
