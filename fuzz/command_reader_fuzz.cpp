@@ -1,11 +1,13 @@
 // Fuzz target for reading a Command from text: any bytes end in a command or one failure, and a
 // command that reads writes back to text that reads as the same command, counted to its length;
-// the page's one reading of the text ends as reading its parsed value does.
+// the page's one reading of the text ends as reading its parsed value does; what a desk sends a
+// host never asks more of it than the version the host announced.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "core/compat/minimum_host_version.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/protocol/command_json.hpp"
 
@@ -33,6 +35,20 @@ void written_reads_back(const velk::core::protocol::Command& c) {
   check(*back == c);
 }
 
+// A host would read past a member later than itself and carry out the rest: the desk sends a
+// command only as far as the host reads it, and refuses the rest in words.
+void sent_as_the_host_reads_it(const velk::core::protocol::Command& c) {
+  namespace versions = velk::core::compat::versions;
+  for (const velk::core::compat::DeskVersion host : {versions::v1_4_1, versions::v1_7_5, versions::program}) {
+    auto sent = velk::core::compat::command_for_host(c, host);
+    if (sent) {
+      check(velk::core::compat::minimum_host_version(*sent) <= host);
+    } else {
+      check(sent.error() == velk::core::compat::older_host_error());
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto wire = velk::core::protocol::command_from_text(text);
   if (wire) {
     written_reads_back(*wire);
+    sent_as_the_host_reads_it(*wire);
   } else {
     check(!wire.error().message.empty());
   }
