@@ -127,6 +127,7 @@ velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t u
   if (auto done = hide_unseen_summaries(db, user_id, table, readers, sight, depth); !done) {
     return std::unexpected(done.error());
   }
+  if (auto done = hide_formulas_over_hidden(table, readers, sight); !done) return std::unexpected(done.error());
   return sight;
 }
 
@@ -153,6 +154,26 @@ velk::Expected<void, CoreError> hide_unseen_summaries(const Connection& db, std:
         sight.hidden.insert(field.ident);
         break;
       }
+    }
+  }
+  return {};
+}
+
+velk::Expected<void, CoreError> hide_formulas_over_hidden(std::string_view table, const SightReaders& readers,
+                                                          Sight& sight) {
+  // Nothing hidden, nothing to tell: the formulas are not read at all.
+  if (sight.hidden.empty() || !readers.formula_reads) return {};
+  auto fields = readers.formula_reads(table);
+  if (!fields) return std::unexpected(fields.error());
+  const auto reads_hidden = [&](const WorkedOutReads& f) {
+    return f.unread || std::ranges::any_of(f.reads, [&](const std::string& r) { return sight.hidden.contains(r); });
+  };
+  for (bool added = true; added;) {
+    added = false;
+    for (const WorkedOutReads& field : *fields) {
+      if (sight.hidden.contains(field.ident) || !reads_hidden(field)) continue;
+      sight.hidden.insert(field.ident);
+      added = true;
     }
   }
   return {};

@@ -39,10 +39,22 @@ struct SummaryField {
 };
 using SummaryFields = std::function<velk::Expected<std::vector<SummaryField>, CoreError>(std::string_view table)>;
 
+// A field of a table worked out by a formula (calculated or summarising), with the table's own
+// fields the formula reads, a summary's join fields among them. A formula that no longer compiles
+// lists the fields it names; one that cannot even be read lists none and `unread` is set.
+struct WorkedOutReads {
+  std::string ident;
+  std::vector<std::string> reads;
+  bool unread = false;
+  bool operator==(const WorkedOutReads&) const = default;
+};
+using FormulaFieldReads = std::function<velk::Expected<std::vector<WorkedOutReads>, CoreError>(std::string_view table)>;
+
 // What working out a sight needs of the formula language and the table definitions above this layer.
 struct SightReaders {
   FilterToSql to_sql;
   SummaryFields summaries;
+  FormulaFieldReads formula_reads;
   KeptStatements* kept = nullptr;  // the statements kept on the connection between requests, if any
 };
 
@@ -53,7 +65,9 @@ struct SightReaders {
 // refuses the sight (sight.filterBroken) rather than widening or narrowing it silently. A summary
 // field is hidden unless the user sees every table it summarises whole. `depth` counts the
 // summary checks that led here (0 for a request); past 3 every summary field is hidden, which
-// also ends tables whose summaries reach one another in a circle.
+// also ends tables whose summaries reach one another in a circle. A field worked out from a field
+// the user does not see (directly, or through another such field) is hidden with it: its values
+// would tell the hidden ones.
 velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
                                             const SightReaders& readers, unsigned depth = 0);
 
@@ -61,5 +75,10 @@ velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t u
 velk::Expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::int64_t user_id,
                                                       std::string_view table, const SightReaders& readers, Sight& sight,
                                                       unsigned depth);
+
+// Adds to `sight.hidden` each worked-out field of the table that reads a field hidden already,
+// until none is left to add.
+velk::Expected<void, CoreError> hide_formulas_over_hidden(std::string_view table, const SightReaders& readers,
+                                                          Sight& sight);
 
 }  // namespace velk::core::access

@@ -1,6 +1,7 @@
 // Search sight and find sources: the criteria are judged against the table they name fields of.
 #include "core/engine/find_sources.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -78,6 +79,21 @@ velk::Expected<ReadSight, CommandError> check_find_sources(ReadPlace place, std:
     }
     auto far_sight = table_rights_for(place, user_id, full_rights, far);
     if (!far_sight) return std::unexpected(far_sight.error());
+    // Which records a find through the relationship keeps tells whether their keys are equal, so
+    // a key the caller's role hides on either side refuses the find, as following the
+    // relationship to its records is refused.
+    const bool near_side = rel->from.table == table;
+    const Side& near_keys = near_side ? rel->from : rel->to;
+    const Side& far_keys = near_side ? rel->to : rel->from;
+    const auto hidden_in = [](const Sight& s, const std::vector<std::string>& keys) {
+      return std::ranges::any_of(keys, [&](const std::string& k) { return k != "_id" && s.hidden.contains(k); });
+    };
+    if (hidden_in(out.sight, near_keys.fields) || hidden_in(*far_sight, far_keys.fields)) {
+      const std::string shown = table_display_name(place, table);
+      return std::unexpected(denied_error(
+          fmt::format("search through '{}' in '{}': your role does not show a field it joins on", name, shown),
+          said("denied.searchJoinHidden", {{"relationship", name}, {"table", shown}})));
+    }
     out.through.emplace(name, std::move(*far_sight));
   }
   return out;

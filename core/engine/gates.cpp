@@ -10,6 +10,8 @@
 #include "core/data/reading/table_shape.hpp"
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/formula/compile_formula.hpp"
+#include "core/formula/formula_references.hpp"
+#include "core/formula/tokenize.hpp"
 
 #include "core/people/record_filter_check.hpp"
 #include "core/schema/tables/table_lookup.hpp"
@@ -179,6 +181,43 @@ velk::Expected<std::vector<SummaryField>, CoreError> summary_fields(Definitions&
   return out;
 }
 
+// Each worked-out field of the table with the table's own fields its formula reads. A summary is
+// compiled in the table's scope, so its join fields count; a calculated field in the table alone.
+// A formula that no longer compiles still shows what its column holds, so the fields it names count.
+velk::Expected<std::vector<WorkedOutReads>, CoreError> formula_field_reads(Definitions& defs, std::string_view table) {
+  const Connection& db = defs.db();
+  auto any = db.first_text(
+      "SELECT field_ident FROM _sys_field_meta WHERE table_ident = ?1 AND formula IS NOT NULL LIMIT 1", table);
+  if (!any) return std::unexpected(CoreError(any.error()));
+  if (!*any) return std::vector<WorkedOutReads>{};
+  auto def = defs.of(table);
+  if (!def) return std::unexpected(def.error());
+  const FormulaScope alone{**def, {}, false};
+  std::optional<FormulaScope> reaching;
+  std::vector<WorkedOutReads> out;
+  for (const FieldDef& f : (*def)->fields) {
+    if (!f.formula) continue;
+    if (f.summarises && !reaching) {
+      auto scope = formula_scope(db, **def);
+      if (!scope) return std::unexpected(scope.error());
+      reaching = std::move(*scope);
+    }
+    const FormulaScope& scope = f.summarises ? *reaching : alone;
+    WorkedOutReads field{f.ident, {}, false};
+    if (auto compiled = compile_formula(scope, *f.formula)) {
+      field.reads.assign(compiled->uses.begin(), compiled->uses.end());
+    } else if (auto tokens = tokenize_formula(*f.formula)) {
+      for (const FormulaRef& ref : formula_references(*tokens, scope)) {
+        if (ref.table == table) field.reads.push_back(ref.field);
+      }
+    } else {
+      field.unread = true;
+    }
+    out.push_back(std::move(field));
+  }
+  return out;
+}
+
 }  // namespace
 
 SightReaders sight_readers(const Connection& db) {
@@ -190,6 +229,7 @@ SightReaders sight_readers(const Connection& db) {
         return record_filter_sql(**def, filter);
       },
       [defs](std::string_view table) { return summary_fields(*defs, table); },
+      [defs](std::string_view table) { return formula_field_reads(*defs, table); },
   };
 }
 

@@ -38,7 +38,8 @@ velk::Expected<void, CommandError> check_record_gate(ReadPlace place, std::int64
 velk::Expected<TableRights, CommandError> caller_table_rights(ReadPlace place, std::int64_t user_id,
                                                               std::string_view table);
 // What a sight needs of the file as stored now: a role's record filter compiled over the table's
-// definition, and the table's summary fields with the tables they summarise over.
+// definition, the table's summary fields with the tables they summarise over, and the fields each
+// of its worked-out fields reads.
 SightReaders sight_readers(const Connection& db);
 
 // A signed-in desk's standing before each of its requests, under the engine lock or on a read lane. One that holds is

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,11 @@ struct ChoiceReach {
   std::optional<std::string> row_filter;
   std::size_t limit = 0;
 };
+
+// How far a caller may read the list's table, or none when the list is out of their sight
+// altogether (a table they may not read, a field it is drawn from, narrowed or ordered by that
+// their role hides): such a list is, to them, a list of nothing. Left empty, lists are read whole.
+using ListReachOf = std::function<std::optional<ChoiceReach>(const ListFrom& from)>;
 
 // The distinct values of the list's field in list order (the order_by field, else the field
 // itself), none when the list's table or field is gone.

@@ -81,13 +81,18 @@ TableDef without_hidden(TableDef def, const std::set<std::string>& hidden) {
   return def;
 }
 
-std::vector<ListCheck> list_checks_for(const Connection& db, const TableDef& def, const std::set<std::string>& wanted) {
+std::vector<ListCheck> list_checks_for(const Connection& db, const TableDef& def, const std::set<std::string>& wanted,
+                                       const ListReachOf& reach_of) {
   std::vector<ListCheck> checks;
   for (const FieldDef& f : def.fields) {
     if (!wanted.contains(f.ident)) continue;
     const rule::OneOf* rule = table_list_rule(f);
     if (rule == nullptr || !rule->from || !(rule->from->only || rule->several)) continue;
-    auto values = read_list_choices(db, *rule->from);
+    // A list out of the writer's sight offers nothing: what it would take must not tell which
+    // records, or which of their hidden values, the list's table holds.
+    const std::optional<ChoiceReach> reach = reach_of ? reach_of(*rule->from) : std::optional(ChoiceReach{});
+    auto values = reach ? read_list_choices(db, *rule->from, *reach)
+                        : velk::Expected<std::optional<std::vector<Value>>, CoreError>(std::vector<Value>{});
     if (!values || !*values) continue;
     ListCheck check{f, build_choice_set(**values, f), rule->from->only, rule->several, rule->from->table};
     auto name = db.first_text("SELECT display_name FROM _sys_table_meta WHERE table_ident = ?1", rule->from->table);

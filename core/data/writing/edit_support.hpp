@@ -57,8 +57,10 @@ velk::Expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(
 TableDef without_hidden(TableDef def, const std::set<std::string>& hidden);
 
 // A check for each field of `def` whose first table-kept list admits only its values or holds
-// several, among the fields `wanted` names; a list that cannot be read gives no check.
-std::vector<ListCheck> list_checks_for(const Connection& db, const TableDef& def, const std::set<std::string>& wanted);
+// several, among the fields `wanted` names, against the list as `reach_of` lets the writer see it;
+// a list that cannot be read gives no check.
+std::vector<ListCheck> list_checks_for(const Connection& db, const TableDef& def, const std::set<std::string>& wanted,
+                                       const ListReachOf& reach_of = {});
 const ListCheck* list_check_for_field(const std::vector<ListCheck>& checks, std::string_view field);
 
 // Two stored values are the same when of one storage class and equal (reals as numbers).

@@ -9,6 +9,7 @@
 #include "core/data/history/history_batch.hpp"
 #include "core/data/history/history_upkeep.hpp"
 #include "core/data/writing/row_checks.hpp"
+#include "core/data/writing/rules_in_sight.hpp"
 #include "core/db/sqlite/bind_values.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/sqlite/row_readers.hpp"
@@ -181,7 +182,8 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
   const std::string table = args.table;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
-  const TableDef visible = without_hidden(std::move(*def), request.sight.hidden);
+  const TableDef visible = without_hidden(*def, request.sight.hidden);
+  const std::vector<RuleOverHidden> hidden_rules = rules_over_hidden(*def, request.sight.hidden);
   const FieldDef* found = field_by_ident(visible, args.field);
   if (found == nullptr) return std::unexpected(no_such_field(args.field, visible.display_name));
   const FieldDef field = *found;
@@ -197,6 +199,10 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
       !ro) {
     return std::unexpected(ro.error());
   }
+  if (auto ruled = check_change_in_rule_sight(hidden_rules, visible, FieldValues{{field.ident, Value::null()}});
+      !ruled) {
+    return std::unexpected(ruled.error());
+  }
   auto source = prepare_fill_source(field, args.formula, request.scope);
   if (!source) return std::unexpected(source.error());
   auto from = read_source_name(db, table);
@@ -207,7 +213,7 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
   if (!audit) return std::unexpected(audit.error());
   auto keeps = has_history_table(db);
   if (!keeps) return std::unexpected(keeps.error());
-  const std::vector<ListCheck> lists = list_checks_for(db, visible, {field.ident});
+  const std::vector<ListCheck> lists = list_checks_for(db, visible, {field.ident}, request.lists);
   const ListCheck* list = list_check_for_field(lists, field.ident);
 
   auto tx = EditTransaction::begin(db);
@@ -293,7 +299,7 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
     update->bind(2, request.caller.name);
     update->bind(3, row.id);
     if (auto done = update->run(); !done) {
-      return stop(row.id, std::nullopt, explain_constraint_failure(visible, CoreError(done.error())));
+      return stop(row.id, std::nullopt, explain_in_sight(visible, hidden_rules, CoreError(done.error())));
     }
     if (history) {
       auto noted = history->note_change(row.id, field.ident, value_from_column(field.field_type, row.current),

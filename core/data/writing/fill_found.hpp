@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/access/caller.hpp"
+#include "core/data/writing/choice_check.hpp"
 #include "core/data/writing/edit_args.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
@@ -39,6 +40,8 @@ struct FillRequest {
   const FormulaScope& scope;
   const Caller& caller;
   const HeldRecords& held;
+  // The caller's reach into the table a list of the field is kept in; empty: read whole.
+  ListReachOf lists = {};
 };
 
 // The ids changed, ascending; nothing is written on any error.

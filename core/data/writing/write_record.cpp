@@ -16,6 +16,7 @@
 #include "core/data/history/history_batch.hpp"
 #include "core/data/history/history_upkeep.hpp"
 #include "core/data/writing/row_checks.hpp"
+#include "core/data/writing/rules_in_sight.hpp"
 #include "core/db/sqlite/bind_values.hpp"
 #include "core/db/sqlite/kept_statements.hpp"
 #include "core/db/sqlite/quote.hpp"
@@ -43,6 +44,7 @@ struct Writer {
   std::vector<const FieldDef*> stored;  // stored fields of the full definition, table order
   std::vector<const FieldDef*> logged;  // the stored fields an insert's history keeps
   std::vector<ListCheck> lists;
+  std::vector<RuleOverHidden> hidden_rules;
   std::optional<HistoryBatch> history;
   std::optional<IdWell> well;
   std::optional<Counters> counters;
@@ -206,14 +208,14 @@ struct Writer {
     for (const TypedValue& p : *pairs) shape.push_back(p.field);
     const std::string& sql = insert_sql_for(shape);
     auto stmt = statements->lend(db, sql);
-    if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
+    if (!stmt) return std::unexpected(explain_in_sight(visible, hidden_rules, CoreError(stmt.error())));
     (*stmt)->bind(1, *id);
     // The values stay in `pairs` until the statement goes back reset, so SQLite reads them in place
     // rather than holding a copy of each.
     for (std::size_t i = 0; i < n; ++i) bind_value_in_place(**stmt, static_cast<int>(i + 2), (*pairs)[i].value);
     if (audit) (*stmt)->bind(static_cast<int>(n + 2), caller.name);
     if (auto done = (*stmt)->run(); !done)
-      return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
+      return std::unexpected(explain_in_sight(visible, hidden_rules, CoreError(done.error())));
     auto inside = record_in_filter(sight.row_filter, db, table, *id);
     if (!inside) return std::unexpected(inside.error());
     if (!*inside) return std::unexpected(outside(true));
@@ -249,6 +251,7 @@ struct Writer {
     if (!inside) return std::unexpected(inside.error());
     if (!*inside) return std::unexpected(outside(false));
     if (auto ro = check_read_only_fields(sight.read_only, visible.fields, edit.values); !ro) return ro;
+    if (auto ruled = check_change_in_rule_sight(hidden_rules, visible, edit.values); !ruled) return ruled;
     auto pairs = type_row_values(visible, edit.values);
     if (!pairs) return std::unexpected(pairs.error());
     if (auto listed = check_lists(*pairs, edit.id); !listed) return listed;
@@ -268,14 +271,14 @@ struct Writer {
     const std::size_t n = pairs->size();
     const std::string& sql = texts.write;
     auto stmt = statements->lend(db, sql);
-    if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
+    if (!stmt) return std::unexpected(explain_in_sight(visible, hidden_rules, CoreError(stmt.error())));
     int index = 0;
     for (const TypedValue& p : *pairs) bind_value_in_place(**stmt, ++index, p.value);
     if (audit) (*stmt)->bind(++index, caller.name);
     (*stmt)->bind(++index, edit.id);
     (*stmt)->bind(++index, edit.version);
     if (auto done = (*stmt)->run(); !done)
-      return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
+      return std::unexpected(explain_in_sight(visible, hidden_rules, CoreError(done.error())));
     if (db.changes() == 0) {
       stale.push_back(edit.id);
       return {};
@@ -328,7 +331,8 @@ struct Writer {
 velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                      const std::vector<RowEdit>& edits, const Sight& sight,
                                                      const Caller& caller, const std::vector<std::string>& unlogged,
-                                                     KeptStatements* kept, const WriteShape* shape) {
+                                                     KeptStatements* kept, const WriteShape* shape,
+                                                     const ListReachOf& list_reach) {
   std::optional<WriteShape> read;
   if (shape == nullptr) {
     auto fresh = read_write_shape(db, table, kept);
@@ -352,7 +356,8 @@ velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::
       for (const auto& [k, v] : u->values) named.insert(k);
     }
   }
-  w.lists = list_checks_for(db, w.full, named);
+  w.lists = list_checks_for(db, w.full, named, list_reach);
+  w.hidden_rules = rules_over_hidden(w.full, sight.hidden);
 
   auto tx = EditTransaction::begin(db);
   if (!tx) return std::unexpected(tx.error());

@@ -8,6 +8,7 @@
 
 #include "core/access/caller.hpp"
 #include "core/access/sight.hpp"
+#include "core/data/writing/choice_check.hpp"
 #include "core/data/writing/removed_record.hpp"
 #include "core/data/writing/row_edit.hpp"
 #include "core/data/writing/write_shape.hpp"
@@ -28,10 +29,13 @@ struct WrittenEdits {
 // `unlogged` are left out of the history written for inserted rows (a filed message's text and
 // attachments, which the row itself keeps). With `shape`, the table's design is the one given,
 // read by the caller at the very state of the file this commit writes to; without, it is read here.
+// A value written to a field whose list is kept in another table is checked against the list as
+// `list_reach` lets the caller see it.
 velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                      const std::vector<RowEdit>& edits, const Sight& sight,
                                                      const Caller& caller,
                                                      const std::vector<std::string>& unlogged = {},
-                                                     KeptStatements* kept = nullptr, const WriteShape* shape = nullptr);
+                                                     KeptStatements* kept = nullptr, const WriteShape* shape = nullptr,
+                                                     const ListReachOf& list_reach = {});
 
 }  // namespace velk::core::data

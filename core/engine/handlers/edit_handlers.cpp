@@ -13,6 +13,7 @@
 #include "core/data/writing/write_record.hpp"
 #include "core/engine/caller_formula_scope.hpp"
 #include "core/engine/commit_stranding.hpp"
+#include "core/engine/field_choices.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/engine/kept_copies_design.hpp"
@@ -116,7 +117,7 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
     rehearsal.emplace(engine.database.connection);
   }
   auto written = write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged,
-                              &engine.read_memo.statements(), shape);
+                              &engine.read_memo.statements(), shape, list_reach_of(engine, caller));
   if (!written) return failed(written.error());
   // After a write that stands (a stale version is answered first), and refused with the handler's
   // savepoint rolling the write back.
@@ -247,8 +248,9 @@ Answer handle_fill_field(Engine& engine, const Caller& caller, const Command& c)
   if (!visible) return std::unexpected(visible.error());
   auto scope = caller_formula_scope(engine, caller, *visible);
   if (!scope) return std::unexpected(scope.error());
-  auto changed = edit_found_records(engine.database.connection,
-                                    FillRequest{args, read_sight->sight, read_sight->through, *scope, caller, held});
+  auto changed = edit_found_records(
+      engine.database.connection,
+      FillRequest{args, read_sight->sight, read_sight->through, *scope, caller, held, list_reach_of(engine, caller)});
   if (!changed) return failed(changed.error());
   for (const std::int64_t id : *changed) publish_notice(engine, notice::RowChanged{table, id});
   return Response::make<ResponseKind::filled>(Filled{changed->size()});

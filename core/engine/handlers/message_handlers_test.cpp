@@ -433,6 +433,7 @@ TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
       [](std::string_view, std::string_view filter) -> velk::Expected<std::string, CoreError> {
         return std::string(filter);
       },
+      {},
       {}};
   ASSERT_TRUE(db.exec(
       "CREATE TABLE \"mail\"\"s\" (\"_id\" INTEGER PRIMARY KEY, \"who\"\"m\" INTEGER);"

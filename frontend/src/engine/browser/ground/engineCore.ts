@@ -1,7 +1,7 @@
 // The shared ground of the in-browser engine's handlers: its state, who acts, the tables as the
 // acting person sees them, and the news it publishes.
 import type { AnswerKind, EngineAnswers, EngineResponse, FieldDef, Notice, TableDef, TablePermissions, Value } from '../../../wire/generated/commands';
-import { evaluateFormula, type ScopeInput } from '../../../formula/index';
+import { compileFormula, evaluateFormula, formulaReferences, tokenizeFormula, type ScopeInput } from '../../../formula/index';
 import { emptyState, grantKey, NEWS_KEPT, type EngineState, type StoredRow, type TableState } from './state';
 import { noSuchField, noSuchTable, refuse } from '../value/refusals';
 import { NULL } from '../value/cellValues';
@@ -29,6 +29,24 @@ export function answer<K extends AnswerKind>(response: K, ...data: EngineAnswers
 export const done = (): EngineResponse => answer('done');
 
 const allRights: TablePermissions = { read: true, create: true, update: true, delete: true };
+
+/**
+ * The table's own fields a worked-out field's formula reads, a summary's join fields among them; a
+ * formula that no longer compiles names them, and null when it cannot even be read.
+ */
+function formulaReads(formula: string, scope: TableDef | ScopeInput, table: string): string[] | null {
+  try {
+    return compileFormula(formula, scope).uses;
+  } catch {
+    try {
+      return formulaReferences(tokenizeFormula(formula), scope)
+        .filter((r) => r.table === table)
+        .map((r) => r.field);
+    } catch {
+      return null;
+    }
+  }
+}
 
 export abstract class EngineCore {
   readonly state: EngineState = emptyState();
@@ -80,11 +98,28 @@ export abstract class EngineCore {
     return this.userGrant(table)?.permissions ?? { read: false, create: false, update: false, delete: false };
   }
 
-  /** Fields the acting person may not see. */
+  /**
+   * Fields the acting person may not see: those the role hides, and, as the host hides them, each
+   * field worked out from one of them (directly or through another), whose values would tell them.
+   */
   hiddenFields(table: string): Set<string> {
     if (!this.asUser) return new Set();
     const access = this.userGrant(table)?.field_access ?? {};
-    return new Set(Object.keys(access).filter((k) => access[k] === 'hidden'));
+    const hidden = new Set(Object.keys(access).filter((k) => access[k] === 'hidden'));
+    const t = this.state.tables.get(table);
+    if (hidden.size === 0 || !t) return hidden;
+    const worked = t.def.fields.flatMap((f) =>
+      f.formula === null ? [] : [{ ident: f.ident, reads: formulaReads(f.formula, f.summarises ? this.scopeOf(t) : t.def, table) }],
+    );
+    for (let added = true; added;) {
+      added = false;
+      for (const w of worked) {
+        if (hidden.has(w.ident) || !(w.reads === null || w.reads.some((r) => hidden.has(r)))) continue;
+        hidden.add(w.ident);
+        added = true;
+      }
+    }
+    return hidden;
   }
 
   readOnlyFields(table: string): Set<string> {

@@ -2,6 +2,7 @@
 import type { EngineResponse, HistoryEntry, RowEdit, Value, Whole } from '../../../wire/generated/commands';
 import { answer, type EngineCore } from '../ground/engineCore';
 import { checkRecord, typedValues } from './rowChecks';
+import { checkChangeInRuleSight, rulesOverHidden } from './rulesInSight';
 import { NULL, storedValue } from '../value/cellValues';
 import { changeRecordsDenied, denied, invalid, placedAt, Refusal, refuse, said } from '../value/refusals';
 import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from '../ground/state';
@@ -66,6 +67,7 @@ export function commitEdits(
     }
   });
   const readOnly = e.readOnlyFields(t.def.ident);
+  const heldBack = rulesOverHidden(t.def, e.hiddenFields(t.def.ident));
   // The lists kept in other tables are read once, before any edit is written.
   const named = new Set(edits.flatMap((edit) => (edit.edit === 'delete' ? [] : Object.keys(edit.values))));
   const lists = listChecksFor(e, t.def, named);
@@ -118,7 +120,7 @@ export function commitEdits(
     }
     const id = t.nextId;
     const row: StoredRow = { id, version: 0, values, audit: freshAudit(e.state.author) };
-    checkRecord(t.def, e.recordOf(t, row), id, t.rows);
+    checkRecord(t.def, e.recordOf(t, row), id, t.rows, heldBack);
     t.nextId += 1;
     t.rows.push(row);
     if (!inSight(id)) outside(t, true);
@@ -134,6 +136,7 @@ export function commitEdits(
   const updateOne = (id: number, version: number, given: Record<string, Value>) => {
     if (!inSight(id)) outside(t, false);
     const typed = typedValues(t.def, given, readOnly);
+    checkChangeInRuleSight(heldBack, e.visibleDef(t), given);
     const row = t.rows.find((r) => r.id === id);
     fitToLists(typed, row);
     // An update that sets nothing changes nothing, whatever version it names.
@@ -145,7 +148,7 @@ export function commitEdits(
     const next = { ...row.values, ...typed };
     for (const f of t.def.fields) if (typed[f.ident] !== undefined) counterSawValue(f, typed[f.ident]!);
     for (const k of Object.keys(next)) if (next[k]?.type === 'null') delete next[k];
-    checkRecord(t.def, e.recordOf(t, { ...row, values: next }), row.id, t.rows);
+    checkRecord(t.def, e.recordOf(t, { ...row, values: next }), row.id, t.rows, heldBack);
     const changes = Object.entries(typed)
       .filter(([k, v]) => JSON.stringify(row.values[k] ?? NULL) !== JSON.stringify(v))
       .map(([k, v]): [string, Value, Value] => [k, row.values[k] ?? NULL, v]);

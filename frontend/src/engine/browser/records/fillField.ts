@@ -10,6 +10,7 @@ import { holdsSaid, NULL, storedValue, uniqueKey } from '../value/cellValues';
 import { compiledFor } from '../schema/formulaFailure';
 import { invalid, noSuchField, Refusal, refuse, said, withPart } from '../value/refusals';
 import { checkRecord } from './rowChecks';
+import { checkChangeInRuleSight, rulesOverHidden } from './rulesInSight';
 import { lockKey, type StoredRow, type TableState } from '../ground/state';
 import { checkStrictValue } from '../value/strictValue';
 import { typePlural } from '../schema/typeWords';
@@ -38,6 +39,7 @@ export function fillTarget(e: EngineCore, t: TableState, ident: string): { visib
       ),
     );
   }
+  checkChangeInRuleSight(rulesOverHidden(t.def, e.hiddenFields(t.def.ident)), visible, { [field.ident]: NULL });
   return { visible, field };
 }
 
@@ -195,6 +197,7 @@ const sameStored = (a: Value, b: Value) => (a.type === 'null' || b.type === 'nul
  */
 export function fillEdits(e: EngineCore, t: TableState, visible: TableDef, field: FieldDef, source: FillSource, found: readonly StoredRow[]): RowEdit[] {
   const list = listChecksFor(e, visible, new Set([field.ident]))[0];
+  const heldBack = rulesOverHidden(t.def, e.hiddenFields(t.def.ident));
   const working = new Map(t.rows.map((r) => [r.id, { ...r, values: { ...r.values } }]));
   const edits: RowEdit[] = [];
   for (const row of [...found].sort((a, b) => a.id - b.id)) {
@@ -219,7 +222,7 @@ export function fillEdits(e: EngineCore, t: TableState, visible: TableDef, field
     const next = { ...now.values, [field.ident]: value };
     if (value.type === 'null') delete next[field.ident];
     try {
-      checkRecord(t.def, e.recordOf(t, { ...now, values: next }), row.id, [...working.values()]);
+      checkRecord(t.def, e.recordOf(t, { ...now, values: next }), row.id, [...working.values()], heldBack);
     } catch (failure) {
       refusedOn(visible, field, row, failure);
     }

@@ -24,6 +24,28 @@ function checkSearchSight(e: EngineCore, t: TableState, searched: string[]): voi
   }
 }
 
+/**
+ * Refuses a find through a relationship that joins on a field the role hides on either side: which
+ * records it keeps would tell whether their keys are equal.
+ */
+function checkJoinSight(e: EngineCore, t: TableState, other: TableState, name: string): void {
+  if (!e.asUser) return;
+  const rel = relationshipNamed(e, name);
+  const [near, far] = rel.from.table === t.def.ident ? [rel.from, rel.to] : [rel.to, rel.from];
+  const hiddenIn = (table: TableState, keys: string[]) => {
+    const hidden = e.hiddenFields(table.def.ident);
+    return keys.some((k) => k !== '_id' && hidden.has(k));
+  };
+  if (!hiddenIn(t, near.fields) && !hiddenIn(other, far.fields)) return;
+  const table = t.def.display_name;
+  refuse(
+    denied(
+      `search through '${name}' in '${table}': your role does not show a field it joins on`,
+      said('denied.searchJoinHidden', { relationship: name, table }),
+    ),
+  );
+}
+
 /** The table on the other side of a relationship the find goes through from `t`. */
 function farTable(e: EngineCore, t: TableState, name: string): TableState {
   const rel = relationshipNamed(e, name);
@@ -56,6 +78,7 @@ export function checkFindSight(e: EngineCore, t: TableState, find: FindInput | n
       other,
       criteria.flatMap((c) => (c.via === name ? [c.field] : [])),
     );
+    checkJoinSight(e, t, other, name);
     far.set(name, other);
   }
   return far;

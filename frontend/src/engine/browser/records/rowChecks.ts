@@ -7,6 +7,7 @@ import { conflict, invalid, noSuchField, refuse, said, withList } from '../value
 import { checkStrictValue } from '../value/strictValue';
 import { byBytes } from '../value/textOrder';
 import type { StoredRow } from '../ground/state';
+import { ruleRefusesHidden, type RuleOverHidden } from './rulesInSight';
 
 function orList(words: string[]): string {
   if (words.length === 0) return 'nothing';
@@ -91,17 +92,22 @@ export function typedValues(def: TableDef, values: Record<string, Value>, readOn
   return out;
 }
 
-/** Required fields, rules and uniqueness of one record among the table's others. */
-export function checkRecord(def: TableDef, record: Record<string, Value>, id: number, rows: StoredRow[]): void {
+/**
+ * Required fields, rules and uniqueness of one record among the table's others; a rule among
+ * `heldBack`, which reads a field the person's role hides, refuses without its field or formula.
+ */
+export function checkRecord(def: TableDef, record: Record<string, Value>, id: number, rows: StoredRow[], heldBack: readonly RuleOverHidden[] = []): void {
   for (const field of def.fields) {
     if (field.calculated) continue;
     const value = record[field.ident] ?? NULL;
     if (field.required && value.type === 'null') {
       refuse(invalid(`'${field.display_name}' has to have a value`, said('rule.required', { field: field.display_name })));
     }
-    for (const rule of field.rules) {
-      if (!ruleHolds(rule, value, def, record)) refuse(invalid(ruleWording(rule, field) + '.', ruleSaid(rule, field)));
-    }
+    field.rules.forEach((rule, position) => {
+      if (ruleHolds(rule, value, def, record)) return;
+      if (heldBack.some((h) => h.field === field.ident && h.position === position)) ruleRefusesHidden(def);
+      refuse(invalid(ruleWording(rule, field) + '.', ruleSaid(rule, field)));
+    });
   }
   const groups: string[][] = [...def.fields.filter((f) => f.unique).map((f) => [f.ident]), ...def.unique_together];
   for (const group of groups) {

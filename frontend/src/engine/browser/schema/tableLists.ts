@@ -62,8 +62,24 @@ export function tableListRule(field: FieldDef): (OneOf & { from: ListFrom }) | n
   return null;
 }
 
-/** The distinct values of the list's field in list order (its order_by field, else the field itself, then the record), none when the list's table or fields are gone. */
-export function readListChoices(e: EngineCore, from: ListFrom): Value[] | null {
+/**
+ * Whether the acting person may read the list's table at all, as the host judges it: a role that
+ * may not read the table, or hides the field the list is drawn from, narrowed or ordered by, sees
+ * a list of nothing.
+ */
+export function listInSight(e: EngineCore, from: ListFrom): boolean {
+  if (!e.asUser) return true;
+  if (!e.rights(from.table).read) return false;
+  const hidden = e.hiddenFields(from.table);
+  return !hidden.has(from.field) && !(from.when && hidden.has(from.when.field)) && !(from.order_by && hidden.has(from.order_by));
+}
+
+/**
+ * The distinct values of the list's field in list order (its order_by field, else the field itself,
+ * then the record), none when the list's table or fields are gone; `inSight`, of the records the
+ * acting person sees, and nothing of a list out of their sight.
+ */
+export function readListChoices(e: EngineCore, from: ListFrom, inSight = false): Value[] | null {
   const list = e.state.tables.get(from.table);
   const field = list?.def.fields.find((f) => f.ident === from.field);
   if (!list || !field) return null;
@@ -75,7 +91,8 @@ export function readListChoices(e: EngineCore, from: ListFrom): Value[] | null {
     wanted = { ident: whenField.ident, key: value.type === 'null' ? 'null' : uniqueKey(value) };
   }
   const order = from.order_by ?? from.field;
-  const rows = list.rows
+  if (inSight && !listInSight(e, from)) return [];
+  const rows = (inSight ? e.visibleRows(list) : list.rows)
     .filter((r) => (r.values[from.field] ?? NULL).type !== 'null')
     .filter((r) => {
       if (!wanted) return true;
@@ -124,7 +141,8 @@ export function listChecksFor(e: EngineCore, def: TableDef, wanted: ReadonlySet<
     if (!wanted.has(field.ident)) continue;
     const rule = tableListRule(field);
     if (!rule || !(rule.from.only || rule.several)) continue;
-    const values = readListChoices(e, rule.from);
+    // Checked against the list as the person sees it, so what a commit takes tells no more than the list shows.
+    const values = readListChoices(e, rule.from, true);
     if (!values) continue;
     const listName = e.state.tables.get(rule.from.table)?.def.display_name || rule.from.table;
     checks.push({ field, set: choiceSet(values, field), only: rule.from.only, several: rule.several, listName });

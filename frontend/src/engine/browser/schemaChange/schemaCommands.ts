@@ -17,7 +17,7 @@ import { setShown } from '../schema/fieldShown';
 import { checkedFieldRules } from './fieldRules';
 import { checkHighlights } from '../schema/highlightChecks';
 import { checkStartingValue, defaultTarget, shownTarget } from '../schema/fieldSettings';
-import { checkDefaultOnList } from '../schema/tableLists';
+import { checkDefaultOnList, listInSight } from '../schema/tableLists';
 import { dropFieldWithDependants } from './fieldDrop';
 
 function described(e: EngineCore, t: TableState) {
@@ -205,8 +205,8 @@ export const schemaHandlers = {
         const src = e.state.tables.get(rule.from.table);
         const from = rule.from.field;
         // Choices read from another table come from the records of it the person may see, and none
-        // from a table or field the role keeps from them.
-        const seen = src !== undefined && (!e.asUser || (e.rights(src.def.ident).read && !e.hiddenFields(src.def.ident).has(from)));
+        // from a table or field (drawn from, narrowed or ordered by) the role keeps from them.
+        const seen = src !== undefined && listInSight(e, rule.from);
         const values = (seen ? e.visibleRows(src) : []).map((r) => r.values[from] ?? NULL).filter((v) => v.type !== 'null');
         const texts = [...new Set(values.map(valueText))].sort(collator.compare);
         out.push(...texts.map((text): Value => ({ type: 'text', value: text })));

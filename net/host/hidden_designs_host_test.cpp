@@ -1,0 +1,78 @@
+// A clerk at a desk, over TLS on loopback, reaching the owner's designs that read what the clerk's
+// role hides, beside an administrator and a person who sees everything at desks of their own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
+#include "core/engine/hidden_designs_testing.hpp"
+#include "core/json/json.hpp"
+#include "core/protocol/command_json.hpp"
+#include "net/desk/desk_pairing.hpp"
+#include "net/host/host.hpp"
+
+namespace velk::net {
+namespace hidden_designs_host_test {
+
+using core::people::PasswordText;
+
+TEST(HiddenDesignsAtADesk, TheClerkIsAnsweredInSightAndEveryoneWhoSeesAllAsBefore) {
+  core::testing::TestFolder folder;
+  const auto path = folder / "Office.vlk";
+  auto db = core::db::create_database_file(path, "Office");
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->connection.exec(core::testing::people_setup));
+  std::shared_ptr<core::engine::Engine> engine = core::engine::new_engine(std::move(*db));
+  const core::engine::LivedIn lived = core::engine::live_in(*engine);
+  for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
+  const core::engine::HiddenDesigns designs = core::engine::make_hidden_designs(*engine, lived);
+  for (const std::string& failure : designs.failures) ADD_FAILURE() << failure;
+
+  auto identity = load_or_create_identity(path);
+  ASSERT_TRUE(identity);
+  auto tls = server_tls_config(*identity);
+  ASSERT_TRUE(tls);
+  auto state = std::make_shared<HostState>(*identity, "host-pc", path, engine, *tls, HostSettings{});
+  auto listener = listen_on(*parse_socket_address("127.0.0.1:0"));
+  ASSERT_TRUE(listener);
+  auto started = start_listener(std::move(*listener), state);
+  ASSERT_TRUE(started);
+  HostHandle host = std::move(*started);
+  const std::vector<SocketAddress> addresses{host.address()};
+  auto code = new_pairing_code(*state);
+  ASSERT_TRUE(code);
+  auto pairing = pair_with_code(addresses, *code, "desk-pc", std::nullopt);
+  ASSERT_TRUE(pairing) << pairing.error().text();
+
+  const auto desk_of = [&](std::string_view login) {
+    auto link = sign_in(addresses, *pairing, login, PasswordText(core::engine::hidden_designs_password));
+    EXPECT_TRUE(link) << login << ": " << (link ? "" : link.error().text());
+    return link;
+  };
+  auto clerk = desk_of("carl");
+  auto full = desk_of("fay");
+  auto boss = desk_of("boss");
+  ASSERT_TRUE(clerk && full && boss);
+  const auto answer = [](HostLink& link, const std::string& request) {
+    auto command = core::protocol::command_from_text(request);
+    EXPECT_TRUE(command) << request;
+    if (!command) return std::string("(not a command)");
+    auto answered = link.send_command(*command);
+    return answered ? core::json::to_text(*answered) : core::json::to_text(answered.error());
+  };
+  for (const core::engine::HiddenRoad& road : designs.roads) {
+    const std::string told = answer(*clerk, road.request);
+    EXPECT_NE(told.find(road.clerk_has), std::string::npos) << road.what << ": " << told;
+    for (const std::string& secret : road.clerk_lacks) {
+      EXPECT_EQ(told.find(secret), std::string::npos) << road.what << " tells the clerk " << secret << ": " << told;
+    }
+    for (HostLink* seeing : {&*full, &*boss}) {
+      const std::string seen = answer(*seeing, road.request);
+      EXPECT_NE(seen.find(road.owner_has), std::string::npos) << road.what << ": " << seen;
+    }
+  }
+}
+
+}  // namespace hidden_designs_host_test
+}  // namespace velk::net
