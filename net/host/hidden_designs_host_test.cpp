@@ -46,7 +46,7 @@ TEST(HiddenDesignsAtADesk, TheClerkIsAnsweredInSightAndEveryoneWhoSeesAllAsBefor
   ASSERT_TRUE(pairing) << pairing.error().text();
 
   const auto desk_of = [&](std::string_view login) {
-    auto link = sign_in(addresses, *pairing, login, PasswordText(core::engine::hidden_designs_password));
+    auto link = sign_in(addresses, *pairing, std::string(login), PasswordText(core::engine::hidden_designs_password));
     EXPECT_TRUE(link) << login << ": " << (link ? "" : link.error().text());
     return link;
   };
