@@ -43,7 +43,8 @@ inline constexpr const char* hidden_designs_password = "long enough words";
 namespace hidden_designs {
 
 inline std::string find_text(std::string_view field, std::optional<std::string> via, Value value) {
-  const Find find{{FindRequest{{Criterion{.field = std::string(field), .via = std::move(via), .test = test::Is{value}}}}}};
+  const Find find{
+      {FindRequest{{Criterion{.field = std::string(field), .via = std::move(via), .test = test::Is{value}}}}}};
   return json::to_text(find);
 }
 
@@ -80,8 +81,9 @@ inline HiddenDesigns make_hidden_designs(Engine& engine, const LivedIn& lived) {
     return fmt::format(R"({{"edit":"insert","values":{{"name":{},"salary":{{"type":"integer","value":{}}},"{}":{}}}}})",
                        hidden_designs::text_value(name), salary, dept, hidden_designs::text_value(in));
   };
-  const std::string people = send(fmt::format(R"({{"command":"commit_edit","args":{{"table":"t_people","edits":[{},{}]}}}})",
-                                              person("Cy", 62000, "Sales"), person("Ab", 70000, "Sales")));
+  const std::string people =
+      send(fmt::format(R"({{"command":"commit_edit","args":{{"table":"t_people","edits":[{},{}]}}}})",
+                       person("Cy", 62000, "Sales"), person("Ab", 70000, "Sales")));
   std::smatch m;
   std::int64_t cy = 0;
   if (std::regex_search(people, m, std::regex(R"re("inserted":\[(\d+),)re"))) cy = std::stoll(m[1]);
@@ -137,8 +139,9 @@ inline HiddenDesigns make_hidden_designs(Engine& engine, const LivedIn& lived) {
   using hidden_designs::find_text;
   using hidden_designs::text_value;
   const auto rows = [](std::string_view table, std::string_view find, std::string_view sort) {
-    return fmt::format(R"({{"command":"query_rows","args":{{"table":"{}","find":{},"sort":[{}],"offset":0,"limit":50}}}})",
-                       table, find, sort);
+    return fmt::format(
+        R"({{"command":"query_rows","args":{{"table":"{}","find":{},"sort":[{}],"offset":0,"limit":50}}}})", table,
+        find, sort);
   };
   const auto choices = [&](const std::string& field) {
     return fmt::format(R"({{"command":"list_choices","args":{{"table":"{}","field":"{}"}}}})", payments, field);
@@ -159,42 +162,79 @@ inline HiddenDesigns make_hidden_designs(Engine& engine, const LivedIn& lived) {
   const std::string quoted_copy = "\"" + pay_copy + "\"";
   const std::string quoted_band = "\"" + band + "\"";
   out.roads = {
-      {"the people's records", rows("t_people", "null", ""), "Cy", {quoted_copy, quoted_band, "62000", "high"}, "62000"},
-      {"the people's design", R"({"command":"describe_table","args":{"table":"t_people"}})", "Dept",
+      {"the people's records",
+       rows("t_people", "null", ""),
+       "Cy",
+       {quoted_copy, quoted_band, "62000", "high"},
+       "62000"},
+      {"the people's design",
+       R"({"command":"describe_table","args":{"table":"t_people"}})",
+       "Dept",
        {"Salary * 1", "IF(Salary", quoted_copy},
        "Salary * 1"},
-      {"a find on Band", rows("t_people", find_text(band, std::nullopt, Value::text("high")), ""),
+      {"a find on Band",
+       rows("t_people", find_text(band, std::nullopt, Value::text("high")), ""),
        "denied.searchHidden",
        {"62000"},
        "Ab"},
-      {"a sort by Pay copy", rows("t_people", "null", fmt::format(R"({{"field":"{}","descending":true}})", pay_copy)),
+      {"a sort by Pay copy",
+       rows("t_people", "null", fmt::format(R"({{"field":"{}","descending":true}})", pay_copy)),
        R"({"error")",
        {"62000", "70000"},
        "70000"},
-      {"the people as CSV", R"({"command":"export_csv_text","args":{"table":"t_people","find":null,"sort":[],"columns":null}})",
-       "Cy", {"62000", "Pay copy", "high"}, "62000"},
+      {"the people as CSV",
+       R"({"command":"export_csv_text","args":{"table":"t_people","find":null,"sort":[],"columns":null}})",
+       "Cy",
+       {"62000", "Pay copy", "high"},
+       "62000"},
       {"a list narrowed by salary", choices(rich), R"("data":[])", {"Cy"}, "Cy"},
-      {"a list ordered by salary", choices(ordered), R"("data":[])", {"Ann"}, R"("data":[{"type":"text","value":"Ann"},)"},
+      {"a list ordered by salary",
+       choices(ordered),
+       R"("data":[])",
+       {"Ann"},
+       R"("data":[{"type":"text","value":"Ann"},)"},
       {"a list of names", choices(payee), "Ann", {"Bob"}, "Bob"},
-      {"a rehearsed payee out of sight", rehearse(payments, insert_one(payee, "Bob")), not_on_list, {committed}, committed},
-      {"a rehearsed payee nobody is", rehearse(payments, insert_one(payee, "Nobody")), not_on_list, {committed},
-       not_on_list},
-      {"a rehearsed payee of the narrowed list", rehearse(payments, insert_one(rich, "Cy")), not_on_list, {committed},
+      {"a rehearsed payee out of sight",
+       rehearse(payments, insert_one(payee, "Bob")),
+       not_on_list,
+       {committed},
        committed},
-      {"a rehearsed move of a high earner", rehearse("t_people", move_to_marketing(cy)), "sight.ruleReadsHidden",
+      {"a rehearsed payee nobody is",
+       rehearse(payments, insert_one(payee, "Nobody")),
+       not_on_list,
+       {committed},
+       not_on_list},
+      {"a rehearsed payee of the narrowed list",
+       rehearse(payments, insert_one(rich, "Cy")),
+       not_on_list,
+       {committed},
+       committed},
+      {"a rehearsed move of a high earner",
+       rehearse("t_people", move_to_marketing(cy)),
+       "sight.ruleReadsHidden",
        {"rule.mustBeTrue", "60000"},
        "rule.mustBeTrue"},
-      {"a rehearsed move of a low earner", rehearse("t_people", move_to_marketing(1)), "sight.ruleReadsHidden",
+      {"a rehearsed move of a low earner",
+       rehearse("t_people", move_to_marketing(1)),
+       "sight.ruleReadsHidden",
        {committed},
        committed},
       {"a rehearsed new person in Marketing",
        rehearse("t_people", fmt::format(R"({{"edit":"insert","values":{{"name":{},"{}":{}}}}})", text_value("Ed"), dept,
                                         text_value("Marketing"))),
-       committed, {}, committed},
-      {"a find through the join on salary", rows(payments, find_text("name", "Pay match", Value::text("Cy")), ""),
-       "denied.searchJoinHidden", {"62000"}, "62000"},
-      {"the sales, whose worked-out field reads no hidden field", rows(lived.orders, "null", ""),
-       "\"" + lived.fields[11] + "\"", {}, "\"" + lived.fields[11] + "\""},
+       committed,
+       {},
+       committed},
+      {"a find through the join on salary",
+       rows(payments, find_text("name", "Pay match", Value::text("Cy")), ""),
+       "denied.searchJoinHidden",
+       {"62000"},
+       "62000"},
+      {"the sales, whose worked-out field reads no hidden field",
+       rows(lived.orders, "null", ""),
+       "\"" + lived.fields[11] + "\"",
+       {},
+       "\"" + lived.fields[11] + "\""},
   };
   return out;
 }

@@ -51,7 +51,10 @@ export function checkChangeInRuleSight(rules: RuleOverHidden[], visible: TableDe
     if (!rules.some((r) => r.reads.has(key))) continue;
     const name = visible.fields.find((f) => f.ident === key)?.display_name ?? key;
     refuse(
-      invalid(`'${name}' is held to a rule that reads fields your role does not show, so your role cannot change it`, said('sight.ruleReadsHidden', { field: name })),
+      invalid(
+        `'${name}' is held to a rule that reads fields your role does not show, so your role cannot change it`,
+        said('sight.ruleReadsHidden', { field: name }),
+      ),
     );
   }
 }
