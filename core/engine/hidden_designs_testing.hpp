@@ -1,6 +1,6 @@
 // The owner's designs that read what a role hides, on the engine fixture's people lived in: a
 // clerk whose role hides the salaries and keeps Bob out of sight (Ann 10, Bob 20, Cy 62000 and Ab
-// 70000 earn; names sort otherwise than salaries), a person whose role sees
+// 70000 earn, a newcomer 65000; names sort otherwise than salaries), a person whose role sees
 // everything, an administrator, and the roads each design is reached by, with what each of them
 // must be answered (tests only).
 #pragma once
@@ -77,6 +77,9 @@ inline HiddenDesigns make_hidden_designs(Engine& engine, const LivedIn& lived) {
   send(fmt::format(R"({{"command":"set_field_rules","args":{{"table":"t_people","field":"{}","rules":[)"
                    R"({{"rule":"must_be_true","formula":"Salary < 60000 OR Dept <> 'Marketing'"}}]}}}})",
                    dept));
+  // A new person starts out earning above the line, so the rule turns away a newcomer in Marketing.
+  send(R"({"command":"set_field_default","args":{"table":"t_people","field":"salary",)"
+       R"("default_value":{"default":"value","value":{"type":"integer","value":65000}},"counts":null}})");
   const auto person = [&](std::string_view name, int salary, std::string_view in) {
     return fmt::format(R"({{"edit":"insert","values":{{"name":{},"salary":{{"type":"integer","value":{}}},"{}":{}}}}})",
                        hidden_designs::text_value(name), salary, dept, hidden_designs::text_value(in));
@@ -157,6 +160,9 @@ inline HiddenDesigns make_hidden_designs(Engine& engine, const LivedIn& lived) {
     return fmt::format(R"({{"edit":"update","id":{},"version":0,"values":{{"{}":{}}}}})", id, dept,
                        text_value("Marketing"));
   };
+  const auto newcomer = [&](std::string_view in) {
+    return fmt::format(R"({{"edit":"insert","values":{{"name":{},"{}":{}}}}})", text_value("Ed"), dept, text_value(in));
+  };
   const std::string committed = R"("response":"committed")";
   const std::string not_on_list = "rule.notOnTableList";
   const std::string quoted_copy = "\"" + pay_copy + "\"";
@@ -220,11 +226,11 @@ inline HiddenDesigns make_hidden_designs(Engine& engine, const LivedIn& lived) {
        {committed},
        committed},
       {"a rehearsed new person in Marketing",
-       rehearse("t_people", fmt::format(R"({{"edit":"insert","values":{{"name":{},"{}":{}}}}})", text_value("Ed"), dept,
-                                        text_value("Marketing"))),
-       committed,
-       {},
-       committed},
+       rehearse("t_people", newcomer("Marketing")),
+       "sight.ruleRefusesHidden",
+       {"Salary", "60000", "rule.mustBeTrue"},
+       "rule.mustBeTrue"},
+      {"a rehearsed new person in Sales", rehearse("t_people", newcomer("Sales")), committed, {}, committed},
       {"a find through the join on salary",
        rows(payments, find_text("name", "Pay match", Value::text("Cy")), ""),
        "denied.searchJoinHidden",
