@@ -1,5 +1,6 @@
 // A clerk at a desk, over TLS on loopback, reaching the owner's designs that read what the clerk's
-// role hides, beside an administrator and a person who sees everything at desks of their own.
+// role hides, from this release and from earlier ones, beside an administrator and a person who sees
+// everything at desks of their own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,15 +46,19 @@ TEST(HiddenDesignsAtADesk, TheClerkIsAnsweredInSightAndEveryoneWhoSeesAllAsBefor
   auto pairing = pair_with_code(addresses, *code, "desk-pc", std::nullopt);
   ASSERT_TRUE(pairing) << pairing.error().text();
 
-  const auto desk_of = [&](std::string_view login) {
-    auto link = sign_in(addresses, *pairing, std::string(login), PasswordText(core::engine::hidden_designs_password));
+  const auto desk_of = [&](std::string_view login, std::string_view version = core::db::program_version) {
+    auto link = sign_in(addresses, *pairing, std::string(login), PasswordText(core::engine::hidden_designs_password),
+                        {}, version);
     EXPECT_TRUE(link) << login << ": " << (link ? "" : link.error().text());
     return link;
   };
   auto clerk = desk_of("carl");
   auto full = desk_of("fay");
   auto boss = desk_of("boss");
-  ASSERT_TRUE(clerk && full && boss);
+  // The clerk again, from desks of earlier releases, whose requests and answers the host translates.
+  auto older = desk_of("carl", "1.7.4");
+  auto oldest = desk_of("carl", "1.4.1");
+  ASSERT_TRUE(clerk && full && boss && older && oldest);
   const auto answer = [](HostLink& link, const std::string& request) {
     auto command = core::protocol::command_from_text(request);
     EXPECT_TRUE(command) << request;
@@ -66,6 +71,13 @@ TEST(HiddenDesignsAtADesk, TheClerkIsAnsweredInSightAndEveryoneWhoSeesAllAsBefor
     EXPECT_NE(told.find(road.clerk_has), std::string::npos) << road.what << ": " << told;
     for (const std::string& secret : road.clerk_lacks) {
       EXPECT_EQ(told.find(secret), std::string::npos) << road.what << " tells the clerk " << secret << ": " << told;
+    }
+    for (HostLink* before : {&*older, &*oldest}) {
+      const std::string told_before = answer(*before, road.request);
+      for (const std::string& secret : road.clerk_lacks) {
+        EXPECT_EQ(told_before.find(secret), std::string::npos)
+            << road.what << " tells an older desk's clerk " << secret << ": " << told_before;
+      }
     }
     for (HostLink* seeing : {&*full, &*boss}) {
       const std::string seen = answer(*seeing, road.request);
