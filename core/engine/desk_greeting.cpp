@@ -51,9 +51,10 @@ void free_person_locks(Engine& engine, std::int64_t user_id) {
   release_user_locks(engine, user_id);
 }
 
-std::optional<UnloggedTry> log_sign_in_try(Engine& engine, const SignInTry& attempt, people::SignInOutcome outcome) {
+std::optional<UnloggedTry> log_sign_in_try(Engine& engine, const SignInTry& attempt, people::SignInOutcome outcome,
+                                           const std::optional<people::SignInDevice>& device) {
   std::lock_guard lock(engine.mutex());
-  return log_try_locked(engine, attempt, std::nullopt, std::nullopt, outcome);
+  return log_try_locked(engine, attempt, std::nullopt, device, outcome);
 }
 
 SignInLook look_up_sign_in(Engine& engine, const SignInTry& attempt, std::string_view device_token) {

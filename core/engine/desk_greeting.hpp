@@ -51,8 +51,10 @@ struct UnloggedTry {
   CoreError error;
 };
 
-// Logs a try refused before anything was read (the login is throttled).
-std::optional<UnloggedTry> log_sign_in_try(Engine& engine, const SignInTry& attempt, people::SignInOutcome outcome);
+// Logs a try refused before anything was read (the login is throttled at that desk), naming the
+// desk where the host knows it.
+std::optional<UnloggedTry> log_sign_in_try(Engine& engine, const SignInTry& attempt, people::SignInOutcome outcome,
+                                           const std::optional<people::SignInDevice>& device = std::nullopt);
 
 // What a sign-in reads before its password is hashed.
 struct SignInLook {

@@ -3,6 +3,7 @@
 
 #include <fmt/core.h>
 
+#include "core/db/digest.hpp"
 #include "core/db/formats/format.hpp"
 #include "core/engine/desk_greeting.hpp"
 #include "core/people/password_hash.hpp"
@@ -127,9 +128,16 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
         }
         return admit_row(*host, address);
       }};
-  if (auto wait = host->throttle.wait_for(g.login, host->now())) {
+  // Failures are counted per login and desk: a computer that keeps failing for a login slows only
+  // itself, and its throttled tries are logged under its name, so the host sees which one it is.
+  const std::string desk = core::db::sha256_hex(g.device_token);
+  if (auto wait = host->throttle.wait_for(g.login, desk, host->now())) {
+    std::optional<core::people::SignInDevice> named;
+    if (auto known = host->throttle.named_desk(g.login, desk)) {
+      named = core::people::SignInDevice{known->device_id, std::move(known->device_name)};
+    }
     journal_unlogged(*host, g.login, address,
-                     core::engine::log_sign_in_try(*host->engine, attempt, SignInOutcome::throttled));
+                     core::engine::log_sign_in_try(*host->engine, attempt, SignInOutcome::throttled, named));
     return refuse(stream, fmt::format("too many sign-in attempts — wait {} second(s) and try again", *wait),
                   core::value::said("signIn.throttled", {{"count", std::to_string(*wait)}}));
   }
@@ -155,7 +163,7 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
   const core::people::SignInCheck& outcome = settled.outcome;
   const auto* signed_in = std::get_if<core::people::sign_in::SignedIn>(&outcome);
   if (signed_in == nullptr) {
-    host->throttle.note_failure(g.login, host->now());
+    host->throttle.note_failure(g.login, desk, host->now(), ThrottledDesk{device.id, device.name});
     if (settled.has_accounts) {
       return refuse(stream, "that name and password do not match an active account",
                     core::value::said("signIn.wrongPassword"));
@@ -165,7 +173,7 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
                   "permissions and create one, then sign in with it here",
                   core::value::said("signIn.noAccounts"));
   }
-  host->throttle.clear(g.login);
+  host->throttle.clear(g.login, desk);
   const core::people::User& user = signed_in->user;
   DeskGuard guard = register_desk(host, user.id, device.id, user.display_name, device.name, address);
   Welcome welcome{welcome::Authenticated{user.id, user.display_name, user.is_admin,

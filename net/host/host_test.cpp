@@ -107,10 +107,10 @@ struct SharingHost : ::testing::Test {
     addresses = {host->address()};
   }
 
-  StoredPairing paired() {
+  StoredPairing paired(std::string_view device_name = "desk-pc") {
     auto code = new_pairing_code(*state);
     EXPECT_TRUE(code);
-    auto pairing = pair_with_code(addresses, *code, "desk-pc", std::nullopt);
+    auto pairing = pair_with_code(addresses, *code, device_name, std::nullopt);
     EXPECT_TRUE(pairing) << pairing.error().text();
     return *pairing;
   }
@@ -335,6 +335,56 @@ TEST_F(SharingHost, ThrottlingCountsTheTrimmedLowerCasedLogin) {
   auto blocked = sign_in(addresses, pairing, " clerk", PasswordText("correct horse"));
   ASSERT_FALSE(blocked);
   EXPECT_EQ(said_key(blocked.error()), "signIn.throttled");
+}
+
+// Two paired computers on loopback: the one that keeps failing for the administrator is slowed,
+// the administrator signs in at the other at once, and the host's sign-in log names the failing one.
+TEST_F(SharingHost, AFailingDeskSlowsOnlyItself) {
+  auto clock = std::make_shared<std::atomic<std::int64_t>>(0);
+  settings.now = [clock] { return MonoClock::time_point{} + std::chrono::hours{1} + std::chrono::seconds{clock->load()}; };
+  start();
+  {
+    std::lock_guard lock(engine->mutex());
+    ASSERT_TRUE(core::people::add_user(engine->database.connection, "boss", "Bea Boss", PasswordText("correct horse"),
+                                       "Administrator"));
+  }
+  StoredPairing front = paired("front-desk");
+  StoredPairing office = paired("boss-office");
+  for (int i = 0; i < 3; ++i) {
+    auto r = sign_in(addresses, front, "boss", PasswordText("guess guess"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(said_key(r.error()), "signIn.wrongPassword");
+  }
+  // Further tries at the first desk within its wait: each refused unchecked, none counted.
+  for (int i = 0; i < 5; ++i) {
+    auto r = sign_in(addresses, front, "boss", PasswordText("correct horse"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(said_key(r.error()), "signIn.throttled");
+  }
+  auto in = sign_in(addresses, office, "boss", PasswordText("correct horse"));
+  ASSERT_TRUE(in) << in.error().text();
+  // The administrator's success elsewhere leaves the failing desk's count as it was.
+  auto still = sign_in(addresses, front, "boss", PasswordText("correct horse"));
+  ASSERT_FALSE(still);
+  EXPECT_EQ(said_key(still.error()), "signIn.throttled");
+  // A wrong password at the second desk is its own first failure, not the fourth.
+  ASSERT_FALSE(sign_in(addresses, office, "boss", PasswordText("typo typo")));
+  EXPECT_TRUE(sign_in(addresses, office, "boss", PasswordText("correct horse")));
+  // Once its wait is over, the first desk is let try again, and its right password signs in.
+  clock->fetch_add(2);
+  EXPECT_TRUE(sign_in(addresses, front, "boss", PasswordText("correct horse")));
+
+  std::lock_guard lock(engine->mutex());
+  auto log = core::people::read_sign_ins(engine->database.connection, std::nullopt, 0);
+  ASSERT_TRUE(log);
+  std::size_t throttled = 0;
+  for (const auto& row : log->entries) {
+    if (row.outcome != core::people::SignInOutcome::throttled) continue;
+    ++throttled;
+    EXPECT_EQ(row.device_name, "front-desk");
+    EXPECT_TRUE(row.device_id);
+  }
+  EXPECT_EQ(throttled, 6u);
 }
 
 TEST_F(SharingHost, RevokedDevicesAndUnknownCommands) {

@@ -1,4 +1,4 @@
-// Counting failed sign-ins per login, with the map kept small by age and by count.
+// Counting failed sign-ins per login and desk, with the map kept small by age and by count.
 #include "net/signin/sign_in_throttle.hpp"
 
 #include <algorithm>
@@ -16,15 +16,24 @@ std::string SignInThrottle::key_of(std::string_view login) {
   return key;
 }
 
+// The desk's digest is of one length, so a login holding a NUL of its own still makes a key of its own.
+std::string SignInThrottle::key_of(std::string_view login, std::string_view desk) {
+  std::string key = key_of(login);
+  key.push_back('\0');
+  key.append(desk);
+  return key;
+}
+
 std::chrono::seconds SignInThrottle::wait_after(std::uint32_t failures) {
   if (failures < 3) return std::chrono::seconds{0};
   const std::uint32_t exponent = std::min<std::uint32_t>(failures - 3, 16);
   return std::chrono::seconds{std::min<std::uint64_t>(std::uint64_t{1} << exponent, 30)};
 }
 
-std::optional<std::uint64_t> SignInThrottle::wait_for(std::string_view login, MonoClock::time_point now) {
+std::optional<std::uint64_t> SignInThrottle::wait_for(std::string_view login, std::string_view desk,
+                                                      MonoClock::time_point now) {
   std::lock_guard lock(mutex_);
-  auto it = entries_.find(key_of(login));
+  auto it = entries_.find(key_of(login, desk));
   if (it == entries_.end() || it->second.blocked_until <= now) return std::nullopt;
   const auto left = it->second.blocked_until - now;
   const auto whole = std::chrono::duration_cast<std::chrono::seconds>(left);
@@ -43,18 +52,27 @@ void SignInThrottle::forget_old(MonoClock::time_point now) {
   }
 }
 
-void SignInThrottle::note_failure(std::string_view login, MonoClock::time_point now) {
+void SignInThrottle::note_failure(std::string_view login, std::string_view desk, MonoClock::time_point now,
+                                  std::optional<ThrottledDesk> named) {
   std::lock_guard lock(mutex_);
-  std::string key = key_of(login);
+  std::string key = key_of(login, desk);
   if (!entries_.contains(key)) forget_old(now);
   Entry& entry = entries_[std::move(key)];
   ++entry.failures;
   entry.blocked_until = now + wait_after(entry.failures);
+  if (named) entry.desk = std::move(named);
 }
 
-void SignInThrottle::clear(std::string_view login) {
+std::optional<ThrottledDesk> SignInThrottle::named_desk(std::string_view login, std::string_view desk) {
   std::lock_guard lock(mutex_);
-  entries_.erase(key_of(login));
+  auto it = entries_.find(key_of(login, desk));
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.desk;
+}
+
+void SignInThrottle::clear(std::string_view login, std::string_view desk) {
+  std::lock_guard lock(mutex_);
+  entries_.erase(key_of(login, desk));
 }
 
 std::size_t SignInThrottle::size() {

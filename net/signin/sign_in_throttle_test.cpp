@@ -16,31 +16,50 @@ TEST(SignInThrottle, EachFailureFromTheThirdWaitsLonger) {
   for (auto [failures, wait] : waits) EXPECT_EQ(SignInThrottle::wait_after(failures), seconds{wait}) << failures;
 
   SignInThrottle t;
-  t.note_failure("clerk", t0);
-  t.note_failure("clerk", t0);
-  EXPECT_FALSE(t.wait_for("clerk", t0));
-  t.note_failure("clerk", t0);
-  EXPECT_EQ(t.wait_for("clerk", t0), 1u);
-  EXPECT_EQ(t.wait_for("clerk", t0 + std::chrono::milliseconds{999}), 1u);
-  EXPECT_FALSE(t.wait_for("clerk", t0 + seconds{1}));
-  t.clear("clerk");
+  t.note_failure("clerk", "desk-a", t0);
+  t.note_failure("clerk", "desk-a", t0);
+  EXPECT_FALSE(t.wait_for("clerk", "desk-a", t0));
+  t.note_failure("clerk", "desk-a", t0);
+  EXPECT_EQ(t.wait_for("clerk", "desk-a", t0), 1u);
+  EXPECT_EQ(t.wait_for("clerk", "desk-a", t0 + std::chrono::milliseconds{999}), 1u);
+  EXPECT_FALSE(t.wait_for("clerk", "desk-a", t0 + seconds{1}));
+  t.clear("clerk", "desk-a");
   EXPECT_EQ(t.size(), 0u);
 }
 
 TEST(SignInThrottle, CaseAndOuterBlanksDoNotMakeANewLogin) {
   SignInThrottle t;
-  for (const char* login : {"clerk", "Clerk", " CLERK\t"}) t.note_failure(login, t0);
+  for (const char* login : {"clerk", "Clerk", " CLERK\t"}) t.note_failure(login, "desk-a", t0);
   EXPECT_EQ(t.size(), 1u);
-  EXPECT_EQ(t.wait_for("cLeRk", t0), 1u);
-  t.clear("CLERK ");
-  EXPECT_FALSE(t.wait_for("clerk", t0));
+  EXPECT_EQ(t.wait_for("cLeRk", "desk-a", t0), 1u);
+  t.clear("CLERK ", "desk-a");
+  EXPECT_FALSE(t.wait_for("clerk", "desk-a", t0));
+}
+
+// One desk failing for a login slows that desk alone; the login stays open at every other desk,
+// and a success there leaves the failing desk's count as it was.
+TEST(SignInThrottle, EachDeskCountsItsOwnFailures) {
+  SignInThrottle t;
+  for (int i = 0; i < 8; ++i) t.note_failure("boss", "desk-a", t0, ThrottledDesk{4, "Front desk"});
+  EXPECT_EQ(t.wait_for("boss", "desk-a", t0), 30u);
+  EXPECT_FALSE(t.wait_for("boss", "desk-b", t0));
+  EXPECT_FALSE(t.wait_for("clerk", "desk-a", t0));
+  t.clear("boss", "desk-b");
+  EXPECT_EQ(t.wait_for("boss", "desk-a", t0), 30u);
+  ASSERT_TRUE(t.named_desk("boss", "desk-a"));
+  EXPECT_EQ(t.named_desk("boss", "desk-a")->device_name, "Front desk");
+  EXPECT_FALSE(t.named_desk("boss", "desk-b"));
+  // A NUL in a login does not reach into another pair's count.
+  for (int i = 0; i < 3; ++i) t.note_failure(std::string("boss\0desk", 9), "", t0);
+  EXPECT_EQ(t.wait_for(std::string("boss\0desk", 9), "", t0), 1u);
+  EXPECT_EQ(t.wait_for("boss", "desk", t0), std::nullopt);
 }
 
 TEST(SignInThrottle, TheMapIsCappedAndForgetsOldEntries) {
   SignInThrottle t(ThrottleLimits{3, seconds{60}});
-  for (int i = 0; i < 10; ++i) t.note_failure("login" + std::to_string(i), t0 + seconds{i});
+  for (int i = 0; i < 10; ++i) t.note_failure("login" + std::to_string(i), "desk-a", t0 + seconds{i});
   EXPECT_EQ(t.size(), 3u);
-  t.note_failure("late", t0 + seconds{1000});
+  t.note_failure("late", "desk-a", t0 + seconds{1000});
   EXPECT_EQ(t.size(), 1u);
 }
 

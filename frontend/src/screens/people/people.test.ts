@@ -166,6 +166,20 @@ describe('sign-in lines', () => {
     const tried = groupSignIns([entry('unknown_login', 'ghost', '2026-12-16 10:00:00', { device_name: null, address: null })]);
     expect(signInText(tried[0]!, 'now', en)).toBe('Sign-in tried as ‘ghost’, which is not an account, from an unknown address, now');
   });
+
+  it('names the computer whose tries are throttled, and keeps two computers behind one address apart', () => {
+    const lines = groupSignIns([
+      entry('throttled', 'boss', '2026-12-16 10:05:00', { device_id: 4, device_name: 'Front desk', address: '127.0.0.1' }),
+      entry('throttled', 'boss', '2026-12-16 10:04:00', { device_id: 4, device_name: 'Front desk', address: '127.0.0.1' }),
+      entry('throttled', 'boss', '2026-12-16 10:03:00', { device_id: 5, device_name: 'Back room', address: '127.0.0.1' }),
+      entry('throttled', 'boss', '2026-12-16 10:02:00', { device_id: null, device_name: null, address: '10.0.0.9' }),
+    ]);
+    expect(lines.map((l) => signInText(l, 'now', en))).toEqual([
+      'Too many tries for ‘boss’ from Front desk at 127.0.0.1 — refused without checking, 2 times, now',
+      'Too many tries for ‘boss’ from Back room at 127.0.0.1 — refused without checking, now',
+      'Too many tries for ‘boss’ from 10.0.0.9 — refused without checking, now',
+    ]);
+  });
 });
 
 describe('the people store', () => {

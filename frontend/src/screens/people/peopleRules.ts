@@ -150,12 +150,18 @@ export interface SignInLine {
   count: number;
 }
 
-/** Refusals in a row for one login and of one kind make one line, told by the newest of them. */
+/** Refusals in a row for one login, of one kind and from one computer make one line, told by the newest of them. */
 export function groupSignIns(entries: readonly SignIn[]): SignInLine[] {
   const lines: SignInLine[] = [];
   for (const entry of entries) {
     const last = lines[lines.length - 1];
-    if (last && last.entry.outcome !== 'ok' && last.entry.outcome === entry.outcome && last.entry.login === entry.login) {
+    if (
+      last &&
+      last.entry.outcome !== 'ok' &&
+      last.entry.outcome === entry.outcome &&
+      last.entry.login === entry.login &&
+      last.entry.device_id === entry.device_id
+    ) {
       last.count += 1;
     } else {
       lines.push({ entry, count: 1 });
@@ -177,11 +183,17 @@ const outcomeKeys: Record<SignIn['outcome'], string> = {
 export function signInText(line: SignInLine, when: string, t: Translate): string {
   const { entry, count } = line;
   const device = entry.device_name ?? t('signins.unknownDevice');
+  // Throttled tries name the computer that keeps failing beside its address: desks behind one
+  // address are told apart, and the person at the host sees which one to look at.
+  const where =
+    entry.outcome === 'throttled' && entry.device_name != null && entry.address != null
+      ? t('signins.deskAt', { device: entry.device_name, address: entry.address })
+      : (entry.address ?? entry.device_name ?? t('signins.unknownAddress'));
   return t(outcomeKeys[entry.outcome], {
     name: entry.person ?? entry.login,
     login: entry.login,
     device,
-    where: entry.address ?? entry.device_name ?? t('signins.unknownAddress'),
+    where,
     when,
     count,
   });
