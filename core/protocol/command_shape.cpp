@@ -37,6 +37,14 @@ CommandError unknown_command_error() {
   return e;
 }
 
+CommandError unreadable_request_error() {
+  CommandError e = CommandError::invalid(
+      "The computer sharing this database could not read that request, so it did nothing. Try again, or update "
+      "Velkora here.");
+  e.with_said(Said{"net.unreadableRequest", {}});
+  return e;
+}
+
 json::Result<RequestShape> request_shape_from_text(std::string_view text) {
   return json::from_text<RequestShape>(text);
 }

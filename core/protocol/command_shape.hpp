@@ -58,6 +58,9 @@ constexpr auto describe(json::For<RequestShape>) {
 
 // The answer to a request this host cannot carry out as sent: invalid, "net.unknownCommand".
 CommandError unknown_command_error();
+// The same, to a desk of this host's version or older, whose request no Velkora sends: that the
+// host could not read it and did nothing, not that the host is older. Invalid, "net.unreadableRequest".
+CommandError unreadable_request_error();
 
 // The whole request text as received read as a shape; nothing but white space may follow it.
 json::Result<RequestShape> request_shape_from_text(std::string_view text);

@@ -64,12 +64,21 @@ velk::Expected<std::optional<SignedInDesk>, NetError> store_device(HostState& ho
 velk::Expected<std::optional<SignedInDesk>, NetError> pair_with_code(HostState& host, const greeting::Pair& g,
                                                                      ByteStream& stream) {
   std::lock_guard slot(host.pairing_lock);
+  if (host.spent_code_key && proofs_equal(g.proof, pairing_proof(ProofLabel::desk_pairing, *host.spent_code_key,
+                                                                 host.identity.fingerprint, g.nonce))) {
+    return refuse(stream, "that code was already used to pair a computer — ask the host for a new one",
+                  core::value::said("pairing.codeSpent"));
+  }
   if (!host.pairing) {
     return refuse(stream, "this computer is not ready to pair — choose 'Add a computer' on the host first");
   }
   const auto check = check_pairing_code(*host.pairing, host.identity.fingerprint, g.nonce, g.proof, host.now());
   if (std::holds_alternative<code_check::Expired>(check)) {
     return refuse(stream, "that code has expired — ask the host for a new one");
+  }
+  if (std::holds_alternative<code_check::UsedUp>(check)) {
+    return refuse(stream, "that code has no attempts left — ask the host for a new one",
+                  core::value::said("pairing.noAttemptsLeft"));
   }
   if (const auto* wrong = std::get_if<code_check::Wrong>(&check)) {
     // The keys let a desk show the refusal in its person's language; the reason stays as older desks read it.
@@ -83,6 +92,7 @@ velk::Expected<std::optional<SignedInDesk>, NetError> pair_with_code(HostState& 
   std::string proof =
       pairing_proof(ProofLabel::host_pairing, host.pairing->code_key, host.identity.fingerprint, g.nonce);
   // The code is used up whatever storing the device gives.
+  host.spent_code_key = std::move(host.pairing->code_key);
   host.pairing.reset();
   return store_device(host, stream, g.device_name, g.replaces, std::move(proof));
 }

@@ -87,6 +87,9 @@ struct HostState {
 
   std::mutex pairing_lock;
   std::optional<OpenPairing> pairing;
+  // The code that last paired a computer, so that a desk typing it again is told it was used,
+  // not that no code is open or that it is wrong.
+  std::optional<std::string> spent_code_key;
   std::mutex here_lock;
   std::optional<std::string> here_secret;
   SignInThrottle throttle;

@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "core/compat/desk_version.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
@@ -110,7 +111,7 @@ struct SharingHost : ::testing::Test {
   StoredPairing paired(std::string_view device_name = "desk-pc") {
     auto code = new_pairing_code(*state);
     EXPECT_TRUE(code);
-    auto pairing = pair_with_code(addresses, *code, device_name, std::nullopt);
+    auto pairing = pair_with_code(addresses, *code, std::string(device_name), std::nullopt);
     EXPECT_TRUE(pairing) << pairing.error().text();
     return *pairing;
   }
@@ -153,6 +154,36 @@ TEST_F(SharingHost, TheThirdWrongCodeUsesTheCodeUp) {
     EXPECT_EQ(said_key(wrong.error()), key) << wrong.error().text();
   }
   EXPECT_FALSE(pairing_time_left(*state));
+  // A fourth try is told the code has no attempts left, not that it expired.
+  auto fourth = pair_with_code(addresses, "ZZZZ-ZZZZ", "desk-pc", std::nullopt);
+  ASSERT_FALSE(fourth);
+  EXPECT_EQ(said_key(fourth.error()), "pairing.noAttemptsLeft");
+  EXPECT_EQ(fourth.error().text(), "that code has no attempts left — ask the host for a new one");
+}
+
+// A code that paired one computer is told as used when a second desk types it, whether the slot
+// is empty again or holds a newer code, whose attempts it does not spend; a newer code still pairs.
+TEST_F(SharingHost, ACodeThatPairedIsToldAsUsed) {
+  start();
+  auto code = new_pairing_code(*state);
+  ASSERT_TRUE(code);
+  ASSERT_TRUE(pair_with_code(addresses, *code, "first-pc", std::nullopt));
+  auto again = pair_with_code(addresses, *code, "second-pc", std::nullopt);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(said_key(again.error()), "pairing.codeSpent");
+  EXPECT_EQ(again.error().text(), "that code was already used to pair a computer — ask the host for a new one");
+  auto newer = new_pairing_code(*state);
+  ASSERT_TRUE(newer);
+  for (int i = 0; i < 4; ++i) {
+    auto old = pair_with_code(addresses, *code, "second-pc", std::nullopt);
+    ASSERT_FALSE(old);
+    EXPECT_EQ(said_key(old.error()), "pairing.codeSpent");
+  }
+  EXPECT_TRUE(pair_with_code(addresses, *newer, "second-pc", std::nullopt));
+  // With no code ever used, a closed slot still says it is not ready.
+  auto none = pair_with_code(addresses, "ABCD-EFGH", "third-pc", std::nullopt);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().text(), "this computer is not ready to pair — choose 'Add a computer' on the host first");
 }
 
 // A peer that reaches the host at an address of this machine other than loopback is another
@@ -341,7 +372,9 @@ TEST_F(SharingHost, ThrottlingCountsTheTrimmedLowerCasedLogin) {
 // the administrator signs in at the other at once, and the host's sign-in log names the failing one.
 TEST_F(SharingHost, AFailingDeskSlowsOnlyItself) {
   auto clock = std::make_shared<std::atomic<std::int64_t>>(0);
-  settings.now = [clock] { return MonoClock::time_point{} + std::chrono::hours{1} + std::chrono::seconds{clock->load()}; };
+  settings.now = [clock] {
+    return MonoClock::time_point{} + std::chrono::hours{1} + std::chrono::seconds{clock->load()};
+  };
   start();
   {
     std::lock_guard lock(engine->mutex());
@@ -397,12 +430,14 @@ TEST_F(SharingHost, RevokedDevicesAndUnknownCommands) {
       Greeting{greeting::Authenticate{pairing.device_token, "clerk", PasswordText("correct horse"), std::nullopt}}));
   auto welcome = dialed->link.next_frame();
   ASSERT_TRUE(welcome);
-  // A command this host does not know is answered under its number, and the connection stays.
+  // A command this host does not know is answered under its number, and the connection stays. The
+  // desk named no version, so no newer Velkora sent it: the host says it could not read it.
   ASSERT_TRUE(write_frame(*dialed->link.stream, R"({"id":5,"command":{"command":"from_the_future","args":{}}})"));
   auto reply = record_from_body<core::protocol::Reply>(*dialed->link.next_frame());
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->id, 5u);
-  EXPECT_NE(core::json::to_text(*reply).find("net.unknownCommand"), std::string::npos);
+  EXPECT_NE(core::json::to_text(*reply).find("net.unreadableRequest"), std::string::npos);
+  EXPECT_EQ(core::json::to_text(*reply).find("older Velkora"), std::string::npos);
   ASSERT_TRUE(write_record(*dialed->link.stream,
                            core::protocol::Request{6, command(R"({"command":"ping","args":{"token":"t"}})")}));
   reply = record_from_body<core::protocol::Reply>(*dialed->link.next_frame());
@@ -421,6 +456,30 @@ TEST_F(SharingHost, RevokedDevicesAndUnknownCommands) {
   auto again = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
   ASSERT_FALSE(again);
   EXPECT_EQ(said_key(again.error()), "signIn.notPaired");
+}
+
+// Only a desk that says it is newer than the host is told the host runs an older Velkora; a desk
+// of the host's own version or older is told its request could not be read.
+TEST_F(SharingHost, AnUnknownCommandIsToldByTheDesksVersion) {
+  start();
+  StoredPairing pairing = paired();
+  const std::string own = core::compat::format_desk_version(core::compat::own_desk_version());
+  const std::pair<std::optional<std::string>, std::string_view> cases[] = {{"99.0.0", "net.unknownCommand"},
+                                                                           {own, "net.unreadableRequest"},
+                                                                           {"1.4.1", "net.unreadableRequest"},
+                                                                           {"not a version", "net.unreadableRequest"}};
+  for (const auto& [version, key] : cases) {
+    auto dialed = dial_host(addresses, pairing.fingerprint);
+    ASSERT_TRUE(dialed);
+    ASSERT_TRUE(write_record(
+        *dialed->link.stream,
+        Greeting{greeting::Authenticate{pairing.device_token, "clerk", PasswordText("correct horse"), version}}));
+    ASSERT_TRUE(dialed->link.next_frame());
+    ASSERT_TRUE(write_frame(*dialed->link.stream, R"({"id":3,"command":{"command":"from_the_future","args":{}}})"));
+    auto reply = record_from_body<core::protocol::Reply>(*dialed->link.next_frame());
+    ASSERT_TRUE(reply);
+    EXPECT_NE(core::json::to_text(*reply).find(key), std::string::npos) << version.value_or("none");
+  }
 }
 
 TEST_F(SharingHost, ChangesReachTheWatcherAsPushes) {
@@ -1029,7 +1088,8 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got.str();
   EXPECT_NE(got.str().find(R"({"Ok":{"response":"form")"), std::string::npos) << got.str();
   EXPECT_NE(got.str().find("design.olderDeskWebPageMacro"), std::string::npos) << got.str();
-  EXPECT_NE(got.str().find("net.unknownCommand"), std::string::npos) << got.str();
+  // From a desk older than the host, a command the host does not know is no newer Velkora's.
+  EXPECT_NE(got.str().find("net.unreadableRequest"), std::string::npos) << got.str();
   std::lock_guard lock(engine->mutex());
   const auto form = engine->database.connection.first_text("SELECT definition FROM _sys_forms WHERE name = 'Card'");
   ASSERT_TRUE(form && *form);

@@ -1,6 +1,7 @@
 // One desk's connection on the host: TLS, Hello, greeting, then its numbered requests.
 #include <fmt/core.h>
 
+#include "core/compat/desk_version.hpp"
 #include "core/engine/desk_greeting.hpp"
 #include "core/engine/desk_request.hpp"
 #include "core/engine/engine.hpp"
@@ -87,6 +88,15 @@ core::protocol::Reply news_push(std::uint64_t high) {
 }
 
 // The request loop of a signed-in desk; the result is the error it ended with, or none (quietly).
+// A request this host cannot read is one of a newer Velkora when the desk says it is newer; from a
+// desk of this version or older (or one that names none it can read) no Velkora sends it, and
+// saying the host is older would send its person to update a computer that is up to date.
+core::value::CommandError unreadable_request_answer(const HostState& host, const SignedInDesk& desk) {
+  const auto said = desk.desk_version ? core::compat::parse_desk_version(*desk.desk_version) : std::nullopt;
+  if (said && *said > host.settings.own_version) return core::protocol::unknown_command_error();
+  return core::protocol::unreadable_request_error();
+}
+
 std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInDesk& desk, std::uint64_t last_sent) {
   std::string buffer;
   std::optional<MonoClock::time_point> stall_since;
@@ -128,7 +138,7 @@ std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInD
         if (host.stopped.load()) return std::nullopt;
         if (auto r = send_reply(
                 stream, core::protocol::Reply{envelope->id,
-                                              core::protocol::ReplyResult{core::protocol::unknown_command_error()}});
+                                              core::protocol::ReplyResult{unreadable_request_answer(host, desk)}});
             !r) {
           return std::move(r.error());
         }

@@ -79,6 +79,7 @@ bool pairing_open(const OpenPairing& pairing, MonoClock::time_point now) {
 
 CodeCheck check_pairing_code(OpenPairing& pairing, std::string_view fingerprint, std::string_view nonce,
                              std::string_view proof, MonoClock::time_point now) {
+  if (pairing.attempts_left == 0) return code_check::UsedUp{};
   if (!pairing_open(pairing, now)) return code_check::Expired{};
   const std::string expected = pairing_proof(ProofLabel::desk_pairing, pairing.code_key, fingerprint, nonce);
   if (proofs_equal(proof, expected)) return code_check::Right{};

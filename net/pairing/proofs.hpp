@@ -42,13 +42,16 @@ velk::Expected<NewPairing, core::value::CoreError> open_pairing(MonoClock::time_
 bool pairing_open(const OpenPairing& pairing, MonoClock::time_point now);
 
 namespace code_check {
+// Past its 900 seconds.
 struct Expired {};
+// Its wrong tries have used up its attempts: another try, even the right code, is not judged.
+struct UsedUp {};
 struct Right {};
 struct Wrong {
   std::uint32_t attempts_left = 0;
 };
 }  // namespace code_check
-using CodeCheck = std::variant<code_check::Expired, code_check::Right, code_check::Wrong>;
+using CodeCheck = std::variant<code_check::Expired, code_check::UsedUp, code_check::Right, code_check::Wrong>;
 CodeCheck check_pairing_code(OpenPairing& pairing, std::string_view fingerprint, std::string_view nonce,
                              std::string_view proof, MonoClock::time_point now);
 

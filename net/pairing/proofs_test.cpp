@@ -38,7 +38,10 @@ TEST(Proofs, ACodeHasNineHundredSecondsAndThreeAttempts) {
     ASSERT_TRUE(std::holds_alternative<code_check::Wrong>(wrong));
     EXPECT_EQ(std::get<code_check::Wrong>(wrong).attempts_left, left);
   }
-  EXPECT_TRUE(std::holds_alternative<code_check::Expired>(check_pairing_code(p, fp, "N", right, t0)));
+  // Used up by its wrong tries, which is told apart from its time running out.
+  EXPECT_TRUE(std::holds_alternative<code_check::UsedUp>(check_pairing_code(p, fp, "N", right, t0)));
+  EXPECT_TRUE(std::holds_alternative<code_check::UsedUp>(
+      check_pairing_code(p, fp, "N", right, t0 + pairing_lifetime + std::chrono::seconds{1})));
   EXPECT_FALSE(pairing_open(p, t0));
 }
 
