@@ -9,6 +9,7 @@
 #include "core/design_store/styles.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/design_sight.hpp"
+#include "core/engine/own_field_sight.hpp"
 #include "core/engine/gates.hpp"
 #include "core/protocol/catalogue/design_commands.hpp"
 #include "core/schema/tables/load_table_def.hpp"
@@ -53,13 +54,18 @@ Answer handle_save_form(Engine& engine, const Caller& caller, const Command& c) 
     auto saved = forms_of_table(engine.database.connection, args.table);
     if (!saved) return std::unexpected(to_command_error(saved.error()));
     std::vector<Step> stored;
+    const Form* stored_form = nullptr;
     for (const SavedForm& s : *saved) {
       if (s.form.name != stored_name) continue;
+      stored_form = &s.form;
       for (const Item& item : s.form.items) {
         if (const auto* button = std::get_if<item::Button>(&item))
           stored.insert(stored.end(), button->steps.begin(), button->steps.end());
       }
       break;
+    }
+    if (auto ok = check_form_own_fields(engine, caller, args.table, args.form, stored_form); !ok) {
+      return std::unexpected(ok.error());
     }
     std::vector<StepList> lists;
     for (const Item& item : args.form.items) {

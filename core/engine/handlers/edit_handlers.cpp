@@ -128,6 +128,10 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   }
   if (rehearsal) {
     if (auto undone = rehearsal->take_back(); !undone) return failed(CoreError(undone.error()));
+    // The id a rehearsed record would get tells how many records came before it; a caller whose
+    // role narrows the table would learn of those it does not see. Nothing was stored, so the id
+    // means nothing to them: each insert is answered as 0.
+    if (sight->row_filter) std::fill(written->outcome.inserted.begin(), written->outcome.inserted.end(), 0);
     return Response::make<ResponseKind::committed>(std::move(written->outcome));
   }
   // A filing commit keeps its messages' originals in the same transaction as their rows: a

@@ -12,6 +12,7 @@
 #include "core/design_store/find_in_designs.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
+#include "core/engine/hidden_design_hold.hpp"
 #include "core/engine/visible_designs.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/find/kept_find.hpp"
@@ -126,16 +127,6 @@ velk::Expected<void, CoreError> save_find(const Connection& db, const SaveFindAr
   return run->commit();
 }
 
-bool tests_hidden_field(const SavedFind& saved, const std::vector<FieldDef>& hidden) {
-  for (const FindRequest& r : saved.find.requests) {
-    for (const Criterion& c : r.criteria) {
-      if (c.via) continue;
-      if (std::any_of(hidden.begin(), hidden.end(), [&](const FieldDef& f) { return f.ident == c.field; })) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 Answer handle_list_finds(Engine& engine, const Caller& caller, const Command& c) {
@@ -144,19 +135,29 @@ Answer handle_list_finds(Engine& engine, const Caller& caller, const Command& c)
   if (!hidden) return std::unexpected(hidden.error());
   auto finds = read_saved_finds(engine.database.connection, table);
   if (!finds) return failed(finds.error());
-  std::erase_if(*finds, [&](const SavedFind& f) { return tests_hidden_field(f, *hidden); });
+  std::erase_if(*finds, [&](const SavedFind& f) { return find_tests_hidden(f.find, *hidden); });
   return Response::make<ResponseKind::finds>(std::move(*finds));
 }
 
-Answer handle_save_find(Engine& engine, const Caller&, const Command& c) {
-  if (auto done = save_find(engine.database.connection, c.args<kinds::save_find>()); !done) {
+Answer handle_save_find(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<kinds::save_find>();
+  if (auto ok = check_find_kept(engine, caller, args.table, args.name, &args.find); !ok)
+    return std::unexpected(ok.error());
+  if (args.rename_from) {
+    if (auto ok = check_find_kept(engine, caller, args.table, *args.rename_from, nullptr); !ok) {
+      return std::unexpected(ok.error());
+    }
+  }
+  if (auto done = save_find(engine.database.connection, args); !done) {
     return failed(done.error());
   }
   return Response::make<ResponseKind::done>();
 }
 
-Answer handle_delete_find(Engine& engine, const Caller&, const Command& c) {
+Answer handle_delete_find(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<kinds::delete_find>();
+  if (auto ok = check_find_kept(engine, caller, args.table, args.name, nullptr); !ok)
+    return std::unexpected(ok.error());
   if (auto done = delete_saved_find(engine.database.connection, args.table, args.name); !done) {
     return failed(done.error());
   }

@@ -18,6 +18,7 @@
 #include "core/engine/handlers/lock_handlers.hpp"
 #include "core/engine/handlers/macro_handlers.hpp"
 #include "core/engine/message_filing.hpp"
+#include "core/engine/news_sight.hpp"
 #include "core/engine/handlers/message_handlers.hpp"
 #include "core/engine/handlers/numbering_handlers.hpp"
 #include "core/engine/handlers/people_handlers.hpp"
@@ -114,7 +115,9 @@ Answer handle_describe_table(Engine& engine, const Caller& caller, const Command
 }
 
 Answer handle_catch_up(Engine& engine, const Caller& caller, const Command& c) {
-  return Response::make<ResponseKind::news>(collect_news(engine, caller, c.args<kinds::catch_up>().seen));
+  News news = collect_news(engine, caller, c.args<kinds::catch_up>().seen);
+  news.notices = keep_news_in_sight(engine, caller, std::move(news.notices));
+  return Response::make<ResponseKind::news>(std::move(news));
 }
 
 Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Command& c) {

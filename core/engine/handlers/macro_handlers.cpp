@@ -6,6 +6,7 @@
 #include "core/design_store/save_macro.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/design_sight.hpp"
+#include "core/engine/own_field_sight.hpp"
 #include "core/engine/small_routines.hpp"
 #include "core/macro/macros_of_table.hpp"
 #include "core/protocol/catalogue/macro_commands.hpp"
@@ -53,6 +54,9 @@ Answer handle_save_macro(Engine& engine, const Caller& caller, const Command& c)
     }
     const StepList lists[] = {{args.macro.name, args.macro.steps}};
     if (auto ok = check_design_steps(engine, caller.user_id, args.table, lists, stored); !ok) {
+      return std::unexpected(ok.error());
+    }
+    if (auto ok = check_steps_own_fields(engine, caller, args.table, args.macro.steps, stored); !ok) {
       return std::unexpected(ok.error());
     }
   }

@@ -9,6 +9,7 @@
 #include "core/engine/answer_with.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
+#include "core/engine/hidden_design_hold.hpp"
 #include "core/engine/run_aside.hpp"
 #include "core/engine/visible_designs.hpp"
 #include "core/protocol/catalogue/query_commands.hpp"
@@ -43,6 +44,10 @@ Answer handle_save_query(Engine& engine, const Caller& caller, const Command& c)
       return std::unexpected(gate.error());
     }
   }
+  if (auto ok = check_query_kept(engine, caller, args.name, &args.query); !ok) return std::unexpected(ok.error());
+  if (args.rename_from) {
+    if (auto ok = check_query_kept(engine, caller, *args.rename_from, nullptr); !ok) return std::unexpected(ok.error());
+  }
   if (auto done = save_query(engine.database.connection, args.name, args.query, args.rename_from); !done) {
     return std::unexpected(to_command_error(done.error()));
   }
@@ -54,6 +59,7 @@ Answer handle_delete_query(Engine& engine, const Caller& caller, const Command& 
   if (auto gate = stored_query_gate(engine, caller, ClassKind::ChangeTable, name); !gate) {
     return std::unexpected(gate.error());
   }
+  if (auto ok = check_query_kept(engine, caller, name, nullptr); !ok) return std::unexpected(ok.error());
   if (auto done = delete_saved_query(engine.database.connection, name); !done) {
     return std::unexpected(to_command_error(done.error()));
   }

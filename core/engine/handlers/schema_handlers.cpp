@@ -9,6 +9,7 @@
 
 #include "core/data/history/history_upkeep.hpp"
 #include "core/db/system_tables/meta.hpp"
+#include "core/engine/gates.hpp"
 #include "core/engine/handlers/design_handlers.hpp"
 #include "core/engine/kept_copies_design.hpp"
 #include "core/engine/new_table_checks.hpp"
@@ -29,6 +30,7 @@
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/make_ident.hpp"
 #include "core/schema/names/name_checks.hpp"
+#include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/system_columns.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/name_filters.hpp"
@@ -239,8 +241,15 @@ Answer handle_reorder_fields(Engine& engine, const Caller&, const Command& c) {
                       reorder_fields(engine.database, args.table, args.fields, engine.schema_settings));
 }
 
-Answer handle_field_usage(Engine& engine, const Caller&, const Command& c) {
+// A field the caller's role hides is answered as one the table does not have: where it is used,
+// and which roles hide it, are the owner's to know.
+Answer handle_field_usage(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<kinds::field_usage>();
+  auto hidden = hidden_fields_for(engine, caller.user_id, caller.full_rights, args.table);
+  if (!hidden) return std::unexpected(hidden.error());
+  if (std::any_of(hidden->begin(), hidden->end(), [&](const FieldDef& f) { return f.ident == args.field; })) {
+    return failed(no_such_field(args.field, table_display_name(engine, args.table)));
+  }
   auto usage = field_usage_of(engine.database, args.table, args.field, engine.schema_settings);
   if (!usage) return failed(usage.error());
   return Response::make<ResponseKind::usage>(std::move(*usage));

@@ -19,12 +19,14 @@ const sales = tableDef({
   rights: { create: true, update: true, delete: true },
 });
 let refuse = false;
+let refusalKey = 'engine.design.reportFieldGone';
 
 beforeEach(() => {
   chooseLanguage('en');
   schema.reset();
   reports.reset();
   refuse = false;
+  refusalKey = 'engine.design.reportFieldGone';
   schema.tables = [{ ident: 'sales', display_name: 'Sales' } as never];
   fakeHost({
     describe_table: () => ({ response: 'table', data: tableDef(sales) }),
@@ -32,8 +34,7 @@ beforeEach(() => {
     list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
     list_finds: () => ({ response: 'finds', data: [] }),
     run_report: (args) => {
-      if (refuse)
-        throw { error: 'invalid', data: { message: 'gone', said: { key: 'engine.design.reportFieldGone', params: { field: 'gone', table: 'Sales' } } } };
+      if (refuse) throw { error: 'invalid', data: { message: 'gone', said: { key: refusalKey, params: { field: 'gone', table: 'Sales' } } } };
       const report = args.report;
       return {
         response: 'ran',
@@ -81,6 +82,25 @@ describe('the reports screen', () => {
     expect(reports.dirty).toBe(true);
     expect(container.querySelector('[data-report-pages]')).toBeNull();
     expect(screen.getByRole('button', { name: 'Print…' })).toBeDisabled();
+  });
+
+  it.each([
+    { key: 'design.reportFieldHidden', held: true },
+    { key: 'engine.design.reportFieldGone', held: false },
+  ])('tells a report held from the role by its refusal alone, with none of its hidden fields ($key)', async ({ key, held }) => {
+    const { container } = render(ReportsScreen);
+    await vi.waitFor(() => expect(reports.table).not.toBeNull());
+    refuse = true;
+    refusalKey = key;
+    reports.create('Limits', 'list');
+    const open = reports.report!;
+    if (open.layout.layout !== 'list') throw new Error('a list was made');
+    const column = { ...open.layout.columns[0]!, field: 'credit_limit' };
+    reports.report = { ...open, layout: { ...open.layout, columns: [...open.layout.columns, column] } };
+    await vi.waitFor(() => expect(container.querySelector('[data-report-failure]')).not.toBeNull(), { timeout: 2000 });
+    expect(container.textContent?.includes('credit_limit')).toBe(!held);
+    expect(container.querySelector('[data-fields-gone]') !== null).toBe(!held);
+    expect(container.querySelector('[data-report-settings]') !== null).toBe(!held);
   });
 
   it.each([

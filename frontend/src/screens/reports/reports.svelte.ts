@@ -119,6 +119,14 @@ export function isTooLarge(failure: unknown): boolean {
   return failure instanceof HostError && failure.cause.error === 'invalid' && failure.cause.data.said?.key === 'design.reportTooLarge';
 }
 
+/**
+ * The engine refused the run because the report reads a field the person's role hides. Its own words say
+ * so; the screen then tells nothing else of the report's fields, which the person could not see anyway.
+ */
+export function isHeldFromSight(failure: unknown): boolean {
+  return failure instanceof HostError && failure.cause.error === 'invalid' && failure.cause.data.said?.key === 'design.reportFieldHidden';
+}
+
 /** Which side of a crosstab or chart a refusal says holds too many values, if it says so. */
 function tooManyOn(failure: unknown): 'across' | 'down' | null {
   const key = failure instanceof HostError && failure.cause.error === 'invalid' ? failure.cause.data.said?.key : undefined;

@@ -22,6 +22,8 @@ import {
 } from './designNames';
 import { makeVariableIdent } from '../schema/idents';
 import { buttonSteps, checkFormFieldSight, checkStepSight } from './designSight';
+import { checkFindKept, findTestsHidden } from './hiddenDesignHold';
+import { checkFormOwnFields, checkStepsOwnFields } from './ownFieldSight';
 import { checkFormDefinition, checkReaches, checkWornStyles } from './formCheck';
 import {
   buttonLists,
@@ -90,9 +92,14 @@ const appAt = (e: EngineCore, name: string) => e.state.apps.findIndex((x) => asc
 const byAsciiName = <T extends Named>(map: Map<string, Stamped<T>>) => [...map.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name));
 
 export const designHandlers = {
-  list_finds: (e, a) =>
-    answer('finds', byName([...e.table(a.table).finds.entries()].map(([name, s]) => ({ name, find: findOf(s.find), created_at: s.created_at })))),
+  list_finds: (e, a) => {
+    const hidden = e.hiddenFields(a.table);
+    const finds = [...e.table(a.table).finds.entries()].filter(([, s]) => !findTestsHidden(s.find, hidden));
+    return answer('finds', byName(finds.map(([name, s]) => ({ name, find: findOf(s.find), created_at: s.created_at }))));
+  },
   save_find: (e, a) => {
+    checkFindKept(e, a.table, a.name, a.find);
+    if (a.rename_from) checkFindKept(e, a.table, a.rename_from, null);
     const name = needsName(a.name, 'a find needs a name', 'design.findNeedsName');
     const t = e.table(a.table);
     const find = storedFind(a.find, t);
@@ -106,6 +113,7 @@ export const designHandlers = {
     return done();
   },
   delete_find: (e, a) => {
+    checkFindKept(e, a.table, a.name, null);
     dropNamed(e.table(a.table).finds, a.name);
     return done();
   },
@@ -132,6 +140,7 @@ export const designHandlers = {
     // What a person's role cannot see is refused before the form's own checks, as the host does.
     const storedForm = t.forms.get((a.rename_from ?? a.form.name).trim())?.design;
     checkFormFieldSight(e, t.def.ident, sent, storedForm);
+    checkFormOwnFields(e, t.def.ident, sent, storedForm);
     checkStepSight(e, t.def.ident, buttonSteps(sent), storedForm ? buttonSteps(storedForm).flatMap((l) => l.steps) : []);
     let form = checkVariableBoxes(checkFormDefinition(sent, withVars), t);
     form.name = form.name.trim();
@@ -256,6 +265,7 @@ export const designHandlers = {
     const t = e.table(a.table);
     const storedMacro = t.macros.get((a.rename_from ?? a.macro.name).trim())?.design;
     checkStepSight(e, t.def.ident, [{ label: a.macro.name, steps: macroOf(a.macro).steps }], storedMacro?.steps ?? []);
+    checkStepsOwnFields(e, t.def.ident, macroOf(a.macro).steps, storedMacro?.steps ?? []);
     const macro = macroOf({ ...a.macro, name: needsName(a.macro.name, 'a macro needs a name', 'design.macroNeedsName'), key: a.macro.key?.trim() || null });
     // Checked without the wrappers an older desk is given; they go back on once it passes.
     macro.steps = macro.steps.map(innermostStep);

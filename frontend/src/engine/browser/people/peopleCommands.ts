@@ -46,6 +46,20 @@ function password(text: string): void {
   if ([...text].length < 8) refuse(invalid('a password needs at least 8 characters', said('people.shortPassword')));
 }
 
+/**
+ * A record's news (changed, held or freed) is told only when the record exists now and the person's role
+ * lets them see it, as the host tells it: a filter that keeps a record from them keeps its id too.
+ */
+function recordInSight(e: EngineCore, n: Notice): boolean {
+  if (!e.asUser || (n.notice !== 'row_changed' && n.notice !== 'record_busy' && n.notice !== 'record_freed')) return true;
+  const t = e.state.tables.get(n.table);
+  if (!t) return false;
+  const test = e.recordTest(t);
+  if (!test) return true;
+  const row = t.rows.find((r) => r.id === n.id);
+  return row !== undefined && test(row);
+}
+
 export const peopleHandlers = {
   // By name in byte order, as the file lists them; a sort that keeps equal names in id order.
   list_users: (e) =>
@@ -178,7 +192,11 @@ export const peopleHandlers = {
     if (seen > s.told || seen + 1 < oldest) return answer('news', { high: s.told, start_over: true, notices: [] });
     // News of a table the role may not read is not told to the person.
     const told = (n: Notice) => !e.asUser || !('table' in n) || typeof n.table !== 'string' || e.rights(n.table).read;
-    return answer('news', { high: s.told, start_over: false, notices: s.news.filter((n) => n.seq > seen && told(n.notice)).map((n) => n.notice) });
+    return answer('news', {
+      high: s.told,
+      start_over: false,
+      notices: s.news.filter((n) => n.seq > seen && told(n.notice) && recordInSight(e, n.notice)).map((n) => n.notice),
+    });
   },
   enter_maintenance: (e, a) => {
     const s = e.state;

@@ -197,7 +197,10 @@ export function commitEdits(
   // A rehearsal answers as the commit would and leaves the table as it found it.
   if (rehearse) {
     takeBack();
-    return answer('committed', { inserted, updated: changedIds.length, deleted: deletedIds.length });
+    // The id a rehearsed record would get tells how many came before it: a person whose role narrows the
+    // table is answered 0 for each, as the host answers.
+    const ids = e.narrows(t) ? inserted.map(() => 0) : inserted;
+    return answer('committed', { inserted: ids, updated: changedIds.length, deleted: deletedIds.length });
   }
   for (const id of [...inserted, ...changedIds]) e.publish({ notice: 'row_changed', table: t.def.ident, id });
   for (const id of deletedIds) e.publish({ notice: 'row_deleted', table: t.def.ident, id });

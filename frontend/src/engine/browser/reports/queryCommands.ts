@@ -7,6 +7,7 @@ import { asciiOrder, databaseDesignRules, dropNamed, keepNamed, keptName, needsN
 import { renameQuery } from '../designs/designRenames';
 import { queryOf } from '../designs/designShapes';
 import { designInSight, pinsInSight } from '../designs/designSight';
+import { checkQueryKept } from '../designs/hiddenDesignHold';
 import { checkQuery, runQuery } from './reportRun';
 
 export const queryHandlers = {
@@ -19,6 +20,8 @@ export const queryHandlers = {
         .map(([name, s]) => ({ name, query: queryOf(s.design), created_at: s.created_at, updated_at: s.updated_at })),
     ),
   save_query: (e, a) => {
+    checkQueryKept(e, a.name, a.query);
+    if (a.rename_from) checkQueryKept(e, a.rename_from, null);
     const name = needsName(a.name, 'a query needs a name', 'design.queryNeedsName');
     checkQuery(a.query, e.table(a.query.table).def);
     const rules = databaseDesignRules('query');
@@ -28,6 +31,7 @@ export const queryHandlers = {
     return done();
   },
   delete_query: (e, a) => {
+    checkQueryKept(e, a.name, null);
     dropNamed(e.state.queries, a.name);
     e.state.pins.queries = e.state.pins.queries.filter((p) => p !== a.name);
     return done();

@@ -7,7 +7,7 @@ import { addField, fieldTaken, newTable, tidyType } from './tableSchema';
 import { fieldUsageOf } from './fieldUsage';
 import { applyTypeChange, planTypeChange, type TypeChangeAsked } from './fieldTypeChange';
 import { collator, compareValues, NULL, uniqueKey, valueText } from '../value/cellValues';
-import { conflict, invalid, notFound, Refusal, refuse, said, withPart } from '../value/refusals';
+import { conflict, invalid, noSuchField, notFound, Refusal, refuse, said, withPart } from '../value/refusals';
 import { DATABASE_ID, type TableState } from '../ground/state';
 import { renameField } from '../designs/designRenames';
 import { sameIgnoringAsciiCase, sameName } from '../designs/designNames';
@@ -301,6 +301,8 @@ export const schemaHandlers = {
     }),
   field_usage: (e, a) => {
     const t = e.table(a.table);
+    // A field the person's role hides is answered as one the table does not have.
+    if (e.hiddenFields(t.def.ident).has(a.field)) refuse(noSuchField(a.field, t.def.display_name));
     return answer('usage', fieldUsageOf(e, t, e.field(t, a.field)));
   },
   reorder_fields: (e, a) => {
