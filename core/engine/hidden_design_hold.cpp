@@ -22,16 +22,18 @@ bool hold_is_hidden(const std::vector<FieldDef>& hidden, std::string_view field)
 
 bool hold_query_reads_hidden(const Query& query, const std::vector<FieldDef>& hidden) {
   if (query.find && find_tests_hidden(*query.find, hidden)) return true;
-  if (std::any_of(query.group_by.begin(), query.group_by.end(), [&](const std::string& f) { return hold_is_hidden(hidden, f); }))
+  if (std::any_of(query.group_by.begin(), query.group_by.end(),
+                  [&](const std::string& f) { return hold_is_hidden(hidden, f); }))
     return true;
   if (std::any_of(query.summaries.begin(), query.summaries.end(),
                   [&](const Total& t) { return hold_is_hidden(hidden, t.field); }))
     return true;
-  return std::any_of(query.sort.begin(), query.sort.end(), [&](const SortBy& s) { return hold_is_hidden(hidden, s.field); });
+  return std::any_of(query.sort.begin(), query.sort.end(),
+                     [&](const SortBy& s) { return hold_is_hidden(hidden, s.field); });
 }
 
 std::unexpected<CommandError> hold_refusal(std::string_view kind_words, std::string_view key, std::string_view name,
-                                   const std::string& table) {
+                                           const std::string& table) {
   const std::string trimmed(trim_white_space(name));
   return std::unexpected(to_command_error(with_said(
       CoreError::invalid(fmt::format("'{}' uses a field of '{}' that your role does not show, so only someone whose "
@@ -57,7 +59,9 @@ velk::Expected<void, CommandError> check_find_kept(Engine& engine, const Caller&
   auto hidden = hidden_fields_for(engine, caller.user_id, false, table);
   if (!hidden) return std::unexpected(hidden.error());
   if (hidden->empty()) return {};
-  const auto refuse = [&] { return hold_refusal("find", "design.findFieldHiddenKept", name, table_display_name(engine, table)); };
+  const auto refuse = [&] {
+    return hold_refusal("find", "design.findFieldHiddenKept", name, table_display_name(engine, table));
+  };
   if (given != nullptr && find_tests_hidden(*given, *hidden)) return refuse();
   auto saved = read_saved_finds(engine.database.connection, table);
   if (!saved) return std::unexpected(to_command_error(saved.error()));

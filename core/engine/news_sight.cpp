@@ -46,10 +46,9 @@ std::vector<Notice> keep_news_in_sight(Engine& engine, const Caller& caller, std
       kept.push_back(std::move(n));
       continue;
     }
-    auto seen = engine.database.connection.first_int64(
-        fmt::format("SELECT count(*) FROM {} WHERE {} = ?1 AND ({})", quote_ident(table), quote_ident("_id"),
-                    *it->second),
-        record->second);
+    auto seen = engine.database.connection.first_int64(fmt::format("SELECT count(*) FROM {} WHERE {} = ?1 AND ({})",
+                                                                   quote_ident(table), quote_ident("_id"), *it->second),
+                                                       record->second);
     if (seen && seen->value_or(0) > 0) kept.push_back(std::move(n));
   }
   return kept;

@@ -28,9 +28,9 @@ std::optional<std::string_view> own_step_field(const Step& step) {
 std::unexpected<CommandError> own_field_refusal(Engine& engine, std::string_view table, std::string_view field) {
   const std::string name = table_display_name(engine, table);
   const std::string ident(field);
-  return std::unexpected(to_command_error(
-      with_said(CoreError::invalid(fmt::format("no field '{}' in '{}'", ident, name)),
-                said("schema.noSuchField", {{"field", ident}, {"table", name}}))));
+  return std::unexpected(
+      to_command_error(with_said(CoreError::invalid(fmt::format("no field '{}' in '{}'", ident, name)),
+                                 said("schema.noSuchField", {{"field", ident}, {"table", name}}))));
 }
 
 bool own_hidden(const std::vector<FieldDef>& hidden, std::string_view field) {

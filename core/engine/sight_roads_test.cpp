@@ -38,8 +38,8 @@ struct SightRoads : LivedInFixture {
     return json::to_text(Find{{FindRequest{{Criterion{.field = field, .test = test::MoreThan{Value::integer(1)}}}}}});
   }
   std::string save_find(std::string_view name, const std::string& field, std::string_view from = "null") const {
-    return fmt::format(R"({{"command":"save_find","args":{{"table":"{}","name":"{}","find":{},"rename_from":{}}}}})",
-                       t, name, find_on(field), from);
+    return fmt::format(R"({{"command":"save_find","args":{{"table":"{}","name":"{}","find":{},"rename_from":{}}}}})", t,
+                       name, find_on(field), from);
   }
   std::string save_query(std::string_view name, const std::string& field, std::string_view from = "null") const {
     const Query query{t, {}, {Total{field, Summary::sum, std::nullopt, std::nullopt}}, std::nullopt, {}};
@@ -80,7 +80,8 @@ TEST_F(SightRoads, SavedFindsAndWorksheetsThatReadAHiddenFieldAreHeldAsReportsAr
 
   // A find and a worksheet on what the clerk sees are theirs to save and to delete.
   EXPECT_FALSE(refused(as(dora, save_find("Many", qty)))) << as(dora, save_find("Many", qty));
-  EXPECT_FALSE(refused(as(dora, fmt::format(R"({{"command":"delete_find","args":{{"table":"{}","name":"Many"}}}})", t))));
+  EXPECT_FALSE(
+      refused(as(dora, fmt::format(R"({{"command":"delete_find","args":{{"table":"{}","name":"Many"}}}})", t))));
   EXPECT_FALSE(refused(as(dora, save_query("Counted", qty))));
 
   // An administrator and the owner change them as before.
@@ -131,9 +132,8 @@ TEST_F(SightRoads, SavedFormsAndMacrosMayNotNameAFieldTheSaversRoleHides) {
     bool held;
   };
   const Road roads[] = {
-      {form("Priced", price, qty), true},   {form("Priced", qty, price), true},
-      {macro("Reprice", price), true},      {form("Counted", qty, qty), false},
-      {macro("Recount", qty), false},
+      {form("Priced", price, qty), true}, {form("Priced", qty, price), true}, {macro("Reprice", price), true},
+      {form("Counted", qty, qty), false}, {macro("Recount", qty), false},
   };
   for (const Road& road : roads) {
     const std::string answer = as(dora, road.request);
