@@ -196,6 +196,7 @@ CoreError explain_constraint_failure(const TableDef& def, CoreError error) {
   }
   if (text.starts_with(unique)) {
     std::vector<std::string> names;
+    std::vector<std::string> shown;
     std::string_view rest = strip_prefix(text, unique);
     while (true) {
       const std::size_t comma = rest.find(',');
@@ -205,11 +206,15 @@ CoreError explain_constraint_failure(const TableDef& def, CoreError error) {
         if (const std::size_t next = column.find('.'); next != std::string_view::npos) column = column.substr(0, next);
         const FieldDef* field = field_of(def, column);
         names.emplace_back(field != nullptr ? field->display_name : std::string(column));
+        if (field != nullptr) shown.push_back(field->display_name);
       }
       if (comma == std::string_view::npos) break;
       rest = rest.substr(comma + 1);
     }
     if (names.empty()) return error;
+    // A column the definition lacks is a field the caller's role hides (the writing roads pass the
+    // definition the caller sees): the clash is told by the fields they see, where there is one.
+    if (!shown.empty()) names = std::move(shown);
     std::string joined = names.back();
     if (names.size() > 1) {
       joined.clear();

@@ -120,7 +120,7 @@ export function commitEdits(
     }
     const id = t.nextId;
     const row: StoredRow = { id, version: 0, values, audit: freshAudit(e.state.author) };
-    checkRecord(t.def, e.recordOf(t, row), id, t.rows, heldBack);
+    checkRecord(t.def, e.recordOf(t, row), id, t.rows, heldBack, e.hiddenFields(t.def.ident));
     t.nextId += 1;
     t.rows.push(row);
     if (!inSight(id)) outside(t, true);
@@ -148,7 +148,7 @@ export function commitEdits(
     const next = { ...row.values, ...typed };
     for (const f of t.def.fields) if (typed[f.ident] !== undefined) counterSawValue(f, typed[f.ident]!);
     for (const k of Object.keys(next)) if (next[k]?.type === 'null') delete next[k];
-    checkRecord(t.def, e.recordOf(t, { ...row, values: next }), row.id, t.rows, heldBack);
+    checkRecord(t.def, e.recordOf(t, { ...row, values: next }), row.id, t.rows, heldBack, e.hiddenFields(t.def.ident));
     const changes = Object.entries(typed)
       .filter(([k, v]) => JSON.stringify(row.values[k] ?? NULL) !== JSON.stringify(v))
       .map(([k, v]): [string, Value, Value] => [k, row.values[k] ?? NULL, v]);

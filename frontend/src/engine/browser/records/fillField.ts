@@ -222,7 +222,7 @@ export function fillEdits(e: EngineCore, t: TableState, visible: TableDef, field
     const next = { ...now.values, [field.ident]: value };
     if (value.type === 'null') delete next[field.ident];
     try {
-      checkRecord(t.def, e.recordOf(t, { ...now, values: next }), row.id, [...working.values()], heldBack);
+      checkRecord(t.def, e.recordOf(t, { ...now, values: next }), row.id, [...working.values()], heldBack, e.hiddenFields(t.def.ident));
     } catch (failure) {
       refusedOn(visible, field, row, failure);
     }

@@ -94,9 +94,17 @@ export function typedValues(def: TableDef, values: Record<string, Value>, readOn
 
 /**
  * Required fields, rules and uniqueness of one record among the table's others; a rule among
- * `heldBack`, which reads a field the person's role hides, refuses without its field or formula.
+ * `heldBack`, which reads a field the person's role hides, refuses without its field or formula, and a
+ * clash names a field among `hidden`, which the role hides, only where it has no other field to name.
  */
-export function checkRecord(def: TableDef, record: Record<string, Value>, id: number, rows: StoredRow[], heldBack: readonly RuleOverHidden[] = []): void {
+export function checkRecord(
+  def: TableDef,
+  record: Record<string, Value>,
+  id: number,
+  rows: StoredRow[],
+  heldBack: readonly RuleOverHidden[] = [],
+  hidden: ReadonlySet<string> = new Set(),
+): void {
   for (const field of def.fields) {
     if (field.calculated) continue;
     const value = record[field.ident] ?? NULL;
@@ -116,7 +124,8 @@ export function checkRecord(def: TableDef, record: Record<string, Value>, id: nu
     const key = values.map((v) => uniqueKey(v)).join('\u0000');
     const clash = rows.some((r) => r.id !== id && group.map((g) => uniqueKey(r.values[g] ?? NULL)).join('\u0000') === key);
     if (!clash) continue;
-    const names = group.map((g) => def.fields.find((f) => f.ident === g)?.display_name ?? g);
+    const seen = group.filter((g) => !hidden.has(g));
+    const names = (seen.length > 0 ? seen : group).map((g) => (hidden.has(g) ? g : (def.fields.find((f) => f.ident === g)?.display_name ?? g)));
     const joined = names.length > 1 ? names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1] : names[0];
     refuse(
       conflict(
