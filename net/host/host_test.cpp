@@ -482,6 +482,58 @@ TEST_F(SharingHost, AnUnknownCommandIsToldByTheDesksVersion) {
   }
 }
 
+// At a desk over TLS, as at the host: a clerk whose role hides Pay and narrows the records is told
+// of no use of Pay, may not keep a find on it, and hears no id a rehearsed record would get; the
+// administrator at another desk is answered as the owner.
+TEST_F(SharingHost, ADeskIsAnsweredInItsRolesSight) {
+  add_table_of_names("t_people", "People");
+  {
+    std::lock_guard lock(engine->mutex());
+    ASSERT_TRUE(engine->database.connection.exec(
+        "ALTER TABLE t_people ADD COLUMN pay INTEGER;"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) "
+        "VALUES ('t_people', 'pay', 'Pay', 'integer', '{\"kind\":\"integer\"}', 2);"
+        "INSERT INTO t_people (name, pay) VALUES ('Ann', 10), ('Zed', 99);"
+        "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_create, can_update, row_filter, field_access)"
+        " SELECT id, 't_people', 1, 1, 1, 'Name <> ''Zed''', '{\"pay\":\"hidden\"}' FROM _sys_roles"
+        " WHERE name = 'User';"));
+  }
+  start();
+  StoredPairing front = paired("front-desk");
+  StoredPairing office = paired("boss-office");
+  auto clerk = sign_in(addresses, front, "clerk", PasswordText("correct horse"));
+  ASSERT_TRUE(clerk) << clerk.error().text();
+  auto boss = sign_in(addresses, office, "boss", PasswordText("correct horse"));
+  ASSERT_TRUE(boss) << boss.error().text();
+
+  const auto usage = command(R"({"command":"field_usage","args":{"table":"t_people","field":"pay"}})");
+  auto hidden = clerk->send_command(usage);
+  ASSERT_FALSE(hidden);
+  EXPECT_EQ(said_of(hidden.error()), "schema.noSuchField");
+  EXPECT_TRUE(boss->send_command(usage));
+
+  const auto keep = command(
+      R"({"command":"save_find","args":{"table":"t_people","name":"Rich","find":{"requests":[{"criteria":[)"
+      R"({"field":"pay","test":"more_than","value":{"type":"integer","value":5}}],"omit":false}]},"rename_from":null}})");
+  auto held = clerk->send_command(keep);
+  ASSERT_FALSE(held);
+  EXPECT_EQ(said_of(held.error()), "design.findFieldHiddenKept");
+  EXPECT_TRUE(boss->send_command(keep));
+  auto gone = clerk->send_command(command(R"({"command":"delete_find","args":{"table":"t_people","name":"Rich"}})"));
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(said_of(gone.error()), "design.findFieldHiddenKept");
+
+  const auto rehearse =
+      command(R"({"command":"commit_edit","args":{"table":"t_people","rehearse":true,"edits":[{"edit":"insert",)"
+              R"("values":{"name":{"type":"text","value":"Cy"}}}]}})");
+  auto told = clerk->send_command(rehearse);
+  ASSERT_TRUE(told) << core::value::command_error_text(told.error());
+  EXPECT_EQ(core::json::to_text(*told), R"({"response":"committed","data":{"inserted":[0],"updated":0,"deleted":0}})");
+  auto owner = boss->send_command(rehearse);
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(core::json::to_text(*owner), R"({"response":"committed","data":{"inserted":[3],"updated":0,"deleted":0}})");
+}
+
 TEST_F(SharingHost, ChangesReachTheWatcherAsPushes) {
   start();
   StoredPairing pairing = paired();
