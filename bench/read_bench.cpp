@@ -1,15 +1,15 @@
 // Reading a large table through the engine beside plain SQLite's best for the same answer on the
 // same file: 50-record pages sorted by a text, a number and a date field (the first page, a deep
 // page read afresh, and the page after it, before it and the last page once it was read; the first
-// and the last page with nothing kept, the last right after the first, the one before the last
-// right after the last; a jump to 1% of the order right after the first look (beside SQLite's own
-// bounded reading of that page) and late in the
-// reading of the order it set going, asked as the grid asks until its rows come), the
-// place of the record at 70% of the order (once a deep page was read, and the first time after
-// it), a find's count, and how long another request waits while a deep page builds its order (also
-// with every core kept busy, beside that request's longest wait under the same load alone); on
-// a table with an index for each
-// sort and on the same records without any. The file is kept between runs, one per size.
+// page asked of an engine just opened on the file, beside SQLite's count(*) and LIMIT 50 on a
+// connection just opened; the first and the last page with nothing kept, the last right after the
+// first, the one before the last right after the last; a jump to 1% of the order right after the
+// first look (beside SQLite's own bounded reading of that page) and late in the reading of the
+// order it set going, asked as the grid asks until its rows come), the place of the record at 70%
+// of the order (once a deep page was read, and the first time after it), a find's count, and how
+// long another request waits while a deep page builds its order (also with every core kept busy,
+// beside that request's longest wait under the same load alone); on a table with an index for
+// each sort and on the same records without any. The file is kept between runs, one per size.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -192,6 +192,51 @@ void BM_FirstLook(benchmark::State& state) { fresh_page(state, 0, std::nullopt);
 void BM_FirstLookAtEnd(benchmark::State& state) { fresh_page(state, last(), std::nullopt); }
 void BM_EndAfterFirstLook(benchmark::State& state) { fresh_page(state, last(), 0); }
 void BM_BeforeEndAfterEnd(benchmark::State& state) { fresh_page(state, last() - 50, last()); }
+
+// The first look as a person meets it: the first page asked of an engine just opened on the file,
+// with nothing learnt of it at all (the tables' totals included), beside SQLite's own count(*) and
+// bounded sort for that page on a connection just opened. The opening itself is not timed, in
+// either.
+void BM_FreshFirstLook(benchmark::State& state) {
+  const std::string request = page_request(state, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<Engine> fresh = open_bench_engine(bench->records);
+    state.ResumeTiming();
+    const std::string answer = velk::bench::page_answer(*fresh, bench->caller, request);
+    state.PauseTiming();
+    check(answer.starts_with("{\"response\":\"rows\""), state, answer.substr(0, 200));
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+void BM_DirectFreshFirstLook(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<Database> db;
+    if (auto opened = open_database_file(kept_file(bench->records), rebuild_view_at_opening)) {
+      db.emplace(std::move(*opened));
+    } else {
+      std::abort();
+    }
+    state.ResumeTiming();
+    {
+      auto count = db->connection.prepare(fmt::format("SELECT count(*) FROM \"{}\"", table_of(state)));
+      auto list = db->connection.prepare(fmt::format(
+          "SELECT \"_id\", \"_version\", \"name\", \"qty\", \"born\" FROM \"{}\" ORDER BY {}, \"_id\" LIMIT 50",
+          table_of(state), order_of(state)));
+      if (!count || !list || !count->step().value_or(false)) std::abort();
+      std::int64_t sum = count->column_int64(0);
+      while (list->step().value_or(false)) {
+        sum += list->column_int64(0) + static_cast<std::int64_t>(list->column_text(2).size());
+      }
+      benchmark::DoNotOptimize(sum);
+    }
+    state.PauseTiming();
+    db.reset();
+    state.ResumeTiming();
+  }
+}
 
 // A jump of the grid to 1% of the order, asked as the grid asks for a place it scrolls to (`early`),
 // or as an older desk asks, waiting for the order.
@@ -436,6 +481,8 @@ int run(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("engine/first_deep_page", BM_FirstDeepPage)->Iterations(3));
   each(benchmark::RegisterBenchmark("direct/deep_page", BM_DirectDeepPage)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/first_look", BM_FirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/first_look_fresh", BM_FreshFirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("direct/first_look_fresh", BM_DirectFreshFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/first_look_at_end", BM_FirstLookAtEnd)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/end_after_first_look", BM_EndAfterFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/before_end_after_end", BM_BeforeEndAfterEnd)->Iterations(3));

@@ -2,8 +2,9 @@
 // a text field with two sum totals (20,000 records listed) beside the same ordered SELECT with
 // its LIMIT, the total count and the GROUP BY of the counts and sums, prepared directly. Then the
 // longest wait of another person's requests (a catch_up and a one-record commit, both through the
-// engine's lock) while a list report, a crosstab or a CSV export reads the whole table, with the
-// run under the lock (aside:0, as runs used to be) and beside it (aside:1).
+// engine's lock) while a list report, a crosstab, a chart, a query or a CSV export reads the whole
+// table, beside the run's own time (run_ms), with the run under the lock (aside:0, as runs used to
+// be) and beside it (aside:1).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -93,6 +94,14 @@ const std::string crosstab_request =
     R"({"command":"run_report","args":{"report":{"name":"Months","table":"t_sales","every_record":true,)"
     R"("layout":{"layout":"crosstab","down":"region","across":"month","subtotals":true,)"
     R"("cell":{"field":"amount","summary":"sum","label":null}}},"answers":[]}})";
+const std::string chart_request =
+    R"({"command":"run_report","args":{"report":{"name":"Pay","table":"t_sales","every_record":true,)"
+    R"("layout":{"layout":"chart","kind":"bar","label":"region",)"
+    R"("cell":{"field":"amount","summary":"sum","label":null}}},"answers":[]}})";
+const std::string query_request =
+    R"({"command":"run_query","args":{"query":{"table":"t_sales","group_by":["region","month"],"summaries":[)"
+    R"({"field":"amount","summary":"count","label":null},{"field":"cost","summary":"sum","label":null}],)"
+    R"("find":null,"sort":[]}}})";
 std::string export_request() {
   const auto file = std::filesystem::temp_directory_path() / fmt::format("velk-bench-export-{}.csv", ::getpid());
   return fmt::format(R"({{"command":"export_csv","args":{{"table":"t_sales","find":null,"sort":[],"path":"{}"}}}})",
@@ -145,6 +154,8 @@ void answer_while(benchmark::State& state, const std::string& long_request) {
 }
 void BM_AnswerWhileReportRuns(benchmark::State& state) { answer_while(state, list_request); }
 void BM_AnswerWhileCrosstabRuns(benchmark::State& state) { answer_while(state, crosstab_request); }
+void BM_AnswerWhileChartRuns(benchmark::State& state) { answer_while(state, chart_request); }
+void BM_AnswerWhileQueryRuns(benchmark::State& state) { answer_while(state, query_request); }
 void BM_AnswerWhileExportRuns(benchmark::State& state) {
   const std::string request = export_request();
   answer_while(state, request);
@@ -165,6 +176,8 @@ int run(int argc, char** argv) {
   for (auto* registered :
        {benchmark::RegisterBenchmark("engine/answer_while_report_runs", BM_AnswerWhileReportRuns),
         benchmark::RegisterBenchmark("engine/answer_while_crosstab_runs", BM_AnswerWhileCrosstabRuns),
+        benchmark::RegisterBenchmark("engine/answer_while_chart_runs", BM_AnswerWhileChartRuns),
+        benchmark::RegisterBenchmark("engine/answer_while_query_runs", BM_AnswerWhileQueryRuns),
         benchmark::RegisterBenchmark("engine/answer_while_export_runs", BM_AnswerWhileExportRuns)}) {
     registered->ArgName("aside")->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(
         benchmark::kMillisecond);

@@ -67,7 +67,7 @@ DeskAnswer handle_desk_request(Engine& engine, const DeskAtWork& desk, const Com
         prepare_answer_for_desk(engine, desk.caller, *checked, desk.version, *answered);
         return answered;
       },
-      shares_commit(command.kind()));
+      in_line_for(command.kind()));
   return {std::move(answer), account_gone};
 }
 

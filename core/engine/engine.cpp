@@ -100,7 +100,7 @@ void release_idle_memory(Engine& engine) {
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
   if (auto aside = answer_aside(engine, caller, command)) return std::move(*aside);
   return answer_in_turn(
-      engine, false, [&] { return handle_request_locked(engine, caller, command); }, shares_commit(command.kind()));
+      engine, false, [&] { return handle_request_locked(engine, caller, command); }, in_line_for(command.kind()));
 }
 
 Answer handle_request_locked(Engine& engine, const Caller& caller, const Command& command) {

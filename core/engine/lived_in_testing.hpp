@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -285,6 +286,21 @@ inline std::vector<std::string> designs_at_work(Engine& e, const LivedIn& lived,
   std::vector<std::string> requests = orders_at_work_requests(lived, orders, mail);
   for (std::string& r : file_at_work_requests()) requests.push_back(std::move(r));
   return answers_to(e, requests);
+}
+
+// Ada Admin's paired desk on the lived-in database, as the sharing host knows it at sign-in: its
+// device and when her account was made.
+struct AdasDesk {
+  std::int64_t device = 0;
+  std::optional<std::string> account_made;
+};
+inline AdasDesk adas_desk(Engine& e) {
+  AdasDesk desk;
+  auto devices = people::read_devices(e.database.connection);
+  EXPECT_TRUE(devices && !devices->empty());
+  if (devices && !devices->empty()) desk.device = devices->front().id;
+  desk.account_made = e.database.connection.first_text("SELECT created_at FROM _sys_users WHERE id = 10").value();
+  return desk;
 }
 
 // The engine fixture's database, lived in.

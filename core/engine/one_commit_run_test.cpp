@@ -95,7 +95,7 @@ struct OneCommit : t::EngineFixture {
             if (!written) return written;
             throw std::runtime_error("out of memory, say");
           },
-          true);
+          InLine::shares_commit);
     };
   }
   // The total of t_people shared for the file's present state, as a read lane would find it.

@@ -14,6 +14,7 @@
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/fair_lock.hpp"
+#include "core/engine/in_line.hpp"
 #include "core/engine/one_commit_run.hpp"
 
 namespace velk::core::engine {
@@ -82,11 +83,16 @@ class RequestErrand final : public RunMember {
 
 // Runs `body` under the engine's lock in a memo turn (taking the lock first unless `held`), lets
 // the lock go, answering some of those in line behind it, and runs the checkpoint. A request that
-// finds the lock taken leaves its body in line and sleeps until it is answered or handed the lock;
-// one that `shares` a commit may be answered in a run with others (shares_commit).
+// finds the lock taken waits as `way` says (in_line_for): it leaves its body in line and sleeps
+// until it is answered or handed the lock, and one that shares a commit may be answered in a run
+// with others; a long reading sleeps until it is handed the lock and runs its body itself.
 template <class Body>
-Answer answer_in_turn(Engine& engine, bool held, Body&& body, bool shares = false) {
-  RequestErrand<std::remove_reference_t<Body>> errand(engine, body, shares);
+Answer answer_in_turn(Engine& engine, bool held, Body&& body, InLine way = InLine::errand) {
+  RequestErrand<std::remove_reference_t<Body>> errand(engine, body, way == InLine::shares_commit);
+  if (!held && way == InLine::own_thread) {
+    engine.mutex().lock();
+    held = true;
+  }
   if (held || !engine.mutex().lock_or_leave(errand)) {
     errand.run();
     let_go_answering(engine);

@@ -8,7 +8,6 @@
 #include "core/engine/desk_request.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/engine/restore_waiting.hpp"
-#include "core/people/devices.hpp"
 #include "core/protocol/command_json.hpp"
 
 namespace velk::core::engine {
@@ -17,15 +16,11 @@ namespace restore_waiting_test {
 namespace t = velk::core::testing;
 
 struct RestoreWaitingAtHost : LivedInFixture {
-  std::int64_t device = 0;
-  std::optional<std::string> account_made;  // when Ada Admin's account was made, which her sign-in keeps
+  AdasDesk ada;
 
   void SetUp() override {
     LivedInFixture::SetUp();
-    auto devices = people::read_devices(engine->database.connection);
-    ASSERT_TRUE(devices && !devices->empty());
-    device = devices->front().id;
-    account_made = engine->database.connection.first_text("SELECT created_at FROM _sys_users WHERE id = 10").value();
+    ada = adas_desk(*engine);
   }
 
   // A request of Ada Admin's desk, as the sharing host hands it to the engine.
@@ -33,7 +28,7 @@ struct RestoreWaitingAtHost : LivedInFixture {
     auto command = command_from_text(request);
     EXPECT_TRUE(command) << request;
     if (!command) return std::unexpected(CommandError::internal("unreadable"));
-    const DeskAtWork at_work{t::admin_caller, device, account_made, version};
+    const DeskAtWork at_work{t::admin_caller, ada.device, ada.account_made, version};
     return handle_desk_request(*engine, at_work, *command, request, [](std::string_view) {}).answer;
   }
 

@@ -14,8 +14,11 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/compat/desk_version.hpp"
+#include "core/engine/desk_request.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/engine_turn.hpp"
 #include "core/engine/lived_in_testing.hpp"
@@ -259,6 +262,113 @@ TEST_F(LivedRunsAside, EveryDesignAnswersAsUnderTheLock) {
       limits(0, &counted);
       EXPECT_EQ(as_text(run(*who, r.command)), locked);
       EXPECT_EQ(counted.runs.load(), locked.starts_with("refused") ? 0 : 1);
+    }
+  }
+}
+
+Report chart_report() {
+  Report r;
+  r.name = "Pay";
+  r.table = "t_people";
+  r.every_record = true;
+  r.layout = layout::Chart{ChartKind::bar, "name", total("salary", Summary::sum)};
+  return r;
+}
+
+// A save that held the lock when a long reading came lets go of it without doing the reading for
+// it: the reading waits for the lock on its own thread and reads beside it, so the save is
+// answered at once, and so is a save of the other person's while the reading is still held at its
+// latch. The reading then answers what the lock gives at the state it began at, the first save in
+// it and the second not. The save comes from this computer's window and from a desk alike.
+struct SaveBesideAReading : LivedInFixture {
+  AdasDesk ada;
+  std::atomic<bool> pausing{false};
+  std::latch* in_save = nullptr;
+
+  void SetUp() override {
+    LivedInFixture::SetUp();
+    ada = adas_desk(*engine);
+    // The save holds the lock here, its work done, until a request waits in line behind it.
+    engine->hooks.after_handler = [this](const Command& c) {
+      if (c.kind() != K::commit_edit || !pausing.exchange(false)) return;
+      in_save->count_down();
+      while (engine->mutex().waiting() == 0) std::this_thread::yield();
+    };
+  }
+  void limits(std::uint64_t from, HeldRun* hold = nullptr) {
+    MemoLimits limits;
+    limits.run_aside_from = from;
+    if (hold != nullptr) limits.run_pause = hold->hook();
+    engine->read_memo = ReadMemo(limits);
+  }
+  Answer save(bool from_desk, std::vector<RowEdit> edits) {
+    const Command c = Command::make<K::commit_edit>({"t_people", std::move(edits)});
+    if (!from_desk) return run(t::full_caller, c);
+    const DeskAtWork at_work{t::admin_caller, ada.device, ada.account_made, own_desk_version()};
+    return handle_desk_request(*engine, at_work, c, "", [](std::string_view) {}).answer;
+  }
+  Answer add(bool from_desk, const char* name) {
+    return save(from_desk, {row_edit::Insert{{{"name", Value::text(name)}, {"salary", Value::integer(70)}}}});
+  }
+};
+
+TEST_F(SaveBesideAReading, TheSaveIsAnsweredWhileTheReadingRuns) {
+  const auto file = folder / "beside.csv";
+  std::vector<LongRun> readings = runs();
+  readings.push_back({"a chart", Command::make<K::run_report>({chart_report(), {}, std::nullopt})});
+  readings.push_back(
+      {"a file export", Command::make<K::export_csv>({"t_people", std::nullopt, {}, file.string(), std::nullopt})});
+  // What the reading read: its answer, and for the file export the file it wrote.
+  auto read_back = [&](const Command& c, const Answer& a) {
+    if (c.kind() != K::export_csv || !a) return as_text(a);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    return as_text(a) + written.str();
+  };
+  for (const LongRun& r : readings) {
+    for (const bool from_desk : {false, true}) {
+      SCOPED_TRACE(std::string(r.what) + (from_desk ? ", the save from a desk" : ", the save from the window"));
+      SetUp();
+      HeldRun held;
+      limits(0, &held);
+      std::latch saving_now{1};
+      in_save = &saving_now;
+      pausing = true;
+      auto saving = std::async(std::launch::async, [&] { return add(from_desk, "Zed"); });
+      saving_now.wait();
+      auto reading = std::async(std::launch::async, [&] {
+        const Answer a = run(t::full_caller, r.command);
+        return read_back(r.command, a);
+      });
+      const bool answered = saving.wait_for(hang_guard) == std::future_status::ready;
+      EXPECT_TRUE(answered) << "the save waited for the reading that came behind it";
+      held.arrived.wait();
+      EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+      auto other = std::async(std::launch::async, [&] { return add(!from_desk, "Yan"); });
+      const bool other_answered = other.wait_for(hang_guard) == std::future_status::ready;
+      EXPECT_TRUE(other_answered) << "a save during the reading waited for it";
+      EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+      held.go.count_down();
+      std::optional<std::int64_t> yan;
+      if (answered) {
+        const Answer done = saving.get();
+        EXPECT_TRUE(done) << command_error_text(done.error());
+      }
+      if (other_answered) {
+        const Answer done = other.get();
+        ASSERT_TRUE(done) << command_error_text(done.error());
+        yan = t::data_of<ResponseKind::committed>(*done).inserted.at(0);
+      }
+      const std::string read = reading.get();
+      ASSERT_FALSE(read.starts_with("refused")) << read;
+      EXPECT_NE(read.find("Zed"), std::string::npos) << read;
+      EXPECT_EQ(read.find("Yan"), std::string::npos) << read;
+      // Without Yan again, the lock answers just what the reading did.
+      ASSERT_TRUE(yan);
+      ASSERT_TRUE(save(false, {row_edit::Delete{*yan, 0}}));
+      limits(std::numeric_limits<std::uint64_t>::max());
+      EXPECT_EQ(read_back(r.command, run(t::full_caller, r.command)), read);
     }
   }
 }

@@ -217,14 +217,17 @@ Answer handle_run_report(Engine& engine, const Caller& caller, const Command& c)
   }
   if (auto ok = via_sights(engine, caller, report, sights); !ok) return std::unexpected(ok.error());
   // The gates and sights above were read at the state the run reads, beside the lock on a large table.
+  // The answer is measured there too: a long list's bytes are counted with nobody waiting for it.
+  std::uint64_t size = 0;
   auto run = run_beside_lock(engine, report.table, [&](const Connection& db) -> velk::Expected<Response, CoreError> {
     auto ran = build_report_sql(db, report, args.answers, sights);
     if (!ran) return std::unexpected(std::move(ran.error()));
-    return Response::make<ResponseKind::ran>(std::move(*ran));
+    Response made = Response::make<ResponseKind::ran>(std::move(*ran));
+    size = json::byte_count(made);
+    return made;
   });
   if (!run) return std::unexpected(to_command_error(run.error()));
   Response answer = std::move(*run);
-  const std::uint64_t size = json::byte_count(answer);
   if (size + reply_envelope_bytes > answer_byte_limit) {
     const std::string limit = grouped_number(answer_byte_limit);
     return std::unexpected(
