@@ -96,7 +96,7 @@ const std::string crosstab_request =
     R"("cell":{"field":"amount","summary":"sum","label":null}}},"answers":[]}})";
 const std::string chart_request =
     R"({"command":"run_report","args":{"report":{"name":"Pay","table":"t_sales","every_record":true,)"
-    R"("layout":{"layout":"chart","kind":"bar","label":"region",)"
+    R"("layout":{"layout":"chart","kind":"bar","label":"month",)"
     R"("cell":{"field":"amount","summary":"sum","label":null}}},"answers":[]}})";
 const std::string query_request =
     R"({"command":"run_query","args":{"query":{"table":"t_sales","group_by":["region","month"],"summaries":[)"
