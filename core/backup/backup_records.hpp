@@ -58,13 +58,17 @@ struct SnapshotStamp {
   std::uint32_t hour = 0;
   std::uint32_t minute = 0;
   std::uint32_t second = 0;
+  // The local time's offset from UTC, in minutes east: what tells apart the two halves of the hour
+  // a clock change makes twice.
+  std::int32_t offset_minutes = 0;
   bool operator==(const SnapshotStamp&) const = default;
 };
 constexpr auto describe(json::For<SnapshotStamp>) {
   return json::record("SnapshotStamp", json::member("year", &SnapshotStamp::year),
                       json::member("month", &SnapshotStamp::month), json::member("day", &SnapshotStamp::day),
                       json::member("hour", &SnapshotStamp::hour), json::member("minute", &SnapshotStamp::minute),
-                      json::member("second", &SnapshotStamp::second));
+                      json::member("second", &SnapshotStamp::second),
+                      json::member("offset_minutes", &SnapshotStamp::offset_minutes));
 }
 
 struct RestorePoint {

@@ -91,7 +91,7 @@ OtherCopies other_copies_on(const std::filesystem::path& database, const BackupS
     }
   }
   std::sort(answer.copies.begin(), answer.copies.end(),
-            [](const OtherCopy& a, const OtherCopy& b) { return a.stamp > b.stamp; });
+            [](const OtherCopy& a, const OtherCopy& b) { return taken_before(b.stamp, a.stamp); });
   return answer;
 }
 

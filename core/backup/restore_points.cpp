@@ -45,7 +45,7 @@ void compare_with_live(const std::filesystem::path& database, const SnapshotInfo
 
 void sort_newest_first(std::vector<RestorePoint>& points) {
   std::sort(points.begin(), points.end(),
-            [](const RestorePoint& a, const RestorePoint& b) { return a.stamp > b.stamp; });
+            [](const RestorePoint& a, const RestorePoint& b) { return taken_before(b.stamp, a.stamp); });
 }
 
 // Puts the store's copies in: a stamp already listed here is marked as kept there too.

@@ -20,13 +20,13 @@ struct StoreEntry {
 
 struct StoredSnapshot {
   std::string name;   // the entry's key
-  std::string stamp;  // "%Y%m%d-%H%M%S", with "-NN" when several share one stamp
+  std::string stamp;  // the name's stamp (`snapshot_stamp.hpp`)
   std::uint64_t size = 0;
   bool operator==(const StoredSnapshot&) const = default;
 };
 
 // The entry as a snapshot of the database whose names begin with `prefix` (its stem and "-"):
-// the part after the last "/" is the prefix, a stamp and ".vlk"; otherwise nothing.
+// the part after the last "/" is the prefix, a stamp (`is_snapshot_stamp`) and ".vlk"; otherwise nothing.
 std::optional<StoredSnapshot> snapshot_from_entry(std::string_view prefix, const StoreEntry& entry);
 
 }  // namespace velk::core::backup

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/backup/snapshot_stamp.hpp"
 #include "core/db/files/carry_identity.hpp"
 #include "core/value/utf8.hpp"
 #include "core/expected.hpp"
@@ -76,7 +77,8 @@ std::vector<Snapshot> list_snapshots(const std::filesystem::path& folder, std::s
     snapshot->name = entry.path().string();
     found.push_back(std::move(*snapshot));
   });
-  std::sort(found.begin(), found.end(), [](const Snapshot& a, const Snapshot& b) { return a.stamp < b.stamp; });
+  std::sort(found.begin(), found.end(),
+            [](const Snapshot& a, const Snapshot& b) { return taken_before(a.stamp, b.stamp); });
   return found;
 }
 
@@ -85,10 +87,13 @@ std::vector<Snapshot> retained_snapshots(const std::vector<Snapshot>& snapshots,
   std::set<std::size_t> kept;
   const std::size_t n = snapshots.size();
   for (std::size_t i = n - std::min<std::uint64_t>(keep_recent, n); i < n; ++i) kept.insert(i);
-  // Walking from the newest, the first snapshot of each day is that day's newest.
+  // Walking from the newest, the first snapshot of each day is that day's newest. A day is a local
+  // date, as the person lives it; a stamp that names no time is a day of its own text.
   std::vector<std::string> days;
   for (std::size_t i = n; i-- > 0 && days.size() < keep_days;) {
-    const std::string day = snapshots[i].stamp.substr(0, snapshots[i].stamp.find('-'));
+    const auto at = read_snapshot_stamp(snapshots[i].stamp);
+    const std::string day = at ? fmt::format("{:04}{:02}{:02}", at->year, at->month, at->day)
+                               : snapshots[i].stamp.substr(0, snapshots[i].stamp.find('-'));
     if (std::find(days.begin(), days.end(), day) != days.end()) continue;
     days.push_back(day);
     kept.insert(i);

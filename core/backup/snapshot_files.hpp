@@ -30,11 +30,13 @@ std::filesystem::path unfinished_copy_path(const std::filesystem::path& snapshot
 std::optional<std::filesystem::path> free_snapshot_name(const std::filesystem::path& folder, std::string_view stem,
                                                         std::string_view stamp);
 
-// The stem's snapshots in the folder, oldest first; an unreadable folder gives none.
+// The stem's snapshots in the folder, the one taken first first (`taken_before`); an unreadable
+// folder gives none.
 std::vector<Snapshot> list_snapshots(const std::filesystem::path& folder, std::string_view stem);
 
 // The snapshots retention keeps: the `keep_recent` newest and the newest of each of the
-// `keep_days` latest days that have snapshots. `snapshots` in stamp order; the answer too.
+// `keep_days` latest local days that have snapshots. `snapshots` in the order they were taken
+// (`taken_before`); the answer too.
 std::vector<Snapshot> retained_snapshots(const std::vector<Snapshot>& snapshots, std::uint64_t keep_recent,
                                          std::uint64_t keep_days);
 

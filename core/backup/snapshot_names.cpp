@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/backup/snapshot_stamp.hpp"
+
 namespace velk::core::backup {
 
 std::string object_key(std::string_view key_prefix, std::string_view file_name) {
@@ -22,7 +24,7 @@ std::vector<StoredSnapshot> snapshots_of_stem(const std::vector<StoreEntry>& ent
     if (auto snapshot = snapshot_from_entry(prefix, entry)) kept.push_back(std::move(*snapshot));
   }
   std::stable_sort(kept.begin(), kept.end(),
-                   [](const StoredSnapshot& a, const StoredSnapshot& b) { return a.stamp < b.stamp; });
+                   [](const StoredSnapshot& a, const StoredSnapshot& b) { return taken_before(a.stamp, b.stamp); });
   return kept;
 }
 

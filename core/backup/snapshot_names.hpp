@@ -13,7 +13,8 @@ namespace velk::core::backup {
 // the file name; the file name alone when the prefix is empty.
 std::string object_key(std::string_view key_prefix, std::string_view file_name);
 
-// The snapshots of the database named `stem` among the listed entries, oldest stamp first.
+// The snapshots of the database named `stem` among the listed entries, the one taken first first
+// (`taken_before`); equal stamps keep their listed order.
 std::vector<StoredSnapshot> snapshots_of_stem(const std::vector<StoreEntry>& entries, std::string_view stem);
 
 }  // namespace velk::core::backup

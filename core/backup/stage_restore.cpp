@@ -2,15 +2,28 @@
 #include "core/backup/stage_restore.hpp"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "core/backup/restore_marker.hpp"
 #include "core/backup/restore_points.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
 #include "core/db/files/file_ops.hpp"
+#include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::backup {
+namespace {
+
+velk::Expected<void, BackupError> to_write_ahead_log(const std::filesystem::path& copy) {
+  auto opened = Connection::open(copy.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  if (!opened) return std::unexpected(BackupError::io(copy.string() + ": " + sqlite_error_text(opened.error())));
+  auto mode = opened->first_text("PRAGMA journal_mode = WAL");
+  if (!mode) return std::unexpected(BackupError::io(copy.string() + ": " + sqlite_error_text(mode.error())));
+  return {};
+}
+
+}  // namespace
 
 std::int64_t system_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -53,6 +66,9 @@ velk::Expected<PendingRestore, BackupError> stage_examined(const std::filesystem
   std::filesystem::remove(pending, ec);
   std::filesystem::copy_file(file, pending, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) return std::unexpected(BackupError::io(pending.string() + ": " + ec.message()));
+  // A snapshot is kept in the rollback journal's mode, to be one file in the backups folder; the
+  // copy that becomes the database takes the write-ahead log's, as the database it replaces had.
+  if (auto logged = to_write_ahead_log(pending); !logged) return std::unexpected(logged.error());
   // The copy is on the disk before the marker names it, so a crash never leaves a marker over a
   // half-written copy.
   if (auto synced = sync_file(pending); !synced)

@@ -23,7 +23,7 @@
 namespace velk::core::backup {
 namespace {
 
-constexpr std::string_view no_stamp = "00000000-000000";
+constexpr std::string_view no_stamp = "00000000-000000Z";
 
 void release(std::optional<Database>& db) { db.reset(); }
 
@@ -47,8 +47,8 @@ velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& sour
 
 }  // namespace
 
-std::string local_snapshot_stamp(const Connection& db) {
-  auto stamp = db.first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime')");
+std::string snapshot_stamp_now(const Connection& db) {
+  auto stamp = db.first_text("SELECT strftime('%Y%m%d-%H%M%SZ','now')");
   return stamp && *stamp ? **stamp : std::string(no_stamp);
 }
 
@@ -131,8 +131,12 @@ velk::Expected<CopiedSnapshot, BackupError> copy_and_record(const Database& sour
         return std::unexpected(BackupError::of_backup_copy(done.error(), folder));
       }
     }
-    velk::ignore(c.exec("PRAGMA wal_checkpoint(TRUNCATE)"),
-                 "the snapshot is whole in its log too; a log left long only takes room");
+    // A snapshot is one standalone file: in the rollback journal's mode, every later reading of it
+    // (opened read-only, which cannot tidy a log away) leaves no "-wal" or "-shm" beside it in the
+    // backups folder. A database restored from it takes the log's mode again when it is opened.
+    if (auto done = c.exec("PRAGMA journal_mode = DELETE"); !done) {
+      return std::unexpected(BackupError::of_backup_copy(done.error(), folder));
+    }
   }
   copied.bytes = file_size_or_zero(unfinished);
   return copied;

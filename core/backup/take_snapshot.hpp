@@ -86,15 +86,17 @@ velk::Expected<CopiedSnapshot, BackupError> copy_database_read_beside(const Data
 // Reads "PRAGMA data_version" on the connection; none when it fails.
 std::optional<std::int64_t> data_version(const Connection& watching);
 
-// The local-time stamp a snapshot is named by ("20260820-170000"), read on the database's own
-// connection; "00000000-000000" when SQLite's clock cannot be read. Tests give their own.
+// The stamp a snapshot is named by: the instant it is taken, in UTC ("20271031-002000Z",
+// `snapshot_stamp.hpp`), read from SQLite's clock on the database's own connection;
+// "00000000-000000Z" when that clock cannot be read. Tests give their own (`snapshot_stamp_at`).
 using SnapshotStampClock = std::function<std::string(const Connection&)>;
-std::string local_snapshot_stamp(const Connection& db);
+std::string snapshot_stamp_now(const Connection& db);
 
 // One run. `watching` is a connection the caller keeps open across runs to read the data
 // version; without one only the fingerprint tells a change.
-velk::Expected<SnapshotOutcome, BackupError> take_snapshot(
-    const std::filesystem::path& database, const BackupSettings& settings, const LastSnapshot& last,
-    const Connection* watching = nullptr, const SnapshotStampClock& stamp_clock = local_snapshot_stamp);
+velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
+                                                           const BackupSettings& settings, const LastSnapshot& last,
+                                                           const Connection* watching = nullptr,
+                                                           const SnapshotStampClock& stamp_clock = snapshot_stamp_now);
 
 }  // namespace velk::core::backup

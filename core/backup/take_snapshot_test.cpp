@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -63,6 +64,31 @@ TEST_F(Snapshots, ATakenSnapshotIsNamedStampedAndCarriesWhereItCameFrom) {
   ASSERT_TRUE(recorded);
   EXPECT_EQ(*recorded, *outcome.fingerprint);
   EXPECT_EQ(count_all_records(copy->connection).value(), 3);
+}
+
+// Each snapshot is one file in the rollback journal's mode, so reading it afterwards, as the status,
+// the restore list and the next run do with read-only connections, leaves nothing beside it.
+TEST_F(Snapshots, ASnapshotIsOneStandaloneFileThatItsReadingsLeaveAlone) {
+  run();
+  run_sql(db, "INSERT INTO t_customers (name, visits) VALUES ('Dee', 2)");
+  run();
+  ASSERT_TRUE(latest_snapshot_fingerprint(db, settings).has_value());
+  EXPECT_EQ(read_backup_status(db, settings).snapshots, 2u);
+  std::vector<std::string> names;
+  for (const Snapshot& s : list_snapshots(settings.folder, "Shop")) {
+    ASSERT_TRUE(read_snapshot_info(s.name));
+    std::ifstream in(s.name, std::ios::binary);
+    std::string header(20, '\0');
+    in.read(header.data(), 20);
+    // Bytes 18 and 19 of the header are the write and read versions: 1 for the rollback journal,
+    // 2 for the write-ahead log.
+    EXPECT_EQ(header.substr(18, 2), std::string("\x01\x01", 2)) << s.name;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(settings.folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names.size(), 2u);
+  for (const std::string& name : names) EXPECT_TRUE(name.ends_with(".vlk")) << name;
 }
 
 TEST_F(Snapshots, AnUnchangedDatabaseIsNotCopiedAgain) {

@@ -14,31 +14,13 @@
 #include "core/db/files/open_database.hpp"
 #include "core/db/places/share_on_open.hpp"
 #include "core/db/temp_folder_testing.hpp"
+#include "core/db/time_zone_testing.hpp"
 
 namespace velk::core::db {
 namespace file_identity_test {
 
 using testing::TestFolder;
-
-// Sets TZ for one test and puts the old one back.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~TimeZone() {
-    if (old_)
-      ::setenv("TZ", old_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using testing::TimeZone;
 
 // YYYY-MM-DD HH:MM:SS to minutes since 1970, so a local time already in the next day, month or year
 // stays ahead of the universal one.

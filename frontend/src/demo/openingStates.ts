@@ -31,6 +31,7 @@ export const openingStates: GalleryState[] = [
           remote: 'backups.example.org',
           remote_snapshots: 0,
           remote_error: 'the storage did not answer',
+          remote_listing_error: 'the storage did not answer',
           remote_listed: false,
           replaced_copies: 0,
           replaced_bytes: 0,
@@ -48,7 +49,7 @@ export const openingStates: GalleryState[] = [
         points: [
           {
             stamp: '20260823-180000',
-            at: { year: 2026, month: 8, day: 23, hour: 18, minute: 0, second: 0 },
+            at: { year: 2026, month: 8, day: 23, hour: 18, minute: 0, second: 0, offset_minutes: 120 },
             days_ago: 1,
             bytes: 482130,
             on_this_computer: '/home/demo/Documents/Bookshop backups/20260823-180000.vlk',

@@ -26,9 +26,11 @@ export function sizeText(bytes: number, locale: string): string {
 
 /** A backup stamp YYYYMMDD-HHMMSS as a local medium date and short time; other text unchanged. */
 export function stampText(stamp: string, locale: string): string {
-  const m = /^(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})(\d{2})$/.exec(stamp);
+  const m = /^(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})(\d{2})(Z?)(-\d{2})?$/.exec(stamp);
   if (!m) return stamp;
-  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5]));
+  // A stamp with "Z" names the instant in UTC, shown in this computer's time; one without, a local time.
+  const parts = [Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5])] as const;
+  const d = m[7] ? new Date(Date.UTC(...parts)) : new Date(...parts);
   return new Intl.DateTimeFormat(locale, { dateStyle: 'medium', timeStyle: 'short' }).format(d);
 }
 

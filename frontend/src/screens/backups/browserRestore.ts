@@ -10,6 +10,8 @@ export interface BrowserRestoreOptions {
   fail?: Partial<Record<'list' | 'examine' | 'stage', string>>;
   /** The moment the samples are counted back from. */
   now?: Date;
+  /** Points listed instead of the samples. */
+  points?: RestorePoint[];
 }
 
 const store = 'bucket “office-backups” at s3.example.com';
@@ -21,7 +23,7 @@ function pointAt(now: Date, daysAgo: number, hour: number, minute: number, here:
   const stamp = `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-${two(hour)}${two(minute)}00`;
   return {
     stamp,
-    at: { year: d.getFullYear(), month: d.getMonth() + 1, day: d.getDate(), hour, minute, second: 0 },
+    at: { year: d.getFullYear(), month: d.getMonth() + 1, day: d.getDate(), hour, minute, second: 0, offset_minutes: -d.getTimezoneOffset() },
     days_ago: daysAgo,
     bytes,
     on_this_computer: here ? `/home/you/Documents/Shop Backups/Shop ${stamp}.vlk` : null,
@@ -62,7 +64,7 @@ function examined(point: RestorePoint, warnings: StagedRestore['warnings'], canR
 
 export function browserRestore(options: BrowserRestoreOptions = {}): RestoreAdapter {
   const now = options.now ?? new Date();
-  const points = samplePoints(now);
+  const points = options.points ?? samplePoints(now);
   const answer = async <T>(name: 'list' | 'examine' | 'stage' | null, value: () => T): Promise<T> => {
     if (options.wait) await new Promise((r) => setTimeout(r, options.wait));
     const failure = name ? options.fail?.[name] : undefined;

@@ -12,7 +12,7 @@ function copy(stamp: string, extra: Partial<OtherCopy>): OtherCopy {
   const m = /^(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})(\d{2})$/.exec(stamp)!;
   return {
     stamp,
-    at: { year: +m[1]!, month: +m[2]!, day: +m[3]!, hour: +m[4]!, minute: +m[5]!, second: +m[6]! },
+    at: { year: +m[1]!, month: +m[2]!, day: +m[3]!, hour: +m[4]!, minute: +m[5]!, second: +m[6]!, offset_minutes: 60 },
     days_ago: 400,
     bytes: 2_000_000,
     on_this_computer: null,

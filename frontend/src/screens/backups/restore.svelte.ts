@@ -5,7 +5,7 @@ import { pageHost } from '../../engine/host';
 import type { OtherCopies, OtherCopy, PendingRestore, RestorePoint, RestorePoints, StagedRestore } from '../../wire/protocol';
 import { browserRestore } from './browserRestore';
 import { t } from '../../i18n';
-import { failureText } from './restoreWords';
+import { failureText, newestFirst } from './restoreWords';
 
 let stand_in: RestoreAdapter | null = null;
 
@@ -30,7 +30,7 @@ export function withOffMachine(local: RestorePoints, off: RestorePoints): Restor
     if (same) same.off_machine = point.off_machine;
     else points.push(point);
   }
-  points.sort((a, b) => (a.stamp < b.stamp ? 1 : a.stamp > b.stamp ? -1 : 0));
+  newestFirst(points);
   return { ...local, points, off_machine: off.off_machine ?? local.off_machine, off_machine_error: off.off_machine_error };
 }
 

@@ -6,7 +6,7 @@ import { translateIn, type Translate } from '../../i18n';
 import { giveServices, resetHost } from '../../testing/fakeHost';
 import { browserRestore, samplePoints } from './browserRestore';
 import { offMachineGivenUpAfter, offMachineSlowAfter, RestoreStore, withOffMachine } from './restore.svelte';
-import { failureText, formatSize, groupPointsByDay, pendingSource, pointDayLabel } from './restoreWords';
+import { failureText, formatSize, groupPointsByDay, offsetLabel, pendingSource, pointDayLabel, pointTimeLabel } from './restoreWords';
 import RestoreDetail from './RestoreDetail.svelte';
 import RestorePicker from './RestorePicker.svelte';
 
@@ -16,7 +16,7 @@ function point(stamp: string, days_ago: number, extra: Partial<RestorePoint> = {
   const m = /^(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})(\d{2})$/.exec(stamp)!;
   return {
     stamp,
-    at: { year: +m[1]!, month: +m[2]!, day: +m[3]!, hour: +m[4]!, minute: +m[5]!, second: +m[6]! },
+    at: { year: +m[1]!, month: +m[2]!, day: +m[3]!, hour: +m[4]!, minute: +m[5]!, second: +m[6]!, offset_minutes: 60 },
     days_ago,
     bytes: 1000,
     on_this_computer: `/b/Shop ${stamp}.vlk`,
@@ -268,5 +268,61 @@ describe('the restore screen by keyboard', () => {
     await waitFor(() => expect(one('[data-restore-pending]')).toHaveFocus());
     await fireEvent.click(one('[data-restore-cancel-pending]'));
     await waitFor(() => expect(screen.getByRole('heading', { level: 1 })).toHaveFocus());
+  });
+});
+
+// Berlin, 31 October 2027: the hour from 02:00 comes twice, at +02:00 and then at +01:00. Each point
+// as the program names it (its UTC instant) and shows it (its local time and offset).
+function taken(utc: string, local: string, offset: number, extra: Partial<RestorePoint> = {}): RestorePoint {
+  const shown = point(local, 0, extra);
+  return { ...shown, stamp: utc, at: { ...shown.at, offset_minutes: offset }, on_this_computer: `/b/Shop-${utc}.vlk` };
+}
+const doubledHour = [
+  taken('20271031-000000Z', '20271031-020000', 120),
+  taken('20271031-005950Z', '20271031-025950', 120),
+  taken('20271031-012000Z', '20271031-022000', 60),
+  taken('20271031-012500Z', '20271031-022500', 60),
+];
+
+describe('the hour a clock change makes twice', () => {
+  it('lists the points by the instant each was taken, the later 02:20 above the earlier 02:59', () => {
+    const off = doubledHour.map((p) => ({ ...p, on_this_computer: null, off_machine: `k/Shop-${p.stamp}.vlk` }));
+    const merged = withOffMachine(
+      { points: [doubledHour[1]!, doubledHour[3]!], off_machine: null, off_machine_error: null, pending: null },
+      {
+        points: off,
+        off_machine: 'the bucket ‘b’',
+        off_machine_error: null,
+        pending: null,
+      },
+    );
+    expect(merged.points.map((p) => p.stamp)).toEqual(['20271031-012500Z', '20271031-012000Z', '20271031-005950Z', '20271031-000000Z']);
+  });
+
+  it('shows each time of that day with its offset, and the times of an ordinary day without', () => {
+    const groups = groupPointsByDay(doubledHour.slice().reverse(), en, 'en');
+    expect(groups).toHaveLength(1);
+    expect(groups[0]!.offsets).toBe(true);
+    expect(groups[0]!.points.map((p) => pointTimeLabel(p, 'en-GB', groups[0]!.offsets))).toEqual([
+      '02:25 (UTC+1)',
+      '02:20 (UTC+1)',
+      '02:59 (UTC+2)',
+      '02:00 (UTC+2)',
+    ]);
+    const ordinary = groupPointsByDay([point('20261216-093000', 0), point('20261216-090000', 0)], en, 'en');
+    expect(ordinary[0]!.offsets).toBe(false);
+    expect([offsetLabel(630), offsetLabel(-300), offsetLabel(0)]).toEqual(['UTC+10:30', 'UTC−5', 'UTC+0']);
+  });
+
+  it('shows the offsets in the list, and the chosen point with its own', async () => {
+    const points = doubledHour.slice().reverse();
+    giveServices({ restore: browserRestore({ points }) });
+    const { container, unmount } = render(RestorePicker);
+    const row = (stamp: string) => container.querySelector(`[data-restore-point="${stamp}"]`)?.textContent ?? '';
+    await waitFor(() => expect(row('20271031-012000Z')).toMatch(/02:20.*\(UTC\+1\)/));
+    expect(row('20271031-005950Z')).toMatch(/02:59.*\(UTC\+2\)/);
+    await fireEvent.click(container.querySelector('[data-restore-point="20271031-012000Z"]')!);
+    await screen.findByText(/02:20.*\(UTC\+1\)/, { selector: 'h2' });
+    unmount();
   });
 });

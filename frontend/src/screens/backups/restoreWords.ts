@@ -22,9 +22,43 @@ function intl(locale: string, options: Intl.DateTimeFormatOptions, at: Date): st
   }
 }
 
-/** The hour and minute, two digits each. */
-export function pointTimeLabel(point: Pick<RestorePoint, 'at'>, locale: string): string {
-  return intl(locale, { hour: '2-digit', minute: '2-digit' }, moment(point));
+/** The instant a point was taken, in milliseconds since 1970: its local time less its offset. */
+export function pointInstant(point: Pick<RestorePoint, 'at'>): number {
+  const { year, month, day, hour, minute, second, offset_minutes } = point.at;
+  const d = new Date(Date.UTC(2000, 0, 1, hour, minute, second));
+  d.setUTCFullYear(year, month - 1, day);
+  return d.getTime() - offset_minutes * 60_000;
+}
+
+/** Points newest first, by the instant each was taken: in the hour a clock change makes twice, the later
+ * 02:20 is the newer one though an earlier 02:59 reads greater. */
+export function newestFirst<P extends Pick<RestorePoint, 'at' | 'stamp'>>(points: P[]): P[] {
+  return points.sort((a, b) => pointInstant(b) - pointInstant(a) || (a.stamp < b.stamp ? 1 : a.stamp > b.stamp ? -1 : 0));
+}
+
+function localDay(point: Pick<RestorePoint, 'at'>): string {
+  const { year, month, day } = point.at;
+  return `${year}-${month}-${day}`;
+}
+
+/** The offset from UTC as "UTC+1", "UTC+10:30" or "UTC−5". */
+export function offsetLabel(minutes: number): string {
+  const size = Math.abs(minutes);
+  const rest = size % 60;
+  return `UTC${minutes < 0 ? '−' : '+'}${Math.floor(size / 60)}${rest ? `:${String(rest).padStart(2, '0')}` : ''}`;
+}
+
+/** Whether the point's time needs its offset to be told apart: another point of its local day was
+ * taken at another offset, as on the days the clocks change. */
+export function offsetMatters(point: Pick<RestorePoint, 'at'>, points: readonly Pick<RestorePoint, 'at'>[]): boolean {
+  const day = localDay(point);
+  return points.some((p) => localDay(p) === day && p.at.offset_minutes !== point.at.offset_minutes);
+}
+
+/** The hour and minute, two digits each; with the offset after them where it matters. */
+export function pointTimeLabel(point: Pick<RestorePoint, 'at'>, locale: string, withOffset = false): string {
+  const time = intl(locale, { hour: '2-digit', minute: '2-digit' }, moment(point));
+  return withOffset ? `${time} (${offsetLabel(point.at.offset_minutes)})` : time;
 }
 
 /** Today, Yesterday, the weekday and date within the week, else the date; the year only when not this year's. */
@@ -39,8 +73,8 @@ export function pointDayLabel(point: Pick<RestorePoint, 'at' | 'days_ago'>, t: T
   return intl(locale, options, at);
 }
 
-export function pointWhen(point: Pick<RestorePoint, 'at' | 'days_ago'>, t: Translate, locale: string): string {
-  return t('restore.at', { day: pointDayLabel(point, t, locale), time: pointTimeLabel(point, locale) });
+export function pointWhen(point: Pick<RestorePoint, 'at' | 'days_ago'>, t: Translate, locale: string, withOffset = false): string {
+  return t('restore.at', { day: pointDayLabel(point, t, locale), time: pointTimeLabel(point, locale, withOffset) });
 }
 
 /** Bytes in decimal units: no decimals for bytes or from 100 up, else one; bytes always as "B". */
@@ -52,18 +86,20 @@ export function formatSize(bytes: number, locale: string): string {
 export interface DayGroup {
   name: string;
   points: RestorePoint[];
+  /** Its points were taken at more than one offset from UTC, so each time is shown with its own. */
+  offsets: boolean;
 }
 
-/** Points in list order, a new group wherever the stamp's day differs from the group before. */
+/** Points in list order, a new group wherever the local day differs from the group before. */
 export function groupPointsByDay(points: readonly RestorePoint[], t: Translate, locale: string): DayGroup[] {
   const groups: (DayGroup & { day: string })[] = [];
   for (const point of points) {
-    const day = point.stamp.slice(0, 8);
+    const day = localDay(point);
     const last = groups[groups.length - 1];
     if (last && last.day === day) last.points.push(point);
-    else groups.push({ day, name: pointDayLabel(point, t, locale), points: [point] });
+    else groups.push({ day, name: pointDayLabel(point, t, locale), points: [point], offsets: false });
   }
-  return groups.map(({ name, points: held }) => ({ name, points: held }));
+  return groups.map(({ name, points: held }) => ({ name, points: held, offsets: held.some((p) => p.at.offset_minutes !== held[0]?.at.offset_minutes) }));
 }
 
 /** The moment a waiting restore comes from: the listed point whose stamp its source names, else when it was staged. */

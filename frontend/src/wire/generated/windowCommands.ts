@@ -98,6 +98,7 @@ export type SnapshotStamp = {
   hour: number;
   minute: number;
   second: number;
+  offset_minutes: number;
 };
 
 export type RestorePoint = {
