@@ -7,6 +7,7 @@
 #include "import/csv/csv_records.hpp"
 #include "import/csv/csv_source.hpp"
 #include "import/csv/csv_stream.hpp"
+#include "import/csv/number_marks.hpp"
 #include "import/source/file_bytes.hpp"
 #include "import/source/suggested_name.hpp"
 #include "import/typed/cell_value.hpp"
@@ -187,6 +188,13 @@ ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size
     column.source_name = names[j].empty() ? "Column " + std::to_string(j + 1) : names[j];
     column.field_type = guess_column_type(first_rows, j, spans[j]);
     column.source_type = field_type_name(column.field_type);
+    {
+      std::vector<std::string_view> read;
+      for (const auto& row : first_rows) read.push_back(row[j]);
+      if (auto remark = number_marks_remark(column.source_name, read, column.field_type)) {
+        preview.remarks.push_back(std::move(*remark));
+      }
+    }
     // The column's cells are not read again once its type is guessed.
     for (std::size_t r = 0; r < first_rows.size() && r < samples; ++r) {
       std::string& cell = first_rows[r][j];

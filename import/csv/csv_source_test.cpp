@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "core/db/temp_folder_testing.hpp"
 #include "import/csv/csv_records.hpp"
@@ -42,6 +43,30 @@ TEST_F(CsvSource, GuessesTheDelimiter) {
       {"x;y,z,w\n1;2,3,4\n", ','},  // the higher count wins
   };
   for (const auto& [text, delimiter] : cases) EXPECT_EQ(guess_delimiter(text), delimiter) << text;
+}
+
+// A file written in a region where "." stands between thousands and "," before the decimals: the
+// preview says what its numbers will become, since an import reads neither mark so. Plain numbers,
+// English decimals with three places among others, and thousands with "," say nothing.
+TEST_F(CsvSource, NumbersWrittenWithRegionalMarksAreToldAtThePreview) {
+  struct Case {
+    std::string file;
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> said;
+  };
+  const std::vector<Case> cases{
+      {"Artikel;Menge;Betrag\nStift;1.000;0,5\nHeft;12.500;12,75\nMappe;3;1\n",
+       {{"import.dottedThousands", {{"column", "Menge"}, {"sample", "1.000"}, {"becomes", "1"}}},
+        {"import.decimalCommaText", {{"column", "Betrag"}, {"sample", "0,5"}}}}},
+      {"Item,Qty,Price\nPen,1000,0.5\nPad,12,2.125\nBox,3,1.000\n", {}},
+      {"Item,Qty\nPen,\"1,000\"\nPad,\"2,500\"\n", {}},
+      {"Item;Weight\nPen;2.500\nPad;1.5\n", {}},
+  };
+  for (const Case& c : cases) {
+    const SourcePreview p = preview(c.file);
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> said;
+    for (const Remark& r : p.remarks) said.push_back({r.said.key, {r.said.params.begin(), r.said.params.end()}});
+    EXPECT_EQ(said, c.said) << c.file;
+  }
 }
 
 TEST_F(CsvSource, GuessesTheHeaderRow) {

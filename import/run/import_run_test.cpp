@@ -50,6 +50,30 @@ TEST_F(ImportRun, FillsANewTableInBatchesOfFiveThousand) {
   EXPECT_EQ(count("SELECT count(*) FROM _sys_table_meta WHERE display_name = 'Stock'"), 1);
 }
 
+// A leap second in a column of times and of timestamps is read but held by no such field: it is
+// emptied and counted at the check, as a cell its field cannot hold is, and the import runs to its end.
+TEST_F(ImportRun, ALeapSecondIsCountedAsEmptiedAndTheImportFinishes) {
+  const auto path = write("Clock.csv",
+                          "Name,At,When\n"
+                          "Ann,23:59:59,2016-12-31 23:59:59\n"
+                          "Bob,23:59:60,2016-12-31 23:59:60\n"
+                          "Cid,12:00:00,2017-01-01 00:00:00\n");
+  // A file's times come in as text unless the person says what they are.
+  ImportPlan plan = planned(path);
+  ASSERT_EQ(plan.fields.size(), 3u);
+  plan.fields[1].field_type = ft::Time{};
+  plan.fields[2].field_type = ft::Timestamp{};
+  auto check = check_import_in_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_TRUE(check) << message_of(check.error());
+  EXPECT_EQ(check->emptied, (std::vector<std::uint64_t>{0, 1, 1}));
+  auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_TRUE(outcome) << message_of(outcome.error());
+  EXPECT_EQ(outcome->rows_imported, 3u);
+  EXPECT_EQ(outcome->emptied, (std::vector<std::uint64_t>{0, 1, 1}));
+  EXPECT_EQ(count("SELECT count(*) FROM clock WHERE \"at\" IS NULL AND when_ IS NULL AND name = 'Bob'"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM clock WHERE \"at\" = '23:59:59' AND when_ = '2016-12-31 23:59:59'"), 1);
+}
+
 // An Access table through its reader, as an office imports one: the preview's scan gives the plan
 // and the count of rows, and a second reading sends them; the check reads them all first.
 TEST_F(ImportRun, AnAccessTableIsImportedThroughItsReader) {

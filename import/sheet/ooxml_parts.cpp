@@ -128,11 +128,9 @@ ImportResult<std::string> main_part(const ZipArchive& zip, const std::string& fa
 }
 
 DateFormat builtin_format(int id) {
-  // Of the built-in date formats, 18 to 21, 32 to 35, 45, 47, 55 and 56 show the clock alone.
-  const bool clock = (id >= 18 && id <= 21) || (id >= 32 && id <= 35) || id == 45 || id == 47 || id == 55 || id == 56;
   if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58) || id == 45 || id == 47)
-    return {true, false, !clock};
-  if (id == 46) return {true, true, false};
+    return {true, false};
+  if (id == 46) return {true, true};
   return {};
 }
 
@@ -165,7 +163,6 @@ DateFormat custom_format(std::string_view code) {
     if (c == ';') break;  // only the first section decides
     const char l = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') out.date = true;
-    if (l == 'd' || l == 'y') out.day = true;
   }
   return out;
 }
@@ -173,10 +170,10 @@ DateFormat custom_format(std::string_view code) {
 RawCell number_cell(double number, DateFormat format, bool date_1904) {
   if (!format.date) return raw_cell::Float{number};
   if (format.duration) return raw_cell::Serial{number, true};
-  // The 1904 system counts from 1 January 1904 as 0, a day like any other where the format shows
-  // days; the 1900 system's 0 is no day, so a number under 1 there is a time of day.
-  if (date_1904 && (format.day || number >= 1)) return raw_cell::Serial{number + 1462.0, false};
-  if (number < 1) return raw_cell::Serial{number, false};
+  // A serial from 0 up to 1 is a time of day in either date system, whatever the format shows; the
+  // date system moves only the days. Below 0 the 1904 system still counts days (before 1904).
+  if (number < 1 && (number >= 0 || !date_1904)) return raw_cell::Serial{number, false};
+  if (date_1904) return raw_cell::Serial{number + 1462.0, false};
   // The 1900 system counts a 29 February 1900 that never was: the days before it are one off.
   return raw_cell::Serial{number < 60 ? number + 1 : number, false};
 }

@@ -44,7 +44,6 @@ std::string unescaped_text(std::string text);
 struct DateFormat {
   bool date = false;
   bool duration = false;
-  bool day = false;  // it shows a day or a year, not the clock alone
 };
 DateFormat builtin_format(int id);
 DateFormat custom_format(std::string_view code);

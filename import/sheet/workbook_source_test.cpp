@@ -338,16 +338,18 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
 TEST(WrittenWorkbooks, Xlsx1904DatesAndOdsRepeatsAndDurations) {
   auto mac = opened_sheet(open(testdata("mac.xlsx")));
   ASSERT_TRUE(mac) << import_error_text(mac.error());
-  // The serials 0 and 0.5 under a format of days are 1 January 1904, the system's first day, as
-  // openpyxl was given them; under the clock's format a serial under 1 stays a time.
+  // A serial from 0 up to 1 is a time of day in the 1904 system too, under a format of days as
+  // under the clock's: the date system moves the days, and 0 and 0.5 name none.
   EXPECT_EQ(shown_rows(*mac), (std::vector<std::vector<std::string>>{{"D 2021-01-01", "H 06:30:00"},
                                                                      {"D 1999-12-31 06:00:00", "H 00:00:00"},
-                                                                     {"D 1904-01-01", "H 23:59:59"},
-                                                                     {"D 1904-01-01 12:00:00", "-"}}));
+                                                                     {"H 00:00:00", "H 23:59:59"},
+                                                                     {"H 12:00:00", "-"}}));
   auto mac_preview = preview_workbook(open(testdata("mac.xlsx")), 5);
   ASSERT_TRUE(mac_preview) << import_error_text(mac_preview.error());
   ASSERT_EQ(mac_preview->fields.size(), 2u);
-  EXPECT_EQ(mac_preview->fields[0].field_type, core::value::FieldType{ft::Timestamp{}});
+  // Dates and times of day in one column: each keeps its text rather than a time losing itself in
+  // a column of timestamps.
+  EXPECT_EQ(mac_preview->fields[0].field_type, core::value::FieldType{ft::Text{64}});
   EXPECT_EQ(mac_preview->fields[1].field_type, core::value::FieldType{ft::Time{}});
 
   auto ods = opened_sheet(open(testdata("edges.ods")));

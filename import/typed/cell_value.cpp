@@ -2,6 +2,7 @@
 #include "import/typed/cell_value.hpp"
 
 #include "core/value/overload.hpp"
+#include "core/value/text_forms.hpp"
 #include "core/value/utf8.hpp"
 #include "import/typed/cell_forms.hpp"
 
@@ -61,12 +62,18 @@ std::optional<core::value::Value> text_cell_value(std::string_view raw, const co
                           if (auto v = read_date(t)) return Value::date(*v);
                           return std::nullopt;
                         },
+                        // A time is read with a leap second's 60 too, but a field of times holds
+                        // none: such a cell is emptied and counted as every other cell its field
+                        // cannot hold, rather than stopping the import when it is stored.
                         [&](const Time&) -> std::optional<Value> {
-                          if (auto v = read_time(t)) return Value::time(*v);
+                          if (auto v = read_time(t); v && core::value::read_time_text(*v)) return Value::time(*v);
                           return std::nullopt;
                         },
                         [&](const Timestamp&) -> std::optional<Value> {
-                          if (auto v = read_timestamp(t)) return Value::timestamp(*v);
+                          if (auto v = read_timestamp(t);
+                              v && core::value::read_time_text(v->substr(v->find(' ') + 1))) {
+                            return Value::timestamp(*v);
+                          }
                           return std::nullopt;
                         },
                     },

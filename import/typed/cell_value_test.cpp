@@ -49,7 +49,10 @@ TEST(CellValue, ConvertsByTheFieldType) {
       {"2024-03/05", ft::Date{}, std::nullopt},
       {"0000-01-01", ft::Date{}, std::nullopt},
       {"9:5", ft::Time{}, Value::time("09:05:00")},
-      {"23:59:60", ft::Time{}, Value::time("23:59:60")},
+      // A leap second is read, but no field of times holds it: the cell is emptied and counted.
+      {"23:59:60", ft::Time{}, std::nullopt},
+      {"2016-12-31 23:59:60", ft::Timestamp{}, std::nullopt},
+      {"2016-12-31 23:59:59", ft::Timestamp{}, Value::timestamp("2016-12-31 23:59:59")},
       {"24:00", ft::Time{}, std::nullopt},
       {"2024-01-31T08:30", ft::Timestamp{}, Value::timestamp("2024-01-31 08:30:00")},
       {"2024-01-31", ft::Timestamp{}, std::nullopt},
