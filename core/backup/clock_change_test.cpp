@@ -78,9 +78,10 @@ TEST(ClockChange, ALocalStampOfBeforeIsStillReadInThisComputersZone) {
   EXPECT_EQ(snapshot_instant("20270801-120000"), utc(2027, 8, 1, 10, 0));
   // Either kind sorts by the instant: 23:00 local on the 30th came before 00:20Z on the 31st, and
   // 02:20 at +01:00 after 02:59:50 at +02:00.
-  std::vector<std::string> stamps{"20271031-012000Z", "20271031-005950Z", "20271030-230000", "20271031-012000Z-02",
-                                  "00000000-000000", "20271031-002000Z"};
-  std::sort(stamps.begin(), stamps.end(), [](const std::string& a, const std::string& b) { return taken_before(a, b); });
+  std::vector<std::string> stamps{"20271031-012000Z",    "20271031-005950Z", "20271030-230000",
+                                  "20271031-012000Z-02", "00000000-000000",  "20271031-002000Z"};
+  std::sort(stamps.begin(), stamps.end(),
+            [](const std::string& a, const std::string& b) { return taken_before(a, b); });
   EXPECT_EQ(stamps, (std::vector<std::string>{"00000000-000000", "20271030-230000", "20271031-002000Z",
                                               "20271031-005950Z", "20271031-012000Z", "20271031-012000Z-02"}));
   for (const char* bad : {"20271031-002000z", "20271031-002000ZZ", "20271031-002000Z-01", "20271031-002000Z02",
@@ -101,8 +102,8 @@ struct ClockMoved : ::testing::Test {
   void take_at(std::int64_t instant) {
     run_sql(db, "UPDATE t_customers SET visits = visits + 1 WHERE \"_id\" = 1");
     ++edits;
-    auto outcome = take_snapshot(db, settings, {}, nullptr,
-                                 [instant](const Connection&) { return snapshot_stamp_at(instant); });
+    auto outcome =
+        take_snapshot(db, settings, {}, nullptr, [instant](const Connection&) { return snapshot_stamp_at(instant); });
     ASSERT_TRUE(outcome) << backup_error_text(outcome.error());
     ASSERT_TRUE(std::holds_alternative<snapshot_outcome::Taken>(outcome->kind));
   }
@@ -127,8 +128,8 @@ TEST_F(ClockMoved, InTheHourThatComesTwiceTheNewestIsTheOneTakenLast) {
   TimeZone zone("Europe/Berlin");
   settings.store = store;
   settings.key_prefix = "shop/";
-  for (const std::int64_t at : {utc(2027, 10, 31, 0, 0), utc(2027, 10, 31, 0, 59, 50), utc(2027, 10, 31, 1, 20),
-                                utc(2027, 10, 31, 1, 25)}) {
+  for (const std::int64_t at :
+       {utc(2027, 10, 31, 0, 0), utc(2027, 10, 31, 0, 59, 50), utc(2027, 10, 31, 1, 20), utc(2027, 10, 31, 1, 25)}) {
     take_at(at);
   }
   const BackupStatus status = read_backup_status(db, settings);
@@ -162,8 +163,8 @@ TEST_F(ClockMoved, RetentionKeepsTheNewestByInstantHereAndInTheStore) {
   settings.store = store;
   settings.keep_recent = 2;
   settings.keep_days = 0;
-  for (const std::int64_t at : {utc(2027, 10, 31, 0, 20), utc(2027, 10, 31, 0, 59, 50), utc(2027, 10, 31, 1, 20),
-                                utc(2027, 10, 31, 1, 25)}) {
+  for (const std::int64_t at :
+       {utc(2027, 10, 31, 0, 20), utc(2027, 10, 31, 0, 59, 50), utc(2027, 10, 31, 1, 20), utc(2027, 10, 31, 1, 25)}) {
     take_at(at);
   }
   ASSERT_TRUE(prune_snapshots(settings.folder, "Shop", settings.keep_recent, settings.keep_days, live_database_id(db)));
