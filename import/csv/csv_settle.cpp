@@ -85,6 +85,11 @@ ImportResult<DelimitedSource> settle_csv_source(const std::filesystem::path& pat
     source.encoding = mark->encoding;
     source.encoding_inferred = false;
     rest.remove_prefix(mark->length);
+  } else if (auto wide = wide_encoding(rest)) {
+    // Without a mark, UTF-32 and UTF-16 are told by the zero bytes between their letters, which
+    // a guess of a byte-wide code page would keep as characters of their own.
+    source.encoding = *wide;
+    source.encoding_inferred = true;
   }
   const std::string text = decode_text(rest, source.encoding);
   source.delimiter = guess_delimiter(text);

@@ -69,6 +69,54 @@ TEST_F(CsvSource, NumbersWrittenWithRegionalMarksAreToldAtThePreview) {
   }
 }
 
+// UTF-32 with or without its mark and UTF-16 without one, laid out by hand from the code points
+// as the Unicode standard lays them: the letters come through, not NULs between them.
+TEST_F(CsvSource, WideEncodingsAreToldByTheirBytes) {
+  const std::u32string text = U"Name;Qty\n\u00C4pfel;3\nBirne;12\n\u00DCber \u20AC;1\n";
+  const auto laid_out = [&](int width, bool little, bool mark) {
+    std::u32string all = mark ? U"\uFEFF" + text : text;
+    std::string out;
+    for (const char32_t c : all) {
+      for (int i = 0; i < width; ++i) {
+        const int shift = 8 * (little ? i : width - 1 - i);
+        out += static_cast<char>((static_cast<std::uint32_t>(c) >> shift) & 0xFF);
+      }
+    }
+    return out;
+  };
+  struct Case {
+    std::string bytes;
+    std::string encoding;
+  };
+  const std::vector<Case> cases{
+      {laid_out(4, true, true), "UTF-32LE"},  {laid_out(4, false, true), "UTF-32BE"},
+      {laid_out(4, true, false), "UTF-32LE"}, {laid_out(4, false, false), "UTF-32BE"},
+      {laid_out(2, true, false), "UTF-16LE"}, {laid_out(2, false, false), "UTF-16BE"},
+      {laid_out(2, true, true), "UTF-16LE"},
+  };
+  for (const Case& c : cases) {
+    const SourcePreview p = preview(c.bytes);
+    EXPECT_EQ(p.encoding, c.encoding);
+    ASSERT_EQ(p.fields.size(), 2u) << c.encoding;
+    EXPECT_EQ(p.fields[0].source_name, "Name") << c.encoding;
+    EXPECT_EQ(p.fields[0].samples, (std::vector<std::string>{"\xC3\x84pfel", "Birne",
+                                                             "\xC3\x9C"
+                                                             "ber \xE2\x82\xAC"}))
+        << c.encoding;
+    EXPECT_EQ(p.fields[1].samples, (std::vector<std::string>{"3", "12", "1"})) << c.encoding;
+    const std::vector<core::value::FieldType> types{core::value::field_type::Text{},
+                                                    core::value::field_type::Integer{}};
+    auto values = read_csv_values(settle(c.bytes), types);
+    ASSERT_TRUE(values) << c.encoding;
+    ASSERT_EQ(values->rows.size(), 3u) << c.encoding;
+    EXPECT_EQ(values->rows[2][0], core::value::Value::text("\xC3\x9C"
+                                                           "ber \xE2\x82\xAC"))
+        << c.encoding;
+  }
+  // A byte-wide file with no zero byte is not taken for one.
+  EXPECT_FALSE(settle("Name;Qty\nM\xFCller;3\n").encoding.name.starts_with("UTF"));
+}
+
 TEST_F(CsvSource, GuessesTheHeaderRow) {
   EXPECT_TRUE(guess_header("Name,Amount\n1,2\n", ','));
   EXPECT_FALSE(guess_header("Pens,12\n", ','));

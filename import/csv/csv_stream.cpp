@@ -31,8 +31,8 @@ ImportResult<CsvRecordStream> CsvRecordStream::open(const std::filesystem::path&
   File file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file)
     return std::unexpected(with_file_name(path, ReaderError{Reader::io, std::strerror(errno), errno == ENOENT, {}}));
-  // The longest mark is three bytes.
-  char start[3];
+  // The longest mark is four bytes.
+  char start[4];
   const std::size_t got = std::fread(start, 1, sizeof start, file.get());
   if (got < sizeof start && std::ferror(file.get()))
     return std::unexpected(with_file_name(path, ReaderError{Reader::io, "the file could not be read", false, {}}));

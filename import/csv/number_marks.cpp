@@ -110,12 +110,12 @@ std::optional<Remark> number_marks_remark(std::string_view column, const std::ve
   if (dotted && !other_points) {
     const std::string sample(*dotted);
     if (const auto number = number_of(sample, type)) {
-      return Remark{fmt::format("The numbers in '{}' look written with \".\" between thousands ({}); an import reads "
-                                "\".\" as the decimal point, so {} will become {}. Write them without the marks in "
-                                "the file if they are thousands.",
-                                name, sample, sample, *number),
-                    core::value::said("import.dottedThousands",
-                                      {{"column", name}, {"sample", sample}, {"becomes", *number}})};
+      return Remark{
+          fmt::format("The numbers in '{}' look written with \".\" between thousands ({}); an import reads "
+                      "\".\" as the decimal point, so {} will become {}. Write them without the marks in "
+                      "the file if they are thousands.",
+                      name, sample, sample, *number),
+          core::value::said("import.dottedThousands", {{"column", name}, {"sample", sample}, {"becomes", *number}})};
     }
   }
   return std::nullopt;

@@ -136,9 +136,37 @@ EncodingGuess guess_encoding(std::string_view sample) {
 }
 
 std::optional<ByteOrderMark> byte_order_mark(std::string_view bytes) {
+  using namespace std::string_view_literals;
   if (bytes.starts_with("\xEF\xBB\xBF")) return ByteOrderMark{utf8_encoding(), 3};
+  // UTF-32LE's mark begins as UTF-16LE's does, so it is looked for first.
+  if (bytes.starts_with("\xFF\xFE\0\0"sv)) return ByteOrderMark{{"UTF-32LE", "UTF-32LE"}, 4};
+  if (bytes.starts_with("\0\0\xFE\xFF"sv)) return ByteOrderMark{{"UTF-32BE", "UTF-32BE"}, 4};
   if (bytes.starts_with("\xFF\xFE")) return ByteOrderMark{{"UTF-16LE", "UTF-16LE"}, 2};
   if (bytes.starts_with("\xFE\xFF")) return ByteOrderMark{{"UTF-16BE", "UTF-16BE"}, 2};
+  return std::nullopt;
+}
+
+std::optional<TextEncoding> wide_encoding(std::string_view sample) {
+  // Whole units only: a sample may end inside one.
+  const std::size_t size = sample.size() - sample.size() % 4;
+  if (size < 8 || sample.find('\0') == std::string_view::npos) return std::nullopt;
+  std::size_t zeros[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < size; ++i) zeros[i % 4] += sample[i] == '\0' ? 1 : 0;
+  const std::size_t units = size / 4;
+  // Nearly every unit of a text holds a zero where its code point has no bits (the top bytes of
+  // UTF-32, the high byte of UTF-16 in the Latin letters, digits and marks a CSV is made of), and
+  // almost none where its lowest byte lies.
+  const auto mostly = [&](std::size_t n) { return n * 10 >= units * 9; };
+  const auto seldom = [&](std::size_t n) { return n * 20 <= units; };
+  if (mostly(zeros[1]) && mostly(zeros[2]) && mostly(zeros[3]) && seldom(zeros[0])) {
+    return TextEncoding{"UTF-32LE", "UTF-32LE"};
+  }
+  if (mostly(zeros[0]) && mostly(zeros[1]) && mostly(zeros[2]) && seldom(zeros[3])) {
+    return TextEncoding{"UTF-32BE", "UTF-32BE"};
+  }
+  const std::size_t odd = zeros[1] + zeros[3], even = zeros[0] + zeros[2], pairs = size / 2;
+  if (odd * 5 >= pairs * 2 && even * 20 <= pairs) return TextEncoding{"UTF-16LE", "UTF-16LE"};
+  if (even * 5 >= pairs * 2 && odd * 20 <= pairs) return TextEncoding{"UTF-16BE", "UTF-16BE"};
   return std::nullopt;
 }
 

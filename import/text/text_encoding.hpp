@@ -36,6 +36,10 @@ struct ByteOrderMark {
 };
 std::optional<ByteOrderMark> byte_order_mark(std::string_view bytes);
 
+// UTF-32 (either order) or UTF-16 (either order) told by where a sample without a mark holds its
+// zero bytes; none when it is not laid out so. Text in a byte-wide encoding holds no zero bytes.
+std::optional<TextEncoding> wide_encoding(std::string_view sample);
+
 // The bytes as UTF-8 text; malformed sequences become U+FFFD. No mark is looked for.
 std::string decode_text(std::string_view bytes, const TextEncoding& encoding);
 
