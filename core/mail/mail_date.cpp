@@ -127,9 +127,11 @@ bool read_time(std::string_view word, HeaderDate& date) {
 }
 
 bool read_zone(std::string_view word, HeaderDate& date) {
-  if (word.size() == 5 && (word[0] == '+' || word[0] == '-')) {
-    auto hours = number(word.substr(1, 2), 2, 2);
-    auto minutes = number(word.substr(3, 2), 2, 2);
+  // "+hhmm", and "-600" as some old mailers write "-0600": the last two digits are the minutes.
+  if ((word.size() == 5 || word.size() == 4) && (word[0] == '+' || word[0] == '-')) {
+    const std::size_t hour_digits = word.size() - 3;
+    auto hours = number(word.substr(1, hour_digits), hour_digits, hour_digits);
+    auto minutes = number(word.substr(1 + hour_digits, 2), 2, 2);
     if (!hours || !minutes) return false;
     date.zone_hours = *hours;
     date.zone_minutes = *minutes;

@@ -63,17 +63,18 @@ bool only_white_space(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-// The message after the lines of white space alone that some programs save before its headers,
-// which a parser would take for the blank line that ends them.
+// The message from its first header: after the lines of white space alone that some programs save
+// before its headers, which a parser would take for the blank line that ends them, and after lines
+// that begin with a space or a tab there, which would continue a header that is not there (they
+// are passed over, as Python's email package passes them over).
 std::span<const std::uint8_t> after_blank_lines(std::span<const std::uint8_t> bytes) {
   std::size_t line = 0;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    const std::uint8_t b = bytes[at];
-    if (b == '\n') {
-      line = at + 1;
-    } else if (b != ' ' && b != '\t' && b != '\r') {
-      break;
-    }
+  while (line < bytes.size()) {
+    const std::uint8_t b = bytes[line];
+    if (b != ' ' && b != '\t' && b != '\r' && b != '\n') break;
+    const auto* found = static_cast<const std::uint8_t*>(std::memchr(bytes.data() + line, '\n', bytes.size() - line));
+    if (!found) break;
+    line = static_cast<std::size_t>(found - bytes.data()) + 1;
   }
   return bytes.subspan(line);
 }

@@ -168,6 +168,14 @@ TEST(MailFileReader, SizeAndEmptinessComeFirst) {
   ASSERT_TRUE(spaced) << spaced.error().text();
   EXPECT_EQ(spaced->subject, "hello");
   EXPECT_EQ(spaced->text, "body");
+  // A first header line that begins with a space continues no header: Python's email package passes
+  // it over (FirstHeaderLineIsContinuationDefect) and reads the rest, and so is it here.
+  auto continued = read_text(" X-Junk: 1\r\n\tmore\r\nFrom: Ann <ann@example.com>\r\nSubject: hi\r\n\r\nbody");
+  ASSERT_TRUE(continued) << continued.error().text();
+  EXPECT_EQ(continued->subject, "hi");
+  ASSERT_TRUE(continued->from);
+  EXPECT_EQ(continued->from->address, "ann@example.com");
+  EXPECT_EQ(continued->text, "body");
 }
 
 std::string nested_messages(int levels, bool base64_inside = false) {
@@ -321,10 +329,17 @@ TEST(MailFileReader, DatesReadByOurOwnRules) {
     std::optional<std::string> sent;
   };
   const Case cases[] = {
-      {"Tue, 1 Jul 2025 09:30:00 +0200", "2025-07-01 09:30:00"},  {"1 Jul 25 09:30 EST", "2025-07-01 09:30:00"},
-      {"Thu, 29 Feb 2024 23:59:59 -2359", "2024-02-29 23:59:59"}, {"Fri, 31 Feb 2025 10:00:00 +0000", std::nullopt},
-      {"Mon, 1 Jan 2024 10:00:00 +2400", std::nullopt},           {"Mon, 1 Jan 2024 24:00:00 +0000", std::nullopt},
-      {"Mon, 1 Jan 2024 23:59:60 +0000", std::nullopt},           {"yesterday", std::nullopt},
+      {"Tue, 1 Jul 2025 09:30:00 +0200", "2025-07-01 09:30:00"},
+      {"1 Jul 25 09:30 EST", "2025-07-01 09:30:00"},
+      {"Thu, 29 Feb 2024 23:59:59 -2359", "2024-02-29 23:59:59"},
+      {"Fri, 31 Feb 2025 10:00:00 +0000", std::nullopt},
+      {"Mon, 1 Jan 2024 10:00:00 +2400", std::nullopt},
+      {"Mon, 1 Jan 2024 24:00:00 +0000", std::nullopt},
+      {"Mon, 1 Jan 2024 23:59:60 +0000", std::nullopt},
+      {"yesterday", std::nullopt},
+      // Three digits of zone are an hour and its minutes, as Python's email.utils reads them.
+      {"Wed, 5 Mar 2003 14:20:00 -600", "2003-03-05 14:20:00"},
+      {"Wed, 5 Mar 2003 14:20:00 +530", "2003-03-05 14:20:00"},
   };
   for (const Case& c : cases) {
     auto got = read_text("Subject: d\r\nDate: " + c.date + "\r\n\r\nx");
@@ -339,6 +354,9 @@ TEST(MailFileReader, DatesReadByOurOwnRules) {
   auto east = read_text("Subject: d\r\nDate: Tue, 1 Jul 2025 09:30:00 +0200\r\n\r\nx");
   ASSERT_TRUE(east && east->sent);
   EXPECT_EQ(east->sent->offset_seconds, 7200);
+  auto west = read_text("Subject: d\r\nDate: Wed, 5 Mar 2003 14:20:00 -600\r\n\r\nx");
+  ASSERT_TRUE(west && west->sent);
+  EXPECT_EQ(west->sent->offset_seconds, -21600);
 }
 
 TEST(MailFileReader, SenderKeptWhereTheAddressReaderGivesUp) {
