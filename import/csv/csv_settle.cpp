@@ -14,17 +14,40 @@ namespace {
 
 constexpr std::size_t sample_size = 65536;
 
-std::vector<std::string_view> non_blank_lines(std::string_view text, std::size_t most) {
-  std::vector<std::string_view> lines;
-  while (!text.empty() && lines.size() < most) {
-    const std::size_t cut = text.find('\n');
-    std::string_view line = text.substr(0, cut);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!core::value::trim_white_space(line).empty()) lines.push_back(line);
-    if (cut == std::string_view::npos) break;
-    text.remove_prefix(cut + 1);
+// The first `most` records that hold something, each as the characters it holds outside quoted
+// values: a line break or a delimiter inside one (a heading written over two lines) belongs to the
+// value, not to the file's shape.
+std::vector<std::string> unquoted_records(std::string_view text, std::size_t most) {
+  std::vector<std::string> records;
+  std::string record;
+  bool quoted = false;
+  for (std::size_t i = 0; i <= text.size() && records.size() < most; ++i) {
+    const bool end = i == text.size();
+    const char c = end ? '\n' : text[i];
+    if (quoted && !end) {
+      if (c != '"') continue;
+      if (i + 1 < text.size() && text[i + 1] == '"') {
+        ++i;  // a doubled quote stays within the value
+        continue;
+      }
+      quoted = false;
+      continue;
+    }
+    // A quote opens a value only where a value begins; one within a value (5" pipe) is a character.
+    if (c == '"' && (record.empty() || std::string_view(",;\t|").find(record.back()) != std::string_view::npos)) {
+      quoted = true;
+      continue;
+    }
+    if (c == '\n') {
+      if (!record.empty() && record.back() == '\r') record.pop_back();
+      if (!core::value::trim_white_space(record).empty()) records.push_back(std::move(record));
+      record.clear();
+      quoted = false;
+      continue;
+    }
+    record += c;
   }
-  return lines;
+  return records;
 }
 
 // The delimiter a person chose: a tab written as itself or as backslash and t, or one ASCII
@@ -41,7 +64,7 @@ std::optional<char> chosen_delimiter(std::string_view given) {
 }  // namespace
 
 char guess_delimiter(std::string_view text) {
-  const auto lines = non_blank_lines(text, 10);
+  const auto lines = unquoted_records(text, 10);
   char best = ',';
   std::size_t best_count = 0;
   for (char candidate : {',', ';', '\t', '|'}) {

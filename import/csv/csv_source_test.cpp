@@ -41,6 +41,10 @@ TEST_F(CsvSource, GuessesTheDelimiter) {
       {"a|b|c\n\n   \n1|2|3\n", '|'},  // blank lines do not count
       {"", ','},
       {"x;y,z,w\n1;2,3,4\n", ','},  // the higher count wins
+      // A heading written over two lines within its quotes, and a delimiter within quotes, are the
+      // value's; a quote within a value opens nothing.
+      {"\"Name\";\"Amount\nin EUR\";\"Town\"\nAnn;3;Oslo\nBob;4;\"Rome; Italy\"\n", ';'},
+      {"Size,Note\n5\" pipe;x,y\n", ','},
   };
   for (const auto& [text, delimiter] : cases) EXPECT_EQ(guess_delimiter(text), delimiter) << text;
 }
@@ -115,6 +119,15 @@ TEST_F(CsvSource, WideEncodingsAreToldByTheirBytes) {
   }
   // A byte-wide file with no zero byte is not taken for one.
   EXPECT_FALSE(settle("Name;Qty\nM\xFCller;3\n").encoding.name.starts_with("UTF"));
+}
+
+// The columns Python's csv module reads with delimiter ";" from a file whose quoted heading holds a
+// line break: three, the second named "Amount", a line break and "in EUR".
+TEST_F(CsvSource, AQuotedHeadingOverTwoLinesKeepsTheColumns) {
+  const SourcePreview p = preview("\"Name\";\"Amount\r\nin EUR\";\"Town\"\r\nAnn;3;Oslo\r\nBob;4;Rome\r\n");
+  ASSERT_EQ(p.fields.size(), 3u);
+  EXPECT_EQ(p.fields[1].source_name, "Amount\r\nin EUR");
+  EXPECT_EQ(p.fields[2].samples, (std::vector<std::string>{"Oslo", "Rome"}));
 }
 
 TEST_F(CsvSource, GuessesTheHeaderRow) {
