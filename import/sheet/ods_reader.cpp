@@ -474,6 +474,15 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods_content(std::string conte
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::path& path) {
   auto zip = ZipArchive::open(path);
   if (!zip) return std::unexpected(std::move(zip.error()));
+  // A document saved under a password keeps its parts encrypted, each named so in the manifest;
+  // its content.xml is no XML until the password opens it.
+  constexpr std::string_view manifest = "META-INF/manifest.xml";
+  if (zip->has(manifest)) {
+    if (auto listed = zip->read(manifest, std::uint64_t{1} << 20);
+        listed && listed->find("encryption-data") != std::string::npos) {
+      return std::unexpected(password_protected_workbook());
+    }
+  }
   return open_ods_reader(OdsContent(std::move(*zip)));
 }
 

@@ -33,11 +33,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-ImportError needs_password() {
-  return broken_workbook(
-      "the workbook is protected by a password (it is saved encrypted): open it in the program that made it, "
-      "remove the password, save it, and import that copy");
-}
+ImportError needs_password() { return password_protected_workbook(); }
 
 ImportError damaged_encryption() {
   return broken_workbook(

@@ -1053,6 +1053,55 @@ void write_xlsx(const std::filesystem::path& path, const std::string& sheet_data
               "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>" + sheet_data + "</sheetData></worksheet>"}});
 }
 
+// An OpenDocument spreadsheet saved under a password, laid out as the OpenDocument standard gives it
+// (its manifest names the encryption of each part, and content.xml holds the encrypted bytes), is
+// told as protected by a password, not as damaged; the same package with a plain manifest is read.
+TEST(WrittenWorkbooks, AnOdsSavedUnderAPasswordIsToldSo) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir());
+  const std::string manifest_head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+      "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+      "<manifest:file-entry manifest:full-path=\"/\" "
+      "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+      "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\" manifest:size=\"812\">";
+  const std::string encryption =
+      "<manifest:encryption-data manifest:checksum-type=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0#sha256-1k\" "
+      "manifest:checksum=\"AAAA\"><manifest:algorithm "
+      "manifest:algorithm-name=\"http://www.w3.org/2001/04/xmlenc#aes256-cbc\" "
+      "manifest:initialisation-vector=\"AAAAAAAAAAAAAAAAAAAAAA==\"/><manifest:key-derivation "
+      "manifest:key-derivation-name=\"PBKDF2\" manifest:key-size=\"32\" manifest:iteration-count=\"100000\" "
+      "manifest:salt=\"AAAAAAAAAAAAAAAAAAAAAA==\"/></manifest:encryption-data>";
+  const std::string tail = "</manifest:file-entry></manifest:manifest>";
+  const std::string content =
+      "<?xml version=\"1.0\"?><office:document-content "
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+      "<table:table table:name=\"S\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>Name</text:p>"
+      "</table:table-cell></table:table-row><table:table-row><table:table-cell office:value-type=\"string\">"
+      "<text:p>Ann</text:p></table:table-cell></table:table-row>"
+      "</table:table></office:spreadsheet></office:body></office:document-content>";
+  const std::string mimetype = "application/vnd.oasis.opendocument.spreadsheet";
+  std::string sealed(812, '\0');
+  for (std::size_t i = 0; i < sealed.size(); ++i) sealed[i] = static_cast<char>((i * 151 + 7) & 0xFF);
+  write_zip(
+      folder / "locked.ods",
+      {{"mimetype", mimetype}, {"META-INF/manifest.xml", manifest_head + encryption + tail}, {"content.xml", sealed}});
+  auto locked = open_workbook_source(folder / "locked.ods", {});
+  ImportResult<SheetRows> rows = locked ? opened_sheet(*locked) : std::unexpected(locked.error());
+  ASSERT_FALSE(rows);
+  EXPECT_EQ(import_error_text(rows.error()),
+            "the workbook is protected by a password (it is saved encrypted): open it in the program that made it, "
+            "remove the password, save it, and import that copy");
+  write_zip(folder / "open.ods",
+            {{"mimetype", mimetype}, {"META-INF/manifest.xml", manifest_head + tail}, {"content.xml", content}});
+  auto open_one = open_workbook_source(folder / "open.ods", {});
+  ASSERT_TRUE(open_one) << import_error_text(open_one.error());
+  auto read = opened_sheet(*open_one);
+  ASSERT_TRUE(read) << import_error_text(read.error());
+  EXPECT_EQ(read->names, (std::vector<std::string>{"Name"}));
+}
+
 // A sheet of 6,000 rows of 200 cells, each naming one shared string of 32,767 characters: an 86 KB
 // file whose cells would carry 39 GB of text. It is refused once its text passes what the bytes
 // read can account for, having handed on no more than that.
