@@ -172,6 +172,12 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::fi
     auto head = read_file_bytes(path, compound_file_magic.size());
     if (head && std::string_view(*head).starts_with(compound_file_magic)) return open_compound_ooxml(path);
   }
+  // An OpenDocument file is a zip, never a compound file: one named .ods that is one is an older
+  // workbook renamed, and is read by its bytes.
+  if (ext == ".ods") {
+    auto head = read_file_bytes(path, compound_file_magic.size());
+    if (head && std::string_view(*head).starts_with(compound_file_magic)) return open_xls(path);
+  }
   if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xlam") return open_xlsx(path);
   if (ext == ".ods") return open_ods(path);
   if (ext == ".xls" || ext == ".xla") return open_xls(path);

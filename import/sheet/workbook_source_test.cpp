@@ -198,6 +198,19 @@ TEST(WrittenWorkbooks, EachKindOfCellComesInAlikeFromXlsXlsxAndOds) {
   }
 }
 
+// The Excel 95 workbook below under a name ending in .ods: read by its bytes, as the same rows.
+TEST(WrittenWorkbooks, AnOlderWorkbookNamedOdsIsReadByItsBytes) {
+  const std::filesystem::path renamed = std::filesystem::path(::testing::TempDir()) / "Ann\u00e9e.ods";
+  std::filesystem::copy_file(testdata("biff5.xls"), renamed, std::filesystem::copy_options::overwrite_existing);
+  const WorkbookSource book = open(renamed);
+  ASSERT_EQ(book.sheets.size(), 1u);
+  auto rows = opened_sheet(book);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->names, (std::vector<std::string>{"R\u00e9sum\u00e9", "When"}));
+  EXPECT_EQ(shown_rows(*rows),
+            (std::vector<std::vector<std::string>>{{"T Caf\u00e9!", "D 2021-01-01"}, {"T No\u00ebl", "Y"}}));
+}
+
 TEST(WrittenWorkbooks, Excel95TextsInTheirCodePageAndThe1904Dates) {
   // Records of an Excel 5.0/95 workbook in code page 1252, as xlrd reads them back: 42,734 days in
   // the 1904 system is 2021-01-01, and a formula's text result comes from the STRING record.
