@@ -277,6 +277,32 @@ TEST_F(DbfBytes, MemoPointersAreBoundedByTheMemoFile) {
   EXPECT_EQ(missing->fields[0].samples[0], "\u2014");
 }
 
+// A memo's text ends where its length says, as dbfread reads it: the line break it was written
+// with at its end is its own, and a character field's padding is no part of a memo.
+TEST_F(DbfBytes, AMemoKeepsTheLineBreakAtItsEnd) {
+  Builder b;
+  b.version = 0x30;
+  b.fields = {{"NOTE", 'M', 10, 0}, {"NAME", 'C', 8, 0}};
+  b.records = {"          1Ann     ", "          2Bob     "};
+  const auto path = write("notes.dbf", b.bytes());
+  std::string fpt(64, '\0');
+  fpt[7] = 64;
+  const auto block = [](const std::string& text) {
+    std::string out("\0\0\0\1\0\0\0", 7);
+    out += static_cast<char>(text.size());
+    out += text;
+    out.resize(64, '\0');
+    return out;
+  };
+  write("NOTES.FPT", fpt + block("first line\r\nsecond\r\n") + block("padded   "));
+  auto rows = read_dbf(open_table(path), {ft::Memo{}, ft::Text{8}});
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  ASSERT_EQ(rows->rows.size(), 2u);
+  EXPECT_EQ(rows->rows[0][0], Value::text("first line\r\nsecond\r\n"));
+  EXPECT_EQ(rows->rows[1][0], Value::text("padded   "));
+  EXPECT_EQ(rows->rows[0][1], Value::text("Ann"));
+}
+
 TEST(MemoRules, PointersAndSoftReturns) {
   EXPECT_TRUE(std::holds_alternative<NoMemo>(parse_memo_ref("          ")));
   EXPECT_EQ(std::get<std::uint64_t>(parse_memo_ref("0000000012")), 12u);

@@ -29,6 +29,11 @@ std::string trim_end(std::string_view s) {
   return std::string(s);
 }
 
+std::string without_trailing_nuls(std::string_view s) {
+  while (!s.empty() && s.back() == '\0') s.remove_suffix(1);
+  return std::string(s);
+}
+
 std::uint64_t le(std::string_view b, int n) {
   std::uint64_t v = 0;
   for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[i]);
@@ -209,7 +214,9 @@ DbfCell convert_dbf_value(const DbfValue& v, const core::value::FieldType& type)
       return cell;
     case Kind::memo:
     case Kind::character: {
-      const std::string t = trim_end(v.text);
+      // A character field is padded with spaces to its width; a memo's text is as long as it was
+      // written, and a line break at its end is the text's own, as the memo readers give it.
+      const std::string t = v.kind == Kind::memo ? without_trailing_nuls(v.text) : trim_end(v.text);
       cell.held = !core::value::trim_white_space(v.text).empty();
       if (t.empty()) return cell;
       if (v.kind == Kind::memo || std::holds_alternative<Text>(type) || std::holds_alternative<Memo>(type)) {
