@@ -56,6 +56,7 @@ ImportResult<DbfHeader> parse_dbf_header(std::string_view bytes, std::uint64_t f
     if (d[0] == '\x0D') break;
     DbfField field;
     field.name = trim(latin1_until_nul(d.substr(0, 11)));
+    field.name_bytes = trim(std::string(d.substr(0, std::min<std::size_t>(d.substr(0, 11).find('\0'), 11))));
     field.kind = d[11];
     field.length = static_cast<std::uint8_t>(d[16]);
     field.decimals = static_cast<std::uint8_t>(d[17]);

@@ -131,10 +131,19 @@ void attach_memos(const DbfTable& table, const TextEncoding& encoding, DbfRecord
   }
 }
 
+// The field's name in the table's code page: a name of letters beyond ASCII is the code page's
+// as much as the values are.
+std::string dbf_field_name(const DbfField& field, const TextEncoding& encoding) {
+  const bool ascii = std::all_of(field.name_bytes.begin(), field.name_bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? field.name : decode_text(field.name_bytes, encoding);
+}
+
 std::vector<std::string> memo_field_names(const DbfTable& table) {
+  const TextEncoding encoding = dbf_code_page(table).encoding;
   std::vector<std::string> names;
   for (const auto& f : table.header.fields)
-    if (f.kind == 'M') names.push_back(f.name);
+    if (f.kind == 'M') names.push_back(dbf_field_name(f, encoding));
   return names;
 }
 
@@ -251,7 +260,7 @@ ImportResult<SourcePreview> preview_dbf(const DbfTable& table, std::size_t limit
   for (std::size_t i = 0; i < table.header.fields.size(); ++i) {
     const DbfField& f = table.header.fields[i];
     SourceColumn column;
-    column.source_name = f.name.empty() ? "Column " + std::to_string(i + 1) : f.name;
+    column.source_name = f.name.empty() ? "Column " + std::to_string(i + 1) : dbf_field_name(f, code.encoding);
     column.source_type = dbf_source_type(f);
     column.field_type = dbf_field_type(f, decimals_fit(f, *all, i));
     column.money = f.kind == 'Y';

@@ -17,7 +17,8 @@
 namespace velk::import {
 
 struct DbfField {
-  std::string name;
+  std::string name;        // as Windows-1252 reads it, for the header's own checks
+  std::string name_bytes;  // as the file holds it, read in the table's code page (`dbf_field_name`)
   char kind = 'C';
   std::uint8_t length = 0;
   std::uint8_t decimals = 0;

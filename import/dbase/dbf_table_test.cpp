@@ -303,6 +303,31 @@ TEST_F(DbfBytes, AMemoKeepsTheLineBreakAtItsEnd) {
   EXPECT_EQ(rows->rows[0][1], Value::text("Ann"));
 }
 
+// Field names are bytes of the table's code page as its texts are, as Python's codecs decode them:
+// CP1251's "\xC8\xCC\xDF" is "ИМЯ" once that page is chosen, and CP866's "\x88\x8C\x9F" is the
+// same under the language driver that names CP866; a name in ASCII reads the same under any.
+TEST_F(DbfBytes, FieldNamesAreReadInTheTablesCodePage) {
+  struct Case {
+    std::uint8_t driver;
+    std::optional<std::string> chosen;
+    std::string name;
+  };
+  const Case cases[] = {{0x00, "windows-1251", "\xC8\xCC\xDF"}, {0x65, std::nullopt, "\x88\x8C\x9F"}};
+  for (const Case& c : cases) {
+    Builder b;
+    b.driver = c.driver;
+    b.fields = {{c.name, 'C', 4, 0}, {"CITY", 'C', 4, 0}};
+    b.records = {" AnnOslo"};
+    DbfTable table = open_table(write("names.dbf", b.bytes()));
+    if (c.chosen) table.chosen = encoding_for_label(*c.chosen);
+    auto preview = preview_dbf(table, 5);
+    ASSERT_TRUE(preview) << import_error_text(preview.error());
+    ASSERT_EQ(preview->fields.size(), 2u);
+    EXPECT_EQ(preview->fields[0].source_name, "\u0418\u041C\u042F") << int(c.driver);
+    EXPECT_EQ(preview->fields[1].source_name, "CITY");
+  }
+}
+
 TEST(MemoRules, PointersAndSoftReturns) {
   EXPECT_TRUE(std::holds_alternative<NoMemo>(parse_memo_ref("          ")));
   EXPECT_EQ(std::get<std::uint64_t>(parse_memo_ref("0000000012")), 12u);
