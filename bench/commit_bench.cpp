@@ -1,5 +1,6 @@
 // A commit_edit of many inserts with change history, through the engine, against the same rows
-// written by prepared inserts in one transaction.
+// written by prepared inserts in one transaction; and a commit of one record each way, beside the
+// check every commit makes that the file is still the one the engine has been writing.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/db/files/create_database.hpp"
+#include "core/db/files/file_still_here.hpp"
 #include "core/engine/engine.hpp"
 #include "core/protocol/catalogue/record_commands.hpp"
 
@@ -91,6 +93,55 @@ void BM_PreparedInsertsDirect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * bench->rows);
 }
 
+// One record a commit, each acknowledged only after the file's check.
+void BM_OneRecordCommitThroughEngine(benchmark::State& state) {
+  int n = 0;
+  for (auto _ : state) {
+    const Command command = Command::make<kinds::commit_edit>(
+        {"t_items",
+         {row_edit::Insert{{{"name", Value::text(fmt::format("one {}", ++n))}, {"qty", Value::integer(n)}}}}});
+    auto answer = handle_request(*bench->engine, bench->caller, command);
+    if (!answer) state.SkipWithError("the commit failed");
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The floor: one row and its two history rows in a transaction of their own.
+void BM_OneRecordCommitDirect(benchmark::State& state) {
+  const Connection& db = bench->db();
+  auto row = db.prepare("INSERT INTO t_items (name, qty, \"_created_at\") VALUES (?1, ?2, datetime('now'))");
+  auto history = db.prepare(
+      "INSERT INTO _sys_history (table_ident, row_id, field_ident, at, by, by_user_id, old, new, kind) "
+      "VALUES ('t_items', ?1, ?2, datetime('now'), 'Bench', NULL, NULL, ?3, 'added')");
+  if (!row || !history) std::abort();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    ++n;
+    if (!db.exec("BEGIN")) std::abort();
+    row->reset();
+    row->bind_all(fmt::format("one {}", n), n);
+    if (!row->run()) std::abort();
+    for (const char* field : {"name", "qty"}) {
+      history->reset();
+      history->bind_all(n, field, "{\"type\":\"integer\",\"value\":1}");
+      if (!history->run()) std::abort();
+    }
+    if (!db.exec("COMMIT")) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The check alone, as a commit makes it: the file at its path, its header and what it holds.
+void BM_FileCheck(benchmark::State& state) {
+  for (auto _ : state) {
+    auto gone = velk::core::db::file_left_its_path(bench->db(), bench->engine->file_seen);
+    if (gone) state.SkipWithError("the file was found gone");
+    benchmark::DoNotOptimize(gone);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 int run(int argc, char** argv) {
   int rows = 10000;
   if (velk::bench::take_small_flag(argc, argv)) {
@@ -100,6 +151,10 @@ int run(int argc, char** argv) {
   bench = &b;
   benchmark::RegisterBenchmark("engine/commit_inserts", BM_CommitInsertsThroughEngine)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("direct/prepared_inserts", BM_PreparedInsertsDirect)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("engine/one_record_commit", BM_OneRecordCommitThroughEngine)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("direct/one_record_commit", BM_OneRecordCommitDirect)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("check/file_still_here", BM_FileCheck)->Unit(benchmark::kMicrosecond);
   return velk::bench::run_registered(argc, argv);
 }
 

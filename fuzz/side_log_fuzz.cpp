@@ -1,5 +1,6 @@
 // Fuzz target for what an opening reads beside a database before SQLite does: the mark in the lock
-// file, and the write-ahead log it judges by that mark. The log's bytes are anyone's (a copy, a
+// file and the notes of logs set aside after it, and the write-ahead log it judges by that mark or,
+// without one, by the log's own frames. The log's bytes are anyone's (a copy, a
 // crash, a file put there by hand): the judgment stays within the file's bounds and answers.
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/db/files/create_database.hpp"
 #include "core/db/files/file_still_here.hpp"
@@ -72,6 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto mark = db::read_log_mark(text)) {
     auto again = db::read_log_mark(db::log_mark_text(*mark));
     if (!again || !(*again == *mark)) std::abort();
+  }
+  if (auto notes = db::read_set_aside_notes(text)) {
+    if (notes->from > text.size()) std::abort();
+    std::vector<fs::path> names;
+    for (const std::string& name : notes->names) {
+      if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") std::abort();
+      names.emplace_back(name);
+    }
+    auto again = db::read_set_aside_notes(db::set_aside_note_text(names));
+    if (names.empty() ? again.has_value() : (!again || again->from != 0 || again->names != notes->names)) std::abort();
   }
   if (size < 1) return 0;
   const Place& p = place();

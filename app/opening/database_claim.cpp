@@ -66,6 +66,46 @@ WindowError held_elsewhere(const std::filesystem::path& database) {
       "here.openNotShared", {{"path", path}, {"who", who}});
 }
 
+// What lies where the lock file goes and is not one of ours, in words that say how to clear it.
+WindowError lock_in_the_way(const std::filesystem::path& database, const std::filesystem::path& lock,
+                            const char* what) {
+  const std::string path = database.string();
+  const std::string where = lock.string();
+  return window_error::said_refusal(
+      where + " is " + what + ", where Velkora keeps the lock file of " + path +
+          ". Move it away or remove it (nothing of the database is in it), then open the database again.",
+      "file.lockInTheWay", {{"path", path}, {"lock", where}});
+}
+
+// Opens the lock file, making it when missing, only as a regular file of one name: never through
+// a link (a dangling one would make its target, another would write the mark into what it points
+// at), a folder, a device or a second name of another file.
+velk::Expected<int, int> open_lock_file(const std::filesystem::path& lock_path) {
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) return std::unexpected(errno);
+  struct stat info{};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    const int error = ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) ? ENOTSUP : EMLINK;
+    ::close(fd);
+    return std::unexpected(error);
+  }
+  return fd;
+}
+
+// The words for a lock file that could not be opened as one of ours.
+std::optional<const char*> what_is_in_the_way(const std::filesystem::path& lock_path, int error) {
+  struct stat info{};
+  if (::lstat(lock_path.c_str(), &info) != 0) return std::nullopt;
+  if (S_ISLNK(info.st_mode)) {
+    struct stat target{};
+    return ::stat(lock_path.c_str(), &target) == 0 ? "a link to another file" : "a link to nothing";
+  }
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (!S_ISREG(info.st_mode)) return "not a file";
+  if (error == EMLINK || info.st_nlink != 1) return "a second name of another file";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::filesystem::path lock_file_for(const std::filesystem::path& database) {
@@ -107,15 +147,30 @@ std::optional<HereShare> current_here_share(const std::filesystem::path& databas
 }
 
 DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
-    : database_(std::move(other.database_)), fd_(std::exchange(other.fd_, -1)) {}
+    : database_(std::move(other.database_)), fd_(std::exchange(other.fd_, -1)), file_(std::move(other.file_)) {}
 
 DatabaseLock& DatabaseLock::operator=(DatabaseLock&& other) noexcept {
   if (this != &other) {
     release();
     database_ = std::move(other.database_);
     fd_ = std::exchange(other.fd_, -1);
+    file_ = std::move(other.file_);
   }
   return *this;
+}
+
+velk::Expected<void, WindowError> DatabaseLock::claim_the_file() {
+  const std::filesystem::path file = core::db::where_the_file_lies(database_);
+  if (fd_ < 0 || file_.holds(file)) return {};
+  auto claimed = core::db::FileClaim::take(file);
+  if (claimed) {
+    file_ = std::move(*claimed);
+    return {};
+  }
+  // A file that cannot be claimed so (one SQLite opens for reading only) keeps the claim beside
+  // its name alone, as before there was one on the file.
+  if (claimed.error() == core::db::FileClaimRefused::no_claim) return {};
+  return std::unexpected(held_elsewhere(database_));
 }
 
 DatabaseLock::~DatabaseLock() { release(); }
@@ -126,6 +181,48 @@ std::optional<core::db::LogMark> DatabaseLock::kept_log_mark() const {
   const ssize_t got = ::pread(fd_, text, sizeof text - 1, 0);
   if (got <= 0) return std::nullopt;
   return core::db::read_log_mark(std::string_view(text, static_cast<std::size_t>(got)));
+}
+
+namespace {
+
+// The lock file's text: its mark, and any notes after it; a longer file is no lock file of ours.
+constexpr std::size_t lock_text_limit = 64 * 1024;
+
+std::string lock_text(int fd) {
+  std::string text(lock_text_limit, '\0');
+  const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text;
+}
+
+}  // namespace
+
+std::function<void(const std::vector<std::filesystem::path>&)> DatabaseLock::set_aside_keeper() const {
+  if (fd_ < 0) return {};
+  auto lock = std::make_shared<OwnedDescriptor>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+  if (lock->fd < 0) return {};
+  return [lock](const std::vector<std::filesystem::path>& aside) {
+    // After the mark, which a stopping engine writes no more.
+    const std::string text = lock_text(lock->fd) + core::db::set_aside_note_text(aside);
+    if (text.size() > lock_text_limit) return;
+    velk::ignore(::pwrite(lock->fd, text.data(), text.size(), 0),
+                 "a log set aside but not noted is still kept beside the file; only the next opening's word of it is "
+                 "lost");
+  };
+}
+
+std::vector<std::filesystem::path> DatabaseLock::take_noted_set_aside() {
+  std::vector<std::filesystem::path> noted;
+  if (fd_ < 0) return noted;
+  const std::optional<core::db::SetAsideNotes> notes = core::db::read_set_aside_notes(lock_text(fd_));
+  if (!notes) return noted;
+  const std::filesystem::path folder = core::db::where_the_file_lies(database_).parent_path();
+  for (const std::string& name : notes->names) {
+    std::error_code ec;
+    if (std::filesystem::exists(folder / name, ec)) noted.push_back(folder / name);
+  }
+  velk::ignore(::ftruncate(fd_, static_cast<off_t>(notes->from)), "a note left is only told again at the next opening");
+  return noted;
 }
 
 core::db::FileSeen::MarkKeeper DatabaseLock::log_mark_keeper(std::string database_id) const {
@@ -167,15 +264,18 @@ velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::
     std::filesystem::create_directories(lock_path.parent_path(), ec);
     if (ec) return std::unexpected(window_error::Io{lock_path.parent_path().string() + ": " + ec.message()});
   }
-  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int error = errno;
+  auto opened = open_lock_file(lock_path);
+  if (!opened) {
+    const int error = opened.error();
+    if (auto what = what_is_in_the_way(lock_path, error))
+      return std::unexpected(lock_in_the_way(database, lock_path, *what));
     // Where the lock cannot be made, on a read-only disk or in a folder this account may not
     // change, no window can write the file either: it opens for looking, with nothing to keep apart.
     if ((error == EROFS || error == EACCES || error == EPERM) && core::db::is_read_only_place(database))
       return DatabaseLock(database, -1);
     return std::unexpected(window_error::Io{lock_path.string() + ": " + std::strerror(error)});
   }
+  const int fd = *opened;
   struct ::flock whole{};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
@@ -187,11 +287,17 @@ velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::
     if (error == EAGAIN || error == EACCES) return std::unexpected(held_elsewhere(database));
     return std::unexpected(window_error::Io{lock_path.string() + ": " + std::strerror(error)});
   }
+  DatabaseLock lock(database, fd);
+  // A file there now is claimed at once, so a window on another of its names is refused before
+  // anything is written; one still to be made is claimed once it is.
   std::error_code ec;
+  if (std::filesystem::exists(database, ec)) {
+    if (auto claimed = lock.claim_the_file(); !claimed) return std::unexpected(claimed.error());
+  }
   if (std::filesystem::is_directory(host_folder_for(database), ec)) {
     write_presence(database, Presence{identity.person, local_time_text(), identity.release, std::nullopt});
   }
-  return DatabaseLock(database, fd);
+  return lock;
 }
 
 }  // namespace velk::app

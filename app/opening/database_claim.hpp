@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/window_errors.hpp"
+#include "core/db/files/file_claim.hpp"
 #include "core/db/files/log_owner.hpp"
 #include "core/expected.hpp"
 #include "core/json/json.hpp"
@@ -66,7 +69,10 @@ std::optional<HereShare> current_here_share(const std::filesystem::path& databas
 // Held for as long as a window keeps the database. An open file description's lock (not a
 // classic per-process lock), so a second window of this same process is kept out too. The lock file
 // lies beside the file itself, wherever the path given leads (a link followed), so one program holds
-// a file however it is reached.
+// a file however it is reached; and a claim on the file itself (`claim_the_file`) keeps out a
+// window on another name of it (a hard link), whose lock file lies elsewhere. The lock file is
+// only ever a regular file of this program's own making: never written through a link, nor into a
+// second name of another file.
 // Giving it up deletes the presence note, then closes the handle.
 class DatabaseLock {
  public:
@@ -86,11 +92,21 @@ class DatabaseLock {
   // What keeps the engine's marks in the lock file from now on. It holds a descriptor of its own
   // on the lock, so the claim stands for as long as an engine may write.
   core::db::FileSeen::MarkKeeper log_mark_keeper(std::string database_id) const;
+  // What notes in the lock file the logs an engine's stop set aside, so that the next opening
+  // names them as it names its own; and those it noted, taken out of the lock file once read.
+  std::function<void(const std::vector<std::filesystem::path>&)> set_aside_keeper() const;
+  std::vector<std::filesystem::path> take_noted_set_aside();
+
+  // Claims the file itself, once it exists, and again once a staged restore put another in its
+  // place or a create made it: refused in the words a second window is, when another holds it
+  // under any name.
+  velk::Expected<void, WindowError> claim_the_file();
 
  private:
   void release();
   std::filesystem::path database_;
   int fd_ = -1;
+  core::db::FileClaim file_;
 };
 
 // Takes the lock without waiting, or tells who holds it ("file.alreadyOpen",

@@ -1,5 +1,6 @@
 // One window at a time on a database file: in this process and across processes.
 #include "app/opening/database_claim.hpp"
+#include "app/opening/opening_testing.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -17,13 +18,8 @@ namespace database_claim_test {
 
 using core::testing::TestFolder;
 
-const ClaimIdentity ann{"ann", std::string(core::db::program_version)};
-
-std::string key_of(const WindowError& error) {
-  core::value::Said scratch;
-  const core::value::Said* said = window_error_said(error, scratch);
-  return said ? said->key : "";
-}
+using testing::ann;
+using testing::key_of;
 
 TEST(DatabaseClaim, ASecondClaimInThisProcessIsRefusedUntilTheFirstEnds) {
   TestFolder folder;

@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 
 #include "app/opening/open_in_window.hpp"
-#include "core/db/formats/program_version.hpp"
+#include "app/opening/opening_testing.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/sqlite/quote.hpp"
@@ -33,23 +33,11 @@ namespace fs = std::filesystem;
 using core::engine::LivedIn;
 using core::testing::TestFolder;
 
-const ClaimIdentity ann{"ann", std::string(core::db::program_version)};
+using testing::ann;
+using testing::insert_request;
+using testing::run_command;
+using testing::shell_quoted;
 constexpr int kept_in_log = 500;
-
-std::string shell_quoted(const fs::path& path) {
-  std::string out = "'";
-  for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-void run_command(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
-
-std::string insert_request(const LivedIn& lived, int n) {
-  return fmt::format(
-      R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"insert","values":{{"{}":{{"type":"text","value":"Tea"}},)"
-      R"("{}":{{"type":"text","value":"Kept {}"}},"{}":{{"type":"integer","value":{}}}}}}}]}}}})",
-      lived.orders, lived.fields.at(0), lived.fields.at(1), n, lived.fields.at(2), 1000 + n);
-}
 
 // Makes a lived-in database at `db` through a window, and closes it.
 LivedIn lived_in_at(const fs::path& db, const std::string& name) {

@@ -129,6 +129,8 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     auto restored = finish_staged_restore(path);
     if (!restored) return std::unexpected(window_error::Backup{restored.error()});
     report.restore = *restored;
+    // A restore puts another file at the path: that one is claimed now, before anything writes.
+    if (auto claimed = lock->claim_the_file(); !claimed) return std::unexpected(claimed.error());
     // Only now, with the file claimed and any staged restore finished, is nothing of ours still
     // making these: what killed runs left half-made is removed by its exact names.
     velk::ignore(core::db::remove_killed_work_files(path),
@@ -142,6 +144,9 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     // this file's, carried along by a copy or a move of the folder, and SQLite replays it.
     if (core::db::log_owner(path, lock->kept_log_mark()) == core::db::LogOwner::another)
       report.logs_set_aside = core::db::set_aside_side_files(path);
+    // The logs the last window's stop set aside (a file copied over it, one that left its path)
+    // are named as this opening's own are.
+    for (std::filesystem::path& noted : lock->take_noted_set_aside()) report.logs_set_aside.push_back(std::move(noted));
   }
 
   velk::Expected<core::db::Database, WindowError> db = std::unexpected(window_error::no_database_at(path));
@@ -157,6 +162,9 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
     report.created = db.has_value();
   }
   if (!db) return std::unexpected(db.error());
+  if (report.created) {
+    if (auto claimed = lock->claim_the_file(); !claimed) return std::unexpected(claimed.error());
+  }
 
   auto name = core::db::meta_value(db->connection, "display_name");
   if (!name) return std::unexpected(core_error(name.error()));
@@ -179,6 +187,7 @@ velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& re
   if (!read_only) {
     if (auto shared = (*engine)->shared_engine()) {
       shared->file_seen.keep_marks_with(lock->log_mark_keeper(report.database_id.value_or("")));
+      shared->file_seen.keep_set_aside_with(lock->set_aside_keeper());
       shared->restored_to = std::move(restored_to);
     }
   }

@@ -1,11 +1,11 @@
 // Opening and creating a database for a window, with a fake engine behind the factory.
 #include "app/opening/open_in_window.hpp"
+#include "app/opening/opening_testing.hpp"
 
 #include <gtest/gtest.h>
 
 #include "app/app_data/app_data_file.hpp"
 #include "app/opening/restore_exchange.hpp"
-#include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
 
 namespace velk::app {
@@ -13,7 +13,8 @@ namespace open_in_window_test {
 
 using core::testing::TestFolder;
 
-const ClaimIdentity ann{"ann", std::string(core::db::program_version)};
+using testing::ann;
+using testing::key_of;
 
 class FakeEngine : public WindowEngine {
  public:
@@ -39,12 +40,6 @@ std::string marker_text(const PendingRestore& marker) {
   std::string text;
   EXPECT_TRUE(json::write_text(marker, text).has_value());
   return text;
-}
-
-std::string key_of(const WindowError& error) {
-  core::value::Said scratch;
-  const core::value::Said* said = window_error_said(error, scratch);
-  return said ? said->key : "";
 }
 
 TEST(OpenInWindow, CreatesInMissingFoldersAndReopens) {

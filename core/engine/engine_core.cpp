@@ -42,6 +42,11 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   if (checkpoint_turn.available())
     sqlite3_wal_autocheckpoint(database.connection.handle(), wal_pages_before_commit_checkpoints);
   file_seen.saw(db::size_at_opening(database.connection));
+  // The page the database's id lies on is watched with the header: another database made by the
+  // same steps has the same header, never the same id.
+  if (auto root = database.connection.first_int64("SELECT rootpage FROM sqlite_schema WHERE name = '_sys_meta'");
+      root && *root && **root > 0 && **root <= UINT32_MAX)
+    file_seen.watch_page(static_cast<std::uint32_t>(**root));
   velk::ignore(db::take_header(database.connection, file_seen),
                "a header that cannot be read now is read at the first checkpoint; until then no copy-over is told");
   if (checkpoint_turn.available()) side_files = db::side_files_at(database.path);
@@ -82,7 +87,7 @@ Engine::~Engine() {
                  "an option SQLite always takes on an open connection");
     const std::vector<db::SideFile> had = db::side_files_at(database.path);
     database.connection = db::Connection{};
-    db::clear_side_files_of_a_gone_file(had, false);
+    file_seen.tell_set_aside(db::clear_side_files_of_a_gone_file(had, false));
     return;
   }
   if (side_files.empty() || gone != db::FileGone::moved) return;
@@ -95,7 +100,7 @@ Engine::~Engine() {
                          done == log;
   checkpoint_turn.close();
   database.connection = db::Connection{};
-  db::clear_side_files_of_a_gone_file(side_files, copied_in);
+  file_seen.tell_set_aside(db::clear_side_files_of_a_gone_file(side_files, copied_in));
 }
 
 void publish_notice(Engine& engine, Notice notice) {

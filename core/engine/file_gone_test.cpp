@@ -48,6 +48,16 @@ struct FileGoneWhileOpen : t::EngineFixture {
     return run(t::full_caller, Command::make<kinds::save_find>({"t_people", name, Find{}, std::nullopt}));
   }
 
+  // A reader that keeps the checkpoints from copying what is committed from now on into the file,
+  // as the opening snapshot of a large database does; none when it cannot be opened.
+  std::optional<db::Connection> holding_checkpoints_back() const {
+    auto opened = db::Connection::open(path().native(), SQLITE_OPEN_READONLY);
+    if (!opened || !opened->exec("BEGIN; SELECT count(*) FROM sqlite_schema")) return std::nullopt;
+    return std::move(*opened);
+  }
+
+  std::optional<db::Connection> stop_and_look(const std::string& copied);
+
   // Enough pages in the file itself that cutting it leaves fewer than its header counts.
   void grow_and_checkpoint() {
     const Connection& db = engine->database.connection;
@@ -260,6 +270,26 @@ std::string bytes_of(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void expect_refused_as_replaced(const Answer& refused) {
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(t::said_key(refused), "file.goneWhileOpen");
+  EXPECT_NE(command_error_text(refused.error()).find("replaced"), std::string::npos);
+}
+
+// Stops the engine of a file copied over, which must stay byte for byte `copied` and whole, its
+// log set aside; answers a connection to it.
+std::optional<db::Connection> FileGoneWhileOpen::stop_and_look(const std::string& copied) {
+  const fs::path at = path();
+  engine.reset();
+  EXPECT_EQ(bytes_of(at), copied) << "the stop wrote into the copied-in file";
+  EXPECT_FALSE(fs::exists(at.string() + "-wal"));
+  EXPECT_TRUE(fs::exists(at.string() + "-wal.set-aside-1"));
+  auto opened = db::Connection::open(at.native(), SQLITE_OPEN_READONLY);
+  if (!opened) return std::nullopt;
+  EXPECT_EQ(opened->first_text("PRAGMA integrity_check")->value_or(""), "ok");
+  return std::move(*opened);
+}
+
 // Another database copied over the open file where it lies (the same file, truncated and written
 // as `cp` does): the next commit is refused before it is acknowledged, and every one after it; at
 // the stop nothing of this file's log goes into the copied-in file, which stays byte for byte as
@@ -280,12 +310,8 @@ TEST_F(FileGoneWhileOpen, AFileCopiedOverInPlaceIsRefusedAndNeverWrittenInto) {
     SetUp();
     grow_and_checkpoint();
     std::optional<db::Connection> reader;
-    if (c.held_back) {
-      auto opened = db::Connection::open(path().native(), SQLITE_OPEN_READONLY);
-      ASSERT_TRUE(opened);
-      ASSERT_TRUE(opened->exec("BEGIN; SELECT count(*) FROM sqlite_schema"));
-      reader = std::move(*opened);
-    }
+    if (c.held_back) reader = holding_checkpoints_back();
+    if (c.held_back) ASSERT_TRUE(reader);
     ASSERT_TRUE(save("Before"));
     ASSERT_TRUE(save("Before, too"));
     const fs::path other = folder / ("other-" + std::to_string(c.other_rows) + (c.held_back ? "-held" : "") + ".vlk");
@@ -313,20 +339,73 @@ TEST_F(FileGoneWhileOpen, AFileCopiedOverInPlaceIsRefusedAndNeverWrittenInto) {
       engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
     }
 
-    const Answer refused = save("After the copy");
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(t::said_key(refused), "file.goneWhileOpen");
-    EXPECT_NE(command_error_text(refused.error()).find("replaced"), std::string::npos);
+    expect_refused_as_replaced(save("After the copy"));
     EXPECT_EQ(t::said_key(save("Later")), "file.goneWhileOpen");
-    const fs::path at = path();
-    engine.reset();
-    EXPECT_EQ(bytes_of(at), copied) << "the stop wrote into the copied-in file";
-    EXPECT_FALSE(fs::exists(at.string() + "-wal"));
-    EXPECT_TRUE(fs::exists(at.string() + "-wal.set-aside-1"));
-    auto opened = db::Connection::open(at.native(), SQLITE_OPEN_READONLY);
+    auto opened = stop_and_look(copied);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->first_text("PRAGMA integrity_check")->value_or(""), "ok");
     EXPECT_EQ(opened->first_int64("SELECT count(*) FROM t_other")->value_or(-1), c.other_rows);
+  }
+}
+
+// A file copied over the open one in place that has its very header: another database made by the
+// same steps (here the open file's own bytes under another id, so nothing but the id differs), and
+// an older copy of this same database (taken before the last commit, which the checkpoint copied
+// in without a new page, leaving the header as it was). Each is told at the next commit, or at the stop alone, with the
+// log held back by a reader or not: nothing is acknowledged into it, the stop writes nothing into it, and the log is
+// set aside.
+TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverInPlaceIsRefusedAndNeverWrittenInto) {
+  struct Case {
+    const char* what;
+    bool older_copy;    // else another id
+    bool held_back;     // a reader keeps the last commits in the log until after the copy
+    bool commit_after;  // else the stop alone follows the copy
+  };
+  const std::vector<Case> cases = {
+      {"another id, committing after", false, false, true},
+      {"another id, the log held back, committing after", false, true, true},
+      {"another id, the stop alone", false, false, false},
+      {"another id, the log held back, the stop alone", false, true, false},
+      {"an older copy, committing after", true, false, true},
+      {"an older copy, the stop alone", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grow_and_checkpoint();
+    ASSERT_TRUE(save("Before"));
+    engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+    const auto id = engine->database.connection.first_text("SELECT value FROM _sys_meta WHERE key = 'database_id'");
+    ASSERT_TRUE(id && *id);
+    std::string copied = bytes_of(path());
+    if (!c.older_copy) {
+      // The id where the database keeps it, in its own table's page.
+      const auto root =
+          engine->database.connection.first_int64("SELECT rootpage FROM sqlite_schema WHERE name = '_sys_meta'");
+      const auto page_size = engine->database.connection.first_int64("PRAGMA page_size");
+      ASSERT_TRUE(root && *root && page_size && *page_size);
+      const std::size_t page_at = static_cast<std::size_t>((**root - 1) * **page_size);
+      const std::size_t at = copied.find(**id, page_at);
+      ASSERT_LT(at, page_at + static_cast<std::size_t>(**page_size)) << "the id lies in its page";
+      copied[at] = copied[at] == 'a' ? 'b' : 'a';
+    }
+    std::optional<db::Connection> reader;
+    if (c.held_back) reader = holding_checkpoints_back();
+    if (c.held_back) ASSERT_TRUE(reader);
+    ASSERT_TRUE(save("Since the copy was taken"));
+    if (!c.held_back) engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+    const std::string now = bytes_of(path());
+    ASSERT_EQ(now.substr(0, 100), copied.substr(0, 100)) << "the look-alike has the file's header";
+    if (c.older_copy) ASSERT_NE(now, copied) << "the older copy lacks the last commit";
+    {
+      std::ofstream over(path(), std::ios::binary | std::ios::trunc);
+      over << copied;
+    }
+    if (reader) {
+      reader.reset();
+      engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+    }
+    if (c.commit_after) expect_refused_as_replaced(save("After the copy"));
+    EXPECT_TRUE(stop_and_look(copied));
   }
 }
 

@@ -7,6 +7,9 @@
 #include <array>
 #include <cstring>
 #include <system_error>
+#include <vector>
+
+#include "core/expected.hpp"
 
 namespace velk::core::db {
 namespace {
@@ -85,17 +88,77 @@ std::optional<FileSeen::LogState> log_state(sqlite3_file* file) {
   return state;
 }
 
-// Whether the header in `look` was written over, reading the log's state on either side of it.
+// Frames of the log's index whose page numbers lie in its first block (after its header), and in
+// each block after it (SQLite's file format for the index).
+constexpr std::uint32_t index_block_bytes = 32 * 1024;
+constexpr std::uint32_t index_header_bytes = 136;
+constexpr std::uint32_t first_block_frames = (index_block_bytes - index_header_bytes) / 4;
+constexpr std::uint32_t block_frames = index_block_bytes / 8;
+
+// The page the log's index names for `frame` (1 on), read from the shared index the connection
+// has mapped; 0 when that block is not mapped.
+std::uint32_t page_of_frame(sqlite3_file* file, std::uint32_t frame) {
+  if (frame == 0) return 0;
+  const std::uint32_t block = frame <= first_block_frames ? 0 : 1 + (frame - 1 - first_block_frames) / block_frames;
+  void volatile* region = nullptr;
+  if (file->pMethods->xShmMap(file, static_cast<int>(block), index_block_bytes, 0, &region) != SQLITE_OK ||
+      region == nullptr)
+    return 0;
+  const auto* words = static_cast<const volatile std::uint32_t*>(region);
+  if (block == 0) return words[index_header_bytes / 4 + frame - 1];
+  return words[(frame - 1 - first_block_frames) % block_frames];
+}
+
+// The pages `body_pages` names of the file `look` found, read through SQLite's handle.
+FileSeen::Body read_body(sqlite3_file* file, const FileLook& look, const FileSeen& seen,
+                         const FileSeen::LogState& log) {
+  FileSeen::Body body;
+  body.size = look.size;
+  std::uint32_t page_size = big_endian(&look.bytes[16], 2);
+  if (page_size == 1) page_size = 65536;
+  if (page_size < 512) return body;
+  if (log.quiet() && log.backfilled > 0) {
+    if (const std::uint32_t page = page_of_frame(file, log.backfilled)) seen.copied(page);
+  }
+  body.numbers = body_pages(look.size, page_size, seen.watched_page(), seen.last_copied());
+  body.pages.resize(body.numbers.size() * page_size);
+  unsigned char* at = body.pages.data();
+  for (std::uint32_t page : body.numbers) {
+    // A page that cannot be read whole stays zeros; its size tells a cut.
+    velk::ignore(
+        file->pMethods->xRead(file, at, static_cast<int>(page_size), static_cast<sqlite3_int64>(page - 1) * page_size),
+        "a short read leaves zeros, read alike at every look of the same file");
+    at += page_size;
+  }
+  return body;
+}
+
+// Whether the file was written over, reading the log's state on either side of its header and
+// pages.
 bool header_written_over(sqlite3_file* file, const FileSeen& seen) {
   const auto before = log_state(file);
   if (!before) return seen.forsaken();
   const auto look = look_at(file);
+  if (!look || !look->header) return seen.forsaken();
+  const FileSeen::Body body = read_body(file, *look, seen, *before);
   const auto after = log_state(file);
-  if (!look || !look->header || !after) return seen.forsaken();
-  return seen.written_over(look->bytes, *before, *after);
+  if (!after) return seen.forsaken();
+  return seen.written_over(look->bytes, body, *before, *after);
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> body_pages(std::uint64_t size, std::uint32_t page_size, std::uint32_t id_page,
+                                      std::uint32_t copied_page) {
+  std::vector<std::uint32_t> pages;
+  if (page_size == 0) return pages;
+  const std::uint64_t whole = std::min<std::uint64_t>(size / page_size, UINT32_MAX);
+  for (std::uint32_t page : {std::uint32_t{1}, id_page, copied_page, static_cast<std::uint32_t>(whole)}) {
+    if (page == 0 || page > whole || (!pages.empty() && page <= pages.back())) continue;
+    pages.push_back(page);
+  }
+  return pages;
+}
 
 bool file_cut_short(const std::filesystem::path& path) {
   // A connection of its own, read-only and reading nothing through SQL, so SQLite keeps the

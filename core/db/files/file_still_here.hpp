@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/db/sqlite/connection.hpp"
 
@@ -30,11 +31,17 @@ enum class FileGone {
 // with the new count, before the pages that grow the file, and a checkpoint the disk cut off (full)
 // leaves the count ahead of the file while every page past it is still safe in the log.
 //
-// Its first 100 bytes, with the state of the log's checkpoints they were read beside: every
-// checkpoint, of any connection in any process, notes in the log's shared index that it is about to
-// copy frames before it writes a page, and how far it got once done. So while that state stays as it
-// was, and no checkpoint is midway, the header stays as it was too; a header that changed all the
-// same was written by someone who is not SQLite: another file copied over this one in place.
+// Its first 100 bytes and what it holds, with the state of the log's checkpoints they were read
+// beside: every checkpoint, of any connection in any process, notes in the log's shared index that
+// it is about to copy frames before it writes a page, and how far it got once done. So while that
+// state stays as it was, and no checkpoint is midway, the file stays as it was too, byte for byte
+// and in size; a file that changed all the same was written by someone who is not SQLite: another
+// file copied over this one in place. The header alone does not tell: in WAL mode SQLite leaves it
+// as it was at most commits, and two databases made by the same steps share it. So beside it are
+// kept whole pages the file holds (`Body`): the first, the one the database's id lies on (named
+// by `watch_page`), the one the last checkpoint copied last (the last commit's highest page) and
+// the file's last; another database has another id, and an older copy of this one lacks what was
+// written since.
 //
 // The last header taken, with its log's salt, is what the file holds beside its log: it is handed
 // to whoever keeps it outside the process (`keep_marks_with`), so that an opening after a crash can
@@ -42,6 +49,13 @@ enum class FileGone {
 class FileSeen {
  public:
   using Header = std::array<unsigned char, 100>;
+  // The file's size and the pages `body_pages` names, as read beside the header.
+  struct Body {
+    std::uint64_t size = 0;
+    std::vector<std::uint32_t> numbers;  // the pages read, in order
+    std::vector<unsigned char> pages;
+    bool operator==(const Body&) const = default;
+  };
   // The log's checkpoint state in its shared index: its salt, the frames copied into the file and
   // the frames a checkpoint set out to copy.
   struct LogState {
@@ -59,20 +73,33 @@ class FileSeen {
   }
   std::uint64_t bytes() const { return bytes_.load(); }
 
-  // Takes `header`, read between `before` and `after`, for the file's own when both show the same
-  // quiet log. Whether it was written over: the log is quiet and as it was when the last header was
-  // taken, and the header is not that one. Once written over, always.
-  bool written_over(const Header& header, const LogState& before, const LogState& after) const {
+  // The page the database's id lies on, read beside the header from now on; 0 for none.
+  void watch_page(std::uint32_t page) const { id_page_.store(page); }
+  std::uint32_t watched_page() const { return id_page_.load(); }
+  // The page of the last frame a checkpoint copied into the file, as the log's index names it:
+  // kept across the log's rounds, whose index forgets it when the log starts over.
+  void copied(std::uint32_t page) const { copied_page_.store(page); }
+  std::uint32_t last_copied() const { return copied_page_.load(); }
+
+  // Takes `header` and `body`, read between `before` and `after`, for the file's own when both show
+  // the same quiet log. Whether it was written over: the log is quiet and as it was when the last
+  // look was taken, and the header or the pages are not those, or the file grew. A file that only
+  // got shorter, its header kept, is left to the size's check, which tells a cut. Once written
+  // over, always.
+  bool written_over(const Header& header, const Body& body, const LogState& before, const LogState& after) const {
     std::lock_guard hold(mutex_);
     if (forsaken_) return true;
     if (before != after || !after.quiet()) return false;
-    if (mark_ && mark_->log == after && mark_->header != header) {
-      forsaken_ = true;
-      return true;
+    if (mark_ && mark_->log == after) {
+      if (mark_->header != header || body.size > mark_->body.size) forsaken_ = true;
+      // The same header on fewer bytes is what a cut leaves, which the size's check tells; pages
+      // named apart (beside a look that learnt of a newer checkpoint) are not weighed.
+      else if (body.size == mark_->body.size && body.numbers == mark_->body.numbers && body != mark_->body)
+        forsaken_ = true;
+      if (forsaken_ || body.size < mark_->body.size) return forsaken_;
+      if (body.numbers == mark_->body.numbers) return false;
     }
-    const Mark taken{header, after};
-    if (mark_ == taken) return false;
-    mark_ = taken;
+    mark_ = Mark{header, body, after};
     if (keeper_) keeper_(header, after);
     return false;
   }
@@ -91,19 +118,37 @@ class FileSeen {
     keeper_ = std::move(keep);
     if (keeper_ && mark_) keeper_(mark_->header, mark_->log);
   }
+  // The side files the engine's stop set aside go to `keep`, so that the next opening names them.
+  using AsideKeeper = std::function<void(const std::vector<std::filesystem::path>&)>;
+  void keep_set_aside_with(AsideKeeper keep) const {
+    std::lock_guard hold(mutex_);
+    aside_keeper_ = std::move(keep);
+  }
+  void tell_set_aside(const std::vector<std::filesystem::path>& aside) const {
+    std::lock_guard hold(mutex_);
+    if (aside_keeper_ && !aside.empty()) aside_keeper_(aside);
+  }
 
  private:
   struct Mark {
     Header header;
+    Body body;
     LogState log;
-    bool operator==(const Mark&) const = default;
   };
   mutable std::atomic<std::uint64_t> bytes_{0};
+  mutable std::atomic<std::uint32_t> id_page_{0};
+  mutable std::atomic<std::uint32_t> copied_page_{0};
   mutable std::mutex mutex_;
   mutable std::optional<Mark> mark_;
   mutable bool forsaken_ = false;
   mutable MarkKeeper keeper_;
+  mutable AsideKeeper aside_keeper_;
 };
+
+// The pages of a file of `size` bytes, pages of `page_size`, that a look reads beside its header:
+// the first, `id_page`, `copied_page` and the last, those the file holds, each once, in order.
+std::vector<std::uint32_t> body_pages(std::uint64_t size, std::uint32_t page_size, std::uint32_t id_page,
+                                      std::uint32_t copied_page);
 
 // Takes the header the connection's file has now, beside its log's state, for the file's own (as
 // after a checkpoint of this program's); says whether it was written over meanwhile.

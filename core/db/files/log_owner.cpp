@@ -123,6 +123,56 @@ std::optional<std::string> database_id_without_log(const std::filesystem::path& 
   return **id;
 }
 
+// The root page of the database's own table of settings, where its id lies, as the file holds it
+// without its log; 0 when it cannot be read.
+std::uint32_t id_page_without_log(const std::filesystem::path& database) {
+  auto alone = Connection::open(read_only_uri(database, true), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  if (!alone) return 0;
+  auto root = alone->first_int64("SELECT rootpage FROM sqlite_schema WHERE name = '_sys_meta'");
+  if (!root || !*root || **root <= 1 || **root > UINT32_MAX) return 0;
+  return static_cast<std::uint32_t>(**root);
+}
+
+std::uint32_t header_word(const FileSeen::Header& header, std::size_t at) { return log_word(header.data() + at, true); }
+
+// A log with no mark of its round to judge it by, judged by what its own frames carry. Within a
+// round the file's first page changes only by a checkpoint copying one of the round's copies in,
+// and the round began on a file holding all that came before, so the round's first copy of page 1
+// counts one change more than the file did then: the file's header is one of the round's copies,
+// or counts one change fewer than the first. And where the round holds the page the database's id
+// lies on, that page holds the file's id. Anything else was written onto another file.
+LogOwner owner_by_frames(int fd, const LogHead& head, const std::filesystem::path& database,
+                         const FileSeen::Header& header) {
+  std::uint32_t page_size = header_word(header, 16) >> 16;
+  if (page_size == 1) page_size = 65536;
+  if (page_size != head.page_size) return LogOwner::another;
+  std::optional<FileSeen::Header> first_copy;
+  bool one_of_the_copies = false;
+  const std::uint32_t id_page = id_page_without_log(database);
+  std::optional<std::uint64_t> id_frame;  // the page of the round's last copy of the id's page
+  walk_round(fd, head, [&](std::uint32_t page, std::uint64_t at) {
+    if (page == id_page) id_frame = at;
+    if (page != 1) return false;
+    FileSeen::Header copy{};
+    if (::pread(fd, copy.data(), copy.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(copy.size()))
+      return false;
+    if (!first_copy) first_copy = copy;
+    if (copy == header) one_of_the_copies = true;
+    return false;
+  });
+  if (first_copy && !one_of_the_copies && header_word(*first_copy, 24) != header_word(header, 24) + 1)
+    return LogOwner::another;
+  if (id_frame && id_page != 0) {
+    const std::optional<std::string> id = database_id_without_log(database);
+    std::string copy(head.page_size, '\0');
+    if (id && !id->empty() &&
+        ::pread(fd, copy.data(), copy.size(), static_cast<off_t>(*id_frame)) == static_cast<ssize_t>(copy.size()) &&
+        copy[0] == '\x0d' && copy.find("database_id") != std::string::npos && copy.find(*id) == std::string::npos)
+      return LogOwner::another;
+  }
+  return LogOwner::this_file;
+}
+
 }  // namespace
 
 LogMark next_log_mark(const std::optional<LogMark>& before, std::string_view database_id,
@@ -161,6 +211,46 @@ std::optional<LogMark> read_log_mark(std::string_view text) {
   return mark;
 }
 
+namespace {
+constexpr std::string_view aside_line = "aside ";
+}  // namespace
+
+std::string set_aside_note_text(const std::vector<std::filesystem::path>& set_aside) {
+  std::string text;
+  for (const std::filesystem::path& file : set_aside) {
+    const std::string name = file.filename().string();
+    text += aside_line;
+    value::hex_text(id_bytes(name), text);
+    text += '\n';
+  }
+  return text;
+}
+
+std::optional<SetAsideNotes> read_set_aside_notes(std::string_view text) {
+  SetAsideNotes notes;
+  // The notes follow the mark's line, or stand alone where no mark was kept.
+  if (!text.starts_with(aside_line)) {
+    const std::size_t after = text.find("\naside ");
+    if (after == std::string_view::npos) return std::nullopt;
+    notes.from = after + 1;
+  }
+  for (std::size_t at = notes.from; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) break;
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with(aside_line)) continue;
+    line.remove_prefix(aside_line.size());
+    if (line.empty() || line.size() % 2 != 0 || line.size() > 2 * 255) continue;
+    std::string name(line.size() / 2, '\0');
+    if (!read_hex(line, reinterpret_cast<unsigned char*>(name.data()))) continue;
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos || name == "." || name == "..")
+      continue;
+    notes.names.push_back(std::move(name));
+  }
+  return notes;
+}
+
 LogOwner log_owner(const std::filesystem::path& given, const std::optional<LogMark>& marked) {
   const std::filesystem::path database = where_the_file_lies(given);
   std::filesystem::path log_path = database;
@@ -176,7 +266,7 @@ LogOwner log_owner(const std::filesystem::path& given, const std::optional<LogMa
   // replay it onto whatever is made at the path next.
   const std::optional<FileSeen::Header> header = database_header_at(database);
   if (!header) return LogOwner::another;
-  if (!marked || marked->salt != head->salt) return LogOwner::this_file;
+  if (!marked || marked->salt != head->salt) return owner_by_frames(log.fd, *head, database, *header);
   if (!marked->database_id.empty()) {
     const std::optional<std::string> id = database_id_without_log(database);
     if (id && *id != marked->database_id) return LogOwner::another;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/db/files/file_still_here.hpp"
 
@@ -42,6 +43,16 @@ LogMark next_log_mark(const std::optional<LogMark>& before, std::string_view dat
 // anything else (an older release's note included).
 std::string log_mark_text(const LogMark& mark);
 std::optional<LogMark> read_log_mark(std::string_view text);
+
+// The lines that follow the mark in the lock file, one for each side file a stopping engine set
+// aside, "aside <name>" with the name's bytes in hexadecimal, so that the next opening names them.
+std::string set_aside_note_text(const std::vector<std::filesystem::path>& set_aside);
+struct SetAsideNotes {
+  std::size_t from = 0;            // where the notes begin: what lies before them is kept
+  std::vector<std::string> names;  // file names alone (no folder, never "." or "..")
+};
+// None when the text holds no note; a line that is not a whole note is passed over.
+std::optional<SetAsideNotes> read_set_aside_notes(std::string_view text);
 
 enum class LogOwner {
   none,       // no log with a frame of its round lies beside the file
