@@ -129,7 +129,8 @@ TEST(OneWindowPerFile, ASecondNameOfTheFileIsRefusedAsASecondWindowIs) {
     auto refused = open_in_window({other, std::nullopt}, ann, core_engine_factory());
     ASSERT_FALSE(refused);
     EXPECT_EQ(key_of(refused.error()), "file.alreadyOpen");
-    EXPECT_NE(window_error_text(refused.error()).find(other.string() + " is already open in Velkora"), std::string::npos);
+    EXPECT_NE(window_error_text(refused.error()).find(other.string() + " is already open in Velkora"),
+              std::string::npos);
     EXPECT_EQ(child_opens(other), 3);
     EXPECT_EQ(child_opens(held), 3);
     EXPECT_FALSE(fs::exists(other.string() + "-wal")) << "the refused window wrote nothing beside its name";
@@ -225,7 +226,9 @@ TEST(LockFile, WhatStandsInItsPlaceIsNamedAndNeverWrittenThrough) {
     const fs::path db = folder / "Shop.vlk";
     const LivedIn& lived = shop_at(db);
     const fs::path elsewhere = folder / "notes.txt";
-    { std::ofstream(elsewhere) << "Ann's notes\n"; }
+    {
+      std::ofstream(elsewhere) << "Ann's notes\n";
+    }
     const fs::path lock = lock_file_for(db);
     c.put(lock, elsewhere);
     auto refused = open_in_window({db, std::nullopt}, ann, core_engine_factory());
@@ -234,8 +237,10 @@ TEST(LockFile, WhatStandsInItsPlaceIsNamedAndNeverWrittenThrough) {
     const std::string text = window_error_text(refused.error());
     EXPECT_NE(text.find(lock.string() + " is " + c.words), std::string::npos) << text;
     EXPECT_NE(text.find("Move it away or remove it"), std::string::npos) << text;
-    if (fs::exists(elsewhere)) EXPECT_EQ(bytes_of(elsewhere), "Ann's notes\n");
-    else EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere))) << "nothing was made where the link points";
+    if (fs::exists(elsewhere))
+      EXPECT_EQ(bytes_of(elsewhere), "Ann's notes\n");
+    else
+      EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere))) << "nothing was made where the link points";
     EXPECT_FALSE(fs::exists(db.string() + "-wal")) << "nothing was written beside the file";
     fs::remove_all(lock);
     auto opened = open_in_window({db, std::nullopt}, ann, core_engine_factory());
@@ -343,10 +348,8 @@ TEST(LogWithoutAMark, AnotherFilesLogIsSetAsideAndItsOwnIsReplayed) {
     bool older_mark;  // the lock file keeps this file's mark of an earlier round
   };
   const std::vector<Case> cases = {
-      {"its own log, no lock file", true, false, false},
-      {"its own log, its older mark", true, false, true},
-      {"another's log, no lock file", false, false, false},
-      {"another's log, its older mark", false, false, true},
+      {"its own log, no lock file", true, false, false},        {"its own log, its older mark", true, false, true},
+      {"another's log, no lock file", false, false, false},     {"another's log, its older mark", false, false, true},
       {"a look-alike's log, no lock file", false, true, false},
   };
   for (const Case& c : cases) {
@@ -374,9 +377,9 @@ TEST(LogWithoutAMark, AnotherFilesLogIsSetAsideAndItsOwnIsReplayed) {
     if (c.alike) ASSERT_EQ(bytes_of(other).substr(0, 100), before.substr(0, 100)) << "the look-alike's header";
     const std::int64_t records = records_at(db, lived);
     const fs::path killed = c.own_log ? db : other;
-    commit_then_kill(killed, lived, 30,
-                     c.alike ? "UPDATE _sys_meta SET value = 'another' || substr(value, 8) WHERE key = 'database_id'"
-                             : "");
+    commit_then_kill(
+        killed, lived, 30,
+        c.alike ? "UPDATE _sys_meta SET value = 'another' || substr(value, 8) WHERE key = 'database_id'" : "");
     if (c.older_mark) {
       std::ofstream keep(lock_file_for(db), std::ios::binary | std::ios::trunc);
       keep << older;

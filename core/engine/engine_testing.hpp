@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,21 @@ struct EngineFixture : ::testing::Test {
 template <ResponseKind K>
 const ResponseDataOf<K>& data_of(const Response& r) {
   return r.template data<K>();
+}
+
+// The bytes of an open database's file `bytes` with its id changed where the file keeps it, in
+// the page of its own settings: another database made by the same steps, with the same header.
+// Empty when the id is not found there.
+inline std::string under_another_id(std::string bytes, const Connection& db) {
+  const auto id = db.first_text("SELECT value FROM _sys_meta WHERE key = 'database_id'");
+  const auto root = db.first_int64("SELECT rootpage FROM sqlite_schema WHERE name = '_sys_meta'");
+  const auto page_size = db.first_int64("PRAGMA page_size");
+  if (!id || !*id || !root || !*root || !page_size || !*page_size) return {};
+  const std::size_t page_at = static_cast<std::size_t>((**root - 1) * **page_size);
+  const std::size_t at = bytes.find(**id, page_at);
+  if (at == std::string::npos || at >= page_at + static_cast<std::size_t>(**page_size)) return {};
+  bytes[at] = bytes[at] == 'a' ? 'b' : 'a';
+  return bytes;
 }
 
 inline std::string said_key(const Answer& a) {

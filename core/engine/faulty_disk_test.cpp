@@ -9,8 +9,11 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "core/backup/backup_settings.hpp"
@@ -70,6 +73,11 @@ std::map<std::string, std::int64_t> records_by_table(const fs::path& file) {
     out[name] = count ? count->value_or(-1) : -1;
   }
   return out;
+}
+
+std::string bytes_of_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Every name in the folder but those of the files a migration leaves: the database, its log or
@@ -270,6 +278,39 @@ TEST_F(FaultyDisk, AFileThatMovedOrWasCutIsStillRefused) {
   ASSERT_TRUE(save("Back"));
   fs::resize_file(path(), fs::file_size(path()) / 2);
   EXPECT_EQ(t::said_key(save("Cut")), "file.cutWhileOpen");
+}
+
+// A checkpoint the disk failed midway is never taken for a file copied over: the commits beside it
+// and after it go through. Once the disk answers again and a checkpoint finishes, another database
+// made alike (the very header, another id) copied over the file is refused at the next commit and
+// nothing more is written into it.
+TEST_F(FaultyDisk, ACheckpointTheDiskFailedIsNoCopyOverAndALookAlikeIsStillTold) {
+  ASSERT_TRUE(add_people(1000, 3000));
+  ASSERT_TRUE(save("Before"));
+  faults.arm({t::FaultyFile::database, t::FaultyCall::write, 1, t::Fault::io_error, 0});
+  const Answer during = save("During");
+  ASSERT_TRUE(during) << command_error_text(during.error());
+  engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+  EXPECT_GE(faults.faults_made(), 1) << "the checkpoint never met the fault";
+  faults.clear();
+  for (int i = 0; i < 3; ++i) {
+    const Answer after = save("After " + std::to_string(i));
+    ASSERT_TRUE(after) << command_error_text(after.error());
+    engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+  }
+  const std::string alike = t::under_another_id(bytes_of_file(path()), engine->database.connection);
+  ASSERT_FALSE(alike.empty());
+  {
+    std::ofstream over(path(), std::ios::binary | std::ios::trunc);
+    over << alike;
+  }
+  const Answer refused = save("Into the look-alike");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(t::said_key(refused), "file.goneWhileOpen");
+  const fs::path at = path();
+  engine.reset();
+  EXPECT_EQ(bytes_of_file(at), alike) << "the stop wrote into the copied-in file";
+  EXPECT_TRUE(fs::exists(at.string() + "-wal.set-aside-1"));
 }
 
 // The snapshot's connection, beside an engine whose disk fills, reports the failure as the backups'

@@ -374,20 +374,9 @@ TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverInPlaceIsRefusedAndNeverWrittenInt
     grow_and_checkpoint();
     ASSERT_TRUE(save("Before"));
     engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
-    const auto id = engine->database.connection.first_text("SELECT value FROM _sys_meta WHERE key = 'database_id'");
-    ASSERT_TRUE(id && *id);
     std::string copied = bytes_of(path());
-    if (!c.older_copy) {
-      // The id where the database keeps it, in its own table's page.
-      const auto root =
-          engine->database.connection.first_int64("SELECT rootpage FROM sqlite_schema WHERE name = '_sys_meta'");
-      const auto page_size = engine->database.connection.first_int64("PRAGMA page_size");
-      ASSERT_TRUE(root && *root && page_size && *page_size);
-      const std::size_t page_at = static_cast<std::size_t>((**root - 1) * **page_size);
-      const std::size_t at = copied.find(**id, page_at);
-      ASSERT_LT(at, page_at + static_cast<std::size_t>(**page_size)) << "the id lies in its page";
-      copied[at] = copied[at] == 'a' ? 'b' : 'a';
-    }
+    if (!c.older_copy) copied = t::under_another_id(std::move(copied), engine->database.connection);
+    ASSERT_FALSE(copied.empty()) << "the id lies in its page";
     std::optional<db::Connection> reader;
     if (c.held_back) reader = holding_checkpoints_back();
     if (c.held_back) ASSERT_TRUE(reader);

@@ -47,7 +47,8 @@ int sqlite_descriptor(const Connection& holder, const struct stat& file) {
 
 velk::Expected<FileClaim, FileClaimRefused> FileClaim::take(const std::filesystem::path& database) {
   struct stat file{};
-  if (::stat(database.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return std::unexpected(FileClaimRefused::no_claim);
+  if (::stat(database.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+    return std::unexpected(FileClaimRefused::no_claim);
   auto holder = Connection::open(database.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   if (!holder) return std::unexpected(FileClaimRefused::no_claim);
   const int fd = sqlite_descriptor(*holder, file);

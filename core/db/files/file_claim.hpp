@@ -13,8 +13,8 @@
 namespace velk::core::db {
 
 enum class FileClaimRefused {
-  held,       // another program, or another window of this one, holds the file
-  no_claim,   // the file cannot be claimed here (it cannot be written, or is not SQLite's own file)
+  held,      // another program, or another window of this one, holds the file
+  no_claim,  // the file cannot be claimed here (it cannot be written, or is not SQLite's own file)
 };
 
 // An open file description's lock on one byte of the file that SQLite never locks, reads or
