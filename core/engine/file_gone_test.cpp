@@ -398,6 +398,32 @@ TEST_F(FileGoneWhileOpen, ALookAlikeCopiedOverInPlaceIsRefusedAndNeverWrittenInt
   }
 }
 
+// The page the last checkpoint copied last is read from the log's index, whose first block holds
+// fewer frames than those after it: a log long past the first block names the very page the log
+// file's own last frame carries.
+TEST_F(FileGoneWhileOpen, TheLastPageCopiedIsTheOneTheLogsLastFrameCarries) {
+  grow_and_checkpoint();
+  auto reader = holding_checkpoints_back();
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(engine->database.connection.exec(
+      "INSERT INTO t_filler WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+      "SELECT randomblob(3000) FROM n"));
+  ASSERT_TRUE(save("Last"));
+  reader.reset();
+  engine->checkpoint_turn.cover(engine->checkpoint_turn.note_change());
+  ASSERT_FALSE(db::file_left_its_path(engine->database.connection, engine->file_seen));
+  const std::string log = bytes_of(path().string() + "-wal");
+  const auto page_size = engine->database.connection.first_int64("PRAGMA page_size");
+  ASSERT_TRUE(page_size && *page_size);
+  const std::size_t frame = 24 + static_cast<std::size_t>(**page_size);
+  const std::size_t frames = (log.size() - 32) / frame;
+  ASSERT_GT(frames, 4100u) << "the log reaches past the index's first block";
+  const auto* last = reinterpret_cast<const unsigned char*>(log.data() + 32 + (frames - 1) * frame);
+  const std::uint32_t carried =
+      (std::uint32_t{last[0]} << 24) | (std::uint32_t{last[1]} << 16) | (std::uint32_t{last[2]} << 8) | last[3];
+  EXPECT_EQ(engine->file_seen.last_copied(), carried);
+}
+
 // On an ordinary day the file's header changes under the engine often: its own checkpoints, a
 // checkpoint on its own connection, and another engine's on the same file, which this one never
 // hears of. None of them is taken for a file copied over.

@@ -88,12 +88,13 @@ std::optional<FileSeen::LogState> log_state(sqlite3_file* file) {
   return state;
 }
 
-// Frames of the log's index whose page numbers lie in its first block (after its header), and in
-// each block after it (SQLite's file format for the index).
+// The log's index in blocks of 32 KiB, each a table of 4096 page numbers, one a frame, then its
+// hash table; the first block's table starts after the index's header of 136 bytes, so holds
+// fewer (SQLite's file format for the index).
 constexpr std::uint32_t index_block_bytes = 32 * 1024;
 constexpr std::uint32_t index_header_bytes = 136;
-constexpr std::uint32_t first_block_frames = (index_block_bytes - index_header_bytes) / 4;
-constexpr std::uint32_t block_frames = index_block_bytes / 8;
+constexpr std::uint32_t block_frames = 4096;
+constexpr std::uint32_t first_block_frames = block_frames - index_header_bytes / 4;
 
 // The page the log's index names for `frame` (1 on), read from the shared index the connection
 // has mapped; 0 when that block is not mapped.
