@@ -29,6 +29,7 @@ corpus_of() {
     sheet_xml_fuzz) echo "$top/fuzz/sheet_xml_corpus" ;;
     workbook_file_fuzz) echo "$top/fuzz/workbook_corpus" ;;
     xlsb_records_fuzz) echo "$top/fuzz/xlsb_corpus" ;;
+    side_log_fuzz) echo "$top/fuzz/side_log_corpus" ;;
     formula_fuzz | record_filter_fuzz | rule_sight_fuzz) echo "$top/fuzz/corpus/formula -dict=$top/fuzz/formula.dict" ;;
   esac
 }
