@@ -77,23 +77,28 @@ WindowError lock_in_the_way(const std::filesystem::path& database, const std::fi
       "file.lockInTheWay", {{"path", path}, {"lock", where}});
 }
 
-// Opens the lock file, making it when missing, only as a regular file of one name: never through
-// a link (a dangling one would make its target, another would write the mark into what it points
-// at), a folder, a device or a second name of another file.
+// Opens the lock file, making it when missing, only as a regular file: never through a link (a
+// dangling one would make its target, another would write the mark into what it points at), a
+// folder or a device. Whether it is a second name of another file is told once it is locked, so a
+// window that holds it is named first.
 velk::Expected<int, int> open_lock_file(const std::filesystem::path& lock_path) {
   int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) return std::unexpected(errno);
   struct stat info{};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-    const int error = ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) ? ENOTSUP : EMLINK;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return std::unexpected(error);
+    return std::unexpected(ENOTSUP);
   }
   return fd;
 }
 
+bool one_name(int fd) {
+  struct stat info{};
+  return ::fstat(fd, &info) == 0 && info.st_nlink == 1;
+}
+
 // The words for a lock file that could not be opened as one of ours.
-std::optional<const char*> what_is_in_the_way(const std::filesystem::path& lock_path, int error) {
+std::optional<const char*> what_is_in_the_way(const std::filesystem::path& lock_path) {
   struct stat info{};
   if (::lstat(lock_path.c_str(), &info) != 0) return std::nullopt;
   if (S_ISLNK(info.st_mode)) {
@@ -102,7 +107,7 @@ std::optional<const char*> what_is_in_the_way(const std::filesystem::path& lock_
   }
   if (S_ISDIR(info.st_mode)) return "a folder";
   if (!S_ISREG(info.st_mode)) return "not a file";
-  if (error == EMLINK || info.st_nlink != 1) return "a second name of another file";
+  if (info.st_nlink != 1) return "a second name of another file";
   return std::nullopt;
 }
 
@@ -267,8 +272,7 @@ velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::
   auto opened = open_lock_file(lock_path);
   if (!opened) {
     const int error = opened.error();
-    if (auto what = what_is_in_the_way(lock_path, error))
-      return std::unexpected(lock_in_the_way(database, lock_path, *what));
+    if (auto what = what_is_in_the_way(lock_path)) return std::unexpected(lock_in_the_way(database, lock_path, *what));
     // Where the lock cannot be made, on a read-only disk or in a folder this account may not
     // change, no window can write the file either: it opens for looking, with nothing to keep apart.
     if ((error == EROFS || error == EACCES || error == EPERM) && core::db::is_read_only_place(database))
@@ -286,6 +290,10 @@ velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::
     ::close(fd);
     if (error == EAGAIN || error == EACCES) return std::unexpected(held_elsewhere(database));
     return std::unexpected(window_error::Io{lock_path.string() + ": " + std::strerror(error)});
+  }
+  if (!one_name(fd)) {
+    ::close(fd);
+    return std::unexpected(lock_in_the_way(database, lock_path, "a second name of another file"));
   }
   DatabaseLock lock(database, fd);
   // A file there now is claimed at once, so a window on another of its names is refused before
