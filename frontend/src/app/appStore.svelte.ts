@@ -38,9 +38,15 @@ class AppStore {
 
   /** The state of the database that holds for everyone: who holds maintenance, and a restore waiting or done. */
   heard(info: DatabaseInfo): void {
+    const waiting = info.restore_waiting ?? null;
+    const restoredTo = info.restored_to ?? null;
+    // A restore that took effect after the one the person took note of is told afresh: another
+    // moment, or the moment that was waiting and waits no longer.
+    const tookEffect = this.restoreWaiting !== null && waiting === null && restoredTo === this.restoreWaiting;
+    if (restoredTo !== null && (restoredTo !== this.restoredTo || tookEffect)) this.restoredToSeen = false;
     this.maintenanceBy = info.maintenance ?? null;
-    this.restoreWaiting = info.restore_waiting ?? null;
-    this.restoredTo = info.restored_to ?? null;
+    this.restoreWaiting = waiting;
+    this.restoredTo = restoredTo;
   }
 
   private async learnMaintenance(keep: boolean): Promise<void> {

@@ -201,6 +201,40 @@ describe('the news store', () => {
     expect(app.restoredAtHost).toBeNull();
   });
 
+  it('tells a second restore after the person took note of the first, and only once each', async () => {
+    const info = (restore_waiting: string | null, restored_to: string | null) => ({
+      display_name: 'Shop',
+      format_version: 1,
+      table_count: 0,
+      maintenance: null,
+      database_id: null,
+      restore_waiting,
+      restored_to,
+    });
+    app.heard(info(null, '2026-03-01 18:00:00'));
+    app.acknowledgeRestoredAtHost();
+    // Heard again and again on an ordinary day: the first stays taken note of.
+    app.heard(info(null, '2026-03-01 18:00:00'));
+    expect(app.restoredAtHost).toBeNull();
+    // A second is staged, then withdrawn: nothing new took effect.
+    app.heard(info('2026-03-05 08:00:00', '2026-03-01 18:00:00'));
+    expect(app.restoredAtHost).toBeNull();
+    app.heard(info(null, '2026-03-01 18:00:00'));
+    expect(app.restoredAtHost).toBeNull();
+    // Staged again, and the host restarts from it.
+    app.heard(info('2026-03-05 08:00:00', '2026-03-01 18:00:00'));
+    app.heard(info(null, '2026-03-05 08:00:00'));
+    expect(app.restoredAtHost).toBe('2026-03-05 08:00:00');
+    app.acknowledgeRestoredAtHost();
+    app.heard(info(null, '2026-03-05 08:00:00'));
+    expect(app.restoredAtHost).toBeNull();
+    // The same backup put back twice: the moment is the one that was waiting.
+    app.heard(info('2026-03-05 08:00:00', '2026-03-05 08:00:00'));
+    expect(app.restoredAtHost).toBeNull();
+    app.heard(info(null, '2026-03-05 08:00:00'));
+    expect(app.restoredAtHost).toBe('2026-03-05 08:00:00');
+  });
+
   it('restarts from the current number without handling notices', async () => {
     news.seen = 40;
     answers = () => catchUp({ high: 12n ** 20n, start_over: false, notices: [{ notice: 'maintenance_off' }] });
