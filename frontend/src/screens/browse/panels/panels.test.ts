@@ -106,6 +106,9 @@ describe('RelatedPanel typing', () => {
     await typeInto(panel, 'Tea', 'Coffee');
     await fireEvent.blur(panel, { relatedTarget: null });
     expect(await within(panel).findByText('Cy changed this record after you started typing. Keep yours, or take theirs?')).toBeInTheDocument();
+    // Both answers, as the grid and the form show them.
+    const answers = panel.querySelector<HTMLElement>('[data-panel-answers]')!;
+    expect(within(answers).getByRole('row', { name: 'What Coffee Tea' })).toBeInTheDocument();
     await fireEvent.click(within(panel).getByRole('button', { name: 'Take theirs' }));
     expect(panels.count).toBe(0);
     expect(within(panel).getByText('Tea')).toBeInTheDocument();
@@ -150,6 +153,7 @@ describe('RelatedPanel typing', () => {
     });
     if (told) {
       expect(await within(panel).findByText('Cy changed this record after you started typing. Keep yours, or take theirs?')).toBeInTheDocument();
+      expect(within(panel).getByRole('row', { name: 'What Tea with lemon Tea with milk' })).toBeInTheDocument();
       expect(panels.count).toBe(1);
     } else await waitFor(() => expect(panels.count).toBe(0));
   });
