@@ -19,8 +19,12 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
+
 #include "app/desk/desk_testing.hpp"
 #include "core/json/json.hpp"
+#include "core/value/error_said.hpp"
+#include "import/run/import_run.hpp"
 #include "core/protocol/catalogue/people_commands.hpp"
 #include "core/protocol/command_json.hpp"
 
@@ -78,6 +82,9 @@ class CutRelay {
     std::scoped_lock hold(lock_);
     now_ = Cut::none;
   }
+  // Once the desk has sent this many more bytes, the host's answers are lost from then on: a large
+  // request is carried to the host whole, and its answer never comes back.
+  void cut_answers_after(std::int64_t desk_bytes) { cut_after_ = desk_bytes; }
   int connections() {
     std::scoped_lock hold(lock_);
     return static_cast<int>(states_.size());
@@ -123,6 +130,10 @@ class CutRelay {
           ended = true;
           break;
         }
+        if (side == 0 && cut_after_.load() > 0 && cut_after_.fetch_sub(got) <= got) {
+          cut_after_ = 0;
+          cut(Cut::answers_only);
+        }
         const Cut how = state.load();
         const bool passes = how == Cut::none || (how == Cut::answers_only && side == 0);
         if (passes && ::send(side == 0 ? host : desk, bytes, static_cast<std::size_t>(got), MSG_NOSIGNAL) != got)
@@ -140,6 +151,7 @@ class CutRelay {
   std::atomic<bool> stop_ = false;
   std::mutex lock_;
   Cut now_ = Cut::none;
+  std::atomic<std::int64_t> cut_after_ = 0;
   std::vector<std::shared_ptr<std::atomic<Cut>>> states_;
   std::list<std::thread> carried_;
   std::thread accepting_;
@@ -296,6 +308,52 @@ TEST_F(WindowAcrossACut, ASaveWaitingOnACutLinkIsStoredOnceOnANewLinkWhenTheNetw
   const std::uint64_t seen = desk->latest_notice_number().value_or(0);
   ASSERT_TRUE(host_desk->run_window_command(page_command(insert_of("Ben"))));
   EXPECT_TRUE(eventually([&] { return desk->latest_notice_number().value_or(0) > seen; }));
+}
+
+// The host's own person changes the record while the desk's save waits on the cut. A save the host
+// stored before she did is answered as stored, her change kept over it; a save the cut lost on its
+// way finds her change first and is told that the record changed since it was read.
+TEST_F(WindowAcrossACut, ASaveTheHostStoredBeforeItsPersonChangedTheRecordIsAnsweredStored) {
+  struct Case {
+    Cut cut;
+    bool stored;
+    const char* what;
+  };
+  for (const Case c : {Case{Cut::answers_only, true, "the save reached the host before her change"},
+                       Case{Cut::both_ways, false, "the save was lost on its way, her change came first"}}) {
+    SCOPED_TRACE(c.what);
+    const core::data::Row before = ann_at_host();
+    const std::size_t changes = changes_of_ann();
+    const std::string typed = fmt::format("Ann {}", before.version);
+    relay->cut(c.cut);
+    Asked save(*desk, page_command(update_of(before.version, typed)));
+    if (c.stored) {
+      ASSERT_TRUE(eventually([&] { return ann_at_host().version == before.version + 1; }));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const std::int64_t hers = ann_at_host().version;
+    const std::string her_typing = fmt::format("Ann at the host {}", hers);
+    ASSERT_TRUE(host_desk->run_window_command(page_command(update_of(hers, her_typing))));
+    EXPECT_FALSE(save.answer(std::chrono::seconds(2))) << "nothing answers across the cut";
+    relay->mend();
+    const auto answer = save.answer(std::chrono::seconds(60));
+    ASSERT_TRUE(answer);
+    const core::data::Row after = ann_at_host();
+    EXPECT_EQ(after.values.at(0), core::value::Value::text(her_typing)) << "her change is kept";
+    EXPECT_EQ(after.version, hers + 1);
+    if (c.stored) {
+      ASSERT_TRUE(*answer) << core::value::command_error_text(answer->error());
+      EXPECT_EQ((*answer)->data_if<ResponseKind::committed>()->updated, 1u);
+      EXPECT_EQ(changes_of_ann(), changes + 2);
+    } else {
+      ASSERT_FALSE(*answer);
+      EXPECT_TRUE(std::holds_alternative<core::value::command_error::Stale>(answer->error().kind))
+          << core::value::command_error_text(answer->error());
+      EXPECT_EQ(changes_of_ann(), changes + 1);
+    }
+    EXPECT_TRUE(desk->connection_status());
+  }
 }
 
 // A reading that went silent is asked again on the new link, and its answer is the host's.

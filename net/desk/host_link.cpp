@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "core/compat/minimum_host_version.hpp"
@@ -305,7 +306,20 @@ core::engine::Answer HostLink::settle_on_new_link(const core::protocol::Command&
     const auto* records = read ? read->data_if<core::protocol::ResponseKind::records>() : nullptr;
     // Without the records nothing tells whether the save was made, so it is not made again.
     if (records == nullptr) return read ? std::unexpected(connection_lost()) : std::move(read);
-    if (find_save(command, *records, caller_.name) == SaveFound::stored)
+    SaveFound found = find_save(command, *records, caller_.name);
+    // Changed again since the cut, perhaps by the host's own person: the history tells whether the
+    // change after the save's version was the save, before sending it again is called a conflict.
+    if (found == SaveFound::moved_since) {
+      std::map<std::int64_t, core::data::History> histories;
+      for (const std::int64_t id : moved_on_past(command, *records)) {
+        auto history = answer_of(exchange(next_request_++, history_reading(command, id), timeouts_.read));
+        if (broken_) return history;
+        const auto* entries = history ? history->data_if<core::protocol::ResponseKind::history>() : nullptr;
+        if (entries != nullptr) histories.emplace(id, *entries);
+      }
+      if (!histories.empty()) found = find_save(command, *records, caller_.name, histories);
+    }
+    if (found == SaveFound::stored)
       return core::protocol::Response::make<core::protocol::ResponseKind::committed>(stored_outcome(command));
   }
   return answer_of(exchange(next_request_++, command, timeouts_.read));

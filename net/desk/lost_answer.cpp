@@ -34,6 +34,42 @@ std::int64_t edited_id(const core::data::RowEdit& edit) {
       edit);
 }
 
+// One request's change to a record: the entries the host wrote for it, all at one moment by one
+// person, newest first as the history lists them.
+struct OneChange {
+  std::string_view at;
+  std::string_view by;
+  std::vector<const core::data::HistoryEntry*> entries;
+};
+
+std::vector<OneChange> changes_of(const core::data::History& history) {
+  std::vector<OneChange> changes;
+  for (const auto& entry : history.entries) {
+    if (changes.empty() || changes.back().at != entry.at || changes.back().by != entry.by)
+      changes.push_back(OneChange{entry.at, entry.by, {}});
+    changes.back().entries.push_back(&entry);
+  }
+  return changes;
+}
+
+// Whether the change `later` changes before the newest one is the save: this person's, changing
+// only the fields the save names, each to the value it gave. Two changes of one person in one
+// second read as one, and a change that wrote no history is not seen, so a count that does not
+// come out lands on another change and the save is not taken for stored.
+bool history_shows_save(const core::data::row_edit::Update& update, const core::data::History& history,
+                        std::size_t later, std::string_view by) {
+  const auto changes = changes_of(history);
+  if (later >= changes.size()) return false;
+  const OneChange& change = changes[later];
+  if (change.by != by) return false;
+  for (const auto* entry : change.entries) {
+    if (entry->kind != core::data::ChangeKind::changed || !entry->field) return false;
+    const auto value = update.values.find(*entry->field);
+    if (value == update.values.end() || !(value->second == entry->new_value)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Settling settling_for(const core::protocol::Command& command) {
@@ -54,7 +90,24 @@ core::protocol::Command versions_reading(const core::protocol::Command& save) {
   return core::protocol::Command::make<kinds::read_records>(std::move(read));
 }
 
-SaveFound find_save(const core::protocol::Command& save, const core::data::Records& read, std::string_view by) {
+std::vector<std::int64_t> moved_on_past(const core::protocol::Command& save, const core::data::Records& read) {
+  std::vector<std::int64_t> ids;
+  for (const auto& edit : save.args<kinds::commit_edit>().edits) {
+    const auto* update = std::get_if<core::data::row_edit::Update>(&edit);
+    if (update == nullptr) continue;
+    const auto row = std::ranges::find(read.rows, update->id, &core::data::Row::id);
+    if (row != read.rows.end() && row->version > update->version + 1) ids.push_back(update->id);
+  }
+  return ids;
+}
+
+core::protocol::Command history_reading(const core::protocol::Command& save, std::int64_t id) {
+  return core::protocol::Command::make<kinds::record_history>(
+      core::data::TableRecordArgs{save.args<kinds::commit_edit>().table, id});
+}
+
+SaveFound find_save(const core::protocol::Command& save, const core::data::Records& read, std::string_view by,
+                    const std::map<std::int64_t, core::data::History>& histories) {
   const auto& args = save.args<kinds::commit_edit>();
   std::map<std::int64_t, const core::data::Row*> rows;
   for (const auto& row : read.rows) rows.emplace(row.id, &row);
@@ -75,6 +128,14 @@ SaveFound find_save(const core::protocol::Command& save, const core::data::Recor
       }
       const core::data::Row& now = *row->second;
       if (now.version == update->version) return SaveFound::not_stored;
+      if (now.version > update->version + 1) {
+        // Changed again since: the version after the save's is the save only if the history says so.
+        const auto history = histories.find(update->id);
+        all_stored = all_stored && history != histories.end() &&
+                     history_shows_save(*update, history->second,
+                                        static_cast<std::size_t>(now.version - update->version - 1), by);
+        continue;
+      }
       bool ours = now.version == update->version + 1;
       if (ours && now.audit.updated_by) {
         ours = *now.audit.updated_by == by;

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "core/data/history/history.hpp"
 
 #include "core/data/reading/read_answers.hpp"
 #include "core/data/writing/row_edit.hpp"
@@ -31,9 +35,16 @@ enum class SaveFound : std::uint8_t {
   moved_since,  // somebody else changed or deleted a record: sending it again lets the host tell
 };
 
+// The records of the save that stand more than one version past the one it was made against:
+// whether the first of those versions was the save is told by the record's history.
+std::vector<std::int64_t> moved_on_past(const core::protocol::Command& save, const core::data::Records& read);
+// The reading of one record's history, for `moved_on_past`.
+core::protocol::Command history_reading(const core::protocol::Command& save, std::int64_t id);
+
 // `read` is the answer to `versions_reading(save)`; `by` the name the host writes in a record's
-// audit for this person.
-SaveFound find_save(const core::protocol::Command& save, const core::data::Records& read, std::string_view by);
+// audit for this person; `histories` the history of some of the records `moved_on_past` names.
+SaveFound find_save(const core::protocol::Command& save, const core::data::Records& read, std::string_view by,
+                    const std::map<std::int64_t, core::data::History>& histories = {});
 
 // The answer the host gave to the save it carried out, as far as a save of stored records has one.
 core::data::CommitOutcome stored_outcome(const core::protocol::Command& save);
