@@ -356,6 +356,49 @@ TEST_F(WindowAcrossACut, ASaveTheHostStoredBeforeItsPersonChangedTheRecordIsAnsw
   }
 }
 
+// An import whose one commit reached the host and whose answer was lost: the host stored every row,
+// so the desk never says that nothing was added, only that it cannot be told, and how to see. On a
+// day without a cut the same import is answered with its count.
+TEST_F(WindowAcrossACut, AnImportWhoseAnswerWasLostSaysItCannotBeToldWhatWasAdded) {
+  constexpr int rows = 3000;
+  const auto file = desking.folder / "customers.csv";
+  {
+    std::ofstream out(file);
+    out << "Name\n";
+    for (int i = 0; i < rows; ++i) out << "imported " << i << "\n";
+  }
+  auto options = core::json::from_text<import::ReadOptions>(R"({"has_header":true})");
+  auto plan = core::json::from_text<import::ImportPlan>(fmt::format(
+      R"({{"table_name":"Customers","fields":[{{"display_name":"Name","field_type":{{"kind":"text"}},"target":"{}"}}],"into":"{}"}})",
+      name, table));
+  ASSERT_TRUE(options && plan);
+  auto count_at_host = [&] {
+    auto counted = host_desk->run_window_command(page_command(
+        fmt::format(R"({{"command":"query_rows","args":{{"table":"{}","sort":[],"offset":0,"limit":1}}}})", table)));
+    EXPECT_TRUE(counted) << core::value::command_error_text(counted.error());
+    return counted ? counted->data_if<ResponseKind::rows>()->total : 0;
+  };
+  const auto before = count_at_host();
+  auto ordinary = desk->run_import(file, *options, *plan);
+  ASSERT_TRUE(ordinary) << import::import_error_text(ordinary.error());
+  EXPECT_EQ(ordinary->rows_imported, static_cast<std::uint64_t>(rows));
+  EXPECT_EQ(count_at_host(), before + rows);
+
+  relay->cut_answers_after(20000);
+  auto cut = desk->run_import(file, *options, *plan);
+  ASSERT_FALSE(cut);
+  const auto* engine = std::get_if<import::EngineError>(&cut.error());
+  ASSERT_NE(engine, nullptr) << import::import_error_text(cut.error());
+  const auto* said = core::value::error_said(engine->error);
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ(said->key, "import.notKnown") << import::import_error_text(cut.error());
+  const std::string told = import::import_error_text(cut.error());
+  EXPECT_EQ(told.find("nothing was added"), std::string::npos) << told;
+  EXPECT_NE(told.find("cannot be told"), std::string::npos) << told;
+  relay->mend();
+  EXPECT_EQ(count_at_host(), before + 2 * rows) << "the host stored every row";
+}
+
 // A reading that went silent is asked again on the new link, and its answer is the host's.
 TEST_F(WindowAcrossACut, AReadingThatWentSilentIsAskedAgainOnANewLink) {
   relay->cut(Cut::answers_only);

@@ -16,6 +16,14 @@ Remark remark(std::string_view key, std::string text,
 
 std::string count_text(std::uint64_t n) { return std::to_string(n); }
 
+// A link to a host that was lost, or an answer that could not be read, after the request was
+// written: the host may have carried it out to its end, so nothing is known of what it stored.
+bool outcome_unknown(const core::value::CommandError& cause) {
+  const auto* invalid = std::get_if<core::value::command_error::Invalid>(&cause.kind);
+  return invalid && invalid->said &&
+         (invalid->said->key == "net.connectionLost" || invalid->said->key == "net.replyGarbled");
+}
+
 }  // namespace
 
 std::string list_text(const std::vector<std::string>& items) {
@@ -95,6 +103,18 @@ ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core:
   const std::string name = in_quotes(table);
   std::string key;
   std::string text;
+  // Whatever the import was about to say of its table, a lost answer does not tell it: the person
+  // is told how to see what the host holds before importing again, which would double the rows.
+  if (outcome_unknown(cause)) {
+    core::value::Said said = core::value::said("import.notKnown", {{"table", std::string(table)}});
+    said = core::value::add_said_part(std::move(said), "why", why.text, why.said);
+    core::value::CommandError error = core::value::CommandError::invalid(
+        why.text + " — whether the import reached " + name +
+        " cannot be told from here. Once connected again, look at " + name +
+        " and its history before importing again, so that nothing is imported twice.");
+    error.with_said(std::move(said));
+    return EngineError{std::move(error)};
+  }
   switch (wrapper) {
     case Wrapper::not_kept:
       key = "import.notKept";
