@@ -187,7 +187,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   const std::uint64_t seq_before = engine.notice_seq;
   auto failed = [&](const std::string& text) -> Answer {
     savepoint.reset();
-    while (!engine.news.empty() && engine.news.back().seq > seq_before) engine.news.pop_back();
+    take_back_notices(engine, seq_before);
     if (engine.hooks.journal) engine.hooks.journal(text);
     return std::unexpected(CommandError::internal(text));
   };
@@ -199,7 +199,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
     if (!answer && row.checkpoint && (!savepoint || savepoint->commits())) {
       if (auto gone = file_left_its_path(engine.database.connection, engine.file_seen)) {
         savepoint.reset();
-        while (!engine.news.empty() && engine.news.back().seq > seq_before) engine.news.pop_back();
+        take_back_notices(engine, seq_before);
         return std::unexpected(file_gone_refusal(engine.database.path, *gone));
       }
     }
@@ -208,7 +208,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
       const bool commits = savepoint->commits();
       if (auto r = savepoint->release(engine.database.path); !r) {
         savepoint.reset();
-        while (!engine.news.empty() && engine.news.back().seq > seq_before) engine.news.pop_back();
+        take_back_notices(engine, seq_before);
         if (engine.hooks.journal) engine.hooks.journal(command_error_text(r.error()));
         return std::unexpected(r.error());
       }

@@ -114,6 +114,22 @@ void publish_notice(Engine& engine, Notice notice) {
   engine.news.push_back({seq, std::move(notice)});
 }
 
+void take_back_notices(Engine& engine, std::uint64_t seq) {
+  // A lock lives in memory, never in the file: one freed meanwhile stays freed whatever is rolled
+  // back, so the pages that last heard it held are told still. One taken and freed within what is
+  // taken back was never heard held.
+  std::vector<notice::RecordFreed> freed;
+  while (!engine.news.empty() && engine.news.back().seq > seq) {
+    const Notice& last = engine.news.back().notice;
+    if (const auto* f = std::get_if<notice::RecordFreed>(&last); f && !engine.locks.contains(LockKey{f->table, f->id}))
+      freed.push_back(*f);
+    if (const auto* b = std::get_if<notice::RecordBusy>(&last))
+      std::erase_if(freed, [&](const notice::RecordFreed& f) { return f.table == b->table && f.id == b->id; });
+    engine.news.pop_back();
+  }
+  for (auto it = freed.rbegin(); it != freed.rend(); ++it) publish_notice(engine, std::move(*it));
+}
+
 namespace {
 const std::string* notice_table(const Notice& n) {
   return std::visit(

@@ -233,6 +233,9 @@ class Engine {
 std::int64_t local_day_now();
 
 void publish_notice(Engine& engine, Notice notice);
+// Takes back the notices published after `seq`, which describe work that was rolled back; a record
+// freed meanwhile that is still free is told again, as its lock was not rolled back.
+void take_back_notices(Engine& engine, std::uint64_t seq);
 // Whether the caller may see a notice; `memo` keeps one decision per table for one call.
 bool notice_visible(Engine& engine, const Caller& caller, std::unordered_map<std::string, bool>& memo,
                     const Notice& notice);

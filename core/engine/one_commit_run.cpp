@@ -13,15 +13,6 @@
 #include "core/expected.hpp"
 
 namespace velk::core::engine {
-namespace {
-
-// Notices published after `seq` describe work that was rolled back.
-void take_back_notices(Engine& engine, std::uint64_t seq) {
-  while (!engine.news.empty() && engine.news.back().seq > seq) engine.news.pop_back();
-}
-
-}  // namespace
-
 bool shares_commit(CommandKind kind) {
   return kind == kinds::commit_edit || kind == kinds::lock_record || kind == kinds::unlock_record;
 }

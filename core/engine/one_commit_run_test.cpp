@@ -182,6 +182,47 @@ TEST_F(OneCommit, RequestsInLineShareOneCommitAndARefusalUndoesOnlyItsOwn) {
   engine->mutex().unlock();
 }
 
+// A lease that lapsed is dropped by whichever request meets it first. Met by a request the run
+// refuses, the record stays free and every other page is still told so, once; met by one that is
+// stored, it is told once as before.
+TEST_F(OneCommit, ALapsedLeaseMetByARefusedRequestInARunIsStillToldAsFreed) {
+  const LivedIn lived = live_in(*engine);
+  ASSERT_TRUE(lived.failures.empty()) << lived.failures.front();
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "met by a stale save" : "met by a save that is stored");
+    ASSERT_TRUE(run(ada, Command::make<K::lock_record>({"t_people", 2})));
+    now += engine->lock_lease + std::chrono::seconds(1);
+    const std::int64_t version = number("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1");
+    const std::uint64_t seq = engine->notice_seq;
+    engine->mutex().lock();
+    std::vector<std::future<Answer>> line = line_up({
+        [&] {
+          return run(
+              bo, Command::make<K::commit_edit>(
+                      {"t_people",
+                       {data::row_edit::Update{1, refused ? version + 7 : version, {{"salary", Value::integer(3)}}}}}));
+        },
+        add(bo, "Bo's one after the lapse"),
+    });
+    let_go_answering(*engine);
+    EXPECT_EQ(static_cast<bool>(line[0].get()), !refused);
+    EXPECT_TRUE(line[1].get());
+    std::size_t freed = 0;
+    for (const auto& entry : engine->news) {
+      if (entry.seq <= seq) continue;
+      if (const auto* f = std::get_if<notice::RecordFreed>(&entry.notice))
+        freed += f->table == "t_people" && f->id == 2;
+    }
+    EXPECT_EQ(freed, 1u) << "the record freed is told once";
+    EXPECT_FALSE(engine->locks.contains(LockKey{"t_people", 2}));
+    // Another person takes it as a free record.
+    auto taken = run(bo, Command::make<K::lock_record>({"t_people", 2}));
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(t::data_of<ResponseKind::lock>(*taken).yours);
+    ASSERT_TRUE(run(bo, Command::make<K::unlock_record>({"t_people", 2})));
+  }
+}
+
 // What a request's work throws in a run rolls back what it had written and is raised on its own
 // thread; the requests before and after it in the run are stored and answered.
 TEST_F(OneCommit, AThrowInARunUndoesOnlyItsOwnRequest) {
