@@ -13,6 +13,7 @@
 #include "core/engine/command_table.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/handlers/handler_table.hpp"
+#include "core/engine/kept_copies_design.hpp"
 #include "core/engine/run_rows.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/protocol/catalogue/record_commands.hpp"
@@ -176,6 +177,10 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   if (row.cls == ClassKind::Schema) {
     if (auto off = ForeignKeysOff::begin(engine.database.connection)) keys_off.emplace(std::move(*off));
   }
+  // A change of design carries the kept copies of deleted records along in memory; a commit that
+  // fails leaves the table as it was, and the copies with it.
+  std::optional<CopiesUntilCommitted> copies;
+  if (row.cls == ClassKind::Schema) copies.emplace(engine);
   const std::int64_t rows_before = sqlite3_total_changes64(engine.database.connection.handle());
   std::optional<HandlerSavepoint> savepoint;
   if (row.checkpoint) {
@@ -227,6 +232,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
         if (records_alone) engine.read_memo.note_own_record_commit(rows_before, rows_after);
       }
     }
+    if (answer && copies) copies->stood();
     return answer;
   } catch (const std::exception& e) {
     return failed(fmt::format("the command {} failed inside the engine: {}", command.name(), e.what()));

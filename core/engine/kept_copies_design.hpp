@@ -34,6 +34,24 @@ velk::Expected<schema_change::RetypeTally, CoreError> carry_field_change(Engine&
                                                                          const std::optional<FieldDef>& after,
                                                                          const Caller& author);
 
+// The kept copies as they stood before a change of design: put back as they were unless the change
+// and its commit stood, since the copies change with the table's records or not at all.
+class CopiesUntilCommitted {
+ public:
+  explicit CopiesUntilCommitted(Engine& engine) : engine_(engine), before_(engine.recently_deleted) {}
+  ~CopiesUntilCommitted() {
+    if (!stood_) engine_.recently_deleted = std::move(before_);
+  }
+  CopiesUntilCommitted(const CopiesUntilCommitted&) = delete;
+  CopiesUntilCommitted& operator=(const CopiesUntilCommitted&) = delete;
+  void stood() { stood_ = true; }
+
+ private:
+  Engine& engine_;
+  std::deque<DeletedRecord> before_;
+  bool stood_ = false;
+};
+
 // Adds what the kept copies' conversion found to the table's: kept and lost, and examples while
 // fewer than five were given.
 void add_copies_tally(std::uint64_t& kept, std::uint64_t& lost, std::vector<std::string>& examples,

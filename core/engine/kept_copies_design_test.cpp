@@ -5,11 +5,13 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/db/files/faulty_files_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/schema_change/field_changes.hpp"
 
@@ -310,6 +312,40 @@ TEST_F(KeptCopiesDesign, ADeleteOfMoreThanTheKeptNumberSaysWhyTheFirstOnesAreGon
   now += Engine::deleted_keep;
   EXPECT_NE(restore(w.table, {first}).find("undelete.gone"), std::string::npos);
   EXPECT_TRUE(engine->pushed_out_deleted.empty());
+}
+
+// The failing-disk layer is in place before the fixture opens its engine, so the engine's
+// connection goes through it.
+struct KeptCopiesOnAFailingDisk : KeptCopiesDesign {
+  testing::FaultyFiles faults;
+};
+
+// A change of design whose commit the disk refuses leaves the table as it was, and the kept copies
+// with it: each record put back holds what its twin holds, the change made or not.
+TEST_F(KeptCopiesOnAFailingDisk, TheCopiesChangeWithTheCommitOrNotAtAll) {
+  struct Case {
+    const char* what;
+    bool drop;
+    std::optional<testing::Fault> fault;
+  };
+  for (const Case c : {Case{"text to whole number, an I/O error at the commit", false, testing::Fault::io_error},
+                       Case{"dropped, an I/O error at the commit", true, testing::Fault::io_error},
+                       Case{"text to whole number on an ordinary day", false, std::nullopt},
+                       Case{"dropped on an ordinary day", true, std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    const Wide w = make_wide();
+    if (c.fault) faults.arm({testing::FaultyFile::log, testing::FaultyCall::write, 1, *c.fault, 0});
+    const std::string changed =
+        c.drop
+            ? send(fmt::format(R"({{"command":"drop_field","args":{{"table":"{}","field":"{}"}}}})", w.table, w.label))
+            : retype(w.table, w.label, R"({"kind":"integer"})");
+    faults.clear();
+    const bool made = !changed.starts_with(R"({"error")");
+    EXPECT_EQ(made, !c.fault) << changed;
+    const std::string back = restore_all(w);
+    ASSERT_TRUE(back.find("\"committed\"") != std::string::npos) << back;
+    expect_like_twins(w, c.what);
+  }
 }
 
 }  // namespace kept_copies_design_test
