@@ -391,12 +391,40 @@ TEST_F(WindowAcrossACut, AnImportWhoseAnswerWasLostSaysItCannotBeToldWhatWasAdde
   ASSERT_NE(engine, nullptr) << import::import_error_text(cut.error());
   const auto* said = core::value::error_said(engine->error);
   ASSERT_NE(said, nullptr);
-  EXPECT_EQ(said->key, "import.notKnown") << import::import_error_text(cut.error());
+  EXPECT_EQ(said->key, "import.linkLostNotKnown") << import::import_error_text(cut.error());
   const std::string told = import::import_error_text(cut.error());
   EXPECT_EQ(told.find("nothing was added"), std::string::npos) << told;
   EXPECT_NE(told.find("cannot be told"), std::string::npos) << told;
   relay->mend();
   EXPECT_EQ(count_at_host(), before + 2 * rows) << "the host stored every row";
+}
+
+// A fill of every record whose answer was lost: the host filled them, so the desk says that whether
+// the change was made cannot be told, and how to see, where it used to say only that the link was
+// lost. A fill on a day without a cut is answered as always.
+TEST_F(WindowAcrossACut, AFillWhoseAnswerWasLostSaysItCannotBeToldWhetherItWasMade) {
+  auto fill = [&](std::string_view text) {
+    auto counted = desk->run_window_command(page_command(
+        fmt::format(R"({{"command":"query_rows","args":{{"table":"{}","sort":[],"offset":0,"limit":1}}}})", table)));
+    EXPECT_TRUE(counted);
+    const std::uint64_t records = counted ? counted->data_if<ResponseKind::rows>()->total : 0;
+    return page_command(fmt::format(
+        R"({{"command":"fill_field","args":{{"table":"{}","find":null,"field":"{}","formula":"\"{}\"","expect":{}}}}})",
+        table, name, text, records));
+  };
+  auto ordinary = desk->run_window_command(fill("filled on an ordinary day"));
+  ASSERT_TRUE(ordinary) << core::value::command_error_text(ordinary.error());
+  EXPECT_EQ(ann_at_host().values.at(0), core::value::Value::text("filled on an ordinary day"));
+
+  const auto cut_fill = fill("filled across the cut");
+  relay->cut(Cut::answers_only);
+  auto lost = desk->run_window_command(cut_fill);
+  relay->mend();
+  ASSERT_FALSE(lost);
+  const auto* said = core::value::error_said(lost.error());
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ(said->key, "net.changeNotKnown") << core::value::command_error_text(lost.error());
+  EXPECT_EQ(ann_at_host().values.at(0), core::value::Value::text("filled across the cut")) << "the host filled it";
 }
 
 // A reading that went silent is asked again on the new link, and its answer is the host's.

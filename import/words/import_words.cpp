@@ -16,12 +16,13 @@ Remark remark(std::string_view key, std::string text,
 
 std::string count_text(std::uint64_t n) { return std::to_string(n); }
 
-// A link to a host that was lost, or an answer that could not be read, after the request was
-// written: the host may have carried it out to its end, so nothing is known of what it stored.
-bool outcome_unknown(const core::value::CommandError& cause) {
+// The key of a cause that leaves it unknown what the host stored: the link lost after the request
+// was written, or an answer that could not be read; empty for any other.
+std::string_view outcome_unknown(const core::value::CommandError& cause) {
   const auto* invalid = std::get_if<core::value::command_error::Invalid>(&cause.kind);
-  return invalid && invalid->said &&
-         (invalid->said->key == "net.connectionLost" || invalid->said->key == "net.replyGarbled");
+  if (!invalid || !invalid->said) return {};
+  const std::string& key = invalid->said->key;
+  return key == "net.changeNotKnown" || key == "net.replyGarbled" ? std::string_view(key) : std::string_view();
 }
 
 }  // namespace
@@ -105,14 +106,23 @@ ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core:
   std::string text;
   // Whatever the import was about to say of its table, a lost answer does not tell it: the person
   // is told how to see what the host holds before importing again, which would double the rows.
-  if (outcome_unknown(cause)) {
-    core::value::Said said = core::value::said("import.notKnown", {{"table", std::string(table)}});
-    said = core::value::add_said_part(std::move(said), "why", why.text, why.said);
-    core::value::CommandError error = core::value::CommandError::invalid(
-        why.text + " — whether the import reached " + name +
-        " cannot be told from here. Once connected again, look at " + name +
-        " and its history before importing again, so that nothing is imported twice.");
-    error.with_said(std::move(said));
+  if (const std::string_view unknown = outcome_unknown(cause); !unknown.empty()) {
+    const core::value::Said& told = *std::get<core::value::command_error::Invalid>(cause.kind).said;
+    const std::string advice = " cannot be told from here. Once connected again, look at " + name +
+                               " and its history before importing again, so that nothing is imported twice.";
+    core::value::CommandError error;
+    if (unknown == "net.changeNotKnown") {
+      const auto host = told.params.find("host");
+      const std::string peer = host == told.params.end() ? std::string("the host") : host->second;
+      error = core::value::CommandError::invalid("The connection to " + peer +
+                                                 " was lost before the answer came — whether the import reached " +
+                                                 name + advice);
+      error.with_said(core::value::said("import.linkLostNotKnown", {{"host", peer}, {"table", std::string(table)}}));
+    } else {
+      error = core::value::CommandError::invalid(why.text + " — whether the import reached " + name + advice);
+      error.with_said(core::value::add_said_part(core::value::said("import.notKnown", {{"table", std::string(table)}}),
+                                                 "why", why.text, why.said));
+    }
     return EngineError{std::move(error)};
   }
   switch (wrapper) {

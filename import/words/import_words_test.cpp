@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/value/command_error.hpp"
+#include "core/value/said_build.hpp"
 #include "import/request/too_big.hpp"
 
 namespace velk::import {
@@ -55,6 +56,35 @@ TEST(ImportWords, WrappersSayWhatBecameOfTheTable) {
   const auto denied = engine_error_words(core::value::CommandError::denied("add records to 'Orders'"));
   EXPECT_EQ(denied.text, "You are not allowed to add records to 'Orders'");
   EXPECT_EQ(denied.said->key, "import.denied");
+}
+
+// A lost answer never says what became of the table: the link lost after the rows were sent, or an
+// answer that could not be read, tells how to look; a link lost before anything was sent does not.
+TEST(ImportWords, AnAnswerLostOnTheWaySaysWhatBecameOfTheTableCannotBeTold) {
+  auto lost = [](const char* key) {
+    core::value::CommandError cause = core::value::CommandError::invalid("The connection to Front was lost");
+    cause.with_said(core::value::said(key, {{"host", "Front"}}));
+    return cause;
+  };
+  struct Case {
+    const char* cause;
+    Wrapper wrapper;
+    const char* key;
+  };
+  for (const Case c : {Case{"net.changeNotKnown", Wrapper::nothing_added, "import.linkLostNotKnown"},
+                       Case{"net.changeNotKnown", Wrapper::nothing_changed, "import.linkLostNotKnown"},
+                       Case{"net.changeNotKnown", Wrapper::not_kept, "import.linkLostNotKnown"},
+                       Case{"net.changeNotKnown", Wrapper::not_kept_left_behind, "import.linkLostNotKnown"},
+                       Case{"net.replyGarbled", Wrapper::nothing_added, "import.notKnown"},
+                       Case{"net.connectionLost", Wrapper::nothing_added, "import.nothingAdded"}}) {
+    SCOPED_TRACE(std::string(c.cause) + " -> " + c.key);
+    const auto told = failure_wrapper(c.wrapper, "Big", lost(c.cause), {});
+    const auto& invalid = std::get<core::value::command_error::Invalid>(std::get<EngineError>(told).error.kind);
+    EXPECT_EQ(invalid.said->key, c.key);
+    const bool unknown = std::string_view(c.cause) != "net.connectionLost";
+    EXPECT_EQ(invalid.message.find("nothing was") == std::string::npos, unknown) << invalid.message;
+    EXPECT_EQ(invalid.message.find("cannot be told") != std::string::npos, unknown) << invalid.message;
+  }
 }
 
 TEST(ImportWords, CountedForms) {

@@ -134,6 +134,15 @@ core::value::CommandError HostLink::connection_lost() const {
       core::value::said("net.connectionLost", {{"host", hello_.server}}), std::nullopt}};
 }
 
+core::value::CommandError HostLink::change_not_known() const {
+  return core::value::CommandError{core::value::command_error::Invalid{
+      fmt::format("The connection to {} was lost before the answer came, so whether this change was made cannot be "
+                  "told from here. Connect again from the Sharing screen and look at the records and their history "
+                  "before making it again.",
+                  hello_.server),
+      core::value::said("net.changeNotKnown", {{"host", hello_.server}}), std::nullopt}};
+}
+
 void HostLink::absorb_push(const core::protocol::ReplyResult& result) {
   const auto* response = std::get_if<core::protocol::Response>(&result);
   if (response == nullptr) return;
@@ -212,9 +221,13 @@ core::engine::Answer HostLink::send_command(const core::protocol::Command& asked
   const Settling settling = redial_ ? settling_for(command) : Settling::wait;
   const auto sent = std::chrono::steady_clock::now();
   auto result = exchange(id, command, settling == Settling::wait ? timeouts_.read : timeouts_.redial_after);
-  if (!result && result.error().timed_out() && settling != Settling::wait)
-    return settle_on_new_link(command, id, settling, sent);
-  return answer_of(std::move(result));
+  auto answer = !result && result.error().timed_out() && settling != Settling::wait
+                    ? settle_on_new_link(command, id, settling, sent)
+                    : answer_of(std::move(result));
+  // Written, then lost with the link: the host may have carried it out to its end, so nothing is
+  // said of what it stored.
+  if (!answer && broken_ && changes_what_host_holds(command)) return std::unexpected(change_not_known());
+  return answer;
 }
 
 namespace {

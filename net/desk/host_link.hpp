@@ -139,6 +139,8 @@ class HostLink {
   core::engine::Answer answer_failure(NetError error);
   void absorb_push(const core::protocol::ReplyResult& result);
   core::value::CommandError connection_lost() const;
+  // The link was lost after a change was written and before its answer came.
+  core::value::CommandError change_not_known() const;
 
   FramedStream link_;
   Hello hello_;

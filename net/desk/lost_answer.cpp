@@ -83,6 +83,11 @@ Settling settling_for(const core::protocol::Command& command) {
   return Settling::ask_again;
 }
 
+bool changes_what_host_holds(const core::protocol::Command& command) {
+  const auto& row = core::engine::command_row(command.kind());
+  return row.checkpoint || row.cls == core::engine::ClassKind::Schema;
+}
+
 core::protocol::Command versions_reading(const core::protocol::Command& save) {
   const auto& args = save.args<kinds::commit_edit>();
   core::data::TableIdsArgs read{args.table, {}};

@@ -26,6 +26,10 @@ enum class Settling : std::uint8_t {
 
 Settling settling_for(const core::protocol::Command& command);
 
+// Whether carrying the command out can change what the host holds: one whose answer was lost after
+// it was written may have been carried out to its end.
+bool changes_what_host_holds(const core::protocol::Command& command);
+
 // The reading that shows whether a save of stored records was made: the records it names.
 core::protocol::Command versions_reading(const core::protocol::Command& save);
 

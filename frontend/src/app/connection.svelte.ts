@@ -29,7 +29,8 @@ class ConnectionStore {
    */
   noticeFailure(failure: unknown): void {
     if (!this.remote || !(failure instanceof HostError)) return;
-    if (errorSaid(failure.cause)?.key === 'net.connectionLost') this.lostWith = failure;
+    const key = errorSaid(failure.cause)?.key;
+    if (key === 'net.connectionLost' || key === 'net.changeNotKnown') this.lostWith = failure;
   }
 
   async load(): Promise<void> {

@@ -72,15 +72,21 @@ describe('a host that goes away', () => {
     },
   };
 
+  const midChange = {
+    error: 'invalid',
+    data: { message: 'The connection to FRONT-DESK was lost before the answer came', said: { key: 'net.changeNotKnown', params: { host: 'FRONT-DESK' } } },
+  };
+
   it.each([
-    ['the connection-lost refusal', lostRefusal, true],
-    ['any other refusal', { error: 'invalid', data: { message: 'no', said: { key: 'lock.held', params: { holder: 'Ada' } } } }, false],
-  ])('is noticed by the next news check from %s', async (_what, refusal, lost) => {
+    ['the connection-lost refusal', lostRefusal, 'engine.net.connectionLost'],
+    ['a change whose answer the lost link took with it', midChange, 'engine.net.changeNotKnown'],
+    ['any other refusal', { error: 'invalid', data: { message: 'no', said: { key: 'lock.held', params: { holder: 'Ada' } } } }, null],
+  ])('is noticed by the next news check from %s', async (_what, refusal, told) => {
     fakeHost({ catch_up: () => Promise.reject(refusal) });
     connection.tookSeat(office);
     await news.check();
-    expect(connection.lost !== null).toBe(lost);
-    if (lost) expect(connection.lost).toBe(tEnglish('engine.net.connectionLost', { host: 'FRONT-DESK' }));
+    expect(connection.lost !== null).toBe(told !== null);
+    if (told) expect(connection.lost).toBe(tEnglish(told, { host: 'FRONT-DESK' }));
   });
 
   it('is forgotten once the window takes a seat again', async () => {
