@@ -22,6 +22,9 @@
 #include <fstream>
 
 #include "app/desk/desk_testing.hpp"
+#include "app/opening/open_in_window.hpp"
+#include "core/db/files/create_database.hpp"
+#include "core/engine/lived_in_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/value/error_said.hpp"
 #include "import/run/import_run.hpp"
@@ -210,9 +213,21 @@ class WindowAcrossACut : public ::testing::Test {
     desking.services->host_timeouts.redial_step = std::chrono::milliseconds(1000);
     desking.services->host_timeouts.redial_pause = std::chrono::milliseconds(100);
     desking.services->host_timeouts.read = std::chrono::milliseconds(8000);
-    ASSERT_TRUE(host_desk->create(shop, "Shop"));
+    // The host works in a database that has lived: designs, people, history, deleted records put back.
+    {
+      auto made = core::db::create_database_file(shop, "Shop");
+      ASSERT_TRUE(made) << made.error().text();
+      ASSERT_TRUE(made->connection.exec(core::testing::people_setup));
+    }
+    {
+      auto opened = open_in_window({shop, std::nullopt}, ClaimIdentity{"host", "1.7.5"}, core_engine_factory());
+      ASSERT_TRUE(opened) << window_error_text(opened.error());
+      const core::engine::LivedIn lived = core::engine::live_in(*opened->local.engine->shared_engine());
+      ASSERT_TRUE(lived.failures.empty()) << lived.failures.front();
+    }
+    ASSERT_TRUE(host_desk->open({shop, std::nullopt}));
     ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::create_user>(
-        {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "Administrator"})));
+        {"carl", "Carl Clerk", core::people::PasswordText("correct horse"), "Administrator"})));
     auto made = host_desk->run_window_command(page_command(
         R"({"command":"create_table","args":{"display_name":"Customers","fields":[{"display_name":"Name","field_type":{"kind":"text"}}]}})"));
     ASSERT_TRUE(made);
@@ -233,7 +248,7 @@ class WindowAcrossACut : public ::testing::Test {
     auto paired = desk->pair_with_host(host, offered->pairing->code);
     ASSERT_TRUE(paired) << sharing_error_text(paired.error());
     auto connected =
-        desking.windows.desk_connect_to_host("main", host, "clerk", core::people::PasswordText("correct horse"));
+        desking.windows.desk_connect_to_host("main", host, "carl", core::people::PasswordText("correct horse"));
     ASSERT_TRUE(connected) << sharing_error_text(connected.error());
   }
 
