@@ -17,6 +17,7 @@ corpus_of() {
     json_reader_fuzz) echo "$top/fuzz/corpus" ;;
     command_reader_fuzz) echo "$top/fuzz/command_corpus" ;;
     reply_reader_fuzz) echo "$top/fuzz/reply_corpus" ;;
+    lost_answer_fuzz) echo "$top/fuzz/lost_answer_corpus" ;;
     find_sql_fuzz) echo "$top/fuzz/find_corpus" ;;
     macro_save_fuzz) echo "$top/fuzz/macro_corpus" ;;
     mail_reader_fuzz) echo "$top/fuzz/mail_corpus" ;;

@@ -34,6 +34,13 @@ std::int64_t edited_id(const core::data::RowEdit& edit) {
       edit);
 }
 
+// How many versions `now` stands past `then`; none when it stands at or before it. Both come from
+// outside (the page, the host), so the difference is taken without overflowing.
+std::optional<std::uint64_t> versions_past(std::int64_t now, std::int64_t then) {
+  if (now <= then) return std::nullopt;
+  return static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(then);
+}
+
 // One request's change to a record: the entries the host wrote for it, all at one moment by one
 // person, newest first as the history lists them.
 struct OneChange {
@@ -57,7 +64,7 @@ std::vector<OneChange> changes_of(const core::data::History& history) {
 // second read as one, and a change that wrote no history is not seen, so a count that does not
 // come out lands on another change and the save is not taken for stored.
 bool history_shows_save(const core::data::row_edit::Update& update, const core::data::History& history,
-                        std::size_t later, std::string_view by) {
+                        std::uint64_t later, std::string_view by) {
   const auto changes = changes_of(history);
   if (later >= changes.size()) return false;
   const OneChange& change = changes[later];
@@ -101,7 +108,8 @@ std::vector<std::int64_t> moved_on_past(const core::protocol::Command& save, con
     const auto* update = std::get_if<core::data::row_edit::Update>(&edit);
     if (update == nullptr) continue;
     const auto row = std::ranges::find(read.rows, update->id, &core::data::Row::id);
-    if (row != read.rows.end() && row->version > update->version + 1) ids.push_back(update->id);
+    if (row != read.rows.end() && versions_past(row->version, update->version).value_or(0) > 1)
+      ids.push_back(update->id);
   }
   return ids;
 }
@@ -133,15 +141,15 @@ SaveFound find_save(const core::protocol::Command& save, const core::data::Recor
       }
       const core::data::Row& now = *row->second;
       if (now.version == update->version) return SaveFound::not_stored;
-      if (now.version > update->version + 1) {
+      const std::uint64_t past = versions_past(now.version, update->version).value_or(0);
+      if (past > 1) {
         // Changed again since: the version after the save's is the save only if the history says so.
         const auto history = histories.find(update->id);
-        all_stored = all_stored && history != histories.end() &&
-                     history_shows_save(*update, history->second,
-                                        static_cast<std::size_t>(now.version - update->version - 1), by);
+        all_stored =
+            all_stored && history != histories.end() && history_shows_save(*update, history->second, past - 1, by);
         continue;
       }
-      bool ours = now.version == update->version + 1;
+      bool ours = past == 1;
       if (ours && now.audit.updated_by) {
         ours = *now.audit.updated_by == by;
       } else if (ours) {
