@@ -149,7 +149,7 @@ export class ChangeSaving extends DeletedUndo {
     const silence = connection.remote ? setTimeout(() => (this.hostSilent = true), hostSilentAfter) : null;
     try {
       const outcome = await engineClient().commit(table, edits, refuseStranding);
-      if (this.hostSilent) this.storedLate = new Date();
+      if (this.hostSilent) this.storedLate = await this.storedAt(table, edits, outcome);
       return outcome;
     } finally {
       if (silence) clearTimeout(silence);
@@ -167,6 +167,28 @@ export class ChangeSaving extends DeletedUndo {
     if (failure.stranded.length > 0) return strandedFrom(failure.stranded, edits, this.site);
     if (errorSaid(failure.cause)?.key !== olderHostKey) return null;
     return strandedBy(table, edits, this.site, (ident, values) => this.movesWith(ident, values));
+  }
+
+  /**
+   * When the host stored a save whose answer came late: the newest change stamp the host wrote on its records, as
+   * the answer may come long after (a link that healed delivers it late); the answer's own moment where the table
+   * keeps no stamps or they cannot be read.
+   */
+  private async storedAt(table: string, edits: RowEdit[], outcome: CommitOutcome): Promise<Date> {
+    const ids = [...outcome.inserted, ...edits.flatMap((e) => (e.edit === 'update' ? [e.id] : []))]
+      .map((id) => safeId(id))
+      .filter((id): id is number => id !== null)
+      .slice(0, mostRecordsRead);
+    try {
+      const read = ids.length > 0 ? await engineClient().records(table, ids) : null;
+      const stamps = (read?.rows ?? []).flatMap((r) => (r.audit?.updated_at ? [r.audit.updated_at] : [])).sort();
+      const newest = stamps.at(-1);
+      const at = newest ? new Date(`${newest.replace(' ', 'T')}Z`) : null;
+      if (at && !Number.isNaN(at.getTime())) return at;
+    } catch {
+      // Nothing more is known than when the answer came.
+    }
+    return new Date();
   }
 
   /** The note that a slow save was stored was read. */

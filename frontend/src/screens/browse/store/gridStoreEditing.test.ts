@@ -61,6 +61,16 @@ describe('the grid store: editing', () => {
       let answer: () => void = () => {};
       const { store } = await opened(3, {
         commit_edit: () => new Promise((resolve) => (answer = () => resolve({ response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } }))),
+        // The host stamped the record when it stored it, which a late answer comes long after.
+        read_records: () => ({
+          response: 'records',
+          data: {
+            columns: ['visits'],
+            rows: [
+              { id: 2, version: 2, values: [whole(9)], audit: { created_at: null, created_by: null, updated_at: '2026-01-02 01:31:02', updated_by: 'Me' } },
+            ],
+          },
+        }),
       });
       store.edit(2, 'visits', whole(9));
       const saving = store.session.save();
@@ -71,6 +81,7 @@ describe('the grid store: editing', () => {
       expect(await saving).toBe(true);
       expect(store.session.hostSilent).toBe(false);
       expect(store.session.storedLate !== null).toBe(silent);
+      if (silent) expect(store.session.storedLate!.toISOString()).toBe('2026-01-02T01:31:02.000Z');
     } finally {
       connection.remote = null;
     }
