@@ -18,6 +18,11 @@ class ConnectionStore {
     return this.failure === null ? null : messageOf(this.failure);
   }
 
+  /** Whether a name the host gives (a lock's holder) is the person signed in at this desk. */
+  isThisPerson(name: string): boolean {
+    return this.remote !== null && name === this.remote.signed_in_as;
+  }
+
   /** The words of the lost connection, in the page's language; null while the host answers. */
   get lost(): string | null {
     return this.remote && this.lostWith !== null ? messageOf(this.lostWith) : null;

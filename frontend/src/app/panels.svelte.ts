@@ -5,6 +5,7 @@ import { HostError, toHostError } from '../engine/errors';
 import type { Notice, RowEdit, Value } from '../wire/protocol';
 import type { Areas } from '../engine/host';
 import { RecordLeases, recordKey } from './recordLeases';
+import { connection } from './connection.svelte';
 import { safeId, safeVersion, sameValue } from '../values/rowValues';
 
 /** Where a panel row belongs: the form's table, the relationship, the form's record and the related table. */
@@ -375,7 +376,9 @@ export class PanelsStore {
         const id = safeId(notice.id);
         if (id === null) return false;
         const record = recordKey(notice.table, id);
-        if (!this.leases.has(notice.table, id) && this.lockedBy[record] === undefined) this.busy[record] = notice.holder;
+        // Her own lock heard late (after a cut) never stops her: the host gives it to every page of hers.
+        if (!this.leases.has(notice.table, id) && this.lockedBy[record] === undefined && !connection.isThisPerson(notice.holder))
+          this.busy[record] = notice.holder;
         return false;
       }
       case 'record_freed': {

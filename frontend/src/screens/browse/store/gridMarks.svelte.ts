@@ -2,6 +2,7 @@
 // records shown they took away. Each mark lasts a few seconds, and none outlives the table it was made for.
 import { safeId } from '../../../values/rowValues';
 import { idsOf } from './recordIds';
+import { connection } from '../../../app/connection.svelte';
 
 export const noticeLasts = 5_000;
 
@@ -88,7 +89,9 @@ export class GridMarks {
 
   markBusy(id: unknown, holder: string): void {
     const n = safeId(id);
-    if (n === null || this.site.holdsLock(n)) return;
+    // A lock of this person's own, heard late (the news of a link dialled again after a cut), never
+    // stops her: the host gives her own locks to every page of hers.
+    if (n === null || this.site.holdsLock(n) || connection.isThisPerson(holder)) return;
     this.busy[n] = holder;
   }
 

@@ -50,6 +50,21 @@ describe('the grid store: editing', () => {
     ).toEqual([1, 2, 3]);
   });
 
+  // After a cut the news of the link dialled again tells her own lock late: it never marks the record held.
+  it.each([
+    { holder: 'Me', held: false },
+    { holder: 'Bo', held: true },
+  ])('a lock of $holder heard at her desk marks the record held: $held', async ({ holder, held }) => {
+    connection.remote = { database: 'Office', signed_in_as: 'Me' } as never;
+    try {
+      const { store } = await opened(3);
+      store.marks.markBusy(2, holder);
+      expect(store.marks.busy[2] !== undefined).toBe(held);
+    } finally {
+      connection.remote = null;
+    }
+  });
+
   it.each([
     { at: 'a host that answers late', remote: true, late: hostSilentAfter + 1000, silent: true },
     { at: 'a host that answers in time', remote: true, late: hostSilentAfter - 1000, silent: false },
