@@ -204,7 +204,7 @@ class WindowAcrossACut : public ::testing::Test {
   std::shared_ptr<Desk> desk = desking.windows.desk_for_window("main");
   std::filesystem::path shop = hosting.folder / "Shop.vlk";
   std::optional<CutRelay> relay;
-  std::string table, name;
+  std::string table, name, phone;
   std::int64_t ann = 0;
 
   void SetUp() override {
@@ -229,10 +229,11 @@ class WindowAcrossACut : public ::testing::Test {
     ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::kinds::create_user>(
         {"carl", "Carl Clerk", core::people::PasswordText("correct horse"), "Administrator"})));
     auto made = host_desk->run_window_command(page_command(
-        R"({"command":"create_table","args":{"display_name":"Customers","fields":[{"display_name":"Name","field_type":{"kind":"text"}}]}})"));
+        R"({"command":"create_table","args":{"display_name":"Customers","fields":[{"display_name":"Name","field_type":{"kind":"text"}},{"display_name":"Phone","field_type":{"kind":"text"}}]}})"));
     ASSERT_TRUE(made);
     table = made->data_if<ResponseKind::table>()->ident;
     name = made->data_if<ResponseKind::table>()->fields.at(0).ident;
+    phone = made->data_if<ResponseKind::table>()->fields.at(1).ident;
     auto added = host_desk->run_window_command(page_command(insert_of("Ann")));
     ASSERT_TRUE(added);
     ann = added->data_if<ResponseKind::committed>()->inserted.at(0);
@@ -257,10 +258,11 @@ class WindowAcrossACut : public ::testing::Test {
         R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"insert","values":{{"{}":{{"type":"text","value":"{}"}}}}}}]}}}})",
         table, name, value);
   }
-  std::string update_of(std::int64_t version, std::string_view value) const {
+  std::string update_of(std::int64_t version, std::string_view value) const { return update_of(version, name, value); }
+  std::string update_of(std::int64_t version, std::string_view field, std::string_view value) const {
     return fmt::format(
         R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"update","id":{},"version":{},"values":{{"{}":{{"type":"text","value":"{}"}}}}}}]}}}})",
-        table, ann, version, name, value);
+        table, ann, version, field, value);
   }
   std::string reading() const {
     return fmt::format(R"({{"command":"read_records","args":{{"table":"{}","ids":[{}]}}}})", table, ann);
@@ -369,6 +371,27 @@ TEST_F(WindowAcrossACut, ASaveTheHostStoredBeforeItsPersonChangedTheRecordIsAnsw
     }
     EXPECT_TRUE(desk->connection_status());
   }
+}
+
+// The save is lost on its way into the cut while the host's person changes another field of the
+// record: once the network is back both are kept without a word, as on a day without a cut.
+TEST_F(WindowAcrossACut, ASaveLostInACutKeepsAnotherPersonsChangeToAnotherFieldWithoutAConflict) {
+  const core::data::Row before = ann_at_host();
+  const std::string typed = fmt::format("Ann {}", before.version);
+  relay->cut(Cut::both_ways);
+  Asked save(*desk, page_command(update_of(before.version, typed)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(host_desk->run_window_command(page_command(update_of(before.version, phone, "555 0100"))));
+  EXPECT_FALSE(save.answer(std::chrono::seconds(2)));
+  relay->mend();
+  const auto answer = save.answer(std::chrono::seconds(60));
+  ASSERT_TRUE(answer);
+  ASSERT_TRUE(*answer) << core::value::command_error_text(answer->error());
+  EXPECT_EQ((*answer)->data_if<ResponseKind::committed>()->updated, 1u);
+  const core::data::Row after = ann_at_host();
+  EXPECT_EQ(after.version, before.version + 2) << "her change, then the save once";
+  EXPECT_EQ(after.values.at(0), core::value::Value::text(typed));
+  EXPECT_EQ(after.values.at(1), core::value::Value::text("555 0100"));
 }
 
 // An import whose one commit reached the host and whose answer was lost: the host stored every row,

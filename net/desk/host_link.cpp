@@ -331,6 +331,12 @@ core::engine::Answer HostLink::settle_on_new_link(const core::protocol::Command&
         if (entries != nullptr) histories.emplace(id, *entries);
       }
       if (!histories.empty()) found = find_save(command, *records, caller_.name, histories);
+      // Not stored, and what changed since is in other fields: the save goes onto the newer
+      // version, as the page settles it on an ordinary day, rather than coming back a conflict.
+      if (found == SaveFound::moved_since) {
+        if (auto rebased = rebased_save(command, *records, histories))
+          return answer_of(exchange(next_request_++, *rebased, timeouts_.read));
+      }
     }
     if (found == SaveFound::stored)
       return core::protocol::Response::make<core::protocol::ResponseKind::committed>(stored_outcome(command));

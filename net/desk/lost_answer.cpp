@@ -42,18 +42,21 @@ std::optional<std::uint64_t> versions_past(std::int64_t now, std::int64_t then) 
 }
 
 // One request's change to a record: the entries the host wrote for it, all at one moment by one
-// person, newest first as the history lists them.
+// person and of one kind (a request adds, changes, deletes or puts back a record, never two of
+// these), newest first as the history lists them.
 struct OneChange {
   std::string_view at;
   std::string_view by;
+  core::data::ChangeKind kind;
   std::vector<const core::data::HistoryEntry*> entries;
 };
 
 std::vector<OneChange> changes_of(const core::data::History& history) {
   std::vector<OneChange> changes;
   for (const auto& entry : history.entries) {
-    if (changes.empty() || changes.back().at != entry.at || changes.back().by != entry.by)
-      changes.push_back(OneChange{entry.at, entry.by, {}});
+    const bool same = !changes.empty() && changes.back().at == entry.at && changes.back().by == entry.by &&
+                      changes.back().kind == entry.kind;
+    if (!same) changes.push_back(OneChange{entry.at, entry.by, entry.kind, {}});
     changes.back().entries.push_back(&entry);
   }
   return changes;
@@ -108,8 +111,7 @@ std::vector<std::int64_t> moved_on_past(const core::protocol::Command& save, con
     const auto* update = std::get_if<core::data::row_edit::Update>(&edit);
     if (update == nullptr) continue;
     const auto row = std::ranges::find(read.rows, update->id, &core::data::Row::id);
-    if (row != read.rows.end() && versions_past(row->version, update->version).value_or(0) > 1)
-      ids.push_back(update->id);
+    if (row != read.rows.end() && versions_past(row->version, update->version)) ids.push_back(update->id);
   }
   return ids;
 }
@@ -167,6 +169,36 @@ SaveFound find_save(const core::protocol::Command& save, const core::data::Recor
     }
   }
   return all_stored ? SaveFound::stored : SaveFound::moved_since;
+}
+
+std::optional<core::protocol::Command> rebased_save(const core::protocol::Command& save,
+                                                    const core::data::Records& read,
+                                                    const std::map<std::int64_t, core::data::History>& histories) {
+  core::data::CommitEditArgs args = save.args<kinds::commit_edit>();
+  for (auto& edit : args.edits) {
+    auto* update = std::get_if<core::data::row_edit::Update>(&edit);
+    if (update == nullptr) return std::nullopt;
+    const auto row = std::ranges::find(read.rows, update->id, &core::data::Row::id);
+    if (row == read.rows.end()) return std::nullopt;
+    const auto past = versions_past(row->version, update->version);
+    if (!past) {
+      if (row->version != update->version) return std::nullopt;
+      continue;
+    }
+    const auto history = histories.find(update->id);
+    if (history == histories.end()) return std::nullopt;
+    // Every change since the save's version is among the newest `past`: a change this person may
+    // not see, or one that wrote no history, changed no field the save names.
+    const auto changes = changes_of(history->second);
+    for (std::size_t i = 0; i < changes.size() && i < *past; ++i) {
+      for (const auto* entry : changes[i].entries) {
+        if (entry->kind != core::data::ChangeKind::changed || !entry->field) return std::nullopt;
+        if (update->values.contains(*entry->field)) return std::nullopt;
+      }
+    }
+    update->version = row->version;
+  }
+  return core::protocol::Command::make<kinds::commit_edit>(std::move(args));
 }
 
 core::data::CommitOutcome stored_outcome(const core::protocol::Command& save) {

@@ -39,8 +39,8 @@ enum class SaveFound : std::uint8_t {
   moved_since,  // somebody else changed or deleted a record: sending it again lets the host tell
 };
 
-// The records of the save that stand more than one version past the one it was made against:
-// whether the first of those versions was the save is told by the record's history.
+// The records of the save that stand past the version it was made against: whether the first of
+// those versions was the save, or what the others changed, is told by the record's history.
 std::vector<std::int64_t> moved_on_past(const core::protocol::Command& save, const core::data::Records& read);
 // The reading of one record's history, for `moved_on_past`.
 core::protocol::Command history_reading(const core::protocol::Command& save, std::int64_t id);
@@ -49,6 +49,15 @@ core::protocol::Command history_reading(const core::protocol::Command& save, std
 // audit for this person; `histories` the history of some of the records `moved_on_past` names.
 SaveFound find_save(const core::protocol::Command& save, const core::data::Records& read, std::string_view by,
                     const std::map<std::int64_t, core::data::History>& histories = {});
+
+// The save made against the versions its records stand at now, when their histories show that
+// everything changed since the versions it was made against is in fields it does not name: the
+// save is then settled as a save on an ordinary day is, whose typing goes onto the newer version.
+// None when a record was changed in a field the save names, deleted or put back, or when a history
+// is missing.
+std::optional<core::protocol::Command> rebased_save(const core::protocol::Command& save,
+                                                    const core::data::Records& read,
+                                                    const std::map<std::int64_t, core::data::History>& histories);
 
 // The answer the host gave to the save it carried out, as far as a save of stored records has one.
 core::data::CommitOutcome stored_outcome(const core::protocol::Command& save);

@@ -94,7 +94,47 @@ TEST(LostAnswer, ASaveChangedAgainSinceIsFoundInTheRecordsHistory) {
     std::map<std::int64_t, History> histories;
     if (c.history_read) histories.emplace(ann, History{c.newest_first, false, std::nullopt, std::nullopt});
     EXPECT_EQ(find_save(carls_save(), read, "clerk", histories), c.found);
-    EXPECT_EQ(moved_on_past(carls_save(), read).size(), c.version_now > 5 ? 1u : 0u);
+    EXPECT_EQ(moved_on_past(carls_save(), read).size(), c.version_now > 4 ? 1u : 0u);
+  }
+}
+
+TEST(LostAnswer, ASaveLostOnItsWayGoesOntoTheNewerVersionWhenOnlyOtherFieldsChanged) {
+  using namespace lost_answer_test;
+  const HistoryEntry phone = change("2026-01-02 09:00:05", "owner", "phone", "1", "2");
+  const HistoryEntry name = change("2026-01-02 09:00:06", "owner", "name", "Ann", "Ann C");
+  HistoryEntry deleted = change("2026-01-02 09:00:07", "owner", "name", "Ann", "");
+  deleted.kind = ChangeKind::deleted;
+  HistoryEntry added = change("2026-01-02 09:00:05", "owner", "name", "", "Ann");
+  added.kind = ChangeKind::added;
+  struct Case {
+    const char* what;
+    std::int64_t version_now;
+    std::vector<HistoryEntry> newest_first;
+    bool history_read;
+    bool rebased;
+  };
+  const std::vector<Case> cases{
+      {"another field changed once", 5, {phone}, true, true},
+      {"another field changed in the second the record was added", 5, {phone, added}, true, true},
+      {"another field changed, by a change of two that wrote no history as well", 7, {phone}, true, true},
+      {"the save's own field changed", 5, {name}, true, false},
+      {"another field, then the save's", 6, {name, phone}, true, false},
+      {"deleted and put back", 6, {deleted, phone}, true, false},
+      {"no history to read", 5, {}, false, false},
+      {"still at the save's version", 4, {}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = ann_at(c.version_now, "owner");
+    std::map<std::int64_t, History> histories;
+    if (c.history_read) histories.emplace(ann, History{c.newest_first, false, std::nullopt, std::nullopt});
+    const auto rebased = rebased_save(carls_save(), read, histories);
+    ASSERT_EQ(rebased.has_value(), c.rebased);
+    if (!rebased) continue;
+    const auto& update =
+        std::get<core::data::row_edit::Update>(rebased->args<core::protocol::kinds::commit_edit>().edits.at(0));
+    EXPECT_EQ(update.version, c.version_now);
+    EXPECT_EQ(update.values, (core::data::FieldValues{{"name", Value::text("Ann B")}}));
   }
 }
 
