@@ -1,6 +1,7 @@
 // Fuzz target for how a desk looks up a save whose answer a cut lost: the host's reading of the
 // records and of their history, any bytes, with the save's own versions at any value, ends in one
-// finding, and a save that finds itself stored is one every record of which stands past its version.
+// finding, a save that finds itself stored is one every record of which stands past its version,
+// and one put onto newer versions names each record at the version it stands at.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto id = std::get<data_ns::row_edit::Update>(edit).id;
       const auto row = std::ranges::find(read->rows, id, &data_ns::Row::id);
       check(row != read->rows.end() && row->version > version);
+    }
+  }
+  // A save put onto newer versions names the very records at the versions they stand at.
+  if (const auto rebased = velk::net::rebased_save(save, *read, histories)) {
+    for (const auto& edit : rebased->args<velk::core::protocol::kinds::commit_edit>().edits) {
+      const auto& update = std::get<data_ns::row_edit::Update>(edit);
+      const auto row = std::ranges::find(read->rows, update.id, &data_ns::Row::id);
+      check(row != read->rows.end() && row->version == update.version);
     }
   }
   return 0;
