@@ -2,28 +2,20 @@
 #include "core/engine/own_field_sight.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/design_store/design_field_uses.hpp"
+#include "core/engine/design_formula_reach.hpp"
 #include "core/engine/gates.hpp"
+#include "core/schema/tables/load_table_def.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {
-
-// The field of the form's own table a step names, when it names one.
-std::optional<std::string_view> own_step_field(const Step& step) {
-  if (const auto* s = step.as<step::SortBy>()) return s->field;
-  if (const auto* s = step.as<step::SetField>()) {
-    if (s->field.starts_with("_var_")) return std::nullopt;
-    return s->field;
-  }
-  if (const auto* s = step.as<step::FillField>()) return s->field;
-  if (const auto* s = step.as<step::GoToField>()) return s->field;
-  return std::nullopt;
-}
 
 std::unexpected<CommandError> own_field_refusal(Engine& engine, std::string_view table, std::string_view field) {
   const std::string name = table_display_name(engine, table);
@@ -37,14 +29,26 @@ bool own_hidden(const std::vector<FieldDef>& hidden, std::string_view field) {
   return std::any_of(hidden.begin(), hidden.end(), [&](const FieldDef& f) { return f.ident == field; });
 }
 
+// A step names a hidden field when it sorts by, sets, fills or goes to it, or when a formula or
+// condition it carries reads it: the hidden value would be worked out for the saver either way.
 velk::Expected<void, CommandError> steps_against(Engine& engine, std::string_view table,
                                                  const std::vector<FieldDef>& hidden, std::span<const Step> steps,
                                                  std::span<const Step> stored) {
+  const Connection& db = engine.database.connection;
+  std::optional<TableDef> def;
+  const FormulaReads reads = formula_reads_over(db);
   for (const Step& step : steps) {
-    const auto field = own_step_field(step);
-    if (!field || !own_hidden(hidden, *field)) continue;
     if (std::find(stored.begin(), stored.end(), step) != stored.end()) continue;
-    return own_field_refusal(engine, table, *field);
+    if (!def) {
+      auto loaded = load_table_def(db, table);
+      if (!loaded) return std::unexpected(to_command_error(loaded.error()));
+      def = std::move(*loaded);
+    }
+    for (const FieldDef& field : hidden) {
+      if (design_store::step_uses_field(step, design_store::FieldAt{*def, field.ident, reads})) {
+        return own_field_refusal(engine, table, field.ident);
+      }
+    }
   }
   return {};
 }

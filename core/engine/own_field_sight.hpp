@@ -1,5 +1,6 @@
 // Saved forms and macros may not name a field of their own table that the saver's role hides: a
-// field item, or a step that sorts by, sets, fills or goes to it. Only what differs from the stored
+// field item, or a step that sorts by, sets, fills or goes to it, or whose formula or condition reads
+// it. Only what differs from the stored
 // design of that name is looked at, so a design someone else made can be saved again, and the
 // refusal speaks as if the field did not exist.
 #pragma once

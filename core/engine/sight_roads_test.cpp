@@ -153,6 +153,56 @@ TEST_F(SightRoads, SavedFormsAndMacrosMayNotNameAFieldTheSaversRoleHides) {
   EXPECT_TRUE(said(as(dora, macro("Reprice", price, true, "Qty * 3")), "schema.noSuchField"));
 }
 
+TEST_F(SightRoads, AMacroStepWhoseFormulaReadsAHiddenFieldIsRefusedToTheSaver) {
+  const auto macro = [&](std::string_view name, std::vector<Step> steps, bool over = false) {
+    const Macro m{std::string(name), std::move(steps), std::nullopt};
+    return fmt::format(R"({{"command":"save_macro","args":{{"table":"{}","macro":{},"rename_from":{}}}}})", t,
+                       json::to_text(m), over ? fmt::format(R"("{}")", name) : "null");
+  };
+  const auto only_if = [](std::string when, Step carried) {
+    return Step{step::OnlyIf{std::move(when), Boxed<Step>(std::move(carried))}};
+  };
+  struct Road {
+    std::vector<Step> steps;
+    bool held;
+  };
+  const Road roads[] = {
+      {{step::SetField{qty, "IF(Price > 10, 3, 2)"}}, true},
+      {{step::FillField{qty, "IF(Price > 10, 1, 2)"}}, true},
+      {{step::ShowMessage{"'Paid ' & Price"}}, true},
+      {{step::OpenLink{"'https://example.org/' & Price"}}, true},
+      {{step::OnlyIf{"Price > 10", {}}, step::ShowMessage{"Item"}}, true},
+      {{step::RunMacroIf{"Price > 10", "Double", std::nullopt}}, true},
+      {{only_if("Qty > 1", step::SetField{qty, "IF(Price > 1, 1, 0)"})}, true},
+      {{step::SetField{qty, "Qty * 2"}, step::ShowMessage{"Item & ' doubled'"}}, false},
+      {{step::OnlyIf{"Qty > 1", {}}, step::ShowMessage{"Item"}, step::RunMacroIf{"Qty > 2", "Double", std::nullopt}},
+       false},
+  };
+  for (const Road& road : roads) {
+    const std::string request = macro("Bonus", road.steps);
+    const std::string answer = as(dora, request);
+    EXPECT_EQ(said(answer, "schema.noSuchField"), road.held) << request << " -> " << answer;
+    EXPECT_EQ(refused(answer), road.held) << answer;
+    // The owner and an administrator save every one of them as before.
+    for (const Caller& who : {full_caller, admin_caller}) {
+      const std::string theirs = as(who, macro("Theirs", road.steps, false));
+      EXPECT_FALSE(refused(theirs)) << theirs;
+      ASSERT_FALSE(
+          refused(as(who, fmt::format(R"({{"command":"delete_macro","args":{{"table":"{}","name":"Theirs"}}}})", t))));
+    }
+    if (!road.held) {
+      ASSERT_FALSE(
+          refused(as(dora, fmt::format(R"({{"command":"delete_macro","args":{{"table":"{}","name":"Bonus"}}}})", t))));
+    }
+  }
+  // A step the owner stored passes when the clerk saves the macro again; a new one beside it is held.
+  const Step stored{step::SetField{qty, "IF(Price > 10, 3, 2)"}};
+  ASSERT_FALSE(refused(as(full_caller, macro("Owners", {stored}))));
+  const std::string again = as(dora, macro("Owners", {stored}, true));
+  EXPECT_FALSE(refused(again)) << again;
+  EXPECT_TRUE(said(as(dora, macro("Owners", {stored, step::ShowMessage{"Price"}}, true)), "schema.noSuchField"));
+}
+
 TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
   // Record 3 (Qty 1) is outside the clerk's filter (Qty > 1); record 1 inside it.
   const std::string caught_up = as(full_caller, R"({"command":"catch_up","args":{"seen":0}})");

@@ -1,34 +1,22 @@
 // Saved forms and macros may not name a field of their own table that the acting person's role hides: a
-// field item, or a step that sorts by, sets, fills or goes to it. Only what differs from the stored design
-// of that name is looked at, so a design someone else made can be saved again, and the refusal speaks as if
-// the field did not exist, as the host's does.
+// field item, or a step that sorts by, sets, fills or goes to it, or whose formula or condition reads it.
+// Only what differs from the stored design of that name is looked at, so a design someone else made can be
+// saved again, and the refusal speaks as if the field did not exist, as the host's does.
 import type { Form, Step } from '../../../wire/generated/commands';
 import type { EngineCore } from '../ground/engineCore';
 import { noSuchField, refuse } from '../value/refusals';
-
-/** The field of the design's own table a step names, when it names one. */
-function ownStepField(step: Step): string | null {
-  switch (step.step) {
-    case 'sort_by':
-    case 'fill_field':
-    case 'go_to_field':
-      return step.field;
-    case 'set_field':
-      return step.field.startsWith('_var_') ? null : step.field;
-    default:
-      return null;
-  }
-}
+import { stepUsesField } from './stepUses';
 
 /** A step's members in one order, so a stored step matches the one sent whatever order its keys came in. */
 const stepKey = (step: Step): string => JSON.stringify(Object.entries(step).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
 
 function checkSteps(e: EngineCore, table: string, hidden: Set<string>, steps: Step[], stored: Step[]): void {
   const kept = new Set(stored.map(stepKey));
+  const def = e.table(table).def;
   for (const step of steps) {
-    const field = ownStepField(step);
-    if (field === null || !hidden.has(field) || kept.has(stepKey(step))) continue;
-    refuse(noSuchField(field, e.table(table).def.display_name));
+    if (kept.has(stepKey(step))) continue;
+    // A formula or condition that reads the field would work its hidden value out for the saver.
+    for (const field of hidden) if (stepUsesField(step, def, field)) refuse(noSuchField(field, def.display_name));
   }
 }
 
