@@ -103,7 +103,7 @@ Engine::~Engine() {
   file_seen.tell_set_aside(db::clear_side_files_of_a_gone_file(side_files, copied_in));
 }
 
-void publish_notice(Engine& engine, Notice notice) {
+void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen_through) {
   const std::uint64_t seq = ++engine.notice_seq;
   engine.note_notice_number(seq);
   if (const auto* c = std::get_if<notice::RowChanged>(&notice)) engine.table_changes[c->table] = seq;
@@ -111,7 +111,7 @@ void publish_notice(Engine& engine, Notice notice) {
   if (std::holds_alternative<notice::SchemaChanged>(notice) || std::holds_alternative<notice::PeopleChanged>(notice)) {
     engine.shape_seq = seq;
   }
-  engine.news.push_back({seq, std::move(notice)});
+  engine.news.push_back({seq, std::move(notice), std::move(seen_through)});
 }
 
 void take_back_notices(Engine& engine, std::uint64_t seq) {
@@ -155,7 +155,8 @@ bool notice_visible(Engine& engine, const Caller& caller, std::unordered_map<std
   return may;
 }
 
-News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen) {
+News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen,
+                  const std::function<bool(const NewsEntry&)>& in_sight) {
   News out;
   out.high = engine.notice_seq;
   const std::uint64_t oldest = engine.news.empty() ? out.high + 1 : engine.news.front().seq;
@@ -166,7 +167,9 @@ News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen) {
   }
   std::unordered_map<std::string, bool> memo;
   for (const NewsEntry& e : engine.news) {
-    if (e.seq > seen && notice_visible(engine, caller, memo, e.notice)) out.notices.push_back(e.notice);
+    if (e.seq <= seen || !notice_visible(engine, caller, memo, e.notice)) continue;
+    if (in_sight && !in_sight(e)) continue;
+    out.notices.push_back(e.notice);
   }
   return out;
 }

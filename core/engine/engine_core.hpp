@@ -232,14 +232,16 @@ class Engine {
 // Today's local date as days since the epoch.
 std::int64_t local_day_now();
 
-void publish_notice(Engine& engine, Notice notice);
+void publish_notice(Engine& engine, Notice notice, std::vector<std::string> seen_through = {});
 // Takes back the notices published after `seq`, which describe work that was rolled back; a record
 // freed meanwhile that is still free is told again, as its lock was not rolled back.
 void take_back_notices(Engine& engine, std::uint64_t seq);
 // Whether the caller may see a notice; `memo` keeps one decision per table for one call.
 bool notice_visible(Engine& engine, const Caller& caller, std::unordered_map<std::string, bool>& memo,
                     const Notice& notice);
-News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen);
+// `in_sight`, when given, decides further which of the notices the caller reads may reach them.
+News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen,
+                  const std::function<bool(const NewsEntry&)>& in_sight = {});
 void release_user_locks(Engine& engine, std::int64_t user_id);
 // Drops the lock of one key when its lease has run out, and tells everyone it is free.
 void expire_lock(Engine& engine, const LockKey& key);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/namespaces.hpp"
@@ -14,6 +15,9 @@ namespace velk::core::engine {
 struct NewsEntry {
   std::uint64_t seq = 0;
   Notice notice;
+  // A deletion's only: the record filters of the roles that narrow its table whose view held the
+  // record when it went.
+  std::vector<std::string> seen_through{};
 };
 
 // At most `capacity` notices: the newest pushes the oldest out. The slots are allocated at the

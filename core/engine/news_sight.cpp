@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/engine/deletion_sight.hpp"
 #include "core/engine/gates.hpp"
 #include "core/db/sqlite/quote.hpp"
 
@@ -22,6 +23,25 @@ std::optional<std::pair<const std::string*, std::int64_t>> live_record_of(const 
 }
 
 }  // namespace
+
+News news_in_sight(Engine& engine, const Caller& caller, std::uint64_t seen) {
+  if (caller.full_rights) return collect_news(engine, caller, seen);
+  // Per table, the caller's filter, or none when the role does not narrow it.
+  std::unordered_map<std::string, std::optional<std::string>> filters;
+  const auto deletion_seen = [&](const NewsEntry& entry) {
+    const auto* deleted = std::get_if<notice::RowDeleted>(&entry.notice);
+    if (deleted == nullptr) return true;
+    auto it = filters.find(deleted->table);
+    if (it == filters.end()) {
+      auto sight = table_rights_for(engine, caller.user_id, false, deleted->table);
+      it = filters.emplace(deleted->table, sight ? sight->row_filter : std::optional<std::string>("0")).first;
+    }
+    return deletion_in_sight(entry, it->second);
+  };
+  News news = collect_news(engine, caller, seen, deletion_seen);
+  news.notices = keep_news_in_sight(engine, caller, std::move(news.notices));
+  return news;
+}
 
 std::vector<Notice> keep_news_in_sight(Engine& engine, const Caller& caller, std::vector<Notice> notices) {
   if (caller.full_rights) return notices;

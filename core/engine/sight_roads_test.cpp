@@ -238,6 +238,37 @@ TEST_F(SightRoads, NewsAndARehearsalNameOnlyRecordsTheClerksFilterShows) {
   const std::string owner = as(full_caller, rehearse);
   EXPECT_EQ(owner.find(R"("inserted":[0])"), std::string::npos) << owner;
   EXPECT_NE(owner.find(R"("inserted":[)"), std::string::npos) << owner;
+
+  // Deleted, each is news to those who saw it: record 3 to the owner and the administrator only.
+  const std::string before = as(full_caller, news_request);
+  const auto at = before.find(R"("high":)");
+  ASSERT_NE(at, std::string::npos);
+  const std::string since = fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})",
+                                        before.substr(at + 7, before.find_first_not_of("0123456789", at + 7) - at - 7));
+  const auto version_of = [&](int id) {
+    auto version = engine->database.connection.first_int64(
+        fmt::format("SELECT \"_version\" FROM {} WHERE \"_id\" = ?1", quote_ident(t)), id);
+    return version && *version ? **version : -1;
+  };
+  const std::string gone = as(full_caller, fmt::format(R"({{"command":"commit_edit","args":{{"table":"{}","edits":[)"
+                                                       R"({{"edit":"delete","id":3,"version":{}}},)"
+                                                       R"({{"edit":"delete","id":1,"version":{}}}]}}}})",
+                                                       t, version_of(3), version_of(1)));
+  ASSERT_FALSE(refused(gone)) << gone;
+  const std::string deleted = R"("notice":"row_deleted","table":")" + t + R"(","id":)";
+  const std::string clerk_heard = as(dora, since);
+  EXPECT_NE(clerk_heard.find(deleted + "1}"), std::string::npos) << clerk_heard;
+  EXPECT_EQ(clerk_heard.find(deleted + "3}"), std::string::npos) << clerk_heard;
+  for (const Caller& who : {full_caller, admin_caller}) {
+    const std::string heard = as(who, since);
+    EXPECT_NE(heard.find(deleted + "1}"), std::string::npos) << heard;
+    EXPECT_NE(heard.find(deleted + "3}"), std::string::npos) << heard;
+  }
+  // The copies the filters were tested on left none of the records behind.
+  auto left = engine->database.connection.first_int64(
+      fmt::format("SELECT count(*) FROM {} WHERE \"_id\" IN (1, 3)", quote_ident(t)));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->value_or(-1), 0);
 }
 
 }  // namespace sight_roads_test

@@ -13,6 +13,7 @@
 #include "core/data/writing/write_record.hpp"
 #include "core/engine/caller_formula_scope.hpp"
 #include "core/engine/commit_stranding.hpp"
+#include "core/engine/deletion_sight.hpp"
 #include "core/engine/field_choices.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/formula_scope_reader.hpp"
@@ -151,6 +152,9 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
     }
   }
 
+  // Tested before the copies go into the list, which may push older ones out.
+  auto held = filters_holding(engine, table, written->removed);
+  if (!held) return failed(held.error());
   std::vector<DeletedRecord> kept;
   for (const RemovedRecord& r : written->removed)
     kept.push_back(DeletedRecord{table, r.id, removed_record_text(r), {}, std::nullopt});
@@ -159,7 +163,9 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   for (const std::int64_t id : written->outcome.inserted) publish_notice(engine, notice::RowChanged{table, id});
   for (const RowEdit& edit : args.edits) {
     if (const auto* u = std::get_if<row_edit::Update>(&edit)) publish_notice(engine, notice::RowChanged{table, u->id});
-    if (const auto* d = std::get_if<row_edit::Delete>(&edit)) publish_notice(engine, notice::RowDeleted{table, d->id});
+    if (const auto* d = std::get_if<row_edit::Delete>(&edit)) {
+      publish_notice(engine, notice::RowDeleted{table, d->id}, std::move((*held)[d->id]));
+    }
   }
   std::vector<std::int64_t> freed;
   for (const auto& [key, lock] : engine.locks) {

@@ -115,9 +115,7 @@ Answer handle_describe_table(Engine& engine, const Caller& caller, const Command
 }
 
 Answer handle_catch_up(Engine& engine, const Caller& caller, const Command& c) {
-  News news = collect_news(engine, caller, c.args<kinds::catch_up>().seen);
-  news.notices = keep_news_in_sight(engine, caller, std::move(news.notices));
-  return Response::make<ResponseKind::news>(std::move(news));
+  return Response::make<ResponseKind::news>(news_in_sight(engine, caller, c.args<kinds::catch_up>().seen));
 }
 
 Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Command& c) {

@@ -1,0 +1,124 @@
+// The news of deleted records, caught up on at desks over TLS on loopback on a database that has
+// lived: a clerk whose role keeps Bob out of sight hears of the deletions of records it saw, and of
+// none it did not; a person who sees the whole table and an administrator hear of every one.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/db/files/create_database.hpp"
+#include "core/db/temp_folder_testing.hpp"
+#include "core/engine/hidden_designs_testing.hpp"
+#include "core/json/json.hpp"
+#include "core/protocol/command_json.hpp"
+#include "net/desk/desk_pairing.hpp"
+#include "net/host/host.hpp"
+
+namespace velk::net {
+namespace deletion_news_host_test {
+
+using core::people::PasswordText;
+
+TEST(DeletionNewsAtADesk, AClerkHearsOnlyOfDeletedRecordsItsFilterShowed) {
+  core::testing::TestFolder folder;
+  const auto path = folder / "Office.vlk";
+  auto db = core::db::create_database_file(path, "Office");
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->connection.exec(core::testing::people_setup));
+  std::shared_ptr<core::engine::Engine> engine = core::engine::new_engine(std::move(*db));
+  const core::engine::LivedIn lived = core::engine::live_in(*engine);
+  for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
+  const core::engine::HiddenDesigns designs = core::engine::make_hidden_designs(*engine, lived);
+  for (const std::string& failure : designs.failures) ADD_FAILURE() << failure;
+
+  auto identity = load_or_create_identity(path);
+  ASSERT_TRUE(identity);
+  auto tls = server_tls_config(*identity);
+  ASSERT_TRUE(tls);
+  auto state = std::make_shared<HostState>(*identity, "host-pc", path, engine, *tls, HostSettings{});
+  auto listener = listen_on(*parse_socket_address("127.0.0.1:0"));
+  ASSERT_TRUE(listener);
+  auto started = start_listener(std::move(*listener), state);
+  ASSERT_TRUE(started);
+  HostHandle host = std::move(*started);
+  const std::vector<SocketAddress> addresses{host.address()};
+  auto code = new_pairing_code(*state);
+  ASSERT_TRUE(code);
+  auto pairing = pair_with_code(addresses, *code, "desk-pc", std::nullopt);
+  ASSERT_TRUE(pairing) << pairing.error().text();
+  const auto desk_of = [&](std::string_view login, std::string_view version = core::db::program_version) {
+    auto link = sign_in(addresses, *pairing, std::string(login), PasswordText(core::engine::hidden_designs_password),
+                        {}, version);
+    EXPECT_TRUE(link) << login << ": " << (link ? "" : link.error().text());
+    return link;
+  };
+  auto clerk = desk_of("carl");
+  auto older = desk_of("carl", "1.4.1");
+  auto full = desk_of("fay");
+  auto boss = desk_of("boss");
+  ASSERT_TRUE(clerk && older && full && boss);
+  const auto answer = [](HostLink& link, const std::string& request) {
+    auto command = core::protocol::command_from_text(request);
+    EXPECT_TRUE(command) << request;
+    if (!command) return std::string("(not a command)");
+    auto answered = link.send_command(*command);
+    return answered ? core::json::to_text(*answered) : core::json::to_text(answered.error());
+  };
+  const auto owner = [&](const std::string& request) {
+    const std::string told = core::engine::handle_request_text(*engine, core::testing::full_caller, request);
+    EXPECT_FALSE(told.starts_with(R"({"error")")) << request << " -> " << told;
+    return told;
+  };
+
+  // A second Bob, out of the clerk's sight, and Dee in it, added and then deleted by the owner, with
+  // a payment, in a table the clerk's role does not narrow.
+  const std::string added = owner(
+      R"({"command":"commit_edit","args":{"table":"t_people","edits":[)"
+      R"({"edit":"insert","values":{"name":{"type":"text","value":"Bob"},"salary":{"type":"integer","value":30}}},)"
+      R"({"edit":"insert","values":{"name":{"type":"text","value":"Dee"},"salary":{"type":"integer","value":40}}}]}})");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(added, m, std::regex(R"re("inserted":\[(\d+),(\d+)\])re"))) << added;
+  const std::int64_t bob = std::stoll(m[1]);
+  const std::int64_t dee = std::stoll(m[2]);
+  const std::string payments = "payments";
+  const std::string paid = owner(fmt::format(
+      R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"insert","values":{{}}}}]}}}})", payments));
+  ASSERT_TRUE(std::regex_search(paid, m, std::regex(R"re("inserted":\[(\d+)\])re"))) << paid;
+  const std::int64_t payment = std::stoll(m[1]);
+
+  const std::string caught = owner(R"({"command":"catch_up","args":{"seen":0}})");
+  ASSERT_TRUE(std::regex_search(caught, m, std::regex(R"re("high":(\d+))re"))) << caught;
+  const std::string seen = m[1];
+  owner(fmt::format(R"({{"command":"commit_edit","args":{{"table":"t_people","edits":[)"
+                    R"({{"edit":"delete","id":{},"version":0}},{{"edit":"delete","id":{},"version":0}}]}}}})",
+                    bob, dee));
+  owner(fmt::format(
+      R"({{"command":"commit_edit","args":{{"table":"{}","edits":[{{"edit":"delete","id":{},"version":0}}]}}}})",
+      payments, payment));
+
+  const std::string news_request = fmt::format(R"({{"command":"catch_up","args":{{"seen":{}}}}})", seen);
+  const auto deleted = [](std::string_view table, std::int64_t id) {
+    return fmt::format(R"("notice":"row_deleted","table":"{}","id":{}}})", table, id);
+  };
+  for (HostLink* desk : {&*clerk, &*older}) {
+    const std::string news = answer(*desk, news_request);
+    EXPECT_NE(news.find(deleted("t_people", dee)), std::string::npos) << news;
+    EXPECT_EQ(news.find(deleted("t_people", bob)), std::string::npos) << "a record the clerk never saw: " << news;
+    EXPECT_NE(news.find(deleted(payments, payment)), std::string::npos) << news;
+  }
+  for (HostLink* desk : {&*full, &*boss}) {
+    const std::string news = answer(*desk, news_request);
+    for (const auto& [table, id] : {std::pair{std::string("t_people"), bob}, {"t_people", dee}, {payments, payment}}) {
+      EXPECT_NE(news.find(deleted(table, id)), std::string::npos) << news;
+    }
+  }
+  // The owner at the host hears of them all too.
+  const std::string at_host = owner(news_request);
+  EXPECT_NE(at_host.find(deleted("t_people", bob)), std::string::npos) << at_host;
+  EXPECT_NE(at_host.find(deleted("t_people", dee)), std::string::npos) << at_host;
+}
+
+}  // namespace deletion_news_host_test
+}  // namespace velk::net
