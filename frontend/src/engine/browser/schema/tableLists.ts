@@ -74,6 +74,9 @@ export function listInSight(e: EngineCore, from: ListFrom): boolean {
   return !hidden.has(from.field) && !(from.when && hidden.has(from.when.field)) && !(from.order_by && hidden.has(from.order_by));
 }
 
+/** The most choices a list offers at once, as the host sends them. */
+export const choiceLimit = 2000;
+
 /**
  * The distinct values of the list's field in list order (its order_by field, else the field itself,
  * then the record), none when the list's table or fields are gone; `inSight`, of the records the

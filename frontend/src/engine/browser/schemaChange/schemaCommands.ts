@@ -17,7 +17,7 @@ import { setShown } from '../schema/fieldShown';
 import { checkedFieldRules } from './fieldRules';
 import { checkHighlights } from '../schema/highlightChecks';
 import { checkStartingValue, defaultTarget, shownTarget } from '../schema/fieldSettings';
-import { checkDefaultOnList, listInSight } from '../schema/tableLists';
+import { checkDefaultOnList, choiceLimit, listInSight, readListChoices } from '../schema/tableLists';
 import { dropFieldWithDependants } from './fieldDrop';
 
 function described(e: EngineCore, t: TableState) {
@@ -197,21 +197,11 @@ export const schemaHandlers = {
     const f =
       e.visibleDef(t).fields.find((x) => x.ident === a.field) ??
       refuse(notFound(`field '${a.field}'`, said('schema.noSuchField', { field: a.field, table: a.table })));
-    const out: Value[] = [];
-    for (const rule of f.rules) {
-      if (rule.rule !== 'one_of') continue;
-      if (!rule.from) out.push(...rule.values);
-      else {
-        const src = e.state.tables.get(rule.from.table);
-        const from = rule.from.field;
-        // Choices read from another table come from the records of it the person may see, and none
-        // from a table or field (drawn from, narrowed or ordered by) the role keeps from them.
-        const seen = src !== undefined && listInSight(e, rule.from);
-        const values = (seen ? e.visibleRows(src) : []).map((r) => r.values[from] ?? NULL).filter((v) => v.type !== 'null');
-        const texts = [...new Set(values.map(valueText))].sort(collator.compare);
-        out.push(...texts.map((text): Value => ({ type: 'text', value: text })));
-      }
-    }
+    // The field's first list, as the host reads it: its own values, or those drawn from another table in the
+    // list's order, narrowed by its `when`, of the records the person may see (none from a table or field,
+    // drawn from, narrowed or ordered by, that the role keeps from them), at most as many as the host sends.
+    const list = f.rules.find((rule) => rule.rule === 'one_of');
+    const out: Value[] = !list ? [] : !list.from ? list.values : (readListChoices(e, list.from, true) ?? []).slice(0, choiceLimit);
     return answer('choices', out);
   },
   set_field_formatting: (e, a) =>
