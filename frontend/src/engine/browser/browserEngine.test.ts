@@ -45,6 +45,24 @@ describe('BrowserEngine', () => {
     expect(await tables()).toEqual([other]);
   });
 
+  it('tells a user whose role narrows a table of the deletions of records it showed only, as the host does', async () => {
+    const { e, t } = small();
+    e.seedGrant('User', t, { read: true, create: true, update: true, delete: true }, {}, "Name <> 'second'");
+    const seen = e.state.told;
+    const rows = await e.execute({ command: 'found_ids', args: { table: t, sort: [] } });
+    const ids = rows.response === 'ids' ? rows.data.map(Number) : [];
+    expect(ids.length).toBe(2);
+    const edits: RowEdit[] = ids.map((id) => ({ edit: 'delete', id, version: 0 }));
+    await e.execute({ command: 'commit_edit', args: { table: t, edits } });
+    const deleted = async () => {
+      const news = await e.execute({ command: 'catch_up', args: { seen } });
+      return news.response === 'news' ? news.data.notices.flatMap((n) => (n.notice === 'row_deleted' ? [Number(n.id)] : [])) : [];
+    };
+    expect(await deleted()).toEqual(ids);
+    (e.options as { as?: 'owner' | 'user' }).as = 'user';
+    expect(await deleted()).toEqual([ids[0]]);
+  });
+
   it('refuses a user a schema change before looking the table up, and still lists tables', async () => {
     const e = bookshopSeed({ as: 'user' });
     e.seedGrant('User', e.tableNamed('Customers'), { read: true, create: false, update: false, delete: false });

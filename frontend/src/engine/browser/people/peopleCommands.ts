@@ -4,7 +4,7 @@ import type { Notice, TableGrant } from '../../../wire/generated/commands';
 import { answer, done, type EngineCore } from '../ground/engineCore';
 import type { Handlers } from '../ground/handlerTypes';
 import { conflict, invalid, refuse, said } from '../value/refusals';
-import { grantKey } from '../ground/state';
+import { grantKey, lockKey } from '../ground/state';
 import { checkedFieldAccess, checkedRecordFilter } from './grantFilter';
 import { alignMessageGrants } from '../schema/messageGrants';
 import { byBytes } from '../value/textOrder';
@@ -51,12 +51,15 @@ function password(text: string): void {
  * lets them see it, as the host tells it: a filter that keeps a record from them keeps its id too.
  */
 function recordInSight(e: EngineCore, n: Notice): boolean {
-  if (!e.asUser || (n.notice !== 'row_changed' && n.notice !== 'record_busy' && n.notice !== 'record_freed')) return true;
+  const deleted = n.notice === 'row_deleted';
+  if (!e.asUser || (!deleted && n.notice !== 'row_changed' && n.notice !== 'record_busy' && n.notice !== 'record_freed')) return true;
   const t = e.state.tables.get(n.table);
   if (!t) return false;
   const test = e.recordTest(t);
   if (!test) return true;
-  const row = t.rows.find((r) => r.id === n.id);
+  // A deleted record is judged by the copy kept of it, as the host judges it by its last values: the
+  // news of a record the role kept from the person would tell them it had been there.
+  const row = deleted ? e.state.bin.get(lockKey(n.table, Number(n.id))) : t.rows.find((r) => r.id === n.id);
   return row !== undefined && test(row);
 }
 
