@@ -5,8 +5,8 @@
 
 namespace velk::import {
 
-velk::Expected<CsvStep, std::string> next_csv_record(std::string_view text, char delimiter, bool last, CsvPlace& place,
-                                                     CsvRecord& record) {
+velk::Expected<CsvStep, CsvQuoteOpen> next_csv_record(std::string_view text, char delimiter, bool last, CsvPlace& place,
+                                                      CsvRecord& record) {
   const std::size_t n = text.size();
   std::size_t i = place.at;
   std::uint64_t line = place.line;
@@ -62,7 +62,7 @@ velk::Expected<CsvStep, std::string> next_csv_record(std::string_view text, char
       for (;;) {
         if (i >= n) {
           if (!last) return CsvStep::need_more;
-          return std::unexpected("a quoted value that begins on line " + std::to_string(opened) + " is never closed");
+          return std::unexpected(CsvQuoteOpen{opened});
         }
         const char c = text[i];
         if (c == '"') {
@@ -115,13 +115,17 @@ std::string too_wide_words(std::uint64_t line) {
          " values, more than a table could take: check that the delimiter chosen is the one the file uses";
 }
 
+std::string quote_open_words(std::uint64_t line) {
+  return "a quoted value that begins on line " + std::to_string(line) + " is never closed";
+}
+
 velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter, std::size_t most) {
   std::vector<CsvRecord> records;
   CsvPlace place;
   while (records.size() < most) {
     CsvRecord record;
     auto step = next_csv_record(text, delimiter, true, place, record);
-    if (!step) return std::unexpected(std::move(step.error()));
+    if (!step) return std::unexpected(quote_open_words(step.error().line));
     if (*step == CsvStep::too_wide) return std::unexpected(too_wide_words(place.line));
     if (*step != CsvStep::record) break;
     records.push_back(std::move(record));

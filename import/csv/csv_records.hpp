@@ -22,9 +22,15 @@ struct CsvRecord {
   std::uint64_t line = 0;           // the line it begins on, from 1
 };
 
+// A quoted value the text ends inside: `line` is the one its opening quote stands on, the place a
+// person looks to mend the file.
+struct CsvQuoteOpen {
+  std::uint64_t line = 0;
+};
+
 // Every record of the text; a line with no characters at all is no record. Records may differ in
-// length. The failures are a quoted field still open at the end of the text and a record of more
-// than most_csv_fields values (too_wide_words).
+// length. The failures are a quoted field still open at the end of the text (quote_open_words) and
+// a record of more than most_csv_fields values (too_wide_words).
 velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter,
                                                               std::size_t most = SIZE_MAX);
 
@@ -43,12 +49,14 @@ enum class CsvStep : std::uint8_t {
 
 // What a person is told of a record, beginning on `line`, that holds more than most_csv_fields values.
 std::string too_wide_words(std::uint64_t line);
+// What a developer's log is told of a quoted value opened on `line` and never closed.
+std::string quote_open_words(std::uint64_t line);
 
 // Reads the record at the place. With `last` false the end of the text may not be the end of the
 // record, so the place does not move past a record the text cuts; with `last` true it does, and an
 // unclosed quote is a failure. A record of more values than most_csv_fields is too_wide as soon as
 // they are read, whatever `last` says.
-velk::Expected<CsvStep, std::string> next_csv_record(std::string_view text, char delimiter, bool last, CsvPlace& place,
-                                                     CsvRecord& record);
+velk::Expected<CsvStep, CsvQuoteOpen> next_csv_record(std::string_view text, char delimiter, bool last, CsvPlace& place,
+                                                      CsvRecord& record);
 
 }  // namespace velk::import

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -387,10 +388,52 @@ TEST_F(CsvSource, FilesThatCannotBeRead) {
   auto empty = read_csv_rows(settle(""));
   ASSERT_FALSE(empty);
   EXPECT_EQ(import_error_text(empty.error()), "the file has no rows");
-  auto open_quote = read_csv_rows(settle("a\n\"b\n"));
-  ASSERT_FALSE(open_quote);
-  EXPECT_EQ(import_error_text(open_quote.error()),
-            "'data.csv' could not be read: it is empty, damaged, or not the kind of file its name says.");
+}
+
+// A quote that never closes takes the rest of the file into one value: the file is refused naming
+// the line the quote opened on, whichever step reads it and however far into the file it stands.
+// A backslash before a quote, as some exporters write, is a character like any other, and the
+// quote after it closes the value, as other readers of delimited text read it.
+TEST_F(CsvSource, AQuoteNeverClosedIsNamedByTheLineItOpensOn) {
+  const std::string backslashed = "id,note\n1,\"pass sem1 _84:\\\"\n2,\"fine\"\n";
+  auto read = read_csv_rows(settle(backslashed));
+  ASSERT_TRUE(read) << import_error_text(read.error());
+  ASSERT_EQ((*read)->rows.size(), 2u);
+  EXPECT_EQ((*read)->rows[0], (std::vector<std::string>{"1", "pass sem1 _84:\\"}));
+  EXPECT_EQ((*read)->rows[1], (std::vector<std::string>{"2", "fine"}));
+
+  // Lines counted past the first piece read (1 MiB) still count from the top of the file.
+  std::string far = "id,note\n";
+  while (far.size() < (std::size_t{3} << 20)) far += "1,plain\n";
+  const auto far_line = static_cast<std::uint64_t>(std::count(far.begin(), far.end(), '\n')) + 1;
+  const struct {
+    std::string file;
+    std::uint64_t line;
+  } cases[] = {
+      {"a\n\"b\n", 2},
+      // The backslashed quote closes its value; the next quote opens one that never closes.
+      {"id,note\r\n1,\"pass sem1 _84:\\\"\r\n2,\"left\r\nopen\r\n3,x\r\n", 3},
+      {"\"id\",\"note\"\n1,\"two\nlines\"\n2,\"open", 4},
+      {far + "2,\"open\n3,x\n", far_line},
+  };
+  for (const auto& c : cases) {
+    const std::string words =
+        "'data.csv' could not be read: the quoted value that begins on line " + std::to_string(c.line) +
+        " is never closed, so everything after it would be one value. Close that quote, or write a quote inside a "
+        "value as two (\"\"), and choose the file again.";
+    const DelimitedSource source = settle(c.file);
+    auto rows = read_csv_rows(source);
+    ASSERT_FALSE(rows) << c.line;
+    EXPECT_EQ(import_error_text(rows.error()), words);
+    const auto* engine = std::get_if<EngineError>(&rows.error());
+    ASSERT_NE(engine, nullptr);
+    const auto& invalid = std::get<core::value::command_error::Invalid>(engine->error.kind);
+    ASSERT_TRUE(invalid.said);
+    EXPECT_EQ(invalid.said->key, "import.quoteNeverClosed");
+    auto preview = preview_csv(source, 5);
+    ASSERT_FALSE(preview);
+    EXPECT_EQ(import_error_text(preview.error()), words);
+  }
 }
 
 }  // namespace csv_source_test

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "import/source/file_bytes.hpp"
+#include "import/words/import_words.hpp"
 
 namespace velk::import {
 namespace {
@@ -83,7 +84,7 @@ ImportResult<bool> CsvRecordStream::next(CsvRecord& record) {
     auto step = next_csv_record(text_, delimiter_, last_, place_, record);
     if (!step) {
       if (text_.size() - from > most_csv_record_bytes) return std::unexpected(too_long());
-      return std::unexpected(with_file_name(path_, reader_error(Reader::csv, std::move(step.error()))));
+      return std::unexpected(stopping(words::quote_never_closed(file_name_text(path_), step.error().line)));
     }
     if (*step == CsvStep::record) {
       if (place_.at - from <= most_csv_record_bytes) return true;

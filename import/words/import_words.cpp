@@ -186,6 +186,15 @@ Remark file_unreadable(std::string_view file) {
                 {{"file", std::string(file)}});
 }
 
+Remark quote_never_closed(std::string_view file, std::uint64_t line) {
+  const std::string number = count_text(line);
+  return remark("import.quoteNeverClosed",
+                in_quotes(file) + " could not be read: the quoted value that begins on line " + number +
+                    " is never closed, so everything after it would be one value. Close that quote, or write a "
+                    "quote inside a value as two (\"\"), and choose the file again.",
+                {{"file", std::string(file)}, {"line", number}});
+}
+
 Remark encoding_unknown(std::string_view encoding) {
   return remark("import.encodingUnknown",
                 in_quotes(encoding) + " is not an encoding a file can be read in here; choose another.",

@@ -50,6 +50,8 @@ ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core:
 namespace words {
 Remark file_gone(std::string_view file);
 Remark file_unreadable(std::string_view file);
+// A delimited file whose quoted value, opened on `line`, runs on to the end of the file.
+Remark quote_never_closed(std::string_view file, std::uint64_t line);
 Remark folder_unreadable(std::string_view folder);
 Remark encoding_unknown(std::string_view encoding);
 Remark grew(std::uint64_t count, std::uint64_t then);
