@@ -120,7 +120,9 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   const std::uint16_t kind = head.u16();
   if (head.short_read() || kind != globals_kind) return std::unexpected(not_a_workbook());
   Globals out;
-  out.biff5 = version < 0x0600;
+  // 0x0500 names Excel 5 and 95, 0x0600 Excel 97 on. A writer of its own that puts something else
+  // there is told by the record's length: the later form's BOF carries 16 bytes, the earlier 8.
+  out.biff5 = version == 0x0500 || (version != 0x0600 && first_size(*bof) < 16);
   // A BIFF5 text's code page may be known only after it: without a CODEPAGE record, the fonts'
   // character set names it (a Cyrillic workbook saved so has every font's set 204), and the
   // FONT records come after the ones that may come first. Sheet names and number formats are kept

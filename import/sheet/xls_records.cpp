@@ -100,9 +100,13 @@ std::string Fields::characters(std::size_t count, bool wide) {
   units.reserve(std::min<std::size_t>(count, 1u << 16) * 2);
   while (count > 0 && !short_) {
     if (part_ < parts_.size() && at_ >= parts_[part_].size()) {
-      ++part_;
+      // An empty CONTINUE holds no bytes, not even the flags byte a continued string starts with:
+      // the characters go on in the next one that holds any.
+      do {
+        ++part_;
+      } while (part_ < parts_.size() && parts_[part_].empty());
       at_ = 0;
-      if (part_ >= parts_.size() || parts_[part_].empty()) {
+      if (part_ >= parts_.size()) {
         short_ = true;
         break;
       }

@@ -1,0 +1,152 @@
+// Older workbooks' streams as some writers leave them, made here byte by byte: what each should read
+// was worked out from the record layouts, not from this reader.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "import/sheet/xls_parts.hpp"
+
+namespace velk::import {
+namespace xls_quirks_test {
+
+std::string le(std::uint64_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+  return out;
+}
+std::string record(std::uint16_t type, const std::string& body) { return le(type, 2) + le(body.size(), 2) + body; }
+std::string bof(std::uint16_t kind) { return record(0x0809, le(0x0600, 2) + le(kind, 2) + std::string(12, '\0')); }
+const std::string eof = record(0x000A, "");
+std::string label_sst(std::uint16_t row, std::uint16_t column, std::uint32_t index) {
+  return record(0x00FD, le(row, 2) + le(column, 2) + le(0, 2) + le(index, 4));
+}
+std::string number(std::uint16_t row, std::uint16_t column, double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return record(0x0203, le(row, 2) + le(column, 2) + le(0, 2) + le(bits, 8));
+}
+// A BIFF8 string of 8-bit characters with its 16-bit count and flags byte.
+std::string narrow(const std::string& text) { return le(text.size(), 2) + le(0, 1) + text; }
+
+// A workbook of one worksheet, "S", whose globals carry `strings` (the SST and whatever follows it)
+// and whose substream holds `cells`; `head` is the globals' BOF and `name` the sheet's name as its
+// BOUNDSHEET holds it (the later form's count, flags and characters by default).
+std::string workbook(const std::string& strings, const std::string& cells, const std::string& head = bof(0x0005),
+                     const std::string& name = le(1, 1) + le(0, 1) + "S") {
+  const auto globals = [&](std::uint32_t at) {
+    return head + record(0x0085, le(at, 4) + le(0, 1) + le(0, 1) + name) + strings + eof;
+  };
+  const std::string probe = globals(0);
+  return globals(static_cast<std::uint32_t>(probe.size())) + bof(0x0010) + cells + eof;
+}
+
+// Each cell that holds something, as its row and column from 1 and its text or number.
+using Seen = std::tuple<std::uint32_t, std::uint32_t, std::string>;
+ImportResult<std::vector<Seen>> read(const std::string& stream) {
+  auto globals = xls::read_globals(stream);
+  if (!globals) return std::unexpected(globals.error());
+  if (globals->sheets.size() != 1 || globals->sheets.front().name != "S")
+    return std::unexpected(plain_error("not the one sheet S"));
+  auto area = xls::read_sheet_cells(stream, *globals, globals->sheets.front());
+  if (!area) return std::unexpected(area.error());
+  std::vector<Seen> seen;
+  for (std::size_t r = 0; r < area->rows.size(); ++r) {
+    for (std::size_t c = 0; c < area->rows[r].size(); ++c) {
+      const RawCell& cell = area->rows[r][c];
+      std::string what;
+      if (const auto* text = std::get_if<raw_cell::Text>(&cell)) what = "T " + text->value;
+      if (const auto* value = std::get_if<raw_cell::Float>(&cell)) what = "F " + std::to_string(value->value);
+      if (const auto* whole = std::get_if<raw_cell::Integer>(&cell)) what = "I " + std::to_string(whole->value);
+      if (!what.empty())
+        seen.emplace_back(area->first_row + static_cast<std::uint32_t>(r), area->columns[c], std::move(what));
+    }
+  }
+  return seen;
+}
+
+// An empty CONTINUE holds no bytes, not even the flags byte a string carried on into a CONTINUE
+// starts with: the string goes on in the next CONTINUE that holds any, whose first byte says again
+// whether its characters are one byte or two. One after the shared strings that carries nothing
+// changes nothing. A string whose characters run past the last of them is still damaged.
+TEST(XlsQuirks, AnEmptyContinueAfterTheSharedStringsCarriesNothing) {
+  const std::string counts = le(2, 4) + le(2, 4);  // uses, then strings
+  const std::string alpha = narrow("Alpha");
+  const std::string cells = label_sst(0, 0, 0) + label_sst(0, 1, 1);
+  const std::vector<Seen> both{{1, 1, "T Alpha"}, {1, 2, "T Beta"}};
+  const std::string empty_continue = record(0x003C, "");
+  const std::string cases[] = {
+      // "Beta" cut after "Be", an empty CONTINUE, then the rest in one-byte characters.
+      record(0x00FC, counts + alpha + le(4, 2) + le(0, 1) + "Be") + empty_continue + record(0x003C, le(0, 1) + "ta"),
+      // The same, its rest in two-byte characters, after two empty CONTINUEs.
+      record(0x00FC, counts + alpha + le(4, 2) + le(0, 1) + "Be") + empty_continue + empty_continue +
+          record(0x003C, le(1, 1) + std::string("t\0a\0", 4)),
+      // The strings whole in their record, and an empty CONTINUE after them.
+      record(0x00FC, counts + alpha + narrow("Beta")) + empty_continue,
+      // The second string starting in a CONTINUE after an empty one: a string's start has its own flags.
+      record(0x00FC, counts + alpha) + empty_continue + record(0x003C, narrow("Beta")),
+  };
+  for (const auto& strings : cases) {
+    auto seen = read(workbook(strings, cells));
+    ASSERT_TRUE(seen) << import_error_text(seen.error());
+    EXPECT_EQ(*seen, both);
+  }
+  auto cut = read(workbook(record(0x00FC, counts + alpha + le(4, 2) + le(0, 1) + "Be") + empty_continue, cells));
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(import_error_text(cut.error()),
+            "the workbook's shared strings are damaged: open it in the program that made it, save it again, and "
+            "import that copy");
+}
+
+// DIMENSIONS says which rows and columns a sheet uses, a hint its writer may get wrong: a cell past
+// it is read at the place its own record gives, and the used area is the cells'.
+TEST(XlsQuirks, ACellPastTheSheetsDimensionsIsReadWhereItsRecordPlacesIt) {
+  const std::string strings = record(0x00FC, le(1, 4) + le(1, 4) + narrow("Name"));
+  // Rows 0 up to 1 and columns 0 up to 1, each last one counted past its end.
+  const std::string dimensions = record(0x0200, le(0, 4) + le(1, 4) + le(0, 2) + le(1, 2) + le(0, 2));
+  auto seen = read(workbook(strings, dimensions + label_sst(0, 0, 0) + number(5, 3, 7.5) + number(2, 200, 2)));
+  ASSERT_TRUE(seen) << import_error_text(seen.error());
+  EXPECT_EQ(*seen, (std::vector<Seen>{
+                       {1, 1, "T Name"}, {3, 201, "F " + std::to_string(2.0)}, {6, 4, "F " + std::to_string(7.5)}}));
+}
+
+// The BOF's version field names the form, 0x0500 Excel 5 and 95 and 0x0600 Excel 97 on; a writer
+// that puts another number there still writes the record at its form's length, 8 bytes for the
+// earlier and 16 for the later, and the texts (a sheet's name, a cell's label) are read in the form
+// the length says: the later one's strings carry a flags byte, the earlier one's code-page bytes.
+TEST(XlsQuirks, ABofOfAnOddVersionIsReadInTheFormItsLengthSays) {
+  const auto globals_bof = [](std::uint16_t version, std::size_t length) {
+    return record(0x0809, le(version, 2) + le(0x0005, 2) + std::string(length - 4, '\0'));
+  };
+  const auto label = [](bool later, const std::string& text) {
+    return record(0x0204, le(0, 2) + le(0, 2) + le(0, 2) + (later ? narrow(text) : le(text.size(), 2) + text));
+  };
+  const std::string later_name = le(1, 1) + le(0, 1) + "S", earlier_name = le(1, 1) + "S";
+  const struct {
+    std::uint16_t version;
+    std::size_t length;
+    bool later;
+  } cases[] = {
+      {0x0600, 16, true},
+      {0x0500, 8, false},  // as the forms are written
+      {0x0000, 16, true},
+      {0x0000, 8, false},
+      {0x0700, 16, true},
+      {0x0200, 8, false},
+      // The version field names the form outright, whatever the length.
+      {0x0600, 8, true},
+      {0x0500, 16, false},
+  };
+  for (const auto& c : cases) {
+    const std::string stream =
+        workbook("", label(c.later, "Name"), globals_bof(c.version, c.length), c.later ? later_name : earlier_name);
+    auto seen = read(stream);
+    ASSERT_TRUE(seen) << c.version << " " << c.length << ": " << import_error_text(seen.error());
+    EXPECT_EQ(*seen, (std::vector<Seen>{{1, 1, "T Name"}})) << c.version << " " << c.length;
+  }
+}
+
+}  // namespace xls_quirks_test
+}  // namespace velk::import
