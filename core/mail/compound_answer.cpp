@@ -78,11 +78,21 @@ void CompoundAnswerWriter::reserve_streams(std::uint64_t size) {
 char* CompoundAnswerWriter::stream_room(std::string_view path, std::uint64_t size) {
   put_u32(streams_, static_cast<std::uint32_t>(path.size()));
   streams_ += path;
+  last_size_at_ = streams_.size();
   put_u64(streams_, size);
   const std::size_t at = streams_.size();
   streams_.resize(at + static_cast<std::size_t>(size));
   ++stream_count_;
   return streams_.data() + at;
+}
+
+void CompoundAnswerWriter::cut_last_stream(std::uint64_t size) {
+  const std::size_t room_at = last_size_at_ + 8;
+  if (stream_count_ == 0 || size >= streams_.size() - room_at) return;
+  std::string written;
+  put_u64(written, size);
+  streams_.replace(last_size_at_, 8, written);
+  streams_.resize(room_at + static_cast<std::size_t>(size));
 }
 
 namespace {

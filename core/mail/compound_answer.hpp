@@ -53,6 +53,8 @@ class CompoundAnswerWriter {
   }
   // A stream whose `size` bytes the caller writes into the room given, before the next call.
   char* stream_room(std::string_view path, std::uint64_t size);
+  // The last stream given room cut to its first `size` bytes (no more than its room).
+  void cut_last_stream(std::uint64_t size);
   // The whole answer, ended.
   std::string finish();
   // The same written to `fd` as it is held, without being put together in memory first.
@@ -64,6 +66,7 @@ class CompoundAnswerWriter {
   std::uint32_t entry_count_ = 0;
   std::uint32_t stream_count_ = 0;
   std::optional<CompoundRefusal> refused_;
+  std::size_t last_size_at_ = 0;  // where the last stream's size is written in streams_
 };
 
 enum class AnswerFault : std::uint8_t { malformed };

@@ -115,6 +115,21 @@ std::optional<std::string> handed_file() {
   return bytes;
 }
 
+// The bytes from `from` that can be read, up to `most`, a mini sector (the smallest a chain is
+// made of) at a time into `into`; the reading stops at the first that cannot be read.
+std::size_t chained_bytes(GsfInput* input, std::size_t from, std::size_t most, char* into) {
+  constexpr std::size_t mini_sector = 64;
+  std::size_t held = 0;
+  while (held < most) {
+    const std::size_t step = std::min(most - held, mini_sector);
+    if (gsf_input_seek(input, static_cast<gsf_off_t>(from + held), G_SEEK_SET) ||
+        !gsf_input_read(input, step, reinterpret_cast<guint8*>(into + held)))
+      break;
+    held += step;
+  }
+  return held;
+}
+
 }  // namespace
 
 std::vector<std::string> question_arguments(const CompoundQuestion& question) {
@@ -153,9 +168,17 @@ void compound_answer_into(std::span<const std::uint8_t> bytes, const CompoundQue
     // A piece at a time: libgsf reads a stream through a buffer of its own as large as each read.
     for (std::size_t at = 0; at < length;) {
       const std::size_t piece = std::min(length - at, read_piece);
-      if (!gsf_input_read(stream.input.get(), piece, reinterpret_cast<guint8*>(room + at)))
-        return out.refusal(CompoundRefusal::damaged);
-      at += piece;
+      if (gsf_input_read(stream.input.get(), piece, reinterpret_cast<guint8*>(room + at))) {
+        at += piece;
+        continue;
+      }
+      // A chain of sectors that ends before the size its entry gives: the stream is the bytes its
+      // chain holds, read a small sector at a time up to where the chain ends; what the entry
+      // claims past that is in no sector, and a stream none of whose bytes can be read is damage.
+      const std::size_t held = chained_bytes(stream.input.get(), at, piece, room + at);
+      if (at + held == 0) return out.refusal(CompoundRefusal::damaged);
+      out.cut_last_stream(at + held);
+      break;
     }
   }
 }
