@@ -137,7 +137,11 @@ test('a point typed in German is a decimal point unless only thousands can be me
   const told = page.getByRole('alert');
 
   // The grid: "0.125" does not fit two places, and a lone point before three digits in an amount is asked about.
+  // The stored record is drawn first and the new one's first box is open before typing, so that the typing
+  // never lands in the stored record's row while the new row is still being drawn.
+  await page.getByRole('button', { name: 'Artikel: Alt', exact: true }).waitFor();
   await page.keyboard.press('Control+n');
+  await page.locator('[data-grid-sheet] input[aria-label="Artikel"]').waitFor();
   const draft = page.locator('[data-grid-sheet] [role="row"]').last();
   await typeInto(draft, 'Artikel', 'Zins');
   await typeInto(draft, 'Betrag', '0.125');
