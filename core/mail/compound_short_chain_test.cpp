@@ -63,9 +63,7 @@ TEST(CompoundShortChain, AStreamIsTheBytesItsChainHolds) {
       {9, 4608, 4608},  // as written: nine sectors, their size
       {9, 4200, 4200},  // the last sector's end unused
       {9, 5000, 4608},  // a tenth sector the entry counts and the chain does not hold
-      {9, 5120, 4608},
-      {9, 5632, 4608},
-      {8, 4600, 4096},
+      {9, 5120, 4608}, {9, 5632, 4608}, {8, 4600, 4096},
   };
   for (const auto& c : cases) {
     const std::string file = compound(c.chained, c.size);
