@@ -11,6 +11,7 @@
 #include "core/json/json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "net/desk/desk_pairing.hpp"
+#include "net/host/hidden_designs_host_testing.hpp"
 #include "net/host/host.hpp"
 
 namespace velk::net {
@@ -19,39 +20,19 @@ namespace hidden_designs_host_test {
 using core::people::PasswordText;
 
 TEST(HiddenDesignsAtADesk, TheClerkIsAnsweredInSightAndEveryoneWhoSeesAllAsBefore) {
-  core::testing::TestFolder folder;
-  const auto path = folder / "Office.vlk";
-  auto db = core::db::create_database_file(path, "Office");
-  ASSERT_TRUE(db);
-  ASSERT_TRUE(db->connection.exec(core::testing::people_setup));
-  std::shared_ptr<core::engine::Engine> engine = core::engine::new_engine(std::move(*db));
-  const core::engine::LivedIn lived = core::engine::live_in(*engine);
-  for (const std::string& failure : lived.failures) ADD_FAILURE() << failure;
-  const core::engine::HiddenDesigns designs = core::engine::make_hidden_designs(*engine, lived);
-  for (const std::string& failure : designs.failures) ADD_FAILURE() << failure;
-
-  auto identity = load_or_create_identity(path);
-  ASSERT_TRUE(identity);
-  auto tls = server_tls_config(*identity);
-  ASSERT_TRUE(tls);
-  auto state = std::make_shared<HostState>(*identity, "host-pc", path, engine, *tls, HostSettings{});
-  auto listener = listen_on(*parse_socket_address("127.0.0.1:0"));
-  ASSERT_TRUE(listener);
-  auto started = start_listener(std::move(*listener), state);
-  ASSERT_TRUE(started);
-  HostHandle host = std::move(*started);
-  const std::vector<SocketAddress> addresses{host.address()};
-  auto code = new_pairing_code(*state);
+  HiddenDesignsHost office;
+  ASSERT_NO_FATAL_FAILURE(start_hidden_designs_host(office));
+  auto code = new_pairing_code(*office.state);
   ASSERT_TRUE(code);
-  auto pairing = pair_with_code(addresses, *code, "desk-pc", std::nullopt);
+  auto pairing = pair_with_code(office.addresses, *code, "desk-pc", std::nullopt);
   ASSERT_TRUE(pairing) << pairing.error().text();
-
   const auto desk_of = [&](std::string_view login, std::string_view version = core::db::program_version) {
-    auto link = sign_in(addresses, *pairing, std::string(login), PasswordText(core::engine::hidden_designs_password),
-                        {}, version);
+    auto link = sign_in(office.addresses, *pairing, std::string(login),
+                        PasswordText(core::engine::hidden_designs_password), {}, version);
     EXPECT_TRUE(link) << login << ": " << (link ? "" : link.error().text());
     return link;
   };
+  const core::engine::HiddenDesigns& designs = office.designs;
   auto clerk = desk_of("carl");
   auto full = desk_of("fay");
   auto boss = desk_of("boss");
