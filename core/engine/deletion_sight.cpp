@@ -2,12 +2,15 @@
 #include "core/engine/deletion_sight.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
 #include "core/db/sqlite/bind_values.hpp"
 #include "core/data/writing/edit_support.hpp"
 #include "core/db/sqlite/quote.hpp"
+#include "core/db/sqlite/statement.hpp"
 #include "core/engine/gates.hpp"
 
 namespace velk::core::engine {
@@ -49,25 +52,35 @@ velk::Expected<HeldBy, CoreError> filters_holding(Engine& engine, std::string_vi
   const Connection& db = engine.database.connection;
   if (!db.exec("SAVEPOINT velk_deletion_sight")) return held;
   const std::string quoted = quote_ident(table);
-  std::vector<std::int64_t> back;
+  std::string back = "[";
+  std::string statement_columns;
+  std::optional<Statement> insert;
   for (const data::RemovedRecord& copy : copies) {
-    std::string marks;
-    for (std::size_t i = 0; i < copy.columns.size(); ++i) marks += fmt::format("{}?{}", i > 0 ? ", " : "", i + 1);
-    auto insert =
-        db.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", quoted, data::quoted_list(copy.columns), marks));
-    if (!insert) continue;
+    // The copies of one table share their columns, so one statement serves them all.
+    std::string columns = data::quoted_list(copy.columns);
+    if (!insert || columns != statement_columns) {
+      std::string marks;
+      for (std::size_t i = 0; i < copy.columns.size(); ++i) marks += fmt::format("{}?{}", i > 0 ? ", " : "", i + 1);
+      auto prepared = db.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", quoted, columns, marks));
+      if (!prepared) continue;
+      insert.emplace(std::move(*prepared));
+      statement_columns = std::move(columns);
+    }
+    insert->reset();
     bind_values(*insert, copy.values);
-    if (insert->run()) back.push_back(copy.id);
+    if (insert->run()) back += fmt::format("{}{}", back.size() > 1 ? "," : "", copy.id);
   }
+  back += "]";
+  // One pass per filter over every copy put back, however many records went.
   for (const std::string& filter : filters) {
-    auto test =
-        db.prepare(fmt::format("SELECT count(*) FROM {} WHERE {} = ?1 AND ({})", quoted, quote_ident("_id"), filter));
+    auto test = db.prepare(fmt::format("SELECT {0} FROM {1} WHERE {0} IN (SELECT value FROM json_each(?1)) AND ({2})",
+                                       quote_ident("_id"), quoted, filter));
     if (!test) continue;
-    for (const std::int64_t id : back) {
-      test->reset();
-      test->bind(1, id);
+    test->bind(1, back);
+    while (true) {
       auto row = test->step();
-      if (row && *row && test->column_int64(0) > 0) held[id].push_back(filter);
+      if (!row || !*row) break;
+      held[test->column_int64(0)].push_back(filter);
     }
   }
   // Copies left in would be deleted records come back: the commit fails instead, and its own
