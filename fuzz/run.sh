@@ -31,6 +31,7 @@ corpus_of() {
     workbook_file_fuzz) echo "$top/fuzz/workbook_corpus" ;;
     xlsb_records_fuzz) echo "$top/fuzz/xlsb_corpus" ;;
     side_log_fuzz) echo "$top/fuzz/side_log_corpus" ;;
+    web_template_fuzz) echo "$top/fuzz/web_template_corpus" ;;
     formula_fuzz | record_filter_fuzz | rule_sight_fuzz) echo "$top/fuzz/corpus/formula -dict=$top/fuzz/formula.dict" ;;
   esac
 }

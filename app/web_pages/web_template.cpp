@@ -248,56 +248,152 @@ std::optional<std::size_t> field_position(std::string_view name, const std::vect
   return std::nullopt;
 }
 
+namespace {
+
+// What one placeholder's text names: a field of the record inside a block, or one of the page's own
+// words anywhere but a field outside a block.
+velk::Expected<TemplateNode, TemplateProblem> placeholder_node(const std::string& content, bool in_block,
+                                                               const std::vector<std::string>& fields,
+                                                               std::uint64_t line) {
+  const std::size_t bar = content.find('|');
+  const std::string name(trim_white_space(std::string_view(content).substr(0, bar)));
+  std::optional<std::string> form;
+  if (bar != std::string::npos)
+    form = core::formula::ascii_lower(trim_white_space(std::string_view(content).substr(bar + 1)));
+  const std::string lowered = core::formula::ascii_lower(name);
+  const std::optional<std::size_t> position = field_position(name, fields);
+  if (in_block && position) {
+    if (form && *form != "link") return std::unexpected(problem(line, Problem::unknown_filter, content));
+    return template_node::Field{*position, form.has_value()};
+  }
+  if (lowered == "title" || lowered == "date" || lowered == "count" || lowered == "report") {
+    if (form) return std::unexpected(problem(line, Problem::unknown_filter, content));
+    if (lowered == "report" && in_block) return std::unexpected(problem(line, Problem::report_inside));
+    if (lowered == "title") return template_node::Title{};
+    if (lowered == "date") return template_node::Date{};
+    if (lowered == "count") return template_node::Count{};
+    return template_node::Report{};
+  }
+  if (position) return std::unexpected(problem(line, Problem::field_outside, name));
+  return std::unexpected(problem(line, Problem::unknown_name, name));
+}
+
+// A placeholder inside a tag stands only in a quoted attribute that runs no code; a field there is
+// written as an address, and only where the address loads no code.
+velk::Expected<TemplateNode, TemplateProblem> placed_in_tag(const MarkupScanner& scanner, TemplateNode node,
+                                                            const std::string& content, std::uint64_t line) {
+  if (scanner.where() == Where::after_equals || scanner.where() == Where::unquoted)
+    return std::unexpected(problem(line, Problem::unquoted, content));
+  if (scanner.where() != Where::quoted) return std::unexpected(problem(line, Problem::inside_tag, content));
+  if (is_code_attribute(scanner.attribute())) return std::unexpected(problem(line, Problem::code_attribute, content));
+  if (const auto* field = std::get_if<template_node::Field>(&node); field && field->link) {
+    // An address in a script's src, a base's href, an object, an embed, a link or a meta
+    // would load code or move the page elsewhere.
+    if (loads_code(scanner.tag_name())) return std::unexpected(problem(line, Problem::code_attribute, content));
+    return template_node::Address{field->position};
+  }
+  if (std::holds_alternative<template_node::Report>(node) || std::holds_alternative<template_node::Field>(node))
+    return std::unexpected(problem(line, Problem::inside_tag, content));
+  return node;
+}
+
+// The node as the markup before it places it: text and comments take any, a script's or a style's
+// text none.
+velk::Expected<TemplateNode, TemplateProblem> placed(const MarkupScanner& scanner, TemplateNode node,
+                                                     const std::string& content, std::uint64_t line) {
+  switch (scanner.state()) {
+    case State::raw: return std::unexpected(problem(line, Problem::inside_script, content));
+    case State::tag: return placed_in_tag(scanner, std::move(node), content, line);
+    case State::open:
+    case State::closing:
+    case State::bang:
+    case State::name: return std::unexpected(problem(line, Problem::inside_tag, content));
+    case State::text:
+    case State::comment: break;
+  }
+  return node;
+}
+
+// The nodes gathered so far, at the top or inside the open "each record" block.
+class TemplateNodes {
+ public:
+  void add_markup(std::string_view text) { gathered_ += text; }
+
+  velk::Expected<void, TemplateProblem> open_block(std::uint64_t line) {
+    if (block_) return std::unexpected(problem(line, Problem::nested));
+    flush();
+    block_.emplace(line, std::vector<TemplateNode>{});
+    return {};
+  }
+
+  velk::Expected<void, TemplateProblem> close_block(std::uint64_t line) {
+    if (!block_) return std::unexpected(problem(line, Problem::end_without_each));
+    flush();
+    top_.push_back(template_node::Each{std::move(block_->second)});
+    block_.reset();
+    return {};
+  }
+
+  bool in_block() const { return block_.has_value(); }
+
+  void add(TemplateNode node) {
+    flush();
+    target().push_back(std::move(node));
+  }
+
+  velk::Expected<std::vector<TemplateNode>, TemplateProblem> finish() {
+    if (block_) return std::unexpected(problem(block_->first, Problem::unclosed));
+    flush();
+    return std::move(top_);
+  }
+
+ private:
+  std::vector<TemplateNode>& target() { return block_ ? block_->second : top_; }
+
+  void flush() {
+    if (gathered_.empty()) return;
+    target().push_back(template_node::Markup{std::move(gathered_)});
+    gathered_.clear();
+  }
+
+  std::vector<TemplateNode> top_;
+  std::optional<std::pair<std::uint64_t, std::vector<TemplateNode>>> block_;
+  std::string gathered_;
+};
+
+}  // namespace
+
 velk::Expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::string_view text,
                                                                           const std::vector<std::string>& fields) {
-  std::vector<TemplateNode> top;
-  std::optional<std::pair<std::uint64_t, std::vector<TemplateNode>>> block;
-  std::string gathered;
+  TemplateNodes nodes;
   MarkupScanner scanner;
-  auto target = [&]() -> std::vector<TemplateNode>& { return block ? block->second : top; };
-  auto flush = [&] {
-    if (gathered.empty()) return;
-    target().push_back(template_node::Markup{std::move(gathered)});
-    gathered.clear();
-  };
-  auto finish = [&]() -> velk::Expected<std::vector<TemplateNode>, TemplateProblem> {
-    if (block) return std::unexpected(problem(block->first, Problem::unclosed));
-    flush();
-    return std::move(top);
-  };
-
   std::size_t p = 0;
   while (true) {
     const std::size_t comment = text.find("<!--", p);
     const std::size_t brace = text.find("{{", p);
     if (comment == std::string_view::npos && brace == std::string_view::npos) {
-      gathered += text.substr(p);
-      return finish();
+      nodes.add_markup(text.substr(p));
+      return nodes.finish();
     }
     const std::size_t z = std::min(comment, brace);
-    gathered += text.substr(p, z - p);
+    nodes.add_markup(text.substr(p, z - p));
     scanner.scan(text.substr(p, z - p));
     const std::uint64_t line = line_at(text, z);
 
     if (z == comment) {
       const std::size_t close = text.find("-->", z + 4);
       if (close == std::string_view::npos) {
-        gathered += text.substr(z);
-        return finish();
+        nodes.add_markup(text.substr(z));
+        return nodes.finish();
       }
       const std::string words = comment_words(text.substr(z + 4, close - z - 4));
       if (words == "each record") {
-        if (block) return std::unexpected(problem(line, Problem::nested));
-        flush();
-        block.emplace(line, std::vector<TemplateNode>{});
+        if (auto opened = nodes.open_block(line); !opened) return std::unexpected(opened.error());
       } else if (words == "end each") {
-        if (!block) return std::unexpected(problem(line, Problem::end_without_each));
-        flush();
-        top.push_back(template_node::Each{std::move(block->second)});
-        block.reset();
+        if (auto closed = nodes.close_block(line); !closed) return std::unexpected(closed.error());
       } else {
         const std::string_view whole = text.substr(z, close + 3 - z);
-        gathered += whole;
+        nodes.add_markup(whole);
         scanner.scan(whole);
       }
       p = close + 3;
@@ -308,65 +404,11 @@ velk::Expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::s
     if (close == std::string_view::npos || text.substr(z + 2, close - z - 2).find('\n') != std::string_view::npos)
       return std::unexpected(problem(line, Problem::open_placeholder));
     const std::string content(trim_white_space(text.substr(z + 2, close - z - 2)));
-    const std::size_t bar = content.find('|');
-    const std::string name(trim_white_space(std::string_view(content).substr(0, bar)));
-    std::optional<std::string> form;
-    if (bar != std::string::npos)
-      form = core::formula::ascii_lower(trim_white_space(std::string_view(content).substr(bar + 1)));
-    const std::string lowered = core::formula::ascii_lower(name);
-
-    TemplateNode node;
-    std::optional<std::size_t> position = field_position(name, fields);
-    if (block && position) {
-      if (form && *form != "link") return std::unexpected(problem(line, Problem::unknown_filter, content));
-      node = template_node::Field{*position, form.has_value()};
-    } else if (lowered == "title" || lowered == "date" || lowered == "count" || lowered == "report") {
-      if (form) return std::unexpected(problem(line, Problem::unknown_filter, content));
-      if (lowered == "report" && block) return std::unexpected(problem(line, Problem::report_inside));
-      if (lowered == "title")
-        node = template_node::Title{};
-      else if (lowered == "date")
-        node = template_node::Date{};
-      else if (lowered == "count")
-        node = template_node::Count{};
-      else
-        node = template_node::Report{};
-    } else if (!block && position) {
-      return std::unexpected(problem(line, Problem::field_outside, name));
-    } else {
-      return std::unexpected(problem(line, Problem::unknown_name, name));
-    }
-
-    switch (scanner.state()) {
-      case State::raw: return std::unexpected(problem(line, Problem::inside_script, content));
-      case State::tag:
-        if (scanner.where() == Where::quoted) {
-          if (is_code_attribute(scanner.attribute()))
-            return std::unexpected(problem(line, Problem::code_attribute, content));
-          if (const auto* field = std::get_if<template_node::Field>(&node); field && field->link) {
-            // An address in a script's src, a base's href, an object, an embed, a link or a meta
-            // would load code or move the page elsewhere.
-            if (loads_code(scanner.tag_name())) return std::unexpected(problem(line, Problem::code_attribute, content));
-            node = template_node::Address{field->position};
-          } else if (std::holds_alternative<template_node::Report>(node) ||
-                     std::holds_alternative<template_node::Field>(node)) {
-            return std::unexpected(problem(line, Problem::inside_tag, content));
-          }
-        } else if (scanner.where() == Where::after_equals || scanner.where() == Where::unquoted) {
-          return std::unexpected(problem(line, Problem::unquoted, content));
-        } else {
-          return std::unexpected(problem(line, Problem::inside_tag, content));
-        }
-        break;
-      case State::open:
-      case State::closing:
-      case State::bang:
-      case State::name: return std::unexpected(problem(line, Problem::inside_tag, content));
-      case State::text:
-      case State::comment: break;
-    }
-    flush();
-    target().push_back(std::move(node));
+    auto node = placeholder_node(content, nodes.in_block(), fields, line);
+    if (!node) return std::unexpected(node.error());
+    auto at_its_place = placed(scanner, std::move(*node), content, line);
+    if (!at_its_place) return std::unexpected(at_its_place.error());
+    nodes.add(std::move(*at_its_place));
     p = close + 2;
   }
 }
