@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,15 +79,91 @@ void answer_catalog(MdbHandle* mdb, access_answer::Writer& out) {
   }
 }
 
+// The catalog's entry of the table of that name; none when there is no such table.
+MdbCatalogEntry* table_entry(GPtrArray* entries, const std::string& name) {
+  for (guint i = 0; i < entries->len; ++i) {
+    auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(entries, i));
+    if (e->object_type == MDB_TABLE && name == e->object_name) return e;
+  }
+  return nullptr;
+}
+
+template <class Stored, class Made>
+AccessValue fixed_as(const MdbHandle& mdb, const MdbColumn& col) {
+  Stored v{};
+  if (!read_fixed(mdb, col, v)) return access_value::Unreadable{};
+  return Made{v};
+}
+
+// A value of a fixed size, read from the row's bytes. One not of its column's size (a calculated
+// column keeps its result in a form of its own) is unreadable, and the rest of the table is read.
+AccessValue fixed_value(const MdbHandle& mdb, const MdbColumn& col) {
+  using namespace access_type;
+  switch (col.col_type) {
+    case byte: return fixed_as<std::uint8_t, access_value::Whole>(mdb, col);
+    case integer: return fixed_as<std::int16_t, access_value::Whole>(mdb, col);
+    case long_integer: return fixed_as<std::int32_t, access_value::Whole>(mdb, col);
+    case large_number: return fixed_as<std::int64_t, access_value::Whole>(mdb, col);
+    case single: {
+      float v = 0;
+      if (!read_fixed(mdb, col, v)) return access_value::Unreadable{};
+      return access_value::Floating{static_cast<double>(v)};
+    }
+    case double_: return fixed_as<double, access_value::Floating>(mdb, col);
+    case date_time: return fixed_as<double, access_value::DayCount>(mdb, col);
+    case date_time_extended: {
+      // libmdb knows nothing of this type, so the value is read from the row's bytes.
+      constexpr std::size_t stored = 42;
+      if (col.cur_value_len != static_cast<int>(stored) || col.cur_value_start < 0 ||
+          static_cast<std::size_t>(col.cur_value_start) + stored > sizeof(mdb.pg_buf))
+        return access_value::Unreadable{};
+      auto text = extended_date_text({reinterpret_cast<const char*>(mdb.pg_buf) + col.cur_value_start, stored});
+      if (!text) return access_value::Unreadable{};
+      return access_value::DateText{std::move(*text)};
+    }
+    default: return access_value::Binary{static_cast<std::uint64_t>(col.cur_value_len)};
+  }
+}
+
+// A calculated text keeps its result inside a form of its own, which libmdb reads as no text: the
+// result is read from the row's bytes.
+std::optional<AccessValue> calculated_text(MdbHandle* mdb, const MdbColumn& col) {
+  if (col.col_type != access_type::text || col.cur_value_start < 0 || col.cur_value_len <= 0 ||
+      static_cast<std::size_t>(col.cur_value_start) + static_cast<std::size_t>(col.cur_value_len) > sizeof(mdb->pg_buf))
+    return std::nullopt;
+  const std::string_view stored(reinterpret_cast<const char*>(mdb->pg_buf) + col.cur_value_start,
+                                static_cast<std::size_t>(col.cur_value_len));
+  const auto result = calculated_result(stored);
+  if (!result) return std::nullopt;
+  // UTF-16 takes at most 3 bytes of UTF-8 for each 2, a compressed text 3 for each 1.
+  std::string decoded(result->size() * 3 + 4, '\0');
+  const int made = mdb_unicode2ascii(mdb, result->data(), result->size(), decoded.data(), decoded.size());
+  decoded.resize(made > 0 ? static_cast<std::size_t>(made) : 0);
+  decoded.resize(std::strlen(decoded.c_str()));
+  return access_value::Text{std::move(decoded)};
+}
+
+// One value of the fetched row; none when a bound text fills the whole binding, which would cut it.
+std::optional<AccessValue> row_value(MdbHandle* mdb, const MdbColumn& col, const std::string& bound) {
+  using namespace access_type;
+  const int type = col.col_type;
+  if (type == yes_no) return access_value::YesNo{bound.c_str()[0] == '1'};
+  if (col.cur_value_len == 0) return access_value::Null{};
+  if (auto calculated = calculated_text(mdb, col)) return calculated;
+  if (!bound_by_text(type)) return fixed_value(*mdb, col);
+  const std::size_t length = std::strlen(bound.c_str());
+  if (length + 1 >= bind_bytes) return std::nullopt;
+  std::string value(bound.c_str(), length);
+  if (type == currency || type == decimal) return access_value::Amount{std::move(value)};
+  if (type == replication_id) return access_value::Text{canonical_guid(std::move(value))};
+  return access_value::Text{std::move(value)};
+}
+
 // The table's columns, then each row as it is fetched, so the child holds one row at a time.
 void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer& out) {
   GPtrArray* entries = mdb_read_catalog(mdb, MDB_ANY);
   if (!entries) return out.refusal("the list of tables cannot be read");
-  MdbCatalogEntry* entry = nullptr;
-  for (guint i = 0; i < entries->len && !entry; ++i) {
-    auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(entries, i));
-    if (e->object_type == MDB_TABLE && name == e->object_name) entry = e;
-  }
+  MdbCatalogEntry* entry = table_entry(entries, name);
   if (!entry) return out.refusal("there is no table " + name);
   std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(mdb_read_table(entry), mdb_free_tabledef);
   if (!table || !mdb_read_columns(table.get())) return out.refusal("the table " + name + " cannot be read");
@@ -94,10 +171,8 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
   const guint count = table->columns->len;
   std::vector<std::string> texts(count);
   std::vector<int> lengths(count, 0);
-  std::vector<std::string> names(count);
   for (guint i = 0; i < count; ++i) {
     const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
-    names[i] = col->name;
     // libmdb reads a column's precision into col_scale and its scale into col_prec (the bytes at 11
     // and 12 of a column's entry, in that order), and formats the values by the same swap, so only
     // their names are wrong: Decimal (18, 0) is described as it is.
@@ -113,107 +188,9 @@ void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer
     row.reserve(count);
     for (guint i = 0; i < count; ++i) {
       const auto& col = *static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
-      const int type = col.col_type;
-      using namespace access_type;
-      if (type == yes_no) {
-        row.push_back(access_value::YesNo{texts[i].c_str()[0] == '1'});
-        continue;
-      }
-      if (col.cur_value_len == 0) {
-        row.push_back(access_value::Null{});
-        continue;
-      }
-      // A calculated text keeps its result inside a form of its own, which libmdb reads as no text:
-      // the result is read from the row's bytes.
-      if (type == text && col.cur_value_start >= 0 && col.cur_value_len > 0 &&
-          static_cast<std::size_t>(col.cur_value_start) + static_cast<std::size_t>(col.cur_value_len) <=
-              sizeof(mdb->pg_buf)) {
-        const std::string_view stored(reinterpret_cast<const char*>(mdb->pg_buf) + col.cur_value_start,
-                                      static_cast<std::size_t>(col.cur_value_len));
-        if (const auto result = calculated_result(stored)) {
-          // UTF-16 takes at most 3 bytes of UTF-8 for each 2, a compressed text 3 for each 1.
-          std::string decoded(result->size() * 3 + 4, '\0');
-          const int made = mdb_unicode2ascii(mdb, result->data(), result->size(), decoded.data(), decoded.size());
-          decoded.resize(made > 0 ? static_cast<std::size_t>(made) : 0);
-          decoded.resize(std::strlen(decoded.c_str()));
-          row.push_back(access_value::Text{std::move(decoded)});
-          continue;
-        }
-      }
-      if (bound_by_text(type)) {
-        const std::size_t length = std::strlen(texts[i].c_str());
-        if (length + 1 >= bind_bytes)
-          return out.refusal("a value of " + names[i] + " in " + name + " is longer than Velkora reads");
-        std::string value(texts[i].c_str(), length);
-        if (type == currency || type == decimal)
-          row.push_back(access_value::Amount{std::move(value)});
-        else if (type == replication_id)
-          row.push_back(access_value::Text{canonical_guid(std::move(value))});
-        else
-          row.push_back(access_value::Text{std::move(value)});
-        continue;
-      }
-      bool read = true;
-      AccessValue value = access_value::Null{};
-      switch (type) {
-        case byte: {
-          std::uint8_t v = 0;
-          read = read_fixed(*mdb, col, v);
-          value = access_value::Whole{v};
-          break;
-        }
-        case integer: {
-          std::int16_t v = 0;
-          read = read_fixed(*mdb, col, v);
-          value = access_value::Whole{v};
-          break;
-        }
-        case long_integer: {
-          std::int32_t v = 0;
-          read = read_fixed(*mdb, col, v);
-          value = access_value::Whole{v};
-          break;
-        }
-        case large_number: {
-          std::int64_t v = 0;
-          read = read_fixed(*mdb, col, v);
-          value = access_value::Whole{v};
-          break;
-        }
-        case single: {
-          float v = 0;
-          read = read_fixed(*mdb, col, v);
-          value = access_value::Floating{static_cast<double>(v)};
-          break;
-        }
-        case double_: {
-          double v = 0;
-          read = read_fixed(*mdb, col, v);
-          value = access_value::Floating{v};
-          break;
-        }
-        case date_time: {
-          double v = 0;
-          read = read_fixed(*mdb, col, v);
-          value = access_value::DayCount{v};
-          break;
-        }
-        case date_time_extended: {
-          // libmdb knows nothing of this type, so the value is read from the row's bytes.
-          constexpr std::size_t stored = 42;
-          std::optional<std::string> text;
-          if (col.cur_value_len == static_cast<int>(stored) && col.cur_value_start >= 0 &&
-              static_cast<std::size_t>(col.cur_value_start) + stored <= sizeof(mdb->pg_buf))
-            text = extended_date_text({reinterpret_cast<const char*>(mdb->pg_buf) + col.cur_value_start, stored});
-          read = text.has_value();
-          if (text) value = access_value::DateText{std::move(*text)};
-          break;
-        }
-        default: value = access_value::Binary{static_cast<std::uint64_t>(col.cur_value_len)};
-      }
-      // A value not of its column's size (a calculated column keeps its result in a form of its
-      // own) leaves that column out; the rest of the table is read.
-      row.push_back(read ? std::move(value) : AccessValue{access_value::Unreadable{}});
+      auto value = row_value(mdb, col, texts[i]);
+      if (!value) return out.refusal(fmt::format("a value of {} in {} is longer than Velkora reads", col.name, name));
+      row.push_back(std::move(*value));
     }
     out.row_start(count);
     for (const auto& value : row) out.value(value);
