@@ -13,7 +13,7 @@
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/reply_testing.hpp"
-#include "shell/recording_window_host_testing.hpp"
+#include "shell/shell_at_work_testing.hpp"
 
 namespace velk::shell {
 namespace backup_commands_test {
@@ -23,19 +23,9 @@ using testing::Read;
 using testing::read_reply;
 using testing::ReadReply;
 
-class BackupCommands : public ::testing::Test {
+class BackupCommands : public testing::ShellAtWork {
  protected:
-  core::testing::TestFolder folder;
-  AppContext context = generate_context();
-  AppWindowLayer layer{std::string(velk::core::db::program_version)};
-  RecordingWindowHost host;
-  Shell shell{context, layer, host, [](std::string_view) {}};
-  CommandBridge bridge{shell};
   std::string shop = (folder / "Shop.vlk").string();
-
-  ReadReply call(std::string_view name, const Arg& args = Arg::object()) {
-    return read_reply(bridge.call_text("main", name, args.text()));
-  }
 
   // The first snapshot is the backup thread's; the test waits for it rather than for a time.
   Read first_status() {

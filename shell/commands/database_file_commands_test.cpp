@@ -8,7 +8,7 @@
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/reply_testing.hpp"
-#include "shell/recording_window_host_testing.hpp"
+#include "shell/shell_at_work_testing.hpp"
 
 namespace velk::shell {
 namespace database_file_commands_test {
@@ -18,22 +18,9 @@ using testing::Read;
 using testing::read_reply;
 using testing::ReadReply;
 
-class DatabaseFiles : public ::testing::Test {
+class DatabaseFiles : public testing::ShellAtWork {
  protected:
-  core::testing::TestFolder folder;
-  AppContext context = generate_context();
-  AppWindowLayer layer{std::string(velk::core::db::program_version)};
-  RecordingWindowHost host;
-  Shell shell{context, layer, host, [](std::string_view) {}};
-  CommandBridge bridge{shell};
   std::string shop = (folder / "Shop.vlk").string();
-
-  ReadReply call(std::string_view name, const Arg& args = Arg::object(), std::string_view label = "main") {
-    return read_reply(bridge.call_text(label, name, args.text()));
-  }
-  ReadReply execute(const Arg& command, std::string_view label = "main") {
-    return call("execute", {{"command", command}}, label);
-  }
 };
 
 TEST_F(DatabaseFiles, CreatesOpensAndReadsBackThroughExecute) {

@@ -11,7 +11,7 @@
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/reply_testing.hpp"
-#include "shell/recording_window_host_testing.hpp"
+#include "shell/shell_at_work_testing.hpp"
 
 namespace velk::shell {
 namespace import_commands_test {
@@ -50,27 +50,22 @@ class GateEngine final : public app::WindowEngine {
   std::shared_ptr<Gate> gate_;
 };
 
-class ImportCommands : public ::testing::Test {
- protected:
-  core::testing::TestFolder folder;
-  std::shared_ptr<GateEngine::Gate> gate = std::make_shared<GateEngine::Gate>();
-  AppContext context = generate_context();
-  AppWindowLayer layer{
-      std::string(velk::core::db::program_version),
-      {},
-      [gate =
-           gate](core::db::Database db) -> velk::Expected<std::unique_ptr<app::WindowEngine>, core::value::CoreError> {
-        auto inner = app::core_engine_factory()(std::move(db));
-        if (!inner) return std::unexpected(inner.error());
-        return std::make_unique<GateEngine>(std::move(*inner), gate);
-      }};
-  RecordingWindowHost host;
-  Shell shell{context, layer, host, [](std::string_view) {}};
-  CommandBridge bridge{shell};
+// Core's engine behind a gate the test holds shut or opens.
+app::EngineFactory gated(std::shared_ptr<GateEngine::Gate> gate) {
+  return [gate](core::db::Database db) -> velk::Expected<std::unique_ptr<app::WindowEngine>, core::value::CoreError> {
+    auto inner = app::core_engine_factory()(std::move(db));
+    if (!inner) return std::unexpected(inner.error());
+    return std::make_unique<GateEngine>(std::move(*inner), gate);
+  };
+}
 
-  ReadReply call(std::string_view name, const Arg& args = Arg::object(), std::string_view label = "main") {
-    return read_reply(bridge.call_text(label, name, args.text()));
-  }
+class ImportCommands : public testing::ShellAtWork {
+ protected:
+  ImportCommands() : ImportCommands(std::make_shared<GateEngine::Gate>()) {}
+  explicit ImportCommands(std::shared_ptr<GateEngine::Gate> made) : ShellAtWork(gated(made)), gate(std::move(made)) {}
+
+  std::shared_ptr<GateEngine::Gate> gate;
+
   std::string write(const std::string& name, const std::string& text) {
     const auto path = folder / name;
     std::ofstream(path, std::ios::binary) << text;

@@ -13,7 +13,7 @@
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/reply_testing.hpp"
-#include "shell/recording_window_host_testing.hpp"
+#include "shell/shell_at_work_testing.hpp"
 
 namespace velk::shell {
 namespace message_commands_test {
@@ -27,11 +27,11 @@ namespace fs = std::filesystem;
 
 // Points $XDG_RUNTIME_DIR at a folder of the test's own while it lasts.
 struct RuntimeFolder {
-  core::testing::TestFolder folder;
+  core::testing::TestFolder runtime_folder;
   std::optional<std::string> kept;
   RuntimeFolder() {
     if (const char* was = std::getenv("XDG_RUNTIME_DIR")) kept = was;
-    ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime_folder.path().c_str(), 1);
   }
   ~RuntimeFolder() {
     if (kept)
@@ -46,20 +46,11 @@ std::string mail(const std::string& from, const std::string& subject) {
          "\r\nDate: Tue, 1 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" + subject + "@example.com>\r\n\r\nHello\r\n";
 }
 
-class MessageCommands : public ::testing::Test {
+// The runtime folder is set before the shell starts, and put back after it stopped.
+class MessageCommands : protected RuntimeFolder, public testing::ShellAtWork {
  protected:
-  RuntimeFolder runtime;
-  core::testing::TestFolder folder;
-  AppContext context = generate_context();
-  AppWindowLayer layer{std::string(velk::core::db::program_version)};
-  RecordingWindowHost host;
-  Shell shell{context, layer, host, [](std::string_view) {}};
-  CommandBridge bridge{shell};
   std::string messages_table;
 
-  ReadReply call(std::string_view name, const Arg& args = Arg::object()) {
-    return read_reply(bridge.call_text("main", name, args.text()));
-  }
   Read engine(const std::string& command, const Arg& args) {
     const ReadReply r = call("execute", {{"command", {{"command", command}, {"args", args}}}});
     EXPECT_TRUE(r.ok) << r.text;
@@ -241,11 +232,11 @@ TEST_F(MessageCommands, AKeptOriginalIsWrittenPrivatelyAndOpened) {
     ASSERT_TRUE(opened.ok) << opened.text;
     ASSERT_FALSE(host.opened.empty());
     const std::string address = host.opened.back();
-    ASSERT_TRUE(address.starts_with("file://" + runtime.folder.path().string() + "/Velkora%20originals%20")) << address;
+    ASSERT_TRUE(address.starts_with("file://" + runtime_folder.path().string() + "/Velkora%20originals%20")) << address;
     EXPECT_TRUE(
         address.ends_with(std::string("/") + (std::string(written) == "Offer.eml" ? "Offer.eml" : "Offer%20(2).eml")))
         << address;
-    EXPECT_TRUE(last_opened_line().starts_with("opened original " + runtime.folder.path().string()));
+    EXPECT_TRUE(last_opened_line().starts_with("opened original " + runtime_folder.path().string()));
     EXPECT_TRUE(last_opened_line().ends_with(written));
   }
   const std::string path = last_opened_line().substr(std::string("opened original ").size());

@@ -10,7 +10,7 @@
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/calls/reply_testing.hpp"
-#include "shell/recording_window_host_testing.hpp"
+#include "shell/shell_at_work_testing.hpp"
 #include "shell/text_files.hpp"
 
 namespace velk::shell {
@@ -23,11 +23,8 @@ using testing::ReadReply;
 
 namespace fs = std::filesystem;
 
-class TextFiles : public ::testing::Test {
+class TextFiles : public testing::ShellAtWork {
  protected:
-  ReadReply call(std::string_view name, const Arg& args) {
-    return read_reply(bridge.call_text("main", name, args.text()));
-  }
   std::string pick(std::string_view command, const fs::path& path) {
     host.dialog_answers.push_back(path);
     return call(command, command == "choose_template_to_open" ? Arg::object() : Arg{{"suggested", "x"}}).value.str();
@@ -44,14 +41,7 @@ class TextFiles : public ::testing::Test {
     return out;
   }
 
-  // Removed last, after the window layer below has stopped the backups written into it.
-  core::testing::TestFolder folder;
   fs::path dir = folder.path();
-  AppContext context = generate_context();
-  AppWindowLayer layer{std::string(velk::core::db::program_version)};
-  RecordingWindowHost host;
-  Shell shell{context, layer, host, [](std::string_view) {}};
-  CommandBridge bridge{shell};
 };
 
 TEST_F(TextFiles, ACancelledDialogGrantsNothing) {

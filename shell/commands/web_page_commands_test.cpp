@@ -13,7 +13,7 @@
 #include "shell/commands/window_handlers.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/calls/reply_testing.hpp"
-#include "shell/recording_window_host_testing.hpp"
+#include "shell/shell_at_work_testing.hpp"
 
 namespace velk::shell {
 namespace web_page_commands_test {
@@ -25,14 +25,11 @@ using testing::ReadReply;
 
 namespace fs = std::filesystem;
 
-class WebPageCommands : public ::testing::Test {
+class WebPageCommands : public testing::ShellAtWork {
  protected:
   void SetUp() override { shell.setup({}, dir / "data", std::nullopt); }
   void TearDown() override { bridge.join(); }
 
-  ReadReply call(std::string_view name, const Arg& args = Arg::object()) {
-    return read_reply(bridge.call_text("main", name, args.text()));
-  }
   std::string pick_page(const fs::path& path, std::string_view report = "Sales") {
     host.dialog_answers.push_back(path);
     return call("choose_web_page", {{"suggested", "x.html"}, {"report", report}}).value.str();
@@ -49,14 +46,7 @@ class WebPageCommands : public ::testing::Test {
                {"parts", Arg::list({Arg{{"part", "paragraph"}, {"text", "hi"}}})}};
   }
 
-  // Removed last, after the window layer below has stopped the backups written into it.
-  core::testing::TestFolder folder;
   fs::path dir = folder.path();
-  AppContext context = generate_context();
-  AppWindowLayer layer{std::string(velk::core::db::program_version)};
-  RecordingWindowHost host;
-  Shell shell{context, layer, host, [](std::string_view) {}};
-  CommandBridge bridge{shell};
 };
 
 TEST_F(WebPageCommands, APickedPathIsSavedToAndRemembered) {
