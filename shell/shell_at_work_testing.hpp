@@ -22,7 +22,8 @@ namespace velk::shell::testing {
 
 class ShellAtWork : public ::testing::Test {
  protected:
-  explicit ShellAtWork(app::EngineFactory make_engine = {}) : layer{std::string(core::db::program_version), {}, std::move(make_engine)} {}
+  explicit ShellAtWork(app::EngineFactory make_engine = {})
+      : layer{std::string(core::db::program_version), {}, std::move(make_engine)} {}
 
   ReadReply call(std::string_view name, const Arg& args = Arg::object(), std::string_view label = "main") {
     return read_reply(bridge.call_text(label, name, args.text()));

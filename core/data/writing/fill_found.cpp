@@ -176,6 +176,81 @@ CoreError held_record_refusal(const Connection& db, std::string_view table, cons
                  said("fill.heldNamed", {{"holder", holder}, {"record", *name}}));
 }
 
+namespace {
+
+// The field a fill may set: one the caller sees, that is typed into, not read-only to them, and whose
+// rules over what they cannot see allow a change.
+velk::Expected<FieldDef, CoreError> fillable_field(const TableDef& visible, const std::vector<RuleOverHidden>& rules,
+                                                   const FillRequest& request) {
+  const FieldDef* found = field_by_ident(visible, request.args.field);
+  if (found == nullptr) return std::unexpected(no_such_field(request.args.field, visible.display_name));
+  if (found->calculated || found->summarises) {
+    return std::unexpected(refusal(
+        fmt::format("'{}' is worked out from other fields, so it cannot be typed into. Change the fields it reads "
+                    "instead.",
+                    found->display_name),
+        said("data.formulaField", {{"field", found->display_name}})));
+  }
+  const FieldValues touched{{found->ident, Value::null()}};
+  if (auto ro = check_read_only_fields(request.sight.read_only, visible.fields, touched); !ro)
+    return std::unexpected(ro.error());
+  if (auto ruled = check_change_in_rule_sight(rules, visible, touched); !ruled) return std::unexpected(ruled.error());
+  return *found;
+}
+
+// A found record: its id, what the formula works out to there, and the field's stored value.
+struct FoundRecord {
+  std::int64_t id;
+  SqlValue result;
+  SqlValue current;
+};
+
+velk::Expected<std::vector<FoundRecord>, CoreError> read_found_records(const Connection& db, std::string_view table,
+                                                                       std::string_view from, const FieldDef& field,
+                                                                       const FillSource& source, const FindSql& where) {
+  auto stmt = db.prepare(
+      fmt::format("SELECT {}, ({}), {} FROM {}{} ORDER BY {}", quote_ident("_id"),
+                  source.literal ? std::string("NULL") : source.sql, quote_ident(field.ident),
+                  // Formulas name the table's own columns through its ident, also when
+                  // the records are read from its view.
+                  from == quote_ident(table) ? std::string(from) : fmt::format("{} AS {}", from, quote_ident(table)),
+                  where.condition ? " WHERE " + *where.condition : std::string(), quote_ident("_id")));
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  bind_values(*stmt, where.params);
+  std::vector<FoundRecord> rows;
+  while (true) {
+    auto next = stmt->step();
+    if (!next) return std::unexpected(CoreError(next.error()));
+    if (!*next) break;
+    // The current value goes into the history as the old one: it must be read as stored.
+    auto result = read_stored_value(*stmt, 1);
+    if (!result) return std::unexpected(CoreError(result.error()));
+    auto current = read_stored_value(*stmt, 2);
+    if (!current) return std::unexpected(CoreError(current.error()));
+    rows.push_back({stmt->column_int64(0), std::move(*result), std::move(*current)});
+  }
+  return rows;
+}
+
+// The value the fill sets in one record: the plain amount, or the formula's result typed as the
+// field, fitted to the field's list.
+velk::Expected<SqlValue, CoreError> value_to_set(const FoundRecord& row, const FillSource& source,
+                                                 const TableDef& visible, const FieldDef& field,
+                                                 const ListCheck* list) {
+  SqlValue value;
+  if (source.literal) {
+    value = *source.literal;
+  } else {
+    auto typed = type_row_values(visible, FieldValues{{field.ident, value_from_column(source.read_as, row.result)}});
+    if (!typed) return std::unexpected(typed.error());
+    value = std::move(typed->front().value);
+  }
+  if (list == nullptr) return value;
+  return check_choice_value(*list, std::move(value), row.current);
+}
+
+}  // namespace
+
 velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Connection& db,
                                                                         const FillRequest& request) {
   const FillFieldArgs& args = request.args;
@@ -184,25 +259,9 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
   if (!def) return std::unexpected(def.error());
   const TableDef visible = without_hidden(*def, request.sight.hidden);
   const std::vector<RuleOverHidden> hidden_rules = rules_over_hidden(*def, request.sight.hidden);
-  const FieldDef* found = field_by_ident(visible, args.field);
-  if (found == nullptr) return std::unexpected(no_such_field(args.field, visible.display_name));
-  const FieldDef field = *found;
-  if (field.calculated || field.summarises) {
-    return std::unexpected(refusal(
-        fmt::format("'{}' is worked out from other fields, so it cannot be typed into. Change the fields it reads "
-                    "instead.",
-                    field.display_name),
-        said("data.formulaField", {{"field", field.display_name}})));
-  }
-  if (auto ro =
-          check_read_only_fields(request.sight.read_only, visible.fields, FieldValues{{field.ident, Value::null()}});
-      !ro) {
-    return std::unexpected(ro.error());
-  }
-  if (auto ruled = check_change_in_rule_sight(hidden_rules, visible, FieldValues{{field.ident, Value::null()}});
-      !ruled) {
-    return std::unexpected(ruled.error());
-  }
+  auto fillable = fillable_field(visible, hidden_rules, request);
+  if (!fillable) return std::unexpected(fillable.error());
+  const FieldDef field = std::move(*fillable);
   auto source = prepare_fill_source(field, args.formula, request.scope);
   if (!source) return std::unexpected(source.error());
   auto from = read_source_name(db, table);
@@ -218,41 +277,15 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
 
   auto tx = EditTransaction::begin(db);
   if (!tx) return std::unexpected(tx.error());
-  struct Found {
-    std::int64_t id;
-    SqlValue result;
-    SqlValue current;
-  };
-  std::vector<Found> rows;
-  {
-    auto stmt =
-        db.prepare(fmt::format("SELECT {}, ({}), {} FROM {}{} ORDER BY {}", quote_ident("_id"),
-                               source->literal ? std::string("NULL") : source->sql, quote_ident(field.ident),
-                               // Formulas name the table's own columns through its ident, also when
-                               // the records are read from its view.
-                               *from == quote_ident(table) ? *from : *from + " AS " + quote_ident(table),
-                               where->condition ? " WHERE " + *where->condition : std::string(), quote_ident("_id")));
-    if (!stmt) return std::unexpected(CoreError(stmt.error()));
-    bind_values(*stmt, where->params);
-    while (true) {
-      auto next = stmt->step();
-      if (!next) return std::unexpected(CoreError(next.error()));
-      if (!*next) break;
-      // The current value goes into the history as the old one: it must be read as stored.
-      auto result = read_stored_value(*stmt, 1);
-      if (!result) return std::unexpected(CoreError(result.error()));
-      auto current = read_stored_value(*stmt, 2);
-      if (!current) return std::unexpected(CoreError(current.error()));
-      rows.push_back({stmt->column_int64(0), std::move(*result), std::move(*current)});
-    }
-  }
-  if (rows.size() != args.expect) {
+  auto rows = read_found_records(db, table, *from, field, *source, *where);
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->size() != args.expect) {
     return std::unexpected(refusal(
         fmt::format("the records found changed while you were being asked — there are now {}, not {} — so nothing "
                     "was set",
-                    rows.size(), args.expect),
+                    rows->size(), args.expect),
         said("fill.countChanged",
-             {{"count", std::to_string(rows.size())}, {"expected", std::to_string(args.expect)}})));
+             {{"count", std::to_string(rows->size())}, {"expected", std::to_string(args.expect)}})));
   }
   std::optional<HistoryBatch> history;
   if (*keeps) {
@@ -277,25 +310,14 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
     if (auto undone = tx->roll_back(); !undone) return std::unexpected(undone.error());
     return std::unexpected(fill_report(db, table, visible, field, id, holder, error));
   };
-  for (const Found& row : rows) {
-    SqlValue value;
-    if (source->literal) {
-      value = *source->literal;
-    } else {
-      auto typed = type_row_values(visible, FieldValues{{field.ident, value_from_column(source->read_as, row.result)}});
-      if (!typed) return stop(row.id, std::nullopt, typed.error());
-      value = std::move(typed->front().value);
-    }
-    if (list != nullptr) {
-      auto fitted = check_choice_value(*list, std::move(value), row.current);
-      if (!fitted) return stop(row.id, std::nullopt, fitted.error());
-      value = std::move(*fitted);
-    }
-    if (same_stored_value(value, row.current)) continue;
+  for (const FoundRecord& row : *rows) {
+    auto value = value_to_set(row, *source, visible, field, list);
+    if (!value) return stop(row.id, std::nullopt, value.error());
+    if (same_stored_value(*value, row.current)) continue;
     if (auto held = request.held.find(row.id); held != request.held.end())
       return stop(row.id, held->second, std::nullopt);
     update->reset();
-    bind_value(*update, 1, value);
+    bind_value(*update, 1, *value);
     update->bind(2, request.caller.name);
     update->bind(3, row.id);
     if (auto done = update->run(); !done) {
@@ -303,10 +325,10 @@ velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Co
     }
     if (history) {
       auto noted = history->note_change(row.id, field.ident, value_from_column(field.field_type, row.current),
-                                        value_from_column(field.field_type, value), ChangeKind::changed);
+                                        value_from_column(field.field_type, *value), ChangeKind::changed);
       if (!noted) return std::unexpected(noted.error());
     }
-    counter_saw_value(*counters, field.ident, value);
+    counter_saw_value(*counters, field.ident, *value);
     changed.push_back(row.id);
   }
   if (history) {
