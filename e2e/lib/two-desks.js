@@ -53,15 +53,37 @@ export async function signedInPage(office, desk, host, login) {
   return page;
 }
 
-/**
- * Makes the office's database at the host, lived in (every kind of design, history, users and grants), and
- * gives each of `people` ([login, display name] pairs) an administrator's sign-in with the tests' password.
- */
-export async function officeDatabase(three, people) {
-  await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
-  await liveIn((command, args) => engineCall(three.office, command, args));
+/** @type {[string, string][]} The two people most office tests seat at the desks. */
+export const claraAndBen = [
+  ['clara', 'Clara Clerk'],
+  ['ben', 'Ben Booker'],
+];
+
+/** Gives each of `people` ([login, display name] pairs) an administrator's sign-in with the tests' password. */
+async function seatAdministrators(three, people) {
   for (const [login, name] of people)
     await engineCall(three.office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
+}
+
+/**
+ * Makes the office's database at the host, lived in (every kind of design, history, users and grants), and
+ * gives each of `people` an administrator's sign-in with the tests' password.
+ * @param {string[][]} people [login, display name] pairs
+ */
+export async function officeDatabase(three, people = claraAndBen) {
+  await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
+  await liveIn((command, args) => engineCall(three.office, command, args));
+  await seatAdministrators(three, people);
+}
+
+/**
+ * Makes an empty office database at the host with only `people` in it, for a test that must know every
+ * record and design there is.
+ * @param {string[][]} people [login, display name] pairs
+ */
+export async function peopleOffice(three, people = claraAndBen) {
+  await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
+  await seatAdministrators(three, people);
 }
 
 /** The host a desk dials, as the answer of `start_sharing` on this computer's loopback names it. */

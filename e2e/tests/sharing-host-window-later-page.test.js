@@ -6,12 +6,11 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { invokeOk } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
-import { liveIn } from '../lib/lived-in.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, hostOnLoopback, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, hostOnLoopback, officeDatabase, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -31,9 +30,7 @@ test(
   "a change typed at the host's window into a record of a later page is stored as typed while a desk's news arrives",
   { skip: missing ?? false, timeout: 300_000 },
   async () => {
-    await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
-    await liveIn((command, args) => engine(three.office, command, args));
-    await engine(three.office, 'create_user', { login: 'ben', display_name: 'Ben Booker', password: 'correct horse', role: 'Administrator' });
+    await officeDatabase(three, [['ben', 'Ben Booker']]);
     const made = await engine(three.office, 'create_table', {
       display_name: 'Visits',
       fields: [

@@ -6,11 +6,11 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { invokeOk } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, peopleOffice, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -49,20 +49,7 @@ test(
   'a lock is given back when its change is dropped or its page goes away, and holds while somebody types',
   { skip: missing ?? false, timeout: 360_000 },
   async () => {
-    await createDatabaseOk(three.office, {
-      path: join(three.folder, 'Office.vlk'),
-      displayName: 'Office',
-    });
-    for (const [login, name] of [
-      ['clara', 'Clara Clerk'],
-      ['ben', 'Ben Booker'],
-    ])
-      await engine(three.office, 'create_user', {
-        login,
-        display_name: name,
-        password: 'correct horse',
-        role: 'Administrator',
-      });
+    await peopleOffice(three);
     const made = await engine(three.office, 'create_table', {
       display_name: 'Calls',
       fields: [{ display_name: 'Notes', field_type: { kind: 'text' } }],

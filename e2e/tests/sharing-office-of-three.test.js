@@ -9,12 +9,11 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { invokeOk } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
-import { liveIn } from '../lib/lived-in.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, hostOnLoopback, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, hostOnLoopback, officeDatabase, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -41,21 +40,7 @@ test(
     timeout: (minutes > 0 ? minutes * 60 + 600 : 600) * 1000,
   },
   async () => {
-    await createDatabaseOk(three.office, {
-      path: join(three.folder, 'Office.vlk'),
-      displayName: 'Office',
-    });
-    await liveIn((command, args) => engine(three.office, command, args));
-    for (const [login, who] of [
-      ['clara', 'Clara Clerk'],
-      ['ben', 'Ben Booker'],
-    ])
-      await engine(three.office, 'create_user', {
-        login,
-        display_name: who,
-        password: 'correct horse',
-        role: 'Administrator',
-      });
+    await officeDatabase(three);
     const made = await engine(three.office, 'create_table', {
       display_name: 'Visits',
       fields: [

@@ -6,10 +6,10 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { invokeOk } from '../lib/loopback.js';
 import { backupHolding, engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, hostOnLoopback, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, hostOnLoopback, peopleOffice, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -34,12 +34,7 @@ async function showCalls(page, notes) {
 
 test('a restore staged at the host refuses a desk’s save in words, and an ordinary day saves as before', { skip: missing ?? false }, async () => {
   const path = join(three.folder, 'Office.vlk');
-  await createDatabaseOk(three.office, { path, displayName: 'Office' });
-  for (const [login, name] of [
-    ['clara', 'Clara Clerk'],
-    ['ben', 'Ben Booker'],
-  ])
-    await engine(three.office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
+  await peopleOffice(three);
   const made = await engine(three.office, 'create_table', { display_name: 'Calls', fields: [{ display_name: 'Notes', field_type: { kind: 'text' } }] });
   const table = made.data.ident;
   const notes = made.data.fields[0].ident;

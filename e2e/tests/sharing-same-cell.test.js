@@ -7,11 +7,11 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { invokeOk } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, hostOnLoopback, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, hostOnLoopback, peopleOffice, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -56,12 +56,7 @@ test(
   'the same cell saved at two pages is a conflict with both answers; different fields are both kept',
   { skip: missing ?? false, timeout: 360_000 },
   async () => {
-    await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
-    for (const [login, name] of [
-      ['clara', 'Clara Clerk'],
-      ['ben', 'Ben Booker'],
-    ])
-      await engine(three.office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
+    await peopleOffice(three);
     const made = await engine(three.office, 'create_table', {
       display_name: 'Customers',
       fields: [

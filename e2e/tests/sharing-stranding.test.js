@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { invokeOk } from '../lib/loopback.js';
 import { engineCall, makeTable, valueOf } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, peopleOffice, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -17,12 +17,7 @@ const question = 'Some records would be left pointing at nothing';
 
 /** The host's database: customers, and their orders joined on the customer's record number. */
 async function office() {
-  await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
-  for (const [login, name] of [
-    ['clara', 'Clara Clerk'],
-    ['ben', 'Ben Booker'],
-  ])
-    await engineCall(three.office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
+  await peopleOffice(three);
   const customers = await makeTable(three.office, 'Customers', ['Name'], ['Ann', 'Bob']);
   const orders = await makeTable(three.office, 'Orders', [['Customer', 'integer'], 'Item'], [[1, 'Tea']]);
   const [name] = customers.idents;

@@ -4,10 +4,10 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { createDatabaseOk, invokeOk } from '../lib/loopback.js';
+import { invokeOk } from '../lib/loopback.js';
 import { engineCall } from '../lib/customers.js';
 import { servesPage } from '../lib/server.js';
-import { hostAndTwoDesks, signedInPage } from '../lib/two-desks.js';
+import { hostAndTwoDesks, peopleOffice, signedInPage } from '../lib/two-desks.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -34,12 +34,7 @@ async function typeAtEnd(page, words) {
 }
 
 test('the second of two people typing in one cell never overwrites the first one’s save without a word', { skip: missing ?? false }, async () => {
-  await createDatabaseOk(three.office, { path: join(three.folder, 'Office.vlk'), displayName: 'Office' });
-  for (const [login, name] of [
-    ['clara', 'Clara Clerk'],
-    ['ben', 'Ben Booker'],
-  ])
-    await engine(three.office, 'create_user', { login, display_name: name, password: 'correct horse', role: 'Administrator' });
+  await peopleOffice(three);
   const made = await engine(three.office, 'create_table', { display_name: 'Calls', fields: [{ display_name: 'Notes', field_type: { kind: 'text' } }] });
   const table = made.data.ident;
   const notes = made.data.fields[0].ident;
