@@ -9,6 +9,7 @@
 
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
+#include "core/json/roads_testing.hpp"
 
 namespace velk::core::testing {
 
@@ -16,31 +17,17 @@ namespace velk::core::testing {
 // the byte count, then reads each form back on the text, parsed and buffered roads.
 template <class T>
 void expect_round_trip(const T& v, std::string_view text_form, std::string_view value_form = {}) {
-  std::string text = json::to_text(v);
-  EXPECT_EQ(text, text_form);
-  EXPECT_EQ(json::byte_count(v), text.size()) << text;
+  json::road_checks::expect_round_trip(v, text_form);
   auto value = json::to_parsed_value(v);
   ASSERT_TRUE(value.has_value());
   std::string sorted = json::content_text(*value);
   if (!value_form.empty()) {
     EXPECT_EQ(sorted, value_form);
   }
-  EXPECT_EQ(sorted.size(), text.size()) << "member order never changes the length";
-
-  auto from_text = json::from_text<T>(text);
-  ASSERT_TRUE(from_text.has_value()) << from_text.error().text() << " reading " << text;
-  EXPECT_TRUE(*from_text == v) << text;
+  EXPECT_EQ(sorted.size(), text_form.size()) << "member order never changes the length";
   auto from_sorted = json::from_text<T>(sorted);
   ASSERT_TRUE(from_sorted.has_value()) << from_sorted.error().text() << " reading " << sorted;
   EXPECT_TRUE(*from_sorted == v) << sorted;
-  auto from_value = json::from_parsed_value<T>(*value);
-  ASSERT_TRUE(from_value.has_value()) << from_value.error().text();
-  EXPECT_TRUE(*from_value == v) << sorted;
-  auto content = json::content_from_text(text);
-  ASSERT_TRUE(content.has_value());
-  auto from_content = json::from_content<T>(*content);
-  ASSERT_TRUE(from_content.has_value()) << from_content.error().text();
-  EXPECT_TRUE(*from_content == v) << text;
 }
 
 // The refusal of a document on the wire road (text, with a position) and on the page road (the
