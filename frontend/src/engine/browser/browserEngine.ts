@@ -25,6 +25,9 @@ import type { Handler, Handlers } from './ground/handlerTypes';
 import { schemaHandlers } from './schemaChange/schemaCommands';
 import { recordHandlers } from './records/recordCommands';
 import { designHandlers } from './designs/designCommands';
+import { findHandlers } from './designs/findCommands';
+import { macroHandlers } from './designs/macroCommands';
+import { variableHandlers } from './designs/variableCommands';
 import { reportHandlers } from './reports/reportCommands';
 import { queryHandlers } from './reports/queryCommands';
 import { relationshipHandlers } from './schemaChange/relationshipCommands';
@@ -51,6 +54,9 @@ const handlers: Handlers = {
   ...relationshipHandlers,
   ...recordHandlers,
   ...designHandlers,
+  ...findHandlers,
+  ...variableHandlers,
+  ...macroHandlers,
   ...reportHandlers,
   ...queryHandlers,
   ...peopleHandlers,

@@ -1,52 +1,23 @@
-// The in-browser engine's design commands: finds, forms, grids, variables, macros, styles and
-// apps, each kept by name with its time stamps.
-import type { Column as GridColumn, Grid, Step, TableDef, Variable } from '../../../wire/generated/commands';
+// The in-browser engine's design commands: forms, grids, styles and apps, each kept by name with its
+// time stamps (finds, variables and macros have files of their own, as the engine's handlers do).
+import type { Column as GridColumn, Grid, TableDef } from '../../../wire/generated/commands';
 import { answer, done, type EngineCore } from '../ground/engineCore';
 import type { Handlers } from '../ground/handlerTypes';
-import { findOf, formOf, gridOf, macroOf, styleOf } from './designShapes';
+import { formOf, gridOf, styleOf } from './designShapes';
 import { invalid, noSuchField, refuse, said } from '../value/refusals';
-import { FIXED_STAMP, type Stamped, type TableState } from '../ground/state';
-import {
-  asciiLower,
-  asciiOrder,
-  byName,
-  checkNameFree,
-  databaseDesignRules,
-  dropNamed,
-  keepNamed,
-  keptName,
-  needsName,
-  sameIgnoringAsciiCase,
-  sameName,
-  tableDesignRules,
-} from './designNames';
-import { makeVariableIdent } from '../schema/idents';
+import type { TableState } from '../ground/state';
+import { asciiLower, asciiOrder, byAsciiName, databaseDesignRules, dropNamed, keepNamed, keptName, needsName, sameName, tableDesignRules } from './designNames';
 import { buttonSteps, checkFormFieldSight, checkStepSight } from './designSight';
-import { checkFindKept, findTestsHidden } from './hiddenDesignHold';
-import { checkFormOwnFields, checkStepsOwnFields } from './ownFieldSight';
+import { checkFormOwnFields } from './ownFieldSight';
 import { checkFormDefinition, checkReaches, checkWornStyles } from './formCheck';
-import {
-  buttonLists,
-  chainFrom,
-  checkFormChains,
-  checkFormMacrosExist,
-  checkFormOwnMacros,
-  checkLeavingLast,
-  checkLoops,
-  checkMacroKey,
-  refuseChain,
-} from './macroChecks';
-import { checkStepDesigns, checkStepsOnTable } from './stepChecks';
-import { checkCurrency, tidyCurrency } from '../schema/currencyCheck';
-import { checkStrictOrBlank } from '../value/strictValue';
+import { buttonLists, checkFormChains, checkFormMacrosExist, checkFormOwnMacros, checkLeavingLast, checkLoops } from './macroChecks';
+import { checkStepDesigns } from './stepChecks';
 import { checkStyleUnworn } from './styleWearers';
 import { plainCopy } from '../value/plainCopy';
-import { checkVariableUnused, innermostStep, sameVariableType, variableUsage } from './variableUse';
-import { checkVariableBoxes, noSuchVariable, renameVariableInDesigns, storedFind, storedSteps } from './variableDesigns';
+import { innermostStep } from './variableUse';
+import { checkVariableBoxes, storedSteps } from './variableDesigns';
 import { tableWithVariables } from '../../olderComputers';
-import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameMacroInSteps, renameStyle } from './designRenames';
-
-type Named = { name: string };
+import { renameApp, renameForm, renameGrid, renameStyle } from './designRenames';
 
 const macroMap = (t: TableState) => new Map([...t.macros].map(([n, m]) => [n, m.design.steps]));
 
@@ -88,44 +59,7 @@ const appsNow = (e: EngineCore) =>
 /** The app of that name as SQLite's NOCASE matches it: ASCII letters in either case. */
 const appAt = (e: EngineCore, name: string) => e.state.apps.findIndex((x) => asciiLower(x.name) === asciiLower(name));
 
-// Forms, grids and macros are listed in name order with only the ASCII letters' case set aside.
-const byAsciiName = <T extends Named>(map: Map<string, Stamped<T>>) => [...map.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name));
-
 export const designHandlers = {
-  list_finds: (e, a) => {
-    const hidden = e.hiddenFields(a.table);
-    const finds = [...e.table(a.table).finds.entries()].filter(([, s]) => !findTestsHidden(s.find, hidden));
-    return answer('finds', byName(finds.map(([name, s]) => ({ name, find: findOf(s.find), created_at: s.created_at }))));
-  },
-  save_find: (e, a) => {
-    checkFindKept(e, a.table, a.name, a.find);
-    if (a.rename_from) checkFindKept(e, a.table, a.rename_from, null);
-    const name = needsName(a.name, 'a find needs a name', 'design.findNeedsName');
-    const t = e.table(a.table);
-    const find = storedFind(a.find, t);
-    const rules = tableDesignRules('find', t.def.display_name);
-    const kept = keptName(t.finds.keys(), a.rename_from, rules);
-    checkNameFree(t.finds.keys(), name, kept, rules);
-    const earlier = kept === null ? undefined : t.finds.get(kept);
-    if (kept !== null) t.finds.delete(kept);
-    t.finds.set(name, { find, created_at: earlier?.created_at ?? FIXED_STAMP });
-    if (kept !== null && kept !== name) renameFind(e, t.def.ident, kept, name);
-    return done();
-  },
-  delete_find: (e, a) => {
-    checkFindKept(e, a.table, a.name, null);
-    dropNamed(e.table(a.table).finds, a.name);
-    return done();
-  },
-  find_usage: (e, a) => {
-    const t = e.table(a.table);
-    const forms = [...t.forms.values()].filter((f) => JSON.stringify(f.design).includes(`"run_find","name":"${a.name}"`)).map((f) => f.design.name);
-    const macros = [...t.macros.values()].filter((m) => m.design.steps.some((s) => s.step === 'run_find' && s.name === a.name)).map((m) => m.design.name);
-    const reports = [...e.state.reports.values()]
-      .filter((r) => r.design.table === t.def.ident && r.design.records.records === 'saved' && r.design.records.value === a.name)
-      .map((r) => r.design.name);
-    return answer('find_usage', { reports, forms, macros });
-  },
   list_forms: (e, a) =>
     answer(
       'forms',
@@ -208,118 +142,6 @@ export const designHandlers = {
     const found = [...t.grids.keys()].find((n) => sameName(n, a.name));
     if (found !== undefined) dropNamed(t.grids, found);
     return answer('grid_deleted', { steps: 0 });
-  },
-  list_variables: (e, a) => answer('variables', [...e.table(a.table).variables]),
-  save_variable: (e, a) => {
-    const t = e.table(a.table);
-    const table = t.def.display_name;
-    const name = needsName(a.name, 'A variable needs a name.', 'variable.needsName');
-    const field = t.def.fields.find((f) => sameIgnoringAsciiCase(f.display_name, name)) ?? t.def.fields.find((f) => sameIgnoringAsciiCase(f.ident, name));
-    if (field) {
-      refuse(
-        invalid(
-          `'${table}' already has a field called '${field.display_name}'. A variable and a field can't share a name. Choose another name.`,
-          said('variable.nameIsField', { name: field.display_name, table }),
-        ),
-      );
-    }
-    // A variable's text has no length of its own; long text and timestamps it cannot hold.
-    const type = a.field_type.kind === 'text' ? { kind: 'text' as const, max_len: null } : tidyCurrency(a.field_type as Variable['field_type']);
-    if (type.kind === 'memo' || type.kind === 'timestamp') {
-      refuse(invalid("A variable can't hold that. Choose Text, Whole number, Exact amount, Currency, Number, Yes or no, Date or Time.", said('variable.type')));
-    }
-    if (type.kind === 'decimal' && type.currency) checkCurrency(type.currency, name);
-    // A blank text is no starting value; any other has to be of the variable's own kind.
-    const starts = a.starts && a.starts.type !== 'null' && checkStrictOrBlank(a.starts, type, name) ? a.starts : null;
-    const stored = a.ident == null ? undefined : t.variables.find((v) => v.ident === a.ident);
-    if (a.ident != null && !stored) {
-      refuse(noSuchVariable(a.ident.replace(/^(_var_)+/, ''), table));
-    }
-    const other = t.variables.find((v) => v !== stored && sameName(v.name, name));
-    if (other)
-      refuse(invalid(`'${table}' already has a variable called '${other.name}'. Choose another name.`, said('variable.taken', { name: other.name, table })));
-    if (stored && !sameVariableType(stored.field_type, type)) checkVariableUnused(variableUsage(t, stored.ident), stored.name, true);
-    const ident = stored?.ident ?? makeVariableIdent(name, (c) => t.variables.some((v) => v.ident === c));
-    const variable: Variable = { ident, name, field_type: type, ...(starts ? { starts } : {}) };
-    if (stored && stored.name !== variable.name) renameVariableInDesigns(t, stored, variable);
-    t.variables = stored ? t.variables.map((v) => (v === stored ? variable : v)) : [...t.variables, variable];
-    return answer('variable', variable);
-  },
-  delete_variable: (e, a) => {
-    const t = e.table(a.table);
-    const variable = t.variables.find((v) => v.ident === a.ident);
-    if (!variable) return done();
-    checkVariableUnused(variableUsage(t, a.ident), variable.name, false);
-    t.variables = t.variables.filter((v) => v !== variable);
-    // The boxes that showed it go with it.
-    for (const f of t.forms.values()) f.design.items = f.design.items.filter((i) => !(i.item === 'text' && i.variable?.ident === a.ident));
-    return done();
-  },
-  variable_usage: (e, a) => answer('variable_usage', variableUsage(e.table(a.table), a.ident)),
-  list_macros: (e, a) =>
-    answer(
-      'macros',
-      byAsciiName(e.table(a.table).macros).map((s) => ({ macro: s.design, created_at: s.created_at, updated_at: s.updated_at })),
-    ),
-  save_macro: (e, a) => {
-    const t = e.table(a.table);
-    const storedMacro = t.macros.get((a.rename_from ?? a.macro.name).trim())?.design;
-    checkStepSight(e, t.def.ident, [{ label: a.macro.name, steps: macroOf(a.macro).steps }], storedMacro?.steps ?? []);
-    checkStepsOwnFields(e, t.def.ident, macroOf(a.macro).steps, storedMacro?.steps ?? []);
-    const macro = macroOf({ ...a.macro, name: needsName(a.macro.name, 'a macro needs a name', 'design.macroNeedsName'), key: a.macro.key?.trim() || null });
-    // Checked without the wrappers an older desk is given; they go back on once it passes.
-    macro.steps = macro.steps.map(innermostStep);
-    const withVars = tableWithVariables(t.def, t.variables);
-    checkStepsOnTable(macro.name, macro.steps, withVars);
-    const rules = tableDesignRules('macro', t.def.display_name);
-    const kept = keptName(t.macros.keys(), a.rename_from, rules);
-    checkNameFree(t.macros.keys(), macro.name, kept, rules);
-    const self = (n: string) => sameIgnoringAsciiCase(n, macro.name) || (kept !== null && sameIgnoringAsciiCase(n, kept));
-    const others = [...t.macros.values()].filter((m) => !self(m.design.name)).map((m) => ({ name: m.design.name, key: m.design.key ?? null }));
-    checkMacroKey(macro.name, macro.key ?? null, t.def.display_name, others);
-    // The macros and forms as they would stand: this macro in place of the one it keeps, under its new name.
-    const renamed = (steps: Step[]) => {
-      const copy = plainCopy(steps);
-      if (kept !== null) renameMacroInSteps(copy, kept, macro.name);
-      return copy;
-    };
-    const chains = new Map<string, Step[]>();
-    for (const [n, m] of t.macros) if (n !== kept) chains.set(n, renamed(m.design.steps));
-    chains.set(macro.name, renamed(macro.steps));
-    const chain = chainFrom([macro.name], chains);
-    if (chain) refuseChain(chain);
-    checkStepDesigns(e, withVars, macro.name, macro.steps, null);
-    const forms = [...t.forms.values()].map(({ design: f }) => {
-      const again = (n: string | null) => (kept !== null && n === kept ? macro.name : n);
-      return {
-        ...f,
-        when_opened: again(f.when_opened),
-        when_new: again(f.when_new),
-        items: f.items.map((i) => (i.item === 'button' ? { ...i, steps: renamed(i.steps) } : i)),
-      };
-    });
-    for (const f of forms) checkFormOwnMacros(f, chains);
-    // Every button, then every macro in name order, as the host lists them.
-    const lists = [...buttonLists(forms), ...[...chains].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([label, steps]) => ({ label, steps }))];
-    checkLoops(lists, chains);
-    checkLeavingLast(lists, chains);
-    macro.steps = storedSteps(macro.steps, t);
-    // The answer is the design as saved, before the rename reaches into it.
-    const saved = plainCopy(keepNamed(t.macros, macro.name, kept, macro, rules).design);
-    if (kept !== null && kept !== macro.name) renameMacro(e, t.def.ident, kept, macro.name);
-    return answer('macro', saved);
-  },
-  delete_macro: (e, a) => {
-    dropNamed(e.table(a.table).macros, a.name.trim());
-    return done();
-  },
-  macro_usage: (e, a) => {
-    const t = e.table(a.table);
-    const runs = (x: unknown) => JSON.stringify(x).includes(`"name":"${a.name}"`) || JSON.stringify(x).includes(`"then":"${a.name}"`);
-    return answer('macro_usage', {
-      forms: [...t.forms.values()].filter((f) => runs(f.design)).map((f) => f.design.name),
-      macros: [...t.macros.values()].filter((m) => m.design.name !== a.name && runs(m.design)).map((m) => m.design.name),
-    });
   },
   // In name order with only the ASCII letters' case set aside, as SQLite's NOCASE orders them.
   list_styles: (e) =>

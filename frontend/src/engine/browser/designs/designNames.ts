@@ -122,3 +122,7 @@ export function dropNamed<T>(map: Map<string, T>, name: string): void {
 
 /** Named things in the order a person reads their names. */
 export const byName = <T extends { name: string }>(list: T[]) => [...list].sort((a, b) => collator.compare(a.name, b.name));
+
+// Forms, grids and macros are listed in name order with only the ASCII letters' case set aside.
+export const byAsciiName = <T extends { name: string }>(map: Map<string, Stamped<T>>) =>
+  [...map.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name));
