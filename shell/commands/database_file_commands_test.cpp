@@ -8,7 +8,7 @@
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/reply_testing.hpp"
-#include "shell/shell_at_work_testing.hpp"
+#include "shell/bridge/shell_at_work_testing.hpp"
 
 namespace velk::shell {
 namespace database_file_commands_test {

@@ -10,7 +10,7 @@
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/calls/reply_testing.hpp"
-#include "shell/shell_at_work_testing.hpp"
+#include "shell/bridge/shell_at_work_testing.hpp"
 #include "shell/text_files.hpp"
 
 namespace velk::shell {

@@ -13,7 +13,7 @@
 #include "shell/commands/window_handlers.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/calls/reply_testing.hpp"
-#include "shell/shell_at_work_testing.hpp"
+#include "shell/bridge/shell_at_work_testing.hpp"
 
 namespace velk::shell {
 namespace web_page_commands_test {
