@@ -59,7 +59,7 @@ struct Placement {
 MessageFields fields_of(const MessageContent& content) {
   MessageFields f;
   if (content.sent) f.sent = sent_text(*content.sent);
-  f.from = content.from ? address_label(*content.from) : std::string();
+  f.from = address_list_text(content.from);
   f.to = address_list_text(content.to);
   f.cc = address_list_text(content.cc);
   f.subject = content.subject;

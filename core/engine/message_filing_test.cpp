@@ -106,6 +106,26 @@ TEST_F(MessageFiling, SenderAndCopiesFindTheirRecordsOnceEach) {
   EXPECT_EQ(count("SELECT count(*) FROM _sys_message_bytes"), 1);
 }
 
+TEST_F(MessageFiling, EverySenderOfAFromWithTwoAddressesFindsItsRecord) {
+  // No Message-ID, so that a copy is known by its date, sender and subject.
+  const auto without_id = [](std::string_view from) {
+    return fmt::format(
+        "From: {}\r\nTo: office@example.com\r\nSubject: Joint\r\nDate: Tue, 1 Jul 2025 09:30:00 +0200\r\n\r\nHi.\r\n",
+        from);
+  };
+  // As filed before a From kept more than one address: the first one alone.
+  ASSERT_EQ(ids(filed(K::add_messages, {mail_file("old.eml", without_id("Ann <ann@example.com>"))}).at(0).goes_on),
+            (std::vector<std::int64_t>{1}));
+
+  const auto both = filed(K::add_messages,
+                          {mail_file("both.eml", without_id("Ann <ann@example.com>, \"Doe, Bob\" <bob@example.com>"))});
+  ASSERT_EQ(both.size(), 1u);
+  EXPECT_EQ(both[0].from, "Ann <ann@example.com>, Doe, Bob <bob@example.com>");
+  EXPECT_EQ(ids(both[0].goes_on), (std::vector<std::int64_t>{2})) << "the second sender's record";
+  EXPECT_EQ(ids(both[0].already_on), (std::vector<std::int64_t>{1})) << "the copy filed with one sender";
+  EXPECT_EQ(rows(), 2);
+}
+
 TEST_F(MessageFiling, FiledRowsKeepTextAndAttachmentsOutOfTheirHistory) {
   auto tables = run(t::full_caller, Command::make<K::list_message_tables>());
   ASSERT_TRUE(tables) << debug_text(tables.error());

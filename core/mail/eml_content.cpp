@@ -101,6 +101,12 @@ std::vector<MessageAddress> recipients(GMimeObject* object, InternetAddressList*
   return loose.size() > read.size() ? std::move(loose) : std::move(read);
 }
 
+// The senders of the From header, every one it names, read as the recipients are (the address
+// reader drops a mailbox whose display name has brackets in it, or finds none at all).
+std::vector<MessageAddress> senders(GMimeObject* object, InternetAddressList* list) {
+  return recipients(object, list, "From");
+}
+
 std::optional<std::string> cleaned_id(const std::optional<std::string>& header) {
   if (!header) return std::nullopt;
   std::string id = clean_message_id(*header);
@@ -122,8 +128,8 @@ std::optional<HeaderBlock> parse_header_block(std::string_view block) {
   if (!message) return std::nullopt;
   GMimeObject* object = gmime::as_object(message.get());
   HeaderBlock out;
-  std::vector<MessageAddress> from = address_entries(g_mime_message_get_from(message.get()));
-  if (!from.empty()) out.from = std::move(from.front());
+  std::vector<MessageAddress> from = senders(object, g_mime_message_get_from(message.get()));
+  if (!from.empty()) out.from = std::move(from);
   if (gmime::has_header(object, "To")) out.to = recipients(object, g_mime_message_get_to(message.get()), "To");
   if (gmime::has_header(object, "Cc")) out.cc = recipients(object, g_mime_message_get_cc(message.get()), "Cc");
   out.sent = header_sent(object);
@@ -140,14 +146,9 @@ velk::Expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle mess
   GMimeObject* object = gmime::as_object(message.get());
 
   MessageContent content;
-  std::vector<MessageAddress> from = address_entries(g_mime_message_get_from(message.get()));
+  content.from = senders(object, g_mime_message_get_from(message.get()));
   content.to = recipients(object, g_mime_message_get_to(message.get()), "To");
   content.cc = recipients(object, g_mime_message_get_cc(message.get()), "Cc");
-  if (!from.empty()) {
-    content.from = std::move(from.front());
-  } else if (const std::optional<std::string> sender = gmime::header(object, "From")) {
-    content.from = loose_sender(*sender);
-  }
   content.subject = subject_of(message.get());
 
   const std::optional<std::string> id_header = gmime::header(object, "Message-ID");
@@ -159,7 +160,7 @@ velk::Expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle mess
   const std::optional<std::string> subject_header = gmime::header(object, "Subject");
   const bool subject_text = subject_header && !trim_white_space(*subject_header).empty();
   const bool id_text = id_header && !trim_white_space(*id_header).empty();
-  if (!content.from && content.to.empty() && !subject_text && !date && !id_text) {
+  if (content.from.empty() && content.to.empty() && !subject_text && !date && !id_text) {
     return std::unexpected(EmlProblem::not_a_message);
   }
 

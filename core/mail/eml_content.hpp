@@ -27,7 +27,7 @@ velk::Expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle mess
 // What a block of mail headers says, as an Outlook message keeps the headers it arrived with.
 // A list is there when its header is, even when it gives no address.
 struct HeaderBlock {
-  std::optional<MessageAddress> from;  // the first address of From
+  std::optional<std::vector<MessageAddress>> from;  // there when From gives an address
   std::optional<std::vector<MessageAddress>> to;
   std::optional<std::vector<MessageAddress>> cc;
   std::optional<SentTime> sent;

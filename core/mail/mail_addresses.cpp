@@ -1,6 +1,7 @@
 // Normalising e-mail addresses and writing address labels.
 #include "core/mail/mail_addresses.hpp"
 
+#include <optional>
 #include <unordered_set>
 
 #include <unicode/uchar.h>
@@ -80,7 +81,7 @@ std::vector<std::string> content_addresses(const MessageContent& content) {
   auto take = [&](const MessageAddress& entry) {
     if (auto address = normalize_address(entry.address)) add_once(list, seen, std::move(*address));
   };
-  if (content.from) take(*content.from);
+  for (const MessageAddress& entry : content.from) take(entry);
   for (const MessageAddress& entry : content.to) take(entry);
   for (const MessageAddress& entry : content.cc) take(entry);
   return list;
@@ -91,6 +92,7 @@ std::vector<MessageAddress> loose_recipients(std::string_view header, std::size_
   bool quoted = false;
   int angle = 0;
   std::size_t start = 0;
+  std::optional<std::size_t> joined;  // where the second of two pieces read as one begins
   for (std::size_t at = 0; at <= header.size() && out.size() < most; ++at) {
     const char c = at < header.size() ? header[at] : ',';
     if (c == '"') quoted = !quoted;
@@ -98,9 +100,20 @@ std::vector<MessageAddress> loose_recipients(std::string_view header, std::size_
     if (c == '<') ++angle;
     if (c == '>' && angle > 0) --angle;
     if (c != ',' || (angle > 0 && at < header.size())) continue;
-    if (auto entry = loose_sender(header.substr(start, at - start))) out.push_back(std::move(*entry));
-    start = at + 1;
     angle = 0;
+    auto entry = loose_sender(header.substr(start, at - start));
+    // Two pieces read as one give a name with a comma in it, never an address with one.
+    if (entry && joined && entry->address.find(',') != std::string::npos) entry.reset();
+    if (!entry) {
+      // A name runs on over one comma ("Muller, Hans <h@x>"), not more: a piece still without an
+      // address after the next is dropped, which also reads each piece twice at most.
+      if (joined) start = *joined;
+      joined = at + 1;
+      continue;
+    }
+    out.push_back(std::move(*entry));
+    start = at + 1;
+    joined.reset();
   }
   return out;
 }
@@ -132,6 +145,7 @@ std::optional<MessageAddress> loose_sender(std::string_view header) {
   address = trim_white_space(address);
   if (!normalize_address(address)) return std::nullopt;
   name = trim_white_space(name);
+  while (!name.empty() && name.back() == ',') name = trim_white_space(name.substr(0, name.size() - 1));
   while (!name.empty() && is_quote(name.front())) name.remove_prefix(1);
   while (!name.empty() && is_quote(name.back())) name.remove_suffix(1);
   return MessageAddress{std::string(trim_white_space(name)), std::string(address)};

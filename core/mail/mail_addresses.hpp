@@ -33,9 +33,11 @@ std::string address_label(const MessageAddress& entry);
 // its quotes. None when no such address is there.
 std::optional<MessageAddress> loose_sender(std::string_view header);
 
-// A recipients header the address reader found no mailbox in (an 8-bit byte glued to an address,
-// say): cut at the commas outside quotes and angle brackets, each piece read as loose_sender
-// reads a sender, the pieces without an address left out; at most `most` entries.
+// An address header the address reader found no mailbox in (an 8-bit byte glued to an address,
+// a display name with brackets in it, say): cut at the commas outside quotes and angle brackets,
+// each piece read as loose_sender reads a sender; a piece without an address is the start of the
+// next one's name ("Muller, Hans <h@x>"), and dropped when that one has none either; at most
+// `most` entries.
 std::vector<MessageAddress> loose_recipients(std::string_view header, std::size_t most);
 
 // The labels of the entries, empty ones left out, joined with ", ".

@@ -67,12 +67,7 @@ TEST(MailFileReader, SamplesReadAsPythonsEmailPackageReadsThem) {
       for (const Json& e : list.items()) out.push_back({e["name"].str(), e["address"].str()});
       return out;
     };
-    if (want["from"].is_null()) {
-      EXPECT_FALSE(got->from);
-    } else {
-      ASSERT_TRUE(got->from);
-      EXPECT_EQ(*got->from, (MessageAddress{want["from"]["name"].str(), want["from"]["address"].str()}));
-    }
+    EXPECT_EQ(got->from, entries(want["from"]));
     EXPECT_EQ(got->to, entries(want["to"]));
     EXPECT_EQ(got->cc, entries(want["cc"]));
     EXPECT_EQ(got->subject, want["subject"].str());
@@ -122,8 +117,8 @@ TEST(MailFileReader, OnlyAnUnreadableTypeIsReadAsText) {
   // A carriage return inside a line of a message of line feeds is no line end of its headers.
   auto mixed = read_text("Subject: a\rb\r\nFrom: a@example.com\r\n\r\nx");
   ASSERT_TRUE(mixed);
-  ASSERT_TRUE(mixed->from);
-  EXPECT_EQ(mixed->from->address, "a@example.com");
+  ASSERT_EQ(mixed->from.size(), 1U);
+  EXPECT_EQ(mixed->from.front().address, "a@example.com");
 }
 
 TEST(MailFileReader, SizeAndEmptinessComeFirst) {
@@ -173,8 +168,8 @@ TEST(MailFileReader, SizeAndEmptinessComeFirst) {
   auto continued = read_text(" X-Junk: 1\r\n\tmore\r\nFrom: Ann <ann@example.com>\r\nSubject: hi\r\n\r\nbody");
   ASSERT_TRUE(continued) << continued.error().text();
   EXPECT_EQ(continued->subject, "hi");
-  ASSERT_TRUE(continued->from);
-  EXPECT_EQ(continued->from->address, "ann@example.com");
+  ASSERT_EQ(continued->from.size(), 1U);
+  EXPECT_EQ(continued->from.front().address, "ann@example.com");
   EXPECT_EQ(continued->text, "body");
 }
 
@@ -285,7 +280,7 @@ TEST(MailFileReader, HeaderFieldsPastWhatIsKeptAreCutBeforeTheParse) {
   for (const std::string& filler : {"X-Filler: " + std::string(2 << 20, 'x') + "\r\n", "X-Folded:\r\n" + folded}) {
     auto got = read_text(filler + "From: Ann <ann@example.com>\r\nTo: bob@example.org\r\nSubject: long\r\n\r\nhi\r\n");
     ASSERT_TRUE(got) << got.error().text();
-    EXPECT_EQ(got->from, (MessageAddress{"Ann", "ann@example.com"}));
+    EXPECT_EQ(got->from, (std::vector{MessageAddress{"Ann", "ann@example.com"}}));
     EXPECT_EQ(got->to, (std::vector<MessageAddress>{{"", "bob@example.org"}}));
     EXPECT_EQ(got->subject, "long");
     EXPECT_EQ(got->text, "hi");
@@ -308,7 +303,7 @@ TEST(MailFileReader, DigestPartsWithoutTypeAreMessages) {
   EXPECT_EQ(key_of(deep.error()), "mail.tooDeep");
 }
 
-TEST(MailFileReader, ClipsInCharactersAndKeepsFirstSender) {
+TEST(MailFileReader, ClipsInCharactersAndKeepsEverySender) {
   std::string name;
   for (int i = 0; i < 1500; ++i) name += "\xC3\xA9";  // é
   const std::string text = "From: =?utf-8?b?" + base64_encode(ByteList(name.begin(), name.end())) +
@@ -317,10 +312,11 @@ TEST(MailFileReader, ClipsInCharactersAndKeepsFirstSender) {
   auto got = read_text(text);
   ASSERT_TRUE(got) << got.error().text();
   EXPECT_EQ(got->subject.size(), 4096U);
-  ASSERT_TRUE(got->from);
-  EXPECT_EQ(got->from->address, "one@example.com");
-  EXPECT_EQ(got->from->name.size(), 2048U);  // 1,024 two-byte characters
-  EXPECT_EQ(got->from->name, clip_chars(name, 1024));
+  ASSERT_EQ(got->from.size(), 2U);
+  EXPECT_EQ(got->from.front().address, "one@example.com");
+  EXPECT_EQ(got->from.front().name.size(), 2048U);  // 1,024 two-byte characters
+  EXPECT_EQ(got->from.front().name, clip_chars(name, 1024));
+  EXPECT_EQ(got->from.back(), (MessageAddress{"", "two@example.com"}));
 }
 
 TEST(MailFileReader, DatesReadByOurOwnRules) {
@@ -359,6 +355,41 @@ TEST(MailFileReader, DatesReadByOurOwnRules) {
   EXPECT_EQ(west->sent->offset_seconds, -21600);
 }
 
+TEST(MailFileReader, AFromWithSeveralAddressesKeepsThemAll) {
+  // As Python's email package reads these headers (policy default: the header's addresses).
+  struct Case {
+    std::string_view from;
+    std::vector<MessageAddress> want;
+  };
+  const Case cases[] = {
+      {"Ann Lee <ann@example.com>, \"Doe, Bob\" <bob@example.org>",
+       {{"Ann Lee", "ann@example.com"}, {"Doe, Bob", "bob@example.org"}}},
+      {"a@example.com, b@example.com", {{"", "a@example.com"}, {"", "b@example.com"}}},
+      // Where the address reader gives up, the loose reading still keeps both, the name that runs
+      // over a comma whole.
+      {"Muller, Hans [IT] <h@example.com>, Eve <eve@example.com>",
+       {{"Muller, Hans [IT]", "h@example.com"}, {"Eve", "eve@example.com"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    auto got = read_text("From: " + std::string(c.from) + "\r\nSubject: hello\r\n\r\nbody\r\n");
+    ASSERT_TRUE(got) << got.error().text();
+    EXPECT_EQ(got->from, c.want);
+  }
+  // A long run of commas without an address is passed over, and the address after it kept.
+  auto commas = read_text("From: [" + std::string(200'000, ',') + " <z@example.com>\r\nSubject: s\r\n\r\nx");
+  ASSERT_TRUE(commas) << commas.error().text();
+  ASSERT_EQ(commas->from.size(), 1U);
+  EXPECT_EQ(commas->from.front().address, "z@example.com");
+  // Nor does a run of pieces that each look like an address and are none.
+  std::string ats;
+  for (int i = 0; i < 100'000; ++i) ats += "a@,";
+  auto near_misses = read_text("From: " + ats + "Zed <z@example.com>\r\nSubject: s\r\n\r\nx");
+  ASSERT_TRUE(near_misses) << near_misses.error().text();
+  ASSERT_EQ(near_misses->from.size(), 1U);
+  EXPECT_EQ(near_misses->from.back().address, "z@example.com");
+}
+
 TEST(MailFileReader, SenderKeptWhereTheAddressReaderGivesUp) {
   struct Case {
     std::string_view from;
@@ -372,8 +403,8 @@ TEST(MailFileReader, SenderKeptWhereTheAddressReaderGivesUp) {
     SCOPED_TRACE(c.from);
     auto got = read_text("From: " + std::string(c.from) + "\r\nSubject: hello\r\n\r\nbody\r\n");
     ASSERT_TRUE(got) << got.error().text();
-    ASSERT_TRUE(got->from);
-    EXPECT_EQ(*got->from, c.want);
+    ASSERT_EQ(got->from.size(), 1U);
+    EXPECT_EQ(got->from.front(), c.want);
   }
   // A header with no address in it still gives no sender, and alone it is not a message.
   auto none = read_text("From: Hans Muller\r\n\r\nbody\r\n");

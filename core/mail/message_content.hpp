@@ -29,7 +29,7 @@ struct SentTime {
 
 struct MessageContent {
   std::optional<SentTime> sent;
-  std::optional<MessageAddress> from;
+  std::vector<MessageAddress> from;  // most often one; a From header may name several
   std::vector<MessageAddress> to;
   std::vector<MessageAddress> cc;
   std::string subject;

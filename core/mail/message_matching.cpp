@@ -241,7 +241,11 @@ MessageIdentity message_identity(std::string_view message_id, std::string_view s
   id = trim_white_space(id);
   if (!id.empty()) identity.message_id = lower_text(id);
   identity.sent = std::string(trim_white_space(sent));
-  identity.from = trimmed_lower(from);
+  // The sender by the first address the text names, so that a message filed when only one address
+  // of a From that names several was kept is still the same message; a text without an address
+  // (a name alone) as it stands.
+  std::vector<std::string> senders = addresses_in_text(from);
+  identity.from = senders.empty() ? trimmed_lower(from) : std::move(senders.front());
   identity.subject = std::string(trim_white_space(subject));
   return identity;
 }

@@ -141,6 +141,9 @@ TEST(FiledIndex, SameMessageByIdOrByItsTexts) {
       {"same id, other sent and subject", message_identity("abc@x", "other", "ann@x", "Other"), false},
       {"no id, same texts", message_identity("", " 2025-07-01 09:30:00 ", "ANN@X", "Hi"), true},
       {"no id, other subject", message_identity("", "2025-07-01 09:30:00", "ann@x", "Hi again"), false},
+      {"no id, the sender named with others after it",
+       message_identity("", "2025-07-01 09:30:00", "Ann <ann@x>, Bob <bob@x>", "Hi"), true},
+      {"no id, another sender first", message_identity("", "2025-07-01 09:30:00", "bob@x, ann@x", "Hi"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(index.already_filed(key, c.identity), c.filed) << c.name;
   EXPECT_FALSE(index.already_filed(filed_key_text(std::vector<Value>{Value::integer(2)}),

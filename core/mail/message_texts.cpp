@@ -73,7 +73,7 @@ void clip_address_list(std::vector<MessageAddress>& entries) {
 }
 
 void clip_message_content(MessageContent& content) {
-  if (content.from) clip_address(*content.from);
+  clip_address_list(content.from);
   clip_address_list(content.to);
   clip_address_list(content.cc);
   content.subject = clip_chars(content.subject, subject_chars);

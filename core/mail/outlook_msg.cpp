@@ -199,7 +199,7 @@ Read<std::string> body_text(MsgReader& reader, const MsgStorage& message, const 
 
 // Replaces what the properties said with what the Internet headers say, where they say it.
 void take_headers(MessageContent& content, const HeaderBlock& headers) {
-  if (headers.from) content.from = headers.from;
+  if (headers.from) content.from = *headers.from;
   if (headers.to) content.to = *headers.to;
   if (headers.cc) content.cc = *headers.cc;
   if (headers.sent) content.sent = headers.sent;
@@ -250,7 +250,7 @@ Read<MessageContent> message_contents(MsgReader& reader, MsgStorage& message) {
 
   Read<std::optional<MessageAddress>> from = read_msg_sender(reader, message);
   if (!from) return std::unexpected(from.error());
-  content.from = std::move(*from);
+  if (*from) content.from.push_back(std::move(**from));
   Read<Recipients> listed = read_msg_recipients(reader, recipients, message.code_page);
   if (!listed) return std::unexpected(listed.error());
   content.to = std::move(listed->to);

@@ -69,8 +69,9 @@ void expect_plain_message(const std::string& file) {
   EXPECT_TRUE(got.from_outlook);
   EXPECT_EQ(got.subject, stored(file, "__substg1.0_0037001F"));
   // The SMTP address wins over the Exchange address that msgconvert shows.
-  ASSERT_TRUE(got.from);
-  EXPECT_EQ(*got.from, (MessageAddress{stored(file, "__substg1.0_0C1A001F"), stored(file, "__substg1.0_5D01001F")}));
+  ASSERT_EQ(got.from.size(), 1U);
+  EXPECT_EQ(got.from.front(),
+            (MessageAddress{stored(file, "__substg1.0_0C1A001F"), stored(file, "__substg1.0_5D01001F")}));
   // To: a type 1 recipient and one without a type; msgconvert lists both.
   EXPECT_EQ(got.to, listed(converted["to"]));
   // Cc: an Exchange address without "@" gives the name alone; one with "@" is kept; Bcc is left out.
@@ -103,8 +104,8 @@ TEST(OutlookMsg, InternetHeadersWinWhereTheySpeak) {
   const std::string file = "headers.msg";
   const Json& converted = expected()[file]["msgconvert"];
   const MessageContent got = read_sample(file);
-  ASSERT_TRUE(got.from);
-  EXPECT_EQ(*got.from, listed(converted["from"]).front());
+  ASSERT_EQ(got.from.size(), 1U);
+  EXPECT_EQ(got.from.front(), listed(converted["from"]).front());
   // The To header names no one, so the display list fills To with names alone.
   EXPECT_EQ(got.to, split_display_list(stored(file, "__substg1.0_0E04001F")));
   EXPECT_EQ(got.to, (std::vector<MessageAddress>{{"Tom Thumb", ""}, {"Ulla", ""}}));
@@ -124,9 +125,9 @@ TEST(OutlookMsg, InternetHeadersWinWhereTheySpeak) {
 TEST(OutlookMsg, EightBitStringsInTheirCodePage) {
   const MessageContent cyrillic = read_sample("cyrillic.msg");
   EXPECT_EQ(cyrillic.subject, stored("cyrillic.msg", "__substg1.0_0037001E"));
-  ASSERT_TRUE(cyrillic.from);
-  EXPECT_EQ(*cyrillic.from, (MessageAddress{stored("cyrillic.msg", "__substg1.0_0C1A001E"),
-                                            stored("cyrillic.msg", "__substg1.0_0C1F001E")}));
+  ASSERT_EQ(cyrillic.from.size(), 1U);
+  EXPECT_EQ(cyrillic.from.front(), (MessageAddress{stored("cyrillic.msg", "__substg1.0_0C1A001E"),
+                                                   stored("cyrillic.msg", "__substg1.0_0C1F001E")}));
   EXPECT_EQ(cyrillic.to, split_display_list(stored("cyrillic.msg", "__substg1.0_0E04001E")));
   EXPECT_EQ(cyrillic.text, stored("cyrillic.msg", "__substg1.0_1000001E"));
   // Without a submit time, the delivery time; before 1970 and in UTC.
@@ -136,14 +137,14 @@ TEST(OutlookMsg, EightBitStringsInTheirCodePage) {
   // A UTF-8 byte-order mark wins over the code page 1251; an address without "@" is no address.
   const MessageContent bom = read_sample("bom.msg");
   EXPECT_EQ(bom.subject, stored("bom.msg", "__substg1.0_0037001E"));
-  EXPECT_EQ(bom.from, (MessageAddress{"Bea", ""}));
+  EXPECT_EQ(bom.from, (std::vector{MessageAddress{"Bea", ""}}));
   EXPECT_FALSE(bom.sent);
   EXPECT_FALSE(bom.message_id);
 
   // Code page 932 reads with Windows' extensions, such as the circled digits.
   const MessageContent japanese = read_sample("japanese.msg");
   EXPECT_EQ(japanese.subject, stored("japanese.msg", "__substg1.0_0037001E"));
-  EXPECT_EQ(japanese.from, (MessageAddress{"Sato", stored("japanese.msg", "__substg1.0_5D02001F")}));
+  EXPECT_EQ(japanese.from, (std::vector{MessageAddress{"Sato", stored("japanese.msg", "__substg1.0_5D02001F")}}));
 
   // No message code page, and ISO-2022-JP as the Internet one: the strings are in Shift-JIS, the
   // store's code page by its locale 1041, as olefile reads them in cp932.
@@ -186,8 +187,8 @@ TEST(OutlookMsg, StringsSaidOrStoredAsUtf8ReadAsWritten) {
   for (const Case& c : cases) {
     const MessageContent got = read_sample(c.file);
     EXPECT_EQ(got.subject, c.subject) << c.file;
-    ASSERT_TRUE(got.from) << c.file;
-    EXPECT_EQ(got.from->name, c.from_name) << c.file;
+    ASSERT_EQ(got.from.size(), 1U) << c.file;
+    EXPECT_EQ(got.from.front().name, c.from_name) << c.file;
     EXPECT_EQ(got.text, c.text) << c.file;
   }
   // olefile reads the UTF-8 sample's subject the same.
