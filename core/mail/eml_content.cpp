@@ -172,6 +172,10 @@ velk::Expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle mess
     if (!plain && is_text_body(part.object, "plain")) plain = part.object;
     if (!html && is_text_body(part.object, "html")) html = part.object;
   }
+  // A body said to be base64 that is plainly not is read as written, not decoded into noise.
+  for (GMimeObject* body : {plain, html}) {
+    if (body) gmime::take_plain_base64_as_written(body);
+  }
   if (plain) {
     content.text = normalize_body_text(gmime::text_content(plain));
   } else if (html) {

@@ -8,6 +8,7 @@
 
 #include <gmime/gmime.h>
 
+#include "core/mail/base64_body.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::mail::gmime {
@@ -238,6 +239,22 @@ std::pair<std::int64_t, std::int64_t> raw_body_bounds(GMimeObject* leaf) {
   GMimeStream* stream = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
   if (!stream) return {-1, -1};
   return {stream->bound_start, stream->bound_end};
+}
+
+bool take_plain_base64_as_written(GMimeObject* leaf) {
+  if (!GMIME_IS_PART(leaf)) return false;
+  GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(leaf));
+  if (!content || g_mime_data_wrapper_get_encoding(content) != GMIME_CONTENT_ENCODING_BASE64) return false;
+  GMimeStream* stream = g_mime_data_wrapper_get_stream(content);
+  if (!stream) return false;
+  Handle<GMimeStream> raw(memory_stream());
+  const bool copied = g_mime_stream_reset(stream) == 0 && g_mime_stream_write_to_stream(stream, raw.get()) >= 0;
+  g_mime_stream_reset(stream);
+  if (!copied) return false;
+  const std::vector<std::uint8_t> bytes = bytes_of(raw.get());
+  if (body_reads_as_base64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) return false;
+  g_mime_data_wrapper_set_encoding(content, GMIME_CONTENT_ENCODING_8BIT);
+  return true;
 }
 
 std::vector<std::uint8_t> decoded_content(GMimeObject* leaf) {

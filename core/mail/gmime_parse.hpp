@@ -62,6 +62,10 @@ TransferEncoding transfer_encoding(GMimeObject* leaf);
 // it did not).
 std::pair<std::int64_t, std::int64_t> raw_body_bounds(GMimeObject* leaf);
 
+// When the leaf says base64 but its body is not written so (plain text a mailer mislabelled), its
+// body is taken as it stands from then on, as 8-bit text in its charset; true when it was.
+bool take_plain_base64_as_written(GMimeObject* leaf);
+
 // The leaf's content with its transfer encoding undone.
 std::vector<std::uint8_t> decoded_content(GMimeObject* leaf);
 

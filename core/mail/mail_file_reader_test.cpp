@@ -390,6 +390,49 @@ TEST(MailFileReader, AFromWithSeveralAddressesKeepsThemAll) {
   EXPECT_EQ(near_misses->from.back().address, "z@example.com");
 }
 
+TEST(MailFileReader, TextSaidToBeBase64ThatIsPlainReadsAsWritten) {
+  const auto body_of = [](std::string_view charset, std::string_view content_type, std::string_view body) {
+    return read_text(std::string("From: a@example.com\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: ") +
+                     std::string(content_type) + "; charset=" + std::string(charset) +
+                     "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + std::string(body));
+  };
+  struct Case {
+    const char* name;
+    std::string charset;
+    std::string type;
+    std::string body;
+    std::string want;
+  };
+  // The encoded bodies and their texts are Python's (base64.encodebytes, and the email package's
+  // get_content of the message); the plain ones are the words as written, in their charset.
+  const Case cases[] = {
+      {"real base64, wrapped", "us-ascii", "text/plain",
+       "VGhlIG1lZXRpbmcgaXMgbW92ZWQgdG8gVGh1cnNkYXkgYXQgbmluZTsgcGxlYXNlIGJyaW5nIHRo\r\nZSBmaWd1cmVzLg==\r\n",
+       "The meeting is moved to Thursday at nine; please bring the figures."},
+      {"real base64, one line", "utf-8", "text/plain", "R3LDvMOfZQ==\r\n", "Gr\u00fc\u00dfe"},
+      {"plain words", "us-ascii", "text/plain", "See you at nine, Ann.\r\nBring the figures.\r\n",
+       "See you at nine, Ann.\nBring the figures."},
+      {"plain words in Latin-1", "iso-8859-1", "text/plain",
+       "Gr\xfc\xdf"
+       "e, Hans.\r\n",
+       "Gr\u00fc\u00dfe, Hans."},
+      {"plain HTML", "utf-8", "text/html", "<p>Hello there.</p>\r\n", "Hello there."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = body_of(c.charset, c.type, c.body);
+    ASSERT_TRUE(got) << got.error().text();
+    EXPECT_EQ(got->text, c.want);
+  }
+  // Hostile bytes said to be base64: each of the 256 byte values over a megabyte, read within
+  // bounds either way.
+  std::string noise;
+  for (std::size_t i = 0; i < (std::size_t{1} << 20); ++i) noise += static_cast<char>((i * 7919) & 0xff);
+  auto hostile = body_of("utf-8", "text/plain", noise);
+  ASSERT_TRUE(hostile) << hostile.error().text();
+  EXPECT_FALSE(hostile->text.empty());
+}
+
 TEST(MailFileReader, SenderKeptWhereTheAddressReaderGivesUp) {
   struct Case {
     std::string_view from;
