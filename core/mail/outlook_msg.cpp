@@ -16,6 +16,7 @@
 #include "core/mail/mail_text.hpp"
 #include "core/mail/message_texts.hpp"
 #include "core/mail/msg_storage.hpp"
+#include "core/mail/one_off_entry.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::mail {
@@ -50,6 +51,9 @@ constexpr std::uint16_t internet_code_page = 0x3FDE;
 constexpr std::uint16_t message_locale = 0x3FF1;
 constexpr std::uint16_t recipient_type = 0x0C15;
 constexpr std::uint16_t display_name = 0x3001;
+constexpr std::uint16_t recipient_display_name = 0x5FF6;
+constexpr std::uint16_t entry_id = 0x0FFF;
+constexpr std::uint16_t recipient_entry_id = 0x5FF7;
 constexpr std::uint16_t smtp_address = 0x39FE;
 constexpr std::uint16_t address_type = 0x3002;
 constexpr std::uint16_t address = 0x3003;
@@ -70,7 +74,11 @@ using Read = velk::Expected<T, OverBudget>;
 std::vector<std::string> child_paths(const MsgStorage& storage, std::string_view prefix) {
   std::vector<std::string> out;
   for (const std::string& name : storage.storages) {
-    if (name.starts_with(prefix)) out.push_back(storage.path + "/" + name);
+    // The prefix as Outlook writes it, in whatever case another writer gave it.
+    if (name.size() >= prefix.size() &&
+        same_ignoring_ascii_case(std::string_view(name).substr(0, prefix.size()), prefix)) {
+      out.push_back(storage.path + "/" + name);
+    }
   }
   return out;
 }
@@ -123,6 +131,7 @@ Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::s
     };
     const std::int32_t type = message_long_property(storage->properties, id::recipient_type).value_or(1) & 0xF;
     Read<Text> name = text(id::display_name);
+    if (name && !*name) name = text(id::recipient_display_name);
     Read<Text> address = name ? text(id::smtp_address) : name;
     if (address && !*address) {
       Read<Text> plain = text(id::address);
@@ -132,6 +141,23 @@ Read<Recipients> read_msg_recipients(MsgReader& reader, const std::vector<std::s
         if (!smtp_only(*kind) && !holds_at(*plain)) *plain = std::nullopt;
       }
       address = std::move(plain);
+    }
+    if (address && !*address) {
+      // A recipient in no address book (or one whose address above is an Exchange path) keeps
+      // its address in a one-off entry identifier.
+      for (const std::uint16_t property : {id::entry_id, id::recipient_entry_id}) {
+        auto bytes = read_msg_stream(reader, *storage, property_stream_name(property, 0x0102), most_short_text);
+        if (!bytes) {
+          if (bytes.error() == MsgMiss::over_budget) return std::unexpected(OverBudget{});
+          continue;
+        }
+        std::optional<OneOffEntry> entry = one_off_entry(*bytes, storage->code_page);
+        if (!entry || (!smtp_only(entry->address_type) && !holds_at(entry->address))) continue;
+        if (entry->address.empty()) continue;
+        *address = std::move(entry->address);
+        if (!*name && !entry->name.empty()) *name = std::move(entry->name);
+        break;
+      }
     }
     if (!address) return std::unexpected(OverBudget{});
     MessageAddress entry{name->value_or(""), address->value_or("")};
