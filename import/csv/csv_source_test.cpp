@@ -363,6 +363,12 @@ TEST_F(CsvSource, AnEndlessOrTooWideLineIsRefusedInWords) {
       {"a quote never closed", head + "\"" + endless, "runs on past 64 MB"},
       {"a million values", head + std::string(1'000'000, ';'), "holds more than 16384 values"},
   };
+  // Told with a key of their own, so that the page says them in the person's language.
+  const auto said_of = [](const ImportError& error) -> std::optional<core::value::Said> {
+    const auto* engine = std::get_if<EngineError>(&error);
+    const auto* invalid = engine ? std::get_if<core::value::command_error::Invalid>(&engine->error.kind) : nullptr;
+    return invalid ? invalid->said : std::nullopt;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const DelimitedSource source = settle(c.bytes, ReadOptions{";", true, std::nullopt, std::nullopt});
@@ -370,14 +376,22 @@ TEST_F(CsvSource, AnEndlessOrTooWideLineIsRefusedInWords) {
     ASSERT_FALSE(preview);
     EXPECT_NE(import_error_text(preview.error()).find(c.words), std::string::npos)
         << import_error_text(preview.error());
+    const auto said = said_of(preview.error());
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->key, c.words.starts_with("runs") ? "import.recordTooLong" : "import.recordTooWide");
+    EXPECT_EQ(said->params.at("most"), c.words.starts_with("runs") ? "64" : "16384");
   }
   // Reading the rows meets the same limit.
   auto rows =
       read_csv_rows(settle(head + std::string(1'000'000, ';'), ReadOptions{";", true, std::nullopt, std::nullopt}));
   ASSERT_FALSE(rows);
   EXPECT_EQ(import_error_text(rows.error()),
-            "In data.csv line 3 holds more than 16384 values, more than a table could take: check that the "
-            "delimiter chosen is the one the file uses.");
+            "'data.csv' could not be read: line 3 holds more than 16384 values, more than a table could take. Check "
+            "that the delimiter chosen is the one the file uses.");
+  const auto said = said_of(rows.error());
+  ASSERT_TRUE(said);
+  EXPECT_EQ(said->key, "import.recordTooWide");
+  EXPECT_EQ(said->params, (std::map<std::string, std::string>{{"file", "data.csv"}, {"line", "3"}, {"most", "16384"}}));
 }
 
 TEST_F(CsvSource, FilesThatCannotBeRead) {

@@ -73,10 +73,7 @@ ImportResult<bool> CsvRecordStream::next(CsvRecord& record) {
   // One record longer than any real one: a file without line breaks, or a quote never closed. It
   // is refused once the text held for it reaches the limit, or once the last piece ends it past.
   const auto too_long = [&] {
-    return plain_error("In " + file_name_text(path_) + " the record that begins on line " +
-                       std::to_string(place_.line) + " runs on past " + std::to_string(most_csv_record_bytes >> 20) +
-                       " MB: check that the file is delimited text with line breaks, and that every quoted value is "
-                       "closed.");
+    return stopping(words::record_too_long(file_name_text(path_), place_.line, most_csv_record_bytes >> 20));
   };
   for (;;) {
     const std::size_t from = place_.at;
@@ -93,7 +90,7 @@ ImportResult<bool> CsvRecordStream::next(CsvRecord& record) {
     }
     if (*step == CsvStep::end) return false;
     if (*step == CsvStep::too_wide)
-      return std::unexpected(plain_error("In " + file_name_text(path_) + " " + too_wide_words(place_.line) + "."));
+      return std::unexpected(stopping(words::record_too_wide(file_name_text(path_), place_.line, most_csv_fields)));
     // What was read is behind; only the record the piece cut stays.
     text_.erase(0, place_.at);
     place_.at = 0;

@@ -195,6 +195,26 @@ Remark quote_never_closed(std::string_view file, std::uint64_t line) {
                 {{"file", std::string(file)}, {"line", number}});
 }
 
+Remark record_too_long(std::string_view file, std::uint64_t line, std::uint64_t megabytes) {
+  const std::string number = count_text(line);
+  const std::string most = count_text(megabytes);
+  return remark("import.recordTooLong",
+                in_quotes(file) + " could not be read: the record that begins on line " + number + " runs on past " +
+                    most +
+                    " MB. Check that the file is delimited text with line breaks, and that every quoted value "
+                    "is closed.",
+                {{"file", std::string(file)}, {"line", number}, {"most", most}});
+}
+
+Remark record_too_wide(std::string_view file, std::uint64_t line, std::uint64_t most) {
+  const std::string number = count_text(line);
+  const std::string values = count_text(most);
+  return remark("import.recordTooWide",
+                in_quotes(file) + " could not be read: line " + number + " holds more than " + values +
+                    " values, more than a table could take. Check that the delimiter chosen is the one the file uses.",
+                {{"file", std::string(file)}, {"line", number}, {"most", values}});
+}
+
 Remark encoding_unknown(std::string_view encoding) {
   return remark("import.encodingUnknown",
                 in_quotes(encoding) + " is not an encoding a file can be read in here; choose another.",

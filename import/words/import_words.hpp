@@ -52,6 +52,10 @@ Remark file_gone(std::string_view file);
 Remark file_unreadable(std::string_view file);
 // A delimited file whose quoted value, opened on `line`, runs on to the end of the file.
 Remark quote_never_closed(std::string_view file, std::uint64_t line);
+// A delimited file whose record that begins on `line` runs past `megabytes`, or holds more than
+// `most` values.
+Remark record_too_long(std::string_view file, std::uint64_t line, std::uint64_t megabytes);
+Remark record_too_wide(std::string_view file, std::uint64_t line, std::uint64_t most);
 Remark folder_unreadable(std::string_view folder);
 Remark encoding_unknown(std::string_view encoding);
 Remark grew(std::uint64_t count, std::uint64_t then);
