@@ -34,6 +34,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 ImportError needs_password() { return password_protected_workbook(); }
+// An encryption of another kind than the two this reader has (a provider's own, a version of the
+// format it does not know, a certificate instead of a password): a lock all the same, not damage.
+ImportError unread_kind() { return xls::unread_cipher(""); }
 
 ImportError damaged_encryption() {
   return broken_workbook(
@@ -135,11 +138,19 @@ std::optional<Package> package_of(std::span<const std::uint8_t> stream) {
 // Standard encryption: the header and verifier after the version and flags.
 ImportResult<std::string> standard(std::span<const std::uint8_t> info, std::span<const std::uint8_t> stream) {
   if (info.size() < 12) return std::unexpected(damaged_encryption());
+  // The flags of the version block and of the header: CryptoAPI 0x04, a provider's own 0x10, AES 0x20.
+  constexpr std::uint32_t crypto_api = 0x04, external = 0x10, aes_flag = 0x20;
+  if ((u32_at(info, 4) & external) != 0) return std::unexpected(unread_kind());
   const std::uint32_t header_size = u32_at(info, 8);
   const std::size_t header = 12;
   if (header_size < 32 || header_size > info.size() - header) return std::unexpected(damaged_encryption());
-  const std::uint32_t algorithm = u32_at(info, header + 8), hash = u32_at(info, header + 12);
+  const std::uint32_t flags = u32_at(info, header);
+  if ((flags & external) != 0 || (flags & crypto_api) == 0) return std::unexpected(unread_kind());
+  std::uint32_t algorithm = u32_at(info, header + 8);
+  const std::uint32_t hash = u32_at(info, header + 12);
   const std::uint32_t key_bits = u32_at(info, header + 16);
+  // No algorithm named: the flags say it, AES-128 when they say AES.
+  if (algorithm == 0 && (flags & aes_flag) != 0) algorithm = 0x660E;
   const bool aes_id = algorithm == 0x660E || algorithm == 0x660F || algorithm == 0x6610;
   if (!aes_id) return std::unexpected(xls::unread_cipher(xls::crypto_api_name(algorithm)));
   if (hash != 0x8004 && hash != 0) return std::unexpected(xls::unread_cipher(xls::crypto_api_name(hash)));
@@ -275,16 +286,23 @@ ImportResult<std::string> agile(std::span<const std::uint8_t> info, std::span<co
     return std::unexpected(damaged_encryption());
   const pugi::xml_node encryption = child(doc, "encryption");
   const auto data_key = agile_key(child(encryption, "keyData"));
+  // The password's key: a certificate's key (an encryptedKey of another namespace, with no salt or
+  // spin count) is none of it.
   pugi::xml_node encrypted_key;
+  bool other_key = false;
   for (auto encryptor : child(encryption, "keyEncryptors").children()) {
     if (local(encryptor.name()) != "keyEncryptor") continue;
-    if (auto found = child(encryptor, "encryptedKey")) {
+    auto found = child(encryptor, "encryptedKey");
+    if (!found) continue;
+    const std::string_view uri = attribute(encryptor, "uri");
+    if (uri.ends_with("/keyEncryptor/password") || (uri.empty() && !attribute(found, "spinCount").empty())) {
       encrypted_key = found;
       break;
     }
+    other_key = true;
   }
-  // A workbook encrypted for a certificate rather than a password has no password key.
-  if (!encrypted_key) return std::unexpected(needs_password());
+  // A workbook encrypted for a certificate alone has no password key: only its holder opens it.
+  if (!encrypted_key) return std::unexpected(other_key ? unread_kind() : needs_password());
   for (const pugi::xml_node node : {child(encryption, "keyData"), encrypted_key}) {
     if (const auto algorithm = unread_agile_algorithm(node)) return std::unexpected(xls::unread_cipher(*algorithm));
   }
@@ -349,8 +367,9 @@ ImportResult<std::string> decrypt_ooxml_package(std::span<const std::uint8_t> en
   const std::uint32_t minor = encryption_info[2] | encryption_info[3] << 8;
   if (major == 4 && minor == 4) return ooxml_crypto::agile(encryption_info, encrypted_package);
   if (major >= 2 && major <= 4 && minor == 2) return ooxml_crypto::standard(encryption_info, encrypted_package);
-  // Extensible encryption names a provider of its own, which only its maker's program has.
-  return std::unexpected(ooxml_crypto::needs_password());
+  // Extensible encryption (3.3, 4.3) names a provider of its own, which only its maker's program
+  // has; another version is a form of the format this reader does not know.
+  return std::unexpected(ooxml_crypto::unread_kind());
 }
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_encrypted_ooxml(const core::mail::CompoundFile& file) {

@@ -13,6 +13,7 @@
 #include "core/mail/compound_file.hpp"
 #include "import/sheet/sheet_cells.hpp"
 #include "import/words/import_error.hpp"
+#include "import/words/import_words.hpp"
 
 namespace velk::import {
 
@@ -36,12 +37,8 @@ struct UsedArea {
 
 // A workbook whose own structure cannot be read.
 inline ImportError broken_workbook(std::string text) { return reader_error(Reader::spreadsheet, std::move(text)); }
-// A workbook saved encrypted under a password, which is not asked for.
-inline ImportError password_protected_workbook() {
-  return broken_workbook(
-      "the workbook is protected by a password (it is saved encrypted): open it in the program that made it, "
-      "remove the password, save it, and import that copy");
-}
+// A workbook saved encrypted under a password, which is not asked for; told in the person's language.
+inline ImportError password_protected_workbook() { return stopping(words::workbook_password()); }
 
 // What a person can do about a workbook whose structure is damaged.
 inline constexpr std::string_view save_workbook_again =

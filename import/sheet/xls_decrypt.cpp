@@ -297,10 +297,7 @@ ImportError unread_cipher(std::string_view cipher) {
   const bool plain = !cipher.empty() && cipher.size() <= 32 && std::all_of(cipher.begin(), cipher.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
   });
-  return broken_workbook("the workbook is protected by a password, under an encryption" +
-                         (plain ? " (" + std::string(cipher) + ")" : std::string()) +
-                         " that Velkora cannot open: open it in the program that made it, remove the password, save "
-                         "it, and import that copy");
+  return stopping(words::workbook_cipher(plain ? cipher : std::string_view()));
 }
 
 std::string crypto_api_name(std::uint32_t id) {

@@ -105,9 +105,12 @@ ImportResult<core::mail::CompoundFile> ask_compound_reader(std::span<const std::
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_compound_workbook(const core::mail::CompoundFile& file) {
   const auto entries = file.entries("");
-  const bool encrypted = entries && std::any_of(entries->begin(), entries->end(), [](const auto& entry) {
-                           return entry.stream && core::value::same_ignoring_ascii_case(entry.name, "EncryptedPackage");
-                         });
+  // Either stream says the workbook is saved encrypted, even where a writer left the other out.
+  const bool encrypted =
+      entries && std::any_of(entries->begin(), entries->end(), [](const auto& entry) {
+        return entry.stream && (core::value::same_ignoring_ascii_case(entry.name, "EncryptedPackage") ||
+                                core::value::same_ignoring_ascii_case(entry.name, "EncryptionInfo"));
+      });
   if (encrypted) return open_encrypted_ooxml(file);
   // Some programs save an older workbook under the newer name.
   return xls::read_xls_workbook(file);

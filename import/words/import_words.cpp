@@ -195,6 +195,23 @@ Remark quote_never_closed(std::string_view file, std::uint64_t line) {
                 {{"file", std::string(file)}, {"line", number}});
 }
 
+Remark workbook_password() {
+  return remark("import.workbookPassword",
+                "the workbook is protected by a password (it is saved encrypted): open it in the program that made it, "
+                "remove the password, save it, and import that copy",
+                {});
+}
+
+Remark workbook_cipher(std::string_view cipher) {
+  const std::string what = "the workbook is protected by a password, under an encryption";
+  const std::string rest =
+      " that Velkora cannot open: open it in the program that made it, remove the password, save it, and import that "
+      "copy";
+  if (cipher.empty()) return remark("import.workbookEncryptionUnread", what + rest, {});
+  return remark("import.workbookCipherUnread", what + " (" + std::string(cipher) + ")" + rest,
+                {{"cipher", std::string(cipher)}});
+}
+
 Remark record_too_long(std::string_view file, std::uint64_t line, std::uint64_t megabytes) {
   const std::string number = count_text(line);
   const std::string most = count_text(megabytes);

@@ -54,6 +54,10 @@ Remark file_unreadable(std::string_view file);
 Remark quote_never_closed(std::string_view file, std::uint64_t line);
 // A delimited file whose record that begins on `line` runs past `megabytes`, or holds more than
 // `most` values.
+// A workbook saved encrypted: under a password (not asked for), or under an encryption the readers
+// do not have, named by `cipher` when the file gives a plain name for it (else empty).
+Remark workbook_password();
+Remark workbook_cipher(std::string_view cipher);
 Remark record_too_long(std::string_view file, std::uint64_t line, std::uint64_t megabytes);
 Remark record_too_wide(std::string_view file, std::uint64_t line, std::uint64_t most);
 Remark folder_unreadable(std::string_view folder);
