@@ -141,6 +141,18 @@ std::vector<std::string> question_arguments(const CompoundQuestion& question) {
 void compound_answer_into(std::span<const std::uint8_t> bytes, const CompoundQuestion& question,
                           CompoundAnswerWriter& out) {
   if (!compound_tree_depth(bytes)) return out.refusal(CompoundRefusal::damaged);
+  // A stream whose entry claims more than the whole file is left out of libgsf's listing: it is
+  // handed a copy whose entry claims what the stream's chain holds, which it then reads as any
+  // stream (and as a short chain where the chain ends early).
+  std::vector<std::uint8_t> settled;
+  if (const std::vector<SettledSize> sizes = settled_stream_sizes(bytes); !sizes.empty()) {
+    settled.assign(bytes.begin(), bytes.end());
+    for (const SettledSize& s : sizes) {
+      for (int i = 0; i < 4; ++i)
+        settled[s.at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(s.size >> (8 * i));
+    }
+    bytes = settled;
+  }
   [[maybe_unused]] static const bool initialised = (gsf_init(), true);
   Input memory(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
   GError* error = nullptr;

@@ -55,7 +55,8 @@ std::string compound(std::uint32_t chained, std::uint32_t size) {
 // The stream is the bytes its chain holds: the whole of it where the entry's size fits in the
 // chain (a size short of the chain's end leaves the rest of its last sector out), and where the
 // size runs past the chain's end, the chain's sectors and no more, where the reader
-// refused the whole file as damaged.
+// refused the whole file as damaged; and so where the size runs past the whole file, where the
+// stream was not listed at all.
 TEST(CompoundShortChain, AStreamIsTheBytesItsChainHolds) {
   const struct {
     std::uint32_t chained, size, kept;
@@ -63,7 +64,13 @@ TEST(CompoundShortChain, AStreamIsTheBytesItsChainHolds) {
       {9, 4608, 4608},  // as written: nine sectors, their size
       {9, 4200, 4200},  // the last sector's end unused
       {9, 5000, 4608},  // a tenth sector the entry counts and the chain does not hold
-      {9, 5120, 4608}, {9, 5632, 4608}, {8, 4600, 4096},
+      {9, 5120, 4608},
+      {9, 5632, 4608},
+      {8, 4600, 4096},
+      // A size past the whole file, which libgsf leaves out of its listing: the chain's bytes too.
+      {9, 1u << 20, 4608},
+      {9, 0xFFFFFFF0u, 4608},
+      {8, 1u << 24, 4096},
   };
   for (const auto& c : cases) {
     const std::string file = compound(c.chained, c.size);

@@ -1,6 +1,7 @@
 // The header, FAT, DIFAT and directory of a compound file, read little-endian from the bytes.
 #include "core/mail/compound_walk.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -147,7 +148,65 @@ std::optional<std::uint32_t> deepest_level(const std::vector<Links>& entries) {
   return deepest;
 }
 
+// The offsets of the directory's entries, in the order of its chain.
+std::optional<std::vector<std::uint64_t>> directory_offsets(const Layout& file, const std::vector<std::uint32_t>& fat) {
+  auto sector = file.u32(48);
+  if (!sector) return std::nullopt;
+  std::vector<std::uint64_t> out;
+  std::uint64_t followed = 0;
+  while (*sector != end_of_chain) {
+    if (!file.sector_inside(*sector) || ++followed > file.sectors()) return std::nullopt;
+    const std::uint64_t start = file.sector_start(*sector);
+    for (std::uint64_t at = start; at < start + file.sector_size(); at += directory_entry_size) out.push_back(at);
+    sector = next_fat_sector(file, fat, *sector);
+    if (!sector) return std::nullopt;
+  }
+  return out;
+}
+
+// The sectors of the chain from `first` that lie in the file, up to its end, the first that does
+// not, or as many as the file has (a loop goes no further).
+// Each step is paid from `budget`, which the chains of one file share.
+std::uint64_t chain_sectors(const Layout& file, const std::vector<std::uint32_t>& fat, std::uint32_t first,
+                            std::uint64_t& budget) {
+  std::uint64_t count = 0;
+  std::optional<std::uint32_t> sector = first;
+  while (sector && *sector <= highest_regular_sector && file.sector_inside(*sector) && count < file.sectors() &&
+         budget > 0) {
+    ++count;
+    --budget;
+    sector = next_fat_sector(file, fat, *sector);
+  }
+  return count;
+}
+
 }  // namespace
+
+std::vector<SettledSize> settled_stream_sizes(std::span<const std::uint8_t> bytes) {
+  constexpr std::uint8_t stream_entry = 2;
+  Layout file(bytes);
+  if (!file.set_sector_shift()) return {};
+  const auto fat = fat_sectors(file);
+  const auto cutoff = file.u32(56);
+  if (!fat || !cutoff) return {};
+  const auto offsets = directory_offsets(file, *fat);
+  if (!offsets) return {};
+  std::vector<SettledSize> out;
+  // Streams share no sector in a sound file: their chains together are no longer than the file,
+  // and a file whose chains run over one another is settled no further.
+  std::uint64_t budget = file.sectors();
+  for (const std::uint64_t at : *offsets) {
+    const auto size = file.u32(at + 120);
+    const auto start = file.u32(at + 116);
+    if (!size || !start || bytes[at + 66] != stream_entry || *size <= bytes.size()) continue;
+    const std::uint64_t held = chain_sectors(file, *fat, *start, budget) * file.sector_size();
+    const std::uint64_t settled = std::max<std::uint64_t>(std::min<std::uint64_t>(*size, held), *cutoff);
+    // A file too small for a stream of regular sectors at all: the stream stays left out.
+    if (settled > bytes.size()) continue;
+    out.push_back({at + 120, static_cast<std::uint32_t>(std::min<std::uint64_t>(settled, *size))});
+  }
+  return out;
+}
 
 std::optional<std::uint32_t> compound_tree_depth(std::span<const std::uint8_t> bytes) {
   Layout file(bytes);
