@@ -72,6 +72,8 @@ bool SheetRowsOut::hand_on(SheetRow& row) {
     ++kept;
   }
   row.cells.resize(kept);
+  row.passed_over = passed_over_ - passed_over_told_;
+  passed_over_told_ = passed_over_;
   if (!sink_(row)) {
     stopped_ = true;
     return false;
@@ -141,6 +143,7 @@ ImportResult<UsedArea> whole_area(const std::function<ImportResult<void>(SheetRo
       [&] { rows.clear(); });
   if (!read_rows) return std::unexpected(std::move(read_rows.error()));
   UsedArea area;
+  for (const auto& row : rows) area.passed_over += row.passed_over;
   if (rows.empty()) return area;
   for (const auto& row : rows)
     for (const auto& cell : row.cells) area.columns.push_back(cell.first);

@@ -33,6 +33,7 @@ struct UsedArea {
   std::size_t width = 0;               // the number of `columns`
   std::vector<std::uint32_t> columns;  // ascending, the first being first_column
   std::vector<std::vector<RawCell>> rows;
+  std::uint64_t passed_over = 0;  // cells the reader left out
 };
 
 // A workbook whose own structure cannot be read.
@@ -87,6 +88,8 @@ std::uint64_t cell_text_bytes(const RawCell& cell);
 struct SheetRow {
   std::uint32_t number = 0;
   std::vector<std::pair<std::uint32_t, RawCell>> cells;
+  // Cells the reader passed over since the row handed on before (past the columns its form holds).
+  std::uint64_t passed_over = 0;
 };
 // Takes the next row; false stops the reading.
 using SheetRowSink = std::function<bool(SheetRow&)>;
@@ -105,6 +108,8 @@ class SheetRowsOut {
   bool out_of_order() const { return out_of_order_; }
   // The cells taken so far.
   std::uint64_t size() const { return cells_; }
+  // A cell the reader leaves out, told with the next row handed on.
+  void pass_over() { ++passed_over_; }
   // A reader whose few bytes may stand for many cells takes fewer.
   void limit_cells(std::uint64_t most) { most_cells_ = std::min(most_cells_, most); }
   // How many bytes the cells have been read from so far, against which their text is held (see
@@ -129,6 +134,8 @@ class SheetRowsOut {
   std::uint64_t cells_ = 0;
   std::function<std::uint64_t()> bytes_read_;
   std::uint64_t text_bytes_ = 0;
+  std::uint64_t passed_over_ = 0;
+  std::uint64_t passed_over_told_ = 0;
   bool too_much_text_ = false;
   std::uint64_t filled_rows_ = 0;
   std::vector<bool> seen_columns_;

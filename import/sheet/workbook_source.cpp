@@ -73,6 +73,7 @@ class SheetScanner {
   SheetScanner(std::string sheet, std::optional<bool> has_header) : sheet_(std::move(sheet)), has_header_(has_header) {}
 
   bool take(const SheetRow& row) {
+    passed_over_ += row.passed_over;
     if (!row.cells.empty()) first_column_ = std::min(first_column_, row.cells.front().first);
     auto cells = converted(row);
     if (!cells) return true;
@@ -103,6 +104,7 @@ class SheetScanner {
     SheetScan scan;
     scan.sheet = sheet_;
     scan.in_order = in_order_;
+    scan.passed_over = passed_over_;
     if (!first_) return scan;
     scan.header_taken = has_header_.value_or(names_the_columns(*first_));
     // A guess that would take a sheet's only row as names leaves nothing to import; the row is
@@ -184,6 +186,7 @@ class SheetScanner {
   std::map<std::uint32_t, ColumnScan> rest_;
   ErrorsMet errors_;
   std::uint64_t unsaved_ = 0;
+  std::uint64_t passed_over_ = 0;
   std::vector<SparseRow> samples_;
 };
 
@@ -371,6 +374,14 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
     preview.warnings.push_back(std::to_string(sheet.errors) +
                                " cells hold an error such as #N/A rather than a value; they will be left empty." +
                                which());
+  }
+  if (sheet.passed_over > 0) {
+    const bool one = sheet.passed_over == 1;
+    preview.warnings.push_back((one ? std::string("1 cell lies") : std::to_string(sheet.passed_over) + " cells lie") +
+                               " past the 256th column, the last an Excel 97-2003 workbook has, and " +
+                               (one ? "is" : "are") + " left out, as spreadsheet programs leave " +
+                               (one ? "it" : "them") + " out. To import " + (one ? "it" : "them") +
+                               ", ask for the file as .xlsx from the program that made it.");
   }
   if (sheet.unsaved > 0) {
     const bool one = sheet.unsaved == 1;

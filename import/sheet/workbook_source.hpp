@@ -42,6 +42,7 @@ struct SheetScan {
   std::uint64_t errors = 0;
   std::vector<std::string> error_texts;  // the distinct errors, at most 8, in the order met
   std::uint64_t unsaved = 0;             // formulas saved without their results, left empty
+  std::uint64_t passed_over = 0;         // cells the reader left out, past the columns the form holds
   CellRows first_rows;                   // the first rows, for samples: a cell per name
 };
 

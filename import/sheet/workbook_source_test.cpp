@@ -568,8 +568,10 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"empty_continue.xls", "the workbook's shared strings are damaged"},
       {"far_sheet.xls", "the workbook lists a sheet S that it does not hold: open it in the program that made it"},
       {"short_mulrk.xls", "a cell of sheet S is damaged"},
-      {"wide_column.xls", "a cell of sheet S is out of range"},
-      {"past_iv.xls", "a cell of sheet S is out of range"},
+      {"wide_column.xls",
+       "sheet S holds cells only past the 256th column, the last an Excel 97-2003 workbook has, which spreadsheet "
+       "programs leave out: ask for the file as .xlsx from the program that made it"},
+      {"past_iv.xls", "sheet S holds cells only past the 256th column"},
       {"password.xls", "the workbook is protected by a password"},
       {"own_password.xls", "the workbook is protected by a password"},
       {"own_password_rc4.xls", "the workbook is protected by a password"},

@@ -47,6 +47,10 @@ ImportError sheet_damaged(const std::string& name) {
 }
 
 bool is_old_bof(std::uint16_t type) { return type == 0x0009 || type == 0x0209 || type == 0x0409; }
+// A substream's BOF: some writers start a sheet of a later workbook with an older BOF's type (its
+// first four bytes are the version and the kind all the same); the sheet's records are read in the
+// workbook's form, as other readers read such a file.
+bool is_any_bof(std::uint16_t type) { return type == begin_of_file || is_old_bof(type); }
 
 constexpr std::uint16_t worksheet_kind = 0x0010;
 
@@ -58,7 +62,7 @@ std::vector<std::size_t> substream_starts(std::string_view stream, std::size_t f
   std::vector<std::size_t> starts;
   int depth = 0;
   while (const auto record = records.next()) {
-    if (record->type == begin_of_file) {
+    if (is_any_bof(record->type)) {
       if (depth == 0) {
         if (starts.size() == listed) return {};
         starts.push_back(record->offset);
@@ -93,7 +97,7 @@ bool starts_at(std::string_view stream, std::size_t offset) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(stream[offset + i]));
   };
   const std::uint16_t type = byte(0) | byte(1) << 8, size = byte(2) | byte(3) << 8;
-  return type == begin_of_file && size <= stream.size() - offset - 4;
+  return is_any_bof(type) && size <= stream.size() - offset - 4;
 }
 
 // The first bytes of a record alone: cells have fixed sizes, and a CONTINUE after one is not theirs.
@@ -255,10 +259,16 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
     std::uint16_t row, column;
   };
   std::optional<Place> awaiting_text;  // a formula whose text result is the STRING record after it
+  std::uint64_t passed_over = 0;
   const auto put = [&](Place at, RawCell cell) -> std::optional<ImportError> {
-    // These workbooks have 256 columns; a cell past them is a damaged record, not a wider sheet.
-    if (at.column >= xls_sheet_columns)
-      return broken_workbook("a cell of sheet " + name + " is out of range: " + std::string(save_workbook_again));
+    // These workbooks have 256 columns; a cell past them is in no column a spreadsheet program
+    // shows of the sheet, which leaves it out with a warning: it is passed over, and the preview
+    // says how many were.
+    if (at.column >= xls_sheet_columns) {
+      out.pass_over();
+      ++passed_over;
+      return std::nullopt;
+    }
     if (!out.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell))) return out.refusal(name);
     return std::nullopt;
   };
@@ -271,7 +281,7 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
 
   int depth = 1;  // a chart drawn on the sheet brings a BOF and EOF of its own
   while (const auto record = records.next()) {
-    if (record->type == begin_of_file) ++depth;
+    if (is_any_bof(record->type)) ++depth;
     if (record->type == end_of_file && --depth == 0) break;
     if (depth != 1) continue;
     const std::uint16_t type = record->type;
@@ -348,6 +358,12 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
   }
   if (records.broken())
     return std::unexpected(broken_workbook("sheet " + name + " is damaged: " + std::string(save_workbook_again)));
+  // With no cell within them there is no row to tell the others with.
+  if (out.size() == 0 && passed_over > 0)
+    return std::unexpected(
+        broken_workbook("sheet " + name +
+                        " holds cells only past the 256th column, the last an Excel 97-2003 workbook has, which "
+                        "spreadsheet programs leave out: ask for the file as .xlsx from the program that made it"));
   return out.finish(stream.size());
 }
 

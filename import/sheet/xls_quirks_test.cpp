@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/mail/compound_testing.hpp"
+#include "import/sheet/workbook_source.hpp"
 #include "import/sheet/xls_parts.hpp"
 
 namespace velk::import {
@@ -146,6 +150,79 @@ TEST(XlsQuirks, ABofOfAnOddVersionIsReadInTheFormItsLengthSays) {
     ASSERT_TRUE(seen) << c.version << " " << c.length << ": " << import_error_text(seen.error());
     EXPECT_EQ(*seen, (std::vector<Seen>{{1, 1, "T Name"}})) << c.version << " " << c.length;
   }
+}
+
+// A later workbook whose sheet begins with the BOF record of an older form (Excel 2's 0x0009,
+// 3's 0x0209, 4's 0x0409; their first four bytes are the version and the kind too): the sheet is
+// the workbook's, its records read in the workbook's form, as xlrd reads such a file. A chart's
+// BOF and EOF inside it still nest.
+TEST(XlsQuirks, ASheetThatBeginsWithAnOlderBofIsReadInTheWorkbooksForm) {
+  const std::string strings = record(0x00FC, le(1, 4) + le(1, 4) + narrow("Name"));
+  const std::string cells = label_sst(0, 0, 0) + number(1, 1, 2.5);
+  const std::string sheet_bof = bof(0x0010);
+  for (const std::uint16_t old : {0x0009, 0x0209, 0x0409}) {
+    for (const bool chart : {false, true}) {
+      const std::string inside = chart ? record(old, le(0, 2) + le(0x0020, 2) + le(0, 2)) + number(9, 9, 1) + eof : "";
+      std::string stream = workbook(strings, cells + inside);
+      const std::size_t at = stream.rfind(sheet_bof);
+      ASSERT_NE(at, std::string::npos);
+      stream.replace(at, sheet_bof.size(), record(old, le(0, 2) + le(0x0010, 2) + le(0, 2)));
+      auto seen = read(stream);
+      ASSERT_TRUE(seen) << old << ": " << import_error_text(seen.error());
+      EXPECT_EQ(*seen, (std::vector<Seen>{{1, 1, "T Name"}, {2, 2, "F " + std::to_string(2.5)}})) << old;
+    }
+  }
+}
+
+// A later workbook's sheet has 256 columns. A cell record past them (a writer's own, wider sheet)
+// names a column no spreadsheet program shows: LibreOffice leaves such a cell out with a warning
+// that the sheet's columns were exceeded, xlrd stops at it. The cells within are read, those past
+// passed over and counted, a MULRK's values each in its own column.
+TEST(XlsQuirks, CellsPastThe256thColumnArePassedOverAndCounted) {
+  // A MULRK on row 4 from column 255 (counting from 1): four whole numbers 1 to 4, each an RK
+  // value of the number shifted by two with the whole-number flag.
+  std::string mulrk = le(3, 2) + le(254, 2);
+  for (std::uint32_t i = 1; i <= 4; ++i) mulrk += le(0, 2) + le(i << 2 | 2, 4);
+  mulrk += le(257, 2);
+  const std::string stream = workbook("", number(0, 0, 1) + number(0, 255, 2) + number(0, 256, 3) + number(1, 300, 4) +
+                                              number(2, 0xFFFF, 5) + record(0x00BD, mulrk) + number(4, 1, 6));
+  auto globals = xls::read_globals(stream);
+  ASSERT_TRUE(globals) << import_error_text(globals.error());
+  auto area = xls::read_sheet_cells(stream, *globals, globals->sheets.front());
+  ASSERT_TRUE(area) << import_error_text(area.error());
+  EXPECT_EQ(area->passed_over, 5u) << "columns 257, 301 and 65536, and the MULRK's last two";
+  auto seen = read(stream);
+  ASSERT_TRUE(seen) << import_error_text(seen.error());
+  const auto f = [](double v) { return "F " + std::to_string(v); };
+  EXPECT_EQ(*seen, (std::vector<Seen>{{1, 1, f(1)}, {1, 256, f(2)}, {4, 255, f(1)}, {4, 256, f(2)}, {5, 2, f(6)}}));
+}
+
+// The same from a file: the preview says how many cells were left out; a sheet whose only cells lie
+// past the columns is refused in words rather than found empty.
+TEST(XlsQuirks, ThePreviewSaysHowManyCellsPastThe256thColumnWereLeftOut) {
+  const std::string names = label_sst(0, 0, 0) + label_sst(0, 1, 1);
+  const std::string strings = record(0x00FC, le(2, 4) + le(2, 4) + narrow("Name") + narrow("Town"));
+  const auto file = [](const std::string& name, const std::string& stream) {
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+    std::ofstream(path, std::ios::binary)
+        << core::mail::testing::compound_file_bytes({core::mail::testing::compound_stream("Workbook", stream)});
+    return path;
+  };
+  const std::string rows = names + label_sst(1, 0, 0) + number(1, 300, 1) + number(2, 256, 2) + number(3, 999, 3);
+  auto source = open_workbook_source(file("wide.xls", workbook(strings, rows)), {});
+  ASSERT_TRUE(source) << import_error_text(source.error());
+  auto preview = preview_workbook(*source, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  EXPECT_EQ(preview->warnings,
+            (std::vector<std::string>{"3 cells lie past the 256th column, the last an Excel 97-2003 workbook has, and "
+                                      "are left out, as spreadsheet programs leave them out. To import them, ask for "
+                                      "the file as .xlsx from the program that made it."}));
+  auto only = open_workbook_source(file("only_wide.xls", workbook("", number(0, 256, 1))), {});
+  ImportResult<SourcePreview> none = only ? preview_workbook(*only, 5) : std::unexpected(only.error());
+  ASSERT_FALSE(none);
+  EXPECT_EQ(import_error_text(none.error()),
+            "sheet S holds cells only past the 256th column, the last an Excel 97-2003 workbook has, which spreadsheet "
+            "programs leave out: ask for the file as .xlsx from the program that made it");
 }
 
 }  // namespace xls_quirks_test
