@@ -18,6 +18,7 @@ corpus_of() {
     command_reader_fuzz) echo "$top/fuzz/command_corpus" ;;
     reply_reader_fuzz) echo "$top/fuzz/reply_corpus" ;;
     lost_answer_fuzz) echo "$top/fuzz/lost_answer_corpus" ;;
+    request_state_fuzz) echo "$top/fuzz/request_state_corpus" ;;
     find_sql_fuzz) echo "$top/fuzz/find_corpus" ;;
     macro_save_fuzz) echo "$top/fuzz/macro_corpus" ;;
     mail_reader_fuzz) echo "$top/fuzz/mail_corpus" ;;

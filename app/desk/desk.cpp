@@ -180,7 +180,7 @@ velk::Expected<SharingStatus, SharingError> Desk::start_sharing() {
     path = here->path;
     name = here->engine->stored_display_name().value_or("");
   }
-  net::HostSettings settings;
+  net::HostSettings settings = services_->host_settings;
   settings.journal_line = services_->journal;
   auto started = sharing_.start(
       std::move(engine), path,

@@ -27,6 +27,7 @@
 #include "core/protocol/command.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/words/import_error.hpp"
+#include "net/host/host_state.hpp"
 
 namespace velk::app {
 
@@ -49,6 +50,9 @@ struct DeskServices {
   std::shared_ptr<RememberedPairings> pairings = std::make_shared<RememberedPairings>();
   // How long a desk waits for a host.
   net::DeskTimeouts host_timeouts;
+  // The limits a host started here runs with (its journal is this program's); tests hold a
+  // request in them.
+  net::HostSettings host_settings;
   // Announcing shared databases and finding them; none: nothing is announced or found.
   std::shared_ptr<net::Discovery> discovery;
   std::shared_ptr<TakenInstanceNames> instance_names = std::make_shared<TakenInstanceNames>();

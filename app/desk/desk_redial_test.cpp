@@ -23,7 +23,9 @@
 
 #include "app/desk/desk_testing.hpp"
 #include "app/opening/open_in_window.hpp"
+#include "core/compat/desk_version.hpp"
 #include "core/db/files/create_database.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/value/error_said.hpp"
@@ -196,6 +198,41 @@ bool eventually(Ready ready) {
   return false;
 }
 
+// The host's slow step: a desk request of the held kind waits here, after the host counts it as
+// running and before the engine is asked, until it is let go, as a long reading on a large table
+// takes its time. The host answers its other links meanwhile.
+class SlowStep {
+ public:
+  void hold(core::protocol::CommandKind kind) {
+    std::scoped_lock lock(lock_);
+    held_ = kind;
+    let_go_ = false;
+  }
+  void let_go() {
+    std::scoped_lock lock(lock_);
+    let_go_ = true;
+    changed_.notify_all();
+  }
+  // How many requests of the held kind reached the host.
+  int seen() {
+    std::scoped_lock lock(lock_);
+    return seen_;
+  }
+  void at(const core::protocol::Command& command) {
+    std::unique_lock lock(lock_);
+    if (!held_ || command.kind() != *held_) return;
+    ++seen_;
+    changed_.wait(lock, [&] { return let_go_; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::optional<core::protocol::CommandKind> held_;
+  bool let_go_ = false;
+  int seen_ = 0;
+};
+
 class WindowAcrossACut : public ::testing::Test {
  protected:
   testing::DeskLayer hosting;
@@ -206,8 +243,17 @@ class WindowAcrossACut : public ::testing::Test {
   std::optional<CutRelay> relay;
   std::string table, name, phone;
   std::int64_t ann = 0;
+  std::shared_ptr<SlowStep> slow = std::make_shared<SlowStep>();
+  // The release the host plays, when not this one's.
+  std::optional<core::compat::DeskVersion> host_plays;
+
+  void TearDown() override { slow->let_go(); }
 
   void SetUp() override {
+    hosting.services->host_settings.before_request = [slow = slow](const core::protocol::Command& command) {
+      slow->at(command);
+    };
+    if (host_plays) hosting.services->host_settings.own_version = *host_plays;
     // Short enough for a test to see each step; a request waiting on its link gives up sooner too.
     desking.services->host_timeouts.redial_after = std::chrono::milliseconds(1000);
     desking.services->host_timeouts.redial_step = std::chrono::milliseconds(1000);
@@ -281,6 +327,17 @@ class WindowAcrossACut : public ::testing::Test {
     for (const auto& entry : history->data_if<ResponseKind::history>()->entries)
       changed += entry.kind == core::data::ChangeKind::changed ? 1 : 0;
     return changed;
+  }
+  // The records named Cleo at the host, by id.
+  std::vector<std::int64_t> cleos_at_host() {
+    auto found = host_desk->run_window_command(page_command(
+        fmt::format(R"({{"command":"query_rows","args":{{"table":"{}","sort":[],"offset":0,"limit":50}}}})", table)));
+    EXPECT_TRUE(found) << core::value::command_error_text(found.error());
+    std::vector<std::int64_t> ids;
+    if (!found) return ids;
+    for (const auto& row : found->data_if<ResponseKind::rows>()->rows)
+      if (row.values.at(0) == core::value::Value::text("Cleo")) ids.push_back(row.id);
+    return ids;
   }
   bool journal_says_silent() const {
     return std::ranges::any_of(*desking.journal,
@@ -394,10 +451,12 @@ TEST_F(WindowAcrossACut, ASaveLostInACutKeepsAnotherPersonsChangeToAnotherFieldW
   EXPECT_EQ(after.values.at(1), core::value::Value::text("555 0100"));
 }
 
-// An import whose one commit reached the host and whose answer was lost: the host stored every row,
-// so the desk never says that nothing was added, only that it cannot be told, and how to see. On a
-// day without a cut the same import is answered with its count.
-TEST_F(WindowAcrossACut, AnImportWhoseAnswerWasLostSaysItCannotBeToldWhatWasAdded) {
+// An import whose one commit reached the host and whose answer was lost: the host stored every row.
+// When the network is back while the desk waits, the host tells the new link how the commit ended
+// and the import is answered with every row it added; when it stays cut, the desk never says that
+// nothing was added, only that it cannot be told, and how to see. On a day without a cut the same
+// import is answered with its count.
+TEST_F(WindowAcrossACut, AnImportWhoseAnswerWasLostIsToldWhatWasAddedOrThatItCannotBeTold) {
   constexpr int rows = 3000;
   const auto file = desking.folder / "customers.csv";
   {
@@ -416,25 +475,45 @@ TEST_F(WindowAcrossACut, AnImportWhoseAnswerWasLostSaysItCannotBeToldWhatWasAdde
     EXPECT_TRUE(counted) << core::value::command_error_text(counted.error());
     return counted ? counted->data_if<ResponseKind::rows>()->total : 0;
   };
-  const auto before = count_at_host();
+  auto before = count_at_host();
   auto ordinary = desk->run_import(file, *options, *plan);
   ASSERT_TRUE(ordinary) << import::import_error_text(ordinary.error());
   EXPECT_EQ(ordinary->rows_imported, static_cast<std::uint64_t>(rows));
   EXPECT_EQ(count_at_host(), before + rows);
 
-  relay->cut_answers_after(20000);
-  auto cut = desk->run_import(file, *options, *plan);
-  ASSERT_FALSE(cut);
-  const auto* engine = std::get_if<import::EngineError>(&cut.error());
-  ASSERT_NE(engine, nullptr) << import::import_error_text(cut.error());
-  const auto* said = core::value::error_said(engine->error);
-  ASSERT_NE(said, nullptr);
-  EXPECT_EQ(said->key, "import.linkLostNotKnown") << import::import_error_text(cut.error());
-  const std::string told = import::import_error_text(cut.error());
-  EXPECT_EQ(told.find("nothing was added"), std::string::npos) << told;
-  EXPECT_NE(told.find("cannot be told"), std::string::npos) << told;
-  relay->mend();
-  EXPECT_EQ(count_at_host(), before + 2 * rows) << "the host stored every row";
+  struct Case {
+    bool mended;
+    const char* what;
+  };
+  for (const Case c : {Case{true, "the network is back while the desk waits"}, Case{false, "the network stays cut"}}) {
+    SCOPED_TRACE(c.what);
+    before = count_at_host();
+    relay->cut_answers_after(20000);
+    std::optional<import::ImportResult<import::ImportOutcome>> cut;
+    std::thread importing([&] { cut = desk->run_import(file, *options, *plan); });
+    if (c.mended) {
+      EXPECT_TRUE(eventually([&] { return count_at_host() == before + rows; })) << "the host stored every row";
+      relay->mend();
+    }
+    importing.join();
+    relay->mend();
+    EXPECT_EQ(count_at_host(), before + rows) << "the host stored every row, once";
+    ASSERT_TRUE(cut);
+    if (c.mended) {
+      ASSERT_TRUE(*cut) << import::import_error_text(cut->error());
+      EXPECT_EQ((*cut)->rows_imported, static_cast<std::uint64_t>(rows)) << "told every row was added";
+      continue;
+    }
+    ASSERT_FALSE(*cut);
+    const auto* engine = std::get_if<import::EngineError>(&cut->error());
+    ASSERT_NE(engine, nullptr) << import::import_error_text(cut->error());
+    const auto* said = core::value::error_said(engine->error);
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->key, "import.linkLostNotKnown") << import::import_error_text(cut->error());
+    const std::string told = import::import_error_text(cut->error());
+    EXPECT_EQ(told.find("nothing was added"), std::string::npos) << told;
+    EXPECT_NE(told.find("cannot be told"), std::string::npos) << told;
+  }
 }
 
 // A fill of every record whose answer was lost: the host filled them, so the desk says that whether
@@ -477,9 +556,37 @@ TEST_F(WindowAcrossACut, AReadingThatWentSilentIsAskedAgainOnANewLink) {
   EXPECT_EQ((*answer)->data_if<ResponseKind::records>()->rows[0].values.at(0), core::value::Value::text("Ann"));
 }
 
-// A save that adds a record carries no version to find it by: it is never sent a second time, and
-// waits on its link as it always did (here until the shortened wait runs out).
-TEST_F(WindowAcrossACut, ASaveThatAddsARecordIsNeverSentTwice) {
+// A save that adds a record carries no version to find it by. It is never sent a second time: once
+// the network is back, the host tells the new link how it ended, so the person hears at once that it
+// was stored, and which record it is.
+TEST_F(WindowAcrossACut, ASaveThatAddsARecordIsAnsweredAsStoredOnceTheNetworkIsBack) {
+  relay->cut(Cut::answers_only);
+  Asked save(*desk, page_command(insert_of("Cleo")));
+  EXPECT_FALSE(save.answer(std::chrono::seconds(2)));
+  ASSERT_TRUE(eventually([&] { return cleos_at_host().size() == 1; })) << "the host stored it";
+  relay->mend();
+  const auto mended = std::chrono::steady_clock::now();
+  const auto answer = save.answer(std::chrono::seconds(60));
+  ASSERT_TRUE(answer);
+  std::printf("[ measured ] a stored record's lost answer: had %.1f s after the network came back\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - mended).count());
+  ASSERT_TRUE(*answer) << core::value::command_error_text(answer->error());
+  const auto cleos = cleos_at_host();
+  ASSERT_EQ(cleos.size(), 1u) << "carried out once";
+  EXPECT_EQ((*answer)->data_if<ResponseKind::committed>()->inserted, cleos) << "the record it is";
+  EXPECT_TRUE(desk->connection_status());
+  // The new link carries the next save as any other.
+  ASSERT_TRUE(desk->run_window_command(page_command(insert_of("Dora"))));
+}
+
+// A host of the release before keeps no account of requests: the save that adds a record waits on
+// its link as it always did (here until the shortened wait runs out), and nothing is dialled for it.
+class WindowAcrossACutToAnEarlierHost : public WindowAcrossACut {
+ protected:
+  WindowAcrossACutToAnEarlierHost() { host_plays = core::compat::versions::v1_7_6; }
+};
+
+TEST_F(WindowAcrossACutToAnEarlierHost, ASaveThatAddsARecordWaitsOnItsLinkAsBefore) {
   const int dialled = relay->connections();
   relay->cut(Cut::answers_only);
   Asked save(*desk, page_command(insert_of("Cleo")));
@@ -489,13 +596,41 @@ TEST_F(WindowAcrossACut, ASaveThatAddsARecordIsNeverSentTwice) {
   ASSERT_TRUE(answer);
   EXPECT_FALSE(*answer) << "its answer never came";
   EXPECT_EQ(relay->connections(), dialled) << "nothing was dialled for it";
-  auto found = host_desk->run_window_command(page_command(
-      fmt::format(R"({{"command":"query_rows","args":{{"table":"{}","sort":[],"offset":0,"limit":50}}}})", table)));
-  ASSERT_TRUE(found) << core::value::command_error_text(found.error());
-  std::size_t cleos = 0;
-  for (const auto& row : found->data_if<ResponseKind::rows>()->rows)
-    cleos += row.values.at(0) == core::value::Value::text("Cleo") ? 1 : 0;
-  EXPECT_EQ(cleos, 1u) << "carried out once";
+  EXPECT_EQ(cleos_at_host().size(), 1u) << "carried out once";
+}
+
+// A reading the host takes long over (held at its slow step past several of the silences after
+// which the desk dials again) is waited for: the new link is told that it still runs, so it is not
+// asked again, and its answer comes on its own link. A host cut off is still found out as before.
+TEST_F(WindowAcrossACut, AReadingOnASlowHostIsWaitedForAndOnACutOneIsToldLost) {
+  const int dialled = relay->connections();
+  slow->hold(core::protocol::kinds::read_records);
+  Asked read(*desk, page_command(reading()));
+  ASSERT_TRUE(eventually([&] { return slow->seen() == 1; }));
+  EXPECT_FALSE(read.answer(std::chrono::seconds(4))) << "the host is still reading";
+  slow->let_go();
+  const auto answer = read.answer(std::chrono::seconds(60));
+  ASSERT_TRUE(answer && *answer) << (answer ? core::value::command_error_text(answer->error()) : "no answer");
+  ASSERT_EQ((*answer)->data_if<ResponseKind::records>()->rows.size(), 1u);
+  EXPECT_EQ(slow->seen(), 1) << "asked once, not again on a new link";
+  EXPECT_GT(relay->connections(), dialled) << "a new link asked how it stood";
+  EXPECT_FALSE(journal_says_silent()) << "the link it was sent on stays in use";
+  EXPECT_TRUE(desk->connection_status());
+  ASSERT_TRUE(desk->run_window_command(page_command(reading()))) << "the link carries on";
+
+  // The same reading into a cut that is never mended: told that the connection was lost, after
+  // the same wait as before.
+  relay->cut(Cut::both_ways);
+  const auto sent = std::chrono::steady_clock::now();
+  Asked lost(*desk, page_command(reading()));
+  const auto told = lost.answer(std::chrono::seconds(60));
+  ASSERT_TRUE(told);
+  std::printf("[ measured ] a reading into a cut: told lost after %.1f s (the wait is 8 s)\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
+  ASSERT_FALSE(*told);
+  const auto* said = core::value::error_said(told->error());
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ(said->key, "net.connectionLost") << core::value::command_error_text(told->error());
 }
 
 // An ordinary day: requests and saves one after another dial nothing beside the two links.

@@ -42,6 +42,7 @@ inline constexpr DeskVersion v1_7_3{1, 7, 3};
 inline constexpr DeskVersion v1_7_4{1, 7, 4};
 inline constexpr DeskVersion v1_7_5{1, 7, 5};
 inline constexpr DeskVersion v1_7_6{1, 7, 6};
+inline constexpr DeskVersion v1_7_7{1, 7, 7};
 // This build's own, from the one place the version is written.
 inline constexpr DeskVersion program{db::program_version_major, db::program_version_minor, db::program_version_patch};
 }  // namespace versions

@@ -33,6 +33,30 @@ constexpr auto describe(json::For<News>) {
                       json::member("notices", &News::notices));
 }
 
+// How a request a desk sent on a link stands at the host, asked on another link when the first
+// went silent: a host slow to answer is told from one cut off, and an answer lost on the way is
+// had again.
+enum class RequestProgress : std::uint8_t {
+  unknown,  // the host holds nothing of it: never received, long past, or the host started again
+  running,  // received and not answered yet
+  ended,    // answered; `answer` is the answer when the host kept it
+};
+constexpr auto describe(json::For<RequestProgress>) {
+  return json::names<RequestProgress>("RequestProgress", "unknown", "running", "ended");
+}
+
+struct RequestState {
+  RequestProgress progress = RequestProgress::unknown;
+  // The reply the host sent, as its JSON text ({"Ok": ...} or {"Err": ...}): kept only for a
+  // request that may have changed what the host holds, and only up to a size.
+  std::optional<std::string> answer;
+  bool operator==(const RequestState&) const = default;
+};
+constexpr auto describe(json::For<RequestState>) {
+  return json::record("RequestState", json::member("progress", &RequestState::progress),
+                      json::member("answer", &RequestState::answer));
+}
+
 // The maintenance hold.
 struct MaintenanceState {
   bool on = false;

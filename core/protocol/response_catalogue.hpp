@@ -114,7 +114,8 @@ using MessagesRead = std::vector<MessageRead>;
   X(message_tables, MessageTables, MessageTables)  \
   X(messages_read, MessagesRead, MessagesRead)     \
   X(original, Original, Original)                  \
-  X(done, Done, NoData)
+  X(done, Done, NoData)                            \
+  X(request_state, RequestState, RequestState)
 // clang-format on
 
 }  // namespace velk::core::protocol

@@ -6,7 +6,7 @@ import { fileURLToPath } from 'node:url';
 
 const generated = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'frontend', 'src', 'wire', 'generated', 'commands.ts');
 
-/** The version text, "1.7.6". */
+/** The version text, "1.7.7". */
 export function programVersion() {
   const found = /export const programVersion: readonly \[number, number, number\] = \[(\d+), (\d+), (\d+)\];/.exec(readFileSync(generated, 'utf8'));
   if (!found) throw new Error(`no programVersion in ${generated}`);

@@ -138,7 +138,7 @@ velk::Expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& add
   if (!welcome) return std::unexpected(std::move(welcome.error()));
   if (auto* ok = std::get_if<welcome::Authenticated>(&*welcome)) {
     core::access::Caller caller{ok->display_name, ok->user_id, ok->is_admin, false};
-    return HostLink(std::move(*dialed), std::move(caller), std::move(ok->host_version), timeouts);
+    return HostLink(std::move(*dialed), std::move(caller), std::move(ok->host_version), timeouts, ok->link);
   }
   if (auto* refused = std::get_if<welcome::Refused>(&*welcome)) {
     return std::unexpected(NetError::refused(std::move(refused->reason), std::move(refused->said)));

@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "core/compat/command_since.hpp"
 #include "core/compat/minimum_host_version.hpp"
 #include "core/protocol/catalogue/sharing_commands.hpp"
 #include "core/protocol/wire.hpp"
@@ -219,11 +220,13 @@ core::engine::Answer HostLink::send_command(const core::protocol::Command& asked
   const std::uint64_t size = request_json_size(id, command);
   if (size > frame_limit) return std::unexpected(request_too_large(hello_.server, frame_limit));
   const Settling settling = redial_ ? settling_for(command) : Settling::wait;
+  // A request that waits on its link is still followed on a new one when the host can tell how it
+  // stands there: its answer, lost in a cut, is had from the host's account of it.
+  const bool followed = settling != Settling::wait || (redial_ && host_tells_requests());
   const auto sent = std::chrono::steady_clock::now();
-  auto result = exchange(id, command, settling == Settling::wait ? timeouts_.read : timeouts_.redial_after);
-  auto answer = !result && result.error().timed_out() && settling != Settling::wait
-                    ? settle_on_new_link(command, id, settling, sent)
-                    : answer_of(std::move(result));
+  auto result = exchange(id, command, followed ? timeouts_.redial_after : timeouts_.read);
+  auto answer = !result && result.error().timed_out() && followed ? settle_on_new_link(command, id, settling, sent)
+                                                                  : answer_of(std::move(result));
   // Written, then lost with the link: the host may have carried it out to its end, so nothing is
   // said of what it stored.
   if (!answer && broken_ && changes_what_host_holds(command)) return std::unexpected(change_not_known());
@@ -271,7 +274,61 @@ void HostLink::take_place_of_old(HostLink fresh) {
   hello_ = std::move(fresh.hello_);
   host_version_ = std::move(fresh.host_version_);
   highest_news_ = std::max(highest_news_, fresh.highest_news_);
+  link_number_ = fresh.link_number_;
   redials_->fetch_add(1);
+}
+
+bool HostLink::host_tells_requests() const {
+  return link_number_ && core::compat::settle_host_version(host_version_) >=
+                             core::compat::command_since(core::protocol::kinds::request_state);
+}
+
+std::optional<core::engine::Answer> HostLink::follow_request(HostLink& fresh, std::uint64_t id, Settling settling,
+                                                             std::chrono::steady_clock::time_point give_up) {
+  if (!host_tells_requests() || !fresh.host_tells_requests()) return std::nullopt;
+  const auto asked = core::protocol::Command::make<core::protocol::kinds::request_state>({*link_number_, id});
+  bool old_open = true;
+  for (;;) {
+    auto told = fresh.answer_of(fresh.exchange(fresh.next_request_++, asked, timeouts_.redial_after));
+    const auto* state = told ? told->data_if<core::protocol::ResponseKind::request_state>() : nullptr;
+    // A new link that does not answer this is no better than the old one: settled as before.
+    if (state == nullptr) return std::nullopt;
+    if (state->progress == core::protocol::RequestProgress::ended) {
+      if (auto kept = kept_answer(*state, id)) {
+        take_place_of_old(std::move(fresh));
+        return answer_of(std::move(*kept));
+      }
+      // Answered, and the answer not kept: a reading is asked again, a change cannot be told.
+      if (settling != Settling::wait) return std::nullopt;
+      take_place_of_old(std::move(fresh));
+      return std::unexpected(change_not_known());
+    }
+    // Running, or not heard of yet: a request that may not be sent twice goes on waiting, and so
+    // does one the host is still working on, whose answer comes on its own link.
+    if (state->progress == core::protocol::RequestProgress::unknown && settling != Settling::wait) return std::nullopt;
+    const auto now = std::chrono::steady_clock::now();
+    // The same bound as a request that waits on its link: past it the connection is lost.
+    if (now >= give_up) {
+      broken_ = true;
+      return std::unexpected(connection_lost());
+    }
+    const auto wait = std::min<std::chrono::milliseconds>(
+        timeouts_.redial_after,
+        std::max(std::chrono::duration_cast<std::chrono::milliseconds>(give_up - now), std::chrono::milliseconds(1)));
+    if (old_open && !set_read_timeout(link_.stream->socket(), wait)) old_open = false;
+    if (old_open) {
+      auto late = await_reply(id);
+      if (late) {
+        velk::ignore(set_read_timeout(link_.stream->socket(), timeouts_.read),
+                     "the next request sets its own wait where it needs one");
+        return answer_of(std::move(late));
+      }
+      // The old link ended: what the request came to is asked on the new one.
+      if (!late.error().timed_out()) old_open = false;
+    } else {
+      std::this_thread::sleep_for(wait);
+    }
+  }
 }
 
 core::engine::Answer HostLink::settle_on_new_link(const core::protocol::Command& command, std::uint64_t id,
@@ -291,9 +348,11 @@ core::engine::Answer HostLink::settle_on_new_link(const core::protocol::Command&
       broken_ = true;
       return std::unexpected(connection_lost());
     }
-    // A host slow rather than cut off answers on the old link meanwhile.
+    // A host slow rather than cut off answers on the old link meanwhile. A request that may not be
+    // sent twice listens there longer between dials, since it is never asked again.
     if (old_still_open) {
-      if (auto r = set_read_timeout(link_.stream->socket(), std::chrono::milliseconds(50)); !r) old_still_open = false;
+      const auto listen = settling == Settling::wait ? timeouts_.redial_after : std::chrono::milliseconds(50);
+      if (auto r = set_read_timeout(link_.stream->socket(), listen); !r) old_still_open = false;
     }
     if (old_still_open) {
       auto late = await_reply(id);
@@ -312,6 +371,16 @@ core::engine::Answer HostLink::settle_on_new_link(const core::protocol::Command&
     }
     if (std::chrono::steady_clock::now() - began < timeouts_.redial_pause)
       std::this_thread::sleep_for(timeouts_.redial_pause);
+  }
+  if (auto followed = follow_request(*fresh, id, settling, give_up)) return std::move(*followed);
+  if (settling == Settling::wait) {
+    // Not to be sent twice, and the new link cannot tell how it stands: it waits on its own link
+    // to the end, as it did before.
+    const auto left =
+        std::max(std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now()),
+                 std::chrono::milliseconds(1));
+    if (auto r = set_read_timeout(link_.stream->socket(), left); !r) return answer_failure(std::move(r.error()));
+    return answer_of(await_reply(id));
   }
   take_place_of_old(std::move(*fresh));
   if (settling == Settling::find_by_versions) {

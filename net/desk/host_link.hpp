@@ -47,7 +47,10 @@ struct DeskTimeouts {
   // A request that can be settled on a new link (lost_answer.hpp) and has heard nothing of its
   // answer for this long is: the host answers the desk's requests in far less, and the page has
   // by then told the person that the host is not answering. A cable pulled leaves the old link
-  // waiting on its retransmissions long after the network is back.
+  // waiting on its retransmissions long after the network is back. A host that keeps an account
+  // of its desks' requests is first asked on the new link how the request stands: one it is still
+  // working on (a deep page, a report on a large table) is waited for again, not asked again, and
+  // any request's answer it kept is had from it, whatever the request.
   std::chrono::milliseconds redial_after{6000};
   // Each step of one dial made again: the host answered a moment ago, so a step that hangs is one
   // into the same cut, and the next dial goes out sooner.
@@ -86,13 +89,16 @@ velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>&
 
 class HostLink {
  public:
+  // `link_number`: the host's number for this link, by which another link asks how its requests
+  // stand; none from a host that keeps no account of them.
   HostLink(DialedHost dialed, core::access::Caller caller, std::optional<std::string> host_version,
-           DeskTimeouts timeouts)
+           DeskTimeouts timeouts, std::optional<std::uint64_t> link_number = std::nullopt)
       : link_(std::move(dialed.link)),
         hello_(std::move(dialed.hello)),
         caller_(std::move(caller)),
         host_version_(std::move(host_version)),
-        timeouts_(timeouts) {}
+        timeouts_(timeouts),
+        link_number_(link_number) {}
 
   // The host's answer; a lost connection is answered "net.connectionLost" from then on. A command
   // the host's version cannot carry out is refused here with "net.olderHost" and never sent.
@@ -133,6 +139,14 @@ class HostLink {
   // then settle the command on it.
   core::engine::Answer settle_on_new_link(const core::protocol::Command& command, std::uint64_t id, Settling settling,
                                           std::chrono::steady_clock::time_point sent);
+  // Whether the host keeps an account of this link's requests that a new link may ask.
+  bool host_tells_requests() const;
+  // Asks on `fresh` how request `id` of this link stands, until it is known: the answer, when it
+  // came on this link meanwhile (the host was slow, not cut off) or the host kept the answer it
+  // gave; none when it is to be settled on the new link as before (asked again, looked up by its
+  // versions, or said to be not known).
+  std::optional<core::engine::Answer> follow_request(HostLink& fresh, std::uint64_t id, Settling settling,
+                                                     std::chrono::steady_clock::time_point give_up);
   // The new link takes this one's place; the old connection is reset, so what it still held is
   // never delivered.
   void take_place_of_old(HostLink fresh);
@@ -147,6 +161,7 @@ class HostLink {
   core::access::Caller caller_;
   std::optional<std::string> host_version_;
   DeskTimeouts timeouts_;
+  std::optional<std::uint64_t> link_number_;
   std::uint64_t next_request_ = 1;
   std::uint64_t highest_news_ = 0;
   bool broken_ = false;

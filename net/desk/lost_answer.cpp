@@ -201,6 +201,14 @@ std::optional<core::protocol::Command> rebased_save(const core::protocol::Comman
   return core::protocol::Command::make<kinds::commit_edit>(std::move(args));
 }
 
+std::optional<core::protocol::ReplyResult> kept_answer(const core::protocol::RequestState& state, std::uint64_t id) {
+  if (state.progress != core::protocol::RequestProgress::ended || !state.answer) return std::nullopt;
+  auto reply = core::json::from_text<core::protocol::Reply>(*state.answer);
+  // Number 0 answers no request: it is a push.
+  if (!reply || id == 0 || reply->id != id) return std::nullopt;
+  return std::move(reply->result);
+}
+
 core::data::CommitOutcome stored_outcome(const core::protocol::Command& save) {
   core::data::CommitOutcome outcome;
   for (const auto& edit : save.args<kinds::commit_edit>().edits) {

@@ -1,7 +1,9 @@
-// What a desk does with a request whose answer stopped coming when it dials the host again: a
-// reading is asked again, a save is looked for by the versions it names before it is sent again,
-// and anything else goes on waiting on the link it was sent on, since nothing tells whether it
-// was carried out.
+// What a desk does with a request whose answer stopped coming when it dials the host again. A host
+// that keeps an account of its desks' requests is asked first how it stands: still running, it is
+// waited for on its own link; answered, the answer the host kept is the answer. Otherwise a reading
+// is asked again, a save is looked for by the versions it names before it is sent again, and
+// anything else goes on waiting on the link it was sent on, since nothing tells whether it was
+// carried out.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include "core/data/reading/read_answers.hpp"
 #include "core/data/writing/row_edit.hpp"
 #include "core/protocol/command.hpp"
+#include "core/protocol/engine_state.hpp"
+#include "core/protocol/wire.hpp"
 
 namespace velk::net {
 
@@ -58,6 +62,10 @@ SaveFound find_save(const core::protocol::Command& save, const core::data::Recor
 std::optional<core::protocol::Command> rebased_save(const core::protocol::Command& save,
                                                     const core::data::Records& read,
                                                     const std::map<std::int64_t, core::data::History>& histories);
+
+// The answer the host kept of request `id`, read from the text `state` carries (any bytes the host
+// sent); none when it kept none, or when the text is not a whole reply to that very request.
+std::optional<core::protocol::ReplyResult> kept_answer(const core::protocol::RequestState& state, std::uint64_t id);
 
 // The answer the host gave to the save it carried out, as far as a save of stored records has one.
 core::data::CommitOutcome stored_outcome(const core::protocol::Command& save);

@@ -186,8 +186,12 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
   host->throttle.clear(g.login, desk);
   const core::people::User& user = signed_in->user;
   DeskGuard guard = register_desk(host, user.id, device.id, user.display_name, device.name, address);
+  const std::uint64_t link = host->requests.new_link();
+  // A host playing an earlier release keeps no account of requests, as that release kept none.
+  std::optional<std::uint64_t> told_link;
+  if (host->settings.own_version >= core::compat::versions::v1_7_7) told_link = link;
   Welcome welcome{welcome::Authenticated{user.id, user.display_name, user.is_admin,
-                                         core::compat::format_desk_version(host->settings.own_version)}};
+                                         core::compat::format_desk_version(host->settings.own_version), told_link}};
   if (auto r = write_record(stream, welcome); !r) {
     guard.release();
     return std::unexpected(std::move(r.error()));
@@ -195,7 +199,7 @@ velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sh
   core::access::Caller caller{user.display_name, user.id, user.is_admin, false};
   return std::optional<SignedInDesk>{SignedInDesk{std::move(caller), std::move(settled.created_at), std::move(guard),
                                                   device.id, g.desk_version,
-                                                  core::compat::settle_desk_version(g.desk_version)}};
+                                                  core::compat::settle_desk_version(g.desk_version), link}};
 }
 
 }  // namespace

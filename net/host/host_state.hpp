@@ -19,6 +19,8 @@
 #include "core/engine/engine_core.hpp"
 #include "core/people/password_hash.hpp"
 #include "core/people/work_memory_pool.hpp"
+#include "core/protocol/command.hpp"
+#include "net/host/desk_requests.hpp"
 #include "net/host/handshake_room.hpp"
 #include "net/pairing/proofs.hpp"
 #include "net/signin/sign_in_log_limit.hpp"
@@ -57,6 +59,10 @@ struct HostSettings {
   // A desk's request as this host reads it, when set: tests play a host of an earlier release
   // with it, whose reader reads past the members it does not know.
   std::function<std::string(std::string_view)> read_request_as;
+  // Called with each desk request once it is known to be running and before the engine is asked:
+  // tests hold a request here, as a long reading on a large table would take its time.
+  std::function<void(const core::protocol::Command&)> before_request;
+  DeskRequestLimits desk_requests;
   // The hashing memory kept for sign-ins: how many checks at once find a buffer waiting, and how
   // long one waits unused before it is given back (the desks of an office sign in within seconds of
   // each other, at nine or when the host starts again; a lone sign-in later maps its own).
@@ -76,7 +82,8 @@ struct HostState {
         throttle(settings.throttle),
         sign_in_log(settings.sign_in_log),
         sign_in_memory(settings.sign_in_buffers, std::size_t{core::people::hash_memory_kib} * 1024),
-        handshakes(settings.handshake) {}
+        handshakes(settings.handshake),
+        requests(random_first_link(), settings.desk_requests) {}
 
   const HostIdentity identity;
   const std::string server;
@@ -105,6 +112,8 @@ struct HostState {
   std::map<std::pair<std::int64_t, std::int64_t>, DeskEntry> desks;
 
   HandshakeRoom handshakes;
+  // The desks' recent requests, for a desk that asks on a new link how one stands.
+  DeskRequests requests;
 
   std::atomic<bool> stopped{false};
 
@@ -168,6 +177,8 @@ struct SignedInDesk {
   // As the desk said it at sign-in, and as the older-desk steps go by it (1.6.0 when unreadable).
   std::optional<std::string> desk_version;
   core::compat::DeskVersion version = core::compat::versions::v1_6_0;
+  // The host's number for this link (DeskRequests::new_link), told the desk in its Welcome.
+  std::uint64_t link = 0;
 };
 
 // The pairing slot: a new code (its shown form), closing it, and the time it has left.

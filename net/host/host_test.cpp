@@ -798,7 +798,7 @@ struct ScriptedHost {
       if (!stream || opening == Opening::secure_then_close) return;
       if (!write_frame(**stream, hello) || !answer) return;
       if (!read_frame(**stream)) return;
-      welcome::Authenticated in{7, "Carl Clerk", false, std::nullopt};
+      welcome::Authenticated in{7, "Carl Clerk", false, std::nullopt, std::nullopt};
       if (!write_record(**stream, Welcome{in})) return;
       auto request = read_record<core::protocol::Request>(**stream);
       if (!request) return;

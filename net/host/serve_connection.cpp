@@ -3,8 +3,10 @@
 
 #include "core/compat/desk_version.hpp"
 #include "core/engine/desk_greeting.hpp"
+#include "core/engine/command_table.hpp"
 #include "core/engine/desk_request.hpp"
 #include "core/engine/engine.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 #include "core/protocol/command_shape.hpp"
 #include "core/protocol/wire.hpp"
 #include "net/host/greeting.hpp"
@@ -77,6 +79,35 @@ core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk
   return std::move(*answered.answer);
 }
 
+// Whether a request's answer is kept for the desk to ask for again: a request that may have changed
+// what the host holds, whose answer the desk cannot have again by asking again.
+bool answer_kept_for(const core::protocol::Command& command) {
+  const auto& row = core::engine::command_row(command.kind());
+  return row.checkpoint || row.cls == core::engine::ClassKind::Schema;
+}
+
+// The reply's text to one request. How another of this desk's requests stands is answered from the
+// host's account of them, without the engine (whose lock that very request may hold); every other
+// request is counted as running until its answer is written.
+std::string answered_request(HostState& host, SignedInDesk& desk, std::uint64_t id,
+                             const core::protocol::Command& command, std::string_view frame_text) {
+  namespace kinds = core::protocol::kinds;
+  const DeskRequests::Desk who{desk.caller.user_id, desk.device_id};
+  const bool keeps_account = host.settings.own_version >= core::compat::versions::v1_7_7;
+  if (const auto* asked = command.args_if<kinds::request_state>(); asked && keeps_account) {
+    return reply_text(core::protocol::Reply{
+        id, core::protocol::ReplyResult{core::protocol::Response::make<core::protocol::ResponseKind::request_state>(
+                host.requests.state(who, asked->link, asked->request))}});
+  }
+  if (keeps_account) host.requests.began(who, desk.link, id);
+  if (host.settings.before_request) host.settings.before_request(command);
+  std::string reply = reply_text(core::protocol::Reply{id, run_desk_request(host, desk, command, frame_text)});
+  if (keeps_account)
+    host.requests.ended(who, desk.link, id,
+                        answer_kept_for(command) ? std::optional<std::string>(reply) : std::nullopt);
+  return reply;
+}
+
 velk::Expected<void, NetError> send_reply(ByteStream& stream, const core::protocol::Reply& reply) {
   return write_frame(stream, reply_text(reply));
 }
@@ -145,9 +176,8 @@ std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInD
         continue;
       }
       if (host.stopped.load()) return std::nullopt;
-      auto result = run_desk_request(host, desk, request->command, body);
-      if (auto r = send_reply(stream, core::protocol::Reply{request->id, std::move(result)}); !r)
-        return std::move(r.error());
+      const std::string reply = answered_request(host, desk, request->id, request->command, body);
+      if (auto r = write_frame(stream, reply); !r) return std::move(r.error());
     }
     stall_since.reset();
   }

@@ -85,6 +85,9 @@ struct Authenticated {
   std::string display_name;
   bool is_admin = false;
   std::optional<std::string> host_version;
+  // The host's number for this signed-in link, by which the desk asks on another link how a request
+  // it sent on this one stands (request_state); none from a host that keeps no such account.
+  std::optional<std::uint64_t> link;
 };
 struct Refused {
   std::string reason;
@@ -106,7 +109,8 @@ constexpr auto describe(json::For<Welcome>) {
       json::alt<Authenticated>("authenticated", json::member("user_id", &Authenticated::user_id),
                                json::member("display_name", &Authenticated::display_name),
                                json::member("is_admin", &Authenticated::is_admin),
-                               json::member("host_version", &Authenticated::host_version)),
+                               json::member("host_version", &Authenticated::host_version),
+                               json::member("link", &Authenticated::link, json::omit_default)),
       json::alt<Refused>("refused", json::member("reason", &Refused::reason), json::member("said", &Refused::said)));
 }
 

@@ -72,6 +72,18 @@ constexpr auto describe(json::For<CatchUpArgs>) {
   return json::record("CatchUpArgs", json::member("seen", &CatchUpArgs::seen));
 }
 
+// request_state: the request numbered `request` on the link the host numbered `link` at sign-in.
+struct RequestStateArgs {
+  std::uint64_t link = 0;
+  std::uint64_t request = 0;
+  bool operator==(const RequestStateArgs&) const = default;
+};
+
+constexpr auto describe(json::For<RequestStateArgs>) {
+  return json::record("RequestStateArgs", json::member("link", &RequestStateArgs::link),
+                      json::member("request", &RequestStateArgs::request));
+}
+
 struct TableHistoryArgs {
   Identifier table;
   std::optional<std::string> since;  // null and absent both mean none

@@ -158,6 +158,13 @@ Answer handle_leave_maintenance(Engine& engine, const Caller&, const Command&) {
   return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, {}});
 }
 
+// The engine holds no desk's requests: the sharing host answers this for the desks signed in to
+// it before the engine is asked (net/host/desk_requests.hpp), so any other caller is told that
+// nothing is known of the request.
+Answer handle_request_state(Engine&, const Caller&, const Command&) {
+  return Response::make<ResponseKind::request_state>(RequestState{});
+}
+
 #define VELK_HANDLER(name, number, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
                      handler)                                                                                          \
   {kinds::name, &handler},

@@ -39,6 +39,7 @@ export const v = {
   v174: [1, 7, 4],
   v175: [1, 7, 5],
   v176: [1, 7, 6],
+  v177: [1, 7, 7],
 } as const satisfies Record<string, DeskVersion>;
 
 /** This program's version, the one this page's engine answers as its own: the engine's, printed by the build. */

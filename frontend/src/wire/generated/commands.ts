@@ -901,6 +901,13 @@ export type Original = {
   bytes: string;
 };
 
+export type RequestProgress = 'unknown' | 'running' | 'ended';
+
+export type RequestState = {
+  progress: RequestProgress;
+  answer: string | null;
+};
+
 export type PingArgs = {
   token: string;
 };
@@ -1558,6 +1565,11 @@ export type ReadOriginalArgs = {
   id: Whole;
 };
 
+export type RequestStateArgs = {
+  link: Whole;
+  request: Whole;
+};
+
 /** The data of each answer kind; `done` carries none. */
 export interface EngineAnswers {
   pong: Pong;
@@ -1617,6 +1629,7 @@ export interface EngineAnswers {
   messages_read: Array<MessageRead>;
   original: Original;
   done: undefined;
+  request_state: RequestState;
 }
 
 /** Each engine command: its arguments (undefined: none) and the kind of its answer. */
@@ -1730,6 +1743,7 @@ export interface EngineCommands {
   read_messages: { args: MessageFilesArgs; answer: 'messages_read' };
   add_messages: { args: MessageFilesArgs; answer: 'messages_read' };
   read_original: { args: ReadOriginalArgs; answer: 'original' };
+  request_state: { args: RequestStateArgs; answer: 'request_state' };
 }
 
 export type CommandName = keyof EngineCommands;
@@ -1860,6 +1874,7 @@ export const answerKinds: {
   read_messages: 'messages_read',
   add_messages: 'messages_read',
   read_original: 'original',
+  request_state: 'request_state',
 };
 
 /** The rights class each command's gate checks: none beyond being signed in, reading or changing the
@@ -1978,6 +1993,7 @@ export const commandClasses: {
   read_messages: 'change_table',
   add_messages: 'change_table',
   read_original: 'read_table',
+  request_state: 'open',
 };
 
 /** What the frame publishes after a command's success; handlers publish their own notices besides. */
@@ -2110,10 +2126,11 @@ export const commandFacts: {
   read_messages: { since: [1, 7, 5], held: true, notice: 'none', finds: 'none', formula: false },
   add_messages: { since: [1, 7, 5], held: true, notice: 'none', finds: 'none', formula: false },
   read_original: { since: [1, 7, 5], held: false, notice: 'none', finds: 'none', formula: false },
+  request_state: { since: [1, 7, 7], held: false, notice: 'none', finds: 'none', formula: false },
 };
 
 /** This program's version, from the one place it is written (project() in CMakeLists.txt). */
-export const programVersion: readonly [number, number, number] = [1, 7, 6];
+export const programVersion: readonly [number, number, number] = [1, 7, 7];
 
 /** What a command's members ask of a host beyond the command itself, over its written form: where the
  * member lies (members joined by "."; "*" each element of a list; "~" the step an only_if carries;
@@ -2447,6 +2464,7 @@ export const commandMembers: {
   read_messages: [['table', 'text', true], ['files', { list: { record: 89 } }, true], ['record', { nullable: 'i64' }, false, true]],
   add_messages: [['table', 'text', true], ['files', { list: { record: 89 } }, true], ['record', { nullable: 'i64' }, false, true]],
   read_original: [['table', 'text', true], ['id', 'i64', true]],
+  request_state: [['link', 'u64', true], ['request', 'u64', true]],
 };
 
 /** The records the shapes of `commandMembers` name by their place. */

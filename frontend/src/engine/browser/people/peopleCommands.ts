@@ -224,4 +224,6 @@ export const peopleHandlers = {
     }
     return answer('maintenance', { on: false, holder: null, blocking: [] });
   },
+  // Only a sharing host holds a desk's requests; this engine knows none of them.
+  request_state: () => answer('request_state', { progress: 'unknown', answer: null }),
 } satisfies Partial<Handlers>;
