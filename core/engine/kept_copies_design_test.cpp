@@ -327,21 +327,34 @@ TEST_F(KeptCopiesOnAFailingDisk, TheCopiesChangeWithTheCommitOrNotAtAll) {
     const char* what;
     bool drop;
     std::optional<testing::Fault> fault;
+    // The disk's room left, in bytes, for the database and its log: a full disk that a write over
+    // bytes the log already holds finds full too.
+    std::optional<sqlite3_int64> room = std::nullopt;
   };
   for (const Case c : {Case{"text to whole number, an I/O error at the commit", false, testing::Fault::io_error},
                        Case{"dropped, an I/O error at the commit", true, testing::Fault::io_error},
+                       Case{"text to whole number, the disk full at the commit", false, std::nullopt, 0},
+                       Case{"dropped, the disk full at the commit", true, std::nullopt, 0},
+                       Case{"text to whole number, the disk full midway through the commit", false, std::nullopt, 8192},
+                       Case{"dropped, the disk full midway through the commit", true, std::nullopt, 8192},
                        Case{"text to whole number on an ordinary day", false, std::nullopt},
                        Case{"dropped on an ordinary day", true, std::nullopt}}) {
     SCOPED_TRACE(c.what);
     const Wide w = make_wide();
     if (c.fault) faults.arm({testing::FaultyFile::log, testing::FaultyCall::write, 1, *c.fault, 0});
+    if (c.room) faults.leave_room(*c.room);
+    const int made_before = faults.faults_made();
     const std::string changed =
         c.drop
             ? send(fmt::format(R"({{"command":"drop_field","args":{{"table":"{}","field":"{}"}}}})", w.table, w.label))
             : retype(w.table, w.label, R"({"kind":"integer"})");
+    const bool faulted = faults.faults_made() > made_before;
     faults.clear();
     const bool made = !changed.starts_with(R"({"error")");
-    EXPECT_EQ(made, !c.fault) << changed;
+    const bool failing = c.fault || c.room;
+    EXPECT_EQ(made, !failing) << changed;
+    EXPECT_EQ(faulted, failing) << "the fault was met";
+    if (c.room) EXPECT_NE(changed.find("disk.full"), std::string::npos) << "told the disk is full: " << changed;
     const std::string back = restore_all(w);
     ASSERT_TRUE(back.find("\"committed\"") != std::string::npos) << back;
     expect_like_twins(w, c.what);

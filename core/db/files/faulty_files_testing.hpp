@@ -1,8 +1,8 @@
 // A file layer under SQLite that fails the files on purpose, as disks and people do: at a chosen
 // write or sync of the database file or its log it answers with a full disk or an I/O error, writes
-// only part of what it was given, or runs a step of the test's own; and it can say the database
-// file moved. It lies over the system's own layer and passes everything else through, so the files
-// stay real files (tests only).
+// only part of what it was given, or runs a step of the test's own; it can leave the disk a number
+// of bytes of room, past which every write finds it full; and it can say the database file moved. It lies over the
+// system's own layer and passes everything else through, so the files stay real files (tests only).
 #pragma once
 
 #include <sqlite3.h>
@@ -80,10 +80,20 @@ class FaultyFiles {
     seen_ = 0;
     made_ = 0;
   }
+  // The disk has `room` bytes left for the database and its log together, as on a file system that
+  // writes anew what it changes (copy on write), where a write over bytes a file already holds
+  // needs room of its own too: past them every write answers SQLITE_FULL, and so does a size hint
+  // that would grow a file by more, until cleared. Beside a plan, or alone.
+  void leave_room(sqlite3_int64 room) {
+    std::lock_guard hold(mutex_);
+    room_ = room;
+    made_ = 0;
+  }
   // The disk has room again: every call goes through.
   void clear() {
     std::lock_guard hold(mutex_);
     armed_ = false;
+    room_.reset();
   }
   // How many calls the plan has failed since it was armed.
   int faults_made() {
@@ -121,6 +131,17 @@ class FaultyFiles {
     ++made_;
     return plan_.fault;
   }
+  // Whether `amount` bytes more find no room on the disk; a write that finds room uses it up.
+  bool out_of_room(sqlite3_int64 amount, bool uses) {
+    std::lock_guard hold(mutex_);
+    if (!room_) return false;
+    if (amount > *room_) {
+      ++made_;
+      return true;
+    }
+    if (uses) *room_ -= amount;
+    return false;
+  }
   static bool past_end(sqlite3_file* real, sqlite3_int64 end) {
     sqlite3_int64 size = 0;
     return real->pMethods->xFileSize(real, &size) != SQLITE_OK || end > size;
@@ -157,6 +178,7 @@ class FaultyFiles {
         sqlite3_file* real = w.real();
         if (w.watched && w.file == FaultyFile::database && w.owner->before_database_write)
           w.owner->before_database_write(data, offset, amount);
+        if (w.watched && w.owner->out_of_room(amount, true)) return SQLITE_FULL;
         if (w.watched) {
           if (auto fault = w.owner->fault_for(w.file, FaultyCall::write, past_end(real, offset + amount))) {
             if (*fault == Fault::io_error) return SQLITE_IOERR_WRITE;
@@ -198,7 +220,12 @@ class FaultyFiles {
           return SQLITE_OK;
         }
         if (op == SQLITE_FCNTL_SIZE_HINT && w.watched) {
-          const bool grows = past_end(w.real(), *static_cast<sqlite3_int64*>(arg));
+          const sqlite3_int64 hint = *static_cast<sqlite3_int64*>(arg);
+          const bool grows = past_end(w.real(), hint);
+          sqlite3_int64 size = 0;
+          if (grows && w.real()->pMethods->xFileSize(w.real(), &size) == SQLITE_OK &&
+              w.owner->out_of_room(hint - size, false))
+            return SQLITE_FULL;
           if (auto fault = w.owner->fault_for(w.file, FaultyCall::write, grows))
             return *fault == Fault::io_error ? SQLITE_IOERR_WRITE : SQLITE_FULL;
         }
@@ -250,6 +277,7 @@ class FaultyFiles {
   bool armed_ = false;
   int seen_ = 0;
   int made_ = 0;
+  std::optional<sqlite3_int64> room_;
   std::atomic<bool> moved_{false};
 };
 
