@@ -115,6 +115,8 @@ class HostLink {
   std::uint64_t highest_news() const { return highest_news_; }
   // How many request numbers have been used on this link.
   std::uint64_t requests_sent() const { return next_request_ - 1; }
+  // The host's number for this link, none from a host that keeps no account of its requests.
+  const std::optional<std::uint64_t>& link_number() const { return link_number_; }
   bool broken() const { return broken_; }
   std::optional<SocketAddress> peer_address() const;
 

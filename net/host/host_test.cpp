@@ -35,7 +35,9 @@
 #include "core/people/sign_in_log.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/value/error_said.hpp"
+#include "core/protocol/catalogue/sharing_commands.hpp"
 #include "net/desk/desk_pairing.hpp"
+#include "net/desk/lost_answer.hpp"
 #include "net/discovery/in_namespace_testing.hpp"
 #include "net/host/reply_text.hpp"
 #include "net/pairing/proofs.hpp"
@@ -901,6 +903,51 @@ TEST(DeskWords, AnAnswerTheDeskCannotReadIsToldAsNotKnowingWhetherItWasDone) {
 
 // Each connection's thread holds a share of the host's state until it has ended: a stop that
 // returned before them would leave their OpenSSL state to the process's exit, unfreed.
+// How a desk's request stands is told on another link of the same person and computer, with the
+// answer of a change, and to nobody else: the same person on another computer, or another person
+// on this one, hears that nothing is known of it.
+TEST_F(SharingHost, HowARequestStandsIsToldOnlyToItsOwnDesk) {
+  add_table_of_names("t_names", "Names");
+  start();
+  const StoredPairing desk_pc = paired("desk-pc");
+  const StoredPairing other_pc = paired("other-pc");
+  auto first = sign_in(addresses, desk_pc, "boss", PasswordText("correct horse"));
+  ASSERT_TRUE(first) << first.error().text();
+  ASSERT_TRUE(first->link_number());
+  const auto saved = first->send_command(command(
+      R"({"command":"commit_edit","args":{"table":"t_names","edits":[{"edit":"insert","values":{"name":{"type":"text","value":"Ann"}}}]}})"));
+  ASSERT_TRUE(saved) << core::value::command_error_text(saved.error());
+  const std::uint64_t save_id = first->requests_sent();
+  ASSERT_TRUE(first->send_command(command(R"({"command":"list_tables","args":null})")));
+  const std::uint64_t reading_id = first->requests_sent();
+
+  auto state_of = [&](HostLink& link, std::uint64_t id) {
+    const auto told = link.send_command(
+        core::protocol::Command::make<core::protocol::kinds::request_state>({*first->link_number(), id}));
+    EXPECT_TRUE(told) << core::value::command_error_text(told.error());
+    const auto* state = told ? told->data_if<core::protocol::ResponseKind::request_state>() : nullptr;
+    return state ? *state : core::protocol::RequestState{};
+  };
+  auto again = sign_in(addresses, desk_pc, "boss", PasswordText("correct horse"));
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_NE(again->link_number(), first->link_number());
+  const auto stored = state_of(*again, save_id);
+  EXPECT_EQ(stored.progress, core::protocol::RequestProgress::ended);
+  const auto kept = kept_answer(stored, save_id);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::get<core::protocol::Response>(*kept), *saved) << "the very answer the save was given";
+  EXPECT_EQ(state_of(*again, reading_id),
+            (core::protocol::RequestState{core::protocol::RequestProgress::ended, std::nullopt}))
+      << "a reading's answer is not kept: it is asked again";
+  EXPECT_EQ(state_of(*again, reading_id + 1).progress, core::protocol::RequestProgress::unknown);
+
+  auto elsewhere = sign_in(addresses, other_pc, "boss", PasswordText("correct horse"));
+  auto clerk = sign_in(addresses, desk_pc, "clerk", PasswordText("correct horse"));
+  ASSERT_TRUE(elsewhere && clerk);
+  EXPECT_EQ(state_of(*elsewhere, save_id), core::protocol::RequestState{});
+  EXPECT_EQ(state_of(*clerk, save_id), core::protocol::RequestState{});
+}
+
 TEST_F(SharingHost, StoppingJoinsEveryConnectionThread) {
   start();
   StoredPairing pairing = paired();
