@@ -281,6 +281,14 @@ std::string order_by_piece(std::string_view column, const FieldType& type, bool 
   return fmt::format("{} {}", column, direction);
 }
 
+std::string key_order_by_collation(std::string_view column, const FieldType& type, bool descending) {
+  std::string_view direction = descending ? "DESC" : "ASC";
+  if (!is_text_type(type)) return fmt::format("{} {}", column, direction);
+  // typeof reads no text, so a text, the common case, is compared where it lies.
+  return fmt::format("(CASE WHEN typeof({0}) = 'text' THEN {0} ELSE velk_key_text({0}) END) COLLATE velk_text {1}",
+                     column, direction);
+}
+
 ScaledPair common_scale(std::string_view left, const FieldType& left_type, std::string_view right,
                         const FieldType& right_type) {
   ScaledPair out{std::string(left), std::string(right)};

@@ -71,6 +71,11 @@ inline std::string sort_term(std::string_view column, const FieldType& type, boo
                              std::uint64_t rows_reached) {
   return order_by_piece(column, type, descending, use_key, rows_reached);
 }
+// The sort key's order of a column, record for record, read by comparing with the collation
+// instead of making a key of every record: a value not stored as text (a number, a blob) is
+// compared as the text velk_key makes its key of, so no type sorts apart as SQLite would sort it.
+// Worth it where a reading compares far fewer times than it steps over records (a bounded sort).
+std::string key_order_by_collation(std::string_view column, const FieldType& type, bool descending);
 
 struct ScaledPair {
   std::string left;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "core/data/found_orders/collation_order.hpp"
 #include "core/data/reading/next_id.hpp"
 #include "core/data/found_orders/order_job.hpp"
+#include "core/data/found_orders/part_merge.hpp"
 #include "core/data/found_orders/reader_at_state.hpp"
 #include "core/data/reading/row_reading.hpp"
 #include "core/data/found_orders/whole_order.hpp"
@@ -309,10 +311,12 @@ velk::Expected<void, CoreError> read_order_aside(const Connection& db, const Ord
 
 namespace {
 
-// The stretch at the end nearer the page, of `rows` ids.
+// The stretch at the end nearer the page, of `rows` ids; read forwards in `read_in` where given,
+// terms that give the very order of `terms.forwards` at less cost.
 velk::Expected<EdgePlan, CoreError> plan_stretch_of(const Connection& db, const OrderSource& source,
                                                     const std::vector<SortKey>& sort, const PageTerms& terms,
-                                                    const OrderPage& page, ReadMemo& memo, std::uint64_t rows) {
+                                                    const OrderPage& page, ReadMemo& memo, std::uint64_t rows,
+                                                    const std::vector<std::string>* read_in = nullptr) {
   const EdgePlan none = std::shared_ptr<const FoundOrder>();
   const MemoLimits& limits = memo.limits();
   if (sort.empty() || rows == 0 || page.offset >= page.total) return none;
@@ -340,7 +344,8 @@ velk::Expected<EdgePlan, CoreError> plan_stretch_of(const Connection& db, const 
   // The nearer end is the one SQLite sorts towards, so it keeps no more than the stretch.
   const bool backwards = page.total - from < to;
   const std::size_t k = source.records.params.size();
-  const std::vector<std::string>& reading = backwards ? terms.backwards : terms.forwards;
+  const std::vector<std::string>& reading =
+      backwards ? terms.backwards : (read_in != nullptr ? *read_in : terms.forwards);
   EdgeRead edge;
   edge.key = std::move(key);
   edge.params = source.records.params;
@@ -359,9 +364,12 @@ velk::Expected<EdgePlan, CoreError> plan_stretch_of(const Connection& db, const 
   if (skipped == 0 && source.name == quote_ident(source.table)) {
     const std::string id = quote_ident("_id");
     const std::string within = fmt::format("{} BETWEEN ?{} AND ?{}", id, k + 2, k + 3);
-    edge.part_sql = fmt::format("SELECT {} FROM {} WHERE {}{} ORDER BY {} LIMIT ?{}", id, source.name, within,
-                                source.records.condition ? fmt::format(" AND ({})", *source.records.condition) : "",
-                                fmt::join(reading, ", "), k + 1);
+    edge.part_from = fmt::format(" FROM {} WHERE {}{} ORDER BY {} LIMIT ?{}", source.name, within,
+                                 source.records.condition ? fmt::format(" AND ({})", *source.records.condition) : "",
+                                 fmt::join(reading, ", "), k + 1);
+    edge.part_sql = fmt::format("SELECT {}{}", id, edge.part_from);
+    edge.table = std::string(source.table);
+    edge.part_terms = reading;
     edge.largest_sql = fmt::format("SELECT max({}) FROM {}", id, source.name);
     edge.merge_sql = fmt::format("SELECT {} FROM {} WHERE {} IN (SELECT value FROM json_each(?1)) ORDER BY {} LIMIT ?2",
                                  id, source.name, id, fmt::join(reading, ", "));
@@ -396,8 +404,19 @@ velk::Expected<EdgePlan, CoreError> plan_jump_stretch(const Connection& db, cons
   // order that costs about what reading the whole order does, which the page waits for then.
   const std::uint64_t parts = std::max(1u, limits.edge_parts);
   if (rows > page.total / 4 / parts) return none;
+  // Past the first records a text sorts by its key; the bounded sort compares each record it steps
+  // over with the worst it keeps, so it reads the key's order by the collation, and makes no key.
+  auto by_key = order_by_terms(source.visible, source.table, sort, true, 0, false);
+  if (!by_key) return std::unexpected(std::move(by_key.error()));
+  std::optional<std::vector<std::string>> read_in;
+  if (*by_key == forwards) {
+    auto collating = key_order_terms_by_collation(source.visible, source.table, sort);
+    if (!collating) return std::unexpected(std::move(collating.error()));
+    read_in = std::move(*collating);
+  }
   // A stretch from the very start is never read from the end, so no backwards terms are needed.
-  return plan_stretch_of(db, source, sort, PageTerms{forwards, forwards}, page, memo, rows);
+  return plan_stretch_of(db, source, sort, PageTerms{forwards, forwards}, page, memo, rows,
+                         read_in ? &*read_in : nullptr);
 }
 
 velk::Expected<std::vector<std::int64_t>, CoreError> read_edge(const Connection& db, const EdgeRead& edge,
@@ -427,11 +446,21 @@ velk::Expected<std::vector<std::int64_t>, CoreError> read_edge_in_parts(const Co
     others.push_back(std::move(*opened));
   }
   const std::int64_t step = most / static_cast<std::int64_t>(parts) + 1;
+  // Merged here by the values the parts sorted on, the parts' best need not be read again.
+  auto merging = merge_terms(db, edge.table, edge.part_terms);
+  if (!merging) return std::unexpected(std::move(merging.error()));
+  std::string values_sql;
+  if (*merging) {
+    values_sql = fmt::format("SELECT {}", quote_ident("_id"));
+    for (const MergeTerm& term : **merging) values_sql += ", " + term.expression;
+    values_sql += edge.part_from;
+  }
   std::vector<velk::Expected<std::vector<std::int64_t>, CoreError>> got(parts, std::vector<std::int64_t>());
+  std::vector<velk::Expected<std::vector<PartRow>, CoreError>> valued(parts, std::vector<PartRow>());
   auto part = [&](const Connection& on, unsigned i) {
     const std::int64_t low = i == 0 ? std::numeric_limits<std::int64_t>::min() : step * i;
     const std::int64_t high = i + 1 == parts ? std::numeric_limits<std::int64_t>::max() : step * (i + 1) - 1;
-    auto stmt = on.prepare(edge.part_sql);
+    auto stmt = on.prepare(*merging ? values_sql : edge.part_sql);
     if (!stmt) {
       got[i] = std::unexpected(CoreError(stmt.error()));
       return;
@@ -441,12 +470,29 @@ velk::Expected<std::vector<std::int64_t>, CoreError> read_edge_in_parts(const Co
     stmt->bind(k + 1, static_cast<std::int64_t>(rows));
     stmt->bind(k + 2, low);
     stmt->bind(k + 3, high);
-    got[i] = step_ids(*stmt, static_cast<std::size_t>(rows));
+    if (*merging) {
+      valued[i] = step_part_rows(*stmt, (*merging)->size(), static_cast<std::size_t>(rows));
+    } else {
+      got[i] = step_ids(*stmt, static_cast<std::size_t>(rows));
+    }
   };
   {
     std::vector<std::jthread> side;
     for (unsigned i = 1; i < parts; ++i) side.emplace_back(part, std::cref(others[i - 1]), i);
     part(db, 0);
+  }
+  for (const auto& ids : got) {
+    if (!ids) return std::unexpected(ids.error());
+  }
+  if (*merging) {
+    std::vector<std::vector<PartRow>> best;
+    for (auto& rows_of_part : valued) {
+      if (!rows_of_part) return std::unexpected(rows_of_part.error());
+      best.push_back(std::move(*rows_of_part));
+    }
+    std::vector<std::int64_t> ids = merge_parts(best, **merging, static_cast<std::size_t>(rows));
+    if (edge.backwards) std::ranges::reverse(ids);
+    return ids;
   }
   std::string all = "[";
   for (const auto& ids : got) {

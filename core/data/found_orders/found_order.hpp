@@ -114,6 +114,11 @@ struct EdgeRead {
   // reading within a range of ids (binds: the find's, the limit, the lowest and the highest id), the
   // largest id, and the best of the parts' ids (binds: their ids as a JSON list, then the limit).
   std::string part_sql;
+  // The same reading with each record's values of the terms beside its id (`part_from` after the
+  // select list), so the parts are merged by those values where they compare as SQLite's do.
+  std::string part_from;
+  std::string table;
+  std::vector<std::string> part_terms;
   std::string largest_sql;
   std::string merge_sql;
   bool backwards = false;  // read from the end, in the backwards terms

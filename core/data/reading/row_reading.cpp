@@ -130,6 +130,19 @@ velk::Expected<std::vector<std::string>, CoreError> order_by_terms(const TableDe
   return terms;
 }
 
+velk::Expected<std::vector<std::string>, CoreError> key_order_terms_by_collation(const TableDef& visible,
+                                                                                 std::string_view table,
+                                                                                 const std::vector<SortKey>& sort) {
+  std::vector<std::string> terms;
+  for (const SortKey& key : sort) {
+    const FieldDef* field = field_by_ident(visible, key.field);
+    if (field == nullptr) return std::unexpected(no_such_field(key.field, table));
+    terms.push_back(key_order_by_collation(quote_ident(field->ident), field->field_type, key.descending));
+  }
+  terms.push_back(fmt::format("{} ASC", quote_ident("_id")));
+  return terms;
+}
+
 namespace {
 
 velk::Expected<void, CoreError> has_row_columns(const Statement& stmt, const TableDef& visible, bool audit) {

@@ -64,6 +64,11 @@ std::vector<std::string> row_select_list(const TableDef& visible, bool audit);
 velk::Expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef& visible, std::string_view table,
                                                                    const std::vector<SortKey>& sort, bool force_key,
                                                                    std::uint64_t reach, bool backwards);
+// The same order as order_by_terms by the sort key (`force_key`) forwards, in terms a bounded sort
+// reads by comparing with the collation (key_order_by_collation), not by a key of every record.
+velk::Expected<std::vector<std::string>, CoreError> key_order_terms_by_collation(const TableDef& visible,
+                                                                                 std::string_view table,
+                                                                                 const std::vector<SortKey>& sort);
 
 // One result row of a statement selecting row_select_list.
 velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit);

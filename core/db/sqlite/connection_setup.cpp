@@ -1,4 +1,4 @@
-// Connection set-up: SQLite's guards, foreign keys, velk_text, velk_fold, velk_key and the journal.
+// Connection set-up: SQLite's guards, foreign keys, velk_text, velk_fold, velk_key(_text) and the journal.
 #include "core/db/sqlite/connection_setup.hpp"
 
 #include <sqlite3.h>
@@ -54,6 +54,19 @@ void velk_key_function(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_blob64(context, key.data(), key.size(), SQLITE_TRANSIENT);
 }
 
+// The text velk_key makes its key of, as text: compared under velk_text it orders as the keys do.
+void velk_key_text_function(sqlite3_context* context, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: sqlite3_result_null(context); return;
+    // velk_key reads a text's own bytes too; the collation reads them alike, invalid ones as U+FFFD.
+    case SQLITE_TEXT: sqlite3_result_value(context, argv[0]); return;
+    default: {
+      const std::string text = sql_value_text(argv[0]);
+      sqlite3_result_text64(context, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+  }
+}
+
 }  // namespace
 
 std::string sql_value_text(sqlite3_value* value) {
@@ -81,6 +94,9 @@ velk::Expected<void, CoreError> register_text_functions(const Connection& connec
   if (rc != SQLITE_OK) return std::unexpected(CoreError(connection.error_of(rc)));
   rc = sqlite3_create_function_v2(db, "velk_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, velk_key_function,
                                   nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return std::unexpected(CoreError(connection.error_of(rc)));
+  rc = sqlite3_create_function_v2(db, "velk_key_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                  velk_key_text_function, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return std::unexpected(CoreError(connection.error_of(rc)));
   return {};
 }

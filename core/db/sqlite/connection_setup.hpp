@@ -1,4 +1,4 @@
-// Connection set-up: SQLite's guards, foreign keys, velk_text, velk_fold, velk_key and the journal.
+// Connection set-up: SQLite's guards, foreign keys, velk_text, velk_fold, velk_key(_text) and the journal.
 #pragma once
 
 #include <cstdint>
@@ -47,10 +47,10 @@ velk::Expected<void, CoreError> map_for_reading(const Connection& connection, st
 // maps the file again. Not while a reading on the connection is under way.
 velk::Expected<void, CoreError> drop_mapping(const Connection& connection);
 
-// Registers the collation velk_text and the functions velk_fold and velk_key, in that order.
+// Registers the collation velk_text and the functions velk_fold, velk_key and velk_key_text, in that order.
 velk::Expected<void, CoreError> register_text_functions(const Connection& connection);
 
-// How a non-NULL argument of velk_fold and velk_key becomes text.
+// How a non-NULL argument of velk_fold, velk_key and velk_key_text becomes text.
 std::string sql_value_text(sqlite3_value* value);
 
 }  // namespace velk::core::db
