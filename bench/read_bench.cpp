@@ -2,7 +2,8 @@
 // same file: 50-record pages sorted by a text, a number and a date field (the first page, a deep
 // page read afresh, and the page after it, before it and the last page once it was read; the first
 // page asked of an engine just opened on the file, beside SQLite's count(*) and LIMIT 50 on a
-// connection just opened; the first and the last page with nothing kept, the last right after the
+// connection just opened, also with the opening timed, as a window opens the file, and in a process
+// started for it; the first and the last page with nothing kept, the last right after the
 // first, the one before the last right after the last; a jump to 1% of the order right after the
 // first look (beside SQLite's own bounded reading of that page) and late in the reading of the
 // order it set going, asked as the grid asks until its rows come), the place of the record at 70%
@@ -12,6 +13,9 @@
 // each sort and on the same records without any. The file is kept between runs, one per size.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,16 +34,23 @@
 
 #include <fmt/format.h>
 
+#include "app/opening/open_in_window.hpp"
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/files/open_database.hpp"
+#include "core/db/sqlite/connection_setup.hpp"
 #include "core/engine/engine.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace read_bench {
 
 using namespace velk::core::engine;
+using velk::app::BackupStarter;
+using velk::app::ClaimIdentity;
+using velk::app::core_engine_factory;
+using velk::app::open_in_window;
+using velk::app::OpenRequest;
 
 constexpr std::string_view indexed_table = "t_big";
 constexpr std::string_view plain_table = "t_plain";
@@ -236,6 +247,95 @@ void BM_DirectFreshFirstLook(benchmark::State& state) {
     db.reset();
     state.ResumeTiming();
   }
+}
+
+// The first look as a person meets it, the opening timed too: the file opened as a window opens
+// it (claimed, its leftovers and logs looked at, checked, its engine made; no backups started),
+// then its first page asked, beside SQLite opening a connection of its own (with the collation the
+// sort names) and counting and sorting for that page.
+ClaimIdentity bench_identity() { return ClaimIdentity{"Bench", "bench"}; }
+std::string opened_first_look(std::int64_t records, const std::string& request) {
+  auto opened = open_in_window(OpenRequest{kept_file(records), std::nullopt}, bench_identity(), core_engine_factory(),
+                               BackupStarter());
+  if (!opened) return "{\"error\":\"" + velk::app::window_error_text(opened.error()) + "\"}";
+  return velk::bench::page_answer(*opened->local.engine->shared_engine(), Caller{"Bench", 0, false, true}, request);
+}
+std::int64_t direct_opened_first_look(std::int64_t records, std::string_view table, std::string_view order) {
+  auto db = Connection::open(kept_file(records).native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  if (!db || !register_text_functions(*db)) std::abort();
+  auto count = db->prepare(fmt::format("SELECT count(*) FROM \"{}\"", table));
+  auto list = db->prepare(
+      fmt::format("SELECT \"_id\", \"_version\", \"name\", \"qty\", \"born\" FROM \"{}\" ORDER BY {}, \"_id\" LIMIT 50",
+                  table, order));
+  if (!count || !list || !count->step().value_or(false)) std::abort();
+  std::int64_t sum = count->column_int64(0);
+  while (list->step().value_or(false)) {
+    sum += list->column_int64(0) + static_cast<std::int64_t>(list->column_text(2).size());
+  }
+  return sum;
+}
+void BM_OpenedFirstLook(benchmark::State& state) {
+  const std::string request = page_request(state, 0);
+  // The bench's own engine lets go of the file, as no other window would hold it.
+  bench->engine.reset();
+  for (auto _ : state) {
+    const std::string answer = opened_first_look(bench->records, request);
+    state.PauseTiming();
+    check(answer.starts_with("{\"response\":\"rows\""), state, answer.substr(0, 200));
+    state.ResumeTiming();
+  }
+  bench->engine = open_bench_engine(bench->records);
+}
+void BM_DirectOpenedFirstLook(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(direct_opened_first_look(bench->records, table_of(state), order_of(state)));
+  }
+}
+
+// The same in a process of its own: this program started again to open the file and answer the
+// first page once (`--velk_first_look=engine|direct,<field>,<plain>`), timed from its start to its end,
+// beside the same for SQLite's own.
+constexpr std::string_view first_look_flag = "--velk_first_look=";
+void first_look_in_process(benchmark::State& state, std::string_view side) {
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string flag = fmt::format("{}{},{},{}", first_look_flag, side, state.range(0), state.range(1));
+  const std::string records = fmt::format("--velk_records={}", bench->records);
+  std::string suite = "read";
+  std::vector<char*> args{self.data(), suite.data(), const_cast<char*>(flag.c_str()),
+                          const_cast<char*>(records.c_str()), nullptr};
+  if (side == "engine") bench->engine.reset();
+  for (auto _ : state) {
+    pid_t child = 0;
+    if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, args.data(), environ) != 0) std::abort();
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the first look's process failed");
+      break;
+    }
+  }
+  if (!bench->engine) bench->engine = open_bench_engine(bench->records);
+}
+void BM_ProcessFirstLook(benchmark::State& state) { first_look_in_process(state, "engine"); }
+void BM_DirectProcessFirstLook(benchmark::State& state) { first_look_in_process(state, "direct"); }
+
+// A process started for one first look: opens the file, answers the page, and says whether it came.
+int first_look_process(std::string_view what, std::int64_t records) {
+  const auto comma = what.find(',');
+  const auto second = what.find(',', comma + 1);
+  if (comma == std::string_view::npos || second == std::string_view::npos) return 2;
+  const int field = std::atoi(std::string(what.substr(comma + 1, second - comma - 1)).c_str());
+  const bool plain = what.substr(second + 1) == "1";
+  static constexpr std::string_view fields[] = {"name", "qty", "born"};
+  if (field < 0 || field > 2) return 2;
+  const std::string_view table = plain ? plain_table : indexed_table;
+  if (what.starts_with("direct")) {
+    const std::string order = field == 0 ? "\"name\" COLLATE velk_text" : fmt::format("\"{}\"", fields[field]);
+    return direct_opened_first_look(records, table, order) > 0 ? 0 : 1;
+  }
+  const std::string request = fmt::format(
+      R"({{"command":"query_rows","args":{{"table":"{}","find":null,"sort":[{{"field":"{}","descending":false}}],"offset":0,"limit":50}}}})",
+      table, fields[field]);
+  return opened_first_look(records, request).starts_with("{\"response\":\"rows\"") ? 0 : 1;
 }
 
 // A jump of the grid to 1% of the order, asked as the grid asks for a place it scrolls to (`early`),
@@ -469,6 +569,10 @@ void BM_DirectFoundCount(benchmark::State& state) {
 
 int run(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg.starts_with(first_look_flag)) return first_look_process(arg.substr(first_look_flag.size()), records);
+  }
   const bool small = velk::bench::take_small_flag(argc, argv);
   if (small) records = 500;
   Bench b{records, small, open_bench_engine(records)};
@@ -483,6 +587,10 @@ int run(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("engine/first_look", BM_FirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/first_look_fresh", BM_FreshFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("direct/first_look_fresh", BM_DirectFreshFirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/first_look_opened", BM_OpenedFirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("direct/first_look_opened", BM_DirectOpenedFirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/first_look_process", BM_ProcessFirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("direct/first_look_process", BM_DirectProcessFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/first_look_at_end", BM_FirstLookAtEnd)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/end_after_first_look", BM_EndAfterFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/before_end_after_end", BM_BeforeEndAfterEnd)->Iterations(3));
