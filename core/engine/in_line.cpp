@@ -2,6 +2,7 @@
 #include "core/engine/in_line.hpp"
 
 #include "core/engine/one_commit_run.hpp"
+#include "core/protocol/catalogue/record_commands.hpp"
 #include "core/protocol/command_facts.hpp"
 
 namespace velk::core::engine {
@@ -10,6 +11,8 @@ InLine in_line_for(CommandKind kind) {
   if (shares_commit(kind)) return InLine::shares_commit;
   // A run may read a whole table; on a large one it reads beside the lock, from its own thread.
   if (command_facts(kind).snapshot == SnapshotUse::run) return InLine::own_thread;
+  // So do found ids and a record's place, which may read a whole order beside the lock.
+  if (kind == kinds::found_ids || kind == kinds::locate_record) return InLine::own_thread;
   return InLine::errand;
 }
 

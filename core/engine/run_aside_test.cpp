@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/compat/desk_version.hpp"
@@ -369,6 +370,64 @@ TEST_F(SaveBesideAReading, TheSaveIsAnsweredWhileTheReadingRuns) {
       ASSERT_TRUE(save(false, {row_edit::Delete{*yan, 0}}));
       limits(std::numeric_limits<std::uint64_t>::max());
       EXPECT_EQ(read_back(r.command, run(t::full_caller, r.command)), read);
+    }
+  }
+}
+
+// Found ids and a record's place in a sort whose whole order is not kept read that order beside the
+// lock too, held here at its latch: the save that held the lock when it came is answered, and so is
+// the other person's save meanwhile. Both saves put a name before Bob's, so each moves his place;
+// the answer holds the first and not the second, and equals the lock's once the second is undone.
+TEST_F(SaveBesideAReading, FoundIdsAndAPlaceInAnOrderNotKeptAreReadBesideTheLock) {
+  const std::vector<SortKey> by_name{{"name", false}};
+  const std::pair<const char*, Command> readings[] = {
+      {"found ids", Command::make<K::found_ids>({"t_people", std::nullopt, by_name})},
+      {"a place", Command::make<K::locate_record>({"t_people", 2, std::nullopt, by_name, std::nullopt})},
+  };
+  for (const auto& [what, command] : readings) {
+    for (const bool from_desk : {false, true}) {
+      SCOPED_TRACE(std::string(what) + (from_desk ? ", the save from a desk" : ", the save from the window"));
+      SetUp();
+      HeldRun held;
+      // Every table counts as large, so neither reading goes to a lane: both wait for the lock.
+      MemoLimits large;
+      large.run_aside_from = 0;
+      large.count_aside_from = 0;
+      large.run_pause = held.hook();
+      engine->read_memo = ReadMemo(large);
+      engine->read_lanes.keep_at_most(0);
+      std::latch saving_now{1};
+      in_save = &saving_now;
+      pausing = true;
+      auto saving = std::async(std::launch::async, [&] { return add(from_desk, "Aby"); });
+      saving_now.wait();
+      auto reading = std::async(std::launch::async, [&] { return as_text(run(t::full_caller, command)); });
+      const bool answered = saving.wait_for(hang_guard) == std::future_status::ready;
+      EXPECT_TRUE(answered) << "the save waited for the reading that came behind it";
+      held.arrived.wait();
+      EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+      auto other = std::async(std::launch::async, [&] { return add(!from_desk, "Abe"); });
+      const bool other_answered = other.wait_for(hang_guard) == std::future_status::ready;
+      EXPECT_TRUE(other_answered) << "a save during the reading waited for it";
+      EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+      held.go.count_down();
+      std::optional<std::int64_t> abe;
+      if (answered) {
+        const Answer done = saving.get();
+        EXPECT_TRUE(done) << command_error_text(done.error());
+      }
+      if (other_answered) {
+        const Answer done = other.get();
+        ASSERT_TRUE(done) << command_error_text(done.error());
+        abe = t::data_of<ResponseKind::committed>(*done).inserted.at(0);
+      }
+      const std::string read = reading.get();
+      ASSERT_FALSE(read.starts_with("refused")) << read;
+      limits(std::numeric_limits<std::uint64_t>::max());
+      EXPECT_NE(as_text(run(t::full_caller, command)), read) << "the reading saw the second save";
+      ASSERT_TRUE(abe);
+      ASSERT_TRUE(save(false, {row_edit::Delete{*abe, 0}}));
+      EXPECT_EQ(as_text(run(t::full_caller, command)), read);
     }
   }
 }

@@ -267,6 +267,21 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const C
   return memo.keep_order(std::move(key), source.records.params, std::move(*order));
 }
 
+velk::Expected<bool, CoreError> reads_whole_order(const Connection& db, const OrderSource& source,
+                                                  const std::vector<SortKey>& sort, ReadMemo& memo, bool for_place) {
+  if (sort.empty()) return false;
+  const std::string key = found_order_key(source.name, source.records, sort);
+  if (auto kept = memo.order(key, source.records.params); kept && kept->whole()) return false;
+  if (memo.order_aside(key, source.records.params)) return true;
+  auto deep = deep_terms(db, source, sort, memo);
+  if (!deep) return std::unexpected(std::move(deep.error()));
+  const std::string sql = ids_sql(source.name, source.records, deep->terms);
+  if (!for_place || !answers_steadily(sql)) return true;
+  auto walked = walked_by_index(db, sql, memo);
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  return !*walked;
+}
+
 velk::Expected<void, CoreError> read_order_aside(const Connection& db, const OrderSource& source,
                                                  const std::vector<SortKey>& sort, std::uint64_t total,
                                                  ReadMemo& memo) {

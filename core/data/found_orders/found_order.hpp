@@ -90,6 +90,12 @@ velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(
     std::optional<OrderPage> page = std::nullopt, std::shared_ptr<OrderJob>* aside = nullptr, bool* unread = nullptr,
     std::optional<StretchRead>* stretch_aside = nullptr);
 
+// Whether found ids or a record's place (`for_place`) in `sort` read the found set's whole order,
+// or wait for its reading aside: it is neither kept whole nor, for a place, counted along an index
+// that walks the order.
+velk::Expected<bool, CoreError> reads_whole_order(const Connection& db, const OrderSource& source,
+                                                  const std::vector<SortKey>& sort, ReadMemo& memo, bool for_place);
+
 // For a page near the start of a large found set in `sort`, whose deep pages would read the whole
 // order: starts reading that order aside (see ReadMemo::read_order_aside), so the deep page that
 // follows waits at most for the rest of that reading instead of making it from its start.

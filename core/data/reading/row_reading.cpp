@@ -677,6 +677,15 @@ velk::Expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connec
   }
 }
 
+velk::Expected<bool, CoreError> reads_whole_order(const Connection& db, std::string_view table, const Find& find,
+                                                  const std::vector<SortKey>& sort, const ReadSight& sight,
+                                                  ReadMemo& memo, bool for_place) {
+  if (sort.empty() || !memo.refresh(db)) return false;
+  auto source = source_for(db, table, find, sight, &memo);
+  if (!source) return std::unexpected(std::move(source.error()));
+  return reads_whole_order(db, order_source(table, *source), sort, memo, for_place);
+}
+
 velk::Expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
                                                          const Find& find, const std::vector<SortKey>& sort,
                                                          const ReadSight& sight, const std::optional<std::string>& made,

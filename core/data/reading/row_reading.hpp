@@ -157,6 +157,12 @@ velk::Expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connec
                                                                     std::uint64_t most = most_found_ids,
                                                                     ReadMemo* memo = nullptr);
 
+// Whether list_found_ids or locate_in_found (`for_place`) with the memo read the found set's whole
+// order (reads_whole_order): the long part of their answer on a large table.
+velk::Expected<bool, CoreError> reads_whole_order(const Connection& db, std::string_view table, const Find& find,
+                                                  const std::vector<SortKey>& sort, const ReadSight& sight,
+                                                  ReadMemo& memo, bool for_place);
+
 velk::Expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
                                                          const Find& find, const std::vector<SortKey>& sort,
                                                          const ReadSight& sight, const std::optional<std::string>& made,

@@ -3,6 +3,8 @@
 #include "core/engine/handlers/read_handlers.hpp"
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -171,12 +173,39 @@ Answer located_at(ReadPlace place, const Caller& caller, const Command& c) {
   return std::unexpected(locate_refusal(place, args.table, args.id, *outcome, sight->sight.row_filter.has_value()));
 }
 
+namespace {
+
+// Found ids and a record's place on a large table that read the found set's whole order, not kept,
+// read beside the lock like every long reading, on a reader at the request's state with a memo of
+// its own, so every other request (a save among them) is answered meanwhile. Where the order is kept,
+// or the table is small, they are answered under the lock as ever.
+Answer beside_lock_unless_kept(Engine& engine, const Caller& caller, const Command& c, std::string_view table,
+                               const std::optional<Find>& find, const std::vector<SortKey>& sort, bool for_place,
+                               Answer (*at)(ReadPlace, const Caller&, const Command&)) {
+  if (sort.empty() || !run_goes_aside(engine, table)) return at(engine, caller, c);
+  auto sight = sight_for_find(engine, caller, table, find);
+  if (!sight) return std::unexpected(sight.error());
+  auto unkept = reads_whole_order(engine.database.connection, table, find_or_all(find), sort, *sight, engine.read_memo,
+                                  for_place);
+  if (!unkept) return std::unexpected(to_command_error(unkept.error()));
+  if (!*unkept) return at(engine, caller, c);
+  return run_beside_lock(engine, table, [&](const Connection& db) -> Answer {
+    if (&db == &engine.database.connection) return at(engine, caller, c);
+    ReadMemo own(engine.read_memo.limits());
+    return at(ReadPlace(db, own), caller, c);
+  });
+}
+
+}  // namespace
+
 Answer handle_found_ids(Engine& engine, const Caller& caller, const Command& c) {
-  return found_ids_at(engine, caller, c);
+  const auto& args = c.args<kinds::found_ids>();
+  return beside_lock_unless_kept(engine, caller, c, args.table, args.find, args.sort, false, found_ids_at);
 }
 
 Answer handle_locate_record(Engine& engine, const Caller& caller, const Command& c) {
-  return located_at(engine, caller, c);
+  const auto& args = c.args<kinds::locate_record>();
+  return beside_lock_unless_kept(engine, caller, c, args.table, args.find, args.sort, true, located_at);
 }
 
 Answer handle_export_csv(Engine& engine, const Caller& caller, const Command& c) {
