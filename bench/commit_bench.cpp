@@ -18,7 +18,7 @@
 #include "core/db/files/create_database.hpp"
 #include "core/db/files/file_still_here.hpp"
 #include "core/engine/engine.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 
 namespace commit_bench {
 

@@ -12,7 +12,7 @@
 #include "bench/bench_main.hpp"
 #include "core/engine/engine.hpp"
 #include "core/json/json.hpp"
-#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/design_rows.hpp"
 
 namespace design_bench {
 

@@ -29,7 +29,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/system_tables/schema_sql.hpp"
 #include "core/engine/engine_turn.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "import/run/import_run.hpp"
 #include "import/run/target_steps.hpp"
 

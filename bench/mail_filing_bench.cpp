@@ -15,7 +15,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/engine.hpp"
 #include "core/mail/base64.hpp"
-#include "core/protocol/catalogue/message_commands.hpp"
+#include "core/protocol/catalogue/message_rows.hpp"
 
 namespace mail_filing_bench {
 

@@ -11,9 +11,9 @@
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/engine/engine.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/macro_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/macro_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 
 namespace numbering_bench {
 

@@ -13,8 +13,8 @@
 #include "bench/bench_main.hpp"
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/engine.hpp"
-#include "core/protocol/catalogue/design_commands.hpp"
-#include "core/protocol/catalogue/macro_commands.hpp"
+#include "core/protocol/catalogue/design_rows.hpp"
+#include "core/protocol/catalogue/macro_rows.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 

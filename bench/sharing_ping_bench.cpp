@@ -9,7 +9,7 @@
 #include "core/db/temp_folder_testing.hpp"
 #include "core/engine/engine.hpp"
 #include "core/people/accounts.hpp"
-#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/wire.hpp"
 #include "net/desk/desk_pairing.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "net/desk/lost_answer.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "app/app_data/desktop_files.hpp"
 #include "app/text_trim.hpp"
 #include "core/engine/turn_holder.hpp"
-#include "core/protocol/catalogue/database_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "core/schema/tables/database_args.hpp"
 #include "core/expected.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "app/opening/import_targets.hpp"
 #include "core/engine/turn_holder.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "import/run/import_run.hpp"
 #include "import/source/file_bytes.hpp"
 

@@ -25,12 +25,12 @@
 #include "app/opening/open_in_window.hpp"
 #include "core/compat/desk_version.hpp"
 #include "core/db/files/create_database.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/value/error_said.hpp"
 #include "import/run/import_run.hpp"
-#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/people_rows.hpp"
 #include "core/protocol/command_json.hpp"
 
 namespace velk::app {

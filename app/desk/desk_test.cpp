@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/desk/desk_testing.hpp"
-#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
 #include "core/schema/tables/database_args.hpp"
 
 namespace velk::app {

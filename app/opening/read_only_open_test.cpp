@@ -20,7 +20,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/files/create_database.hpp"
 #include "core/db/temp_folder_testing.hpp"
-#include "core/protocol/catalogue/database_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
 #include "core/protocol/command.hpp"
 
 namespace velk::app {

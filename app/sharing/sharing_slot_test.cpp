@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "app/desk/desk_testing.hpp"
-#include "core/protocol/catalogue/people_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/people_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "core/value/error_said.hpp"
 #include "core/people/password_text.hpp"
 #include "net/desk/desk_pairing.hpp"

@@ -22,12 +22,12 @@
 #include "core/compat/command_since.hpp"
 #include "core/compat/desk_version.hpp"
 #include "core/json/content.hpp"
-#include "core/protocol/catalogue/design_commands.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/macro_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/design_rows.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/macro_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "core/protocol/command.hpp"
 
 namespace velk::core::compat {

@@ -7,7 +7,7 @@
 #include "core/compat/command_since.hpp"
 #include "core/compat/member_needs.hpp"
 #include "core/json/parsed_value.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 #include "core/protocol/command_finds.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/report/report_args.hpp"

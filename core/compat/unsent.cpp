@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "core/design/shape_findings.hpp"
-#include "core/protocol/catalogue/design_commands.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/macro_commands.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/design_rows.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/macro_rows.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 #include "core/report/report_features.hpp"
 
 namespace velk::core::compat {

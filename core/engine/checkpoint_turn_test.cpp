@@ -1,9 +1,9 @@
 // The checkpoint after changing commands: run outside the engine's lock, once for changes that come
 // together, and not for a command that changed nothing.
 #include "core/engine/checkpoint_turn.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,10 +1,10 @@
 // The table a command's rights class names: the `table` argument, or the design's for reports and queries.
 #include "core/engine/dispatch.hpp"
-#include "core/protocol/catalogue/design_commands.hpp"
-#include "core/protocol/catalogue/find_commands.hpp"
-#include "core/protocol/catalogue/query_commands.hpp"
-#include "core/protocol/catalogue/relationship_commands.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/design_rows.hpp"
+#include "core/protocol/catalogue/find_rows.hpp"
+#include "core/protocol/catalogue/query_rows.hpp"
+#include "core/protocol/catalogue/relationship_rows.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The command table walked row by row under full rights, an administrator, a reader and a suspended account.
 #include "core/engine/command_rows.hpp"
-#include "core/protocol/catalogue/people_commands.hpp"
-#include "core/protocol/catalogue/query_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/people_rows.hpp"
+#include "core/protocol/catalogue/query_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 
 #include <set>
 

@@ -7,8 +7,8 @@
 
 #include "core/db/files/open_database.hpp"
 #include "core/engine/lived_in_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/relationship_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/relationship_rows.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {

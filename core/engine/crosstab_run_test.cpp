@@ -12,7 +12,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 #include "core/report/crosstab_run.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/value/error_said.hpp"

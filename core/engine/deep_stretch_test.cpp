@@ -16,8 +16,8 @@
 #include "core/engine/deals_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/engine/request_turn.hpp"
-#include "core/protocol/catalogue/database_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {

@@ -9,10 +9,10 @@
 #include "core/design_store/stored_design.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/macro_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
-#include "core/protocol/catalogue/variable_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/macro_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
+#include "core/protocol/catalogue/variable_rows.hpp"
 #include "core/schema/fields/field_meta_write.hpp"
 
 namespace velk::core::engine {

@@ -19,7 +19,7 @@
 #include "core/engine/field_choices.hpp"
 #include "core/find/find_args.hpp"
 #include "core/macro/macro_args.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_shape.hpp"
 #include "core/report/report_args.hpp"

@@ -10,9 +10,9 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/json/parsed_testing.hpp"
-#include "core/protocol/catalogue/macro_commands.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/macro_rows.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 

@@ -9,7 +9,7 @@
 #include "core/formula/variable_named_by_problem.hpp"
 #include "core/engine/read_aside.hpp"
 #include "core/engine/request_turn.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"

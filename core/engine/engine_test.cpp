@@ -1,11 +1,11 @@
 // The engine from a real file: listing commands, news, locks, maintenance, rights, faults and re-entry.
 #include "core/engine/engine.hpp"
-#include "core/protocol/catalogue/database_commands.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/people_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/people_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 // A turn on the engine: another request waits for the whole run of commands, and the checkpoint its
 // changes asked for runs after the lock is let go.
 #include "core/engine/engine_turn.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 
 #include <future>
 #include <thread>

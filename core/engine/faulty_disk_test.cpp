@@ -30,8 +30,8 @@
 #include "core/db/files/faulty_files_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/protocol/catalogue/find_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/find_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {

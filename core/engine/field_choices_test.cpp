@@ -1,6 +1,6 @@
 // Choice lists under each kind of caller: kept values, lists drawn from tables, sight and the limit.
 #include "core/engine/field_choices.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
 
 #include "core/engine/engine_testing.hpp"
 

@@ -31,9 +31,9 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/find_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/find_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 
 namespace velk::core::engine {
 namespace file_gone_test {

@@ -1,6 +1,6 @@
 // Formula scopes read from a real file, the check_formula command and the compiler over the file.
 #include "core/engine/formula_scope_reader.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
 
 #include "core/engine/engine_testing.hpp"
 #include "core/schema/tables/load_table_def.hpp"

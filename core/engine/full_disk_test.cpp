@@ -16,7 +16,7 @@
 
 #include "core/db/files/open_database.hpp"
 #include "core/engine/lived_in_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 
 namespace velk::core::engine {
 namespace full_disk_test {

@@ -2,7 +2,7 @@
 #include "core/engine/in_line.hpp"
 
 #include "core/engine/one_commit_run.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/command_facts.hpp"
 
 namespace velk::core::engine {

@@ -15,7 +15,7 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/find/find_sql.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 
 namespace velk::core::engine {
 namespace jump_by_collation_test {

@@ -11,10 +11,10 @@
 #include "core/engine/gates.hpp"
 #include "core/engine/read_aside.hpp"
 #include "core/people/devices.hpp"
-#include "core/protocol/catalogue/people_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/people_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {

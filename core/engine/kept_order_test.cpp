@@ -19,8 +19,8 @@
 #include "core/db/files/open_database.hpp"
 #include "core/engine/deals_testing.hpp"
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/database_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {

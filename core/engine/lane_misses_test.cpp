@@ -2,7 +2,7 @@
 // snapshot first, until the engine next changes anything; the answers stay what a lane or the
 // lock gives.
 #include "core/engine/lane_misses.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 
 namespace velk::core::engine {
 namespace large_table_test {

@@ -6,7 +6,7 @@
 
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/message_commands.hpp"
+#include "core/protocol/catalogue/message_rows.hpp"
 #include "core/protocol/protocol_debug_text.hpp"
 
 namespace velk::core::engine {

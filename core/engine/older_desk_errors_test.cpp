@@ -9,7 +9,7 @@
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 #include "core/value/error_said.hpp"
 #include "core/value/said_build.hpp"
 

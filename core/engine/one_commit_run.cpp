@@ -7,8 +7,8 @@
 #include "core/db/files/file_still_here.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/file_gone_words.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/expected.hpp"
 

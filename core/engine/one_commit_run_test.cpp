@@ -18,10 +18,10 @@
 #include "core/engine/lived_in_testing.hpp"
 #include "core/engine/one_commit_run.hpp"
 #include "core/engine/request_turn.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/find_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/find_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 
 namespace velk::core::engine {
 namespace one_commit_run_test {

@@ -9,7 +9,7 @@
 
 #include "core/data/found_orders/table_totals.hpp"
 #include "core/engine/lived_in_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 
 namespace velk::core::engine {
 namespace page_places_test {

@@ -14,7 +14,7 @@
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/gates.hpp"
 #include "core/find/find_sql.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {

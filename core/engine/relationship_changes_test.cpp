@@ -10,7 +10,7 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/mail/message_definitions.hpp"
-#include "core/protocol/catalogue/relationship_commands.hpp"
+#include "core/protocol/catalogue/relationship_rows.hpp"
 
 namespace velk::core::engine {
 namespace relationship_changes_test {

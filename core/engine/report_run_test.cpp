@@ -9,7 +9,7 @@
 
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 
 namespace velk::core::engine {
 namespace report_run_test {

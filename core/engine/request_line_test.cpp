@@ -14,9 +14,9 @@
 
 #include "core/engine/lived_in_testing.hpp"
 #include "core/engine/request_turn.hpp"
-#include "core/protocol/catalogue/database_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 
 namespace velk::core::engine {
 namespace request_line_test {

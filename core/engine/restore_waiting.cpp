@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "core/engine/command_table.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::engine {

@@ -12,9 +12,9 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/relationship_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/relationship_rows.hpp"
 
 namespace velk::core::engine {
 namespace retype_meaning_test {

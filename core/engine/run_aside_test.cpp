@@ -2,9 +2,9 @@
 // lock on a large table: other requests are answered while they run, a commit meanwhile is not
 // seen at all, and each caller's record filter and hidden fields apply as under the lock.
 #include "core/engine/run_aside.hpp"
-#include "core/protocol/catalogue/query_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/query_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,9 +1,9 @@
 // The table totals the engine and its read lanes share: carried by the engine's commits of row
 // edits, counted again after any other change, and always the table's true total at the state read.
 #include "core/data/found_orders/table_totals.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/find_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/find_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 
 #include <sqlite3.h>
 

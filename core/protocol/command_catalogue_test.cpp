@@ -1,8 +1,8 @@
 // The command catalogue: its kinds in wire order, their names and which take no arguments.
-#include "core/protocol/catalogue/database_commands.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/message_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/message_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/command_catalogue.hpp"
 #include "core/protocol/command_json.hpp"

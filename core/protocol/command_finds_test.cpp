@@ -1,8 +1,8 @@
 // finds_of_command over the table of which request carries which find, and over every other kind.
-#include "core/protocol/catalogue/find_commands.hpp"
-#include "core/protocol/catalogue/query_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/find_rows.hpp"
+#include "core/protocol/catalogue/query_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 #include "core/protocol/command_finds.hpp"
 
 #include "core/protocol/command_catalogue.hpp"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <variant>
 
-#include "core/protocol/catalogue/database_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "core/protocol/kind_holder_testing.hpp"
 
 namespace velk::core::protocol {

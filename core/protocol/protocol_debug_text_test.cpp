@@ -1,7 +1,7 @@
 // Debug texts name the record and its members; passwords never appear in them or in error texts.
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/people_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/people_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "core/protocol/protocol_debug_text.hpp"
 
 #include <sstream>

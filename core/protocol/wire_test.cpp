@@ -1,6 +1,6 @@
 // The sharing wire's request and reply, the bare envelope, and the shapes of a desk's request.
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 #include "core/protocol/wire.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/command_json.hpp"
 #include "import/words/import_words.hpp"

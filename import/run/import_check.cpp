@@ -1,7 +1,7 @@
 // The import check: what a run would leave empty, what stops it and what the person should know.
 #include <algorithm>
 
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "import/plan/table_plan.hpp"
 #include "import/plan/widening.hpp"
 #include "import/run/import_run.hpp"

@@ -12,8 +12,8 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/files/faulty_files_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "import/run/import_testing.hpp"
 
 namespace velk::import {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/db/sqlite/quote.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/value/value_text.hpp"
 #include "import/run/import_testing.hpp"
 #include "import/run/target_steps.hpp"

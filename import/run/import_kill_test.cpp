@@ -16,7 +16,7 @@
 #include "core/db/files/open_database.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/lived_in_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "import/run/import_testing.hpp"
 
 namespace velk::import {

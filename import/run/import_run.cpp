@@ -3,9 +3,9 @@
 // database knows a table whose run was cut short.
 #include "import/run/import_run.hpp"
 
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "core/value/file_place.hpp"
 #include "import/plan/table_plan.hpp"
 #include "import/plan/widening.hpp"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "import/run/import_testing.hpp"
 
 namespace velk::import {

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "import/run/import_run.hpp"
 
 namespace velk::import::testing {

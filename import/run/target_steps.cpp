@@ -1,7 +1,7 @@
 // Describing the target table and measuring the one request of an import into it.
 #include "import/run/target_steps.hpp"
 
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 
 namespace velk::import {
 

@@ -2,7 +2,7 @@
 // already in the field is refused before anything is changed.
 #include "import/run/widen_steps.hpp"
 
-#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
 #include "import/words/update_words.hpp"
 
 namespace velk::import {

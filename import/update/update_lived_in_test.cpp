@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/lived_in_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "import/run/import_testing.hpp"
 #include "import/update/update_run.hpp"
 

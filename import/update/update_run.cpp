@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/value_text.hpp"
 #include "import/words/update_words.hpp"

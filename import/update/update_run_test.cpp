@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "import/run/import_testing.hpp"
 #include "import/run/target_steps.hpp"
 

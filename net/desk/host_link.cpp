@@ -11,7 +11,7 @@
 
 #include "core/compat/command_since.hpp"
 #include "core/compat/minimum_host_version.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/protocol/wire.hpp"
 #include "core/value/said_build.hpp"
 #include "net/desk/desk_pairing.hpp"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/engine/command_table.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/command_facts.hpp"
 
 namespace velk::net {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 
 namespace velk::net {
 namespace lost_answer_test {

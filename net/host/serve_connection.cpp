@@ -6,7 +6,7 @@
 #include "core/engine/command_table.hpp"
 #include "core/engine/desk_request.hpp"
 #include "core/engine/engine.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/protocol/command_shape.hpp"
 #include "core/protocol/wire.hpp"
 #include "net/host/greeting.hpp"

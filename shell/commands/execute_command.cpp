@@ -1,5 +1,5 @@
 // `execute`: one engine request of the page, run on the calling window's database.
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/command_json.hpp"
 #include "shell/commands/window_handlers.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "core/db/formats/program_version.hpp"
 #include "core/db/temp_folder_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/calls/reply_testing.hpp"

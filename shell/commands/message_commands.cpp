@@ -9,7 +9,7 @@
 #include "core/json/parsed_value.hpp"
 #include "core/json/path_text.hpp"
 #include "core/mail/message_reading_args.hpp"
-#include "core/protocol/catalogue/message_commands.hpp"
+#include "core/protocol/catalogue/message_rows.hpp"
 #include "core/protocol/command.hpp"
 #include "shell/commands/window_handlers.hpp"
 #include "shell/commands/message_batches.hpp"

@@ -7,7 +7,7 @@
 #include "core/engine/caller_formula_scope.hpp"
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/engine/gates.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/formula/formula_meaning.hpp"
 #include "core/value/to_command_error.hpp"

@@ -11,7 +11,7 @@
 #include "core/engine/design_sight.hpp"
 #include "core/engine/own_field_sight.hpp"
 #include "core/engine/gates.hpp"
-#include "core/protocol/catalogue/design_commands.hpp"
+#include "core/protocol/catalogue/design_rows.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/said_build.hpp"

@@ -1,8 +1,8 @@
 // The form and style commands through the engine: saving with shaping and refusals, renames
 // carried into the designs that name them, wearers guarding a style, damaged rows.
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/design_commands.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/design_rows.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
 
 namespace velk::core::engine {
 namespace design_handlers_test {

@@ -20,7 +20,7 @@
 #include "core/engine/kept_copies_design.hpp"
 #include "core/engine/message_filing.hpp"
 #include "core/engine/record_locks.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/schema_change/unfinished_import.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"

@@ -9,8 +9,8 @@
 #include "core/data/found_orders/memo_modes_testing.hpp"
 #include "core/db/files/open_database.hpp"
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {

@@ -18,7 +18,7 @@
 #include "core/find/kept_find.hpp"
 #include "core/find/saved_finds.hpp"
 #include "core/json/json.hpp"
-#include "core/protocol/catalogue/find_commands.hpp"
+#include "core/protocol/catalogue/find_rows.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"

@@ -14,8 +14,8 @@
 #include "core/design_store/stored_design.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/protocol/catalogue/find_commands.hpp"
-#include "core/protocol/catalogue/query_commands.hpp"
+#include "core/protocol/catalogue/find_rows.hpp"
+#include "core/protocol/catalogue/query_rows.hpp"
 #include "core/schema/tables/table_view.hpp"
 
 namespace velk::core::engine {

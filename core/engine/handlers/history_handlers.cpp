@@ -4,8 +4,8 @@
 #include "core/data/history/history_read.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/people/sign_in_log.hpp"
-#include "core/protocol/catalogue/people_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
+#include "core/protocol/catalogue/people_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::engine {

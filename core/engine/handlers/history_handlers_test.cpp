@@ -5,10 +5,10 @@
 #include "core/db/system_tables/meta.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/people/sign_in_log.hpp"
-#include "core/protocol/catalogue/database_commands.hpp"
-#include "core/protocol/catalogue/people_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/database_rows.hpp"
+#include "core/protocol/catalogue/people_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 
 namespace velk::core::engine {
 namespace history_handlers_test {

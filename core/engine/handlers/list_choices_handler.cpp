@@ -4,7 +4,7 @@
 #include "core/engine/field_choices.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/new_table_checks.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/to_command_error.hpp"

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/record_locks.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"

@@ -9,7 +9,7 @@
 #include "core/engine/own_field_sight.hpp"
 #include "core/engine/small_routines.hpp"
 #include "core/macro/macros_of_table.hpp"
-#include "core/protocol/catalogue/macro_commands.hpp"
+#include "core/protocol/catalogue/macro_rows.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core::engine {

@@ -1,8 +1,8 @@
 // The macro commands through the engine: saving with its checks and refusals, renames carried
 // into forms and macros, listing, usage and deleting.
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/macro_commands.hpp"
-#include "core/protocol/catalogue/variable_commands.hpp"
+#include "core/protocol/catalogue/macro_rows.hpp"
+#include "core/protocol/catalogue/variable_rows.hpp"
 
 namespace velk::core::engine {
 namespace macro_handlers_test {

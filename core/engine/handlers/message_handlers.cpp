@@ -9,7 +9,7 @@
 #include "core/mail/message_parts.hpp"
 #include "core/mail/message_listing.hpp"
 #include "core/mail/message_matching.hpp"
-#include "core/protocol/catalogue/message_commands.hpp"
+#include "core/protocol/catalogue/message_rows.hpp"
 #include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"

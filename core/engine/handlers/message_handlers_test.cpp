@@ -11,7 +11,7 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/gates.hpp"
 #include "core/mail/message_files.hpp"
-#include "core/protocol/catalogue/message_commands.hpp"
+#include "core/protocol/catalogue/message_rows.hpp"
 #include "core/protocol/protocol_debug_text.hpp"
 #include "core/schema/tables/table_view.hpp"
 

@@ -5,7 +5,7 @@
 #include "core/data/writing/numbering_runs.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 
 namespace velk::core::engine {
 

@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 
 namespace velk::core::engine {
 namespace numbering_handlers_test {

@@ -11,7 +11,7 @@
 #include "core/people/devices.hpp"
 #include "core/people/role_grants.hpp"
 #include "core/people/sign_in_check.hpp"
-#include "core/protocol/catalogue/people_commands.hpp"
+#include "core/protocol/catalogue/people_rows.hpp"
 #include "core/value/said_build.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/to_command_error.hpp"

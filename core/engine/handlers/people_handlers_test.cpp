@@ -5,9 +5,9 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/gates.hpp"
 #include "core/json/json.hpp"
-#include "core/protocol/catalogue/people_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/sharing_commands.hpp"
+#include "core/protocol/catalogue/people_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/sharing_rows.hpp"
 
 namespace velk::core::engine {
 namespace people_handlers_test {

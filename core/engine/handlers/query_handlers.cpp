@@ -12,7 +12,7 @@
 #include "core/engine/hidden_design_hold.hpp"
 #include "core/engine/run_aside.hpp"
 #include "core/engine/visible_designs.hpp"
-#include "core/protocol/catalogue/query_commands.hpp"
+#include "core/protocol/catalogue/query_rows.hpp"
 #include "core/query/query_pins.hpp"
 #include "core/query/query_sql.hpp"
 #include "core/query/saved_queries.hpp"

@@ -10,8 +10,8 @@
 #include "core/data/csv/csv_export.hpp"
 #include "core/data/found_orders/memo_modes_testing.hpp"
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 
 namespace velk::core::engine {
 namespace read_handlers_test {

@@ -10,7 +10,7 @@
 #include "core/data/reading/related_rows.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
-#include "core/protocol/catalogue/relationship_commands.hpp"
+#include "core/protocol/catalogue/relationship_rows.hpp"
 #include "core/relate/relationship_listing.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema_change/remove_relationship.hpp"

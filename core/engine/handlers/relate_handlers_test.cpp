@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/relationship_commands.hpp"
+#include "core/protocol/catalogue/relationship_rows.hpp"
 #include "core/relate/join_index.hpp"
 
 namespace velk::core::engine {

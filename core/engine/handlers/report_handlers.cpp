@@ -14,7 +14,7 @@
 #include "core/engine/gates.hpp"
 #include "core/engine/run_aside.hpp"
 #include "core/engine/visible_designs.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 #include "core/query/query_pins.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/response_json.hpp"

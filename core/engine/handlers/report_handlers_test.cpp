@@ -8,7 +8,7 @@
 
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/protocol/catalogue/report_commands.hpp"
+#include "core/protocol/catalogue/report_rows.hpp"
 #include "core/query/query_pins.hpp"
 
 namespace velk::core::engine {

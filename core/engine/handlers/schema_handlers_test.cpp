@@ -9,9 +9,9 @@
 #include "core/db/system_tables/meta.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/new_table_checks.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/record_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/record_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 
 namespace velk::core::engine {

@@ -5,7 +5,7 @@
 #include "core/design_store/save_variable.hpp"
 #include "core/design_store/variable_usage.hpp"
 #include "core/engine/answer_with.hpp"
-#include "core/protocol/catalogue/variable_commands.hpp"
+#include "core/protocol/catalogue/variable_rows.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/variable/read_variables.hpp"
 

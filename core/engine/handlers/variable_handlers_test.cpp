@@ -1,9 +1,9 @@
 // The variable commands through the engine: saving with its refusals, listing, usage in
 // buttons, macros and finds, renames carried into designs, deleting, and damaged rows.
 #include "core/engine/engine_testing.hpp"
-#include "core/protocol/catalogue/field_commands.hpp"
-#include "core/protocol/catalogue/table_commands.hpp"
-#include "core/protocol/catalogue/variable_commands.hpp"
+#include "core/protocol/catalogue/field_rows.hpp"
+#include "core/protocol/catalogue/table_rows.hpp"
+#include "core/protocol/catalogue/variable_rows.hpp"
 #include "core/variable/read_variables.hpp"
 
 namespace velk::core::engine {

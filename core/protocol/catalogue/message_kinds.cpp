@@ -1,6 +1,6 @@
 // The members of the message commands, compiled here for their kinds alone: a command added to another area
 // does not compile them again.
-#include "core/protocol/catalogue/message_commands.hpp"
+#include "core/protocol/catalogue/message_rows.hpp"
 #include "core/protocol/command_kind_bodies.hpp"
 
 namespace velk::core::protocol {

@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { commandClasses, commandFacts } from '../../wire/generated/commands';
 
 // The table's rows, one list per area.
-const areas = import.meta.glob<string>('../../../../core/protocol/catalogue/*_commands.hpp', {
+const areas = import.meta.glob<string>('../../../../core/protocol/catalogue/*_rows.hpp', {
   query: '?raw',
   import: 'default',
   eager: true,
