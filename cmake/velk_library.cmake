@@ -34,6 +34,13 @@ set(VELK_COMMON_HEADERS <algorithm> <array> <atomic> <charconv> <chrono> <cmath>
     <variant> <vector> <fmt/format.h> <sqlite3.h> [["core/expected.hpp"]] [["core/json/json.hpp"]]
     [["core/value/value.hpp"]])
 
+# A batch reads its target's precompiled header by the header's relative path alone (-include-pch),
+# where CMake also named the header it was made from by its absolute path: that path, hashed with the
+# batch, kept the compiler cache from taking the batch in another folder (cmake/compiler-cache).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include-pch <PCH_FILE>)
+endif()
+
 # CMake marks a precompiled header as a system header, whose warnings the compiler keeps to itself:
 # ours stay ordinary headers, so -Werror still reads them. The standard library's, GoogleTest's, fmt's
 # and SQLite's are system headers by where they are found.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -54,6 +55,12 @@ core::protocol::Command command(std::string_view text) {
   auto c = core::protocol::command_from_text(text);
   EXPECT_TRUE(c) << text;
   return *c;
+}
+
+// The desk's test driver, built beside this program (net/CMakeLists.txt). Found where it runs rather
+// than named by its path when compiled, which kept this folder's tests from another folder's cache.
+std::string desk_program() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "velk-desk").string();
 }
 
 std::string said_of(const core::value::CommandError& e) {
@@ -1068,7 +1075,7 @@ TEST_F(SharingHost, ADeskInAnotherProcessPairsSignsInAndRuns) {
                        << R"({"command":"list_tables"})" << "\n";
   const std::string line = fmt::format(
       "VELK_DESK_PASSWORD='correct horse' '{}' --host {} --fingerprint {} --code {} --login clerk <'{}' >'{}' 2>&1",
-      VELK_DESK_PROGRAM, host->address().text(), state->identity.fingerprint, *code, input.string(), output.string());
+      desk_program(), host->address().text(), state->identity.fingerprint, *code, input.string(), output.string());
   const int status = std::system(line.c_str());
   std::ifstream in(output);
   std::stringstream got;
@@ -1179,7 +1186,7 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
   const std::string line = fmt::format(
       "VELK_DESK_PASSWORD='correct horse' '{}' --host {} --fingerprint {} --code {} --login boss --desk-version 1.6.0 "
       "<'{}' >'{}' 2>&1",
-      VELK_DESK_PROGRAM, host->address().text(), state->identity.fingerprint, *code, input.string(), output.string());
+      desk_program(), host->address().text(), state->identity.fingerprint, *code, input.string(), output.string());
   const int status = std::system(line.c_str());
   std::ifstream in(output);
   std::stringstream got;
