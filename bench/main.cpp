@@ -33,6 +33,9 @@ int run(int argc, char** argv);
 namespace find_bench {
 int run(int argc, char** argv);
 }
+namespace id_page_bench {
+int run(int argc, char** argv);
+}
 namespace import_bench {
 int run(int argc, char** argv);
 }
@@ -101,6 +104,7 @@ constexpr Suite suites[] = {
     {"engine", engine_bench::run},
     {"export", export_bench::run},
     {"find", find_bench::run},
+    {"id_page", id_page_bench::run},
     {"import", import_bench::run},
     {"json", json_bench::run},
     {"mail_filing", mail_filing_bench::run},

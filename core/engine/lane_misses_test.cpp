@@ -61,7 +61,8 @@ struct LaneMissesAtWork : LivedInFixture {
   void SetUp() override {
     LivedInFixture::SetUp();
     // A lane reads a table whole under 8 records, and the places of one in id order under 100.
-    engine->read_memo = ReadMemo(MemoLimits{.id_place_spacing = 3, .id_places_read_below = 100, .count_aside_from = 8});
+    engine->read_memo = ReadMemo(MemoLimits{
+        .id_place_spacing = 3, .id_places_read_below = 100, .lane_id_places_read_below = 100, .count_aside_from = 8});
     engine->read_memo.share_totals(&engine->table_totals);
     engine->read_lanes.keep_at_most(0);
     engine->read_lanes.in_snapshot = [this] { ++on_lane; };

@@ -3,10 +3,14 @@
 // reads at that offset, through inserts, deletes, records put back and changes from beside.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/data/found_orders/id_places.hpp"
 #include "core/data/found_orders/table_totals.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
@@ -73,6 +77,23 @@ struct PagePlaces : LivedInFixture {
     std::vector<RowEdit> edits;
     for (int i = 0; i < n; ++i) edits.push_back(row_edit::Insert{{{"name", Value::text(name + std::to_string(i))}}});
     return edits;
+  }
+  // Deletes of the records from `offset`, `count` of them, in id order.
+  std::vector<RowEdit> deleted_range(std::uint64_t offset, std::uint32_t count) {
+    std::vector<RowEdit> edits;
+    for (const Row& row : page(offset, count).rows) edits.push_back(row_edit::Delete{row.id, row.version});
+    return edits;
+  }
+  // Pages at random offsets of the whole table against SQLite's, with the page's own total.
+  void expect_random_pages(std::mt19937& random, int pages, std::uint32_t size) {
+    const std::uint64_t total = page(0, 1).total;
+    for (int i = 0; i < pages; ++i) {
+      const std::uint64_t offset = random() % (total + 1);
+      const RowPage got = page(offset, size);
+      std::vector<std::int64_t> ids;
+      for (const Row& row : got.rows) ids.push_back(row.id);
+      ASSERT_EQ(ids, sqlite_page(offset, size)) << "offset " << offset << " of " << got.total;
+    }
   }
   // Deletes of the records at the given offsets of the first page of fifty.
   std::vector<RowEdit> deletes(std::vector<std::size_t> at) {
@@ -144,12 +165,86 @@ TEST_F(PagePlaces, EveryPageIsSQLitesThroughCommitsAndChangesFromBeside) {
   }
 }
 
+// A reading of the places that ends after commits came (a large table's takes longer than many
+// commits) is carried on along them, so the pages of every later state start from it; pages at
+// random offsets are SQLite's, on a table with deleted ranges and while another desk inserts.
+TEST_F(PagePlaces, PlacesReadBeforeLaterCommitsServeTheirPages) {
+  // Past 10 records (80 on a lane) no page reads the places itself: only those carried serve.
+  limit(MemoLimits{
+      .id_place_spacing = 3, .id_places_read_below = 10, .lane_id_places_read_below = 80, .count_aside_from = 8});
+  std::mt19937 random(11);
+  ASSERT_TRUE(commit(inserts(300, "many")));
+  ASSERT_TRUE(commit(deleted_range(40, 60)));
+  ASSERT_TRUE(commit(deleted_range(150, 25)));
+  ASSERT_TRUE(commit(deleted_range(0, 7)));
+  // A reader of its own reads the places at the state it began at, while nothing is kept.
+  engine->table_totals.clear();
+  auto reader = Connection::open(file(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  ASSERT_TRUE(reader && reader->exec("BEGIN"));
+  auto read = read_id_places(*reader, "t_people", 3, nullptr);
+  ASSERT_TRUE(read);
+  const std::optional<FileState> then = file_state(*reader);
+  ASSERT_TRUE(then);
+  ASSERT_TRUE(reader->exec("ROLLBACK"));
+  ASSERT_TRUE(commit(inserts(9, "meanwhile")));
+  ASSERT_TRUE(commit(deleted_range(100, 30)));
+  {
+    auto edits = deleted_range(5, 2);
+    for (RowEdit& e : inserts(4, "with")) edits.push_back(std::move(e));
+    ASSERT_TRUE(commit(std::move(edits)));
+  }
+  ASSERT_FALSE(places_now());
+  engine->table_totals.keep_places(*then, "t_people", std::make_shared<const IdPlaces>(std::move(*read)));
+  auto now = places_now();
+  ASSERT_TRUE(now) << "carried on to the newest state";
+  EXPECT_EQ(now->total,
+            static_cast<std::uint64_t>(**engine->database.connection.first_int64("SELECT count(*) FROM t_people")));
+  expect_every_page();
+  expect_random_pages(random, 200, 50);
+
+  // Another desk inserts while pages are read; each page is the table's at the state it read,
+  // which is the first `total` records of the table as it ends, since every insert comes after.
+  std::atomic<bool> writing{true};
+  std::atomic<int> written{0};
+  std::thread other([&] {
+    for (int i = 0; i < 60; ++i) {
+      if (!commit(inserts(1 + i % 3, "beside"))) break;
+      ++written;
+    }
+    writing = false;
+  });
+  struct Seen {
+    std::uint64_t offset;
+    std::uint64_t total;
+    std::vector<std::int64_t> ids;
+  };
+  std::vector<Seen> seen;
+  while (writing || seen.size() < 50) {
+    const std::uint64_t total = page(0, 1).total;
+    const std::uint64_t offset = random() % (total + 1);
+    const RowPage got = page(offset, 20);
+    Seen one{offset, got.total, {}};
+    for (const Row& row : got.rows) one.ids.push_back(row.id);
+    seen.push_back(std::move(one));
+  }
+  other.join();
+  ASSERT_EQ(written, 60);
+  for (const Seen& one : seen) {
+    std::vector<std::int64_t> expected = sqlite_page(one.offset, 20);
+    if (one.offset + expected.size() > one.total) expected.resize(one.total > one.offset ? one.total - one.offset : 0);
+    ASSERT_EQ(one.ids, expected) << "offset " << one.offset << " of " << one.total;
+  }
+  ASSERT_TRUE(places_now());
+  expect_random_pages(random, 200, 50);
+}
+
 // A table too large for a lane to read whole is still read there while the page is one its
 // places serve: kept for the lane's state, or read there while the table is small enough for that;
 // past that the page goes to the engine's lock until places are kept again.
 TEST_F(PagePlaces, ATableTooLargeForALaneIsReadThereWhileItsPlacesServe) {
   // A lane reads a table whole under 8 records and its places under 80; the engine's lock under 10.
-  limit(MemoLimits{.id_place_spacing = 3, .id_places_read_below = 10, .count_aside_from = 8});
+  limit(MemoLimits{
+      .id_place_spacing = 3, .id_places_read_below = 10, .lane_id_places_read_below = 80, .count_aside_from = 8});
   int on_lane = 0;
   engine->read_lanes.in_snapshot = [&] { ++on_lane; };
   auto from_beside = [&] {

@@ -18,11 +18,7 @@ namespace {
 MemoLimits lane_limits(MemoLimits limits) {
   limits.aside_from = std::numeric_limits<std::uint64_t>::max();
   limits.most_order_bytes = std::min<std::size_t>(limits.most_order_bytes, std::size_t{32} << 20);
-  // One pass over a table's ids, beside the lock, lets every later page of it in id order step
-  // over a few hundred records however large the table has grown.
-  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-  const std::uint64_t lane_reach = limits.count_aside_from > most / 10 ? most : limits.count_aside_from * 10;
-  limits.id_places_read_below = std::max(limits.id_places_read_below, lane_reach);
+  limits.id_places_read_below = std::max(limits.id_places_read_below, limits.lane_id_places_read_below);
   return limits;
 }
 

@@ -73,6 +73,48 @@ TEST(TableTotals, CarriesFromEveryPlaceAmongTheStatesKept) {
   }
 }
 
+// A reading kept for a state some commits back, as a reading of a large table's ids is once it
+// ends, is carried on along the commits noted after it to the newest state; a commit not noted
+// (another connection's, or one of no row edits) stops it there, as do two commits from one state.
+TEST(TableTotals, AReadingKeptLateIsCarriedOnToTheNewestState) {
+  const std::vector<std::int64_t> none, one{11}, two{12, 13}, gone{2};
+  auto places_of = [](std::vector<std::int64_t> ids) {
+    IdPlaces places;
+    places.spacing = 2;
+    for (const std::int64_t id : ids) {
+      if (places.total % places.spacing == 0) places.marks.push_back({id, places.total});
+      places.largest = id;
+      ++places.total;
+    }
+    return std::make_shared<const IdPlaces>(std::move(places));
+  };
+  TableTotals totals;
+  // Records 1..10 at state 1; three commits noted while nothing was kept anywhere.
+  totals.carry(state_named(1), state_named(2), "t_a", CommitRows{one, 0, std::span(none)});
+  totals.carry(state_named(2), state_named(3), "t_a", CommitRows{two, 1, std::span(gone)});
+  totals.carry(state_named(3), state_named(4), "t_b", CommitRows{one, 0, std::span(none)});
+  totals.carry(state_named(4), state_named(5), "t_a", CommitRows{none, 1, std::nullopt});
+  EXPECT_FALSE(totals.places(state_named(3), "t_a"));
+  totals.keep(state_named(1), "t_a", 10);
+  totals.keep_places(state_named(1), "t_a", places_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(totals.total(state_named(3), "t_a"), 12u);
+  auto at_three = totals.places(state_named(3), "t_a");
+  ASSERT_TRUE(at_three);
+  EXPECT_EQ(*at_three, *carried(*carried(*places_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), one, none), two, gone));
+  // The commit of state 4 noted another table only, and that of 5 no removed ids: t_a's places
+  // stop at 3 and its total at 3 too.
+  EXPECT_FALSE(totals.places(state_named(4), "t_a"));
+  EXPECT_FALSE(totals.total(state_named(4), "t_a"));
+  // A later commit from the state the walk reached carries on from it as it comes.
+  totals.carry(state_named(3), state_named(9), "t_a", CommitRows{none, 0, std::span(none)});
+  EXPECT_FALSE(totals.places(state_named(9), "t_a")) << "two commits from one state are followed by neither";
+  TableTotals fresh;
+  fresh.keep_places(state_named(1), "t_a", places_of({1, 2}));
+  fresh.carry(state_named(1), state_named(2), "t_a", CommitRows{one, 0, std::span(none)});
+  ASSERT_TRUE(fresh.places(state_named(2), "t_a"));
+  EXPECT_EQ(fresh.places(state_named(2), "t_a")->total, 3u);
+}
+
 // A reader that finds nothing kept while a carry is coming waits for it, and so finds what it kept.
 TEST(TableTotals, AReaderWaitsForACarryThatIsComing) {
   TableTotals totals;

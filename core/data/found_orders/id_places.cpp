@@ -55,10 +55,14 @@ std::optional<IdPlaces> carried(const IdPlaces& before, std::span<const std::int
   after.total = before.total + in.size() - out.size();
   after.largest = in.empty() ? before.largest : std::max(before.largest, in.back());
   after.marks.reserve(before.marks.size() + in.size() / after.spacing + 1);
+  // The marks and the changed ids are both in id order, so one pass over each moves every mark:
+  // a commit of a large table costs a copy of its marks, not a search for each.
+  std::size_t added = 0, removed = 0;
   for (const IdMark& mark : before.marks) {
-    auto below = moved(mark.id, mark.below);
-    if (!below) return std::nullopt;
-    after.marks.push_back({mark.id, *below});
+    while (added < in.size() && in[added] < mark.id) ++added;
+    while (removed < out.size() && out[removed] < mark.id) ++removed;
+    if (mark.below + added < removed) return std::nullopt;
+    after.marks.push_back({mark.id, mark.below + added - removed});
   }
   // Past the largest id every record of the table lies below, so an inserted id there has its
   // place from the counts alone; one becomes a mark once a spacing of records lies past the last.

@@ -34,16 +34,36 @@ std::optional<std::uint64_t> TableTotals::total(const FileState& state, std::str
   return found->second;
 }
 
-TableTotals::AtState& TableTotals::at(const FileState& state) {
+TableTotals::AtState* TableTotals::find_state(const FileState& state) {
   auto it = std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == state; });
-  if (it != states_.rend()) return *it;
+  return it == states_.rend() ? nullptr : &*it;
+}
+
+TableTotals::AtState& TableTotals::at(const FileState& state) {
+  if (AtState* kept = find_state(state)) return *kept;
   if (states_.size() >= most_states) states_.pop_front();
-  return states_.emplace_back(AtState{state, {}, {}, std::nullopt});
+  return states_.emplace_back(AtState{state, {}, {}, std::nullopt, std::nullopt});
+}
+
+const TableTotals::TableRows* TableTotals::rows_after(const AtState& kept, std::string_view table) const {
+  if (!kept.next || kept.next->forked) return nullptr;
+  auto rows = kept.next->tables.find(table);
+  return rows == kept.next->tables.end() ? nullptr : &rows->second;
 }
 
 void TableTotals::keep(const FileState& state, std::string_view table, std::uint64_t total) {
   std::lock_guard hold(guard_);
-  at(state).totals.insert_or_assign(std::string(table), total);
+  FileState now = state;
+  // Each hop reaches a state made after the last, so the states kept bound the walk.
+  for (std::size_t hop = 0; hop <= most_states; ++hop) {
+    AtState& kept = at(now);
+    kept.totals.insert_or_assign(std::string(table), total);
+    const TableRows* rows = rows_after(kept, table);
+    if (rows == nullptr || total + rows->inserted.size() < rows->removed) return;
+    total = total + rows->inserted.size() - rows->removed;
+    now = kept.next->after;
+    if (const AtState* next = find_state(now); next != nullptr && next->totals.contains(table)) return;
+  }
 }
 
 std::shared_ptr<const IdPlaces> TableTotals::places(const FileState& state, std::string_view table) const {
@@ -55,8 +75,29 @@ std::shared_ptr<const IdPlaces> TableTotals::places(const FileState& state, std:
 }
 
 void TableTotals::keep_places(const FileState& state, std::string_view table, std::shared_ptr<const IdPlaces> places) {
-  std::lock_guard hold(guard_);
-  at(state).places.insert_or_assign(std::string(table), std::move(places));
+  FileState now = state;
+  for (std::size_t hop = 0; hop <= most_states && places; ++hop) {
+    TableRows rows;
+    std::optional<std::uint64_t> total_next;
+    {
+      std::lock_guard hold(guard_);
+      AtState& kept = at(now);
+      kept.places.insert_or_assign(std::string(table), places);
+      const TableRows* noted = rows_after(kept, table);
+      if (noted == nullptr || !noted->removed_ids || noted->removed_ids->size() != noted->removed) return;
+      rows = *noted;
+      now = kept.next->after;
+      if (const AtState* next = find_state(now)) {
+        // Carried there already, by the commit itself or by another reader's walk.
+        if (next->places.contains(table)) return;
+        if (auto total = next->totals.find(table); total != next->totals.end()) total_next = total->second;
+      }
+    }
+    // The marks are moved outside the guard: the readers of other connections need not wait for it.
+    std::optional<IdPlaces> moved = carried(*places, rows.inserted, *rows.removed_ids);
+    if (!moved || (total_next && moved->total != *total_next)) return;
+    places = std::make_shared<const IdPlaces>(std::move(*moved));
+  }
 }
 
 void TableTotals::carry(const FileState& before, const FileState& after, std::string_view table,
@@ -65,21 +106,26 @@ void TableTotals::carry(const FileState& before, const FileState& after, std::st
   std::optional<std::uint64_t> total_after;
   {
     std::lock_guard hold(guard_);
-    auto from =
-        std::find_if(states_.rbegin(), states_.rend(), [&](const AtState& kept) { return kept.state == before; });
-    if (from == states_.rend()) return;
-    auto total = from->totals.find(table);
+    // Made when missing: a reader still reading at `before` keeps what it read there later.
+    AtState& from = at(before);
+    if (from.next && from.next->after != after) from.next->forked = true;
+    if (!from.next) from.next = NextState{after, {}, false};
+    TableRows noted{{rows.inserted.begin(), rows.inserted.end()}, rows.removed, std::nullopt};
+    if (rows.removed_ids) noted.removed_ids.emplace(rows.removed_ids->begin(), rows.removed_ids->end());
+    from.next->tables.insert_or_assign(std::string(table), std::move(noted));
+    auto total = from.totals.find(table);
     // More removed than were there means the total was not what the commit met: it is not carried.
-    if (total != from->totals.end() && total->second + rows.inserted.size() >= rows.removed) {
+    if (!from.next->forked && total != from.totals.end() && total->second + rows.inserted.size() >= rows.removed) {
       total_after = total->second + rows.inserted.size() - rows.removed;
     }
-    if (auto places = from->places.find(table); places != from->places.end()) places_before = places->second;
-    // Making the state after may drop the oldest, `before` itself among them, and moves the others:
-    // all that is read of `before` is read first.
+    if (auto places = from.places.find(table); !from.next->forked && places != from.places.end()) {
+      places_before = places->second;
+    }
+    // Making the state after may drop the oldest, `before` itself among them: all that is read of
+    // `before` is read first.
     if (total_after) at(after).totals.insert_or_assign(std::string(table), *total_after);
   }
   if (!places_before || !rows.removed_ids || rows.removed_ids->size() != rows.removed) return;
-  // The marks are moved outside the guard: the readers of other connections need not wait for it.
   std::optional<IdPlaces> moved = carried(*places_before, rows.inserted, *rows.removed_ids);
   if (!moved || (total_after && moved->total != *total_after)) return;
   keep_places(after, table, std::make_shared<const IdPlaces>(std::move(*moved)));

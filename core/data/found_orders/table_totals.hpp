@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/data/found_orders/id_places.hpp"
 #include "core/db/sqlite/connection.hpp"
@@ -49,16 +50,19 @@ class TableTotals {
 
   // The records of `table` at `state`, as counted or carried there.
   std::optional<std::uint64_t> total(const FileState& state, std::string_view table) const;
-  // What a reader counted at `state`.
+  // What a reader counted at `state`, carried on through the commits noted after it.
   void keep(const FileState& state, std::string_view table, std::uint64_t total);
   // Where the records of `table` stand in id order at `state`, as read or carried there.
   std::shared_ptr<const IdPlaces> places(const FileState& state, std::string_view table) const;
-  // What a reader read at `state`.
+  // What a reader read at `state`, carried on through the commits noted after it: a reading of a
+  // large table's ids takes longer than the commits that come meanwhile, and what it kept for the
+  // state it read would serve no later state if it were not moved on to the newest.
   void keep_places(const FileState& state, std::string_view table, std::shared_ptr<const IdPlaces> places);
   // One commit, and nothing else, took the file from `before` to `after`, changing `table`'s
   // records by `rows`. The table's total and places at `before`, where kept, hold at `after`
   // moved by them (the places only when every removed id is known); any other table's are not
-  // known at `after` until read.
+  // known at `after` until read. The commit is noted at `before`, so what a reader keeps there
+  // later is carried along it too.
   void carry(const FileState& before, const FileState& after, std::string_view table, const CommitRows& rows);
   // The design of the file at `state` (its tables' definitions, accounts, roles and grants) by a
   // number two states share only when nothing but commits of records came between them: the one
@@ -79,13 +83,29 @@ class TableTotals {
   void await_carry(std::chrono::microseconds most = std::chrono::milliseconds(5)) const;
 
  private:
+  // What one carried commit did to one table, kept to carry later readings along it.
+  struct TableRows {
+    std::vector<std::int64_t> inserted;
+    std::uint64_t removed = 0;
+    std::optional<std::vector<std::int64_t>> removed_ids;
+  };
+  // The commit that took a state to the next, with the tables it changed; `forked` when two
+  // commits were noted from one state, which a file never makes, so neither is followed.
+  struct NextState {
+    FileState after;
+    std::map<std::string, TableRows, std::less<>> tables;
+    bool forked = false;
+  };
   struct AtState {
     FileState state;
     std::map<std::string, std::uint64_t, std::less<>> totals;
     std::map<std::string, std::shared_ptr<const IdPlaces>, std::less<>> places;
     std::optional<std::uint64_t> design;
+    std::optional<NextState> next;
   };
-  AtState& at(const FileState& state);  // under guard_, made when missing
+  AtState& at(const FileState& state);                                             // under guard_, made when missing
+  AtState* find_state(const FileState& state);                                     // under guard_, none when not kept
+  const TableRows* rows_after(const AtState& kept, std::string_view table) const;  // under guard_
 
   mutable std::mutex guard_;    // guards states_ and coming_
   std::deque<AtState> states_;  // the most recently made last

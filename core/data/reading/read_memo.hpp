@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <functional>
 #include <list>
 #include <map>
@@ -106,6 +107,10 @@ struct MemoLimits {
   // records than this: under the engine's lock up to the point past which its records are counted
   // beside it; a read lane, beside the lock, reads them for larger tables (lane_limits).
   std::uint64_t id_places_read_below = 200000;
+  // A read lane reads them for a table of up to this many: one pass over its ids, beside the lock,
+  // costs about what a page at its middle steps over without them, and the commits carry them on,
+  // so every later page of it steps over a few hundred records however large it has grown.
+  std::uint64_t lane_id_places_read_below = std::numeric_limits<std::uint64_t>::max();
   // A page near the start of a found set of at least this many records, in an order that deep
   // pages read whole, starts reading that order aside, so a jump that follows finds it read.
   std::uint64_t aside_from = 50000;
