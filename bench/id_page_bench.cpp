@@ -108,12 +108,24 @@ std::uint64_t page_rows(Opened& at, std::uint64_t offset) {
   return page->rows.size();
 }
 
+void add_one(Opened& at, std::uint64_t n) {
+  std::vector<core::data::RowEdit> edits{core::data::row_edit::Insert{
+      {{"name", core::value::Value::text(fmt::format("added {}", n))}, {"qty", core::value::Value::integer(1)}}}};
+  auto done =
+      handle_request(*at.engine, at.caller,
+                     core::protocol::Command::make<core::protocol::kinds::commit_edit>({page_table, std::move(edits)}));
+  if (!done) std::abort();
+}
+
 std::unique_ptr<Opened> open_copy(benchmark::State& state) {
   auto at = std::make_unique<Opened>();
   at->path = fresh_copy(state.range(0));
   auto db = core::db::open_database_file(at->path, core::schema::rebuild_view_at_opening);
   if (!db) std::abort();
   at->engine = new_engine(std::move(*db));
+  // One commit first: a file nobody wrote to since it opened has an empty log, whose state has no
+  // name to keep the places under, and a page there steps over every record before it.
+  add_one(*at, 0);
   page_rows(*at, 0);
   // The first deep page reads where the records stand, once.
   const auto started = std::chrono::steady_clock::now();
@@ -136,12 +148,7 @@ void BM_PageAtRandomBetweenCommits(benchmark::State& state) {
   std::uint64_t n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<core::data::RowEdit> edits{core::data::row_edit::Insert{
-        {{"name", core::value::Value::text(fmt::format("added {}", ++n))}, {"qty", core::value::Value::integer(1)}}}};
-    auto done = handle_request(
-        *at->engine, at->caller,
-        core::protocol::Command::make<core::protocol::kinds::commit_edit>({page_table, std::move(edits)}));
-    if (!done) std::abort();
+    add_one(*at, ++n);
     state.ResumeTiming();
     benchmark::DoNotOptimize(page_rows(*at, random() % (at->total - 50)));
   }
@@ -169,13 +176,20 @@ int run(int argc, char** argv) {
   const bool small = velk::bench::take_small_flag(argc, argv);
   const std::vector<std::int64_t> sizes =
       small ? std::vector<std::int64_t>{2000} : std::vector<std::int64_t>{10'000, 1'000'000, 10'000'000};
+  // The first pages at a size cost far more than the rest, so each runs long enough to be timed past them.
+  const double seconds = small ? 0.001 : 1.0;
   for (const std::int64_t size : sizes) {
-    benchmark::RegisterBenchmark("engine/page_at_random", BM_PageAtRandom)->Arg(size)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("engine/page_at_random", BM_PageAtRandom)
+        ->Arg(size)
+        ->MinTime(seconds)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("engine/page_at_random_between_commits", BM_PageAtRandomBetweenCommits)
         ->Arg(size)
+        ->MinTime(seconds)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("direct/rows_from_known_id", BM_RowsFromKnownId)
         ->Arg(size)
+        ->MinTime(seconds)
         ->Unit(benchmark::kMicrosecond);
   }
   return velk::bench::run_registered(argc, argv);

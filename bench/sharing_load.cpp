@@ -9,7 +9,8 @@
 //   sharing_load [--desks N] [--seconds S] [--only host|in_process|floor[,...]] [--velk_small]
 //
 // It prints p50 and p99 of the requests (and of each command) and their throughput for the runs,
-// the writes a second of each against the floor's, and the ratios, and exits 1 when anything was
+// the writes a second of each against the floor's (and, in a run of 40 s or more, those of its
+// first and last 20 s), and the ratios, and exits 1 when anything was
 // lost or a desk dropped (the times are reported, never judged here).
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -151,8 +153,11 @@ core::protocol::Command page_command(std::uint64_t offset, std::uint32_t limit) 
   return core::protocol::Command::make<core::protocol::kinds::query_rows>(std::move(args));
 }
 
+// The writes that succeeded so far, across every desk, which the run samples as it goes.
+using WriteCount = std::atomic<std::uint64_t>;
+
 // The work of one desk until `until`: a page, one record of its own, another page, one raise of the shared count.
-void run_desk_work(int d, const SendCommand& send, Clock::time_point until, DeskTally& tally) {
+void run_desk_work(int d, const SendCommand& send, Clock::time_point until, DeskTally& tally, WriteCount& writes) {
   std::mt19937_64 random(static_cast<std::uint64_t>(d) * 7919 + 1);
   std::uint64_t rows_seen = 1;
   auto timed = [&](const core::protocol::Command& command) {
@@ -187,6 +192,7 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
       const auto* done = answer ? answer->data_if<core::protocol::ResponseKind::committed>() : nullptr;
       if (done && done->inserted.size() == 1) {
         ++tally.inserted;
+        writes.fetch_add(1, std::memory_order_relaxed);
       } else {
         failure(answer ? "an insert answered no id" : core::value::command_error_text(answer.error()));
       }
@@ -218,6 +224,7 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
         const auto* done = committed ? committed->data_if<core::protocol::ResponseKind::committed>() : nullptr;
         if (done && done->updated == 1) {
           ++tally.raised;
+          writes.fetch_add(1, std::memory_order_relaxed);
         } else {
           failure(committed ? "a raise changed nothing" : core::value::command_error_text(committed.error()));
         }
@@ -236,9 +243,56 @@ struct RunFigures {
   double p99_ms = 0;
   double per_second = 0;
   double writes_per_second = 0;  // the commits that succeeded
+  // The same in the first and in the last 20 s of a longer run: a rate that falls as the table
+  // grows shows here.
+  double first_writes_per_second = 0;
+  double last_writes_per_second = 0;
   std::uint64_t requests = 0;
   bool sound = true;
 };
+
+// The writes counted at each whole second of a run, read once it ends.
+class WriteSamples {
+ public:
+  WriteSamples(const WriteCount& writes, Clock::time_point started, Clock::time_point until)
+      : sampler_([this, &writes, started, until] {
+          for (auto at = started + std::chrono::seconds(1); at <= until; at += std::chrono::seconds(1)) {
+            std::this_thread::sleep_until(at);
+            counts_.push_back(writes.load(std::memory_order_relaxed));
+          }
+        }) {}
+  WriteSamples(const WriteSamples&) = delete;
+  WriteSamples& operator=(const WriteSamples&) = delete;
+  // The writes a second in the first and in the last `span` seconds; 0 for a run too short.
+  std::pair<double, double> first_and_last(std::size_t span) {
+    if (sampler_.joinable()) sampler_.join();
+    if (counts_.size() < 2 * span) return {0, 0};
+    const double first = static_cast<double>(counts_[span - 1]) / static_cast<double>(span);
+    const double last =
+        static_cast<double>(counts_.back() - counts_[counts_.size() - 1 - span]) / static_cast<double>(span);
+    return {first, last};
+  }
+  ~WriteSamples() {
+    if (sampler_.joinable()) sampler_.join();
+  }
+
+ private:
+  std::vector<std::uint64_t> counts_;
+  std::thread sampler_;
+};
+
+// The span at each end of a run whose rates are set beside each other.
+constexpr std::size_t rate_span_seconds = 20;
+
+void note_ends(RunFigures& figures, WriteSamples& samples) {
+  const auto [first, last] = samples.first_and_last(rate_span_seconds);
+  figures.first_writes_per_second = first;
+  figures.last_writes_per_second = last;
+  if (first > 0) {
+    std::printf("  commits/s in the first %zu s %.0f, in the last %zu s %.0f (%.3fx)\n", rate_span_seconds, first,
+                rate_span_seconds, last, last / first);
+  }
+}
 
 // Adds the desks' tallies up and checks the file against them.
 RunFigures judge_run(std::string name, const std::vector<DeskTally>& tallies, double seconds, const SendCommand& read) {
@@ -379,6 +433,7 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   };
   std::barrier ready(o.desks + 1, start_clock);
   std::barrier finished(o.desks + 1);
+  WriteCount writes{0};
   std::vector<std::thread> desks;
   for (int d = 0; d < o.desks; ++d) {
     desks.emplace_back([&, d] {
@@ -406,7 +461,8 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
       if (!requests) set_up_failed = true;
       ready.arrive_and_wait();
       if (requests && !set_up_failed) {
-        run_desk_work(d, [&](const core::protocol::Command& c) { return requests->send_command(c); }, until, tally);
+        run_desk_work(
+            d, [&](const core::protocol::Command& c) { return requests->send_command(c); }, until, tally, writes);
         tally.dropped = requests->broken() || !news->running() || pushed->load() == 0;
       }
       links[static_cast<std::size_t>(d)] = std::move(requests);
@@ -414,12 +470,14 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
     });
   }
   ready.arrive_and_wait();
+  WriteSamples samples(writes, started, until);
   finished.arrive_and_wait();
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   for (auto& t : desks) t.join();
   if (set_up_failed) give_up("a desk could not pair or sign in: " + tallies[0].first_failure);
   auto figures = judge_run("through the sharing host", tallies, seconds,
                            [&](const core::protocol::Command& c) { return links[0]->send_command(c); });
+  note_ends(figures, samples);
   const double loaded_mb = resident_mb(child);
   links.clear();
   // The host lets go of a connection once it sees it closed.
@@ -443,20 +501,25 @@ RunFigures run_in_process(const std::filesystem::path& path, const LoadOptions& 
   std::vector<DeskTally> tallies(static_cast<std::size_t>(o.desks));
   const auto started = Clock::now();
   const auto until = started + std::chrono::seconds(o.seconds);
+  WriteCount writes{0};
+  WriteSamples samples(writes, started, until);
   std::vector<std::thread> threads;
   for (int d = 0; d < o.desks; ++d) {
     threads.emplace_back([&, d] {
       const core::access::Caller caller{fmt::format("Desk {}", d + 1), ids[static_cast<std::size_t>(d)], true, false};
       run_desk_work(
           d, [&](const core::protocol::Command& c) { return core::engine::handle_request(*engine, caller, c); }, until,
-          tallies[static_cast<std::size_t>(d)]);
+          tallies[static_cast<std::size_t>(d)], writes);
     });
   }
   for (auto& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   const core::access::Caller first{"Desk 1", ids.front(), true, false};
-  return judge_run("in process", tallies, seconds,
-                   [&](const core::protocol::Command& c) { return core::engine::handle_request(*engine, first, c); });
+  auto figures = judge_run("in process", tallies, seconds, [&](const core::protocol::Command& c) {
+    return core::engine::handle_request(*engine, first, c);
+  });
+  note_ends(figures, samples);
+  return figures;
 }
 
 int run(int argc, char** argv) {
