@@ -27,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <utility>
@@ -434,6 +435,7 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   std::barrier ready(o.desks + 1, start_clock);
   std::barrier finished(o.desks + 1);
   WriteCount writes{0};
+  std::counting_semaphore<> signing(8);
   std::vector<std::thread> desks;
   for (int d = 0; d < o.desks; ++d) {
     desks.emplace_back([&, d] {
@@ -447,8 +449,12 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
       std::optional<net::ClientWatcher> news;
       auto pushed = std::make_shared<std::atomic<std::uint64_t>>(0);
       if (pairing) {
+        // A few desks sign in at once: a thousand at once would keep the host hashing passwords
+        // for longer than a desk waits for its answer, and the set-up is not what is timed.
+        signing.acquire();
         auto signed_in = net::sign_in(host, *pairing, desk_login(d), core::people::PasswordText(load_password));
         auto watching = net::sign_in(host, *pairing, desk_login(d), core::people::PasswordText(load_password));
+        signing.release();
         if (signed_in && watching) {
           requests.emplace(std::move(*signed_in));
           news.emplace(std::move(*watching), pushed);
