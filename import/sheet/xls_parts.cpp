@@ -239,6 +239,129 @@ ImportResult<Globals> read_globals(std::string_view stream, bool decrypted) {
   return out;
 }
 
+namespace {
+
+bool is_cell_record(std::uint16_t type) {
+  return type == number_cell || type == rk_cell || type == mul_rk || type == label_sst || type == label_cell ||
+         type == rich_label || type == bool_err || type == formula_cell;
+}
+
+// A sheet's cells as they are written out, each at its row and column: the cells past the 256
+// columns these workbooks have are in no column a spreadsheet program shows of the sheet, which
+// leaves them out with a warning: they are passed over, and the preview says how many were.
+class SheetCells {
+ public:
+  struct Place {
+    std::uint16_t row, column;
+  };
+
+  SheetCells(const Globals& globals, const std::string& name, SheetRowsOut& out)
+      : globals_(globals), name_(name), out_(out) {}
+
+  std::optional<ImportError> put(Place at, RawCell cell) {
+    if (at.column >= xls_sheet_columns) {
+      out_.pass_over();
+      ++passed_over_;
+      return std::nullopt;
+    }
+    if (!out_.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell))) return out_.refusal(name_);
+    return std::nullopt;
+  }
+
+  RawCell number(double value, std::uint16_t xf) const {
+    const ooxml::DateFormat format = xf < globals_.formats.size() ? globals_.formats[xf] : ooxml::DateFormat{};
+    return ooxml::number_cell(value, format, globals_.date_1904);
+  }
+
+  std::string text(Fields& f) const {
+    return globals_.biff5 ? f.byte_string(false, globals_.code_page) : f.unicode_string();
+  }
+
+  // A formula's last result: a number unless the top two bytes are 0xFFFF; a text result is the
+  // STRING record after it, so the cell is left for that record.
+  RawCell formula_result(Fields& f, std::uint16_t xf, Place at) {
+    std::uint8_t bytes[8];
+    for (auto& b : bytes) b = f.u8();
+    if (bytes[6] != 0xFF || bytes[7] != 0xFF) {
+      std::uint64_t bits = 0;
+      for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
+      return number(std::bit_cast<double>(bits), xf);
+    }
+    if (bytes[0] == 0) awaiting_text_ = at;
+    if (bytes[0] == 1) return raw_cell::Boolean{bytes[2] != 0};
+    if (bytes[0] == 2) return raw_cell::Error{biff12::error_text(bytes[2])};
+    return raw_cell::Empty{};
+  }
+
+  // One cell record's cells: a run of numbers for MULRK, else the one cell at its place.
+  std::optional<ImportError> read(std::uint16_t type, const Record& record) {
+    awaiting_text_.reset();
+    const bool text_record = type == label_cell || type == rich_label;
+    Fields f(text_record ? record.parts : first_part(record));
+    const Place at{f.u16(), f.u16()};
+    if (type == mul_rk) {
+      // Six bytes a cell after the row and first column, then the last column.
+      const std::size_t size = first_size(record);
+      if (size < 12 || (size - 6) % 6 != 0) return sheet_damaged(name_);
+      const std::size_t count = (size - 6) / 6;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t xf = f.u16();
+        const double value = biff12::rk_number(f.u32());
+        const auto column = static_cast<std::uint16_t>(std::min<std::size_t>(at.column + i, 0xFFFF));
+        if (auto failed = put({at.row, column}, number(value, xf))) return failed;
+      }
+      return std::nullopt;
+    }
+    const std::uint16_t xf = f.u16();
+    RawCell cell = one_cell(type, f, xf, at);
+    if (f.short_read()) return sheet_damaged(name_);
+    return put(at, std::move(cell));
+  }
+
+  // The STRING record after a formula whose result is text; none other is read.
+  std::optional<ImportError> read_formula_text(const Record& record) {
+    if (!awaiting_text_) return std::nullopt;
+    Fields f(record.parts);
+    std::string value = text(f);
+    if (f.short_read()) return sheet_damaged(name_);
+    const Place at = *awaiting_text_;
+    awaiting_text_.reset();
+    return put(at, raw_cell::Text{std::move(value)});
+  }
+
+  std::uint64_t passed_over() const { return passed_over_; }
+
+ private:
+  RawCell one_cell(std::uint16_t type, Fields& f, std::uint16_t xf, Place at) {
+    switch (type) {
+      case number_cell: return number(f.f64(), xf);
+      case rk_cell: return number(biff12::rk_number(f.u32()), xf);
+      case label_sst: {
+        const std::uint32_t index = f.u32();
+        if (index < globals_.strings.size()) return raw_cell::Text{std::string(globals_.strings[index])};
+        return raw_cell::Error{"#REF!"};
+      }
+      case label_cell:
+      case rich_label: return raw_cell::Text{text(f)};
+      case bool_err: {
+        const std::uint8_t value = f.u8();
+        const bool error = f.u8() != 0;
+        if (error) return raw_cell::Error{biff12::error_text(value)};
+        return raw_cell::Boolean{value != 0};
+      }
+      default: return formula_result(f, xf, at);
+    }
+  }
+
+  const Globals& globals_;
+  const std::string& name_;
+  SheetRowsOut& out_;
+  std::optional<Place> awaiting_text_;  // a formula whose text result is the STRING record after it
+  std::uint64_t passed_over_ = 0;
+};
+
+}  // namespace
+
 ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet,
                                     SheetRowsOut& out) {
   const std::string& name = sheet.name;
@@ -255,111 +378,23 @@ ImportResult<void> read_sheet_cells(std::string_view stream, const Globals& glob
 
   // The shared strings cells name are in the stream too.
   out.count_read([&] { return std::uint64_t{stream.size()}; });
-  struct Place {
-    std::uint16_t row, column;
-  };
-  std::optional<Place> awaiting_text;  // a formula whose text result is the STRING record after it
-  std::uint64_t passed_over = 0;
-  const auto put = [&](Place at, RawCell cell) -> std::optional<ImportError> {
-    // These workbooks have 256 columns; a cell past them is in no column a spreadsheet program
-    // shows of the sheet, which leaves it out with a warning: it is passed over, and the preview
-    // says how many were.
-    if (at.column >= xls_sheet_columns) {
-      out.pass_over();
-      ++passed_over;
-      return std::nullopt;
-    }
-    if (!out.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell))) return out.refusal(name);
-    return std::nullopt;
-  };
-  const auto format_of = [&](std::uint16_t xf) {
-    return xf < globals.formats.size() ? globals.formats[xf] : ooxml::DateFormat{};
-  };
-  const auto number = [&](double value, std::uint16_t xf) {
-    return ooxml::number_cell(value, format_of(xf), globals.date_1904);
-  };
-
+  SheetCells cells(globals, name, out);
   int depth = 1;  // a chart drawn on the sheet brings a BOF and EOF of its own
   while (const auto record = records.next()) {
     if (is_any_bof(record->type)) ++depth;
     if (record->type == end_of_file && --depth == 0) break;
     if (depth != 1) continue;
-    const std::uint16_t type = record->type;
-    if (type == formula_string) {
-      if (!awaiting_text) continue;
-      Fields f(record->parts);
-      std::string text = globals.biff5 ? f.byte_string(false, globals.code_page) : f.unicode_string();
-      if (f.short_read()) return std::unexpected(sheet_damaged(name));
-      if (auto failed = put(*awaiting_text, raw_cell::Text{std::move(text)}))
-        return std::unexpected(std::move(*failed));
-      awaiting_text.reset();
-      continue;
-    }
-    const bool cell_record = type == number_cell || type == rk_cell || type == mul_rk || type == label_sst ||
-                             type == label_cell || type == rich_label || type == bool_err || type == formula_cell;
-    if (!cell_record) continue;
-    awaiting_text.reset();
-    const bool text_record = type == label_cell || type == rich_label;
-    Fields f(text_record ? record->parts : first_part(*record));
-    const Place at{f.u16(), f.u16()};
-    if (type == mul_rk) {
-      // Six bytes a cell after the row and first column, then the last column.
-      const std::size_t size = first_size(*record);
-      if (size < 12 || (size - 6) % 6 != 0) return std::unexpected(sheet_damaged(name));
-      const std::size_t count = (size - 6) / 6;
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t xf = f.u16();
-        const double value = biff12::rk_number(f.u32());
-        const auto column = static_cast<std::uint16_t>(std::min<std::size_t>(at.column + i, 0xFFFF));
-        if (auto failed = put({at.row, column}, number(value, xf))) return std::unexpected(std::move(*failed));
-      }
-      continue;
-    }
-    const std::uint16_t xf = f.u16();
-    RawCell cell = raw_cell::Empty{};
-    switch (type) {
-      case number_cell: cell = number(f.f64(), xf); break;
-      case rk_cell: cell = number(biff12::rk_number(f.u32()), xf); break;
-      case label_sst: {
-        const std::uint32_t index = f.u32();
-        cell = index < globals.strings.size() ? RawCell{raw_cell::Text{std::string(globals.strings[index])}}
-                                              : RawCell{raw_cell::Error{"#REF!"}};
-        break;
-      }
-      case label_cell:
-      case rich_label:
-        cell = raw_cell::Text{globals.biff5 ? f.byte_string(false, globals.code_page) : f.unicode_string()};
-        break;
-      case bool_err: {
-        const std::uint8_t value = f.u8();
-        const bool error = f.u8() != 0;
-        cell = error ? RawCell{raw_cell::Error{biff12::error_text(value)}} : RawCell{raw_cell::Boolean{value != 0}};
-        break;
-      }
-      default: {  // a formula: its last result, a number unless the top two bytes are 0xFFFF
-        std::uint8_t bytes[8];
-        for (auto& b : bytes) b = f.u8();
-        if (bytes[6] != 0xFF || bytes[7] != 0xFF) {
-          std::uint64_t bits = 0;
-          for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
-          cell = number(std::bit_cast<double>(bits), xf);
-        } else if (bytes[0] == 0) {
-          awaiting_text = at;
-        } else if (bytes[0] == 1) {
-          cell = raw_cell::Boolean{bytes[2] != 0};
-        } else if (bytes[0] == 2) {
-          cell = raw_cell::Error{biff12::error_text(bytes[2])};
-        }
-        break;
-      }
-    }
-    if (f.short_read()) return std::unexpected(sheet_damaged(name));
-    if (auto failed = put(at, std::move(cell))) return std::unexpected(std::move(*failed));
+    std::optional<ImportError> failed;
+    if (record->type == formula_string)
+      failed = cells.read_formula_text(*record);
+    else if (is_cell_record(record->type))
+      failed = cells.read(record->type, *record);
+    if (failed) return std::unexpected(std::move(*failed));
   }
   if (records.broken())
     return std::unexpected(broken_workbook("sheet " + name + " is damaged: " + std::string(save_workbook_again)));
   // With no cell within them there is no row to tell the others with.
-  if (out.size() == 0 && passed_over > 0)
+  if (out.size() == 0 && cells.passed_over() > 0)
     return std::unexpected(
         broken_workbook("sheet " + name +
                         " holds cells only past the 256th column, the last an Excel 97-2003 workbook has, which "
