@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <latch>
 #include <limits>
@@ -311,6 +312,47 @@ struct SaveBesideAReading : LivedInFixture {
   Answer add(bool from_desk, const char* name) {
     return save(from_desk, {row_edit::Insert{{{"name", Value::text(name)}, {"salary", Value::integer(70)}}}});
   }
+
+  // What a reading answered beside two saves, and the record the second one added.
+  struct ReadBeside {
+    std::string read;
+    std::optional<std::int64_t> second;
+  };
+
+  // The save of `first` holds the lock when `reading` comes, which then waits at `held`'s latch; the
+  // save of `second` comes from the other side meanwhile. Each save must be answered while the
+  // reading is still held, and the reading is let go only after both.
+  ReadBeside read_beside_saves(bool from_desk, const char* first, const char* second, HeldRun& held,
+                               const std::function<std::string()>& reading) {
+    std::latch saving_now{1};
+    in_save = &saving_now;
+    pausing = true;
+    auto saving = std::async(std::launch::async, [&] { return add(from_desk, first); });
+    saving_now.wait();
+    auto read = std::async(std::launch::async, reading);
+    const bool answered = saving.wait_for(hang_guard) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the save waited for the reading that came behind it";
+    held.arrived.wait();
+    EXPECT_EQ(read.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    auto other = std::async(std::launch::async, [&] { return add(!from_desk, second); });
+    const bool other_answered = other.wait_for(hang_guard) == std::future_status::ready;
+    EXPECT_TRUE(other_answered) << "a save during the reading waited for it";
+    EXPECT_EQ(read.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    held.go.count_down();
+    ReadBeside out;
+    if (answered) {
+      const Answer done = saving.get();
+      EXPECT_TRUE(done) << command_error_text(done.error());
+    }
+    if (other_answered) {
+      const Answer done = other.get();
+      EXPECT_TRUE(done) << command_error_text(done.error());
+      if (done) out.second = t::data_of<ResponseKind::committed>(*done).inserted.at(0);
+    }
+    out.read = read.get();
+    EXPECT_FALSE(out.read.starts_with("refused")) << out.read;
+    return out;
+  }
 };
 
 TEST_F(SaveBesideAReading, TheSaveIsAnsweredWhileTheReadingRuns) {
@@ -333,36 +375,10 @@ TEST_F(SaveBesideAReading, TheSaveIsAnsweredWhileTheReadingRuns) {
       SetUp();
       HeldRun held;
       limits(0, &held);
-      std::latch saving_now{1};
-      in_save = &saving_now;
-      pausing = true;
-      auto saving = std::async(std::launch::async, [&] { return add(from_desk, "Zed"); });
-      saving_now.wait();
-      auto reading = std::async(std::launch::async, [&] {
+      const auto [read, yan] = read_beside_saves(from_desk, "Zed", "Yan", held, [&] {
         const Answer a = run(t::full_caller, r.command);
         return read_back(r.command, a);
       });
-      const bool answered = saving.wait_for(hang_guard) == std::future_status::ready;
-      EXPECT_TRUE(answered) << "the save waited for the reading that came behind it";
-      held.arrived.wait();
-      EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-      auto other = std::async(std::launch::async, [&] { return add(!from_desk, "Yan"); });
-      const bool other_answered = other.wait_for(hang_guard) == std::future_status::ready;
-      EXPECT_TRUE(other_answered) << "a save during the reading waited for it";
-      EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-      held.go.count_down();
-      std::optional<std::int64_t> yan;
-      if (answered) {
-        const Answer done = saving.get();
-        EXPECT_TRUE(done) << command_error_text(done.error());
-      }
-      if (other_answered) {
-        const Answer done = other.get();
-        ASSERT_TRUE(done) << command_error_text(done.error());
-        yan = t::data_of<ResponseKind::committed>(*done).inserted.at(0);
-      }
-      const std::string read = reading.get();
-      ASSERT_FALSE(read.starts_with("refused")) << read;
       EXPECT_NE(read.find("Zed"), std::string::npos) << read;
       EXPECT_EQ(read.find("Yan"), std::string::npos) << read;
       // Without Yan again, the lock answers just what the reading did.
@@ -396,33 +412,8 @@ TEST_F(SaveBesideAReading, FoundIdsAndAPlaceInAnOrderNotKeptAreReadBesideTheLock
       large.run_pause = held.hook();
       engine->read_memo = ReadMemo(large);
       engine->read_lanes.keep_at_most(0);
-      std::latch saving_now{1};
-      in_save = &saving_now;
-      pausing = true;
-      auto saving = std::async(std::launch::async, [&] { return add(from_desk, "Aby"); });
-      saving_now.wait();
-      auto reading = std::async(std::launch::async, [&] { return as_text(run(t::full_caller, command)); });
-      const bool answered = saving.wait_for(hang_guard) == std::future_status::ready;
-      EXPECT_TRUE(answered) << "the save waited for the reading that came behind it";
-      held.arrived.wait();
-      EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-      auto other = std::async(std::launch::async, [&] { return add(!from_desk, "Abe"); });
-      const bool other_answered = other.wait_for(hang_guard) == std::future_status::ready;
-      EXPECT_TRUE(other_answered) << "a save during the reading waited for it";
-      EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-      held.go.count_down();
-      std::optional<std::int64_t> abe;
-      if (answered) {
-        const Answer done = saving.get();
-        EXPECT_TRUE(done) << command_error_text(done.error());
-      }
-      if (other_answered) {
-        const Answer done = other.get();
-        ASSERT_TRUE(done) << command_error_text(done.error());
-        abe = t::data_of<ResponseKind::committed>(*done).inserted.at(0);
-      }
-      const std::string read = reading.get();
-      ASSERT_FALSE(read.starts_with("refused")) << read;
+      const auto [read, abe] =
+          read_beside_saves(from_desk, "Aby", "Abe", held, [&] { return as_text(run(t::full_caller, command)); });
       limits(std::numeric_limits<std::uint64_t>::max());
       EXPECT_NE(as_text(run(t::full_caller, command)), read) << "the reading saw the second save";
       ASSERT_TRUE(abe);
