@@ -77,21 +77,21 @@ TEST(OoxmlEncryption, KindsWithoutAKeyHereAreLocksNotDamage) {
   };
   const Case cases[] = {
       // Extensible encryption: version 4.3, a provider's own flag, and its own name.
-      {"extensible, 4.3", standard_info(4, 3, 0x10, 0, "Contoso Rights Provider"), cannot,
+      {"extensible, 4.3", standard_info(4, 3, 0x10, 0, "Kestrel Rights Provider"), cannot,
        "import.workbookEncryptionUnread"},
-      {"extensible, 3.3", standard_info(3, 3, 0x10, 0, "Contoso Rights Provider"), cannot,
+      {"extensible, 3.3", standard_info(3, 3, 0x10, 0, "Kestrel Rights Provider"), cannot,
        "import.workbookEncryptionUnread"},
-      {"a version pair no writer uses, 5.1", standard_info(5, 1, 0x24, 0x660E, "Contoso"), cannot,
+      {"a version pair no writer uses, 5.1", standard_info(5, 1, 0x24, 0x660E, "Kestrel"), cannot,
        "import.workbookEncryptionUnread"},
-      {"a version pair no writer uses, 1.0", standard_info(1, 0, 0x24, 0x660E, "Contoso"), cannot,
+      {"a version pair no writer uses, 1.0", standard_info(1, 0, 0x24, 0x660E, "Kestrel"), cannot,
        "import.workbookEncryptionUnread"},
       // Standard's version with the provider's own flag in its header.
-      {"4.2 with a provider's own flag", standard_info(4, 2, 0x10, 0x660E, "Contoso Rights Provider"), cannot,
+      {"4.2 with a provider's own flag", standard_info(4, 2, 0x10, 0x660E, "Kestrel Rights Provider"), cannot,
        "import.workbookEncryptionUnread"},
       // AES under a provider name no one knows: the name does not matter, the password does.
-      {"AES under an unknown provider's name", standard_info(4, 2, 0x24, 0x660E, "Contoso Secure Provider"), password,
+      {"AES under an unknown provider's name", standard_info(4, 2, 0x24, 0x660E, "Kestrel Secure Provider"), password,
        "import.workbookPassword"},
-      {"AES named by the flags alone", standard_info(3, 2, 0x24, 0, "Contoso Secure Provider"), password,
+      {"AES named by the flags alone", standard_info(3, 2, 0x24, 0, "Kestrel Secure Provider"), password,
        "import.workbookPassword"},
       {"a certificate, no password", certificate_info(), cannot, "import.workbookEncryptionUnread"},
   };
@@ -118,10 +118,10 @@ TEST(OoxmlEncryption, AWorkbookFileOfAnUnknownProviderIsALock) {
   };
   const Case cases[] = {
       {"provider.xlsx",
-       {compound_stream("EncryptionInfo", standard_info(4, 3, 0x10, 0, "Contoso Rights Provider")),
+       {compound_stream("EncryptionInfo", standard_info(4, 3, 0x10, 0, "Kestrel Rights Provider")),
         compound_stream("EncryptedPackage", package)},
        cannot},
-      {"info_only.xlsx", {compound_stream("EncryptionInfo", standard_info(4, 2, 0x24, 0x660E, "Contoso"))}, password},
+      {"info_only.xlsx", {compound_stream("EncryptionInfo", standard_info(4, 2, 0x24, 0x660E, "Kestrel"))}, password},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
