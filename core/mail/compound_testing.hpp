@@ -6,23 +6,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace velk::core::mail::testing {
+namespace velk::core::testing {
 
 struct CompoundNode {
   std::string name;
   std::string bytes;                   // a stream's
   std::vector<CompoundNode> children;  // a storage's
   bool storage = false;
+  std::optional<std::uint32_t> claimed_size;  // the size a stream's entry gives, where not its own
 };
 
 inline CompoundNode compound_stream(std::string name, std::string bytes) {
-  return CompoundNode{std::move(name), std::move(bytes), {}, false};
+  return CompoundNode{std::move(name), std::move(bytes), {}, false, std::nullopt};
 }
 inline CompoundNode compound_storage(std::string name, std::vector<CompoundNode> children) {
-  return CompoundNode{std::move(name), {}, std::move(children), true};
+  return CompoundNode{std::move(name), {}, std::move(children), true, std::nullopt};
 }
 
 inline std::string compound_le(std::uint64_t v, int bytes) {
@@ -91,7 +93,7 @@ inline std::string compound_file_bytes(const std::vector<CompoundNode>& top) {
     std::uint32_t start = end_of_chain;
     std::uint32_t size = 0;
     if (type == 2) {
-      size = static_cast<std::uint32_t>(std::max(f.node->bytes.size(), cutoff));
+      size = f.node->claimed_size.value_or(static_cast<std::uint32_t>(std::max(f.node->bytes.size(), cutoff)));
       start = chain(f.data.size() / sector);
       data += f.data;
     }
@@ -115,4 +117,4 @@ inline std::string compound_file_bytes(const std::vector<CompoundNode>& top) {
   return header + fat_bytes + directory + data;
 }
 
-}  // namespace velk::core::mail::testing
+}  // namespace velk::core::testing

@@ -15,7 +15,7 @@
 namespace velk::import {
 namespace ooxml_encryption_test {
 
-using core::mail::testing::compound_le;
+using core::testing::compound_le;
 
 std::string utf16z(std::string_view ascii) {
   std::string out;
@@ -110,10 +110,10 @@ TEST(OoxmlEncryption, KindsWithoutAKeyHereAreLocksNotDamage) {
 // Through the whole road, from a file: an encrypted workbook's compound file holding only its
 // EncryptionInfo, and one of an unknown provider, are locks too.
 TEST(OoxmlEncryption, AWorkbookFileOfAnUnknownProviderIsALock) {
-  using core::mail::testing::compound_stream;
+  using core::testing::compound_stream;
   struct Case {
     const char* file;
-    std::vector<core::mail::testing::CompoundNode> streams;
+    std::vector<core::testing::CompoundNode> streams;
     std::string_view says;
   };
   const Case cases[] = {
@@ -126,7 +126,7 @@ TEST(OoxmlEncryption, AWorkbookFileOfAnUnknownProviderIsALock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / c.file;
-    std::ofstream(path, std::ios::binary) << core::mail::testing::compound_file_bytes(c.streams);
+    std::ofstream(path, std::ios::binary) << core::testing::compound_file_bytes(c.streams);
     auto source = open_workbook_source(path, {});
     ImportResult<SheetRows> rows = source ? open_workbook(*source) : std::unexpected(source.error());
     ASSERT_FALSE(rows);

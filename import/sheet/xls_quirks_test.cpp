@@ -205,7 +205,7 @@ TEST(XlsQuirks, ThePreviewSaysHowManyCellsPastThe256thColumnWereLeftOut) {
   const auto file = [](const std::string& name, const std::string& stream) {
     const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
     std::ofstream(path, std::ios::binary)
-        << core::mail::testing::compound_file_bytes({core::mail::testing::compound_stream("Workbook", stream)});
+        << core::testing::compound_file_bytes({core::testing::compound_stream("Workbook", stream)});
     return path;
   };
   const std::string rows = names + label_sst(1, 0, 0) + number(1, 300, 1) + number(2, 256, 2) + number(3, 999, 3);
