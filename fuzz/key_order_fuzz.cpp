@@ -2,8 +2,10 @@
 // any bytes, numbers, blobs, nothing) in a column of no type on an in-memory database. The order
 // by velk_key and the same order read by the collation must give the very same ids, whole and as
 // a bounded sort; and two ranges of ids, each sorted so and merged by the values they were sorted
-// on, must give the first records of that order too. Any difference means a jump's page would show
-// other records than the grid scrolled to.
+// on, must give the first records of that order too; and a bound at one record's value must keep
+// exactly the records standing at or before it, the order's first ones, by the collation's term and
+// by the bare column's. Any difference means a jump's page would show other records than the grid
+// scrolled to.
 #include <sqlite3.h>
 
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "core/data/found_orders/part_merge.hpp"
+#include "core/data/found_orders/sample_bound.hpp"
 #include "core/db/sqlite/connection_setup.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/value/field_type.hpp"
@@ -101,6 +104,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto first = ids_in(*db, "SELECT \"_id\" FROM t ORDER BY " + by_key + ", \"_id\" ASC LIMIT 7");
     if (core::data::merge_parts(parts, **merging, 7) != first) std::abort();
+
+    // A bound at the value of one record, chosen by the input.
+    if (values == 0) continue;
+    const std::int64_t chosen = 1 + static_cast<std::int64_t>(size % static_cast<std::size_t>(values));
+    const std::string bare = descending ? "\"v\" DESC" : "\"v\" ASC";
+    for (const std::string& term : {by_collation, bare}) {
+      auto merge = core::data::merge_terms(*db, "t", {term});
+      if (!merge || !*merge) std::abort();
+      const core::data::MergeTerm& first_term = (**merge)[0];
+      auto read = db->prepare(fmt::format("SELECT \"_id\", {} FROM t", first_term.expression));
+      if (!read) std::abort();
+      auto all = core::data::step_part_rows(*read, 1, 1000);
+      if (!all) std::abort();
+      core::data::SortedValue bound;
+      for (const auto& row : *all) {
+        if (row.id == chosen) bound = row.values[0];
+      }
+      // No bound is ever empty: the sample gives none then.
+      if (bound.type == SQLITE_NULL) continue;
+      const auto condition = core::data::bound_condition(term, 1);
+      if (!condition) std::abort();
+      auto bounded =
+          db->prepare(fmt::format("SELECT \"_id\" FROM t WHERE {} ORDER BY {}, \"_id\" ASC", *condition, term));
+      if (!bounded) std::abort();
+      core::data::bind_sorted(*bounded, 1, bound);
+      std::vector<std::int64_t> kept;
+      for (;;) {
+        auto more = bounded->step();
+        if (!more) std::abort();
+        if (!*more) break;
+        kept.push_back(bounded->column_int64(0));
+      }
+      // Those at or before the bound, in the order by this term alone.
+      const auto ordered = ids_in(*db, fmt::format("SELECT \"_id\" FROM t ORDER BY {}, \"_id\" ASC", term));
+      std::vector<std::int64_t> up_to;
+      for (const std::int64_t id : ordered) {
+        for (const auto& row : *all) {
+          if (row.id == id && core::data::compare_sorted(row.values[0], bound, first_term) <= 0) up_to.push_back(id);
+        }
+      }
+      if (kept != up_to) std::abort();
+      if (!std::equal(up_to.begin(), up_to.end(), ordered.begin())) std::abort();
+    }
   }
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "core/data/found_orders/order_job.hpp"
 #include "core/data/found_orders/part_merge.hpp"
 #include "core/data/found_orders/reader_at_state.hpp"
+#include "core/data/found_orders/sample_bound.hpp"
 #include "core/data/reading/row_reading.hpp"
 #include "core/data/found_orders/whole_order.hpp"
 #include "core/db/sqlite/bind_values.hpp"
@@ -383,6 +384,17 @@ velk::Expected<EdgePlan, CoreError> plan_stretch_of(const Connection& db, const 
                                  source.records.condition ? fmt::format(" AND ({})", *source.records.condition) : "",
                                  fmt::join(reading, ", "), k + 1);
     edge.part_sql = fmt::format("SELECT {}{}", id, edge.part_from);
+    if (auto bound = bound_condition(reading.front(), static_cast<int>(k) + 4)) {
+      const std::string_view first = reading.front();
+      const std::string_view expression = first.substr(0, first.rfind(' '));
+      edge.bounded_from =
+          fmt::format(" FROM {} WHERE {} AND {}{} ORDER BY {} LIMIT ?{}", source.name, within, *bound,
+                      source.records.condition ? fmt::format(" AND ({})", *source.records.condition) : "",
+                      fmt::join(reading, ", "), k + 1);
+      edge.sample_sql =
+          fmt::format("SELECT {} FROM {} WHERE {} = ?{}{}", expression, source.name, id, k + 1,
+                      source.records.condition ? fmt::format(" AND ({})", *source.records.condition) : "");
+    }
     edge.table = std::string(source.table);
     edge.part_terms = reading;
     edge.largest_sql = fmt::format("SELECT max({}) FROM {}", id, source.name);
@@ -472,42 +484,74 @@ velk::Expected<std::vector<std::int64_t>, CoreError> read_edge_in_parts(const Co
   }
   std::vector<velk::Expected<std::vector<std::int64_t>, CoreError>> got(parts, std::vector<std::int64_t>());
   std::vector<velk::Expected<std::vector<PartRow>, CoreError>> valued(parts, std::vector<PartRow>());
-  auto part = [&](const Connection& on, unsigned i) {
-    const std::int64_t low = i == 0 ? std::numeric_limits<std::int64_t>::min() : step * i;
-    const std::int64_t high = i + 1 == parts ? std::numeric_limits<std::int64_t>::max() : step * (i + 1) - 1;
-    auto stmt = on.prepare(*merging ? values_sql : edge.part_sql);
-    if (!stmt) {
-      got[i] = std::unexpected(CoreError(stmt.error()));
-      return;
-    }
-    bind_values(*stmt, edge.params);
-    const int k = static_cast<int>(edge.params.size());
-    stmt->bind(k + 1, static_cast<std::int64_t>(rows));
-    stmt->bind(k + 2, low);
-    stmt->bind(k + 3, high);
-    if (*merging) {
-      valued[i] = step_part_rows(*stmt, (*merging)->size(), static_cast<std::size_t>(rows));
-    } else {
-      got[i] = step_ids(*stmt, static_cast<std::size_t>(rows));
-    }
-  };
-  {
+  // Each part on a connection of its own, side by side, reading its range of ids in `sql`, with
+  // the bound on the first term where given.
+  auto read_parts = [&](const std::string& sql, const SortedValue* bound) {
+    auto part = [&](const Connection& on, unsigned i) {
+      const std::int64_t low = i == 0 ? std::numeric_limits<std::int64_t>::min() : step * i;
+      const std::int64_t high = i + 1 == parts ? std::numeric_limits<std::int64_t>::max() : step * (i + 1) - 1;
+      auto stmt = on.prepare(sql);
+      if (!stmt) {
+        got[i] = std::unexpected(CoreError(stmt.error()));
+        return;
+      }
+      bind_values(*stmt, edge.params);
+      const int k = static_cast<int>(edge.params.size());
+      stmt->bind(k + 1, static_cast<std::int64_t>(rows));
+      stmt->bind(k + 2, low);
+      stmt->bind(k + 3, high);
+      if (bound != nullptr) bind_sorted(*stmt, k + 4, *bound);
+      if (*merging) {
+        valued[i] = step_part_rows(*stmt, (*merging)->size(), static_cast<std::size_t>(rows));
+      } else {
+        got[i] = step_ids(*stmt, static_cast<std::size_t>(rows));
+      }
+    };
     std::vector<std::jthread> side;
     for (unsigned i = 1; i < parts; ++i) side.emplace_back(part, std::cref(others[i - 1]), i);
     part(db, 0);
-  }
-  for (const auto& ids : got) {
-    if (!ids) return std::unexpected(ids.error());
-  }
-  if (*merging) {
+  };
+  // The parts' best merged; none where the bound was given and missed.
+  auto merged = [&](bool bounded) -> velk::Expected<std::optional<std::vector<std::int64_t>>, CoreError> {
+    for (const auto& ids : got) {
+      if (!ids) return std::unexpected(ids.error());
+    }
     std::vector<std::vector<PartRow>> best;
+    std::size_t kept = 0;
     for (auto& rows_of_part : valued) {
       if (!rows_of_part) return std::unexpected(rows_of_part.error());
+      kept += rows_of_part->size();
       best.push_back(std::move(*rows_of_part));
     }
+    // Fewer records at or before the bound than the stretch holds: the bound missed.
+    if (bounded && kept < rows) return std::optional<std::vector<std::int64_t>>();
     std::vector<std::int64_t> ids = merge_parts(best, **merging, static_cast<std::size_t>(rows));
     if (edge.backwards) std::ranges::reverse(ids);
-    return ids;
+    return std::optional<std::vector<std::int64_t>>(std::move(ids));
+  };
+  if (*merging && !edge.bounded_from.empty()) {
+    // A sample gives a bound on the first term a little past the stretch's last record: each part
+    // then keeps only the records up to it, a small share of what it steps over, instead of as many
+    // as the whole stretch. Where fewer than the stretch stand up to it, the parts are read
+    // without it; a record past the bound stands after every record kept, so the rest is exact.
+    auto bound =
+        sample_bound(db, SampleRead{edge.sample_sql, edge.params}, (*merging)->front(), most, rows, edge.total);
+    if (!bound) return std::unexpected(std::move(bound.error()));
+    if (*bound) {
+      std::string bounded_sql = fmt::format("SELECT {}", quote_ident("_id"));
+      for (const MergeTerm& term : **merging) bounded_sql += ", " + term.expression;
+      bounded_sql += edge.bounded_from;
+      read_parts(bounded_sql, &**bound);
+      auto ids = merged(true);
+      if (!ids) return std::unexpected(std::move(ids.error()));
+      if (*ids) return std::move(**ids);
+    }
+  }
+  read_parts(*merging ? values_sql : edge.part_sql, nullptr);
+  if (*merging) {
+    auto ids = merged(false);
+    if (!ids) return std::unexpected(std::move(ids.error()));
+    return std::move(**ids);
   }
   std::string all = "[";
   for (const auto& ids : got) {

@@ -123,6 +123,12 @@ struct EdgeRead {
   // The same reading with each record's values of the terms beside its id (`part_from` after the
   // select list), so the parts are merged by those values where they compare as SQLite's do.
   std::string part_from;
+  // The same with a bound on the first term (the bound's parameter after the highest id), so each
+  // part's sort keeps only the records at or before it; and the reading of one record's first term
+  // by its id (after the find's), from which a sample gives that bound. Empty where the first term
+  // takes no bound.
+  std::string bounded_from;
+  std::string sample_sql;
   std::string table;
   std::vector<std::string> part_terms;
   std::string largest_sql;

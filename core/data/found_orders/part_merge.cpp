@@ -101,6 +101,19 @@ velk::Expected<std::optional<std::vector<MergeTerm>>, CoreError> merge_terms(con
   return Terms(std::move(out));
 }
 
+SortedValue sorted_column(Statement& stmt, int column) {
+  SortedValue value;
+  value.type = sqlite3_column_type(stmt.handle(), column);
+  if (value.type == SQLITE_INTEGER) {
+    value.whole = stmt.column_int64(column);
+  } else if (value.type == SQLITE_FLOAT) {
+    value.real = stmt.column_double(column);
+  } else if (value.type != SQLITE_NULL) {
+    value.bytes = stmt.column_bytes(column);
+  }
+  return value;
+}
+
 velk::Expected<std::vector<PartRow>, CoreError> step_part_rows(Statement& stmt, std::size_t terms, std::size_t most) {
   std::vector<PartRow> rows;
   rows.reserve(most);
@@ -110,19 +123,8 @@ velk::Expected<std::vector<PartRow>, CoreError> step_part_rows(Statement& stmt, 
     if (!*more || rows.size() >= most) break;
     PartRow row;
     row.id = stmt.column_int64(0);
-    row.values.resize(terms);
-    for (std::size_t i = 0; i < terms; ++i) {
-      const int column = static_cast<int>(i) + 1;
-      SortedValue& value = row.values[i];
-      value.type = sqlite3_column_type(stmt.handle(), column);
-      if (value.type == SQLITE_INTEGER) {
-        value.whole = stmt.column_int64(column);
-      } else if (value.type == SQLITE_FLOAT) {
-        value.real = stmt.column_double(column);
-      } else if (value.type != SQLITE_NULL) {
-        value.bytes = stmt.column_bytes(column);
-      }
-    }
+    row.values.reserve(terms);
+    for (std::size_t i = 0; i < terms; ++i) row.values.push_back(sorted_column(stmt, static_cast<int>(i) + 1));
     rows.push_back(std::move(row));
   }
   return rows;

@@ -45,6 +45,9 @@ struct PartRow {
   std::vector<SortedValue> values;
 };
 
+// The value in a column of the statement's row, as SQLite holds it.
+SortedValue sorted_column(Statement& stmt, int column);
+
 // The rows of a statement selecting an id and then each term's expression, at most `most`.
 velk::Expected<std::vector<PartRow>, CoreError> step_part_rows(Statement& stmt, std::size_t terms, std::size_t most);
 
