@@ -1,15 +1,16 @@
-// A jump's stretch read in parts under a bound a sample gives: the very ids a plain reading by the
-// sort key gives, where the bound falls inside a run of ties, where the records up to it all lie in
-// one part (an import in the sort's order), where it misses (the sampled records hold the smallest
+// A stretch read in parts under a bound a sample gives: the very ids a plain reading by the sort
+// key gives, where the bound falls inside a run of ties, where the records up to it all lie in one
+// part (an import in the sort's order), where it misses (the sampled records hold the smallest
 // values, so too few stand up to it and the parts are read without it), under a find with a
-// parameter, going down and on two keys, and at the state the reading began at while another
-// connection adds records that would come first.
+// parameter, going down and on two keys, for the end's stretch read from the end, and at the state
+// the reading began at while another connection adds records that would come first.
 #include "core/data/found_orders/sample_bound.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -172,6 +173,22 @@ TEST_F(SampleBound, AStretchReadUnderASampledBoundHoldsThePlainReadingsFirstReco
     auto ids = read_edge_in_parts(db(), *edge, limits);
     ASSERT_TRUE(ids) << ids.error().text();
     EXPECT_EQ(*ids, expected);
+
+    // The end's stretch, read from the end in the order turned round, under a bound of its own.
+    auto backwards = order_by_terms(*def, "t_bound", c.sort, true, 0, true);
+    ASSERT_TRUE(backwards);
+    auto end_plan = plan_edge_stretch(db(), source, c.sort, PageTerms{*forwards, *backwards},
+                                      OrderPage{total - 50, 50, total}, memo);
+    ASSERT_TRUE(end_plan) << end_plan.error().text();
+    const auto* end = std::get_if<EdgeRead>(&*end_plan);
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(end->backwards);
+    EXPECT_FALSE(end->bounded_from.empty());
+    std::vector<std::int64_t> last = plain_first(*backwards, found, 100);
+    std::ranges::reverse(last);
+    auto end_ids = read_edge_in_parts(db(), *end, limits);
+    ASSERT_TRUE(end_ids) << end_ids.error().text();
+    EXPECT_EQ(*end_ids, last);
     ASSERT_TRUE(db().exec("COMMIT"));
   }
 }
