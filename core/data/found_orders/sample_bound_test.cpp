@@ -72,9 +72,16 @@ const std::vector<std::string> values = {"NULL",
                                          "'zebra'",
                                          "CAST(x'ff61' AS TEXT)"};
 
+// Words whose order under the collation is not their bytes' order: case, accents and letters
+// beyond ASCII.
+const std::vector<std::string> words = {"'apple'",  "'Apple'", "'äpple'", "'Äpple'",  "'banana'",
+                                        "'Banana'", "'été'",   "'ete'",   "'Été'",    "'zebra'",
+                                        "'Zebra'",  "'Łódź'",  "'lodz'",  "'Straße'", "'strasse'"};
+
 // How the records are laid out by id.
 enum class Layout {
   spread,    // equal values far apart, in every part
+  letters,   // the words alone, far apart, so the stretch ends among letters the bytes order otherwise
   in_order,  // ids follow the label's order, so every record up to the bound lies in the first part
   sampled,   // the records at the sampled ids hold the smallest label, every other a later one
 };
@@ -99,6 +106,7 @@ struct SampleBound : engine::LivedInFixture {
     std::string sql = "INSERT INTO t_bound (\"_id\", label, word, n) VALUES ";
     for (std::int64_t id = 1; id <= records; ++id) {
       std::string label = values[static_cast<std::size_t>((id * 7919) % n)];
+      if (layout == Layout::letters) label = words[static_cast<std::size_t>((id * 7919) % std::ssize(words))];
       if (layout == Layout::in_order) label = fmt::format("'w{:06}'", id / 3);
       if (layout == Layout::sampled) label = sampled.contains(id) ? "'a'" : fmt::format("'b{:06}'", id % 5000);
       sql += fmt::format("{}({}, {}, {}, {})", id == 1 ? "" : ", ", id, label,
@@ -129,6 +137,8 @@ TEST_F(SampleBound, AStretchReadUnderASampledBoundHoldsThePlainReadingsFirstReco
       {"ties, up", Layout::spread, {{"label", false}}},
       {"ties, down", Layout::spread, {{"label", true}}},
       {"two keys", Layout::spread, {{"word", false}, {"label", true}}},
+      {"case and accents, up", Layout::letters, {{"label", false}}},
+      {"case and accents, down", Layout::letters, {{"label", true}}},
       {"a find with a parameter", Layout::spread, {{"label", false}}, true},
       {"a whole number", Layout::spread, {{"n", true}, {"word", false}}},
       {"in the sort's order", Layout::in_order, {{"label", false}}},
