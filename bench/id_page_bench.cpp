@@ -2,8 +2,8 @@
 // SQLite reading the same 50 records from an id it already knows (what the page costs beyond
 // finding where it starts), at 10 K, 1 M and 10 M records; the table has deleted ranges, as one
 // that has lived does. Each size also pages with a commit of one new record before every page, as
-// a desk pages while others save, and times the first deep page, which reads where the records
-// stand once. The files are kept between runs, one per size.
+// a desk pages while others save, and on a file nobody wrote to since it was opened, and times the
+// first deep page, which reads where the records stand once. The files are kept between runs, one per size.
 //
 //   velk_bench id_page [--velk_small] [Google Benchmark's flags]
 #include <benchmark/benchmark.h>
@@ -117,15 +117,21 @@ void add_one(Opened& at, std::uint64_t n) {
   if (!done) std::abort();
 }
 
-std::unique_ptr<Opened> open_copy(benchmark::State& state) {
+// The copy opened, with one commit first unless `written` is false. A file nobody wrote to since
+// it opened has an empty log, whose state has no name, so the places are kept in the memo of the
+// connection that reads them instead of by state.
+std::unique_ptr<Opened> open_copy(benchmark::State& state, bool written = true) {
   auto at = std::make_unique<Opened>();
   at->path = fresh_copy(state.range(0));
-  auto db = core::db::open_database_file(at->path, core::schema::rebuild_view_at_opening);
-  if (!db) std::abort();
-  at->engine = new_engine(std::move(*db));
-  // One commit first: a file nobody wrote to since it opened has an empty log, whose state has no
-  // name to keep the places under, and a page there steps over every record before it.
-  add_one(*at, 0);
+  // The first opening may still write (the file's id, upgrades); the engine's close checkpoints
+  // the log and takes it away, so the second finds a file nobody wrote to since.
+  for (int opening = 0; opening < (written ? 1 : 2); ++opening) {
+    at->engine.reset();
+    auto db = core::db::open_database_file(at->path, core::schema::rebuild_view_at_opening);
+    if (!db) std::abort();
+    at->engine = new_engine(std::move(*db));
+  }
+  if (written) add_one(*at, 0);
   page_rows(*at, 0);
   // The first deep page reads where the records stand, once.
   const auto started = std::chrono::steady_clock::now();
@@ -137,6 +143,13 @@ std::unique_ptr<Opened> open_copy(benchmark::State& state) {
 
 void BM_PageAtRandom(benchmark::State& state) {
   auto at = open_copy(state);
+  std::mt19937_64 random(5);
+  for (auto _ : state) benchmark::DoNotOptimize(page_rows(*at, random() % (at->total - 50)));
+}
+
+// The same on a file nobody wrote to since it was opened.
+void BM_PageAtRandomUnwritten(benchmark::State& state) {
+  auto at = open_copy(state, false);
   std::mt19937_64 random(5);
   for (auto _ : state) benchmark::DoNotOptimize(page_rows(*at, random() % (at->total - 50)));
 }
@@ -180,6 +193,10 @@ int run(int argc, char** argv) {
   const double seconds = small ? 0.001 : 1.0;
   for (const std::int64_t size : sizes) {
     benchmark::RegisterBenchmark("engine/page_at_random", BM_PageAtRandom)
+        ->Arg(size)
+        ->MinTime(seconds)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("engine/page_at_random_unwritten", BM_PageAtRandomUnwritten)
         ->Arg(size)
         ->MinTime(seconds)
         ->Unit(benchmark::kMicrosecond);
