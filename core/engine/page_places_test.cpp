@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -12,6 +14,10 @@
 
 #include "core/data/found_orders/id_places.hpp"
 #include "core/data/found_orders/table_totals.hpp"
+#include "core/data/reading/read_snapshot.hpp"
+#include "core/data/reading/row_reading.hpp"
+#include "core/db/files/open_database.hpp"
+#include "core/schema/tables/table_view.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 
@@ -271,6 +277,99 @@ TEST_F(PagePlaces, ATableTooLargeForALaneIsReadThereWhileItsPlacesServe) {
   on_lane = 0;
   expect_every_page();
   EXPECT_EQ(on_lane, 0) << "no places kept, and too many records to read them on a lane";
+}
+
+// A file nobody wrote to since it was opened has a log that names no state, so no places are
+// shared by state: a page reads them on its own connection, whose memo keeps them while the file
+// stays as it was. Another connection's checkpoint changes no page; its commit (one delete and one
+// insert, so the count stays) makes them be read again, also when it checkpoints the log away
+// after, so the log names no state once more.
+TEST_F(PagePlaces, AFileNotWrittenSinceItWasOpenedKeepsItsPlacesInTheConnectionsMemo) {
+  ASSERT_TRUE(commit(inserts(300, "many")));
+  ASSERT_TRUE(commit(deleted_range(40, 60)));
+  ASSERT_TRUE(commit(deleted_range(150, 25)));
+  ASSERT_TRUE(commit(deleted_range(0, 7)));
+  const std::filesystem::path path = engine->database.path;
+  // The first opening may still write; the second finds nothing to do. The last connection to
+  // close checkpoints the log and takes it away.
+  for (int opening = 0; opening < 2; ++opening) {
+    ASSERT_TRUE(engine->database.connection.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    engine.reset();
+    auto reopened = open_database_file(path, rebuild_view_at_opening);
+    ASSERT_TRUE(reopened) << reopened.error().text();
+    engine = new_engine(std::move(*reopened));
+  }
+  // A lane reads a table whole under 8 records and its places under 1,000; the lock under 10, so
+  // only a lane's memo can serve the pages from places.
+  limit(MemoLimits{
+      .id_place_spacing = 3, .id_places_read_below = 10, .lane_id_places_read_below = 1000, .count_aside_from = 8});
+  int on_lane = 0;
+  engine->read_lanes.in_snapshot = [&] { ++on_lane; };
+  ASSERT_FALSE(places_now()) << "the log names no state";
+  std::mt19937 random(5);
+  const Connection& db = engine->database.connection;
+  // A memo of its own, which reads the places at any size, read as a request reads: a page deep
+  // in id order in a snapshot of its own, twice; it gives the places it read and kept.
+  ReadMemo own(MemoLimits{.id_place_spacing = 3});
+  auto memo_page = [&](std::uint64_t offset) {
+    std::shared_ptr<const IdPlaces> kept;
+    for (int time = 0; time < 2; ++time) {
+      const ReadSnapshot snapshot(db, own);
+      auto got = read_row_page(db, "t_people", {}, {}, offset, 4, {}, &own);
+      EXPECT_TRUE(got);
+      if (!got) return kept;
+      std::vector<std::int64_t> ids;
+      for (const Row& row : got->rows) ids.push_back(row.id);
+      EXPECT_EQ(ids, sqlite_page(offset, 4)) << "offset " << offset;
+      auto places = own.id_places("t_people");
+      EXPECT_TRUE(places);
+      if (!places) return kept;
+      // Read once, then kept: the second page takes the very places the first read.
+      if (time == 1) EXPECT_EQ(places, kept);
+      kept = places;
+      auto count = db.first_int64("SELECT count(*) FROM t_people");
+      EXPECT_TRUE(count && *count);
+      if (count && *count) EXPECT_EQ(places->total, static_cast<std::uint64_t>(**count));
+    }
+    return kept;
+  };
+  auto beside = [&](std::string_view sql) {
+    auto other = Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    ASSERT_TRUE(other && other->exec(sql));
+  };
+  struct Step {
+    const char* what;
+    std::string_view sql;  // run on another connection
+    // Whether the places kept before serve no more; none where either holds: a checkpoint that
+    // starts the log over moves SQLite's data_version for the other connections, so they read again.
+    std::optional<bool> read_again;
+  };
+  const std::vector<Step> steps{
+      {"nothing", "", false},
+      {"a checkpoint from beside", "PRAGMA wal_checkpoint(TRUNCATE)", std::nullopt},
+      {"a delete and an insert from beside",
+       "DELETE FROM t_people WHERE \"_id\" = (SELECT \"_id\" FROM t_people ORDER BY \"_id\" LIMIT 1 OFFSET 2);"
+       "INSERT INTO t_people (name) VALUES ('from beside')",
+       true},
+      {"the same, then the log checkpointed away",
+       "DELETE FROM t_people WHERE \"_id\" = (SELECT \"_id\" FROM t_people ORDER BY \"_id\" LIMIT 1 OFFSET 4);"
+       "INSERT INTO t_people (name) VALUES ('from beside again'); PRAGMA wal_checkpoint(TRUNCATE)",
+       true},
+  };
+  std::shared_ptr<const IdPlaces> before;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (!s.sql.empty()) beside(s.sql);
+    const auto kept = memo_page(100);
+    ASSERT_TRUE(kept);
+    if (before && s.read_again) EXPECT_EQ(kept != before, *s.read_again);
+    EXPECT_EQ(memo_page(12), kept);
+    before = kept;
+    on_lane = 0;
+    expect_every_page();
+    EXPECT_GT(on_lane, 200) << "the pages read on a lane, from the places its memo keeps";
+    expect_random_pages(random, 50, 50);
+  }
 }
 
 }  // namespace page_places_test

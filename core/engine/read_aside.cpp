@@ -59,13 +59,15 @@ bool page_in_id_order(const Command& command) {
 bool page_kept_for_lane(ReadPlace place, const Command& command, const std::string& table) {
   const TableTotals* totals = place.memo.totals();
   if (!page_in_id_order(command) || totals == nullptr) return false;
-  const std::optional<FileState> state = file_state(place.db);
-  if (!state) return false;
-  auto kept = [&] { return totals->total(*state, table) && totals->places(*state, table) != nullptr; };
-  if (kept()) return true;
-  // The lane may read the state a commit made a moment ago, whose carry is still coming.
-  totals->await_carry();
-  if (kept()) return true;
+  // Where the log names no state (nobody wrote to the file since it was opened), the lane's memo
+  // keeps the places itself, and reads them as it would for a state.
+  if (const std::optional<FileState> state = file_state(place.db)) {
+    auto kept = [&] { return totals->total(*state, table) && totals->places(*state, table) != nullptr; };
+    if (kept()) return true;
+    // The lane may read the state a commit made a moment ago, whose carry is still coming.
+    totals->await_carry();
+    if (kept()) return true;
+  }
   const std::optional<std::uint64_t> most = largest_id(place, table);
   return most && *most < place.memo.limits().id_places_read_below;
 }

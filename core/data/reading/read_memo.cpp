@@ -247,6 +247,16 @@ const TableShape* ReadMemo::shape(std::string_view table) const {
   return it == shapes_.end() ? nullptr : &it->second;
 }
 
+std::shared_ptr<const IdPlaces> ReadMemo::id_places(std::string_view table) const {
+  auto it = id_places_.find(table);
+  return it == id_places_.end() ? nullptr : it->second;
+}
+
+void ReadMemo::keep_id_places(std::string table, std::shared_ptr<const IdPlaces> places) {
+  if (id_places_.size() >= most_id_places) id_places_.clear();
+  id_places_.insert_or_assign(std::move(table), std::move(places));
+}
+
 void ReadMemo::keep_shape(std::string table, TableShape shape) {
   shapes_.insert_or_assign(std::move(table), std::move(shape));
 }
@@ -323,6 +333,7 @@ void ReadMemo::forget() {
 
 void ReadMemo::forget_records() {
   counts_.clear();
+  id_places_.clear();
   facts_.clear();
   orders_.clear();
   order_bytes_ = 0;

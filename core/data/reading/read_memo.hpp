@@ -21,6 +21,7 @@
 #include "core/access/sight.hpp"
 #include "core/access/table_rights.hpp"
 #include "core/db/sqlite/connection.hpp"
+#include "core/data/found_orders/id_places.hpp"
 #include "core/data/found_orders/table_totals.hpp"
 #include "core/db/sqlite/kept_statements.hpp"
 #include "core/expected.hpp"
@@ -170,6 +171,12 @@ class ReadMemo {
   const TableShape* shape(std::string_view table) const;
   void keep_shape(std::string table, TableShape shape);
 
+  // Where a table's records stand in id order, read on this connection where no state of the file
+  // shares them (TableTotals): a file nobody wrote to since it was opened has a log that names no
+  // state. Like the counts, they hold while the file's mark stays, and go when it moves.
+  std::shared_ptr<const IdPlaces> id_places(std::string_view table) const;
+  void keep_id_places(std::string table, std::shared_ptr<const IdPlaces> places);
+
   // The kept order of a found set by its key and parameters, now the most recently used.
   std::shared_ptr<const FoundOrder> order(std::string_view key, const std::vector<SqlValue>& params);
   // Keeps an order within the byte limit, the least recently used going first; one larger than
@@ -252,6 +259,8 @@ class ReadMemo {
 
   // The most counts kept; past it the oldest goes first.
   static constexpr std::size_t most_counts = 64;
+  // The most tables whose places in id order are kept; past it they are all read afresh.
+  static constexpr std::size_t most_id_places = 16;
   // The most gate answers of each kind kept; past it they are all worked out afresh.
   static constexpr std::size_t most_gate_answers = 1024;
 
@@ -308,6 +317,7 @@ class ReadMemo {
   bool lock_kept_ = false;            // within a turn of several commands (keep_lock_through)
   bool run_ = false;                  // within the write transaction of a run (begin_run)
   std::vector<KeptCount> counts_;
+  std::map<std::string, std::shared_ptr<const IdPlaces>, std::less<>> id_places_;
   std::map<std::string, bool, std::less<>> facts_;
   std::map<std::string, TableShape, std::less<>> shapes_;
   std::map<std::int64_t, AccountStanding> standings_;

@@ -10,6 +10,8 @@
 #include <span>
 #include <utility>
 
+#include <sqlite3.h>
+
 #include <fmt/format.h>
 
 #include "core/data/found_orders/collation_order.hpp"
@@ -208,25 +210,32 @@ velk::Expected<bool, CoreError> large_table(const Connection& db, std::string_vi
   return *largest && **largest >= memo.limits().count_aside_from;
 }
 
-// A page of the whole table in id order from the nearest place kept for the state it reads, the
-// places read first where none are kept and the table is no larger than one a read lane reads;
-// none when no place serves it.
-velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_id_place(const Connection& db,
-                                                                              const Source& source,
-                                                                              const SharedTotal& shared,
-                                                                              PagePlace place, std::uint64_t total,
-                                                                              ReadMemo& memo) {
-  std::shared_ptr<const IdPlaces> places = shared.totals->places(shared.state, shared.table);
-  if (!places) {
-    shared.totals->await_carry();
-    places = shared.totals->places(shared.state, shared.table);
+// A page of the whole table in id order from the nearest place kept for the state it reads (or,
+// where no state shares them, in the memo), the places read first where none are kept and the
+// table is no larger than one a read lane reads; none when no place serves it.
+velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_id_place(
+    const Connection& db, std::string_view table, const Source& source, const std::optional<SharedTotal>& shared,
+    PagePlace place, std::uint64_t total, ReadMemo& memo) {
+  std::shared_ptr<const IdPlaces> places;
+  if (shared) {
+    places = shared->totals->places(shared->state, shared->table);
+    if (!places) {
+      shared->totals->await_carry();
+      places = shared->totals->places(shared->state, shared->table);
+    }
+  } else {
+    places = memo.id_places(table);
   }
   if (!places) {
     if (total >= memo.limits().id_places_read_below) return std::nullopt;
-    auto read = read_id_places(db, shared.table, memo.limits().id_place_spacing, &memo.statements());
+    auto read = read_id_places(db, table, memo.limits().id_place_spacing, &memo.statements());
     if (!read) return std::unexpected(std::move(read.error()));
     places = std::make_shared<const IdPlaces>(std::move(*read));
-    shared.totals->keep_places(shared.state, shared.table, places);
+    if (shared) {
+      shared->totals->keep_places(shared->state, shared->table, places);
+    } else {
+      memo.keep_id_places(std::string(table), places);
+    }
   }
   // Places that disagree with the count at the same state serve nothing.
   if (places->total != total) return std::nullopt;
@@ -373,14 +382,23 @@ velk::Expected<PageReading, CoreError> answered(const PageAsk& ask, PageRead& re
   return std::move(read.page);
 }
 
+// Where no state of the file shares the places (its log names none: nobody wrote to it since it
+// was opened), the memo keeps them itself for the whole table, read inside the request's own read
+// transaction, so the places and the count the memo trusts by the same mark were read at one state.
+bool own_places_serve(const PageAsk& ask, const Source& source) {
+  return ask.memo != nullptr && !ask.sight.sight.row_filter && source.name == quote_ident(ask.table) &&
+         ask.db.in_transaction() && sqlite3_txn_state(ask.db.handle(), "main") != SQLITE_TXN_WRITE;
+}
+
 // A deep page of the whole table in id order starts from a place kept for its state, so it steps
 // over a few records, not every one before it; none where no place serves it.
 velk::Expected<std::optional<PageReading>, CoreError> id_place_page(const PageAsk& ask, PageRead& read) {
-  if (!read.shared || !ask.sort.empty() || read.source.records.condition || ask.offset >= read.page.total ||
-      ask.offset < ask.memo->limits().id_place_spacing) {
+  // The cheap tests first: most pages are sorted or near the start.
+  if (ask.memo == nullptr || !ask.sort.empty() || read.source.records.condition || ask.offset >= read.page.total ||
+      ask.offset < ask.memo->limits().id_place_spacing || (!read.shared && !own_places_serve(ask, read.source))) {
     return std::nullopt;
   }
-  auto rows = page_from_id_place(ask.db, read.source, *read.shared, read.place, read.page.total, *ask.memo);
+  auto rows = page_from_id_place(ask.db, ask.table, read.source, read.shared, read.place, read.page.total, *ask.memo);
   if (!rows) return std::unexpected(std::move(rows.error()));
   if (!*rows) return std::nullopt;
   return answered(ask, read, std::move(**rows));
