@@ -52,7 +52,16 @@ bool FairLock::lock_or_leave(Errand& errand) {
   self.errand = &errand;
   queue_.push_back(&self);
   self.wake.wait(hold, [&] { return self.granted || self.done; });
+  // The next two answered in this turn are still asleep, so still there to be woken.
+  for (Waiter* next : self.wakes) {
+    if (next != nullptr) release(next);
+  }
   return self.done;
+}
+
+void FairLock::release(Waiter* waiter) {
+  waiter->done = true;
+  waiter->wake.notify_one();
 }
 
 void FairLock::unlock_answering(std::size_t at_most) {
@@ -74,16 +83,16 @@ void FairLock::unlock_answering(std::size_t at_most) {
 void FairLock::unlock_answering(std::size_t at_most, Run& run) {
   std::unique_lock hold(guard_);
   std::vector<Waiter*> in_run;
-  // Wakes the run's waiters once it is settled; called with guard_ held.
+  // Those whose errands ran and whose runs are settled, in the order they were answered: all asleep
+  // until the lock is handed on.
+  std::vector<Waiter*> ready;
+  // Settles the run; called with guard_ held.
   auto end_run = [&] {
     if (in_run.empty()) return;
     hold.unlock();
     run.settle();
     hold.lock();
-    for (Waiter* waiter : in_run) {
-      waiter->done = true;
-      waiter->wake.notify_one();
-    }
+    ready.insert(ready.end(), in_run.begin(), in_run.end());
     in_run.clear();
   };
   for (std::size_t answered = 0; answered < at_most && !queue_.empty() && queue_.front()->errand != nullptr;
@@ -106,11 +115,20 @@ void FairLock::unlock_answering(std::size_t at_most, Run& run) {
       in_run.push_back(next);
       continue;
     }
-    next->done = true;
-    next->wake.notify_one();
+    ready.push_back(next);
   }
   end_run();
   hand_on();
+  if (ready.empty()) return;
+  // The first is woken here; each woken one wakes two more (lock_or_leave), the k-th waking the
+  // (2k+1)-th and the (2k+2)-th, so all are woken in a few steps while this thread wakes one.
+  for (std::size_t k = 0; k < ready.size(); ++k) {
+    for (std::size_t c = 0; c < 2; ++c) {
+      const std::size_t child = 2 * k + 1 + c;
+      ready[k]->wakes[c] = child < ready.size() ? ready[child] : nullptr;
+    }
+  }
+  release(ready.front());
 }
 
 std::size_t FairLock::waiting() {

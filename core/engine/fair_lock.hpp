@@ -67,7 +67,9 @@ class FairLock {
   // the order they came; the first waiter that is not an errand, or the one after the last
   // answered, is handed the lock as unlock() hands it.
   void unlock_answering(std::size_t at_most);
-  // The same, answering the errands `run` admits in runs of its own.
+  // The same, answering the errands `run` admits in runs of its own. Their waiters are woken only
+  // once the lock is handed on: a waiter woken while the holder still holds the lock takes the
+  // holder's core from it, and everyone in line waits for the holder until it has one again.
   void unlock_answering(std::size_t at_most, Run& run);
 
   // How many wait for the lock now (tests line callers up by it).
@@ -79,7 +81,12 @@ class FairLock {
     Errand* errand = nullptr;  // none for a caller of lock()
     bool granted = false;
     bool done = false;  // its errand was run by a holder
+    // Waiters answered in the same turn wake one another, each the next two of them, so that no
+    // one thread wakes them all while the next holder waits for a core.
+    Waiter* wakes[2] = {nullptr, nullptr};
   };
+  // Marks `waiter` answered and wakes it; called with guard_ held.
+  static void release(Waiter* waiter);
   // Hands the lock to the front waiter, or frees it when none waits; called with guard_ held.
   void hand_on();
   std::mutex guard_;  // guards held_, queue_ and each waiter's `granted`; held only for a moment

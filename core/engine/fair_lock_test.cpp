@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -151,6 +152,92 @@ TEST(FairLock, TheHolderAnswersTheErrandsAtTheFrontAndHandsOnTheRest) {
       // ran it itself.
       if (c.errands[i]) EXPECT_EQ(left[i] == 1, noted[i].ran_on != own[i]) << i;
     }
+    EXPECT_EQ(lock.waiting(), 0u);
+    ASSERT_TRUE(lock.try_lock());
+    lock.unlock();
+  }
+}
+
+// Errands answered in runs wake only once every run of the holder's turn is settled and the lock
+// handed on, each told its errand was run; the errands past the turn's length are handed the lock
+// as before and answer the rest themselves.
+TEST(FairLock, AnsweredWaitersWakeOnceTheTurnIsSettledAndTheLockHandedOn) {
+  // Admits the even errands in runs of at most three; an odd one joins none and ends the run.
+  struct Runs final : FairLock::Run {
+    std::atomic<int> settled{0};
+    int in_run = 0;
+    bool admits(FairLock::Errand& errand) noexcept override {
+      const auto& noted = static_cast<Noted&>(errand);
+      if (noted.index % 2 != 0 || in_run == 3) return false;
+      ++in_run;
+      return true;
+    }
+    void settle() noexcept override {
+      in_run = 0;
+      ++settled;
+    }
+  };
+  struct Case {
+    const char* what;
+    int errands;
+    std::size_t at_most;
+  };
+  const Case cases[] = {
+      {"one errand", 1, 8},
+      {"every errand in one turn, in several runs", 21, 32},
+      {"more errands than one turn answers", 21, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FairLock lock;
+    Runs runs;
+    std::vector<int> served;
+    std::vector<Noted> noted(static_cast<std::size_t>(c.errands));
+    std::vector<int> settled_when_woken(noted.size(), -1);
+    std::vector<char> left(noted.size(), 0);
+    int settled_by_first_turn = 0;
+    lock.lock();
+    {
+      std::vector<std::jthread> callers;
+      for (std::size_t i = 0; i < noted.size(); ++i) {
+        noted[i].index = static_cast<int>(i);
+        noted[i].served = &served;
+        callers.emplace_back([&, i] {
+          if (lock.lock_or_leave(noted[i])) {
+            left[i] = 1;
+            settled_when_woken[i] = runs.settled.load();
+            return;
+          }
+          noted[i].run();
+          lock.unlock_answering(c.at_most, runs);
+        });
+        wait_for_queue(lock, i + 1);
+      }
+      // The runs of the first turn: the even errands among those it answers, three at a time.
+      const int first_turn = std::min(c.errands, static_cast<int>(c.at_most));
+      for (int i = 0, in_run = 0; i < first_turn; ++i) {
+        if (i % 2 != 0) {
+          in_run = 0;
+          continue;
+        }
+        if (in_run == 0 || in_run == 3) {
+          ++settled_by_first_turn;
+          in_run = 0;
+        }
+        ++in_run;
+      }
+      lock.unlock_answering(c.at_most, runs);
+    }
+    std::vector<int> expected(noted.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    EXPECT_EQ(served, expected);
+    for (std::size_t i = 0; i < noted.size(); ++i) {
+      if (i >= c.at_most) continue;
+      EXPECT_EQ(left[i], 1) << i;
+      // Woken only after the last run of the turn was settled, whichever run its errand was in.
+      EXPECT_GE(settled_when_woken[i], settled_by_first_turn) << i;
+    }
+    if (noted.size() > c.at_most) EXPECT_EQ(left[c.at_most], 0) << "the first past the turn is handed the lock";
     EXPECT_EQ(lock.waiting(), 0u);
     ASSERT_TRUE(lock.try_lock());
     lock.unlock();
