@@ -16,9 +16,10 @@
 #include "core/backup/backup_settings.hpp"
 #include "core/backup/backup_thread.hpp"
 #include "core/db/files/database.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/answer.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
+#include "core/protocol/command.hpp"
 #include "core/schema_change/unfinished_import.hpp"
 #include "core/value/core_error.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "core/engine/dispatch.hpp"
+#include "core/engine/answer.hpp"
 #include "core/expected.hpp"
 #include "core/value/to_command_error.hpp"
 

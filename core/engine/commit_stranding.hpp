@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/access/caller.hpp"
 #include "core/data/writing/row_edit.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/answer.hpp"
+#include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
 #include "core/value/command_error.hpp"
 #include "core/value/sql_value.hpp"

@@ -3,6 +3,7 @@
 #include "core/engine/desk_request.hpp"
 
 #include "core/engine/desk_request_checks.hpp"
+#include "core/engine/dispatch.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/read_aside.hpp"

@@ -11,7 +11,7 @@
 
 #include "core/access/caller.hpp"
 #include "core/compat/desk_version.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/answer.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/protocol/command.hpp"
 

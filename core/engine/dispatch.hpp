@@ -3,14 +3,13 @@
 
 #include "core/expected.hpp"
 
+#include "core/engine/answer.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/gates.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/response.hpp"
 
 namespace velk::core::engine {
-
-using Answer = velk::Expected<Response, CommandError>;
 
 CommandClass classify_command(const Command& command);
 

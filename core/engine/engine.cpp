@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "core/engine/dispatch.hpp"
 #include "core/formula/variable_named_by_problem.hpp"
 #include "core/engine/read_aside.hpp"
 #include "core/engine/request_turn.hpp"

@@ -6,9 +6,10 @@
 #include <string_view>
 
 #include "core/access/caller.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/answer.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
+#include "core/protocol/command.hpp"
 #include "core/schema_change/unfinished_import.hpp"
 
 namespace velk::core::engine {

@@ -1,5 +1,7 @@
 // The engine from a real file: listing commands, news, locks, maintenance, rights, faults and re-entry.
+#include "core/engine/dispatch.hpp"
 #include "core/engine/engine.hpp"
+#include "core/engine/gates.hpp"
 #include "core/protocol/catalogue/database_rows.hpp"
 #include "core/protocol/catalogue/field_rows.hpp"
 #include "core/protocol/catalogue/people_rows.hpp"

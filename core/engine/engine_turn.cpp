@@ -1,6 +1,8 @@
 // A turn on the engine: its lock across several commands, the checkpoint after it.
 #include "core/engine/engine_turn.hpp"
 
+#include "core/engine/dispatch.hpp"
+
 namespace velk::core::engine {
 
 EngineTurn::EngineTurn(Engine& engine) : engine_(engine), lock_(engine.mutex()) {

@@ -10,6 +10,7 @@
 
 #include "core/data/writing/edit_args.hpp"
 #include "core/db/digest.hpp"
+#include "core/engine/dispatch.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/message_setup.hpp"

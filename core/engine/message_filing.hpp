@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <span>
 
-#include "core/engine/dispatch.hpp"
+#include "core/access/caller.hpp"
+#include "core/engine/answer.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
+#include "core/protocol/command.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::engine {

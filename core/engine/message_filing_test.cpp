@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "core/engine/dispatch.hpp"
+#include "core/engine/answer.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/protocol/catalogue/message_rows.hpp"
 #include "core/protocol/protocol_debug_text.hpp"

@@ -9,6 +9,8 @@
 #include "core/design/forms_of_table.hpp"
 #include "core/design_store/apps.hpp"
 #include "core/design_store/store_form.hpp"
+#include "core/engine/dispatch.hpp"
+#include "core/engine/gates.hpp"
 #include "core/engine/new_table_checks.hpp"
 #include "core/mail/message_checks.hpp"
 #include "core/mail/message_definitions.hpp"

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/dispatch.hpp"
+#include "core/access/caller.hpp"
+#include "core/engine/answer.hpp"
+#include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/schema/fields/new_field.hpp"

@@ -11,6 +11,7 @@
 #include "core/db/files/file_still_here.hpp"
 #include "core/db/sqlite/mapped_reads.hpp"
 #include "core/engine/desk_request_checks.hpp"
+#include "core/engine/dispatch.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/gates.hpp"
 #include "core/find/find_sql.hpp"

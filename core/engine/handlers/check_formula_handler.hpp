@@ -1,7 +1,10 @@
 // The check_formula command: what a formula of a table would work out to, without storing it.
 #pragma once
 
-#include "core/engine/dispatch.hpp"
+#include "core/access/caller.hpp"
+#include "core/engine/answer.hpp"
+#include "core/engine/engine_core.hpp"
+#include "core/protocol/command.hpp"
 
 namespace velk::core::engine {
 

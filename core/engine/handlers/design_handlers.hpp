@@ -1,8 +1,11 @@
 // The handlers of the form, grid, style and app commands.
 #pragma once
 
+#include "core/access/caller.hpp"
 #include "core/design_store/styles.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/answer.hpp"
+#include "core/engine/engine_core.hpp"
+#include "core/protocol/command.hpp"
 
 namespace velk::core::engine {
 

@@ -17,6 +17,7 @@
 #include "core/engine/field_choices.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/formula_scope_reader.hpp"
+#include "core/engine/gates.hpp"
 #include "core/engine/kept_copies_design.hpp"
 #include "core/engine/message_filing.hpp"
 #include "core/engine/record_locks.hpp"

@@ -9,6 +9,7 @@
 
 #include "core/db/system_tables/meta.hpp"
 #include "core/db/places/share_on_open.hpp"
+#include "core/engine/gates.hpp"
 #include "core/engine/handlers/design_handlers.hpp"
 #include "core/engine/handlers/edit_handlers.hpp"
 #include "core/engine/handlers/find_handlers.hpp"

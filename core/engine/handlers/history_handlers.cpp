@@ -3,6 +3,7 @@
 
 #include "core/data/history/history_read.hpp"
 #include "core/engine/answer_with.hpp"
+#include "core/engine/gates.hpp"
 #include "core/people/sign_in_log.hpp"
 #include "core/protocol/catalogue/people_rows.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"

@@ -1,7 +1,10 @@
 // The list_choices command: the values a field's choice list offers the caller.
 #pragma once
 
-#include "core/engine/dispatch.hpp"
+#include "core/access/caller.hpp"
+#include "core/engine/answer.hpp"
+#include "core/engine/engine_core.hpp"
+#include "core/protocol/command.hpp"
 
 namespace velk::core::engine {
 

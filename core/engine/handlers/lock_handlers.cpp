@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "core/engine/gates.hpp"
 #include "core/engine/record_locks.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/schema/tables/table_lookup.hpp"

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/engine/dispatch.hpp"
+#include "core/access/caller.hpp"
+#include "core/engine/answer.hpp"
+#include "core/engine/engine_core.hpp"
 #include "core/expected.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/mail/message_setup_records.hpp"
+#include "core/protocol/command.hpp"
 
 namespace velk::core::engine {
 

@@ -7,7 +7,7 @@
 #include "core/access/message_follow.hpp"
 #include "core/access/sight.hpp"
 #include "core/db/files/open_database.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/answer.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/gates.hpp"
 #include "core/mail/message_files.hpp"

@@ -2,8 +2,11 @@
 // and the two CSV exports.
 #pragma once
 
-#include "core/engine/dispatch.hpp"
+#include "core/access/caller.hpp"
+#include "core/engine/answer.hpp"
+#include "core/engine/engine_core.hpp"
 #include "core/engine/read_place.hpp"
+#include "core/protocol/command.hpp"
 
 namespace velk::core::engine {
 

@@ -1,7 +1,10 @@
 // The handlers of the commands that create, change and drop tables and fields.
 #pragma once
 
-#include "core/engine/dispatch.hpp"
+#include "core/access/caller.hpp"
+#include "core/engine/answer.hpp"
+#include "core/engine/engine_core.hpp"
+#include "core/protocol/command.hpp"
 
 namespace velk::core::engine {
 
