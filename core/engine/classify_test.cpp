@@ -1,5 +1,5 @@
 // The table a command's rights class names: the `table` argument, or the design's for reports and queries.
-#include "core/engine/dispatch.hpp"
+#include "core/engine/command_gates.hpp"
 #include "core/protocol/catalogue/design_rows.hpp"
 #include "core/protocol/catalogue/find_rows.hpp"
 #include "core/protocol/catalogue/query_rows.hpp"

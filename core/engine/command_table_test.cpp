@@ -1,6 +1,6 @@
 // The command table walked row by row under full rights, an administrator, a reader and a suspended account.
 #include "core/engine/command_rows.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/command_gates.hpp"
 #include "core/protocol/catalogue/people_rows.hpp"
 #include "core/protocol/catalogue/query_rows.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"

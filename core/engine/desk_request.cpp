@@ -2,8 +2,8 @@
 // gates, the older-desk checks, the command, and the answer as the desk's release reads it.
 #include "core/engine/desk_request.hpp"
 
+#include "core/engine/command_gates.hpp"
 #include "core/engine/desk_request_checks.hpp"
-#include "core/engine/dispatch.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/read_aside.hpp"

@@ -15,7 +15,7 @@
 #include "core/compat/restore_variables.hpp"
 #include "core/compat/unsent.hpp"
 #include "core/design/design_args.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/command_gates.hpp"
 #include "core/engine/field_choices.hpp"
 #include "core/find/find_args.hpp"
 #include "core/macro/macro_args.hpp"

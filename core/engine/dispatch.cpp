@@ -10,6 +10,7 @@
 
 #include "core/data/reading/read_snapshot.hpp"
 #include "core/db/files/file_still_here.hpp"
+#include "core/engine/command_gates.hpp"
 #include "core/engine/command_table.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/handlers/handler_table.hpp"
@@ -19,7 +20,6 @@
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/protocol/command_facts.hpp"
-#include "core/protocol/command_finds.hpp"
 #include "core/schema/sql/change_run.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/sqlite_error.hpp"
@@ -27,35 +27,6 @@
 #include "core/expected.hpp"
 
 namespace velk::core::engine {
-
-CommandClass classify_command(const Command& command) {
-  const CommandRow& row = command_row(command.kind());
-  CommandClass cls{row.cls, {}};
-  if (row.cls == ClassKind::ReadTable || row.cls == ClassKind::ChangeTable) cls.table = table_named(command);
-  return cls;
-}
-
-velk::Expected<void, CommandError> gate_remote_request(Engine& engine, const Caller& caller, const Command& command) {
-  return check_role_gate(engine, caller.user_id, caller.full_rights, classify_command(command));
-}
-
-bool remote_table_gate(Engine& engine, const Caller& caller, std::string_view table) {
-  auto read = can_read_table(engine, caller.user_id, caller.full_rights, table);
-  return read && *read;
-}
-
-bool carries_variable_find(const Command& command) {
-  // The find being saved is kept as written: each screen works its variables out when it runs it.
-  if (command_facts(command.kind()).finds == FindsCarried::saved) return false;
-  for (const Find& find : finds_of_command(command)) {
-    for (const FindRequest& request : find.requests) {
-      for (const Criterion& criterion : request.criteria) {
-        if (criterion.variable) return true;
-      }
-    }
-  }
-  return false;
-}
 
 namespace {
 

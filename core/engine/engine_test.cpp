@@ -1,4 +1,5 @@
 // The engine from a real file: listing commands, news, locks, maintenance, rights, faults and re-entry.
+#include "core/engine/command_gates.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/gates.hpp"

@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include "core/data/found_orders/largest_id.hpp"
-#include "core/data/reading/read_snapshot.hpp"
 #include "core/data/found_orders/table_totals.hpp"
+#include "core/data/reading/read_snapshot.hpp"
 #include "core/db/files/file_still_here.hpp"
 #include "core/db/sqlite/mapped_reads.hpp"
+#include "core/engine/command_gates.hpp"
 #include "core/engine/desk_request_checks.hpp"
-#include "core/engine/dispatch.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/engine/gates.hpp"
 #include "core/find/find_sql.hpp"

@@ -15,7 +15,7 @@
 #include "core/data/reading/records_by_id.hpp"
 #include "core/data/reading/row_reading.hpp"
 #include "core/engine/answer_with.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/command_gates.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/lock_aside.hpp"
