@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 #include "core/db/files/file_still_here.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/checkpoint_claim.hpp"
 #include "core/engine/file_gone_words.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"

@@ -11,7 +11,8 @@
 #include <utility>
 
 #include "core/data/reading/read_memo.hpp"
-#include "core/engine/dispatch.hpp"
+#include "core/engine/answer.hpp"
+#include "core/engine/checkpoint_claim.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/fair_lock.hpp"
 #include "core/engine/in_line.hpp"
