@@ -24,7 +24,9 @@
 namespace velk::core::engine {
 
 std::unique_ptr<Engine> new_engine(Database db, EngineClock clock, EngineHooks hooks) {
-  return std::make_unique<Engine>(std::move(db), std::move(clock), std::move(hooks));
+  auto engine = std::make_unique<Engine>(std::move(db), std::move(clock), std::move(hooks));
+  engine->run_nested = &execute_command;
+  return engine;
 }
 
 std::vector<UnfinishedImport> settle_imports_at_opening(Engine& engine) {
@@ -34,22 +36,6 @@ std::vector<UnfinishedImport> settle_imports_at_opening(Engine& engine) {
     for (const std::string& line : settled.journal) engine.hooks.journal(line);
   }
   return std::move(settled.found);
-}
-
-std::uint64_t table_version(const Engine& engine, const std::string& table) {
-  auto it = engine.table_changes.find(table);
-  return it == engine.table_changes.end() ? 0 : it->second;
-}
-
-bool cached_answer_stale(const Engine& engine, const CachedAnswer& entry) {
-  const auto age = std::chrono::duration_cast<std::chrono::seconds>(engine.clock.now() - entry.made_at);
-  if (age.count() > 119) return true;
-  if (entry.generation != engine.shape_seq) return true;
-  const std::size_t n = std::min(entry.tables.size(), entry.versions.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (table_version(engine, entry.tables[i]) != entry.versions[i]) return true;
-  }
-  return false;
 }
 
 namespace {

@@ -44,10 +44,4 @@ void sweep_cached_answers(Engine& engine);
 // The next readings learn again, read the pages from the file and open lanes as they need them.
 void release_idle_memory(Engine& engine);
 
-// The table's change number: moved by every row_changed and row_deleted notice of it, 0 before any.
-std::uint64_t table_version(const Engine& engine, const std::string& table);
-
-// 120 whole seconds old or more, or built before the generation or a table it names moved.
-bool cached_answer_stale(const Engine& engine, const CachedAnswer& entry);
-
 }  // namespace velk::core::engine

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -73,6 +75,27 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   schema_settings.reads = formula_reads_over(database.connection);
   schema_settings.rename_across = formula_renamer_across_over(database.connection);
   schema_settings.scope = [&db = database.connection](const TableDef& table) { return formula_scope(db, table); };
+}
+
+Answer Engine::nested_command(const Caller& caller, const Command& command) {
+  if (run_nested == nullptr) return std::unexpected(CommandError::internal("no dispatcher runs a nested command"));
+  return run_nested(*this, caller, command);
+}
+
+std::uint64_t table_version(const Engine& engine, const std::string& table) {
+  auto it = engine.table_changes.find(table);
+  return it == engine.table_changes.end() ? 0 : it->second;
+}
+
+bool cached_answer_stale(const Engine& engine, const CachedAnswer& entry) {
+  const auto age = std::chrono::duration_cast<std::chrono::seconds>(engine.clock.now() - entry.made_at);
+  if (age.count() > 119) return true;
+  if (entry.generation != engine.shape_seq) return true;
+  const std::size_t n = std::min(entry.tables.size(), entry.versions.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (table_version(engine, entry.tables[i]) != entry.versions[i]) return true;
+  }
+  return false;
 }
 
 Engine::~Engine() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/access/caller.hpp"
+#include "core/engine/answer.hpp"
 #include "core/data/reading/read_memo.hpp"
 #include "core/db/files/database.hpp"
 #include "core/db/files/file_still_here.hpp"
@@ -146,6 +147,12 @@ struct EngineHooks {
   std::function<void(std::string_view)> journal;
 };
 
+class Engine;
+
+// How a handler runs a command of its own inside its request (filing adds a field, then commits its
+// rows): the dispatcher's entry, given by new_engine, so that the handlers it runs do not reach up to it.
+using NestedRun = Answer (*)(Engine&, const Caller&, const Command&);
+
 class Engine {
  public:
   static constexpr std::size_t news_capacity = 1000;
@@ -211,8 +218,12 @@ class Engine {
   // Set by a changing command that succeeded; the request's entry takes it (claim_checkpoint).
   bool checkpoint_wanted = false;
 
-  // The one lock of this engine: handle_request takes it; nested filing calls execute_command
-  // directly on the same thread and never takes it again. Callers are served in the order they
+  // Runs a command nested in the one running, on the same thread and under the lock it holds.
+  NestedRun run_nested = nullptr;
+  Answer nested_command(const Caller& caller, const Command& command);
+
+  // The one lock of this engine: handle_request takes it; nested filing runs its commands through
+  // run_nested on the same thread and never takes it again. Callers are served in the order they
   // came, so a busy desk cannot keep the others waiting.
   FairLock& mutex() { return mutex_; }
 
@@ -253,5 +264,11 @@ void remember_deleted(Engine& engine, const std::string& table, std::vector<Dele
 void forget_old_deleted(Engine& engine);
 // Whether a copy of the record was kept and then pushed out by later deletions.
 bool deleted_pushed_out(const Engine& engine, std::string_view table, std::int64_t id);
+
+// The table's change number: moved by every row_changed and row_deleted notice of it, 0 before any.
+std::uint64_t table_version(const Engine& engine, const std::string& table);
+
+// 120 whole seconds old or more, or built before the generation or a table it names moved.
+bool cached_answer_stale(const Engine& engine, const CachedAnswer& entry);
 
 }  // namespace velk::core::engine

@@ -10,8 +10,6 @@
 
 #include "core/data/writing/edit_args.hpp"
 #include "core/db/digest.hpp"
-#include "core/engine/dispatch.hpp"
-#include "core/engine/engine.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/message_setup.hpp"
 #include "core/engine/small_routines.hpp"
@@ -238,7 +236,7 @@ velk::Expected<bool, CommandError> store_placements(Engine& engine, const Caller
       }
     }
     engine.filing_slot = std::move(slot);
-    Answer committed = execute_command(engine, caller, Command::make<kinds::commit_edit>({setup.table, edits}));
+    Answer committed = engine.nested_command(caller, Command::make<kinds::commit_edit>({setup.table, edits}));
     engine.filing_slot.reset();
     if (committed) {
       first_committed = first;

@@ -9,7 +9,6 @@
 #include "core/design/forms_of_table.hpp"
 #include "core/design_store/apps.hpp"
 #include "core/design_store/store_form.hpp"
-#include "core/engine/dispatch.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/new_table_checks.hpp"
 #include "core/mail/message_checks.hpp"
@@ -289,9 +288,8 @@ velk::Expected<std::string, CommandError> ensure_message_field(Engine& engine, c
     if (kind_fits(field.field_type, type)) return field.ident;
     return std::unexpected(wrong_kind(def->display_name, field.display_name));
   }
-  auto answer = execute_command(
-      engine, caller,
-      Command::make<kinds::add_field>(AddFieldArgs{std::string(table), new_message_field(trimmed, type)}));
+  auto answer = engine.nested_command(
+      caller, Command::make<kinds::add_field>(AddFieldArgs{std::string(table), new_message_field(trimmed, type)}));
   if (!answer) return std::unexpected(answer.error());
   const TableDef* made = answer->data_if<ResponseKind::table>();
   if (!made) return std::unexpected(CommandError::internal("adding a field answered " + debug_text(*answer)));
