@@ -1,32 +1,16 @@
-// Each kind's dispatch row and the reader a lane reads it with, from the catalogue's rows: the one file of
-// the engine's own that reads every row, so that a command added compiles it again and not the files
-// that only ask for a row.
+// Each kind's dispatch row, from the catalogue's rows: with the handler table, the files of the engine's
+// own that read every row, so that a command added compiles them again and not the files that only ask
+// for a row.
 #include "core/engine/command_table.hpp"
 
 #include <array>
 #include <cstddef>
 
 #include "core/engine/command_rows.hpp"
-#include "core/engine/handlers/read_handlers.hpp"
-#include "core/engine/read_aside.hpp"
 #include "core/protocol/command_fact_rows.hpp"
 
 namespace velk::core::engine {
 namespace {
-
-// The reading of each command served aside, as its row's snapshot column names it: one(reader).
-#define VELK_LANE_none nullptr
-#define VELK_LANE_run nullptr
-#define VELK_LANE_one(reader) &reader
-#define VELK_LANE(name, number, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
-                  handler)                                                                                          \
-  {kinds::name, LaneReader{VELK_LANE_##snapshot}},
-constexpr std::array<LaneReader, command_kind_count> lane_readers =
-    in_kind_order<LaneReader>({VELK_COMMAND_CATALOGUE(VELK_LANE)});
-#undef VELK_LANE
-#undef VELK_LANE_none
-#undef VELK_LANE_run
-#undef VELK_LANE_one
 
 // What a lane cannot do: a command read aside holds no maintenance, purges nothing, checkpoints nothing,
 // publishes nothing, compiles no formula and is read once for an older desk.
@@ -50,7 +34,5 @@ static_assert(every_lane_reading_fits(),
 }  // namespace
 
 const CommandRow& command_row(CommandKind kind) { return command_table[static_cast<std::size_t>(kind)]; }
-
-LaneReader lane_reader(CommandKind kind) { return lane_readers[static_cast<std::size_t>(kind)]; }
 
 }  // namespace velk::core::engine

@@ -20,7 +20,7 @@ namespace velk::core::engine {
 bool served_aside(CommandKind kind);
 
 // The reader a kind is read with on a lane, as its row's snapshot column names it; null for a kind that
-// is not served aside (core/engine/command_table.cpp).
+// is not served aside (core/engine/handlers/handler_table.cpp).
 using LaneReader = Answer (*)(ReadPlace, const Caller&, const Command&);
 LaneReader lane_reader(CommandKind kind);
 

@@ -1,6 +1,6 @@
 // The handlers of the database and table listing commands and of the engine's own state
-// commands (news, maintenance), and the registry of every handler, expanded from the handler
-// column of the command catalogue.
+// commands (news, maintenance), and the registry of every handler and of the reader a lane reads
+// each command with, expanded from the handler and snapshot columns of the command catalogue.
 #include "core/engine/handlers/handler_table.hpp"
 
 #include <algorithm>
@@ -29,6 +29,7 @@
 #include "core/engine/handlers/report_handlers.hpp"
 #include "core/engine/handlers/schema_handlers.hpp"
 #include "core/engine/handlers/variable_handlers.hpp"
+#include "core/engine/read_aside.hpp"
 #include "core/protocol/command_catalogue.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_view.hpp"
@@ -166,6 +167,20 @@ Answer handle_request_state(Engine&, const Caller&, const Command&) {
   return Response::make<ResponseKind::request_state>(RequestState{});
 }
 
+// The reading of each command served aside, as its row's snapshot column names it: one(reader).
+#define VELK_LANE_none nullptr
+#define VELK_LANE_run nullptr
+#define VELK_LANE_one(reader) &reader
+#define VELK_LANE(name, number, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
+                  handler)                                                                                          \
+  {kinds::name, LaneReader{VELK_LANE_##snapshot}},
+constexpr std::array<LaneReader, command_kind_count> lane_readers =
+    in_kind_order<LaneReader>({VELK_COMMAND_CATALOGUE(VELK_LANE)});
+#undef VELK_LANE
+#undef VELK_LANE_none
+#undef VELK_LANE_run
+#undef VELK_LANE_one
+
 #define VELK_HANDLER(name, number, variant, args, answer, rights, notice, since, desk, formula, snapshot, finds, page, \
                      handler)                                                                                          \
   {kinds::name, &handler},
@@ -176,5 +191,7 @@ constexpr std::array<Handler, command_kind_count> handlers =
 }  // namespace
 
 std::span<const Handler> handler_table() { return handlers; }
+
+LaneReader lane_reader(CommandKind kind) { return lane_readers[static_cast<std::size_t>(kind)]; }
 
 }  // namespace velk::core::engine

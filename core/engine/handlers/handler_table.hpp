@@ -3,7 +3,10 @@
 
 #include <span>
 
-#include "core/engine/dispatch.hpp"
+#include "core/access/caller.hpp"
+#include "core/engine/answer.hpp"
+#include "core/engine/engine_core.hpp"
+#include "core/protocol/command.hpp"
 
 namespace velk::core::engine {
 
