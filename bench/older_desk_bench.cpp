@@ -11,7 +11,7 @@
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
-#include "core/engine/desk_request_checks.hpp"
+#include "core/engine/desks/desk_request_checks.hpp"
 #include "core/engine/engine.hpp"
 #include "core/protocol/catalogue/design_rows.hpp"
 #include "core/protocol/catalogue/macro_rows.hpp"

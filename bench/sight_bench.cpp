@@ -13,7 +13,7 @@
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/access/sight.hpp"
-#include "core/engine/gates.hpp"
+#include "core/engine/sight/gates.hpp"
 
 namespace sight_bench {
 

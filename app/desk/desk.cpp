@@ -8,7 +8,7 @@
 
 #include "app/app_data/desktop_files.hpp"
 #include "app/text_trim.hpp"
-#include "core/engine/turn_holder.hpp"
+#include "core/engine/state/turn_holder.hpp"
 #include "core/protocol/catalogue/database_rows.hpp"
 #include "core/protocol/catalogue/table_rows.hpp"
 #include "core/schema/tables/database_args.hpp"

@@ -3,7 +3,7 @@
 #include "core/backup/other_copies.hpp"
 #include "core/backup/restore_points.hpp"
 #include "core/backup/stage_restore.hpp"
-#include "core/engine/restore_waiting.hpp"
+#include "core/engine/desks/restore_waiting.hpp"
 #include "core/json/path_text.hpp"
 #include "core/value/file_place.hpp"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/opening/import_targets.hpp"
-#include "core/engine/turn_holder.hpp"
+#include "core/engine/state/turn_holder.hpp"
 #include "core/protocol/catalogue/table_rows.hpp"
 #include "import/run/import_run.hpp"
 #include "import/source/file_bytes.hpp"

@@ -12,7 +12,7 @@
 
 #include "app/opening/database_claim.hpp"
 #include "app/sharing/sharing_records.hpp"
-#include "core/engine/engine_core.hpp"
+#include "core/engine/state/engine_core.hpp"
 #include "core/expected.hpp"
 #include "net/discovery/discovery.hpp"
 #include "net/host/host.hpp"

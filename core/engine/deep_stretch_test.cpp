@@ -15,7 +15,7 @@
 #include "core/db/files/open_database.hpp"
 #include "core/engine/deals_testing.hpp"
 #include "core/engine/lived_in_testing.hpp"
-#include "core/engine/request_turn.hpp"
+#include "core/engine/turns/request_turn.hpp"
 #include "core/protocol/catalogue/database_rows.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/schema/tables/table_view.hpp"

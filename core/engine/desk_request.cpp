@@ -2,14 +2,14 @@
 // gates, the older-desk checks, the command, and the answer as the desk's release reads it.
 #include "core/engine/desk_request.hpp"
 
-#include "core/engine/command_gates.hpp"
-#include "core/engine/desk_request_checks.hpp"
+#include "core/engine/rows/command_gates.hpp"
+#include "core/engine/desks/desk_request_checks.hpp"
 #include "core/engine/engine.hpp"
-#include "core/engine/gates.hpp"
-#include "core/engine/read_aside.hpp"
-#include "core/engine/request_turn.hpp"
-#include "core/engine/restore_waiting.hpp"
-#include "core/engine/turn_holder.hpp"
+#include "core/engine/sight/gates.hpp"
+#include "core/engine/aside/read_aside.hpp"
+#include "core/engine/turns/request_turn.hpp"
+#include "core/engine/desks/restore_waiting.hpp"
+#include "core/engine/state/turn_holder.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core::engine {

@@ -11,8 +11,8 @@
 
 #include "core/access/caller.hpp"
 #include "core/compat/desk_version.hpp"
-#include "core/engine/answer.hpp"
-#include "core/engine/engine_core.hpp"
+#include "core/engine/basics/answer.hpp"
+#include "core/engine/state/engine_core.hpp"
 #include "core/protocol/command.hpp"
 
 namespace velk::core::engine {

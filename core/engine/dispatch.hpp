@@ -3,9 +3,9 @@
 
 #include "core/expected.hpp"
 
-#include "core/engine/answer.hpp"
-#include "core/engine/engine_core.hpp"
-#include "core/engine/gates.hpp"
+#include "core/engine/basics/answer.hpp"
+#include "core/engine/state/engine_core.hpp"
+#include "core/engine/sight/gates.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/response.hpp"
 

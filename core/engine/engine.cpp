@@ -8,8 +8,8 @@
 
 #include "core/engine/dispatch.hpp"
 #include "core/formula/variable_named_by_problem.hpp"
-#include "core/engine/read_aside.hpp"
-#include "core/engine/request_turn.hpp"
+#include "core/engine/aside/read_aside.hpp"
+#include "core/engine/turns/request_turn.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_json.hpp"

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/access/caller.hpp"
-#include "core/engine/answer.hpp"
-#include "core/engine/engine_core.hpp"
+#include "core/engine/basics/answer.hpp"
+#include "core/engine/state/engine_core.hpp"
 #include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "core/schema_change/unfinished_import.hpp"

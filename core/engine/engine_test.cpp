@@ -1,8 +1,8 @@
 // The engine from a real file: listing commands, news, locks, maintenance, rights, faults and re-entry.
-#include "core/engine/command_gates.hpp"
+#include "core/engine/rows/command_gates.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine.hpp"
-#include "core/engine/gates.hpp"
+#include "core/engine/sight/gates.hpp"
 #include "core/protocol/catalogue/database_rows.hpp"
 #include "core/protocol/catalogue/field_rows.hpp"
 #include "core/protocol/catalogue/people_rows.hpp"

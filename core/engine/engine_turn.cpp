@@ -1,7 +1,7 @@
 // A turn on the engine: its lock across several commands, the checkpoint after it.
 #include "core/engine/engine_turn.hpp"
 
-#include "core/engine/checkpoint_claim.hpp"
+#include "core/engine/state/checkpoint_claim.hpp"
 
 namespace velk::core::engine {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "core/engine/engine.hpp"
-#include "core/engine/turn_holder.hpp"
+#include "core/engine/state/turn_holder.hpp"
 
 namespace velk::core::engine {
 

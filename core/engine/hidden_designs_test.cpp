@@ -3,7 +3,7 @@
 // for the clerk in the clerk's sight and for everyone who sees everything as before.
 #include <gtest/gtest.h>
 
-#include "core/engine/gates.hpp"
+#include "core/engine/sight/gates.hpp"
 #include "core/engine/hidden_designs_testing.hpp"
 
 namespace velk::core::engine {

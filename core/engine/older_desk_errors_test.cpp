@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/compat/adapt_error.hpp"
-#include "core/engine/desk_request_checks.hpp"
+#include "core/engine/desks/desk_request_checks.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/catalogue/report_rows.hpp"

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/lived_in_testing.hpp"
-#include "core/engine/request_turn.hpp"
+#include "core/engine/turns/request_turn.hpp"
 #include "core/protocol/catalogue/database_rows.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"

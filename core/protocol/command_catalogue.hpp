@@ -34,7 +34,7 @@
 //   Args     the argument record;
 //   answer   the ResponseKind a success answers with;
 //   rights   the rights class, from which the maintenance hold, the daily purge and the checkpoint
-//            follow (core/engine/command_table.hpp);
+//            follow (core/engine/rows/command_table.hpp);
 //   notice   what the frame publishes after success (none, schema_changed, people_changed);
 //            handlers publish their own row, lock, maintenance and rename notices;
 //   since    the version that brought the command: an older host is never sent it
@@ -44,7 +44,7 @@
 //   formula  table: the command compiles a formula over its arguments' `table` that is worked out
 //            for everybody, so a variable named in it is refused; none otherwise;
 //   snapshot one(reader): the command reads records and nothing else, in one read transaction, and is
-//            served beside the engine's lock on a read lane by reader (core/engine/handlers/read_handlers.hpp),
+//            served beside the engine's lock on a read lane by reader (core/engine/handlers/records/read_handlers.hpp),
 //            which reads it at the lane's snapshot; run: one read transaction for a run that may read a
 //            whole table (a report, a query, an export), read at that transaction's state with the
 //            engine's lock let go when its table is large; none otherwise;

@@ -28,7 +28,7 @@ consteval CommandFacts checked(DeskReading desk, FormulaUse formula, SnapshotUse
     throw "no found set and report";
   return {desk, formula, snapshot, finds};
 }
-// The snapshot column's use; the reader that one(reader) names is the engine's (core/engine/read_aside.cpp).
+// The snapshot column's use; the reader that one(reader) names is the engine's (core/engine/aside/read_aside.cpp).
 #define VELK_SNAPSHOT_USE_none SnapshotUse::none
 #define VELK_SNAPSHOT_USE_run SnapshotUse::run
 #define VELK_SNAPSHOT_USE_one(reader) SnapshotUse::one

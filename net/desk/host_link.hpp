@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/access/caller.hpp"
-#include "core/engine/answer.hpp"
+#include "core/engine/basics/answer.hpp"
 #include "core/expected.hpp"
 #include "core/people/password_text.hpp"
 #include "core/protocol/command.hpp"

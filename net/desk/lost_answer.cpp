@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "core/engine/command_table.hpp"
+#include "core/engine/rows/command_table.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/command_facts.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <tuple>
 
-#include "core/engine/desk_greeting.hpp"
+#include "core/engine/desks/desk_greeting.hpp"
 #include "net/host/host_state.hpp"
 
 namespace velk::net {

@@ -5,7 +5,7 @@
 
 #include "core/db/digest.hpp"
 #include "core/db/formats/format.hpp"
-#include "core/engine/desk_greeting.hpp"
+#include "core/engine/desks/desk_greeting.hpp"
 #include "core/people/password_hash.hpp"
 #include "core/people/sign_in_check.hpp"
 #include "core/people/sign_in_records.hpp"

@@ -16,7 +16,7 @@
 
 #include "core/access/caller.hpp"
 #include "core/compat/desk_version.hpp"
-#include "core/engine/engine_core.hpp"
+#include "core/engine/state/engine_core.hpp"
 #include "core/people/password_hash.hpp"
 #include "core/people/work_memory_pool.hpp"
 #include "core/protocol/command.hpp"

@@ -29,7 +29,7 @@
 #include "core/engine/engine.hpp"
 #include "core/engine/engine_turn.hpp"
 #include "core/engine/lived_in_testing.hpp"
-#include "core/engine/restore_waiting.hpp"
+#include "core/engine/desks/restore_waiting.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/people/accounts.hpp"
 #include "core/people/devices.hpp"

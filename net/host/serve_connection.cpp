@@ -2,8 +2,8 @@
 #include <fmt/core.h>
 
 #include "core/compat/desk_version.hpp"
-#include "core/engine/desk_greeting.hpp"
-#include "core/engine/command_table.hpp"
+#include "core/engine/desks/desk_greeting.hpp"
+#include "core/engine/rows/command_table.hpp"
 #include "core/engine/desk_request.hpp"
 #include "core/engine/engine.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"

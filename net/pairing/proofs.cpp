@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "core/engine/small_routines.hpp"
+#include "core/engine/basics/small_routines.hpp"
 #include "core/people/password_hash.hpp"
 #include "net/tls/tls_digest.hpp"
 

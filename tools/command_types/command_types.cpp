@@ -13,7 +13,7 @@
 
 #include "core/compat/command_since_rows.hpp"
 #include "core/compat/member_needs.hpp"
-#include "core/engine/command_rows.hpp"
+#include "core/engine/rows/command_rows.hpp"
 #include "core/protocol/command_catalogue.hpp"
 #include "core/protocol/command_fact_rows.hpp"
 #include "core/protocol/response.hpp"

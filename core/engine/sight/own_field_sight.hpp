@@ -1,0 +1,28 @@
+// Saved forms and macros may not name a field of their own table that the saver's role hides: a
+// field item, or a step that sorts by, sets, fills or goes to it, or whose formula or condition reads
+// it. Only what differs from the stored
+// design of that name is looked at, so a design someone else made can be saved again, and the
+// refusal speaks as if the field did not exist.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/design/form.hpp"
+#include "core/engine/state/engine_core.hpp"
+#include "core/expected.hpp"
+#include "core/macro/step.hpp"
+#include "core/value/command_error.hpp"
+
+namespace velk::core::engine {
+
+// `stored` is the form saved under the name being replaced, when there is one.
+velk::Expected<void, CommandError> check_form_own_fields(Engine& engine, const Caller& caller, std::string_view table,
+                                                         const Form& form, const Form* stored);
+
+velk::Expected<void, CommandError> check_steps_own_fields(Engine& engine, const Caller& caller, std::string_view table,
+                                                          std::span<const Step> steps, std::span<const Step> stored);
+
+}  // namespace velk::core::engine
