@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/namespaces.hpp"
 #include "core/protocol/command_kind.hpp"
 
 namespace velk::core::engine {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/design_store/stored_design.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"

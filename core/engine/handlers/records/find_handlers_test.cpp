@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include <sqlite3.h>
 
 #include "core/db/files/open_database.hpp"
