@@ -2,7 +2,7 @@
 #include "app/text_trim.hpp"
 
 #include "core/json/utf8_char.hpp"
-#include "core/value/white_space.hpp"
+#include "core/value/text/white_space.hpp"
 
 namespace velk::app {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "core/value/command_error.hpp"
-#include "core/value/said.hpp"
+#include "core/value/errors/command_error.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::app {
 

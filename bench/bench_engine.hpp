@@ -14,7 +14,7 @@
 
 #include "core/db/files/create_database.hpp"
 #include "core/engine/engine.hpp"
-#include "core/value/command_error_json.hpp"
+#include "core/value/errors/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 

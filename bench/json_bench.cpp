@@ -12,7 +12,7 @@
 
 #include "bench/bench_main.hpp"
 #include "core/json/json.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::bench_records {
 using namespace engine;

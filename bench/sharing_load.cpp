@@ -44,7 +44,7 @@
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/protocol/command.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 #include "bench/commit_floor.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "net/host/host.hpp"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::cloud {
 

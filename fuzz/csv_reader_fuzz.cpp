@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/value/decode_bytes.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/text/decode_bytes.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "import/csv/csv_records.hpp"
 #include "import/typed/cell_value.hpp"
 #include "import/typed/column_guess.hpp"

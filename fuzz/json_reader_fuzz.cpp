@@ -15,8 +15,8 @@
 #include "core/json/parsed_value.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/report/report_enums.hpp"
-#include "core/value/said_json.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/said/said_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace json = velk::core::json;
 

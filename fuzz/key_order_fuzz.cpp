@@ -22,7 +22,7 @@
 #include "core/data/found_orders/sample_bound.hpp"
 #include "core/db/sqlite/connection_setup.hpp"
 #include "core/find/find_sql.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace core = velk::core;
 

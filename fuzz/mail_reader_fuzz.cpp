@@ -15,8 +15,8 @@
 #include "core/mail/compound_walk.hpp"
 #include "core/mail/mail_file_reader.hpp"
 #include "core/mail/outlook_msg.hpp"
-#include "core/value/said.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said.hpp"
+#include "core/value/text/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velk::core::engine;

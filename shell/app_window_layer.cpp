@@ -5,9 +5,9 @@
 #include "app/sharing/secret_store.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
-#include "core/value/command_error_json.hpp"
-#include "core/value/file_place.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/command_error_json.hpp"
+#include "core/value/errors/file_place.hpp"
+#include "core/value/text/utf8.hpp"
 #include "app/desk/start_plan.hpp"
 
 namespace velk::shell {

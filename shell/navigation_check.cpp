@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::shell {
 namespace {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/value/utf8.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/text/utf8.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "shell/random_source.hpp"
 
 namespace velk::shell {

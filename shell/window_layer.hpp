@@ -19,7 +19,7 @@
 #include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "shell/arrivals/arrivals.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::shell {
 

@@ -5,7 +5,7 @@
 #include "core/backup/stage_restore.hpp"
 #include "core/engine/desks/restore_waiting.hpp"
 #include "core/json/path_text.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 
 #include <type_traits>
 

@@ -18,7 +18,7 @@
 #include "core/protocol/catalogue/people_rows.hpp"
 #include "core/protocol/catalogue/table_rows.hpp"
 #include "core/protocol/command_json.hpp"
-#include "core/value/error_said.hpp"
+#include "core/value/errors/error_said.hpp"
 #include "import/words/import_error.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "net/discovery/in_namespace_testing.hpp"

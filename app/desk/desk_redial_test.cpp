@@ -28,7 +28,7 @@
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/engine/lived_in_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/value/error_said.hpp"
+#include "core/value/errors/error_said.hpp"
 #include "import/run/import_run.hpp"
 #include "core/protocol/catalogue/people_rows.hpp"
 #include "core/protocol/command_json.hpp"

@@ -20,9 +20,9 @@
 #include "core/json/path_text.hpp"
 #include "core/mail/mail_file_reader.hpp"
 #include "core/mail/mail_limits.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::app {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/expected.hpp"
 #include "core/mail/base64.hpp"
 #include "core/mail/message_setup_records.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::app {
 

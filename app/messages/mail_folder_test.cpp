@@ -12,7 +12,7 @@
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/json/path_text.hpp"
-#include "core/value/command_error_json.hpp"
+#include "core/value/errors/command_error_json.hpp"
 
 namespace velk::app {
 namespace mail_folder_test {

@@ -18,8 +18,8 @@
 
 #include "app/owned_descriptor.hpp"
 
-#include "core/value/text_routines.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/text_routines.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::app {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/db/places/read_only_place.hpp"
 #include "core/db/files/side_files.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "core/expected.hpp"
 
 namespace velk::app {

@@ -21,7 +21,7 @@
 #include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "core/schema_change/unfinished_import.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::app {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 #include "core/schema_change/unfinished_import.hpp"
-#include "core/value/command_error_json.hpp"
+#include "core/value/errors/command_error_json.hpp"
 
 namespace velk::app {
 

@@ -2,7 +2,7 @@
 #include <variant>
 
 #include "app/sharing/sharing_records.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "net/wire/link_words.hpp"
 
 namespace velk::app {

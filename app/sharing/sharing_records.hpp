@@ -9,7 +9,7 @@
 
 #include "app/opening/open_records.hpp"
 #include "core/json/json.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 #include "net/wire/net_error.hpp"
 
 namespace velk::app {

@@ -10,7 +10,7 @@
 #include "app/desk/desk_testing.hpp"
 #include "core/protocol/catalogue/people_rows.hpp"
 #include "core/protocol/catalogue/table_rows.hpp"
-#include "core/value/error_said.hpp"
+#include "core/value/errors/error_said.hpp"
 #include "core/people/password_text.hpp"
 #include "net/desk/desk_pairing.hpp"
 

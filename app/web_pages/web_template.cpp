@@ -10,7 +10,7 @@
 #include "app/web_pages/web_page_writer.hpp"
 #include "core/formula/letter_case.hpp"
 #include "core/json/utf8_char.hpp"
-#include "core/value/white_space.hpp"
+#include "core/value/text/white_space.hpp"
 
 namespace velk::app {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/access/field_access.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::access {
 

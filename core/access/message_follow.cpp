@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/db/sqlite/quote.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::access {
 namespace {

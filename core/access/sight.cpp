@@ -8,8 +8,8 @@
 #include "core/access/field_access_fold.hpp"
 #include "core/access/message_follow.hpp"
 #include "core/access/table_rights.hpp"
-#include "core/value/error_said.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/error_said.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::access {
 

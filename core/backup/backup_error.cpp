@@ -1,8 +1,8 @@
 // The text of a backup error.
 #include "core/backup/backup_error.hpp"
 
-#include "core/value/file_place.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/file_place.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::backup {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include "core/value/core_error.hpp"
-#include "core/value/said.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::backup {
 

@@ -3,7 +3,7 @@
 
 #include "core/backup/snapshot_stamp.hpp"
 #include "core/db/places/share_on_open.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::backup {
 

@@ -7,7 +7,7 @@
 
 #include "core/backup/snapshot_names.hpp"
 #include "core/db/files/carry_identity.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::backup {
 

@@ -11,8 +11,8 @@
 #include "core/db/files/carry_identity.hpp"
 #include "core/db/files/file_ops.hpp"
 #include "core/db/files/open_database.hpp"
-#include "core/value/file_place.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/file_place.hpp"
+#include "core/value/said/said_build.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::backup {

@@ -15,7 +15,7 @@
 #include "core/db/system_tables/meta.hpp"
 #include "core/db/files/open_database.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::backup {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/backup/snapshot_stamp.hpp"
 #include "core/db/files/carry_identity.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::backup {

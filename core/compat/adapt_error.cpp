@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/report/saved_reports.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::compat {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/compat/desk_version.hpp"
 #include "core/db/sqlite/connection.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::compat {
 

@@ -11,9 +11,9 @@
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/value/position_matching.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/variable/same_name.hpp"
 
 namespace velk::core::compat {

@@ -11,7 +11,7 @@
 #include "core/protocol/command_finds.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/report/report_args.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::compat {
 namespace {

@@ -18,9 +18,9 @@
 #include "core/report/report_args.hpp"
 #include "core/schema/fields/field_args.hpp"
 #include "core/schema/tables/load_table_def.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::compat {
 namespace {

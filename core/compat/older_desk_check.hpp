@@ -6,7 +6,7 @@
 #include "core/compat/unsent.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/protocol/command.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::compat {
 

@@ -1,7 +1,7 @@
 // Building and recognising the older-desk texts.
 #include "core/compat/older_desk_texts.hpp"
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/variable/counter_checks.hpp"
 #include "core/variable/counter_value.hpp"
 

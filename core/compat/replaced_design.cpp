@@ -2,7 +2,7 @@
 #include "core/compat/replaced_design.hpp"
 
 #include "core/json/json.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::compat {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/expected.hpp"
 #include "core/macro/macro.hpp"
 #include "core/report/report.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::compat {
 

@@ -5,9 +5,9 @@
 
 #include "core/compat/form_merges.hpp"
 #include "core/compat/replaced_design.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::compat {
 namespace {

@@ -15,8 +15,8 @@
 #include "core/protocol/catalogue/macro_rows.hpp"
 #include "core/protocol/catalogue/report_rows.hpp"
 #include "core/report/report_args.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::compat {
 namespace {

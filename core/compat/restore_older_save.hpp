@@ -11,7 +11,7 @@
 #include "core/expected.hpp"
 #include "core/macro/step.hpp"
 #include "core/protocol/command.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::compat {
 

@@ -16,8 +16,8 @@
 #include "core/protocol/catalogue/design_rows.hpp"
 #include "core/protocol/catalogue/find_rows.hpp"
 #include "core/protocol/catalogue/macro_rows.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
 #include "core/variable/read_variables.hpp"
 #include "core/variable/restore_variable_steps.hpp"
 

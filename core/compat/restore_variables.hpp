@@ -10,7 +10,7 @@
 #include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/protocol/command.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/variable/variable.hpp"
 
 namespace velk::core::compat {

@@ -6,7 +6,7 @@
 #include <array>
 #include <span>
 
-#include "core/value/text_routines.hpp"
+#include "core/value/text/text_routines.hpp"
 
 namespace velk::core::db {
 

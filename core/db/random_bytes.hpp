@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::db {
 

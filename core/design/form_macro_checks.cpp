@@ -1,7 +1,7 @@
 // What the macros a form runs by itself may do.
 #include "core/design/form_macro_checks.hpp"
 
-#include "core/value/refuse.hpp"
+#include "core/value/errors/refuse.hpp"
 
 #include <fmt/format.h>
 

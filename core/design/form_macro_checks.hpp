@@ -9,7 +9,7 @@
 #include "core/design/form.hpp"
 #include "core/expected.hpp"
 #include "core/macro/macro_checks.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::design {
 

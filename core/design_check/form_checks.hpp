@@ -11,7 +11,7 @@
 #include "core/expected.hpp"
 #include "core/relate/related.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/variable/variable.hpp"
 
 namespace velk::core::design_check {

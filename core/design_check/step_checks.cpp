@@ -8,10 +8,10 @@
 #include "core/schema/formulas/formula_type.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/schema/fields/type_words.hpp"
-#include "core/value/error_said.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/error_said.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/variable/read_variables.hpp"
 
 namespace velk::core::design_check {

@@ -9,7 +9,7 @@
 #include "core/macro/step.hpp"
 #include "core/schema/formulas/formula_scope.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::design_check {
 

@@ -7,9 +7,9 @@
 
 #include "core/db/system_tables/schema_queries.hpp"
 #include "core/design_store/design_rewrites.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::design_store {
 namespace {

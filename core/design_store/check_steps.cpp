@@ -14,8 +14,8 @@
 #include "core/report/saved_reports.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
 #include "core/variable/same_name.hpp"
 
 namespace velk::core::design_store {

@@ -10,7 +10,7 @@
 #include "core/expected.hpp"
 #include "core/macro/step.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::design_store {
 

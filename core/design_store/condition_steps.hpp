@@ -10,8 +10,8 @@
 #include "core/expected.hpp"
 #include "core/macro/step.hpp"
 #include "core/schema/fields/field_usage.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::design_store {
 

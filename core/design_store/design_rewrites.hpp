@@ -10,7 +10,7 @@
 #include "core/expected.hpp"
 #include "core/relate/related.hpp"
 #include "core/schema/sql/change_run.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::design_store {
 

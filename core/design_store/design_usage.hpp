@@ -6,7 +6,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/design_store/design_field_uses.hpp"
 #include "core/schema/fields/field_usage.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::design_store {
 

@@ -14,8 +14,8 @@
 #include "core/people/record_filter_check.hpp"
 #include "core/query/query_check.hpp"
 #include "core/report/check_report.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/said/said_build.hpp"
 #include "core/variable/read_variables.hpp"
 
 namespace velk::core::design_store {

@@ -8,7 +8,7 @@
 #include "core/schema/sql/change_run.hpp"
 #include "core/schema/fields/change_use.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::design_store {
 

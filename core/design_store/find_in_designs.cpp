@@ -6,7 +6,7 @@
 #include "core/design_store/stored_design.hpp"
 #include "core/report/layout.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::design_store {
 namespace {

@@ -16,9 +16,9 @@
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/unique_violation.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/unique_violation.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::design_store {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/find/find_sql.hpp"
 #include "core/find/kept_find.hpp"
 #include "core/find/variable_note.hpp"
-#include "core/value/fit_value.hpp"
+#include "core/value/convert/fit_value.hpp"
 
 namespace velk::core::design_store {
 namespace {

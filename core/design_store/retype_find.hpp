@@ -7,7 +7,7 @@
 
 #include "core/find/find.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "core/variable/variable.hpp"
 
 namespace velk::core::design_store {

@@ -12,9 +12,9 @@
 #include "core/macro/macros_of_table.hpp"
 #include "core/schema/sql/change_run.hpp"
 #include "core/schema/tables/load_table_def.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/variable/read_variables.hpp"
 #include "core/variable/variable_steps.hpp"
 

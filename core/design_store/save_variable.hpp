@@ -6,8 +6,8 @@
 
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "core/value/value.hpp"
 #include "core/variable/variable.hpp"
 

@@ -8,9 +8,9 @@
 #include "core/design_store/design_rewrites.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/variable/same_name.hpp"
 
 namespace velk::core::design_store {

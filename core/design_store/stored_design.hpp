@@ -16,7 +16,7 @@
 #include "core/query/query.hpp"
 #include "core/report/report.hpp"
 #include "core/schema/sql/change_run.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::design_store {
 

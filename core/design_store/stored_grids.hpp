@@ -11,7 +11,7 @@
 #include "core/design/grid.hpp"
 #include "core/expected.hpp"
 #include "core/schema/sql/change_run.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::design_store {
 

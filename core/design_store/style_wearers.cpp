@@ -11,7 +11,7 @@
 #include "core/schema/names/name_lookups.hpp"
 #include "core/report/report.hpp"
 #include "core/schema/fields/highlight.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::design_store {
 namespace {

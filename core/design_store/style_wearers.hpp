@@ -11,8 +11,8 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/design/item.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/said.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::design_store {
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/design_store/style_wearers.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::design_store {
 

@@ -15,7 +15,7 @@
 #include "core/protocol/catalogue/report_rows.hpp"
 #include "core/report/crosstab_run.hpp"
 #include "core/schema/tables/load_table_def.hpp"
-#include "core/value/error_said.hpp"
+#include "core/value/errors/error_said.hpp"
 
 namespace velk::core::engine {
 namespace crosstab_run_test {

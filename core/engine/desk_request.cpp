@@ -10,7 +10,7 @@
 #include "core/engine/turns/request_turn.hpp"
 #include "core/engine/desks/restore_waiting.hpp"
 #include "core/engine/state/turn_holder.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::engine {
 namespace {

@@ -21,9 +21,9 @@
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/protocol/command_facts.hpp"
 #include "core/schema/sql/change_run.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/sqlite_error.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/sqlite_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::engine {

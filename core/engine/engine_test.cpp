@@ -16,7 +16,7 @@
 #include "core/db/files/open_database.hpp"
 #include "core/schema/tables/table_view.hpp"
 #include "core/engine/engine_testing.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::engine {
 namespace engine_test {

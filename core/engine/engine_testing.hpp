@@ -9,7 +9,7 @@
 #include "core/db/files/create_database.hpp"
 #include "core/db/temp_folder_testing.hpp"
 #include "core/engine/engine.hpp"
-#include "core/value/error_said.hpp"
+#include "core/value/errors/error_said.hpp"
 
 namespace velk::core::testing {
 

@@ -32,7 +32,7 @@
 #include "core/schema/tables/table_view.hpp"
 #include "core/protocol/catalogue/find_rows.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace faulty_disk_test {

@@ -10,8 +10,8 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/catalogue/report_rows.hpp"
-#include "core/value/error_said.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/error_said.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::engine {
 namespace older_desk_errors_test {

@@ -7,7 +7,7 @@
 
 #include "core/find/test.hpp"
 #include "core/json/json.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::find {
 

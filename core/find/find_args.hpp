@@ -6,7 +6,7 @@
 
 #include "core/find/find.hpp"
 #include "core/json/json.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::find {
 

@@ -11,11 +11,11 @@
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/value_error.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/convert/value_error.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::find {
 namespace {

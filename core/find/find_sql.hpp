@@ -12,8 +12,8 @@
 #include "core/find/find.hpp"
 #include "core/schema/rules/choice_list.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core::find {

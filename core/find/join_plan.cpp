@@ -11,7 +11,7 @@
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/schema/tables/visible_fields.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::find {
 velk::Expected<FindSql, CoreError> found_rows_sql(const Connection& db, const TableDef& table, const Find& find,

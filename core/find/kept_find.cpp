@@ -6,7 +6,7 @@
 
 #include "core/find/find_sql.hpp"
 #include "core/find/variable_note.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::find {
 namespace {

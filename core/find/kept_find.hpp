@@ -7,8 +7,8 @@
 #include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::find {
 

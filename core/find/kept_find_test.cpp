@@ -12,8 +12,8 @@
 #include "core/find/variable_note.hpp"
 #include "core/json/json.hpp"
 #include "core/json/parsed_testing.hpp"
-#include "core/value/error_said.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/error_said.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::find {
 namespace kept_find_test {

@@ -3,7 +3,7 @@
 
 #include <unicode/uchar.h>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::formula {
 

@@ -7,7 +7,7 @@
 #include "core/formula/formula_problem.hpp"
 #include "core/schema/formulas/compiled_formula.hpp"
 #include "core/schema/formulas/formula_scope.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::formula {
 

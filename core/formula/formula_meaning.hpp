@@ -8,7 +8,7 @@
 #include "core/schema/formulas/formula_meaning_record.hpp"
 #include "core/schema/formulas/formula_scope.hpp"
 #include "core/schema/formulas/formula_type.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::formula {
 

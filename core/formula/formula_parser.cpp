@@ -12,7 +12,7 @@
 #include "core/formula/formula_limits.hpp"
 #include "core/formula/letter_case.hpp"
 #include "core/formula/text_literal.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::formula {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "core/value/said.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::formula {
 

@@ -8,7 +8,7 @@
 #include "core/formula/formula_references.hpp"
 #include "core/formula/letter_case.hpp"
 #include "core/formula/tokenize.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::formula {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/formula/letter_case.hpp"
 #include "core/formula/operand_forms.hpp"
 #include "core/schema/sql/sql_lists.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::formula {
 namespace {

@@ -2,7 +2,7 @@
 #include "core/formula/variable_named_by_problem.hpp"
 
 #include "core/formula/letter_case.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::formula {
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "core/value/said.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::formula {
 

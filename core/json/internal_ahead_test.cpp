@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/roads_testing.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::json::ahead_sample {
 

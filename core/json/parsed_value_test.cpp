@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/protocol/engine_state.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::json::parsed_sample {
 

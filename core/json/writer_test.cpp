@@ -11,8 +11,8 @@
 #include "core/access/record_rights.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/report/report_enums.hpp"
-#include "core/value/said_json.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/said/said_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::json {
 namespace writer_test {

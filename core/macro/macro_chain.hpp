@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/macro/step.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::macro {
 

@@ -1,7 +1,7 @@
 // The checks over the macros of a table: keys, chains, runs over found records, leaving steps.
 #include "core/macro/macro_checks.hpp"
 
-#include "core/value/refuse.hpp"
+#include "core/value/errors/refuse.hpp"
 
 #include <algorithm>
 #include <array>

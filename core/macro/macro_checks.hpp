@@ -11,8 +11,8 @@
 #include "core/expected.hpp"
 #include "core/macro/macro.hpp"
 #include "core/macro/macro_chain.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::macro {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::macro {
 namespace macro_checks_test {

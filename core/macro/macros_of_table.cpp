@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::macro {
 

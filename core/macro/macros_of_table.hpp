@@ -8,7 +8,7 @@
 #include "core/expected.hpp"
 #include "core/macro/macro.hpp"
 #include "core/macro/macro_chain.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::macro {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/mail/mail_text.hpp"
-#include "core/value/decode_bytes.hpp"
+#include "core/value/text/decode_bytes.hpp"
 
 namespace velk::core::mail {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "core/mail/mail_file_reader.hpp"
 #include "core/mail/outlook_msg.hpp"
-#include "core/value/said.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::mail {
 namespace compound_file_test {

@@ -24,7 +24,7 @@
 #include "core/mail/compound_answer.hpp"
 #include "core/mail/compound_walk.hpp"
 #include "core/value/isolated_run.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail {
 namespace {

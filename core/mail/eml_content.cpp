@@ -12,7 +12,7 @@
 #include "core/mail/mail_limits.hpp"
 #include "core/mail/mail_text.hpp"
 #include "core/mail/message_texts.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail {
 namespace {

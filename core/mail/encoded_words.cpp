@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/value/decode_bytes.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/decode_bytes.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail {
 namespace {

@@ -9,7 +9,7 @@
 #include <gmime/gmime.h>
 
 #include "core/mail/base64_body.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail::gmime {
 namespace {

@@ -8,7 +8,7 @@
 #include <unicode/utf8.h>
 
 #include "core/db/sqlite/text_collation.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail {
 namespace {

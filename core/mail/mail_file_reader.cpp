@@ -13,8 +13,8 @@
 #include "core/mail/mail_limits.hpp"
 #include "core/mail/mail_nesting.hpp"
 #include "core/mail/outlook_msg.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail {
 namespace {

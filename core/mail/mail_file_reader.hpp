@@ -9,7 +9,7 @@
 
 #include "core/expected.hpp"
 #include "core/mail/message_content.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::mail {
 

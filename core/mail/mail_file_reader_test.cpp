@@ -13,7 +13,7 @@
 #include "core/mail/base64.hpp"
 #include "core/mail/mail_addresses.hpp"
 #include "core/mail/message_texts.hpp"
-#include "core/value/said.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::mail {
 namespace mail_file_reader_test {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail {
 

@@ -13,9 +13,9 @@
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/sql/sql_lists.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::mail {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::mail {
 

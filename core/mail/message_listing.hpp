@@ -10,7 +10,7 @@
 #include "core/expected.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/schema/fields/field_usage.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::mail {
 

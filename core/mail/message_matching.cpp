@@ -17,9 +17,9 @@
 #include "core/schema/names/name_lookups.hpp"
 #include "core/schema/sql/sql_lists.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/number_text.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/text/number_text.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail {
 namespace {

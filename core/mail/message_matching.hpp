@@ -18,7 +18,7 @@
 #include "core/db/sqlite/statement.hpp"
 #include "core/expected.hpp"
 #include "core/mail/message_setup_records.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::mail {

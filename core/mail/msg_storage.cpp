@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/mail/code_pages.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail {
 namespace {

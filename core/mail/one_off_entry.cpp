@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/mail/code_pages.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail {
 namespace {

@@ -17,7 +17,7 @@
 #include "core/mail/message_texts.hpp"
 #include "core/mail/msg_storage.hpp"
 #include "core/mail/one_off_entry.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::mail {
 namespace {

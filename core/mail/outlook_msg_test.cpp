@@ -13,7 +13,7 @@
 #include "core/mail/html_text.hpp"
 #include "core/mail/mail_file_reader.hpp"
 #include "core/mail/message_texts.hpp"
-#include "core/value/said.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::mail {
 namespace outlook_msg_test {

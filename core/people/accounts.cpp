@@ -7,8 +7,8 @@
 
 #include "core/people/password_hash.hpp"
 #include "core/people/people_savepoint.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::people {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/expected.hpp"
 #include "core/people/account_records.hpp"
 #include "core/people/password_text.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::people {
 

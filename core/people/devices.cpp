@@ -5,8 +5,8 @@
 
 #include "core/db/digest.hpp"
 #include "core/db/random_bytes.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::people {
 namespace {

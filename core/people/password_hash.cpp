@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 
 #include "core/db/random_bytes.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::people {

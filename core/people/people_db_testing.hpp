@@ -7,8 +7,8 @@
 
 #include "core/db/files/create_database.hpp"
 #include "core/db/temp_folder_testing.hpp"
-#include "core/value/error_said.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/error_said.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::testing {
 

@@ -4,7 +4,7 @@
 #include "core/expected.hpp"
 
 #include "core/db/sqlite/connection.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::people {
 

@@ -3,7 +3,7 @@
 
 #include "core/people/record_filter_check.hpp"
 #include "core/schema/tables/load_table_def.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::people {
 

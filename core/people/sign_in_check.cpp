@@ -3,7 +3,7 @@
 
 #include "core/people/accounts.hpp"
 #include "core/people/password_hash.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::people {
 

@@ -12,7 +12,7 @@
 #include "core/people/account_records.hpp"
 #include "core/people/password_text.hpp"
 #include "core/people/work_memory_pool.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::people {
 

@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/macro/macro_shape.hpp"
 #include "core/protocol/command.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 #include "core/report/report_shapes.hpp"
 #include "core/schema/fields/type_shapes.hpp"
 

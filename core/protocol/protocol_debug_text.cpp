@@ -3,7 +3,7 @@
 #include "core/protocol/protocol_debug_text.hpp"
 
 #include "core/json/debug_text.hpp"
-#include "core/value/command_error_json.hpp"
+#include "core/value/errors/command_error_json.hpp"
 #include "core/protocol/response_json.hpp"
 #include "core/protocol/value_debug_text.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/protocol/command.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 #include "core/protocol/response.hpp"
 
 namespace velk::core::protocol {

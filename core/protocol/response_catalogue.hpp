@@ -31,7 +31,7 @@
 #include "core/schema/tables/table_def.hpp"
 #include "core/schema_change/type_change.hpp"
 #include "core/value/value.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 #include "core/variable/numbering.hpp"
 #include "core/variable/variable.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "core/json/debug_text.hpp"
 #include "core/value/value.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::json {
 

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "core/json/json.hpp"
-#include "core/value/command_error_json.hpp"
+#include "core/value/errors/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 

@@ -6,8 +6,8 @@
 #include "core/find/kept_find.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::query {
 namespace {

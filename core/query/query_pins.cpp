@@ -11,7 +11,7 @@
 #include "core/query/saved_queries.hpp"
 #include "core/report/saved_reports.hpp"
 #include "core/schema/names/refusals.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::query {
 namespace {

@@ -9,8 +9,8 @@
 #include "core/json/json.hpp"
 #include "core/report/report_parts.hpp"
 #include "core/schema/fields/shown.hpp"
-#include "core/value/field_type.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/fields/field_type.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::query {
 

@@ -9,7 +9,7 @@
 #include "core/find/join_plan.hpp"
 #include "core/query/query.hpp"
 #include "core/query/query_run.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::query {
 

@@ -9,7 +9,7 @@
 #include "core/query/query_pins.hpp"
 #include "core/report/saved_reports.hpp"
 #include "core/schema/names/refusals.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::query {
 namespace {

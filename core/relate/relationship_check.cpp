@@ -11,9 +11,9 @@
 #include "core/schema/names/name_lookups.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/fields/type_words.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::relate {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::relate {
 namespace {

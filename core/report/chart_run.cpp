@@ -11,9 +11,9 @@
 #include "core/report/crosstab_sql.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::report {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/report/report_answers.hpp"
 #include "core/report/report_sql.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::report {
 

@@ -12,10 +12,10 @@
 #include "core/report/report_read_fields.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::report {
 namespace {

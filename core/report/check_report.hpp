@@ -8,7 +8,7 @@
 #include "core/expected.hpp"
 #include "core/report/report.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::report {
 

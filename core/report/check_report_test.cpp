@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json.hpp"
-#include "core/value/error_said.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/error_said.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::report {
 namespace check_report_test {

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "core/value/field_kind.hpp"
+#include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::report {
 namespace {

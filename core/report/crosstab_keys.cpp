@@ -13,9 +13,9 @@
 #include "core/db/sqlite/row_readers.hpp"
 #include "core/db/sqlite/text_collation.hpp"
 #include "core/report/crosstab_sql.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/text_kind.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/fields/text_kind.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::report {
 namespace {

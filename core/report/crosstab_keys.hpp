@@ -13,7 +13,7 @@
 #include "core/expected.hpp"
 #include "core/report/report_sql.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/value/sql_value.hpp"
 #include "core/value/value.hpp"
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/schema/names/refusals.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::report {
 namespace {

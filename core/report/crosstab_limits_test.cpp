@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json.hpp"
-#include "core/value/error_said.hpp"
-#include "core/value/said_json.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/error_said.hpp"
+#include "core/value/said/said_json.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::report {
 namespace crosstab_limits_test {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/db/sqlite/column_errors.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::report {
 namespace {

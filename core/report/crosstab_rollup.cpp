@@ -14,7 +14,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/report/crosstab_keys.hpp"
 #include "core/report/crosstab_sql.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::report {
 namespace {

@@ -27,8 +27,8 @@
 #include "core/report/crosstab_sql.hpp"
 #include "core/report/heading_label.hpp"
 #include "core/report/report_fields.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/fields/field_kind.hpp"
 #include "core/value/position_matching.hpp"
 
 namespace velk::core::report {

@@ -8,7 +8,7 @@
 
 #include "core/db/sqlite/quote.hpp"
 #include "core/report/checked_at.hpp"
-#include "core/value/text_kind.hpp"
+#include "core/value/fields/text_kind.hpp"
 
 namespace velk::core::report {
 namespace {

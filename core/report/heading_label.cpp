@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "core/value/value_text.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::report {
 namespace {

@@ -1,7 +1,7 @@
 // The text a field's history keeps for a value.
 #include "core/report/history_value_text.hpp"
 
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::report {
 

@@ -6,5 +6,5 @@
 #include "core/design/form_shape.hpp"
 #include "core/find/find.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/command_error.hpp"
-#include "core/value/command_error_json.hpp"
+#include "core/value/errors/command_error.hpp"
+#include "core/value/errors/command_error_json.hpp"

@@ -9,7 +9,7 @@
 
 #include "core/report/report.hpp"
 #include "core/report/neighbour_records.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::report {
 

@@ -11,7 +11,7 @@
 #include "core/expected.hpp"
 #include "core/report/report_parts.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::report {
 

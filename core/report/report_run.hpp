@@ -12,7 +12,7 @@
 #include "core/expected.hpp"
 #include "core/find/join_plan.hpp"
 #include "core/report/report_answers.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::report {
 

@@ -11,10 +11,10 @@
 #include "core/db/sqlite/row_readers.hpp"
 #include "core/report/crosstab_sql.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/text_kind.hpp"
-#include "core/value/value_error.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/fields/text_kind.hpp"
+#include "core/value/convert/value_error.hpp"
 
 namespace velk::core::report {
 namespace {

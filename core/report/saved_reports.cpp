@@ -3,7 +3,7 @@
 
 #include "core/json/json.hpp"
 #include "core/report/crosstab_looks.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::report {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::report {
 

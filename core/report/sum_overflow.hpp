@@ -3,7 +3,7 @@
 // do instead.
 #pragma once
 
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::report {
 

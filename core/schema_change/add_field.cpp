@@ -15,7 +15,7 @@
 #include "core/schema/rules/rule_sql.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::schema_change {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/schema_change/rebuild_table.hpp"
 #include "core/schema/fields/field_meta_write.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::schema_change {
 

@@ -23,10 +23,10 @@
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/schema/tables/table_view.hpp"
 #include "core/schema/fields/type_words.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/fit_value.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/convert/fit_value.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::schema_change {
 namespace {

@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 
 #include "core/schema/tables/load_table_def.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/text_lines.hpp"
-#include "core/value/utf8.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/text_lines.hpp"
+#include "core/value/text/utf8.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::schema_change {
 namespace {

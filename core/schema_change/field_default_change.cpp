@@ -13,7 +13,7 @@
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/fields/field_for_default.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/fields/field_kind.hpp"
 #include "core/variable/counter_checks.hpp"
 
 namespace velk::core::schema_change {

@@ -11,9 +11,9 @@
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/sql/stored_value.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::schema_change {
 namespace {

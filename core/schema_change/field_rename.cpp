@@ -8,7 +8,7 @@
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::schema_change {
 

@@ -16,11 +16,11 @@
 #include "core/schema/sql/stored_value.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/text_lines.hpp"
-#include "core/value/utf8.hpp"
-#include "core/value/value_error.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/text/text_lines.hpp"
+#include "core/value/text/utf8.hpp"
+#include "core/value/convert/value_error.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::schema_change {
 namespace {

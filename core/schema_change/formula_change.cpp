@@ -22,10 +22,10 @@
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/fit_value.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/convert/fit_value.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::schema_change {
 namespace {

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/formula/compile_formula.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::schema_change {
 

@@ -8,7 +8,7 @@
 #include "core/schema/sql/change_run.hpp"
 #include "core/schema/fields/change_use.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::schema_change {
 

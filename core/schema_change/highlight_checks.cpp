@@ -7,7 +7,7 @@
 
 #include "core/formula/compile_formula.hpp"
 #include "core/schema/formulas/formula_type.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::schema_change {
 

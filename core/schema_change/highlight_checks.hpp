@@ -11,7 +11,7 @@
 #include "core/schema/fields/field_def.hpp"
 #include "core/schema/fields/highlight.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::schema_change {
 

@@ -8,9 +8,9 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/field_type.hpp"
-#include "core/value/said.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/fields/field_type.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::schema_change {
 

@@ -15,7 +15,7 @@
 #include "core/schema/sql/sql_lists.hpp"
 #include "core/schema/tables/system_columns.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::schema_change {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/schema_change/retype_values.hpp"
 #include "core/schema/sql/change_run.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::schema_change {
 

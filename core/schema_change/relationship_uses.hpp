@@ -11,8 +11,8 @@
 #include "core/design/form.hpp"
 #include "core/design_store/stored_design.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::schema_change {
 

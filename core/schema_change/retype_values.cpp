@@ -5,10 +5,10 @@
 
 #include "core/db/sqlite/quote.hpp"
 #include "core/schema/sql/column_sql.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/fit_value.hpp"
-#include "core/value/value_error.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/convert/fit_value.hpp"
+#include "core/value/convert/value_error.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::schema_change {
 

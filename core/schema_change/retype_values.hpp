@@ -14,7 +14,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/schema_change/changed_records.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core::schema_change {

@@ -21,7 +21,7 @@
 #include "core/schema/sql/column_sql.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::schema_change {
 namespace schema_changes_test {

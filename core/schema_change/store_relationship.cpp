@@ -19,7 +19,7 @@
 #include "core/schema_change/remove_relationship.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/refusals.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::schema_change {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/relate/related.hpp"
 #include "core/relate/relationship.hpp"
 #include "core/schema/sql/change_run.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::schema_change {
 

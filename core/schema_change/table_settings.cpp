@@ -12,8 +12,8 @@
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::schema_change {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/schema/sql/change_run.hpp"
 #include "core/schema/fields/highlight.hpp"
 #include "core/schema/fields/shown.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::schema_change {
 

@@ -8,11 +8,11 @@
 
 #include "core/json/json.hpp"
 #include "core/schema/fields/field_usage.hpp"
-#include "core/value/field_type.hpp"
-#include "core/value/said.hpp"
-#include "core/value/said_json.hpp"
+#include "core/value/fields/field_type.hpp"
+#include "core/value/said/said.hpp"
+#include "core/value/said/said_json.hpp"
 #include "core/value/value.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::schema_change {
 

@@ -5,8 +5,8 @@
 
 #include "core/db/sqlite/column_errors.hpp"
 #include "core/schema/sql/stored_value.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::schema_change {
 

@@ -11,8 +11,8 @@
 #include "core/expected.hpp"
 #include "core/schema/fields/field_def.hpp"
 #include "core/schema/names/identifier.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::schema_change {
 

@@ -8,9 +8,9 @@
 #include <unicode/utf8.h>
 
 #include "core/schema/fields/type_words.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/variable/counter_value.hpp"
 
 namespace velk::core::variable {

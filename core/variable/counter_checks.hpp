@@ -8,8 +8,8 @@
 #include "core/db/system_tables/counter.hpp"
 #include "core/expected.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::variable {
 

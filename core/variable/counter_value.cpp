@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/value/convert.hpp"
+#include "core/value/convert/convert.hpp"
 #include "core/value/saturating_sum.hpp"
 
 namespace velk::core::variable {

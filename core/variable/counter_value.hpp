@@ -6,7 +6,7 @@
 
 #include "core/db/system_tables/counter.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::variable {

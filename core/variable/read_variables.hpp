@@ -7,7 +7,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/system_tables/lazy_tables.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/variable/variable.hpp"
 
 namespace velk::core::variable {

@@ -2,7 +2,7 @@
 #include "core/variable/same_name.hpp"
 
 #include "core/db/sqlite/text_collation.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::variable {
 

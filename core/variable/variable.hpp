@@ -7,8 +7,8 @@
 
 #include "core/design/form_usage.hpp"
 #include "core/json/json.hpp"
-#include "core/value/field_type.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/fields/field_type.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::variable {
 

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "core/variable/read_variables.hpp"
 #include "core/variable/same_name.hpp"
 

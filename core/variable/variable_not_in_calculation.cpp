@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::variable {
 

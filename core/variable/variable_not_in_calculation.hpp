@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::variable {
 

@@ -5,7 +5,7 @@
 
 #include "core/formula/formula_references.hpp"
 #include "core/schema/formulas/formula_scope.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/variable/read_variables.hpp"
 
 namespace velk::core::variable {

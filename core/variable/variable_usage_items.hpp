@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "core/variable/variable.hpp"
 
 namespace velk::core::variable {

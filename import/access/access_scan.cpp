@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "import/access/access_source.hpp"
 
 namespace velk::import {

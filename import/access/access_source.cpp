@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "core/db/sqlite/text_collation.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "core/value/overload.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/sheet/workbook_source.hpp"
 #include "import/source/file_bytes.hpp"
 #include "import/typed/cell_forms.hpp"

@@ -15,7 +15,7 @@
 #include <iterator>
 
 #include "core/db/temp_folder_testing.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/value_text.hpp"
 #include "import/access/access_reader.hpp"
 #include "import/sheet/shown_cell_testing.hpp"
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/csv/csv_records.hpp"
 #include "import/csv/csv_source.hpp"
 #include "import/csv/csv_stream.hpp"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/csv/csv_records.hpp"
 #include "import/csv/csv_source.hpp"
 #include "import/source/file_bytes.hpp"

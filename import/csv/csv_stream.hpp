@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/value/decode_bytes.hpp"
+#include "core/value/text/decode_bytes.hpp"
 #include "import/csv/csv_records.hpp"
 #include "import/text/text_encoding.hpp"
 #include "import/words/import_error.hpp"

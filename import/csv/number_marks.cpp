@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "import/typed/cell_value.hpp"
 
 namespace velk::import {

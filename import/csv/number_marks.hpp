@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "import/records/import_answers.hpp"
 
 namespace velk::import {

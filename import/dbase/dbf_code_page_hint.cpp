@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::import {
 namespace {

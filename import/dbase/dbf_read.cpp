@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/dbase/dbf_code_page_hint.hpp"
 #include "import/dbase/dbf_table.hpp"
 #include "import/dbase/dbf_values.hpp"

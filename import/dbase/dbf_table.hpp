@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/source/source_rows.hpp"
 #include "import/text/text_encoding.hpp"

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "core/value/number_text.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/number_text.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/typed/cell_value.hpp"
 #include "import/typed/cell_forms.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "core/value/value.hpp"
 #include "import/dbase/dbf_table.hpp"
 

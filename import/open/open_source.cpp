@@ -2,7 +2,7 @@
 #include "import/open/open_source.hpp"
 
 #include "core/formula/letter_case.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "core/value/overloaded.hpp"
 #include "import/source/file_bytes.hpp"
 #include "import/words/import_words.hpp"

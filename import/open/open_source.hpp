@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "import/access/access_source.hpp"
 #include "import/csv/csv_source.hpp"
 #include "import/dbase/dbf_table.hpp"

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/plan/table_plan.hpp"
 
 namespace velk::import {

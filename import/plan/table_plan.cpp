@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/value/number_text.hpp"
+#include "core/value/text/number_text.hpp"
 #include "core/value/overload.hpp"
 #include "import/words/update_words.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "core/data/writing/row_edit.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/records/import_plan.hpp"
 #include "import/source/source_rows.hpp"

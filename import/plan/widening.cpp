@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/typed/cell_forms.hpp"
 #include "import/words/update_words.hpp"
 

@@ -8,9 +8,9 @@
 
 #include "core/json/json.hpp"
 #include "core/schema/fields/shown.hpp"
-#include "core/value/field_type.hpp"
-#include "core/value/said.hpp"
-#include "core/value/said_json.hpp"
+#include "core/value/fields/field_type.hpp"
+#include "core/value/said/said.hpp"
+#include "core/value/said/said_json.hpp"
 #include "import/records/import_plan.hpp"
 
 namespace velk::import {

@@ -8,7 +8,7 @@
 
 #include "core/json/json.hpp"
 #include "core/schema/fields/shown.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::import {
 

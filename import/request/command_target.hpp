@@ -8,7 +8,7 @@
 #include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/response.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::import {
 

@@ -6,7 +6,7 @@
 
 #include "core/db/sqlite/quote.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/value_text.hpp"
 #include "import/run/import_testing.hpp"
 #include "import/run/target_steps.hpp"
 #include "import/update/match_keys.hpp"

@@ -6,7 +6,7 @@
 #include "core/protocol/catalogue/field_rows.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/catalogue/table_rows.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "import/plan/table_plan.hpp"
 #include "import/plan/widening.hpp"
 #include "import/run/target_steps.hpp"

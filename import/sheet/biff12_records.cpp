@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/value/decode_bytes.hpp"
+#include "core/value/text/decode_bytes.hpp"
 #include "core/expected.hpp"
 
 namespace velk::import::biff12 {

@@ -22,7 +22,7 @@
 
 #include "core/mail/base64.hpp"
 #include "core/value/isolated_run.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/sheet/xls_decrypt.hpp"
 
 namespace velk::import {

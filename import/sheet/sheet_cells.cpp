@@ -6,9 +6,9 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "core/value/number_text.hpp"
+#include "core/value/text/number_text.hpp"
 #include "core/value/overload.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/typed/cell_forms.hpp"
 #include "import/typed/column_guess.hpp"
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "import/typed/column_guess.hpp"
 
 namespace velk::import {

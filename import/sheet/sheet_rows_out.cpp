@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "import/sheet/workbook_reader.hpp"
 #include "import/source/file_bytes.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "core/mail/compound_file.hpp"
 #include "core/mail/compound_walk.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/sheet/ooxml_decrypt.hpp"
 #include "import/sheet/xls_decrypt.hpp"
 #include "import/sheet/xls_parts.hpp"

@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "core/mail/code_pages.hpp"
-#include "core/value/decode_bytes.hpp"
+#include "core/value/text/decode_bytes.hpp"
 
 namespace velk::import::xls {
 

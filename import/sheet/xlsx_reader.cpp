@@ -9,7 +9,7 @@
 #include <optional>
 #include <map>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/sheet/ooxml_parts.hpp"
 #include "import/sheet/shared_strings.hpp"
 #include "import/sheet/workbook_reader.hpp"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "import/words/import_words.hpp"
 
 namespace velk::import {

@@ -1,7 +1,7 @@
 // The suggested table name of a source file.
 #include "import/source/suggested_name.hpp"
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::import {
 

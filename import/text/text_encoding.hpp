@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/value/decode_bytes.hpp"
+#include "core/value/text/decode_bytes.hpp"
 
 namespace velk::import {
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::import {
 namespace {

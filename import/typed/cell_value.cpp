@@ -2,8 +2,8 @@
 #include "import/typed/cell_value.hpp"
 
 #include "core/value/overload.hpp"
-#include "core/value/text_forms.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/convert/text_forms.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/typed/cell_forms.hpp"
 
 namespace velk::import {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::import {

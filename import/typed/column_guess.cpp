@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/value/overload.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "import/typed/cell_forms.hpp"
 
 namespace velk::import {

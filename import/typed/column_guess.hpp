@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "import/typed/year_name.hpp"
 
 namespace velk::import {

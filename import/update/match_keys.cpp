@@ -5,8 +5,8 @@
 #include <bit>
 #include <fmt/format.h>
 
-#include "core/value/text_lines.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/text_lines.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::import {
 namespace {

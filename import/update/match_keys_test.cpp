@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/value/value_text.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::import {
 namespace match_keys_test {

@@ -9,7 +9,7 @@
 #include <map>
 #include <tuple>
 
-#include "core/value/value_text.hpp"
+#include "core/value/convert/value_text.hpp"
 #include "import/request/too_big.hpp"
 #include "import/words/update_words.hpp"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "core/protocol/catalogue/record_rows.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/convert/value_text.hpp"
 #include "import/words/update_words.hpp"
 #include "core/expected.hpp"
 

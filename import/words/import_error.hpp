@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "core/expected.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::import {
 

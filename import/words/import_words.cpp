@@ -2,7 +2,7 @@
 #include "import/words/import_words.hpp"
 
 #include "core/value/overload.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::import {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/value/command_error.hpp"
-#include "core/value/said.hpp"
+#include "core/value/errors/command_error.hpp"
+#include "core/value/said/said.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/words/import_error.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/value/command_error.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/command_error.hpp"
+#include "core/value/said/said_build.hpp"
 #include "import/request/too_big.hpp"
 
 namespace velk::import {

@@ -3,7 +3,7 @@
 #include "import/words/update_words.hpp"
 
 #include "core/schema/fields/type_words.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::import::words {
 namespace {

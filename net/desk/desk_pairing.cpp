@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "net/desk/step_deadline.hpp"
 #include "net/pairing/proofs.hpp"
 #include "net/wire/frame.hpp"

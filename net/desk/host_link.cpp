@@ -13,7 +13,7 @@
 #include "core/compat/minimum_host_version.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/protocol/wire.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "net/desk/step_deadline.hpp"
 #include "net/wire/frame.hpp"

@@ -9,7 +9,7 @@
 #include "core/people/password_hash.hpp"
 #include "core/people/sign_in_check.hpp"
 #include "core/people/sign_in_records.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "net/wire/frame.hpp"
 #include "core/expected.hpp"
 

@@ -35,7 +35,7 @@
 #include "core/people/devices.hpp"
 #include "core/people/sign_in_log.hpp"
 #include "core/protocol/command_json.hpp"
-#include "core/value/error_said.hpp"
+#include "core/value/errors/error_said.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "net/desk/lost_answer.hpp"

@@ -3,7 +3,7 @@
 
 #include <fmt/core.h>
 
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "net/wire/frame.hpp"
 
 namespace velk::net {

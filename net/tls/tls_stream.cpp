@@ -1,7 +1,7 @@
 // The TLS handshake on each side and the mapping of OpenSSL's results to the wire's errors.
 #include "net/tls/tls_stream.hpp"
 
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 #include <cerrno>
 

@@ -8,8 +8,8 @@
 
 #include "core/json/json.hpp"
 #include "core/people/password_text.hpp"
-#include "core/value/said.hpp"
-#include "core/value/said_json.hpp"
+#include "core/value/said/said.hpp"
+#include "core/value/said/said_json.hpp"
 
 namespace velk::net {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/value/command_error.hpp"
-#include "core/value/said.hpp"
+#include "core/value/errors/command_error.hpp"
+#include "core/value/said/said.hpp"
 #include "net/wire/net_error.hpp"
 
 namespace velk::net {

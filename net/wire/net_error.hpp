@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "core/value/said.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::net {
 

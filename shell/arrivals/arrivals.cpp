@@ -6,7 +6,7 @@
 
 #include "app/text_trim.hpp"
 #include "core/json/path_text.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 
 namespace velk::shell {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/db/temp_folder_testing.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 
 namespace velk::shell {
 namespace arrivals_test {

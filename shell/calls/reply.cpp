@@ -1,7 +1,7 @@
 // Writing answers and refusals for the page.
 #include "shell/calls/reply.hpp"
 
-#include "core/value/command_error_json.hpp"
+#include "core/value/errors/command_error_json.hpp"
 
 namespace velk::shell {
 

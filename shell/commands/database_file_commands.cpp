@@ -5,8 +5,8 @@
 #include "shell/commands/window_handlers.hpp"
 #include "core/backup/restore_marker.hpp"
 #include "core/json/path_text.hpp"
-#include "core/value/file_place.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/file_place.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::shell {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/local_user.hpp"
 #include "app/update/update_check.hpp"
 #include "shell/commands/window_handlers.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 
 namespace velk::shell {
 namespace {

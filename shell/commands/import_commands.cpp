@@ -6,7 +6,7 @@
 #include "import/open/folder_scan.hpp"
 #include "shell/commands/window_handlers.hpp"
 #include "core/json/path_text.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 
 namespace velk::shell {
 namespace {

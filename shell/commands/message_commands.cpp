@@ -13,8 +13,8 @@
 #include "core/protocol/command.hpp"
 #include "shell/commands/window_handlers.hpp"
 #include "shell/commands/message_batches.hpp"
-#include "core/value/file_place.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/file_place.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::shell {
 namespace {

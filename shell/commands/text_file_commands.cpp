@@ -1,11 +1,11 @@
 // The dialogs for exports and templates, and writing and reading the files they grant.
 #include <filesystem>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/commands/window_handlers.hpp"
 #include "core/json/path_text.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "shell/text_files.hpp"
 
 namespace velk::shell {

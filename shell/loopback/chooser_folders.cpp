@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "core/json/path_text.hpp"
-#include "core/value/file_place.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/file_place.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/formula/letter_case.hpp"
 
 namespace velk::shell {

@@ -5,7 +5,7 @@
 #include "shell/loopback/loopback_rules.hpp"
 #include "shell/page_serving.hpp"
 #include "core/json/path_text.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "shell/random_source.hpp"
 
 namespace velk::shell {

@@ -6,7 +6,7 @@
 #include "app/update/update_records.hpp"
 #include "core/design/item_looks.hpp"
 #include "core/find/find.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/people/password_text.hpp"

@@ -17,7 +17,7 @@
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 #include "core/macro/step.hpp"
-#include "core/value/value_form.hpp"
+#include "core/value/convert/value_form.hpp"
 #include "tools/command_types/hand_written.hpp"
 #include "tools/command_types/ts_types.hpp"
 

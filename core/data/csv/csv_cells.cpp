@@ -7,10 +7,10 @@
 #include <charconv>
 
 #include "core/schema/sql/stored_value.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/number_text.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/text/number_text.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::data {
 

@@ -10,7 +10,7 @@
 
 #include "core/db/sqlite/statement.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::data {

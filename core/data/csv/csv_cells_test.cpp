@@ -9,7 +9,7 @@
 
 #include "core/db/sqlite/connection.hpp"
 #include "core/schema/sql/stored_value.hpp"
-#include "core/value/convert.hpp"
+#include "core/value/convert/convert.hpp"
 
 namespace velk::core::data {
 namespace csv_cells_test {

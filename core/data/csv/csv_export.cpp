@@ -13,7 +13,7 @@
 #include "core/data/csv/csv_cells.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/visible_fields.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::data {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/find/find.hpp"
 #include "core/schema/names/identifier.hpp"
 #include "core/schema/tables/sort_key.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::data {
 

@@ -8,7 +8,7 @@
 
 #include "core/db/sqlite/quote.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::data {
 namespace {

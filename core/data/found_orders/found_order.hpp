@@ -19,7 +19,7 @@
 #include "core/find/find_sql.hpp"
 #include "core/schema/tables/sort_key.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::data {
 

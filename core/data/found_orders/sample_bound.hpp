@@ -11,7 +11,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/sqlite/statement.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core::data {

@@ -10,7 +10,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/find/find_sql.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::data {
 

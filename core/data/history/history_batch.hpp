@@ -18,7 +18,7 @@
 #include "core/db/sqlite/kept_statements.hpp"
 #include "core/expected.hpp"
 #include "core/report/history_value_text.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::data {

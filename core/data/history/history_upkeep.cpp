@@ -6,7 +6,7 @@
 
 #include "core/db/system_tables/meta.hpp"
 #include "core/json/json.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::data {
 namespace {

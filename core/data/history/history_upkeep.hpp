@@ -11,7 +11,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/sqlite/kept_statements.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::data {
 

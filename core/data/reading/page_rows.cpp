@@ -13,7 +13,7 @@
 #include "core/data/reading/row_reading.hpp"
 #include "core/db/sqlite/bind_values.hpp"
 #include "core/db/sqlite/quote.hpp"
-#include "core/value/refuse.hpp"
+#include "core/value/errors/refuse.hpp"
 #include "core/value/saturating_sum.hpp"
 
 namespace velk::core::data {

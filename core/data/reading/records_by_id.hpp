@@ -10,7 +10,7 @@
 #include "core/data/reading/read_answers.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::data {
 

@@ -13,7 +13,7 @@
 #include "core/expected.hpp"
 #include "core/relate/relationship.hpp"
 #include "core/schema/tables/sort_key.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::data {
 

@@ -8,7 +8,7 @@
 
 #include "core/json/json.hpp"
 #include "core/value/value.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::data {
 

@@ -30,9 +30,9 @@
 #include "core/schema/sql/stored_value.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/schema/tables/visible_fields.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/refuse.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/errors/refuse.hpp"
+#include "core/value/said/said_build.hpp"
 #include "core/value/saturating_sum.hpp"
 
 namespace velk::core::data {

@@ -23,7 +23,7 @@
 #include "core/find/join_plan.hpp"
 #include "core/schema/tables/sort_key.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core::data {

@@ -10,7 +10,7 @@
 
 #include "core/data/found_orders/memo_modes_testing.hpp"
 #include "core/engine/engine_testing.hpp"
-#include "core/value/said.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::data {
 namespace row_reading_test {

@@ -11,10 +11,10 @@
 #include "core/db/sqlite/text_collation.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/refusals.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/text_lines.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/text_lines.hpp"
+#include "core/value/convert/value_text.hpp"
 #include "core/schema/sql/stored_value.hpp"
 
 namespace velk::core::data {

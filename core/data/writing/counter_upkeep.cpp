@@ -9,7 +9,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/schema/fields/field_meta_write.hpp"
 #include "core/schema/names/refusals.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "core/value/saturating_sum.hpp"
 #include "core/variable/counter_checks.hpp"
 #include "core/variable/counter_value.hpp"

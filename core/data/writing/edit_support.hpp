@@ -14,8 +14,8 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/error_said.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/errors/error_said.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core::data {

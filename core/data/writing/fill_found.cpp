@@ -18,11 +18,11 @@
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/schema/fields/type_words.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
-#include "core/value/value_error.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
+#include "core/value/convert/value_error.hpp"
 
 namespace velk::core::data {
 namespace {

@@ -17,7 +17,7 @@
 #include "core/find/join_plan.hpp"
 #include "core/schema/formulas/formula_scope.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core::data {

@@ -12,9 +12,9 @@
 #include "core/schema/fields/field_for_default.hpp"
 #include "core/schema/fields/field_meta_write.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "core/value/saturating_sum.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/variable/counter_checks.hpp"
 #include "core/variable/counter_value.hpp"
 

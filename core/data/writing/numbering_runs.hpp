@@ -14,7 +14,7 @@
 #include "core/db/system_tables/counter.hpp"
 #include "core/expected.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/variable/numbering.hpp"
 
 namespace velk::core::data {

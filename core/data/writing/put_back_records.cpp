@@ -13,8 +13,8 @@
 #include "core/schema/tables/id_well.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/refusals.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::data {
 

@@ -10,12 +10,12 @@
 #include "core/schema/rules/rule_words.hpp"
 #include "core/schema/tables/system_columns.hpp"
 #include "core/schema/fields/type_words.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/text_lines.hpp"
-#include "core/value/utf8.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/text_lines.hpp"
+#include "core/value/text/utf8.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::data {
 namespace {

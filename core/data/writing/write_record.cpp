@@ -24,8 +24,8 @@
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/sql/sql_lists.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::data {
 namespace {

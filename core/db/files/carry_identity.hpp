@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::db {
 

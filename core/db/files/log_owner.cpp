@@ -14,7 +14,7 @@
 #include "core/db/system_tables/meta.hpp"
 #include "core/db/files/open_database.hpp"
 #include "core/db/files/side_files.hpp"
-#include "core/value/text_routines.hpp"
+#include "core/value/text/text_routines.hpp"
 
 namespace velk::core::db {
 namespace {

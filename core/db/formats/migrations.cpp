@@ -12,7 +12,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/system_tables/schema_queries.hpp"
 #include "core/db/system_tables/schema_sql.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::db {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 
 namespace velk::core::db {
 

@@ -2,7 +2,7 @@
 #include "core/db/places/place_check.hpp"
 
 #include "core/db/sqlite/text_collation.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::db {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/db/places/mount_table.hpp"
-#include "core/value/file_place.hpp"
+#include "core/value/errors/file_place.hpp"
 
 namespace velk::core::db {
 

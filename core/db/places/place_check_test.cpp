@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::db {
 namespace place_check_test {

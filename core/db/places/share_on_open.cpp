@@ -10,8 +10,8 @@
 #include "core/db/system_tables/meta.hpp"
 #include "core/json/path_text.hpp"
 #include "core/db/sqlite/text_collation.hpp"
-#include "core/value/file_place.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/file_place.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::db {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/expected.hpp"
-#include "core/value/sqlite_error.hpp"
+#include "core/value/errors/sqlite_error.hpp"
 
 namespace velk::core::db {
 

@@ -8,7 +8,7 @@
 
 #include "core/db/sqlite/statement.hpp"
 #include "core/expected.hpp"
-#include "core/value/sqlite_error.hpp"
+#include "core/value/errors/sqlite_error.hpp"
 
 struct sqlite3;
 

@@ -9,8 +9,8 @@
 
 #include "core/db/sqlite/mapped_reads.hpp"
 #include "core/db/sqlite/text_collation.hpp"
-#include "core/value/number_text.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/number_text.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::db {

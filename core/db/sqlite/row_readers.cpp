@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "core/db/sqlite/column_errors.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::db {
 namespace {

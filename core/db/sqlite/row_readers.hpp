@@ -10,7 +10,7 @@
 #include "core/db/sqlite/statement.hpp"
 #include "core/expected.hpp"
 #include "core/value/sql_value.hpp"
-#include "core/value/sqlite_error.hpp"
+#include "core/value/errors/sqlite_error.hpp"
 
 namespace velk::core::db {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/expected.hpp"
-#include "core/value/sqlite_error.hpp"
+#include "core/value/errors/sqlite_error.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::db {
 namespace {

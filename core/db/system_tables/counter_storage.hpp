@@ -12,7 +12,7 @@
 #include "core/db/system_tables/counter_stored.hpp"
 #include "core/db/system_tables/field_meta.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::db {
 

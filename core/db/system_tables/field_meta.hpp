@@ -12,8 +12,8 @@
 
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::db {
 

@@ -16,7 +16,7 @@
 #include "core/engine/sight/gates.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/engine/basics/answer.hpp"
 #include "core/expected.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 

@@ -8,9 +8,9 @@
 
 #include "core/db/sqlite/text_collation.hpp"
 #include "core/macro/macro_chain.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/text_routines.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/text_routines.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::engine {
 

@@ -13,8 +13,8 @@
 #include "core/expected.hpp"
 #include "core/macro/macro.hpp"
 #include "core/schema/tables/load_table_def.hpp"
-#include "core/value/command_error.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/command_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::engine {

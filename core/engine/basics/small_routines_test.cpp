@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::engine {
 namespace small_routines_test {

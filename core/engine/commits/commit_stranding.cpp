@@ -15,8 +15,8 @@
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/sql/stored_value.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {

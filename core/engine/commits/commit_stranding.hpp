@@ -13,7 +13,7 @@
 #include "core/engine/basics/answer.hpp"
 #include "core/engine/state/engine_core.hpp"
 #include "core/expected.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core::engine {

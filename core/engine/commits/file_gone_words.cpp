@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "core/backup/backup_settings.hpp"
-#include "core/value/file_place.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/file_place.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::engine {
 

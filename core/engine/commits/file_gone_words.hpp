@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/db/files/file_still_here.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

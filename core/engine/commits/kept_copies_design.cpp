@@ -12,7 +12,7 @@
 #include "core/data/writing/row_checks.hpp"
 #include "core/schema/tables/system_columns.hpp"
 #include "core/schema/fields/type_words.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::engine {
 namespace {

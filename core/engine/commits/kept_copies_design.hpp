@@ -14,8 +14,8 @@
 #include "core/schema_change/retype_values.hpp"
 #include "core/schema/fields/field_def.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::engine {
 

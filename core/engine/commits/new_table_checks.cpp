@@ -11,9 +11,9 @@
 #include "core/schema/names/make_ident.hpp"
 #include "core/schema/tables/system_columns.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::engine {
 

@@ -10,7 +10,7 @@
 #include "core/schema/fields/field_default.hpp"
 #include "core/schema/fields/new_field.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

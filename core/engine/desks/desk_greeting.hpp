@@ -18,7 +18,7 @@
 #include "core/people/sign_in_check.hpp"
 #include "core/people/sign_in_log.hpp"
 #include "core/people/work_memory_pool.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::engine {
 

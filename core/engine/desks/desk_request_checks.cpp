@@ -23,7 +23,7 @@
 #include "core/protocol/command_facts.hpp"
 #include "core/protocol/command_shape.hpp"
 #include "core/report/report_args.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/engine/rows/command_table.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::engine {
 

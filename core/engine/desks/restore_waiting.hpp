@@ -7,7 +7,7 @@
 
 #include "core/engine/state/engine_core.hpp"
 #include "core/protocol/command.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

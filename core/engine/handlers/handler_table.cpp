@@ -33,9 +33,9 @@
 #include "core/protocol/command_catalogue.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/to_command_error.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/to_command_error.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::engine {
 namespace {

@@ -26,9 +26,9 @@
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/command_failure.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/command_failure.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/engine/state/engine_core.hpp"
 #include "core/expected.hpp"
 #include "core/protocol/command.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::engine {
 

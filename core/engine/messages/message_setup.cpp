@@ -24,11 +24,11 @@
 #include "core/schema/names/name_checks.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/command_failure.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/command_failure.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::engine {

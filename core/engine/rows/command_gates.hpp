@@ -9,7 +9,7 @@
 #include "core/engine/sight/gates.hpp"
 #include "core/expected.hpp"
 #include "core/protocol/command.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

@@ -9,7 +9,7 @@
 #include "core/engine/basics/formula_scope_reader.hpp"
 #include "core/engine/sight/gates.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/command_failure.hpp"
+#include "core/value/errors/command_failure.hpp"
 
 namespace velk::core::engine {
 namespace {

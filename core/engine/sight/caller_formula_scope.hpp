@@ -5,7 +5,7 @@
 #include "core/expected.hpp"
 #include "core/schema/formulas/formula_scope.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

@@ -17,7 +17,7 @@
 #include "core/data/writing/removed_record.hpp"
 #include "core/engine/state/engine_core.hpp"
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::engine {
 

@@ -10,8 +10,8 @@
 
 #include "core/engine/sight/gates.hpp"
 #include "core/find/join_plan.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 

@@ -14,7 +14,7 @@
 #include "core/engine/state/read_place.hpp"
 #include "core/expected.hpp"
 #include "core/find/find.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

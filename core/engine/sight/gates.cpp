@@ -15,8 +15,8 @@
 
 #include "core/people/record_filter_check.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 

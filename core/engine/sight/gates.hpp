@@ -17,7 +17,7 @@
 #include "core/people/devices.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/visible_fields.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

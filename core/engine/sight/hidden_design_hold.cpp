@@ -9,9 +9,9 @@
 #include "core/engine/sight/gates.hpp"
 #include "core/engine/sight/visible_designs.hpp"
 #include "core/find/saved_finds.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::engine {
 namespace {

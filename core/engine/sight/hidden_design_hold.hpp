@@ -11,7 +11,7 @@
 #include "core/find/find.hpp"
 #include "core/query/query.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

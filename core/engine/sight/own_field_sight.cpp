@@ -11,8 +11,8 @@
 #include "core/engine/basics/design_formula_reach.hpp"
 #include "core/engine/sight/gates.hpp"
 #include "core/schema/tables/load_table_def.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {

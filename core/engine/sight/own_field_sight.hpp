@@ -14,7 +14,7 @@
 #include "core/engine/state/engine_core.hpp"
 #include "core/expected.hpp"
 #include "core/macro/step.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

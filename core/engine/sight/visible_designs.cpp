@@ -9,8 +9,8 @@
 #include "core/query/saved_queries.hpp"
 #include "core/report/saved_reports.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/to_command_error.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/to_command_error.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::engine {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/protocol/response.hpp"
 #include "core/query/query.hpp"
 #include "core/report/report_answers.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

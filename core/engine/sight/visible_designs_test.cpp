@@ -9,7 +9,7 @@
 
 #include "core/engine/engine_testing.hpp"
 #include "core/engine/sight/gates.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::engine {
 namespace visible_designs_test {

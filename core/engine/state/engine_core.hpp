@@ -36,7 +36,7 @@
 #include "core/protocol/engine_state.hpp"
 #include "core/protocol/notice.hpp"
 #include "core/schema/sql/change_run.hpp"
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

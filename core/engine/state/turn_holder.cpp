@@ -1,7 +1,7 @@
 // The refusal that tells a desk whose import it waits behind.
 #include "core/engine/state/turn_holder.hpp"
 
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::engine {
 

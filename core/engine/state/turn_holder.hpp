@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/value/command_error.hpp"
+#include "core/value/errors/command_error.hpp"
 
 namespace velk::core::engine {
 

@@ -9,7 +9,7 @@
 #include "core/engine/commits/file_gone_words.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 #include "core/expected.hpp"
 
 namespace velk::core::engine {

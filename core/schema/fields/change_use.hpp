@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/value/said.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::schema {
 

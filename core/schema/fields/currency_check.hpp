@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/expected.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::schema {
 

@@ -13,7 +13,7 @@
 #include "core/schema/names/identifier.hpp"
 #include "core/schema/rules/rule.hpp"
 #include "core/schema/fields/shown.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::schema {
 

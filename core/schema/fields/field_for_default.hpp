@@ -7,7 +7,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::schema {
 

@@ -10,7 +10,7 @@
 #include "core/schema/fields/highlight.hpp"
 #include "core/schema/rules/rule.hpp"
 #include "core/schema/fields/shown.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::schema {
 

@@ -1,5 +1,5 @@
 // FieldType, Currency, FieldDefault, Rule with its choice lists, Highlight and Shown on every road.
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "core/json/json.hpp"
 #include "core/schema/fields/field_default.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::schema {
 

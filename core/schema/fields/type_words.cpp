@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "core/value/field_kind.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::schema {
 

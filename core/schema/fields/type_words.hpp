@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/value/field_type.hpp"
-#include "core/value/said.hpp"
+#include "core/value/fields/field_type.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::schema {
 

@@ -7,7 +7,7 @@
 
 #include "core/schema/formulas/formula_type.hpp"
 #include "core/schema/names/identifier.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::schema {
 

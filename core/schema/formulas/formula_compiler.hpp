@@ -9,8 +9,8 @@
 #include "core/schema/formulas/compiled_formula.hpp"
 #include "core/schema/formulas/formula_scope.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::schema {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::schema {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/value/field_type.hpp"
+#include "core/value/fields/field_type.hpp"
 
 namespace velk::core::schema {
 

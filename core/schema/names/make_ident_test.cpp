@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::schema {
 namespace make_ident_test {

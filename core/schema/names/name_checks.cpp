@@ -1,7 +1,7 @@
 // Whether a display name is already taken among a database's tables or one table's fields.
 #include "core/schema/names/name_checks.hpp"
 
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::schema {
 namespace {

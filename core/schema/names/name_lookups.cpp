@@ -5,7 +5,7 @@
 
 #include "core/db/sqlite/row_readers.hpp"
 #include "core/schema/tables/system_columns.hpp"
-#include "core/value/convert.hpp"
+#include "core/value/convert/convert.hpp"
 
 namespace velk::core::schema {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/db/sqlite/statement.hpp"
 #include "core/expected.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core::schema {

@@ -12,8 +12,8 @@
 #include "core/expected.hpp"
 #include "core/schema/fields/field_usage.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/said/said_build.hpp"
 
 namespace velk::core::schema {
 

@@ -10,7 +10,7 @@
 #include "core/schema/sql/column_sql.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/sql/sql_lists.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::schema {
 velk::Expected<std::string, CoreError> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,

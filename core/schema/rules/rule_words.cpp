@@ -6,9 +6,9 @@
 #include "core/schema/sql/column_sql.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/fields/type_words.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/utf8.hpp"
-#include "core/value/value_text.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/text/utf8.hpp"
+#include "core/value/convert/value_text.hpp"
 
 namespace velk::core::schema {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "core/expected.hpp"
 #include "core/schema/fields/field_def.hpp"
-#include "core/value/core_error.hpp"
-#include "core/value/said.hpp"
+#include "core/value/errors/core_error.hpp"
+#include "core/value/said/said.hpp"
 
 namespace velk::core::schema {
 

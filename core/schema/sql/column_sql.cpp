@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 
 #include "core/db/sqlite/quote.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/field_kind.hpp"
-#include "core/value/number_text.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/value_error.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/fields/field_kind.hpp"
+#include "core/value/text/number_text.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/convert/value_error.hpp"
 
 namespace velk::core::schema {
 namespace {

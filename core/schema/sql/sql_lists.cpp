@@ -7,8 +7,8 @@
 
 #include "core/db/sqlite/quote.hpp"
 #include "core/schema/sql/column_sql.hpp"
-#include "core/value/convert.hpp"
-#include "core/value/value_error.hpp"
+#include "core/value/convert/convert.hpp"
+#include "core/value/convert/value_error.hpp"
 
 namespace velk::core::schema {
 

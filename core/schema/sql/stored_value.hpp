@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/db/sqlite/statement.hpp"
-#include "core/value/convert.hpp"
+#include "core/value/convert/convert.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core::schema {

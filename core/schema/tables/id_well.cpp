@@ -5,7 +5,7 @@
 
 #include "core/db/sqlite/quote.hpp"
 #include "core/schema/names/refusals.hpp"
-#include "core/value/value_json.hpp"
+#include "core/value/convert/value_json.hpp"
 
 namespace velk::core::schema {
 

@@ -13,7 +13,7 @@
 #include "core/schema/sql/column_sql.hpp"
 #include "core/schema/tables/system_columns.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::schema {
 namespace {

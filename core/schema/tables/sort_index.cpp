@@ -6,7 +6,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/refusals.hpp"
-#include "core/value/field_kind.hpp"
+#include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::schema {
 

@@ -9,7 +9,7 @@
 #include "core/expected.hpp"
 #include "core/schema/formulas/formula_compiler.hpp"
 #include "core/schema/tables/table_def.hpp"
-#include "core/value/core_error.hpp"
+#include "core/value/errors/core_error.hpp"
 
 namespace velk::core::schema {
 

@@ -10,7 +10,7 @@
 #include "core/engine/basics/small_routines.hpp"
 #include "core/macro/macros_of_table.hpp"
 #include "core/protocol/catalogue/macro_rows.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/text/utf8.hpp"
 
 namespace velk::core::engine {
 namespace {

@@ -10,9 +10,9 @@
 #include "core/mail/message_listing.hpp"
 #include "core/mail/message_matching.hpp"
 #include "core/protocol/catalogue/message_rows.hpp"
-#include "core/value/command_failure.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/command_failure.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {

@@ -12,9 +12,9 @@
 #include "core/people/role_grants.hpp"
 #include "core/people/sign_in_check.hpp"
 #include "core/protocol/catalogue/people_rows.hpp"
-#include "core/value/said_build.hpp"
+#include "core/value/said/said_build.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {

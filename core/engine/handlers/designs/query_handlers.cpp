@@ -16,7 +16,7 @@
 #include "core/query/query_pins.hpp"
 #include "core/query/query_sql.hpp"
 #include "core/query/saved_queries.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/schema_change/remove_relationship.hpp"
 #include "core/schema_change/store_relationship.hpp"
 #include "core/schema/tables/table_view.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 

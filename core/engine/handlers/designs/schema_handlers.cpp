@@ -34,10 +34,10 @@
 #include "core/schema/tables/system_columns.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/name_filters.hpp"
-#include "core/value/command_failure.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
-#include "core/value/utf8.hpp"
+#include "core/value/errors/command_failure.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
+#include "core/value/text/utf8.hpp"
 #include "core/variable/variable_name_taken.hpp"
 
 namespace velk::core::engine {

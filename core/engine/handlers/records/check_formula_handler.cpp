@@ -10,7 +10,7 @@
 #include "core/protocol/catalogue/field_rows.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/formula/formula_meaning.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 

@@ -7,7 +7,7 @@
 #include "core/people/sign_in_log.hpp"
 #include "core/protocol/catalogue/people_rows.hpp"
 #include "core/protocol/catalogue/record_rows.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 

@@ -7,7 +7,7 @@
 #include "core/protocol/catalogue/field_rows.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 

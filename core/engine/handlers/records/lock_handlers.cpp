@@ -7,8 +7,8 @@
 #include "core/engine/commits/record_locks.hpp"
 #include "core/protocol/catalogue/sharing_rows.hpp"
 #include "core/schema/tables/table_lookup.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 

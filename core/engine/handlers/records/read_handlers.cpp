@@ -23,8 +23,8 @@
 #include "core/protocol/catalogue/record_rows.hpp"
 #include "core/protocol/catalogue/table_rows.hpp"
 #include "core/schema/tables/sort_index.hpp"
-#include "core/value/said_build.hpp"
-#include "core/value/to_command_error.hpp"
+#include "core/value/said/said_build.hpp"
+#include "core/value/errors/to_command_error.hpp"
 
 namespace velk::core::engine {
 namespace {

@@ -1,2 +1,0 @@
-// The user message's JSON form is wholly declared in its header; this unit checks it builds alone.
-#include "core/value/said_json.hpp"
