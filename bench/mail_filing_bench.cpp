@@ -14,7 +14,7 @@
 #include "bench/bench_main.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/engine.hpp"
-#include "core/mail/base64.hpp"
+#include "core/mail/text/base64.hpp"
 #include "core/protocol/catalogue/message_rows.hpp"
 
 namespace mail_filing_bench {

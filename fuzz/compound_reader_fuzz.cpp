@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "core/mail/compound_answer.hpp"
-#include "core/mail/compound_reader.hpp"
+#include "core/mail/compound/compound_answer.hpp"
+#include "core/mail/compound/compound_reader.hpp"
 
 extern "C" int __lsan_is_turned_off() { return 1; }
 

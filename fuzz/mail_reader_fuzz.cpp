@@ -10,11 +10,11 @@
 #include <span>
 #include <string_view>
 
-#include "core/mail/html_text.hpp"
-#include "core/mail/mail_addresses.hpp"
-#include "core/mail/compound_walk.hpp"
-#include "core/mail/mail_file_reader.hpp"
-#include "core/mail/outlook_msg.hpp"
+#include "core/mail/text/html_text.hpp"
+#include "core/mail/text/mail_addresses.hpp"
+#include "core/mail/compound/compound_walk.hpp"
+#include "core/mail/files/mail_file_reader.hpp"
+#include "core/mail/files/outlook_msg.hpp"
 #include "core/value/said/said.hpp"
 #include "core/value/text/utf8.hpp"
 

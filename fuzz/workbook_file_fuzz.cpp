@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "fuzz/area_bounds.hpp"
-#include "core/mail/compound_file.hpp"
+#include "core/mail/compound/compound_file.hpp"
 #include "import/sheet/workbook_reader.hpp"
 #include "import/sheet/workbook_source.hpp"
 #include "import/sheet/xls_decrypt.hpp"

@@ -18,8 +18,8 @@
 
 #include "core/db/sqlite/text_collation.hpp"
 #include "core/json/path_text.hpp"
-#include "core/mail/mail_file_reader.hpp"
-#include "core/mail/mail_limits.hpp"
+#include "core/mail/files/mail_file_reader.hpp"
+#include "core/mail/files/mail_limits.hpp"
 #include "core/value/said/said_build.hpp"
 #include "core/value/errors/to_command_error.hpp"
 #include "core/value/text/utf8.hpp"

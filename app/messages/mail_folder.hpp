@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/expected.hpp"
-#include "core/mail/base64.hpp"
-#include "core/mail/message_setup_records.hpp"
+#include "core/mail/text/base64.hpp"
+#include "core/mail/records/message_setup_records.hpp"
 #include "core/value/errors/command_error.hpp"
 
 namespace velk::app {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/expected.hpp"
-#include "core/mail/base64.hpp"
+#include "core/mail/text/base64.hpp"
 
 namespace velk::app {
 

@@ -20,7 +20,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/mail/base64.hpp"
+#include "core/mail/text/base64.hpp"
 #include "core/people/devices.hpp"
 #include "core/people/sign_in_log.hpp"
 

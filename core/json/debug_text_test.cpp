@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mail/message_reading_records.hpp"
+#include "core/mail/records/message_reading_records.hpp"
 #include "core/people/password_args.hpp"
 #include "core/people/sign_in_records.hpp"
 #include "core/report/report.hpp"

@@ -6,7 +6,7 @@
 
 #include "core/db/sqlite/quote.hpp"
 #include "core/mail/message_definitions.hpp"
-#include "core/mail/message_parts.hpp"
+#include "core/mail/records/message_parts.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/name_lookups.hpp"

@@ -9,7 +9,7 @@
 
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/mail/message_setup_records.hpp"
+#include "core/mail/records/message_setup_records.hpp"
 #include "core/relate/relationship.hpp"
 #include "core/schema/tables/table_def.hpp"
 #include "core/value/errors/core_error.hpp"

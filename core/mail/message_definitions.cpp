@@ -3,7 +3,7 @@
 
 #include "core/db/system_tables/lazy_tables.hpp"
 #include "core/mail/message_checks.hpp"
-#include "core/mail/message_parts.hpp"
+#include "core/mail/records/message_parts.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 

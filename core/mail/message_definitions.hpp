@@ -10,7 +10,7 @@
 #include "core/access/message_follow.hpp"
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/mail/message_setup_records.hpp"
+#include "core/mail/records/message_setup_records.hpp"
 #include "core/value/errors/core_error.hpp"
 
 namespace velk::core::mail {

@@ -10,7 +10,7 @@
 
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/mail/message_reading_records.hpp"
+#include "core/mail/records/message_reading_records.hpp"
 #include "core/value/errors/core_error.hpp"
 
 namespace velk::core::mail {

@@ -8,7 +8,7 @@
 
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/mail/message_setup_records.hpp"
+#include "core/mail/records/message_setup_records.hpp"
 #include "core/schema/fields/field_usage.hpp"
 #include "core/value/errors/core_error.hpp"
 

@@ -10,7 +10,7 @@
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/sqlite/row_readers.hpp"
 #include "core/db/sqlite/text_collation.hpp"
-#include "core/mail/mail_addresses.hpp"
+#include "core/mail/text/mail_addresses.hpp"
 #include "core/mail/message_checks.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/tables/load_table_def.hpp"

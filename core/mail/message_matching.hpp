@@ -17,7 +17,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/db/sqlite/statement.hpp"
 #include "core/expected.hpp"
-#include "core/mail/message_setup_records.hpp"
+#include "core/mail/records/message_setup_records.hpp"
 #include "core/value/errors/core_error.hpp"
 #include "core/value/value.hpp"
 

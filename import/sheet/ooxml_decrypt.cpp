@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/mail/base64.hpp"
+#include "core/mail/text/base64.hpp"
 #include "core/value/isolated_run.hpp"
 #include "core/value/text/utf8.hpp"
 #include "import/sheet/xls_decrypt.hpp"

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "core/mail/compound_file.hpp"
+#include "core/mail/compound/compound_file.hpp"
 #include "import/sheet/workbook_reader.hpp"
 
 namespace velk::import {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mail/compound_testing.hpp"
+#include "core/mail/compound/compound_testing.hpp"
 #include "import/sheet/ooxml_decrypt.hpp"
 #include "import/sheet/workbook_source.hpp"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/mail/compound_file.hpp"
+#include "core/mail/compound/compound_file.hpp"
 #include "import/sheet/sheet_cells.hpp"
 #include "import/words/import_error.hpp"
 #include "import/words/import_words.hpp"

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/mail/compound_testing.hpp"
+#include "core/mail/compound/compound_testing.hpp"
 #include "import/sheet/workbook_source.hpp"
 #include "import/sheet/xls_parts.hpp"
 

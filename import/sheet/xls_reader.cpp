@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/mail/compound_file.hpp"
-#include "core/mail/compound_walk.hpp"
+#include "core/mail/compound/compound_file.hpp"
+#include "core/mail/compound/compound_walk.hpp"
 #include "core/value/text/utf8.hpp"
 #include "import/sheet/ooxml_decrypt.hpp"
 #include "import/sheet/xls_decrypt.hpp"

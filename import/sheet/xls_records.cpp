@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "core/mail/code_pages.hpp"
+#include "core/mail/text/code_pages.hpp"
 #include "core/value/text/decode_bytes.hpp"
 
 namespace velk::import::xls {

@@ -13,7 +13,7 @@
 
 #include "core/expected.hpp"
 #include "core/json/parsed_value.hpp"
-#include "core/mail/message_reading_args.hpp"
+#include "core/mail/records/message_reading_args.hpp"
 #include "core/value/errors/command_error.hpp"
 
 namespace velk::shell {

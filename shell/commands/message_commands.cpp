@@ -8,7 +8,7 @@
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
 #include "core/json/path_text.hpp"
-#include "core/mail/message_reading_args.hpp"
+#include "core/mail/records/message_reading_args.hpp"
 #include "core/protocol/catalogue/message_rows.hpp"
 #include "core/protocol/command.hpp"
 #include "shell/commands/window_handlers.hpp"

@@ -14,7 +14,7 @@
 #include "core/mail/message_checks.hpp"
 #include "core/mail/message_definitions.hpp"
 #include "core/mail/message_files.hpp"
-#include "core/mail/message_parts.hpp"
+#include "core/mail/records/message_parts.hpp"
 #include "core/protocol/catalogue/field_rows.hpp"
 #include "core/protocol/protocol_debug_text.hpp"
 #include "core/relate/stored_relationships.hpp"

@@ -8,7 +8,7 @@
 #include "core/engine/basics/answer.hpp"
 #include "core/engine/state/engine_core.hpp"
 #include "core/expected.hpp"
-#include "core/mail/message_setup_records.hpp"
+#include "core/mail/records/message_setup_records.hpp"
 #include "core/schema/fields/new_field.hpp"
 
 namespace velk::core::engine {

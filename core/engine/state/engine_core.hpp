@@ -31,7 +31,7 @@
 #include "core/engine/state/turn_holder.hpp"
 #include "core/engine/state/write_shapes.hpp"
 #include "core/mail/message_matching.hpp"
-#include "core/mail/message_reading_records.hpp"
+#include "core/mail/records/message_reading_records.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/protocol/notice.hpp"

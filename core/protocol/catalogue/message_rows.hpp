@@ -4,8 +4,8 @@
 // compile it again.
 #pragma once
 
-#include "core/mail/message_reading_args.hpp"
-#include "core/mail/message_setup_records.hpp"
+#include "core/mail/records/message_reading_args.hpp"
+#include "core/mail/records/message_setup_records.hpp"
 #include "core/protocol/command_kind.hpp"
 
 // clang-format off

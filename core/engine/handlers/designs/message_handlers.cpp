@@ -6,7 +6,7 @@
 #include "core/engine/messages/message_setup.hpp"
 #include "core/mail/message_checks.hpp"
 #include "core/mail/message_files.hpp"
-#include "core/mail/message_parts.hpp"
+#include "core/mail/records/message_parts.hpp"
 #include "core/mail/message_listing.hpp"
 #include "core/mail/message_matching.hpp"
 #include "core/protocol/catalogue/message_rows.hpp"

@@ -8,8 +8,8 @@
 #include "core/engine/basics/answer.hpp"
 #include "core/engine/state/engine_core.hpp"
 #include "core/expected.hpp"
-#include "core/mail/message_reading_records.hpp"
-#include "core/mail/message_setup_records.hpp"
+#include "core/mail/records/message_reading_records.hpp"
+#include "core/mail/records/message_setup_records.hpp"
 #include "core/protocol/command.hpp"
 
 namespace velk::core::engine {
