@@ -17,7 +17,7 @@
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/db/sqlite/quote.hpp"
-#include "core/report/crosstab_run.hpp"
+#include "core/report/crosstab/crosstab_run.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 
 namespace crosstab_bench {

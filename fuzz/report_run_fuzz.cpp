@@ -10,8 +10,8 @@
 
 #include "core/db/sqlite/connection_setup.hpp"
 #include "core/db/system_tables/schema_sql.hpp"
-#include "core/report/check_report.hpp"
-#include "core/report/report_run.hpp"
+#include "core/report/runs/check_report.hpp"
+#include "core/report/runs/report_run.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 
 namespace core = velk::core;

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/report/saved_reports.hpp"
+#include "core/report/runs/saved_reports.hpp"
 #include "core/value/said/said_build.hpp"
 
 namespace velk::core::compat {

@@ -11,7 +11,7 @@
 #include "core/macro/macros_of_table.hpp"
 #include "core/query/saved_queries.hpp"
 #include "core/relate/relationship_listing.hpp"
-#include "core/report/saved_reports.hpp"
+#include "core/report/runs/saved_reports.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/errors/refuse.hpp"

@@ -13,7 +13,7 @@
 #include "core/json/json.hpp"
 #include "core/people/record_filter_check.hpp"
 #include "core/query/query_check.hpp"
-#include "core/report/check_report.hpp"
+#include "core/report/runs/check_report.hpp"
 #include "core/value/fields/field_kind.hpp"
 #include "core/value/said/said_build.hpp"
 #include "core/variable/read_variables.hpp"

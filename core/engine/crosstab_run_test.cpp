@@ -13,7 +13,7 @@
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
 #include "core/protocol/catalogue/report_rows.hpp"
-#include "core/report/crosstab_run.hpp"
+#include "core/report/crosstab/crosstab_run.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/value/errors/error_said.hpp"
 

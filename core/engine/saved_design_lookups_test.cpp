@@ -9,7 +9,7 @@
 #include "core/design_store/saved_grids.hpp"
 #include "core/engine/engine_testing.hpp"
 #include "core/json/json.hpp"
-#include "core/report/saved_reports.hpp"
+#include "core/report/runs/saved_reports.hpp"
 
 namespace velk::core::engine {
 namespace saved_design_lookups_test {

@@ -9,7 +9,7 @@
 #include "core/json/json.hpp"
 #include "core/query/keep_listed_names.hpp"
 #include "core/query/saved_queries.hpp"
-#include "core/report/saved_reports.hpp"
+#include "core/report/runs/saved_reports.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/value/said/said_build.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "core/query/keep_listed_names.hpp"
 #include "core/query/query_pins.hpp"
-#include "core/report/saved_reports.hpp"
+#include "core/report/runs/saved_reports.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/value/said/said_build.hpp"
 

@@ -7,7 +7,7 @@
 #include "core/engine/sight/gates.hpp"
 #include "core/query/keep_listed_names.hpp"
 #include "core/query/saved_queries.hpp"
-#include "core/report/saved_reports.hpp"
+#include "core/report/runs/saved_reports.hpp"
 #include "core/schema/tables/table_view.hpp"
 #include "core/value/errors/to_command_error.hpp"
 #include "core/value/text/utf8.hpp"

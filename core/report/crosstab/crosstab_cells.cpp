@@ -1,10 +1,10 @@
 // Reading a crosstab's grouped results by their keys.
-#include "core/report/crosstab_cells.hpp"
+#include "core/report/crosstab/crosstab_cells.hpp"
 
 #include <cstdlib>
 
 #include "core/report/checked_at.hpp"
-#include "core/report/heading_label.hpp"
+#include "core/report/crosstab/heading_label.hpp"
 
 namespace velk::core::report {
 namespace {

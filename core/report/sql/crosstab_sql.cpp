@@ -1,5 +1,5 @@
 // SQL expressions of report and crosstab queries.
-#include "core/report/crosstab_sql.hpp"
+#include "core/report/sql/crosstab_sql.hpp"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
 // Row magnitudes for the crosstab's size check and exact fractions of figures.
-#include "core/report/crosstab_numbers.hpp"
+#include "core/report/crosstab/crosstab_numbers.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

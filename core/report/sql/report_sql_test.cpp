@@ -1,5 +1,5 @@
 // The SQL pieces of a report run: merged selections, sort terms and one group's condition.
-#include "core/report/report_sql.hpp"
+#include "core/report/sql/report_sql.hpp"
 
 #include <gtest/gtest.h>
 

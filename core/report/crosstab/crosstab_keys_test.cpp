@@ -1,5 +1,5 @@
 // Subtotal keys between the groups they close, key depths and key texts.
-#include "core/report/crosstab_keys.hpp"
+#include "core/report/crosstab/crosstab_keys.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

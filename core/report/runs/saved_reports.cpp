@@ -1,8 +1,8 @@
 // Reading the rows of _sys_reports into saved reports.
-#include "core/report/saved_reports.hpp"
+#include "core/report/runs/saved_reports.hpp"
 
 #include "core/json/json.hpp"
-#include "core/report/crosstab_looks.hpp"
+#include "core/report/crosstab/crosstab_looks.hpp"
 #include "core/value/text/utf8.hpp"
 
 namespace velk::core::report {

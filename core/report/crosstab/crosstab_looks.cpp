@@ -1,5 +1,5 @@
 // The crosstab looks that need a newer desk.
-#include "core/report/crosstab_looks.hpp"
+#include "core/report/crosstab/crosstab_looks.hpp"
 
 #include <algorithm>
 

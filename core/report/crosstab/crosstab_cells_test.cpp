@@ -1,9 +1,9 @@
 // Reading crosstab cells by their keys, key labels, line headings and figure records.
-#include "core/report/crosstab_cells.hpp"
+#include "core/report/crosstab/crosstab_cells.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/report/heading_label.hpp"
+#include "core/report/crosstab/heading_label.hpp"
 
 namespace velk::core::report {
 namespace crosstab_cells_test {

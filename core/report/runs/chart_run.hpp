@@ -6,7 +6,7 @@
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
 #include "core/report/report_answers.hpp"
-#include "core/report/report_sql.hpp"
+#include "core/report/sql/report_sql.hpp"
 #include "core/schema/tables/table_def.hpp"
 #include "core/value/errors/core_error.hpp"
 

@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/report/crosstab_average.hpp"
-#include "core/report/crosstab_cells.hpp"
+#include "core/report/crosstab/crosstab_average.hpp"
+#include "core/report/crosstab/crosstab_cells.hpp"
 #include "core/report/report_parts.hpp"
-#include "core/report/report_sql.hpp"
+#include "core/report/sql/report_sql.hpp"
 #include "core/schema/fields/field_def.hpp"
 #include "core/value/sql_value.hpp"
 #include "core/value/value.hpp"

@@ -1,5 +1,5 @@
 // The label a crosstab heading shows for one key value, and for a key of several values.
-#include "core/report/heading_label.hpp"
+#include "core/report/crosstab/heading_label.hpp"
 
 #include <string_view>
 

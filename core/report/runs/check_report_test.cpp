@@ -1,5 +1,5 @@
 // The report checks against a table: each refusal with its key or plain text, and the shaping.
-#include "core/report/check_report.hpp"
+#include "core/report/runs/check_report.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // their sums added, its least the least of their least; an average is its added sum over its
 // added count, divided as SQLite divides its own whole-number sum. Whole numbers only: sums of
 // floating-point figures depend on the order they are added in.
-#include "core/report/crosstab_rollup.hpp"
+#include "core/report/crosstab/crosstab_rollup.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 
 #include "core/db/sqlite/quote.hpp"
-#include "core/report/crosstab_keys.hpp"
-#include "core/report/crosstab_sql.hpp"
+#include "core/report/crosstab/crosstab_keys.hpp"
+#include "core/report/sql/crosstab_sql.hpp"
 #include "core/value/fields/field_kind.hpp"
 
 namespace velk::core::report {

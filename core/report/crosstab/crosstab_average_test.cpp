@@ -1,5 +1,5 @@
 // Averages per column and the exact arithmetic behind them.
-#include "core/report/crosstab_average.hpp"
+#include "core/report/crosstab/crosstab_average.hpp"
 
 #include <gtest/gtest.h>
 

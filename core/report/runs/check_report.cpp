@@ -1,5 +1,5 @@
 // The checks a report design passes against its table, first failure first.
-#include "core/report/check_report.hpp"
+#include "core/report/runs/check_report.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "core/design_check/form_checks.hpp"
 #include "core/find/kept_find.hpp"
-#include "core/report/crosstab_limits.hpp"
+#include "core/report/crosstab/crosstab_limits.hpp"
 #include "core/report/report_read_fields.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"

@@ -1,5 +1,5 @@
 // Reading and ordering the keys of a crosstab.
-#include "core/report/crosstab_keys.hpp"
+#include "core/report/crosstab/crosstab_keys.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "core/db/sqlite/bind_values.hpp"
 #include "core/db/sqlite/row_readers.hpp"
 #include "core/db/sqlite/text_collation.hpp"
-#include "core/report/crosstab_sql.hpp"
+#include "core/report/sql/crosstab_sql.hpp"
 #include "core/value/convert/convert.hpp"
 #include "core/value/fields/text_kind.hpp"
 #include "core/value/convert/value_json.hpp"

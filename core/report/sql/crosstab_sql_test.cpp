@@ -1,5 +1,5 @@
 // The SQL expressions of report and crosstab queries.
-#include "core/report/crosstab_sql.hpp"
+#include "core/report/sql/crosstab_sql.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

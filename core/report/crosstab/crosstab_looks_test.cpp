@@ -1,5 +1,5 @@
 // Which crosstabs need a newer desk, one look at a time.
-#include "core/report/crosstab_looks.hpp"
+#include "core/report/crosstab/crosstab_looks.hpp"
 
 #include <functional>
 

@@ -1,5 +1,5 @@
 // The report runner for listing layouts: selection, questions, joins, listing, groups, totals.
-#include "core/report/report_run.hpp"
+#include "core/report/runs/report_run.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +14,12 @@
 #include "core/find/kept_find.hpp"
 #include "core/find/saved_finds.hpp"
 #include "core/relate/stored_relationships.hpp"
-#include "core/report/chart_run.hpp"
-#include "core/report/crosstab_run.hpp"
-#include "core/report/crosstab_sql.hpp"
+#include "core/report/runs/chart_run.hpp"
+#include "core/report/crosstab/crosstab_run.hpp"
+#include "core/report/sql/crosstab_sql.hpp"
 #include "core/report/report_fields.hpp"
-#include "core/report/check_report.hpp"
-#include "core/report/report_sql.hpp"
+#include "core/report/runs/check_report.hpp"
+#include "core/report/sql/report_sql.hpp"
 #include "core/report/sum_overflow.hpp"
 #include "core/schema/tables/load_table_def.hpp"
 #include "core/schema/names/refusals.hpp"

@@ -1,6 +1,6 @@
 // The size limits of a crosstab: what passes at the edge, which refusal comes first, and the
 // numbers its message carries.
-#include "core/report/crosstab_limits.hpp"
+#include "core/report/crosstab/crosstab_limits.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Numbers of a crosstab run: row magnitudes and exact fractions.
-#include "core/report/crosstab_numbers.hpp"
+#include "core/report/crosstab/crosstab_numbers.hpp"
 
 #include <cmath>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The chart run: three queries, the count, the grouped figures and the total.
-#include "core/report/chart_run.hpp"
+#include "core/report/runs/chart_run.hpp"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "core/db/sqlite/bind_values.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/sqlite/row_readers.hpp"
-#include "core/report/crosstab_sql.hpp"
+#include "core/report/sql/crosstab_sql.hpp"
 #include "core/schema/names/refusals.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/convert/convert.hpp"

@@ -1,6 +1,6 @@
 // Averages per column: sums of exact fractions with every step checked for overflow, falling
 // back to floating point where a figure cannot be held exactly.
-#include "core/report/crosstab_average.hpp"
+#include "core/report/crosstab/crosstab_average.hpp"
 
 #include <charconv>
 #include <cstdint>

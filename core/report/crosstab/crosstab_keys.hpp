@@ -11,7 +11,7 @@
 
 #include "core/db/sqlite/connection.hpp"
 #include "core/expected.hpp"
-#include "core/report/report_sql.hpp"
+#include "core/report/sql/report_sql.hpp"
 #include "core/schema/fields/field_def.hpp"
 #include "core/value/errors/core_error.hpp"
 #include "core/value/sql_value.hpp"

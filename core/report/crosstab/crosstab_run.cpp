@@ -6,7 +6,7 @@
 // than any crosstab may show. Elsewhere SQLite works out the count and the keys on their own, the
 // limits are tested before any grouped query, and the cells are one grouped query per pair of key
 // depths and one for the grand totals.
-#include "core/report/crosstab_run.hpp"
+#include "core/report/crosstab/crosstab_run.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -18,14 +18,14 @@
 #include "core/db/sqlite/bind_values.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/sqlite/row_readers.hpp"
-#include "core/report/crosstab_average.hpp"
-#include "core/report/crosstab_cells.hpp"
-#include "core/report/crosstab_keys.hpp"
-#include "core/report/crosstab_limits.hpp"
-#include "core/report/crosstab_numbers.hpp"
-#include "core/report/crosstab_rollup.hpp"
-#include "core/report/crosstab_sql.hpp"
-#include "core/report/heading_label.hpp"
+#include "core/report/crosstab/crosstab_average.hpp"
+#include "core/report/crosstab/crosstab_cells.hpp"
+#include "core/report/crosstab/crosstab_keys.hpp"
+#include "core/report/crosstab/crosstab_limits.hpp"
+#include "core/report/crosstab/crosstab_numbers.hpp"
+#include "core/report/crosstab/crosstab_rollup.hpp"
+#include "core/report/sql/crosstab_sql.hpp"
+#include "core/report/crosstab/heading_label.hpp"
 #include "core/report/report_fields.hpp"
 #include "core/value/convert/convert.hpp"
 #include "core/value/fields/field_kind.hpp"

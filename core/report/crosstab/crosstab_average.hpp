@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/report/crosstab_cells.hpp"
-#include "core/report/crosstab_numbers.hpp"
+#include "core/report/crosstab/crosstab_cells.hpp"
+#include "core/report/crosstab/crosstab_numbers.hpp"
 #include "core/report/report_parts.hpp"
 #include "core/schema/fields/field_def.hpp"
 #include "core/value/position_matching.hpp"

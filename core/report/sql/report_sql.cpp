@@ -1,5 +1,5 @@
 // The SQL pieces of a report run and the reading of its figures.
-#include "core/report/report_sql.hpp"
+#include "core/report/sql/report_sql.hpp"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@
 #include "core/db/sqlite/bind_values.hpp"
 #include "core/db/sqlite/quote.hpp"
 #include "core/db/sqlite/row_readers.hpp"
-#include "core/report/crosstab_sql.hpp"
+#include "core/report/sql/crosstab_sql.hpp"
 #include "core/schema/tables/table_lookup.hpp"
 #include "core/value/convert/convert.hpp"
 #include "core/value/fields/field_kind.hpp"

@@ -1,5 +1,5 @@
 // The six size limits of a crosstab, in the order they are tested, with their messages.
-#include "core/report/crosstab_limits.hpp"
+#include "core/report/crosstab/crosstab_limits.hpp"
 
 #include <algorithm>
 

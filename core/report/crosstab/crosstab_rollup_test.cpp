@@ -1,12 +1,12 @@
 // Summing a crosstab's finest groups up: the coarser cells and the grand totals of a small set of
 // groups, and the figures it leaves to the grouped queries.
-#include "core/report/crosstab_rollup.hpp"
+#include "core/report/crosstab/crosstab_rollup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "core/report/crosstab_keys.hpp"
+#include "core/report/crosstab/crosstab_keys.hpp"
 
 namespace velk::core::report {
 namespace crosstab_rollup_test {
