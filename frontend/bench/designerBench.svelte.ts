@@ -3,7 +3,7 @@
 import { flushSync, mount } from 'svelte';
 import './bench.css';
 import { setUpLanguage, t } from '../src/i18n';
-import { drawAllForPrint } from '../src/app/drawForPrint';
+import { drawAllForPrint } from '../src/app/window/drawForPrint';
 import type { FieldDef } from '../src/wire/protocol';
 import type { RunReport } from '../src/wire/generated/commands';
 import { newReport } from '../src/screens/reports/newReport';

@@ -7,7 +7,7 @@ import './bench.css';
 import { setUpLanguage, t } from '../src/i18n';
 import type { RunReport } from '../src/wire/generated/commands';
 import { startHost } from '../src/engine/host';
-import { desktopHost } from '../src/app/desktop';
+import { desktopHost } from '../src/app/window/desktop';
 import { inShell } from '../src/engine/bridge';
 import { engineClient } from '../src/engine/client';
 import type { SavedReport } from '../src/wire/generated/commands';

@@ -4,9 +4,9 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import AppSidebar from '../frame/AppSidebar.svelte';
 import type { App, Response, TableSummary } from '../wire/protocol';
 import { apps, landingTable, tablesShown } from './apps.svelte';
-import { navigation } from './navigation.svelte';
+import { navigation } from './window/navigation.svelte';
 import { schema } from './schema.svelte';
-import { designLists } from './designLists.svelte';
+import { designLists } from './designs/designLists.svelte';
 import { chooseLanguage } from '../i18n';
 import { tableSummary } from '../testing/records';
 

@@ -1,9 +1,9 @@
 // The back store: the trail of places a person has been, so that one Back returns there, records and all.
 import { tick } from 'svelte';
 import { engineClient } from '../engine/client';
-import { navigation, type View } from './navigation.svelte';
+import { navigation, type View } from './window/navigation.svelte';
 import { pageHost, type GridPlace } from '../engine/host';
-import { closing } from './closing.svelte';
+import { closing } from './window/closing.svelte';
 import { schema } from './schema.svelte';
 import { settleEdit, activeEditField } from '../ui/focus';
 import { t } from '../i18n';

@@ -2,12 +2,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SharingAdapter } from '../engine/host';
 import { startHost } from '../engine/host';
-import { browserHost } from './browserHost';
+import { browserHost } from './browser/browserHost';
 import { sharingSubstitute } from '../engine/browser/substitutes';
 import { bookshopSeed } from '../engine/browser/seeds/bookshop';
 import { connection } from './connection.svelte';
 import { schema } from './schema.svelte';
-import { navigation } from './navigation.svelte';
+import { navigation } from './window/navigation.svelte';
 import { structure } from '../screens/import/structure.svelte';
 import { idleAreas } from '../engine/host';
 import { fakeHost } from '../testing/fakeHost';

@@ -6,7 +6,7 @@ import { errorSaid } from '../engine/errors';
 import { messageOf } from '../engine/said';
 import { pageHost, filesService } from '../engine/host';
 import { connection } from './connection.svelte';
-import { closing } from './closing.svelte';
+import { closing } from './window/closing.svelte';
 import { landed, rereadOnLanding, type AfterLanding } from './landing.svelte';
 import { t } from '../i18n';
 

@@ -1,7 +1,7 @@
 // The find-again store: the last find shown for each table of each database, to start the next find from.
 import type { FindInput } from '../wire/protocol';
 import { app } from './appStore.svelte';
-import { navigation } from './navigation.svelte';
+import { navigation } from './window/navigation.svelte';
 
 export interface KeptFind {
   table: string;

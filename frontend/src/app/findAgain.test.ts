@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { FindAgainStore } from './findAgain.svelte';
 import type { FindInput } from '../wire/protocol';
 import { app } from './appStore.svelte';
-import { navigation } from './navigation.svelte';
+import { navigation } from './window/navigation.svelte';
 
 afterEach(() => {
   app.report = null;

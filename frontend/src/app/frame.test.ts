@@ -1,16 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { giveServices, resetHost } from '../testing/fakeHost';
-import { navigation } from './navigation.svelte';
+import { navigation } from './window/navigation.svelte';
 import { back, backKey, trailLength } from './back.svelte';
-import { closing, settleClose } from './closing.svelte';
+import { closing, settleClose } from './window/closing.svelte';
 import { pageHost } from '../engine/host';
 import { schema } from './schema.svelte';
-import { appearance, chooseSize, nearestSize, printPage, sizeKeys, startAppearance, storedSize } from './appearance.svelte';
+import { appearance, chooseSize, nearestSize, printPage, sizeKeys, startAppearance, storedSize } from './window/appearance.svelte';
 import { windowTitle } from './titles';
 import { windowTitleStore } from './windowTitle.svelte';
 import { app } from './appStore.svelte';
 import type { OpenedDatabase } from '../wire/protocol';
-import { shellWords } from './shellWords';
+import { shellWords } from './window/shellWords';
 import { chooseLanguage } from '../i18n';
 import { tableSummary } from '../testing/records';
 

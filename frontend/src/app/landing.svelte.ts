@@ -6,7 +6,7 @@ import { app } from './appStore.svelte';
 import { schema } from './schema.svelte';
 import { apps } from './apps.svelte';
 import { relationships } from './relationships.svelte';
-import { navigation } from './navigation.svelte';
+import { navigation } from './window/navigation.svelte';
 import { back } from './back.svelte';
 import { news } from './news.svelte';
 

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '../testing/fakeHost';
 import { app } from './appStore.svelte';
-import { navigation } from './navigation.svelte';
+import { navigation } from './window/navigation.svelte';
 import { landed } from './landing.svelte';
 
 describe('the landing of another database', () => {

@@ -1,6 +1,6 @@
 // The window title: "Velkora", the database's display name and the screen part, joined by " | ".
 import { t } from '../i18n';
-import type { View } from './navigation.svelte';
+import type { View } from './window/navigation.svelte';
 import { screenWord } from './back.svelte';
 
 const words = ['TABLE', 'FIND', 'FORM', 'GRID', 'MACRO', 'REPORT', 'QUERY', 'SCHEMA'] as const;

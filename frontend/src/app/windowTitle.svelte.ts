@@ -1,6 +1,6 @@
 // The window-title store: the composed title goes to the document and to the window.
 import { app } from './appStore.svelte';
-import { navigation } from './navigation.svelte';
+import { navigation } from './window/navigation.svelte';
 import { schema } from './schema.svelte';
 import { pageHost } from '../engine/host';
 import { screenPart, windowTitle as compose, type TitleFacts } from './titles';

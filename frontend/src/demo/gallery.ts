@@ -5,7 +5,7 @@ import { startHost } from '../engine/host';
 import { pageAreas } from '../frame/pageAreas';
 import { app } from '../app/appStore.svelte';
 import { schema } from '../app/schema.svelte';
-import { navigation } from '../app/navigation.svelte';
+import { navigation } from '../app/window/navigation.svelte';
 import { apps } from '../app/apps.svelte';
 import { news } from '../app/news.svelte';
 import { locale } from 'svelte-i18n';

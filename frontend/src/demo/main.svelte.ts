@@ -2,7 +2,7 @@
 // application page of the state the address names.
 import '../app.css';
 import { setUpLanguage } from '../i18n';
-import { startAppearance } from '../app/appearance.svelte';
+import { startAppearance } from '../app/window/appearance.svelte';
 import { provideReportSteps } from '../screens/macros/reportSteps';
 import { reportStepRunner } from '../screens/reports/reportStepRunner';
 import App from '../frame/App.svelte';

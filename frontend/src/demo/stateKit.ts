@@ -6,8 +6,8 @@ import type { EngineCommand, Value } from '../wire/generated/commands';
 import { BrowserEngine } from '../engine/browser/browserEngine';
 import { bookshopSeed } from '../engine/browser/seeds/bookshop';
 import { demoImporter, type DemoFile } from './demoImporter';
-import { browserMailFiles } from '../app/browserMailFiles';
-import type { BrowserServices } from '../app/browserHost';
+import { browserMailFiles } from '../app/browser/browserMailFiles';
+import type { BrowserServices } from '../app/browser/browserHost';
 
 /** What a state's build hands the page; what it leaves out gets the gallery's defaults. */
 export interface Built extends BrowserServices {

@@ -1,6 +1,6 @@
 // The gallery's prepared states, in the order of its bar: each builds the in-page substitutes the
 // application page then runs on. A timed change acts on its own state's engine only.
-import { browserHost } from '../app/browserHost';
+import { browserHost } from '../app/browser/browserHost';
 import type { Built, GalleryState } from './stateKit';
 import { openingStates } from './openingStates';
 import { togetherStates } from './togetherStates';

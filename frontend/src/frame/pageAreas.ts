@@ -1,7 +1,7 @@
 // The stores of the page's areas as the frame's stores reach them, gathered for the host given at start.
 import { idleAreas, type Areas } from '../engine/host';
 import { variables } from '../app/variables.svelte';
-import { designRound } from '../app/designLists.svelte';
+import { designRound } from '../app/designs/designLists.svelte';
 import { gridArea } from '../screens/browse/store/grid.svelte';
 import { panelsArea } from '../app/panels.svelte';
 import { choicesArea } from '../screens/browse/cells/choices.svelte';
@@ -10,7 +10,7 @@ import { people } from '../screens/people/people.svelte';
 import { formDesigns } from '../screens/forms/formArea';
 import { reportDesigns } from '../screens/reports/reportArea';
 import { gridDesigner } from '../screens/grids/gridDesigner.svelte';
-import { gridsList } from '../app/gridsList.svelte';
+import { gridsList } from '../app/designs/gridsList.svelte';
 import GridDesigner from '../screens/grids/GridDesigner.svelte';
 import LeavingDialog from '../screens/browse/LeavingDialog.svelte';
 import StrandedDialog from '../screens/browse/StrandedDialog.svelte';

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import { findsList } from '../../app/findsList.svelte';
+import { findsList } from '../../app/designs/findsList.svelte';
 import type { SavedFind } from '../../wire/generated/commands';
 import { deleteSavedFind, findIsUsed, renameSavedFind, savedFindUsage } from './savedFinds';
 

@@ -2,7 +2,7 @@
 // show them are read again.
 import { engineClient } from '../../engine/client';
 import type { FindUsage, SavedFind } from '../../wire/generated/commands';
-import { findsList, refreshPanelLists } from '../../app/findsList.svelte';
+import { findsList, refreshPanelLists } from '../../app/designs/findsList.svelte';
 
 async function reread(table: string): Promise<void> {
   await findsList.load(table);

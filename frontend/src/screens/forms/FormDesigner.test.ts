@@ -2,13 +2,13 @@ import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '../../testing/fakeHost';
 import { chooseLanguage } from '../../i18n';
-import { navigation } from '../../app/navigation.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { forms } from './forms.svelte';
 import FormDesigner from './FormDesigner.svelte';
 import { messages } from '../messages/messages.svelte';
-import { macrosList } from '../../app/macrosList.svelte';
+import { macrosList } from '../../app/designs/macrosList.svelte';
 import type { MessageTable } from '../../wire/generated/commands';
 import { macro, tableDef, tableSummary } from '../../testing/records';
 

@@ -21,7 +21,7 @@ import {
   type WidthStop,
   roughMeasure,
 } from './geometry';
-import { sortForms } from '../../app/formsList.svelte';
+import { sortForms } from '../../app/designs/formsList.svelte';
 
 export type FieldItem = Extract<Item, { item: 'field' }>;
 export type TextItem = Extract<Item, { item: 'text' }>;

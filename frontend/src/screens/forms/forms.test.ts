@@ -3,7 +3,7 @@ import { fakeHost, resetHost } from '../../testing/fakeHost';
 import type { TableDef } from '../../wire/protocol';
 import type { Form, Item, Step } from '../../wire/generated/commands';
 import { FormsStore, formWithFields, olderHostNeedsOf } from './forms.svelte';
-import { formsList } from '../../app/formsList.svelte';
+import { formsList } from '../../app/designs/formsList.svelte';
 import { StylesStore, sortStyles } from './styles.svelte';
 import { fieldDef, tableDef } from '../../testing/records';
 

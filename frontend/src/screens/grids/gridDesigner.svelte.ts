@@ -2,10 +2,10 @@
 import { engineClient } from '../../engine/client';
 import type { FieldDef, TableDef } from '../../wire/protocol';
 import type { Column } from '../../wire/generated/commands';
-import { navigation } from '../../app/navigation.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
 import { schema } from '../../app/schema.svelte';
-import { refreshPanelLists } from '../../app/findsList.svelte';
-import { fieldsInGridOrder, gridsList, isOlderHost, sameGridName } from '../../app/gridsList.svelte';
+import { refreshPanelLists } from '../../app/designs/findsList.svelte';
+import { fieldsInGridOrder, gridsList, isOlderHost, sameGridName } from '../../app/designs/gridsList.svelte';
 
 export type GridMode = 'new' | 'change' | 'rename' | 'duplicate' | 'delete';
 

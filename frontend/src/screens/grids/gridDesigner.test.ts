@@ -2,9 +2,9 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import type { TableDef } from '../../wire/protocol';
 import type { Grid } from '../../wire/generated/commands';
-import { navigation } from '../../app/navigation.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
 import { GridDesignerStore } from './gridDesigner.svelte';
-import { fieldsInGridOrder, gridsList, sameGridName } from '../../app/gridsList.svelte';
+import { fieldsInGridOrder, gridsList, sameGridName } from '../../app/designs/gridsList.svelte';
 import { fieldDef, tableDef } from '../../testing/records';
 
 const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };

@@ -5,7 +5,7 @@ import type { QueryRun, RunReport, SavedQuery } from '../../wire/generated/comma
 import type { SavedReport } from '../../wire/generated/commands';
 import { schema } from '../../app/schema.svelte';
 import { apps } from '../../app/apps.svelte';
-import { queries } from '../../app/findsList.svelte';
+import { queries } from '../../app/designs/findsList.svelte';
 import { reports, type ReportsStore } from '../reports/reports.svelte';
 
 export interface ReportCard {

@@ -5,7 +5,7 @@ import { engineClient } from '../../engine/client';
 import { HostError, errorSaid } from '../../engine/errors';
 import { app } from '../../app/appStore.svelte';
 import { connection } from '../../app/connection.svelte';
-import { navigation } from '../../app/navigation.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
 import { pageHost } from '../../engine/host';
 import { files } from '../../app/files.svelte';
 import { onLanding } from '../../app/landing.svelte';

@@ -7,7 +7,7 @@ import { linkKindRefusal } from './linkKindRules';
 import { linkKinds, memoryLinkKinds } from './linkKinds.svelte';
 import { links } from './links.svelte';
 import { app } from '../../app/appStore.svelte';
-import { navigation } from '../../app/navigation.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
 import { pageHost, type GridPlace } from '../../engine/host';
 import { suggestedFileName } from '../../app/files.svelte';
 import type { RecentDatabase } from '../../wire/protocol';

@@ -2,9 +2,9 @@
 // open macro the closing store asks about, and the step message the frame places on other screens.
 import type { Areas } from '../../engine/host';
 import { onLanding } from '../../app/landing.svelte';
-import { designRound } from '../../app/designLists.svelte';
+import { designRound } from '../../app/designs/designLists.svelte';
 import { pressing } from './pressing.svelte';
-import { macrosList } from '../../app/macrosList.svelte';
+import { macrosList } from '../../app/designs/macrosList.svelte';
 import { macros, macroDesigns } from './macros.svelte';
 import StepMessage from './StepMessage.svelte';
 

@@ -7,9 +7,9 @@ import type { Macro, MacroUsage, SavedMacro, Step } from '../../wire/generated/c
 import type { TableDef } from '../../wire/protocol';
 import { language } from '../../i18n';
 import { messageOf } from '../../engine/said';
-import { refreshPanelLists } from '../../app/findsList.svelte';
-import { macrosList as sharedList, type MacrosListStore } from '../../app/macrosList.svelte';
-import { savedMacrosIn, sortMacros } from '../../app/macroNames';
+import { refreshPanelLists } from '../../app/designs/findsList.svelte';
+import { macrosList as sharedList, type MacrosListStore } from '../../app/designs/macrosList.svelte';
+import { savedMacrosIn, sortMacros } from '../../app/designs/macroNames';
 
 const olderKeys = ['F1', 'F5', 'F7', 'F10'];
 

@@ -6,10 +6,10 @@ import type { Macro, SavedMacro, Step } from '../../wire/generated/commands';
 import type { TableDef } from '../../wire/protocol';
 import { chooseLanguage } from '../../i18n';
 import { MacrosStore } from './macros.svelte';
-import { MacrosListStore } from '../../app/macrosList.svelte';
+import { MacrosListStore } from '../../app/designs/macrosList.svelte';
 import StepsEditor from './StepsEditor.svelte';
 import { addStep, newStep, tablesOffered, withApp } from './newStep';
-import { isStep, runnable } from '../../app/macroNames';
+import { isStep, runnable } from '../../app/designs/macroNames';
 import { fieldDef, tableDef } from '../../testing/records';
 import { apps } from '../../app/apps.svelte';
 

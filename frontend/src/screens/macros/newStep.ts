@@ -1,7 +1,7 @@
 // The steps editor's rules: what a new step of each kind starts as, and adding within the most a list holds.
 import type { Step } from '../../wire/generated/commands';
 import type { FieldDef } from '../../wire/protocol';
-import { maxSteps, type StepKind } from '../../app/stepKinds';
+import { maxSteps, type StepKind } from '../../app/designs/stepKinds';
 
 /** The names the editor offers, each list sorted as offered. */
 export interface Offered {

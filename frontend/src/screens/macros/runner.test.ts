@@ -7,7 +7,7 @@ import { PressingStore } from './pressing.svelte';
 import { StepRunner } from './runner';
 import type { RunWorld, ViewSteps } from './runWorld';
 import { coerceValue } from './stepFormula';
-import { isStep, runnable, savedMacrosIn } from '../../app/macroNames';
+import { isStep, runnable, savedMacrosIn } from '../../app/designs/macroNames';
 import { translateIn } from '../../i18n';
 import { reportSteps } from './reportSteps';
 import { fieldDef, report } from '../../testing/records';

@@ -9,8 +9,8 @@ import type { RunWorld } from './runWorld';
 import type { PressingStore } from './pressing.svelte';
 import { readsHiddenField, coerceValue, valueAsText, workOutFormula } from './stepFormula';
 import { StepFailure, StepHeld, TestBroken, TestSaidNo } from './stops';
-import { macrosRunBy } from '../../app/stepKinds';
-import { runnable } from '../../app/macroNames';
+import { macrosRunBy } from '../../app/designs/stepKinds';
+import { runnable } from '../../app/designs/macroNames';
 import { loopOverFound } from './loop';
 
 const plainNumber = /^[+-]?(\d+(\.\d*)?|\.\d+)$/;

@@ -8,8 +8,8 @@ import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { fieldDef, messageTable, tableDef } from '../../testing/records';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
-import { navigation } from '../../app/navigation.svelte';
-import { formsList } from '../../app/formsList.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
+import { formsList } from '../../app/designs/formsList.svelte';
 import MessageSetupDialog from './MessageSetupDialog.svelte';
 import { messages, type SetupFrom } from './messages.svelte';
 

@@ -4,8 +4,8 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { Form } from '../../wire/generated/commands';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { messageTable, tableDef } from '../../testing/records';
-import { navigation } from '../../app/navigation.svelte';
-import { formsList } from '../../app/formsList.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
+import { formsList } from '../../app/designs/formsList.svelte';
 import MessagesCard from './MessagesCard.svelte';
 import { messages } from './messages.svelte';
 

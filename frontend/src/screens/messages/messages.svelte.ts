@@ -6,7 +6,7 @@ import { errorSaid, toHostError } from '../../engine/errors';
 import { olderHostKey } from '../../engine/versions';
 import type { MessageRead, MessageSetup, MessageTable, MessageTables } from '../../wire/generated/commands';
 import { pageHost } from '../../engine/host';
-import { downloadOriginal } from '../../app/browserMailFiles';
+import { downloadOriginal } from '../../app/browser/browserMailFiles';
 import { FolderBringIn } from './folderBringIn.svelte';
 import { sendInBatches, type DroppedFile } from './dropBatches';
 

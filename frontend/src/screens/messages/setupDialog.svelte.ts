@@ -5,9 +5,9 @@ import type { TableDef } from '../../wire/protocol';
 import { errorSaid, toHostError } from '../../engine/errors';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
-import { navigation } from '../../app/navigation.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
 import { t } from '../../i18n';
-import { formsList } from '../../app/formsList.svelte';
+import { formsList } from '../../app/designs/formsList.svelte';
 import { messages, type SetupFrom } from './messages.svelte';
 import {
   addressCandidates,

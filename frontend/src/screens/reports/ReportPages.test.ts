@@ -11,7 +11,7 @@ import { relationships } from '../../app/relationships.svelte';
 import { schema } from '../../app/schema.svelte';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { rowPage, tableDef } from '../../testing/records';
-import { drawAllForPrint } from '../../app/drawForPrint';
+import { drawAllForPrint } from '../../app/window/drawForPrint';
 
 const fields = [
   { ident: 'region', display_name: 'Region', field_type: { kind: 'text' } },

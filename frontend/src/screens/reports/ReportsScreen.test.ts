@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, giveServices } from '../../testing/fakeHost';
 import { chooseLanguage } from '../../i18n';
-import { navigation } from '../../app/navigation.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
 import { schema } from '../../app/schema.svelte';
 import { reports } from './reports.svelte';
 import ReportsScreen from './ReportsScreen.svelte';

@@ -7,7 +7,7 @@ import type { FieldDef, Related } from '../../wire/protocol';
 import { fakeHost } from '../../testing/fakeHost';
 import { ran } from '../../testing/records';
 import { chooseLanguage, t } from '../../i18n';
-import { navigation } from '../../app/navigation.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { reports } from './reports.svelte';

@@ -2,7 +2,7 @@
 // near the view, and all of it before printing. A run of thousands of records is then shown, and the
 // page answers, without laying out what nobody is looking at.
 import { flushSync } from 'svelte';
-import { onDrawForPrint } from '../../app/drawForPrint';
+import { onDrawForPrint } from '../../app/window/drawForPrint';
 
 /** Rows or sheets drawn at first and added each time the end of the drawing comes into view. */
 export const drawStretch = 200;

@@ -6,19 +6,19 @@ import type { FieldDef, SavedFind, TableDef, Value } from '../../wire/protocol';
 import type { Find, Form, PinBoard, Report, RunReport, SavedReport } from '../../wire/generated/commands';
 import { language, t } from '../../i18n';
 import { pageHost } from '../../engine/host';
-import { closing } from '../../app/closing.svelte';
+import { closing } from '../../app/window/closing.svelte';
 import { valueLocale } from '../../values/locale';
 import { readTyped } from '../../values/read';
 import { exportWebPage, suggestedWebPageName, webPageService, type CertificateReader, type ReportRun } from '../webpage/exportWebPage';
 import { WebPageRefusalError, webPageRefusalText } from '../webpage/saveRefusals';
 import { messageOf, renderSaid } from '../../engine/said';
-import { refreshPanelLists } from '../../app/findsList.svelte';
+import { refreshPanelLists } from '../../app/designs/findsList.svelte';
 import { fewValuesFirst, newReport, type ReportKind } from './newReport';
 import { coversBrowse } from './reportEdits';
 import { findSummary } from '../finds/findSummary';
 import { relationships } from '../../app/relationships.svelte';
 import { schema } from '../../app/schema.svelte';
-import { isOlderHost } from '../../app/gridsList.svelte';
+import { isOlderHost } from '../../app/designs/gridsList.svelte';
 import {
   hostDroppedCertificateStyles,
   hostDroppedFoundSet,

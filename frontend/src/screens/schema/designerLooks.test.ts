@@ -3,7 +3,7 @@ import { fakeHost } from '../../testing/fakeHost';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Command, FieldDef, Response, TableDef } from '../../wire/protocol';
 import { schema } from '../../app/schema.svelte';
-import { navigation } from '../../app/navigation.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
 import { apps } from '../../app/apps.svelte';
 import TypeEditor from './TypeEditor.svelte';
 import SchemaDesigner from './SchemaDesigner.svelte';

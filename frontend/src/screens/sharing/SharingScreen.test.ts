@@ -9,7 +9,7 @@ import SharingScreen from './SharingScreen.svelte';
 import { codeCheck, groupedFingerprint, sharingScreen } from './sharingScreen.svelte';
 import { connection } from '../../app/connection.svelte';
 import { people } from '../people/people.svelte';
-import { navigation } from '../../app/navigation.svelte';
+import { navigation } from '../../app/window/navigation.svelte';
 
 const fingerprint = 'ab'.repeat(32);
 const off: SharingStatus = { on: false, address: null, fingerprint: null, pairing: null };

@@ -10,7 +10,7 @@ import { schema } from '../../app/schema.svelte';
 import { engineClient } from '../../engine/client';
 import { messageOf } from '../../engine/said';
 import { language, t } from '../../i18n';
-import { update } from '../../app/update.svelte';
+import { update } from '../../app/window/update.svelte';
 import { people } from '../people/people.svelte';
 import { reconnectionHost, sortDesks, sortKnown, sortNearby } from './sharingLists';
 

@@ -8,7 +8,7 @@ import { app } from '../../../app/appStore.svelte';
 import type { Form, SavedStyle } from '../../../wire/generated/commands';
 import { schema } from '../../../app/schema.svelte';
 import { relationships } from '../../../app/relationships.svelte';
-import { navigation } from '../../../app/navigation.svelte';
+import { navigation } from '../../../app/window/navigation.svelte';
 import FormView from './FormView.svelte';
 import DataGrid from '../grid/DataGrid.svelte';
 import FillQuestion from './FillQuestion.svelte';

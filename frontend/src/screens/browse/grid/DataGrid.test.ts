@@ -3,7 +3,7 @@ import { giveServices } from '../../../testing/fakeHost';
 import { describe, expect, it, vi } from 'vitest';
 import type { SavedStyle } from '../../../wire/generated/commands';
 import { schema } from '../../../app/schema.svelte';
-import { navigation } from '../../../app/navigation.svelte';
+import { navigation } from '../../../app/window/navigation.svelte';
 import DataGrid from './DataGrid.svelte';
 import { grid } from '../store/grid.svelte';
 import { columnWidths } from './columnWidths.svelte';

@@ -1,11 +1,11 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { describe, expect, it } from 'vitest';
 import type { Command } from '../../../wire/protocol';
-import { navigation } from '../../../app/navigation.svelte';
+import { navigation } from '../../../app/window/navigation.svelte';
 import DataGrid from './DataGrid.svelte';
 import { grid } from '../store/grid.svelte';
 import { columnWidths } from './columnWidths.svelte';
-import { gridsList } from '../../../app/gridsList.svelte';
+import { gridsList } from '../../../app/designs/gridsList.svelte';
 import { people, engine, openMore, tidyAroundEachTest } from './dataGridTestKit';
 
 tidyAroundEachTest();

@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { fakeHost } from '../../../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Command } from '../../../wire/protocol';
-import { navigation } from '../../../app/navigation.svelte';
+import { navigation } from '../../../app/window/navigation.svelte';
 import DataGrid from './DataGrid.svelte';
 import { grid } from '../store/grid.svelte';
 import { audit } from '../../../testing/records';

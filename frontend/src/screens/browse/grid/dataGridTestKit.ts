@@ -5,7 +5,7 @@ import { fakeHost, resetHost, type Answers } from '../../../testing/fakeHost';
 import { afterEach, beforeAll } from 'vitest';
 import type { Command, Value } from '../../../wire/protocol';
 import { schema } from '../../../app/schema.svelte';
-import { navigation } from '../../../app/navigation.svelte';
+import { navigation } from '../../../app/window/navigation.svelte';
 import DataGrid from './DataGrid.svelte';
 import { grid } from '../store/grid.svelte';
 import { choices } from '../cells/choices.svelte';

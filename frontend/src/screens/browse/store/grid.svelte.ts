@@ -12,7 +12,7 @@ import { GridPaging } from './gridPaging.svelte';
 import type { FieldDef, FindInput, Row, Said, SortKey, TableDef, Value } from '../../../wire/protocol';
 import { editableRow, safeId, sameValue } from '../../../values/rowValues';
 import { pageHost, type Areas } from '../../../engine/host';
-import { navigation } from '../../../app/navigation.svelte';
+import { navigation } from '../../../app/window/navigation.svelte';
 import { lockRenewal } from '../../../app/recordLeases';
 import { panels } from '../../../app/panels.svelte';
 import { exportFoundRecords } from './exportRecords';
