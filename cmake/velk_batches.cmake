@@ -12,14 +12,17 @@ option(VELK_BATCHES "Compile each folder's sources in batches of a few files" ON
 set(VELK_BATCH_SIZE 32 CACHE STRING "How many sources of one folder go into one batch")
 
 # velk_batched_sources(<out_var> <target> <sources...> [ALONE <sources...>]
-#                      [SIZES <folder> <size>...])
+#                      [SIZES <folder> <size>...] [ROOMS <folder>...])
 # Sets <out_var> to the sources to compile: the batch files, and the sources left alone (those
 # with compile properties of their own, which a batch would not carry). SIZES gives a folder
 # (relative to the top, e.g. core/protocol) smaller batches than VELK_BATCH_SIZE: where each file
 # is costly on its own, a batch of 32 is one long compile that every change of one of its files
-# waits for, and that no other core can share.
+# waits for, and that no other core can share. ROOMS names folders divided into rooms for their
+# readers (core/value/text/, core/value/errors/, ...): the files of their rooms are batched with the
+# folder's own, as they were before the division, so that a room of two files is no batch of its own
+# that reads every header again.
 function(velk_batched_sources out_var target)
-  cmake_parse_arguments(ARG "" "" "ALONE;SIZES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ALONE;SIZES;ROOMS" ${ARGN})
   set(sources ${ARG_UNPARSED_ARGUMENTS})
   if(NOT VELK_BATCHES)
     set(${out_var} ${sources} PARENT_SCOPE)
@@ -42,13 +45,16 @@ function(velk_batched_sources out_var target)
   endforeach()
   # Grouped by folder, then by name: sorting whole paths would put a subfolder's files between
   # those of its parent ("app/sharing/x.cpp" before "app/start.cpp"), and the parent's second run
-  # would reuse its first batch names. The key puts "!" in place of the last "/", and "!" sorts
-  # before every character a source path holds.
+  # would reuse its first batch names. The key puts "!" in place of the "/" after the batch's
+  # folder, and "!" sorts before every character a source path holds.
   set(keys)
   foreach(source ${batched})
     file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
-    string(REGEX REPLACE "/([^/]*)$" "!\\1" key "${relative}")
-    list(APPEND keys "${key}")
+    _velk_batch_folder(folder "${relative}" ${ARG_ROOMS})
+    string(LENGTH "${folder}" folder_length)
+    string(SUBSTRING "${relative}" ${folder_length} -1 rest)
+    string(SUBSTRING "${rest}" 1 -1 rest)
+    list(APPEND keys "${folder}!${rest}")
   endforeach()
   list(SORT keys)
   set(batched)
@@ -73,7 +79,7 @@ function(velk_batched_sources out_var target)
     set(source_name "")
     if(source)
       file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
-      get_filename_component(source_folder "${relative}" DIRECTORY)
+      _velk_batch_folder(source_folder "${relative}" ${ARG_ROOMS})
       string(REPLACE "/" "_" source_name "${source_folder}")
     endif()
     if(folder_sources AND NOT source_name STREQUAL name)
@@ -128,6 +134,18 @@ function(_velk_write_folder_batches dir name size out_var)
     set(first ${past})
   endforeach()
   set(${out_var} ${files} PARENT_SCOPE)
+endfunction()
+
+# The folder a source is batched with: its own, or the folder of ROOMS its room lies in.
+function(_velk_batch_folder out_var relative)
+  get_filename_component(folder "${relative}" DIRECTORY)
+  foreach(roomed ${ARGN})
+    string(FIND "${folder}/" "${roomed}/" at)
+    if(at EQUAL 0)
+      set(folder "${roomed}")
+    endif()
+  endforeach()
+  set(${out_var} "${folder}" PARENT_SCOPE)
 endfunction()
 
 # The batch size of one folder: its own from SIZES (the last pair naming it), or VELK_BATCH_SIZE.

@@ -70,15 +70,17 @@ function(velk_test_headers target)
 endfunction()
 
 # velk_library(<name> DEPS <targets...> [TEST_DEPS <targets...>] [ALONE <sources...>]
-#              [BATCH_SIZES <folder> <size>...] [TEST_BATCH_SIZES <folder> <size>...])
+#              [BATCH_SIZES <folder> <size>...] [TEST_BATCH_SIZES <folder> <size>...]
+#              [ROOMS <folder>...])
 # ALONE names sources and tests compiled on their own, outside the batches: those given compile
 # properties, and those that read every command's row, which a new command compiles again and which
 # would otherwise take their whole batch with them.
 # BATCH_SIZES gives folders whose files are each costly smaller batches, for their sources and
 # their tests alike (cmake/velk_batches.cmake); TEST_BATCH_SIZES gives a folder's tests a size of
-# their own, where they cost apart from its sources.
+# their own, where they cost apart from its sources. ROOMS names folders whose rooms (sub-folders
+# by kind) are batched with the folder itself.
 function(velk_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;ALONE;BATCH_SIZES;TEST_BATCH_SIZES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;ALONE;BATCH_SIZES;TEST_BATCH_SIZES;ROOMS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "(_test|/main)\\.cpp$")
@@ -104,11 +106,12 @@ function(velk_library name)
   set(tests ${all_sources})
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
 
-  velk_batched_sources(sources ${name} ${sources} ALONE ${ARG_ALONE} SIZES ${ARG_BATCH_SIZES})
+  velk_batched_sources(sources ${name} ${sources} ALONE ${ARG_ALONE} SIZES ${ARG_BATCH_SIZES}
+                       ROOMS ${ARG_ROOMS})
   # A test file keeps its helpers in a namespace named after the file, so the test files of a
   # folder batch together although many of them name their fixtures alike (Case, field, total...).
   velk_batched_sources(tests ${name}_test ${tests} ALONE ${ARG_ALONE}
-                       SIZES ${ARG_BATCH_SIZES} ${ARG_TEST_BATCH_SIZES})
+                       SIZES ${ARG_BATCH_SIZES} ${ARG_TEST_BATCH_SIZES} ROOMS ${ARG_ROOMS})
 
   if(sources)
     add_library(${name} ${VELK_LIBRARY_TYPE} ${sources})
