@@ -10,6 +10,7 @@
 #include "core/mail/records/message_reading_records.hpp"
 #include "core/mail/records/message_setup_records.hpp"
 #include "core/people/password_text.hpp"
+#include "core/protocol/response.hpp"
 #include "core/relate/related.hpp"
 #include "core/report/report.hpp"
 #include "core/report/report_shapes.hpp"

@@ -1,6 +1,14 @@
 // Finding the rules that read a hidden field, and keeping their verdicts from the writer.
 #include "core/data/writing/rules_in_sight.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "core/data/writing/row_checks.hpp"

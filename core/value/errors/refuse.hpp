@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/expected.hpp"
 #include "core/value/errors/core_error.hpp"
 
 namespace velk::core::value {
